@@ -3,17 +3,13 @@
 // to it (message 39); one without a terminator within the maximum is delivered cut at once and
 // the rest of it is passed over, across buffers, up to its terminator. Records shorter than the
 // minimum are discarded (message 194).
-#include <bit>
 #include <cstdio>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
+#include "engine/records/vhlinecut.h"
 #include "engine/records/vhrecmsg.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/records/vhrecproc.h"
@@ -130,85 +126,6 @@ int64_t plainEnd(const EndScan& scan, const uint8_t* data, int64_t left, int* te
     }
   }
   return 0;
-}
-
-// The 64 bytes at p as a mask: bit i set when p[i] is c.
-inline uint64_t terminatorMask(const uint8_t* p, uint8_t c) {
-#if defined(__SSE2__)
-  const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
-  const auto* v = reinterpret_cast<const __m128i*>(p);
-  uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const auto part = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + i), needle)));
-    mask |= static_cast<uint64_t>(part) << (16 * i);
-  }
-  return mask;
-#else
-  uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == c) << i;
-  return mask;
-#endif
-}
-
-// The lines of one terminator byte at the front of a buffer.
-struct LineCut {
-  uint8_t terminator;
-  bool nulsPassed;       // a record may not start with a NUL (passed over by the general road)
-  int64_t minLength;
-  int64_t maxLength;
-  int32_t count;         // lines cut
-  int64_t bytes;         // their bytes, without terminators
-  int64_t longest;
-};
-
-// Cuts whole lines within the lengths from data up to limit, at most room of them, into
-// pointers and lengths; answers where the first line not cut starts. The buffer is scanned once,
-// 64 bytes at a time: mask holds the terminators of the stretch at base not yet taken; the last
-// bytes, too few for a stretch, are searched by memchr from scanned on.
-const uint8_t* cutLines(LineCut& cut, const uint8_t* data, const uint8_t* limit, char** pointers,
-                        int32_t* lengths, int32_t room) {
-  const uint8_t terminator = cut.terminator;
-  const bool nulsPassed = cut.nulsPassed;
-  const int64_t minLength = cut.minLength;
-  const int64_t maxLength = cut.maxLength;
-  const uint8_t* next = data;
-  const uint8_t* scanned = data;
-  const uint8_t* base = data;
-  uint64_t mask = 0;
-  int32_t count = 0;
-  int64_t bytes = 0;
-  int64_t longest = 0;
-  while (count < room && next < limit) {
-    if (nulsPassed && *next == 0) break;
-    const uint8_t* found;
-    while (mask == 0 && limit - scanned >= 64) {
-      base = scanned;
-      mask = terminatorMask(base, terminator);
-      scanned += 64;
-    }
-    if (mask != 0) {
-      found = base + std::countr_zero(mask);
-      mask &= mask - 1;
-    } else {
-      found = static_cast<const uint8_t*>(
-          std::memchr(scanned, terminator, static_cast<size_t>(limit - scanned)));
-      if (found == nullptr) break;
-      scanned = found + 1;
-    }
-    const int64_t length = found - next;
-    if (length > maxLength || length < minLength) break;
-    pointers[count] = reinterpret_cast<char*>(const_cast<uint8_t*>(next));
-    lengths[count] = static_cast<int32_t>(length);
-    ++count;
-    bytes += length;
-    longest = length > longest ? length : longest;
-    next = found + 1;
-  }
-  cut.count = count;
-  cut.bytes = bytes;
-  cut.longest = longest;
-  return next;
 }
 
 // Whether an enclosure may open in the n bytes at data: none can without an opening character.
@@ -444,7 +361,7 @@ int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
     cut.maxLength = format->maxLength;
     const uint8_t* const start = next;
     const uint8_t* const limit = next + left;
-    const uint8_t* const stop = cutLines(cut, start, limit, pointers, lengths, room);
+    const uint8_t* const stop = vh_cut_lines(cut, start, limit, pointers, lengths, room);
     delivered = cut.count;
     if (positions != nullptr) {
       const uint8_t* from = start;

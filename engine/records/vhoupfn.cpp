@@ -312,6 +312,57 @@ int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordIns
   return 42;
 }
 
+// Lines of one terminator byte written as they are: the terminator and the target's lengths.
+struct PlainLines {
+  char terminator;
+  int32_t minimumLength;
+  int32_t maximumLength;
+};
+
+// Copies records from the first of the batch on, each followed by the terminator, while they lie
+// within the target's lengths, do not end in the terminator and the room takes them; answers how
+// many it copied, out and room moved past them and their bytes booked in t. Variable: the
+// records carry their lengths (the geometry's variable form), decided once for the batch.
+template <bool Variable>
+int32_t copyPlainLines(const SourceGeometry& g, const PlainLines& lines, char* const* records,
+                       int32_t offered, char*& out, int64_t& room, BatchTotals& t) {
+  const char terminator = lines.terminator;
+  const int32_t minimum = lines.minimumLength;
+  const int32_t maximum = lines.maximumLength;
+  const int32_t dataOffset = g.dataOffset;
+  char* at = out;
+  int64_t left = room;
+  int64_t bytes = 0;
+  int32_t largest = t.largest;
+  int32_t taken = 0;
+  for (; taken < offered; ++taken) {
+    prefetchAhead(records, taken, offered);
+    const char* stored = records[taken];
+    int32_t length = g.recordLength;
+    if constexpr (Variable) {
+      const auto* p = reinterpret_cast<const uint8_t*>(stored);
+      length = (p[0] << 8) | p[1];
+      stored += 2;
+    }
+    const char* data = stored + dataOffset;
+    if (length > maximum || length < minimum || length + 1 > left ||
+        (length > 0 && data[length - 1] == terminator)) {
+      break;
+    }
+    std::memcpy(at, data, static_cast<size_t>(length));
+    at[length] = terminator;
+    at += length + 1;
+    left -= length + 1;
+    bytes += length;
+    largest = std::max(largest, length);
+  }
+  out = at;
+  room = left;
+  t.bytes += static_cast<double>(bytes);
+  t.largest = largest;
+  return taken;
+}
+
 }  // namespace
 
 StreamEnding vh_stream_ending(const StreamOutputFormat* format, const char* data,
@@ -400,22 +451,9 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     // lengths that does not end in the terminator is copied and the terminator put behind it.
     // The first other record (cut, padded, its own terminator kept) or one the room cannot take
     // goes the long way below.
-    const char terminator = fmt->terminatorString[0];
-    for (; taken < offered; ++taken) {
-      prefetchAhead(records, taken, offered);
-      int32_t length = 0;
-      const char* data = vh_record_data(g, records[taken], &length);
-      if (length > fmt->maximumLength || length < fmt->minimumLength || length + 1 > room ||
-          (length > 0 && data[length - 1] == terminator)) {
-        break;
-      }
-      std::memcpy(out, data, static_cast<size_t>(length));
-      out[length] = terminator;
-      out += length + 1;
-      room -= length + 1;
-      t.bytes += length;
-      t.largest = std::max(t.largest, length);
-    }
+    const PlainLines lines{fmt->terminatorString[0], fmt->minimumLength, fmt->maximumLength};
+    taken = g.variable != 0 ? copyPlainLines<true>(g, lines, records, offered, out, room, t)
+                            : copyPlainLines<false>(g, lines, records, offered, out, room, t);
   }
   for (; taken < offered && !tableFull; ++taken) {
     int32_t length = 0;

@@ -338,21 +338,26 @@ int64_t vh_cut_input_range(FileInputEntry* e, unsigned char* begin, unsigned cha
               &count);
     vh_advance_position(&e->recordPosition, cursor - start);
     e->record->recordsReadBefore = counters->recordsRead;
-    for (int32_t i = 0; i < count; ++i) {
-      const auto* at = reinterpret_cast<const unsigned char*>(pointers[i]);
-      switch (info->code) {
-        case kLevelInputFixed:
-          data[i] = at + prefix;
+    // One loop per kind, so that the common stream lines pass their addresses in a plain copy.
+    switch (info->code) {
+      case kLevelInputFixed:
+        for (int32_t i = 0; i < count; ++i) {
+          data[i] = reinterpret_cast<const unsigned char*>(pointers[i]) + prefix;
           lengths[i] = fixedLength;
-          break;
-        case kLevelInputStream:
-          data[i] = at;
-          break;
-        default:  // variable records arrive in the internal form: a 2-byte length first
+        }
+        break;
+      case kLevelInputStream:
+        for (int32_t i = 0; i < count; ++i) {
+          data[i] = reinterpret_cast<const unsigned char*>(pointers[i]);
+        }
+        break;
+      default:  // variable records arrive in the internal form: a 2-byte length first
+        for (int32_t i = 0; i < count; ++i) {
+          const auto* at = reinterpret_cast<const unsigned char*>(pointers[i]);
           lengths[i] = at[0] << 8 | at[1];
           data[i] = at + 2 + prefix;
-          break;
-      }
+        }
+        break;
     }
     const int32_t cut = count;
     if (e->dropBlank != 0 || e->stopAfter != 0) {

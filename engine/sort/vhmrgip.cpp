@@ -304,6 +304,23 @@ void refill(DirectMerge* m, int32_t s) {
   }
 }
 
+// The replay of the usual merge: input w, whose leading number is held, climbs from its leaf;
+// answers the new winner. The player's number is held while it climbs.
+inline int32_t climb(const DirectMerge* m, int32_t* tree, const uint64_t* leading, int32_t k,
+                     int32_t w, uint64_t held) {
+  int32_t s = w;
+  for (int32_t t = (w + k) >> 1; t > 0; t >>= 1) {
+    const int32_t other = tree[t];
+    const uint64_t its = leading[other];
+    const bool first = its != held ? its < held : before(m, other, s);
+    tree[t] = first ? s : other;
+    s = first ? other : s;
+    held = first ? its : held;
+  }
+  tree[0] = s;
+  return s;
+}
+
 // The loop of the usual merge: the leading numbers decide most comparisons, and no duplicate is
 // removed. Hands on winners while each one's next record is in its block; stops, with the winner
 // still to be placed, when the output block is full, when the winner's block is used up and when
@@ -334,7 +351,7 @@ void placeWithinBlocks(DirectMerge* m) {
     out[n++] = const_cast<char*>(record);
     index[w] = next;
     const char* later = block.records[next];
-    uint64_t held = leadingKeyFrom<ToEnd>(plan, later);
+    const uint64_t held = leadingKeyFrom<ToEnd>(plan, later);
     current[w] = later;
     if (checked) {
       const uint64_t earlierLeading = leading[w];
@@ -344,18 +361,49 @@ void placeWithinBlocks(DirectMerge* m) {
     } else {
       leading[w] = held;
     }
-    // The replay, the player's leading number held while it climbs.
-    int32_t s = w;
-    for (int32_t t = (w + k) >> 1; t > 0; t >>= 1) {
-      const int32_t other = tree[t];
-      const uint64_t its = leading[other];
-      const bool first = its != held ? its < held : before(m, other, s);
-      tree[t] = first ? s : other;
-      s = first ? other : s;
-      held = first ? its : held;
-    }
-    tree[0] = s;
-    w = s;
+    w = climb(m, tree, leading, k, w, held);
+  }
+  m->outCount = n;
+}
+
+// Inputs up to this many take the plain loop below.
+constexpr int32_t kPlainLoopInputs = 64;
+
+// placeWithinBlocks without sequence check or sources kept, for up to kPlainLoopInputs inputs:
+// each input's place in its block is held as the address of its current record's entry and of
+// its block's last entry, in the loop's own arrays, and written back to the merge at the end.
+template <bool ToEnd>
+void placePlainWithinBlocks(DirectMerge* m) {
+  int32_t* const tree = m->tree;
+  uint64_t* const leading = m->leading;
+  const char** const current = m->current;
+  char** const out = m->out;
+  const int32_t k = m->inputCount;
+  const int32_t capacity = m->outCapacity;
+  const LeadingPlan plan = leadingPlan(m);
+  char* const* at[kPlainLoopInputs];
+  char* const* last[kPlainLoopInputs];
+  for (int32_t i = 0; i < k; ++i) {
+    const RecordBlock& block = m->inputs[i].block;
+    at[i] = block.records + m->index[i];
+    last[i] = block.count > 0 ? block.records + (block.count - 1) : at[i];
+  }
+  int32_t n = m->outCount;
+  int32_t w = tree[0];
+  while (n < capacity) {
+    const char* record = current[w];
+    char* const* entry = at[w];
+    if (record == nullptr || entry >= last[w]) break;
+    out[n++] = const_cast<char*>(record);
+    at[w] = ++entry;
+    const char* later = *entry;
+    const uint64_t held = leadingKeyFrom<ToEnd>(plan, later);
+    current[w] = later;
+    leading[w] = held;
+    w = climb(m, tree, leading, k, w, held);
+  }
+  for (int32_t i = 0; i < k; ++i) {
+    m->index[i] = static_cast<int32_t>(at[i] - m->inputs[i].block.records);
   }
   m->outCount = n;
 }
@@ -504,10 +552,11 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
   const bool usual = m->leading != nullptr && m->removeDuplicates == 0;
   for (;;) {
     if (usual) {
-      if (m->byteParts[0].kind == kKeyBytesToEnd) {
-        placeWithinBlocks<true>(m);
+      const bool toEnd = m->byteParts[0].kind == kKeyBytesToEnd;
+      if (m->sequenceCheck == 0 && m->outSources == nullptr && m->inputCount <= kPlainLoopInputs) {
+        toEnd ? placePlainWithinBlocks<true>(m) : placePlainWithinBlocks<false>(m);
       } else {
-        placeWithinBlocks<false>(m);
+        toEnd ? placeWithinBlocks<true>(m) : placeWithinBlocks<false>(m);
       }
     }
     const int32_t w = m->tree[0];

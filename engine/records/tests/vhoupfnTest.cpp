@@ -249,6 +249,19 @@ TEST_F(DirectWriterTest, StreamRecordsKeepOneTerminator) {
   }
 }
 
+// A target of lines ended by one line feed, within the lengths.
+StreamOutputFormat lineTarget(int32_t minimum, int32_t maximum) {
+  StreamOutputFormat fmt{};
+  fmt.width = 1;
+  fmt.terminatorKind = 5;
+  fmt.terminatorString = "\n";
+  fmt.terminatorLength = 1;
+  fmt.minimumLength = minimum;
+  fmt.maximumLength = maximum;
+  fmt.alignment = 1;
+  return fmt;
+}
+
 // Lines ended by one terminator byte: records within the target's lengths are copied with the
 // terminator behind them; one that already ends in it, one cut to the maximum and one padded to
 // the minimum each take the long way, and the records after them too, whatever the buffer.
@@ -260,15 +273,8 @@ TEST_F(DirectWriterTest, LinesOfOneTerminatorByteAreCopiedAsTheGeneralWriterLays
     SCOPED_TRACE(bufferSize);
     stats_ = OutputStatistics{};
     StoredSource source = StoredSource::variable(records);
-    StreamOutputFormat fmt{};
-    fmt.width = 1;
-    fmt.terminatorKind = 5;
-    fmt.terminatorString = "\n";
-    fmt.terminatorLength = 1;
-    fmt.minimumLength = 2;
-    fmt.maximumLength = 6;
+    StreamOutputFormat fmt = lineTarget(2, 6);
     fmt.fillByte = '.';
-    fmt.alignment = 1;
     RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
     EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, bufferSize), expected);
     EXPECT_EQ(stats_.recordsWritten, 9);
@@ -276,6 +282,38 @@ TEST_F(DirectWriterTest, LinesOfOneTerminatorByteAreCopiedAsTheGeneralWriterLays
     EXPECT_EQ(stats_.largestLength, 6);
     EXPECT_EQ(stats_.recordsTruncated, 1);
     EXPECT_EQ(stats_.recordsPadded, 3);
+  }
+}
+
+// The same lines from fixed records and from variable records behind a prefix: each form finds
+// its records' data and lengths where the general writer does.
+TEST_F(DirectWriterTest, LinesOfEveryRecordFormAreCopiedWhereTheirDataLies) {
+  struct Case {
+    const char* what;
+    StoredSource source;
+    std::string expected;
+    double bytes;
+  };
+  const std::vector<Case> cases = {
+      {"fixed", StoredSource::fixed({"abcd", "efg\n", "hijk", "lmno"}),
+       "abcd\nefg\nhijk\nlmno\n", 15},
+      {"variable behind a prefix", StoredSource::variable({"abcd", "ef", "ghi\n", "jkl"}, 3),
+       "abcd\nef\nghi\njkl\n", 12},
+  };
+  for (const Case& c : cases) {
+    for (int64_t bufferSize : {4096, 6}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(bufferSize));
+      stats_ = OutputStatistics{};
+      StoredSource source = c.source;
+      source.point();
+      StreamOutputFormat fmt = lineTarget(1, 8);
+      RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
+      EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, bufferSize),
+                c.expected);
+      EXPECT_EQ(stats_.recordsWritten, 4);
+      EXPECT_EQ(stats_.bytesWritten, c.bytes);
+      EXPECT_EQ(stats_.largestLength, 4);
+    }
   }
 }
 
