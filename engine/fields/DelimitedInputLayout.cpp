@@ -615,8 +615,8 @@ int32_t delimitedrange_locate(const DelimitedRangeReference* range,
       info->spansSeparators = 1;
     }
   }
-  int32_t start =
-      firstStart + (range->startPosition > 0 ? range->startPosition * layout->bytesPerCharacter : 0);
+  const int32_t from = range->startPosition > 0 ? range->startPosition : 0;
+  int32_t start = firstStart + from * layout->bytesPerCharacter;
   if (start > firstStart + firstLength) start = firstStart + firstLength;
   *value = data + start;
   *valueLength = end > start ? end - start : 0;

@@ -132,7 +132,7 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
       if (position[2] != 0) {  // NOBLANK: the offset counts from the first non-blank
         p = width == 1 ? passBlanks(p, separator) : passWideBlanks(scanner, p, separator);
       }
-      p += position[1] * width;
+      p += position[1];
       valueStart = p < separator ? p : separator;
     }
     if (field == endField) {
@@ -142,7 +142,7 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
         if (position[5] != 0) {
           p = width == 1 ? passBlanks(p, separator) : passWideBlanks(scanner, p, separator);
         }
-        p += (position[4] + 1) * width;
+        p += position[4] + 1;
         if (p < valueEnd) valueEnd = p;
       }
       span->start = static_cast<int32_t>(valueStart - record);
@@ -337,9 +337,14 @@ struct DelimitedKeyValue {
   const unsigned char* data;
   int32_t length;
   int closing;
-  // An enclosed value of two- or four-byte characters read without its enclosing characters:
-  // its closing character (closing stays -1).
-  const uint8_t* wideClosing = nullptr;
+};
+
+// A value of two- or four-byte characters; an enclosed one without its enclosing characters,
+// and its closing character (or none).
+struct WideKeyValue {
+  const unsigned char* data;
+  int32_t length;
+  const uint8_t* closing;
 };
 
 // A value a source's records hold at a place of their own (kFixedPlace, kTablePlace): at a fixed
@@ -357,20 +362,6 @@ struct DelimitedKeyValue {
   XmlSourceRecordDescriptor::tableTextSpan(record, static_cast<uint32_t>(length), position[1],
                                            position[2], &start, &bytes);
   return DelimitedKeyValue{record + start, static_cast<int32_t>(bytes), -1};
-}
-
-// An enclosed value of two- or four-byte characters without its enclosing characters.
-[[gnu::noinline]] void wideEnclosedValue(const DelimitedScanInfo* info, DelimitedKeyValue* value) {
-  const int32_t w = info->width;
-  if (value->length < 2 * w) return;
-  for (int32_t i = 0; i < info->pairCount; ++i) {
-    const uint8_t* pair = info->pairs + static_cast<ptrdiff_t>(2 * w * i);
-    if (std::memcmp(value->data, pair, static_cast<size_t>(w)) != 0) continue;
-    value->wideClosing = pair + w;
-    value->data += w;
-    value->length -= 2 * w;
-    return;
-  }
 }
 
 DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
@@ -396,8 +387,26 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
     value.closing = info->closing[value.data[0]];
     ++value.data;
     value.length -= 2;
-  } else if (span.enclosed != 0 && info->width > 1) {
-    wideEnclosedValue(info, &value);
+  }
+  return value;
+}
+
+// A value of two- or four-byte characters: the field's bytes, without its enclosing characters
+// when it starts with an opening one (the byte tables of delimitedKeyValue hold none of them).
+WideKeyValue wideKeyValue(const DelimitedKeyLocator* locator, const unsigned char* record,
+                          int32_t length) {
+  const DelimitedKeyValue found = delimitedKeyValue(locator, record, length);
+  WideKeyValue value{found.data, found.length, nullptr};
+  const DelimitedScanInfo* info = locator->info;
+  const int32_t w = locator->width;
+  if (value.length < 2 * w) return value;
+  for (int32_t i = 0; i < info->pairCount; ++i) {
+    const uint8_t* pair = info->pairs + static_cast<ptrdiff_t>(2 * w * i);
+    if (std::memcmp(value.data, pair, static_cast<size_t>(w)) != 0) continue;
+    value.closing = pair + w;
+    value.data += w;
+    value.length -= 2 * w;
+    break;
   }
   return value;
 }
@@ -528,16 +537,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   RecordInstance first{};
   const DelimitedScanInfo* scan = delimitedInfoOf(&first);
   if (scan == nullptr || scan->scanner == nullptr) return false;
-  // Characters of two or four bytes: text without a null test of its own, every input of that
-  // width.
-  if (scan->width > 1 && (info->dataType != 0 || (nulls != nullptr && nulls->kind != 0)))
-    return false;
-  const RecordProcessingControl* sources = vhrpini_get_control();
-  if (sources != nullptr && sources->sourcesDelimitedApart != 0) {
-    for (int32_t n = 0; n < sources->inputCount; ++n) {
-      const DelimitedScanInfo* own = vh_input_delimited_info(n);
-      if (own != nullptr && own->scanner != nullptr && own->width != scan->width) return false;
-    }
+  // Characters of two or four bytes: text without a null test of its own, the inputs sharing
+  // their delimiters.
+  if (scan->width > 1) {
+    const RecordProcessingControl* sources = vhrpini_get_control();
+    if (info->dataType != 0 || (nulls != nullptr && nulls->kind != 0) ||
+        (sources != nullptr && sources->sourcesDelimitedApart != 0))
+      return false;
   }
 
   auto* locator = static_cast<DelimitedKeyLocator*>(vhgtmef(sizeof(DelimitedKeyLocator)));
@@ -565,6 +571,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->fill = compared->keyFillByte;
   locator->width = scan->width > 1 ? scan->width : 1;
   if (locator->width > 1) {
+    // Character positions in the field count characters: found as bytes of the encoding.
+    const int32_t w = locator->width;
+    locator->position[1] *= w;
+    if (locator->position[4] >= 0) locator->position[4] = (locator->position[4] + 1) * w - 1;
     // The fill character in the order its bytes compare: a blank fill is the encoding's blank.
     for (int32_t k = 0; k < locator->width; ++k) {
       const uint8_t byte = locator->fill == ' ' ? scan->blank[k] : locator->fill;
@@ -650,23 +660,22 @@ int compareDateValues(const DelimitedKeyLocator* locator, const DelimitedKeyValu
 // The next character of a value of two- or four-byte characters as a number that orders as
 // its bytes do (a doubled closing character is one; bytes of a character cut short are filled
 // with 0), -1 at its end.
-int64_t nextWideCharacter(const DelimitedKeyValue& value, int32_t w, int32_t* at) {
+int64_t nextWideCharacter(const WideKeyValue& value, int32_t w, int32_t* at) {
   if (*at >= value.length) return -1;
   const unsigned char* c = value.data + *at;
   const int32_t left = value.length - *at;
   uint32_t unit = 0;
   for (int32_t k = 0; k < w; ++k) unit = (unit << 8) | (k < left ? c[k] : 0);
   const auto n = static_cast<size_t>(w);
-  const bool doubled = value.wideClosing != nullptr && left >= 2 * w &&
-                       std::memcmp(c, value.wideClosing, n) == 0 &&
-                       std::memcmp(c + w, value.wideClosing, n) == 0;
+  const bool doubled = value.closing != nullptr && left >= 2 * w &&
+                       std::memcmp(c, value.closing, n) == 0 &&
+                       std::memcmp(c + w, value.closing, n) == 0;
   *at += doubled ? 2 * w : w;
   return unit;
 }
 
-[[gnu::noinline]] int compareWideTextValues(const DelimitedKeyLocator* locator,
-                                            const DelimitedKeyValue& x,
-                                            const DelimitedKeyValue& y) {
+int compareWideTextValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
+                          const WideKeyValue& y) {
   const int32_t w = locator->width;
   int32_t i = 0;
   int32_t j = 0;
@@ -739,8 +748,8 @@ namespace {
 int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* record2,
                              const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
-  return compareWideTextValues(locator, delimitedKeyValue(locator, record1, *length1),
-                               delimitedKeyValue(locator, record2, *length2));
+  return compareWideTextValues(locator, wideKeyValue(locator, record1, *length1),
+                               wideKeyValue(locator, record2, *length2));
 }
 
 }  // namespace

@@ -906,7 +906,8 @@ void encloseParts(InputReformat* reformat, ReformatInputDescriptor* entry) {
   }
   if (need > reformat->enclosedWorkSize) {
     const int64_t size = std::max<int64_t>(
-        need, static_cast<int64_t>(reformat->partCount) * (2LL * reformat->partLongest + enclosing));
+        need,
+        static_cast<int64_t>(reformat->partCount) * (2LL * reformat->partLongest + enclosing));
     if (reformat->enclosedWork != nullptr) {
       vhfrmef(reinterpret_cast<void**>(&reformat->enclosedWork));
     }
