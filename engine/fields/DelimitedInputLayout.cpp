@@ -192,6 +192,21 @@ void severalByteSeparator(DelimitedInputLayout* layout, const uint8_t* data, int
   }
 }
 
+// Notes how an enclosed field that starts at `at` ends: still open at the record's end, or at
+// its last closing character (of width bytes); counted closing characters were met, the pairs
+// of them doubled. Answers where the separator search goes on.
+inline int32_t endEnclosure(LocatedField* f, int32_t counted, bool inside, int32_t lastClosing,
+                            int32_t at, int32_t length, int32_t width) {
+  f->doubledClosings = counted / 2;
+  if (inside) {
+    f->stillOpen = 1;
+    f->closingOffset = length - at;
+    return length;
+  }
+  f->closingOffset = lastClosing - at;
+  return lastClosing + width;
+}
+
 bool separatorOnlyBlanks(const DelimitedInputLayout* layout) {
   if (layout->separatorLength <= 0) return true;
   for (int32_t i = 0; i < layout->separatorLength; ++i) {
@@ -241,15 +256,7 @@ void enclosedFields(DelimitedInputLayout* layout, const uint8_t* data, int32_t l
         lastClosing = q - 1;
         if ((run & 1) != 0) inside = false;
       }
-      f->doubledClosings = counted / 2;
-      if (inside) {
-        f->stillOpen = 1;
-        f->closingOffset = length - at;
-        from = length;
-      } else {
-        f->closingOffset = lastClosing - at;
-        from = lastClosing + 1;
-      }
+      from = endEnclosure(f, counted, inside, lastClosing, at, length, 1);
     }
     const int32_t separator = findSeparator(layout, data, from, length);
     const int32_t end = separator >= 0 ? separator : length;
@@ -373,15 +380,7 @@ void wideFields(DelimitedInputLayout* layout, const uint8_t* data, int32_t lengt
           lastClosing = q - w;
           if ((run & 1) != 0) inside = false;
         }
-        f->doubledClosings = counted / 2;
-        if (inside) {
-          f->stillOpen = 1;
-          f->closingOffset = length - at;
-          from = length;
-        } else {
-          f->closingOffset = lastClosing - at;
-          from = lastClosing + w;
-        }
+        from = endEnclosure(f, counted, inside, lastClosing, at, length, w);
       }
     }
     const int32_t separator = findWideSeparator(layout, data, from, length);

@@ -103,6 +103,20 @@ bool noTerminatorsInFieldData() {
   return end != value && *end == '\0';
 }
 
+// The blank and tab (already in d, of the descriptor's width) as the characters that may come
+// before an opening one, and what enclosing characters make of terminators in field data.
+void setBlanksAndEnclosing(DelimitedScanInfo* d, const TextListNode* enclosing) {
+  const auto w = static_cast<size_t>(d->width);
+  auto* leading = zeroed<uint8_t>(2 * w);
+  std::memcpy(leading, d->blank, w);
+  std::memcpy(leading + w, d->tab, w);
+  d->leading = leading;
+  d->leadingCount = 2;
+  d->whitespaceCount = 2;
+  d->enclosed = enclosing != nullptr ? 1 : 0;
+  d->noTerminatorsInFields = enclosing == nullptr || noTerminatorsInFieldData() ? 1 : 0;
+}
+
 bool sameOptions(const InputEntry* a, const InputEntry* b) {
   if (a->separatorMode != b->separatorMode) return false;
   const SeparatorText* x = a->fieldSeparator;
@@ -230,19 +244,8 @@ DelimitedScanInfo* wideDescriptor(DelimitedScanInfo* d, const DelimiterOptions* 
   }
   std::memcpy(d->blank, wideCharacter(" ", encoding), static_cast<size_t>(w));
   std::memcpy(d->tab, wideCharacter("\t", encoding), static_cast<size_t>(w));
-  auto* leading = zeroed<uint8_t>(static_cast<size_t>(2 * w));
-  std::memcpy(leading, d->blank, static_cast<size_t>(w));
-  std::memcpy(leading + w, d->tab, static_cast<size_t>(w));
-  d->leading = leading;
-  d->leadingCount = 2;
-  d->whitespaceCount = 2;
-  if (options->enclosing != nullptr) {
-    d->enclosed = 1;
-    d->noTerminatorsInFields = noTerminatorsInFieldData() ? 1 : 0;
-    widePairs(d, options->enclosing, encoding);
-  } else {
-    d->noTerminatorsInFields = 1;
-  }
+  setBlanksAndEnclosing(d, options->enclosing);
+  if (options->enclosing != nullptr) widePairs(d, options->enclosing, encoding);
   d->scanner = vhdlminf_scanner(1, options->kind, options->bytes, options->length, encoding,
                                 options->enclosing);
   return d;
@@ -294,15 +297,8 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
   }
   d->blank[0] = inEncoding(' ', encoding);
   d->tab[0] = inEncoding('\t', encoding);
-  auto* leading = zeroed<uint8_t>(2);
-  leading[0] = d->blank[0];
-  leading[1] = d->tab[0];
-  d->leading = leading;
-  d->leadingCount = 2;
-  d->whitespaceCount = 2;
+  setBlanksAndEnclosing(d, options->enclosing);
   if (options->enclosing != nullptr) {
-    d->enclosed = 1;
-    d->noTerminatorsInFields = noTerminatorsInFieldData() ? 1 : 0;
     for (const TextListNode* pair = options->enclosing; pair != nullptr; pair = pair->next) {
       if (pair->text == nullptr || pair->length < 1) continue;
       const uint8_t open = inEncoding(static_cast<uint8_t>(pair->text[0]), encoding);
@@ -312,8 +308,6 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
       d->opens[open] = 1;
       d->closing[open] = close;
     }
-  } else {
-    d->noTerminatorsInFields = 1;
   }
   d->scanner = vhdlminf_scanner(1, options->kind, options->bytes, options->length, encoding,
                                 options->enclosing);
