@@ -40,6 +40,11 @@ void delimitedinputlayout_init(DelimitedInputLayout* layout, const DelimitedScan
   layout->closingOf = info->closing;
   layout->scanner = info->scanner;
   layout->startOffset = info->recordStart;
+  if (layout->bytesPerCharacter > 1) {
+    layout->wideBlanks = info->leading;
+    layout->pairs = info->pairs;
+    layout->pairCount = info->pairCount;
+  }
 }
 
 void delimitedinputlayout_reserve(DelimitedInputLayout* layout, int32_t count) {
@@ -59,6 +64,10 @@ void delimitedinputlayout_reserve(DelimitedInputLayout* layout, int32_t count) {
 }
 
 DelimitedLocatingRule delimitedinputlayout_rule(const DelimitedInputLayout* layout) {
+  if (layout->bytesPerCharacter > 1) {
+    return layout->hasSeparator == 0 && layout->enclosingDefined == 0 ? kLocateWholeRecord
+                                                                       : kLocateWideCharacters;
+  }
   if (layout->enclosingDefined != 0) return kLocateEnclosed;
   if (layout->hasSeparator != 0 && layout->separatorLength >= 2) return kLocateSeveralByteSeparator;
   if (layout->hasSeparator == 0) return kLocateWholeRecord;
@@ -183,6 +192,21 @@ void severalByteSeparator(DelimitedInputLayout* layout, const uint8_t* data, int
   }
 }
 
+// Notes how an enclosed field that starts at `at` ends: still open at the record's end, or at
+// its last closing character (of width bytes); counted closing characters were met, the pairs
+// of them doubled. Answers where the separator search goes on.
+inline int32_t endEnclosure(LocatedField* f, int32_t counted, bool inside, int32_t lastClosing,
+                            int32_t at, int32_t length, int32_t width) {
+  f->doubledClosings = counted / 2;
+  if (inside) {
+    f->stillOpen = 1;
+    f->closingOffset = length - at;
+    return length;
+  }
+  f->closingOffset = lastClosing - at;
+  return lastClosing + width;
+}
+
 bool separatorOnlyBlanks(const DelimitedInputLayout* layout) {
   if (layout->separatorLength <= 0) return true;
   for (int32_t i = 0; i < layout->separatorLength; ++i) {
@@ -232,17 +256,134 @@ void enclosedFields(DelimitedInputLayout* layout, const uint8_t* data, int32_t l
         lastClosing = q - 1;
         if ((run & 1) != 0) inside = false;
       }
-      f->doubledClosings = counted / 2;
-      if (inside) {
-        f->stillOpen = 1;
-        f->closingOffset = length - at;
-        from = length;
-      } else {
-        f->closingOffset = lastClosing - at;
-        from = lastClosing + 1;
-      }
+      from = endEnclosure(f, counted, inside, lastClosing, at, length, 1);
     }
     const int32_t separator = findSeparator(layout, data, from, length);
+    const int32_t end = separator >= 0 ? separator : length;
+    f->length = end - at;
+    at = separator >= 0 ? separator + separatorLength : length + 1;
+  }
+  markAbsent(fields, layout->fieldCount, length, false);
+}
+
+// Characters of two or four bytes: a field ends only at a separator that starts on a whole
+// character of it (a byte of a character may equal a byte of the separator).
+inline bool sameCharacter(const uint8_t* a, const uint8_t* b, int32_t width) {
+  return std::memcmp(a, b, static_cast<size_t>(width)) == 0;
+}
+
+inline bool blankCharacter(const DelimitedInputLayout* layout, const uint8_t* p) {
+  const int32_t w = layout->bytesPerCharacter;
+  return sameCharacter(p, layout->wideBlanks, w) || sameCharacter(p, layout->wideBlanks + w, w);
+}
+
+// The closing character of the opening character at p, or null when p holds none.
+const uint8_t* wideClosingOf(const DelimitedInputLayout* layout, const uint8_t* p) {
+  const int32_t w = layout->bytesPerCharacter;
+  for (int32_t i = 0; i < layout->pairCount; ++i) {
+    const uint8_t* pair = layout->pairs + static_cast<ptrdiff_t>(2 * w * i);
+    if (sameCharacter(p, pair, w)) return pair + w;
+  }
+  return nullptr;
+}
+
+// The offset of the next separator at or after from, stepping by whole characters, or -1;
+// without a separator string a blank or tab ends the field.
+int32_t findWideSeparator(const DelimitedInputLayout* layout, const uint8_t* data, int32_t from,
+                          int32_t length) {
+  const int32_t w = layout->bytesPerCharacter;
+  const int32_t n = layout->separatorLength;
+  if (n <= 0) {
+    for (int32_t p = from; p + w <= length; p += w) {
+      if (blankCharacter(layout, data + p)) return p;
+    }
+    return -1;
+  }
+  const uint8_t first = layout->separator[0];
+  for (int32_t p = from; p + n <= length; p += w) {
+    if (data[p] == first && std::memcmp(data + p, layout->separator, static_cast<size_t>(n)) == 0)
+      return p;
+  }
+  return -1;
+}
+
+bool wideSeparatorOnlyBlanks(const DelimitedInputLayout* layout) {
+  const int32_t w = layout->bytesPerCharacter;
+  for (int32_t i = 0; i + w <= layout->separatorLength; i += w) {
+    if (!blankCharacter(layout, layout->separator + i)) return false;
+  }
+  return true;
+}
+
+// Fields separated by runs of blanks and tabs, as blankRuns: a field takes the blanks in front
+// of it. Bytes of a last character cut short belong to the last field.
+void wideBlankRuns(DelimitedInputLayout* layout, const uint8_t* data, int32_t length) {
+  LocatedField* fields = layout->fields;
+  const int32_t w = layout->bytesPerCharacter;
+  int32_t at = layout->startOffset;
+  for (int32_t i = 0; i < layout->fieldCount; ++i) {
+    const int32_t start = at;
+    int32_t p = start;
+    while (p + w <= length && blankCharacter(layout, data + p)) p += w;
+    while (p + w <= length && !blankCharacter(layout, data + p)) p += w;
+    if (p < length && p + w > length) p = length;
+    setField(&fields[i], start, p > start ? p - start : 0);
+    at = p > start ? p : start;
+  }
+  markAbsent(fields, layout->fieldCount, length, true);
+}
+
+// Fields of two- or four-byte characters apart by a separator, enclosed or not (as
+// enclosedFields and severalByteSeparator for one-byte characters).
+void wideFields(DelimitedInputLayout* layout, const uint8_t* data, int32_t length) {
+  if (layout->blankSeparated != 0 && layout->enclosingDefined == 0) {
+    wideBlankRuns(layout, data, length);
+    return;
+  }
+  LocatedField* fields = layout->fields;
+  const int32_t w = layout->bytesPerCharacter;
+  const bool passBlanks = !wideSeparatorOnlyBlanks(layout);
+  const int32_t separatorLength = layout->separatorLength > 0 ? layout->separatorLength : w;
+  int32_t at = layout->startOffset;
+  for (int32_t i = 0; i < layout->fieldCount; ++i) {
+    LocatedField* f = &fields[i];
+    setField(f, at, 0);
+    if (at > length) continue;
+    int32_t from = at;
+    if (layout->enclosingDefined != 0) {
+      int32_t p = at;
+      if (passBlanks) {
+        while (p + w <= length && blankCharacter(layout, data + p)) p += w;
+      }
+      const uint8_t* close = p + w <= length ? wideClosingOf(layout, data + p) : nullptr;
+      if (close != nullptr) {
+        f->enclosed = 1;
+        f->opening = data + p;
+        f->openingOffset = p - at;
+        f->closing = close;
+        // The enclosure ends at the last closing character of an odd run: one of an even run
+        // is doubled data.
+        int32_t counted = 0;
+        bool inside = true;
+        int32_t lastClosing = -1;
+        for (int32_t q = p + w; inside && q + w <= length;) {
+          if (!sameCharacter(data + q, close, w)) {
+            q += w;
+            continue;
+          }
+          int32_t run = 0;
+          while (q + w <= length && sameCharacter(data + q, close, w)) {
+            ++run;
+            q += w;
+          }
+          counted += run;
+          lastClosing = q - w;
+          if ((run & 1) != 0) inside = false;
+        }
+        from = endEnclosure(f, counted, inside, lastClosing, at, length, w);
+      }
+    }
+    const int32_t separator = findWideSeparator(layout, data, from, length);
     const int32_t end = separator >= 0 ? separator : length;
     f->length = end - at;
     at = separator >= 0 ? separator + separatorLength : length + 1;
@@ -274,6 +415,9 @@ void delimitedinputlayout_locate(DelimitedInputLayout* layout, const uint8_t* da
     case kLocateEnclosed:
       enclosedFields(layout, data, length);
       break;
+    case kLocateWideCharacters:
+      wideFields(layout, data, length);
+      break;
   }
 }
 
@@ -296,9 +440,17 @@ void fieldText(const DelimitedInputLayout* layout, const LocatedField* f, const 
   int32_t s = f->offset;
   int32_t n = f->length;
   if (skip != 0) {
-    while (n > 0 && isBlank(layout, data[s])) {
-      ++s;
-      --n;
+    const int32_t w = layout->bytesPerCharacter;
+    if (w == 1) {
+      while (n > 0 && isBlank(layout, data[s])) {
+        ++s;
+        --n;
+      }
+    } else {
+      while (n >= w && blankCharacter(layout, data + s)) {
+        s += w;
+        n -= w;
+      }
     }
   }
   *start = s;
@@ -331,6 +483,33 @@ int32_t* noteRoom(DelimitedRangeBuffer* buffer, int32_t count) {
   }
   buffer->separators = SpanSeparators{buffer->separatorOffsets, 0, 0};
   return buffer->separatorOffsets;
+}
+
+// delimitedrange_reduce for characters of width bytes (opening and closing one character each).
+// Bytes of a last character cut short are kept.
+int32_t reduceWide(const uint8_t* value, int32_t length, const uint8_t* opening,
+                   const uint8_t* closing, int32_t w, uint8_t* out) {
+  if (length < w || !sameCharacter(value, opening, w)) {
+    if (length > 0) std::memmove(out, value, static_cast<size_t>(length));
+    return length > 0 ? length : 0;
+  }
+  const int32_t units = length / w;
+  int32_t run = 0;
+  while (run < units - 1 && sameCharacter(value + (units - 1 - run) * w, closing, w)) ++run;
+  const int32_t endUnit = (run & 1) != 0 ? units - 1 : units;
+  int32_t n = 0;
+  for (int32_t i = 1; i < endUnit; ++i) {
+    const uint8_t* c = value + i * w;
+    std::memcpy(out + n, c, static_cast<size_t>(w));
+    n += w;
+    if (sameCharacter(c, closing, w) && i + 1 < endUnit && sameCharacter(c + w, closing, w)) ++i;
+  }
+  const int32_t cut = length - units * w;
+  if (cut > 0 && endUnit == units) {
+    std::memcpy(out + n, value + units * w, static_cast<size_t>(cut));
+    n += cut;
+  }
+  return n;
 }
 
 // Whether the layout's fields are separated by separator bytes that a span's notes can name.
@@ -380,12 +559,15 @@ bool reduceElements(const DelimitedInputLayout* layout, const DelimitedRangeRefe
       if (f->enclosed != 0 && from <= opening) {
         // The text between the enclosing characters, as the field's own value has it: blanks
         // around them belong to no text of the field.
+        const int32_t w = layout->bytesPerCharacter;
         int32_t end = to;
-        if (f->stillOpen == 0 && f->offset + f->closingOffset + 1 < end) {
-          end = f->offset + f->closingOffset + 1;
+        if (f->stillOpen == 0 && f->offset + f->closingOffset + w < end) {
+          end = f->offset + f->closingOffset + w;
         }
-        n += delimitedrange_reduce(data + opening, end - opening, *f->opening, *f->closing,
-                                   out + n);
+        n += w == 1 ? delimitedrange_reduce(data + opening, end - opening, *f->opening,
+                                            *f->closing, out + n)
+                    : reduceWide(data + opening, end - opening, f->opening, f->closing, w,
+                                 out + n);
       } else {
         std::memcpy(out + n, data + from, static_cast<size_t>(to - from));
         n += to - from;
@@ -420,8 +602,9 @@ int32_t delimitedrange_locate(const DelimitedRangeReference* range,
     int32_t lastLength = 0;
     fieldText(layout, last, data, length, range->skipLast, &lastStart, &lastLength);
     end = lastStart + lastLength;
-    if (last != nullptr && range->endPosition >= 0 && lastStart + range->endPosition + 1 < end) {
-      end = lastStart + range->endPosition + 1;
+    const int32_t through = (range->endPosition + 1) * layout->bytesPerCharacter;
+    if (last != nullptr && range->endPosition >= 0 && lastStart + through < end) {
+      end = lastStart + through;
     }
     if (range->lastField > range->firstField) {
       for (int32_t i = range->lastField; i > range->firstField && fieldAt(layout, i) == nullptr;
@@ -431,7 +614,8 @@ int32_t delimitedrange_locate(const DelimitedRangeReference* range,
       info->spansSeparators = 1;
     }
   }
-  int32_t start = firstStart + (range->startPosition > 0 ? range->startPosition : 0);
+  const int32_t from = range->startPosition > 0 ? range->startPosition : 0;
+  int32_t start = firstStart + from * layout->bytesPerCharacter;
   if (start > firstStart + firstLength) start = firstStart + firstLength;
   *value = data + start;
   *valueLength = end > start ? end - start : 0;
@@ -482,6 +666,91 @@ int32_t delimitedrange_reduce(const uint8_t* value, int32_t length, uint8_t open
   return n;
 }
 
+namespace {
+
+// delimitedrange_extract of one enclosed field of characters of two or four bytes: its whole
+// value with its enclosing characters, or a piece of its text (positions in characters),
+// enclosed again unless an end position is given and both skip flags are equal.
+int32_t wideEnclosedField(const DelimitedRangeReference* range,
+                          const DelimitedInputLayout* layout, const LocatedField* first,
+                          const uint8_t* data, DelimitedRangeBuffer* buffer,
+                          const uint8_t** value, int32_t* valueLength, DelimitedRangeInfo* info) {
+  const int32_t w = layout->bytesPerCharacter;
+  const uint8_t* opening = first->opening;
+  const uint8_t* closing = first->closing;
+  const uint8_t* open = data + first->offset + first->openingOffset;
+  info->opening = opening[0];
+  info->closing = closing[0];
+  const int32_t raw = first->closingOffset - first->openingOffset + (first->stillOpen ? 0 : w);
+  if (range->startPosition <= 0 && range->endPosition < 0 && range->skipFirst == 0 &&
+      range->skipLast == 0) {
+    if (first->stillOpen != 0) {
+      uint8_t* out = room(buffer, raw + w);
+      std::memcpy(out, open, static_cast<size_t>(raw));
+      std::memcpy(out + raw, closing, static_cast<size_t>(w));
+      *value = out;
+      *valueLength = raw + w;
+    } else {
+      *value = open;
+      *valueLength = raw;
+    }
+    info->enclosed = 1;
+    info->doubledClosings = first->doubledClosings;
+    info->lastIndex = *valueLength - 1;
+    return 1;
+  }
+  // The result is built in front of the reduced text: at most the opening character, every
+  // character doubled and the closing character.
+  const int32_t front = 2 * raw + 2 * w;
+  uint8_t* out = room(buffer, front + raw);
+  uint8_t* text = out + front;
+  const int32_t textLength = reduceWide(open, raw, opening, closing, w, text);
+  int32_t s = 0;
+  if (range->skipFirst != 0) {
+    while (s + w <= textLength && blankCharacter(layout, text + s)) s += w;
+  }
+  s += range->startPosition > 0 ? range->startPosition * w : 0;
+  if (s > textLength) s = textLength;
+  int32_t e = textLength;
+  if (range->endPosition >= 0) {
+    int32_t b = 0;
+    if (range->skipLast != 0) {
+      while (b + w <= textLength && blankCharacter(layout, text + b)) b += w;
+    }
+    if (b + (range->endPosition + 1) * w < e) e = b + (range->endPosition + 1) * w;
+  }
+  const int32_t n = e > s ? e - s : 0;
+  if (range->skipFirst == range->skipLast && range->endPosition >= 0) {
+    std::memmove(out, text + s, static_cast<size_t>(n));
+    *value = out;
+    *valueLength = n;
+    return 0;
+  }
+  int32_t m = 0;
+  int32_t doubled = 0;
+  std::memcpy(out + m, opening, static_cast<size_t>(w));
+  m += w;
+  for (int32_t i = s; i + w <= s + n; i += w) {
+    std::memcpy(out + m, text + i, static_cast<size_t>(w));
+    m += w;
+    if (sameCharacter(text + i, closing, w)) {
+      std::memcpy(out + m, closing, static_cast<size_t>(w));
+      m += w;
+      ++doubled;
+    }
+  }
+  std::memcpy(out + m, closing, static_cast<size_t>(w));
+  m += w;
+  *value = out;
+  *valueLength = m;
+  info->enclosed = 1;
+  info->doubledClosings = doubled;
+  info->lastIndex = m - 1;
+  return 1;
+}
+
+}  // namespace
+
 int32_t delimitedrange_extract(const DelimitedRangeReference* range,
                                const DelimitedInputLayout* layout, const uint8_t* data,
                                int32_t length, DelimitedRangeBuffer* buffer,
@@ -492,6 +761,9 @@ int32_t delimitedrange_extract(const DelimitedRangeReference* range,
   info->fieldOffset = first != nullptr ? first->offset : -1;
   info->fieldLength = first != nullptr ? first->length : 0;
   const bool single = range->lastField == range->firstField;
+  if (single && first != nullptr && first->enclosed != 0 && layout->bytesPerCharacter > 1) {
+    return wideEnclosedField(range, layout, first, data, buffer, value, valueLength, info);
+  }
   if (single && first != nullptr && first->enclosed != 0) {
     const uint8_t opening = *first->opening;
     const uint8_t closing = *first->closing;
@@ -577,11 +849,12 @@ int32_t delimitedrange_extract(const DelimitedRangeReference* range,
   const LocatedField* last = range->lastField >= 0 ? fieldAt(layout, range->lastField) : nullptr;
   if (last != nullptr && last->enclosed != 0 && last->stillOpen != 0 && *valueLength >= 0) {
     const int32_t n = *valueLength;
-    uint8_t* out = room(buffer, n + 1);
+    const int32_t w = layout->bytesPerCharacter;
+    uint8_t* out = room(buffer, n + w);
     std::memmove(out, *value, static_cast<size_t>(n));
-    out[n] = *last->closing;
+    std::memcpy(out + n, last->closing, static_cast<size_t>(w));
     *value = out;
-    *valueLength = n + 1;
+    *valueLength = n + w;
   }
   return count;
 }

@@ -47,6 +47,12 @@ struct DelimitedInputLayout {
   int32_t enclosingDefined;
   const uint8_t* opens;     // 256 flags: opening characters
   const uint8_t* closingOf; // 256 entries: the closing character of each opening one
+  // Characters of two or four bytes (bytesPerCharacter): blank then tab, and the enclosing
+  // pairs, each its opening then its closing character (pairCount pairs); the byte tables above
+  // serve one-byte characters only.
+  const uint8_t* wideBlanks;
+  const uint8_t* pairs;
+  int32_t pairCount;
   DelimitedFieldScanner* scanner;
   RecordDescriptor* descriptor;
   void* processedRecordInformation;  // VarnholtProcessedRecordInformation
@@ -60,6 +66,7 @@ enum DelimitedLocatingRule : int32_t {
   kLocateSingleSeparator = 2,
   kLocateSeveralByteSeparator = 3,
   kLocateEnclosed = 4,
+  kLocateWideCharacters = 5,
 };
 
 // Fills a layout from an input's delimited-record descriptor (no fields to locate yet).
@@ -69,9 +76,11 @@ void delimitedinputlayout_init(DelimitedInputLayout* layout, const DelimitedScan
 // record) and makes count the number of fields located per record when it is larger.
 void delimitedinputlayout_reserve(DelimitedInputLayout* layout, int32_t count);
 
-// The rule the layout selects: enclosing characters defined, the enclosed rule; a separator of 2
-// bytes or more, the several-byte rule; no separator, the whole-record rule; blank-separated, the
-// blank-runs rule; else the single-separator rule.
+// The rule the layout selects: characters of two or four bytes, the wide-character rule (the
+// whole-record rule without separator and enclosing characters); enclosing characters defined,
+// the enclosed rule; a separator of 2 bytes or more, the several-byte rule; no separator, the
+// whole-record rule; blank-separated, the blank-runs rule; else the single-separator rule.
+// Character positions of a range count characters of the layout's width.
 DelimitedLocatingRule delimitedinputlayout_rule(const DelimitedInputLayout* layout);
 
 // Locates the layout's fieldCount fields of a record into its LocatedField array.

@@ -5,6 +5,7 @@
 #include "engine/fields/vhdelimfld.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
@@ -78,6 +79,28 @@ void vh_delimited_value_span(const DelimitedFieldScanner* scanner, const unsigne
   }
 }
 
+namespace {
+
+inline const char* passBlanks(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  return p;
+}
+
+// Blanks and tabs of the scanner's encoding of two or four bytes a character.
+const char* passWideBlanks(const DelimitedFieldScanner* scanner, const char* p, const char* end) {
+  const int32_t w = scanner->width();
+  const std::string& blank = scanner->blank();
+  const std::string& tab = scanner->tab();
+  if (static_cast<int32_t>(blank.size()) != w || static_cast<int32_t>(tab.size()) != w) return p;
+  while (end - p >= w && (std::memcmp(p, blank.data(), static_cast<size_t>(w)) == 0 ||
+                          std::memcmp(p, tab.data(), static_cast<size_t>(w)) == 0)) {
+    p += w;
+  }
+  return p;
+}
+
+}  // namespace
+
 int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* record,
                             int32_t length, const int32_t position[6], bool analyseEnclosure,
                             DelimitedFieldSpan* span) {
@@ -107,7 +130,7 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
       span->enclosed = analysis.enclosed;
       const char* p = fieldStart;
       if (position[2] != 0) {  // NOBLANK: the offset counts from the first non-blank
-        while (p < separator && (*p == ' ' || *p == '\t')) p += width;
+        p = width == 1 ? passBlanks(p, separator) : passWideBlanks(scanner, p, separator);
       }
       p += position[1];
       valueStart = p < separator ? p : separator;
@@ -117,7 +140,7 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
       if (position[3] >= startField && position[4] >= 0) {
         const char* p = fieldStart;
         if (position[5] != 0) {
-          while (p < separator && (*p == ' ' || *p == '\t')) p += width;
+          p = width == 1 ? passBlanks(p, separator) : passWideBlanks(scanner, p, separator);
         }
         p += position[4] + 1;
         if (p < valueEnd) valueEnd = p;
@@ -241,7 +264,7 @@ int locate(RecordInstance* record, ValueResultFormat* format, const unsigned cha
   if (got.missing != 0) format->shortRecord = 1;
   if (got.enclosed != 0) {
     format->enclosed = 1;
-    format->enclosingLength = 1;
+    format->enclosingLength = layout->bytesPerCharacter;
   }
   return got.missing != 0 ? 0 : range.firstField + 1;
 }
@@ -290,6 +313,11 @@ struct DelimitedKeyLocator {
   // A field null when blank (NULLIFEMPTY): its blank list (none: spaces and tabs).
   bool nullIfBlank;
   const NullBlankValue* blanks;
+  // Characters of two or four bytes (width above 1): compared character by character in the
+  // order of their bytes, the shorter value filled with fillCharacter (the encoding's blank for
+  // a blank fill byte), as the value read through the field's reader compares.
+  int32_t width;
+  uint32_t fillCharacter;
 };
 
 constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 text
@@ -309,6 +337,14 @@ struct DelimitedKeyValue {
   const unsigned char* data;
   int32_t length;
   int closing;
+};
+
+// A value of two- or four-byte characters; an enclosed one without its enclosing characters,
+// and its closing character (or none).
+struct WideKeyValue {
+  const unsigned char* data;
+  int32_t length;
+  const uint8_t* closing;
 };
 
 // A value a source's records hold at a place of their own (kFixedPlace, kTablePlace): at a fixed
@@ -351,6 +387,26 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
     value.closing = info->closing[value.data[0]];
     ++value.data;
     value.length -= 2;
+  }
+  return value;
+}
+
+// A value of two- or four-byte characters: the field's bytes, without its enclosing characters
+// when it starts with an opening one (the byte tables of delimitedKeyValue hold none of them).
+WideKeyValue wideKeyValue(const DelimitedKeyLocator* locator, const unsigned char* record,
+                          int32_t length) {
+  const DelimitedKeyValue found = delimitedKeyValue(locator, record, length);
+  WideKeyValue value{found.data, found.length, nullptr};
+  const DelimitedScanInfo* info = locator->info;
+  const int32_t w = locator->width;
+  if (value.length < 2 * w) return value;
+  for (int32_t i = 0; i < info->pairCount; ++i) {
+    const uint8_t* pair = info->pairs + static_cast<ptrdiff_t>(2 * w * i);
+    if (std::memcmp(value.data, pair, static_cast<size_t>(w)) != 0) continue;
+    value.closing = pair + w;
+    value.data += w;
+    value.length -= 2 * w;
+    break;
   }
   return value;
 }
@@ -481,6 +537,14 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   RecordInstance first{};
   const DelimitedScanInfo* scan = delimitedInfoOf(&first);
   if (scan == nullptr || scan->scanner == nullptr) return false;
+  // Characters of two or four bytes: text without a null test of its own, the inputs sharing
+  // their delimiters.
+  if (scan->width > 1) {
+    const RecordProcessingControl* sources = vhrpini_get_control();
+    if (info->dataType != 0 || (nulls != nullptr && nulls->kind != 0) ||
+        (sources != nullptr && sources->sourcesDelimitedApart != 0))
+      return false;
+  }
 
   auto* locator = static_cast<DelimitedKeyLocator*>(vhgtmef(sizeof(DelimitedKeyLocator)));
   *locator = DelimitedKeyLocator{};
@@ -505,6 +569,18 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     }
   }
   locator->fill = compared->keyFillByte;
+  locator->width = scan->width > 1 ? scan->width : 1;
+  if (locator->width > 1) {
+    // Character positions in the field count characters: found as bytes of the encoding.
+    const int32_t w = locator->width;
+    locator->position[1] *= w;
+    if (locator->position[4] >= 0) locator->position[4] = (locator->position[4] + 1) * w - 1;
+    // The fill character in the order its bytes compare: a blank fill is the encoding's blank.
+    for (int32_t k = 0; k < locator->width; ++k) {
+      const uint8_t byte = locator->fill == ' ' ? scan->blank[k] : locator->fill;
+      locator->fillCharacter = (locator->fillCharacter << 8) | byte;
+    }
+  }
   locator->dates = date ? dateReader : nullptr;
   if (nulls != nullptr && nulls->kind == kNullIfBlank) {
     locator->nullIfBlank = true;
@@ -529,11 +605,17 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   return true;
 }
 
+namespace {
+int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* record2,
+                             const int32_t* length1, const int32_t* length2, void** parameter);
+}  // namespace
+
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   if (part->routineSet != kDelimitedKeyRoutineSet || part->routine == nullptr) return false;
   const auto* locator = static_cast<const DelimitedKeyLocator*>(part->routine);
   item->compareRoutine = locator->dates != nullptr     ? &vh_compare_delimited_dates
                          : locator->numbers != nullptr ? &vh_compare_delimited_numbers
+                         : locator->width > 1          ? &compareDelimitedWideKeys
                                                        : &vh_compare_delimited_keys;
   item->routineParameter = part->routine;
   return true;
@@ -573,6 +655,38 @@ int compareDateValues(const DelimitedKeyLocator* locator, const DelimitedKeyValu
   if (compareNulls(locator, x, y, &order)) return order;
   void* reader = locator->dates;
   return vh_compare_datetime_key(x.data, y.data, &x.length, &y.length, &reader);
+}
+
+// The next character of a value of two- or four-byte characters as a number that orders as
+// its bytes do (a doubled closing character is one; bytes of a character cut short are filled
+// with 0), -1 at its end.
+int64_t nextWideCharacter(const WideKeyValue& value, int32_t w, int32_t* at) {
+  if (*at >= value.length) return -1;
+  const unsigned char* c = value.data + *at;
+  const int32_t left = value.length - *at;
+  uint32_t unit = 0;
+  for (int32_t k = 0; k < w; ++k) unit = (unit << 8) | (k < left ? c[k] : 0);
+  const auto n = static_cast<size_t>(w);
+  const bool doubled = value.closing != nullptr && left >= 2 * w &&
+                       std::memcmp(c, value.closing, n) == 0 &&
+                       std::memcmp(c + w, value.closing, n) == 0;
+  *at += doubled ? 2 * w : w;
+  return unit;
+}
+
+int compareWideTextValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
+                          const WideKeyValue& y) {
+  const int32_t w = locator->width;
+  int32_t i = 0;
+  int32_t j = 0;
+  for (;;) {
+    int64_t a = nextWideCharacter(x, w, &i);
+    int64_t b = nextWideCharacter(y, w, &j);
+    if (a < 0 && b < 0) return 0;
+    if (a < 0) a = locator->fillCharacter;
+    if (b < 0) b = locator->fillCharacter;
+    if (a != b) return a < b ? -1 : 1;
+  }
 }
 
 int compareTextValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
@@ -628,6 +742,18 @@ int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char
                            delimitedKeyValue(locator, record2, *length2));
 }
 
+namespace {
+
+// vh_compare_delimited_keys of two- or four-byte characters, chosen once for the key part.
+int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* record2,
+                             const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return compareWideTextValues(locator, wideKeyValue(locator, record1, *length1),
+                               wideKeyValue(locator, record2, *length2));
+}
+
+}  // namespace
+
 int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
                               const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
@@ -658,9 +784,10 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
   if (routine == &vh_compare_delimited_keys) located = &vh_compare_located_keys;
   if (routine == &vh_compare_delimited_numbers) located = &vh_compare_located_numbers;
   if (routine == &vh_compare_delimited_dates) located = &vh_compare_located_dates;
-  // Only these routines' parameter is a locator.
+  // Only these routines' parameter is a locator. A value of two- or four-byte characters is
+  // compared in its record (its closing character has no room in a located length word).
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
-  if (located == nullptr || locator == nullptr) return nullptr;
+  if (located == nullptr || locator == nullptr || locator->width > 1) return nullptr;
   return located;
 }
 

@@ -25,6 +25,8 @@ struct EndScan {
   uint8_t single;
   bool pairs;          // kind 4 with an entry 3 that may start a two-character terminator
   bool fieldAware;
+  bool wide;           // field-aware, characters of two or four bytes (wideFieldAwareEnd)
+  bool oneByteEnd;     // the plain scan looks for one terminator byte (width 1)
   const DelimitedScanInfo* delimited;
   // Field-aware scans of width 1: bytes that may end a stretch of unenclosed data (the
   // separator's first byte, a terminator's first byte), and the opening characters: their
@@ -89,8 +91,7 @@ inline int terminatorAt(const EndScan& scan, const uint8_t* p, int64_t left) {
 
 // The plain scan: E (the offset just past the terminator) or 0; *terminator its length.
 int64_t plainEnd(const EndScan& scan, const uint8_t* data, int64_t left, int* terminator) {
-  if (scan.singleByte || (scan.fieldAware && scan.format->terminatorKind == 4 &&
-                          scan.list->count == 1)) {
+  if (scan.oneByteEnd) {
     const void* found = std::memchr(data, scan.single, static_cast<size_t>(left));
     if (found == nullptr) return 0;
     *terminator = 1;
@@ -267,6 +268,77 @@ int64_t fieldAwareEnd(const EndScan& scan, const uint8_t* data, int64_t left, in
   }
 }
 
+// The closing character of the opening character at p (characters of width bytes), or null.
+const uint8_t* wideClosingAt(const DelimitedScanInfo* info, const uint8_t* p, int32_t w) {
+  for (int32_t i = 0; i < info->pairCount; ++i) {
+    const uint8_t* pair = info->pairs + static_cast<ptrdiff_t>(2 * w * i);
+    if (std::memcmp(p, pair, static_cast<size_t>(w)) == 0) return pair + w;
+  }
+  return nullptr;
+}
+
+inline bool wideLeadingAt(const DelimitedScanInfo* info, const uint8_t* p, int32_t w) {
+  const auto n = static_cast<size_t>(w);
+  return std::memcmp(p, info->leading, n) == 0 || std::memcmp(p, info->leading + w, n) == 0;
+}
+
+// fieldAwareEnd of characters of two or four bytes, walked a whole character at a time (a byte
+// of a character may equal one of a separator, a terminator or an enclosing character). A
+// record without an opening character ends where the plain scan says.
+int64_t wideFieldAwareEnd(const EndScan& scan, const uint8_t* data, int64_t left,
+                          int* terminator) {
+  const DelimitedScanInfo* info = scan.delimited;
+  const int32_t w = scan.width;
+  const auto n = static_cast<size_t>(w);
+  int plainTerminator = 0;
+  const int64_t plain = plainEnd(scan, data, left, &plainTerminator);
+  const int64_t before = plain != 0 ? plain : left;
+  bool opens = false;
+  for (int64_t at = 0; at + w <= before && !opens; at += w) {
+    opens = wideClosingAt(info, data + at, w) != nullptr;
+  }
+  if (!opens) {
+    *terminator = plainTerminator;
+    return plain;
+  }
+  const int32_t sep = info->separatorLength;
+  int64_t at = 0;
+  for (;;) {
+    while (at + w <= left && wideLeadingAt(info, data + at, w)) at += w;
+    const uint8_t* close = at + w <= left ? wideClosingAt(info, data + at, w) : nullptr;
+    if (close != nullptr) {
+      at += w;
+      for (;;) {
+        while (at + w <= left && std::memcmp(data + at, close, n) != 0) at += w;
+        if (at + 2 * w > left) return 0;  // still open, or a closing character that may be doubled
+        if (std::memcmp(data + at + w, close, n) == 0) {
+          at += 2 * w;
+          continue;
+        }
+        at += w;
+        break;
+      }
+    }
+    bool nextField = false;
+    while (at + w <= left) {
+      if (sep > 0 && at + sep <= left &&
+          std::memcmp(data + at, info->separator, static_cast<size_t>(sep)) == 0) {
+        at += sep;
+        nextField = true;
+        break;
+      }
+      const int found = terminatorAt(scan, data + at, left - at);
+      if (found < 0) return 0;
+      if (found > 0) {
+        *terminator = found;
+        return at + found;
+      }
+      at += w;
+    }
+    if (!nextField) return 0;
+  }
+}
+
 void reportShort(const RecordInstance* record, double number, int32_t length, int32_t minimum) {
   char text[32];
   const int textLength = std::snprintf(text, sizeof text, "%.0f", number);
@@ -303,17 +375,18 @@ int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
   scan.width = format->width > 0 ? format->width : 1;
   scan.delimited = format->delimited;
   scan.fieldAware = scan.delimited != nullptr && scan.delimited->noTerminatorsInFields == 0;
-  if (scan.fieldAware && scan.width != 1)
-    vh_raise_not_built("not built: delimited stream records in a multi-byte encoding");
+  scan.wide = scan.fieldAware && scan.width != 1;
   if (format->terminatorKind == 4) {
     scan.pairs = scan.list->count > 3;
     scan.singleByte = scan.width == 1 && scan.list->count == 1 && !scan.fieldAware;
     scan.single = scan.list->entries[0];
+    scan.oneByteEnd = scan.width == 1 && scan.list->count == 1;
   } else {
     scan.singleByte = scan.width == 1 && format->literalLength == 1 && !scan.fieldAware;
     scan.single = format->literal[0];
+    scan.oneByteEnd = scan.singleByte;
   }
-  if (scan.fieldAware) {
+  if (scan.fieldAware && !scan.wide) {
     // Set up once per call, for all the records of the buffer.
     const DelimitedScanInfo* info = scan.delimited;
     if (info->separatorLength > 0) scan.stops[info->separator[0]] = 1;
@@ -402,8 +475,9 @@ int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
       }
     }
     int terminator = 0;
-    int64_t end = scan.fieldAware ? fieldAwareEnd(scan, next, left, &terminator)
-                                  : plainEnd(scan, next, left, &terminator);
+    int64_t end = !scan.fieldAware ? plainEnd(scan, next, left, &terminator)
+                  : scan.wide      ? wideFieldAwareEnd(scan, next, left, &terminator)
+                                   : fieldAwareEnd(scan, next, left, &terminator);
     const int64_t consumed = vh_round_to_alignment(end, format->alignment);
     if (end != 0 && consumed > left) end = 0;
 

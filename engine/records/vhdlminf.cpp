@@ -12,6 +12,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/execution/RunContext.h"
+#include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/records/vhinf.h"
 #include "engine/sort/vhchrtbl.h"
 #include "engine/conversions/vhgettbl.h"
@@ -49,6 +50,50 @@ uint8_t inEncoding(uint8_t ascii, int32_t encoding) {
   return ebcdic(encoding) ? vhgettbl(encoding - 8, 0)[ascii] : ascii;
 }
 
+// ASCII text in an encoding of two or four bytes a character, in the general area; its length
+// in *length. A text the encoding cannot take is an internal error: the task's separators and
+// enclosing characters are checked as the task is read.
+const uint8_t* inWideEncoding(const char* ascii, int32_t count, int32_t encoding,
+                              int32_t* length) {
+  int n = 0;
+  const unsigned char* converted = vhfileencodingspec_convert(
+      reinterpret_cast<const unsigned char*>(ascii), count, kAscii, encoding, &n);
+  if (converted == nullptr || n % widthOf(encoding) != 0) vhinterr("VHDLMINF", 3);
+  *length = n;
+  return converted;
+}
+
+// One ASCII character of an enclosing pair in a wide encoding: exactly one character of it.
+const uint8_t* wideCharacter(const char* ascii, int32_t encoding) {
+  int32_t n = 0;
+  const uint8_t* bytes = inWideEncoding(ascii, 1, encoding, &n);
+  if (n != widthOf(encoding)) vhinterr("VHDLMINF", 4);
+  return bytes;
+}
+
+// The enclosing pairs of a wide encoding as opening and closing strings, each of the encoding's
+// width; a later pair with an opening character met before replaces its closing one.
+void widePairs(DelimitedScanInfo* d, const TextListNode* enclosing, int32_t encoding) {
+  const int32_t w = d->width;
+  int32_t count = 0;
+  for (const TextListNode* pair = enclosing; pair != nullptr; pair = pair->next) ++count;
+  auto* pairs = zeroed<uint8_t>(static_cast<size_t>(count > 0 ? count : 1) * 2 * w);
+  int32_t made = 0;
+  for (const TextListNode* pair = enclosing; pair != nullptr; pair = pair->next) {
+    if (pair->text == nullptr || pair->length < 1) continue;
+    const uint8_t* open = wideCharacter(pair->text, encoding);
+    const uint8_t* close =
+        pair->secondText != nullptr ? wideCharacter(pair->secondText, encoding) : open;
+    int32_t at = 0;
+    while (at < made && std::memcmp(pairs + 2 * w * at, open, static_cast<size_t>(w)) != 0) ++at;
+    std::memcpy(pairs + 2 * w * at, open, static_cast<size_t>(w));
+    std::memcpy(pairs + 2 * w * at + w, close, static_cast<size_t>(w));
+    if (at == made) ++made;
+  }
+  d->pairs = pairs;
+  d->pairCount = made;
+}
+
 // Whether VARNHOLT_NO_TERMINATORS_IN_FIELD_DATA holds a decimal integer.
 bool noTerminatorsInFieldData() {
   const char* value = std::getenv("VARNHOLT_NO_TERMINATORS_IN_FIELD_DATA");
@@ -56,6 +101,20 @@ bool noTerminatorsInFieldData() {
   char* end = nullptr;
   std::strtol(value, &end, 10);
   return end != value && *end == '\0';
+}
+
+// The blank and tab (already in d, of the descriptor's width) as the characters that may come
+// before an opening one, and what enclosing characters make of terminators in field data.
+void setBlanksAndEnclosing(DelimitedScanInfo* d, const TextListNode* enclosing) {
+  const auto w = static_cast<size_t>(d->width);
+  auto* leading = zeroed<uint8_t>(2 * w);
+  std::memcpy(leading, d->blank, w);
+  std::memcpy(leading + w, d->tab, w);
+  d->leading = leading;
+  d->leadingCount = 2;
+  d->whitespaceCount = 2;
+  d->enclosed = enclosing != nullptr ? 1 : 0;
+  d->noTerminatorsInFields = enclosing == nullptr || noTerminatorsInFieldData() ? 1 : 0;
 }
 
 bool sameOptions(const InputEntry* a, const InputEntry* b) {
@@ -106,7 +165,27 @@ DelimitedFieldScanner* vhdlminf_scanner(int32_t flag, int32_t kind, const char* 
   if (collector == nullptr) return nullptr;
   if (flag == 2 || kind == kDelimiterNone) return newDefaultDelimitedFieldScanner(collector);
   const int32_t code = encoding == kDefaultAscii ? kAscii : encoding;
-  // Single-byte encodings only: wider ones stop in vhdlminf before a scanner is made.
+  if (widthOf(code) != 1) {
+    // Two or four bytes a character: the separator, the blanks and the pairs in the encoding.
+    const int32_t w = widthOf(code);
+    int32_t n = 0;
+    const uint8_t* delimiter = inWideEncoding(bytes, length, code, &n);
+    std::string blanks(reinterpret_cast<const char*>(wideCharacter(" ", code)),
+                       static_cast<size_t>(w));
+    blanks.append(reinterpret_cast<const char*>(wideCharacter("\t", code)), static_cast<size_t>(w));
+    DelimitedFieldScanner* scanner = newDelimitedFieldScanner(
+        kind, static_cast<EncodingEnum>(code), reinterpret_cast<const char*>(delimiter),
+        static_cast<uint32_t>(n), blanks.data(), 2, collector);
+    for (const TextListNode* pair = enclosing; pair != nullptr; pair = pair->next) {
+      if (pair->text == nullptr || pair->length < 1) continue;
+      const uint8_t* open = wideCharacter(pair->text, code);
+      const uint8_t* close =
+          pair->secondText != nullptr ? wideCharacter(pair->secondText, code) : open;
+      addScannerEnclosingCharacters(scanner, reinterpret_cast<const char*>(open),
+                                    reinterpret_cast<const char*>(close));
+    }
+    return scanner;
+  }
   std::string delimiter(static_cast<size_t>(length > 0 ? length : 0), '\0');
   for (int32_t i = 0; i < length; ++i) {
     delimiter[static_cast<size_t>(i)] =
@@ -137,6 +216,43 @@ const uint8_t* vhdlminf_whitespace_table(int32_t encoding) {
   return table;
 }
 
+namespace {
+
+// The rest of a descriptor of two or four bytes a character: the separator, the blank and tab
+// and the enclosing pairs as strings of the encoding. The tables of single bytes stay empty: a
+// byte of a wide character says nothing alone.
+DelimitedScanInfo* wideDescriptor(DelimitedScanInfo* d, const DelimiterOptions* options) {
+  const int32_t encoding = options->encoding;
+  const int32_t w = d->width;
+  d->delimiterTable = zeroed<uint8_t>(256);
+  switch (options->kind) {
+    case kDelimiterString:
+    case kDelimiterBlank: {
+      if (options->kind == kDelimiterBlank && options->length != 1) vhinterr("VHDLMINF", 1);
+      int32_t n = 0;
+      const uint8_t* bytes = inWideEncoding(options->bytes, options->length, encoding, &n);
+      d->separator = bytes;
+      d->separatorLength = n;
+      d->firstByte = n > 0 ? bytes[0] : 0;
+      d->blankSeparated = options->kind == kDelimiterBlank ? 1 : 0;
+      break;
+    }
+    case kDelimiterNone:
+      break;
+    default:
+      vhinterr("VHDLMINF", 2);
+  }
+  std::memcpy(d->blank, wideCharacter(" ", encoding), static_cast<size_t>(w));
+  std::memcpy(d->tab, wideCharacter("\t", encoding), static_cast<size_t>(w));
+  setBlanksAndEnclosing(d, options->enclosing);
+  if (options->enclosing != nullptr) widePairs(d, options->enclosing, encoding);
+  d->scanner = vhdlminf_scanner(1, options->kind, options->bytes, options->length, encoding,
+                                options->enclosing);
+  return d;
+}
+
+}  // namespace
+
 DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
   auto* d = zeroed<DelimitedScanInfo>();
   if (flag == 2 || options == nullptr) {
@@ -150,8 +266,7 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
   const int32_t encoding = options->encoding;
   d->encoding = encoding;
   d->width = widthOf(encoding);
-  // Wider characters need the scanners of the wide forms, which the cutters do not have yet.
-  if (d->width != 1) vh_raise_not_built("not built: delimited records in a multi-byte encoding");
+  if (d->width != 1) return wideDescriptor(d, options);
   uint8_t* table = nullptr;
   switch (options->kind) {
     case kDelimiterString:
@@ -182,15 +297,8 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
   }
   d->blank[0] = inEncoding(' ', encoding);
   d->tab[0] = inEncoding('\t', encoding);
-  auto* leading = zeroed<uint8_t>(2);
-  leading[0] = d->blank[0];
-  leading[1] = d->tab[0];
-  d->leading = leading;
-  d->leadingCount = 2;
-  d->whitespaceCount = 2;
+  setBlanksAndEnclosing(d, options->enclosing);
   if (options->enclosing != nullptr) {
-    d->enclosed = 1;
-    d->noTerminatorsInFields = noTerminatorsInFieldData() ? 1 : 0;
     for (const TextListNode* pair = options->enclosing; pair != nullptr; pair = pair->next) {
       if (pair->text == nullptr || pair->length < 1) continue;
       const uint8_t open = inEncoding(static_cast<uint8_t>(pair->text[0]), encoding);
@@ -200,8 +308,6 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
       d->opens[open] = 1;
       d->closing[open] = close;
     }
-  } else {
-    d->noTerminatorsInFields = 1;
   }
   d->scanner = vhdlminf_scanner(1, options->kind, options->bytes, options->length, encoding,
                                 options->enclosing);

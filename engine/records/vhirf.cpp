@@ -376,12 +376,37 @@ namespace {
 // (enclosed again, or the fields it spans): the reshaped records of the two kinds hold it in two
 // forms, and keys, conditions and output items read it by the record's input
 // (spannedBySource).
+// Whether the character at p (width bytes) is the ASCII double quote in any byte order.
+bool isQuote(const uint8_t* p, int32_t width) {
+  int32_t quotes = 0;
+  for (int32_t i = 0; i < width; ++i) {
+    if (p[i] == '"') ++quotes;
+    else if (p[i] != 0) return false;
+  }
+  return quotes == 1;
+}
+
 void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool rangesBefore,
                  int32_t fieldLongest) {
-  if (own->width != 1) {
-    vh_raise_not_built(
-        "not built: a part or a range of delimited fields kept with other delimited fields by an "
-        "input reformat in an encoding of several bytes a character");
+  if (own->width > 1) {
+    // Characters of two or four bytes: the first pair, or the pair of the double quote.
+    const int32_t w = own->width;
+    const uint8_t* pair = nullptr;
+    for (int32_t i = 0; own->enclosed != 0 && i < own->pairCount; ++i) {
+      const uint8_t* p = own->pairs + static_cast<ptrdiff_t>(2 * w * i);
+      if (pair == nullptr || isQuote(p, w)) pair = p;
+    }
+    if (pair == nullptr) {
+      if (rangesBefore) refuseVaryingBeforeOthers();
+      return;
+    }
+    auto* none = static_cast<uint8_t*>(vhgtmef(256));
+    std::memset(none, 0, 256);
+    reformat->width = w;
+    reformat->widePair = pair;
+    reformat->marks = none;
+    reformat->partLongest = fieldLongest > 0 ? fieldLongest : 0;
+    return;
   }
   int opening = -1;
   auto* marks = static_cast<uint8_t*>(vhgtmef(256));
@@ -510,8 +535,10 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
   const int64_t field = any->longest - any->shortest;
   // A part or range enclosed again takes its two enclosing characters and, at most, a double
   // of each of its bytes.
+  int32_t enclosing = 1;
+  for (int32_t i = 0; i < count; ++i) enclosing = std::max(enclosing, reformats[i]->width);
   const int64_t longest = any->longest + static_cast<int64_t>(separators) * (widest + field) +
-                          static_cast<int64_t>(any->partCount) * (field + 2);
+                          static_cast<int64_t>(any->partCount) * (field + 2 * enclosing);
   for (int32_t i = 0; i < count; ++i) {
     reformats[i]->longest = static_cast<int32_t>(std::min<int64_t>(longest, kLongestReshaped));
   }
@@ -825,18 +852,62 @@ bool needsEnclosing(const InputReformat* reformat, const char* value, int32_t le
   return false;
 }
 
+// needsEnclosing of two- or four-byte characters: a whole character of the value is an enclosing
+// character of the input, or the separator starts at one.
+bool needsWideEnclosing(const InputReformat* reformat, const char* value, int32_t length) {
+  const DelimitedScanInfo* own = reformat->asRead;
+  const int32_t w = reformat->width;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(value);
+  const auto n = static_cast<size_t>(w);
+  for (int32_t i = 0; i + w <= length; i += w) {
+    for (int32_t c = 0; c < 2 * own->pairCount; ++c) {
+      if (std::memcmp(bytes + i, own->pairs + static_cast<ptrdiff_t>(w) * c, n) == 0) return true;
+    }
+    if (own->separatorLength > 0 && length - i >= own->separatorLength &&
+        std::memcmp(bytes + i, own->separator, static_cast<size_t>(own->separatorLength)) == 0)
+      return true;
+  }
+  return false;
+}
+
+// The enclosing of one value of two- or four-byte characters into out, each closing character
+// doubled; answers the end of what was written.
+char* encloseWide(const InputReformat* reformat, const char* value, int32_t length, char* out) {
+  const int32_t w = reformat->width;
+  const auto n = static_cast<size_t>(w);
+  const uint8_t* closing = reformat->widePair + w;
+  std::memcpy(out, reformat->widePair, n);
+  out += w;
+  int32_t i = 0;
+  for (; i + w <= length; i += w) {
+    if (std::memcmp(value + i, closing, n) == 0) {
+      std::memcpy(out, closing, n);
+      out += w;
+    }
+    std::memcpy(out, value + i, n);
+    out += w;
+  }
+  // Bytes of a last character cut short stay in the value.
+  for (; i < length; ++i) *out++ = value[i];
+  std::memcpy(out, closing, n);
+  return out + w;
+}
+
 // Encloses the values of the kept parts and ranges that need it in the reformat's work area
 // (grown, rarely, to the record's need), each closing character inside doubled; the steps then
 // write the enclosed values.
 void encloseParts(InputReformat* reformat, ReformatInputDescriptor* entry) {
+  const bool wide = reformat->width > 1;
+  const int64_t enclosing = wide ? 2LL * reformat->width : 2;
   int64_t need = 0;
   for (int32_t k = 0; k < reformat->partCount; ++k) {
     const ReformatStep& step = entry->steps[reformat->partSteps[k]];
-    if (step.value != nullptr && step.valueLength > 0) need += 2LL * step.valueLength + 2;
+    if (step.value != nullptr && step.valueLength > 0) need += 2LL * step.valueLength + enclosing;
   }
   if (need > reformat->enclosedWorkSize) {
     const int64_t size = std::max<int64_t>(
-        need, static_cast<int64_t>(reformat->partCount) * (2LL * reformat->partLongest + 2));
+        need,
+        static_cast<int64_t>(reformat->partCount) * (2LL * reformat->partLongest + enclosing));
     if (reformat->enclosedWork != nullptr) {
       vhfrmef(reinterpret_cast<void**>(&reformat->enclosedWork));
     }
@@ -846,9 +917,16 @@ void encloseParts(InputReformat* reformat, ReformatInputDescriptor* entry) {
   char* out = reformat->enclosedWork;
   for (int32_t k = 0; k < reformat->partCount; ++k) {
     ReformatStep& step = entry->steps[reformat->partSteps[k]];
-    if (step.value == nullptr || step.valueLength <= 0 ||
-        !needsEnclosing(reformat, step.value, step.valueLength))
+    if (step.value == nullptr || step.valueLength <= 0) continue;
+    if (wide) {
+      if (!needsWideEnclosing(reformat, step.value, step.valueLength)) continue;
+      char* start = out;
+      out = encloseWide(reformat, step.value, step.valueLength, out);
+      step.value = start;
+      step.valueLength = static_cast<int32_t>(out - start);
       continue;
+    }
+    if (!needsEnclosing(reformat, step.value, step.valueLength)) continue;
     char* start = out;
     *out++ = static_cast<char>(reformat->opening);
     for (int32_t i = 0; i < step.valueLength; ++i) {

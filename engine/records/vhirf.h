@@ -85,6 +85,11 @@ struct InputReformat {
   uint8_t opening;
   uint8_t closing;
   const uint8_t* marks;
+  // Records of two- or four-byte characters (width above 1): the enclosing pair, its opening
+  // then its closing character of width bytes each; their marks are empty (a value needs
+  // enclosing by whole characters, needsEnclosing).
+  int32_t width;
+  const uint8_t* widePair;
   char* enclosedWork;           // the enclosed values of the record being reshaped
   int64_t enclosedWorkSize;
 };

@@ -57,7 +57,7 @@ struct DelimitedScanInfo {
   int32_t noTerminatorsInFields;   // terminators never occur inside field data
   const uint8_t* separator;
   int32_t separatorLength;
-  const uint8_t* leading;          // characters that may precede an enclosed field
+  const uint8_t* leading;          // characters (of width bytes) that may precede an enclosed field
   int32_t leadingCount;
   uint8_t opens[256];              // width 1: opening characters
   uint8_t closing[256];            // width 1: the closing character of each opening one
@@ -80,6 +80,11 @@ struct DelimitedScanInfo {
   // Where the first field starts in a record: 0 in the records as read; in records an input
   // reformat reshaped, the place of the first delimited field it keeps.
   int32_t recordStart;
+  // Characters of two or four bytes: the enclosing pairs, each its opening then its closing
+  // character of width bytes (pairCount pairs; a later pair with the same opening character
+  // wins). One-byte characters use opens and closing, and have none here.
+  const uint8_t* pairs;
+  int32_t pairCount;
 };
 
 struct FixedInputFormat {

@@ -796,6 +796,11 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   // Delimited fields are found by the scanner of the side's first input.
   if (definition->inputs.head != nullptr && definition->inputs.head->separatorMode == 1) {
     DelimitedScanInfo* scan = vhdlmini_input_descriptor(definition->inputs.head);
+    // The join's key and record builders read delimited fields by single bytes.
+    if (scan != nullptr && scan->width > 1) {
+      vh_raise_not_built(
+          "not built: joins of delimited records of two or four bytes a character");
+    }
     if (scan != nullptr) side->scanner = scan->scanner;
     side->scanInfo = scan;
   }

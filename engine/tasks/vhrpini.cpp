@@ -661,10 +661,9 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     const int32_t length = plan != nullptr ? reformatted : longest;
     // A target whose fields are converted into its encoding ends its lines in that encoding and
     // pads with its blank; so does an EBCDIC, UTF-16 or UTF-32 target that takes its sources'
-    // records as they are (they are in its encoding already).
+    // records, or their fields, as they are (they are in its encoding already).
     const bool encoded = plan != nullptr && plan->encoding != 9;
-    const int32_t lineEncoding =
-        encoded ? plan->encoding : plan == nullptr ? ownCharactersTargetOf(e) : 0;
+    const int32_t lineEncoding = encoded ? plan->encoding : ownCharactersTargetOf(e);
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length, lineEncoding);
     // A stream target's header record goes in front of its first record (the target's open
     // check refuses a header of other organisations).

@@ -1525,6 +1525,11 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
     const DelimitedScanInfo* scan = vh_input_delimited_info(0);  // one serves all inputs
     if (scan == nullptr || scan->scanner == nullptr)
       vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
+    // Summary fields are read from the records by single bytes.
+    if (scan->width > 1) {
+      vh_raise_not_built(
+          "not built: summarising delimited fields of records of two or four bytes a character");
+    }
     const RecordProcessingControl* control = vhrpini_get_control();
     if (control != nullptr && control->sourcesDelimitedApart != 0) {
       // Each record is read by its own input's delimiters, by the number its key area carries.

@@ -223,6 +223,11 @@ void labelScanInfo(SummaryLabels* labels) {
   const DelimitedScanInfo* scan = vh_input_delimited_info(0);
   if (scan == nullptr || scan->scanner == nullptr)
     vh_raise_not_built("not built: labels of delimited dimensions of inputs without delimiters");
+  // Labels are cut from the records by single bytes.
+  if (scan->width > 1) {
+    vh_raise_not_built(
+        "not built: labels of delimited dimensions of records of two or four bytes a character");
+  }
   labels->delimitedInfo = scan;
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->sourcesDelimitedApart == 0) return;

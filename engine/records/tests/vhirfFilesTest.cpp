@@ -971,61 +971,166 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
   }
 }
 
-// Quoted CSV lines with separators and quotes inside values, as python3's csv module writes
-// them, in the wide encodings.
+// Delimited files of two and four bytes a character, and what each task below must write, by
+// python3's csv module over the text decoded from the file's encoding. Values hold separators,
+// quotes, line ends (CRLF records) and characters one of whose bytes is a comma, a quote, a line
+// feed or a carriage return (U+2C41, U+2C00, U+2222, U+0A2C, U+0D0A), so that a field found by
+// single bytes, or by a separator that starts inside a character, differs. Keys order the text's
+// bytes in the file's encoding, the shorter value filled with the encoding's blank, as keys at a
+// fixed place of such files compare; conditions compare an enclosed field with its enclosing
+// characters, as in files of one byte a character.
 constexpr const char* kWideCsv = R"(
-import csv, io, random
+import csv, io, random, re
 random.seed(55)
-pieces = ['ab', 'c,d', 'e"f', ',', 'gh i', '', 'x|y', '\u00e9']
-rows = [['C%04d' % i] + [''.join(random.choice(pieces) for _ in range(random.randint(0, 3)))
-                         for _ in range(3)] for i in range(2000)]
-text = io.StringIO(newline='')
-csv.writer(text, lineterminator='\n').writerows(rows)
-for name, codec in (('le', 'utf-16-le'), ('be', 'utf-16-be'), ('w4', 'utf-32-le')):
-    open(name + '.csv', 'wb').write(text.getvalue().encode(codec))
-assert list(csv.reader(open('le.csv', newline='', encoding='utf-16-le'))) == rows
+codecs = {'le': 'utf-16-le', 'be': 'utf-16-be', 'w4': 'utf-32-le', 'w4b': 'utf-32-be'}
+plain = ['ab', 'c,d', 'e"f', ',', 'gh i', '', 'x|y', '\u00e9', '\u0100', '\u2c41', '\u2c00',
+         '\u2222', '\u0a2c', '\u0d0a']
+lines = plain + ['\n', 'p\r\nq', '""']
+def rows(pieces, n, most=3):
+    return [['C%05d' % i] + [''.join(random.choice(pieces) for _ in range(random.randint(0, most)))
+                             for _ in range(3)] for i in range(n)]
+def text(rs, term):
+    s = io.StringIO(newline='')
+    csv.writer(s, lineterminator=term).writerows(rs)
+    return s.getvalue()
+def raw(f, term):
+    return '' if f == '' else text([[f]], term)[:-len(term)]
+def order(rs, key, codec):
+    keys = [key(r) for r in rs]
+    n = max(len(k) for k in keys)
+    return [rs[i] for i in sorted(range(len(rs)), key=lambda i: keys[i].ljust(n).encode(codec))]
+def put(name, s, codec):
+    open(name, 'wb').write(s.encode(codec))
+def hexa(s, codec):
+    open(codec + '.hex', 'w').write(s.encode(codec).hex().upper())
+flat = rows(plain, 20000)
+crlf = rows(lines, 20000)
+for tag, codec in codecs.items():
+    put(tag + '.csv', text(flat, '\n'), codec)
+    put(tag + '_crlf.csv', text(crlf, '\r\n'), codec)
+    put('keyed_' + tag, text(order(flat, lambda r: r[1], codec), '\n'), codec)
+    put('sortwork_' + tag, text(order(crlf, lambda r: r[3], codec), '\r\n'), codec)
+    picked = [r for r in crlf if r[1] == 'ab' or r[2] == 'e"f']
+    put('items_' + tag, ''.join(raw(r[3], '\r\n') + r[0] + raw(r[2], '\r\n') + '\r\n'
+                                for r in order(picked, lambda r: r[3], codec)), codec)
+    open('cond_' + tag, 'w').write('name EQ X"%s" OR n3 EQ X"%s"' % (
+        'ab'.encode(codec).hex().upper(), '"e""f"'.encode(codec).hex().upper()))
+# Kept by an input reformat: a part and a range with other fields, enclosed again where needed.
+shaped = [[r[0], r[1][:2], r[2] + ',' + r[3]] for r in flat]
+put('part_le', text(order(shaped, lambda r: r[1], 'utf-16-le'), '\n'), 'utf-16-le')
+shaped = [[r[0], r[1], r[2] + ',' + r[3]] for r in flat]
+put('range_w4', text(order(shaped, lambda r: r[2], 'utf-32-le'), '\n'), 'utf-32-le')
+# Records of 40 characters, blank-filled, no terminators.
+fixed = [r for r in rows(plain, 5000, 1) if len(text([r], '')) <= 40]
+records = [text([r], '').ljust(40) for r in fixed]
+put('fixed.csv', ''.join(records), 'utf-16-le')
+put('fixed_le', ''.join(records[i] for i in sorted(
+    range(len(fixed)), key=lambda i: fixed[i][1].ljust(20).encode('utf-16-le'))), 'utf-16-le')
+# A separator without enclosing characters.
+bare = [[f.replace(',', ';').replace('"', "'") for f in r] for r in flat]
+put('bare.csv', text(bare, '\n'), 'utf-16-be')
+put('bare_be', text(order(bare, lambda r: r[1], 'utf-16-be'), '\n'), 'utf-16-be')
+# Blank-separated fields: a field takes the blanks and tabs in front of it.
+words = [w for w in plain if w and not re.search('[ \t,"]', w)]
+spaced = [''.join(random.choice(['', ' ', '  ', '\t']) + random.choice(words) + random.choice(words)
+                  if k else 'C%05d' % i for k in range(4)) for i in range(20000)]
+spaced = [re.sub('^(C[0-9]+)([^ \t])', r'\1 \2', s) for s in spaced]
+put('blank.txt', ''.join(s + '\n' for s in spaced), 'utf-16-le')
+fields = [re.findall('[ \t]*[^ \t]+', s) for s in spaced]
+put('blank_le', ''.join(f[0] + f[1] + '\n' for f in order(fields, lambda f: f[1], 'utf-16-le')),
+    'utf-16-le')
+# Two sorted inputs merged.
+one, two = order(flat[:9000], lambda r: r[1], 'utf-16-be'), order(flat[9000:], lambda r: r[1],
+                                                                    'utf-16-be')
+put('one.csv', text(one, '\n'), 'utf-16-be')
+put('two.csv', text(two, '\n'), 'utf-16-be')
+put('merged_be', text(order(one + two, lambda r: r[1], 'utf-16-be'), '\n'), 'utf-16-be')
+assert list(csv.reader(open('le_crlf.csv', newline='', encoding='utf-16-le'))) == crlf
 )";
 
-// The fields of a file of two or four bytes a character are found by characters of that width:
-// until delimited records in such encodings are read, a task that reads delimited fields of one
-// (by a separator, or among blanks) ends before anything is read, also when an input reformat
-// keeps a part and a range of its fields with others (they used to be found by single bytes: the
-// ',' of a UTF-16LE comma ended a field and its zero byte began the next, and a key on the
-// second field sorted "\0..." values, exit status 0). A wide file whose fields are not
-// delimited is still copied as it stands.
-TEST_F(InputReformatFiles, DelimitedFieldsOfFilesOfWideCharactersEndTheRunUnread) {
+// Delimited fields of files of two or four bytes a character are found a whole character at a
+// time: records are cut at terminators outside enclosed fields, fields at separators outside
+// them, and keys, conditions, a target's items and input reformats (a part and a range kept with
+// other fields, enclosed again) read them; in memory and through sortwork, FIXED and STREAM
+// records, enclosed, separated and blank-separated fields, sorts, copies and a merge. (They used
+// to be found by single bytes: the ',' of a UTF-16LE comma ended a field and its zero byte began
+// the next, exit status 0; then such tasks ended before reading.) A wide file whose fields are
+// not delimited is copied as it stands.
+TEST_F(InputReformatFiles, DelimitedFieldsOfFilesOfWideCharactersEqualPython) {
   writeFile(dir_ + "/rows.py", kWideCsv);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
   const std::string fields =
-      "/FIELDS code 1:, name 2:, initials 2:1 - 2:2, span 3: - 4:, note 4:\n";
-  const std::string quoted = " STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING ";
+      "/FIELDS code 1:, name 2:, initials 2:1 - 2:2, n3 3:, span 3: - 4:, note 4:\n";
+  const std::string quoted = " FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING ";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n";
   struct Case {
-    const char* what;
-    std::string statements;
+    std::string what;
+    std::string task;
+    std::string want;  // the file python3 wrote
+    bool spills;       // the run must use sortwork
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"a part and a range kept with other fields, keyed on the part",
-       "/INFILE le.csv" + quoted + "UTF-16LE\n" + fields +
-           "/REFORMAT code, initials, span\n/KEYS initials\n"},
-      {"the same through sortwork",
-       "/INFILE le.csv" + quoted + "UTF-16LE\n" + fields +
-           "/REFORMAT code, name, span\n/KEYS span\n/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ +
-           "\n"},
-      {"records of fixed length, a part and a range kept",
-       "/INFILE le.csv FIXED 40 FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING UTF-16LE\n" + fields +
-           "/REFORMAT code, initials, span\n/KEYS initials\n"},
-      {"a separator without enclosing characters, sorted",
-       "/INFILE le.csv STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16LE\n" + fields +
-           "/KEYS name\n"},
-      {"blank-separated fields", "/INFILE le.csv STREAM LF ENCODING UTF-16LE\n" + fields +
-                                     "/REFORMAT code, name\n/KEYS name\n"},
-      {"UTF-16BE", "/INFILE be.csv" + quoted + "UTF-16BE\n" + fields + "/KEYS name\n"},
-      {"UTF-32LE", "/INFILE w4.csv" + quoted + "UTF-32LE\n" + fields + "/KEYS note\n"},
+       "/INFILE le.csv STREAM LF" + quoted + "UTF-16LE\n" + fields +
+           "/REFORMAT code, initials, span\n/KEYS initials\n/OUTFILE out.txt STREAM LF ENCODING "
+           "UTF-16LE\n",
+       "part_le", false},
+      {"a range kept last, keyed on it, through sortwork",
+       "/INFILE w4.csv STREAM LF" + quoted + "UTF-32LE\n" + fields +
+           "/REFORMAT code, name, span\n/KEYS span\n" + sortwork +
+           "/OUTFILE out.txt STREAM LF ENCODING UTF-32LE\n",
+       "range_w4", true},
+      {"records of fixed length",
+       "/INFILE fixed.csv FIXED 80" + quoted + "UTF-16LE\n" + fields +
+           "/KEYS name\n/OUTFILE out.txt FIXED 80 ENCODING UTF-16LE\n",
+       "fixed_le", false},
+      {"a separator without enclosing characters",
+       "/INFILE bare.csv STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16BE\n" + fields +
+           "/KEYS name\n/OUTFILE out.txt STREAM LF ENCODING UTF-16BE\n",
+       "bare_be", false},
+      {"blank-separated fields kept by an input reformat",
+       "/INFILE blank.txt STREAM LF ENCODING UTF-16LE\n" + fields +
+           "/REFORMAT code, name\n/KEYS name\n/OUTFILE out.txt STREAM LF ENCODING UTF-16LE\n",
+       "blank_le", false},
+      {"two sorted inputs merged",
+       "/MERGE\n/INFILE one.csv STREAM LF" + quoted + "UTF-16BE\n/INFILE two.csv STREAM LF" +
+           quoted + "UTF-16BE\n" + fields + "/KEYS name\n/OUTFILE out.txt STREAM LF ENCODING "
+           "UTF-16BE\n",
+       "merged_be", false},
   };
+  const struct {
+    const char* tag;
+    const char* encoding;
+  } wide[] = {{"le", "UTF-16LE"}, {"be", "UTF-16BE"}, {"w4", "UTF-32LE"}, {"w4b", "UTF-32BE"}};
+  for (const auto& w : wide) {
+    const std::string tag = w.tag;
+    const std::string target = std::string("ENCODING ") + w.encoding + "\n";
+    cases.push_back({tag + ": keyed on an enclosed field",
+                     "/INFILE " + tag + ".csv STREAM LF" + quoted + w.encoding + "\n" + fields +
+                         "/KEYS name\n/OUTFILE out.txt STREAM LF " + target,
+                     "keyed_" + tag, false});
+    cases.push_back({tag + ": CRLF records with line ends inside enclosed fields, sortwork",
+                     "/INFILE " + tag + "_crlf.csv STREAM CRLF" + quoted + w.encoding + "\n" +
+                         fields + "/KEYS note\n" + sortwork + "/OUTFILE out.txt STREAM CRLF " +
+                         target,
+                     "sortwork_" + tag, true});
+    cases.push_back({tag + ": a condition and a target's items",
+                     "/INFILE " + tag + "_crlf.csv STREAM CRLF" + quoted + w.encoding + "\n" +
+                         fields + "/CONDITION pick " + readFile(dir_ + "/cond_" + tag) +
+                         "\n/INCLUDE pick\n/KEYS note\n/OUTFILE out.txt STREAM CRLF " + target +
+                         "/REFORMAT note, code, n3\n",
+                     "items_" + tag, false});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expectRefused(c.statements + "/OUTFILE out.txt STREAM LF\n",
-                  "not built: delimited records in a multi-byte encoding");
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(c.task, &log), 0) << log;
+    const std::string want = readFile(dir_ + "/" + c.want);
+    EXPECT_GT(want.size(), 10000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs from python3's";
+    EXPECT_EQ(log.find("Workspace used (bytes):                0") == std::string::npos, c.spills)
+        << log;
   }
   // Copied as they stand: records without delimited fields, and records of one field (NONE).
   const char* const whole[] = {" ENCODING UTF-16LE\n",
@@ -1042,6 +1147,15 @@ TEST_F(InputReformatFiles, DelimitedFieldsOfFilesOfWideCharactersEndTheRunUnread
         << log;
     EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/le.csv"));
   }
+  // Summaries and joins read delimited fields by single bytes: such tasks end before reading.
+  const std::string le = "/INFILE le.csv STREAM LF" + quoted + "UTF-16LE\n";
+  expectRefused(le + "/FIELDS k 2:, n 1: - 1: EN\n/KEYS k\n/SUMMARIZE TOTAL n\n"
+                     "/OUTFILE out.txt STREAM LF\n",
+                "not built: summarising delimited fields of records of two or four bytes a "
+                "character");
+  expectRefused(le + "/FIELDS lk 2:\n/JOINKEYS lk\n" + le +
+                    "/FIELDS rk 2:\n/JOINKEYS rk\n/JOIN UNPAIRED\n/OUTFILE out.txt STREAM LF\n",
+                "not built: joins of delimited records of two or four bytes a character");
 }
 
 // Comma-separated lines without enclosing characters for the test below: a code, a word, a
