@@ -681,8 +681,9 @@ void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNum
 }
 
 // The value field the join check wrapped around a key, none: a key without a collating sequence
-// of its own joined to one with a sequence takes the other's, and a character key joined to a
-// Unicode one is read in that one's encoding.
+// of its own joined to one with a sequence takes the other's, and a character key joined to one
+// in another encoding is read in that one's encoding (or, of two EBCDIC code pages, both as
+// ISO-8859-1 text).
 FieldDefinition* checkedWrapper(const JoinField* f, const FieldDefinition* resolved) {
   FieldDefinition* checked = f->checkedField;
   if (checked == nullptr || checked == resolved || checked->kind != 3 ||
@@ -692,21 +693,24 @@ FieldDefinition* checkedWrapper(const JoinField* f, const FieldDefinition* resol
   return checked;
 }
 
+// 1 when the join check's wrapper carries a collating sequence; the other wrappers read the key
+// in another encoding (ISO-8859-1's has no format of its own).
+bool sequencedWrapper(const FieldDefinition* checked) {
+  return checked->value.collatingSequence != nullptr || checked->value.collationKind != 0;
+}
+
 // The key as the join check made it compare, which the side's sort orders by and the pairing
 // compares: the wrapper that carries a sequence or an encoding, else the resolved field.
 FieldDefinition* comparedField(const JoinField* f, FieldDefinition* resolved) {
   FieldDefinition* checked = checkedWrapper(f, resolved);
-  if (checked == nullptr) return resolved;
-  const bool sequenced = checked->value.collatingSequence != nullptr ||
-                         checked->value.collationKind != 0;
-  return sequenced || checked->value.formatSettings != nullptr ? checked : resolved;
+  return checked != nullptr ? checked : resolved;
 }
 
 // A key read in its partner's encoding: its values are the wrapper's, converted as each record's
 // key is extracted; a key that only takes a sequence is read where it lies.
 FieldDefinition* readField(const JoinField* f, FieldDefinition* resolved) {
   FieldDefinition* checked = checkedWrapper(f, resolved);
-  return checked != nullptr && checked->value.formatSettings != nullptr ? checked : resolved;
+  return checked != nullptr && !sequencedWrapper(checked) ? checked : resolved;
 }
 
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
@@ -1012,8 +1016,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // sorts order them: "1.50" pairs with "1.5", "007" with "7".
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
-    // Text in an EBCDIC code page and text in an ASCII-based encoding (neither Unicode, so the
-    // key check read neither in the other's encoding) share no bytes for one letter.
+    // Text in an EBCDIC code page and text in an ASCII-based encoding share no bytes for one
+    // letter: the key check reads the EBCDIC key in its partner's encoding, so only a key it
+    // did not wrap gets here.
     if (character && ebcdicKey(control->left, a) != ebcdicKey(control->right, b)) {
       vh_raise_not_built("not built: join keys in an EBCDIC code page and in an ASCII-based "
                          "encoding");

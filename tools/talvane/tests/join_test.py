@@ -597,34 +597,62 @@ def keys_of_different_encodings_pair_by_their_text(work):
     (python3 decodes both sides), shorter texts filled with the encoding's blank. Sides given in
     the text's order (SORTED) pair whether they run in threads or one after the other; sides the
     run sorts (the converted key copied into the key area as its text in the partner's
-    encoding) pair the same, by the merge join in the text's order or by the hash join. EBCDIC
-    against ISO-8859-1 stops as not built."""
+    encoding) pair the same, by the merge join in the text's order or by the hash join. A key in
+    an EBCDIC code page joined to one in ISO-8859-1 (either side first) is read as ISO-8859-1
+    text; so are both keys in two code pages (037 and 500, which place '[', ']', '!', '^' and
+    '|' apart), which pair by their text in its order; one code page named twice (EBCDIC read
+    as 037 and CP37USA) compares its bytes, in their order."""
     rng = random.Random(53)
     letters = "a\u00e4b\u00e9\u00c9\u00ef"
+    # Characters two EBCDIC code pages hold at different bytes.
+    apart = "a\u00e4b[]!^|"
     ebcdic = {"TLV_EBCDIC_CODEPAGE": "CP37USA"}
+    text_order = None  # the text's own order
     cases = (
-        # (name, (encoding, bytes, codec) of the left key and of the right, environment)
-        ("ISO-8859-1 to UTF-8", ("ASCII", 6, "latin-1"), ("UTF-8", 8, "utf-8"), {}),
-        ("EBCDIC to UTF-8", ("EBCDIC", 6, "cp037"), ("UTF-8", 8, "utf-8"), ebcdic),
-        ("UTF-8 to ISO-8859-1", ("UTF-8", 8, "utf-8"), ("ASCII", 6, "latin-1"), {}),
-        ("UTF-8 to UTF-16", ("UTF-8", 8, "utf-8"), ("UTF-16BE", 12, "utf-16-be"), {}),
-        ("UTF-16 to UTF-8", ("UTF-16BE", 12, "utf-16-be"), ("UTF-8", 8, "utf-8"), {}),
+        # (name, (encoding, bytes, codec) of the left key and of the right, environment,
+        #  the keys' letters, the order the keys compare in)
+        ("ISO-8859-1 to UTF-8", ("ASCII", 6, "latin-1"), ("UTF-8", 8, "utf-8"), {}, letters,
+         text_order),
+        ("EBCDIC to UTF-8", ("EBCDIC", 6, "cp037"), ("UTF-8", 8, "utf-8"), ebcdic, letters,
+         text_order),
+        ("UTF-8 to ISO-8859-1", ("UTF-8", 8, "utf-8"), ("ASCII", 6, "latin-1"), {}, letters,
+         text_order),
+        ("UTF-8 to UTF-16", ("UTF-8", 8, "utf-8"), ("UTF-16BE", 12, "utf-16-be"), {}, letters,
+         text_order),
+        ("UTF-16 to UTF-8", ("UTF-16BE", 12, "utf-16-be"), ("UTF-8", 8, "utf-8"), {}, letters,
+         text_order),
         ("UTF-16LE to shorter ISO-8859-1", ("UTF-16LE", 12, "utf-16-le"),
-         ("ASCII", 5, "latin-1"), {}),
+         ("ASCII", 5, "latin-1"), {}, letters, text_order),
+        ("EBCDIC to ISO-8859-1", ("EBCDIC", 6, "cp037"), ("ASCII", 6, "latin-1"), ebcdic,
+         letters + "[]!^|", text_order),
+        ("ISO-8859-1 to shorter cp500", ("ASCII", 6, "latin-1"), ("CP500GLOBAL", 5, "cp500"), {},
+         apart, text_order),
+        ("cp037 to cp500", ("CP37USA", 6, "cp037"), ("CP500GLOBAL", 6, "cp500"), {}, apart,
+         text_order),
+        ("cp500 to shorter EBCDIC read as cp037", ("CP500GLOBAL", 6, "cp500"),
+         ("EBCDIC", 5, "cp037"), ebcdic, apart, text_order),
+        ("cp037 to cp037 named EBCDIC", ("CP37USA", 6, "cp037"), ("EBCDIC", 6, "cp037"), ebcdic,
+         apart, "cp037"),
     )
 
-    def key():
-        return "".join(rng.choice(letters) for _ in range(rng.randrange(1, 4)))
+    for name, (lenc, lsize, lcodec), (renc, rsize, rcodec), environment, chosen, order in cases:
+        def key():
+            return "".join(rng.choice(chosen) for _ in range(rng.randrange(1, 4)))
 
-    for name, (lenc, lsize, lcodec), (renc, rsize, rcodec), environment in cases:
+        def compared(k, order=order):
+            # Keys compare as text, or as the bytes of the code page both keys are in (filled
+            # with its blank).
+            return k if order is None else k.encode(order).ljust(lsize, " ".encode(order))
+
         left = [(key(), "L%05d" % i) for i in range(1200)]
         right = [(key(), "R%05d" % i) for i in range(700)]
-        expected, _ = outer_join_by_value(left, right, lambda k: k)
+        expected, _ = outer_join_by_value(left, right, compared)
         key_of = {p: k for k, p in left + right}
         for given_sorted in (True, False):
             for file, records, size, codec in (("left.dat", left, lsize, lcodec),
                                                ("right.dat", right, rsize, rcodec)):
-                ordered = sorted(records, key=lambda r: r[0]) if given_sorted else records
+                ordered = sorted(records, key=lambda r: compared(r[0])) if given_sorted \
+                    else records
                 with open(os.path.join(work, file), "wb") as f:
                     for k, payload in ordered:
                         # Filled with the encoding's blank to the field's length.
@@ -656,25 +684,10 @@ def keys_of_different_encodings_pair_by_their_text(work):
                     fail(case, f"{len(got)} records, {len(expected)} expected; "
                                "not the same records")
                 elif "TLV_SMALL_JOIN_SIDE" not in method:
-                    shown = [key_of[g[:6]] if g[0] == "L" else key_of[g[6:]] for g in got]
+                    shown = [compared(key_of[g[:6]] if g[0] == "L" else key_of[g[6:]])
+                             for g in got]
                     if shown != sorted(shown):
-                        fail(case, "not in the text's order")
-    # Neither key Unicode, so neither is read in the other's encoding: EBCDIC text against
-    # ISO-8859-1 text stops before the first record is written.
-    task = ("/INFILE left.dat STREAM LF\n/RECORDLAYOUT lr { lk CHARACTER 6 ENCODING EBCDIC }\n"
-            "/JOINKEYS SORTED lk\n/INFILE right.dat STREAM LF\n"
-            "/RECORDLAYOUT rr { rk CHARACTER 6 ENCODING ASCII }\n/JOINKEYS SORTED rk\n"
-            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    for file, codec in (("left.dat", "cp037"), ("right.dat", "latin-1")):
-        with open(os.path.join(work, file), "wb") as f:
-            f.write(b"".join(k.ljust(6).encode(codec) + b"\n" for k in ("abc", "caf\u00e9")))
-    out = os.path.join(work, "out.txt")
-    if os.path.exists(out):
-        os.unlink(out)
-    status, err = run(work, task, ebcdic)
-    if status != 2 or "not built: join keys in an EBCDIC code page and in an ASCII-based " \
-            "encoding" not in err or (os.path.exists(out) and read(out)):
-        fail("encoded keys: EBCDIC to ISO-8859-1", f"status {status}: {err}")
+                        fail(case, "not in the keys' order")
 
 
 def missing_sides_indicated_field_is_null(work):
