@@ -1001,14 +1001,24 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
     // Weight strings of a transform compare as the sides' sorts order them only over values of
-    // one length.
+    // one length. The locale weighs a blank only after the letters' levels, so texts of one
+    // length filled with more blanks keep their order: a shorter key is weighed filled to its
+    // partner's length, while its side's sort orders it by its own.
     const bool aWhole = a.transform != nullptr || a.byLocale != 0;
     const bool bWhole = b.transform != nullptr || b.byLocale != 0;
-    if ((aWhole || bWhole) && (!aWhole || !bWhole || a.kind != kJoinValueFixed ||
-                               b.kind != kJoinValueFixed || a.length != b.length)) {
+    const bool fixedWhole = aWhole && bWhole && a.kind == kJoinValueFixed &&
+                            b.kind == kJoinValueFixed;
+    const bool plainLocale = a.byLocale != 0 && b.byLocale != 0 && a.localeChanges == nullptr &&
+                             b.localeChanges == nullptr;
+    if ((aWhole || bWhole) && (!fixedWhole || (a.length != b.length && !plainLocale))) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
-          "string a character, of different lengths or not at a fixed place");
+          "string a character, not at a fixed place, or of different lengths under such a "
+          "sequence or the locale with changes");
+    }
+    if (fixedWhole && a.length != b.length) {
+      control->left->keys[i].weighLength = control->right->keys[i].weighLength =
+          std::max(a.length, b.length);
     }
     const bool character = a.compare == nullptr && b.compare == nullptr &&
                            a.dataType == kTypeCharacter && b.dataType == kTypeCharacter;
@@ -1045,6 +1055,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         own.valueParameter = common.valueParameter;
         own.textRoutine = common.textRoutine;
         own.byDouble = common.byDouble;
+        own.weighLength = common.weighLength;
       }
     }
   }
