@@ -276,9 +276,9 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
     return;
   }
   if (item->transform != nullptr) {
-    // The value filled with blanks to the key's length behind the weights' room, then weighed
-    // over that length.
-    const int32_t full = item->length;
+    // The value filled with blanks to the key's length (or its partner's, when longer) behind
+    // the weights' room, then weighed over that length.
+    const int32_t full = item->weighLength > 0 ? item->weighLength : item->length;
     const int64_t weighed = static_cast<int64_t>(full) * item->transform->width;
     unsigned char* filled = weighArea(side, weighed + full) + weighed;
     std::memcpy(filled, *value, static_cast<size_t>(std::min(*length, full)));

@@ -1000,21 +1000,18 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   for (int32_t i = 0; i < control->keyCount; ++i) {
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
-    // Weight strings of a transform compare as the sides' sorts order them only over values of
-    // one length. The locale weighs a blank only after the letters' levels, so texts of one
-    // length filled with more blanks keep their order: a shorter key is weighed filled to its
-    // partner's length, while its side's sort orders it by its own.
+    // Weights of a whole value are found only for a value at a fixed place. A shorter key is
+    // weighed filled with blanks to its partner's length: values of one length filled with more
+    // blanks keep their order (at each level the blanks added weigh after all of either value),
+    // which is the order the shorter key's side is sorted in.
     const bool aWhole = a.transform != nullptr || a.byLocale != 0;
     const bool bWhole = b.transform != nullptr || b.byLocale != 0;
     const bool fixedWhole = aWhole && bWhole && a.kind == kJoinValueFixed &&
                             b.kind == kJoinValueFixed;
-    const bool plainLocale = a.byLocale != 0 && b.byLocale != 0 && a.localeChanges == nullptr &&
-                             b.localeChanges == nullptr;
-    if ((aWhole || bWhole) && (!fixedWhole || (a.length != b.length && !plainLocale))) {
+    if ((aWhole || bWhole) && !fixedWhole) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
-          "string a character, not at a fixed place, or of different lengths under such a "
-          "sequence or the locale with changes");
+          "string a character, not at a fixed place");
     }
     if (fixedWhole && a.length != b.length) {
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =

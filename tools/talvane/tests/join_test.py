@@ -439,27 +439,27 @@ def selections_before_any_target_are_refused(work):
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
-    nothing written); keys compared by a sequence whose weights are not one string a character,
-    or by the locale with changes, but of different lengths, are a stop the run names, never
-    pairs made by their bytes."""
+    nothing written); keys of delimited fields compared by the locale or by a sequence whose
+    weights are not one string a character are a stop the run names, never pairs made by their
+    bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = "/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
-    different_lengths = ("not built: join keys weighed by the locale or by a sequence whose "
-                         "weights are not one string a character, not at a fixed place, or of "
-                         "different lengths under such a sequence or the locale with changes")
-    for name, fields, extra, said in (
-            ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)"),
+    not_fixed = ("not built: join keys weighed by the locale or by a sequence whose weights are "
+                 "not one string a character, not at a fixed place")
+    delimited = " FIELDSEPARATOR '|'"
+    for name, fields, extra, said, separator in (
+            ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)", ""),
             ("sequences", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 g", sequences,
-             "(JDIFFSEQUENCE)"),
+             "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
-             "(AGGREGATEIV)"),
-            ("folded locale, shorter key", "lk 1 CHARACTER 10 h, rk 1 CHARACTER 8 h", locale,
-             different_lengths),
-            ("ignoring sequence, shorter key", "lk 1 CHARACTER 10 n, rk 1 CHARACTER 8 n", locale,
-             different_lengths)):
-        task = (extra + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
-                "/JOINKEYS rk\n/FIELDS " + fields + "\n"
+             "(AGGREGATEIV)", ""),
+            ("folded locale, delimited keys", "lk 1:1 - 1:10 CHARACTER h, "
+             "rk 1:1 - 1:8 CHARACTER h", locale, not_fixed, delimited),
+            ("ignoring sequence, delimited keys", "lk 1:1 - 1:10 CHARACTER n, "
+             "rk 1:1 - 1:10 CHARACTER n", locale, not_fixed, delimited)):
+        task = (extra + f"/INFILE left.txt STREAM LF{separator}\n/JOINKEYS lk\n"
+                f"/INFILE right.txt STREAM LF{separator}\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
         # A single-byte locale, which a folded locale sequence needs.
         status, err = run(work, task, {"LC_ALL": "de_DE.iso88591"})
@@ -475,8 +475,9 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
     modification that makes 'a' equal 'A' only, a folded sequence that ignores '-' ("a-B"
     with "ab"; its weights are no longer one a character), the en_US.utf8 locale's order
     (python3's locale.strxfrm) and that order folded; on both sides, on one side (the other takes it
-    over), against a shorter key (padded with a blank's weights; under the locale weighed filled
-    with blanks to the longer key's length); both sides' unpaired records
+    over), against a shorter key (padded with a blank's weights; weighed as a whole, by the
+    locale or with '-' ignored, filled with blanks to the longer key's length, its side sorted by
+    its own); both sides' unpaired records
     kept, whether the sides run in threads or one after the other. Python
     weighs the keys as the sequence does; the merge join writes in the sequence's key order, the
     hash join (either side small) the same records."""
@@ -514,6 +515,12 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
          "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6", in_locale),
         ("locale shorter left takes it", by_locale, "lk 1 CHARACTER 5, lp 9 CHARACTER 6, "
          "rk 1 CHARACTER 8 f, rp 9 CHARACTER 6", {"LC_ALL": "de_DE.iso88591"}),
+        ("locale folded shorter right", folded_locale, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6", {"LC_ALL": "de_DE.iso88591"}),
+        ("'-' ignored shorter right", ignored, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6"),
+        ("'-' ignored shorter left takes it", ignored, "lk 1 CHARACTER 5, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 8 f, rp 9 CHARACTER 6"),
         ("ebcdic shorter right", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
          "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6"),
         ("ebcdic shorter right takes it", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
