@@ -1024,11 +1024,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
     // Text in an EBCDIC code page and text in an ASCII-based encoding share no bytes for one
-    // letter: the key check reads the EBCDIC key in its partner's encoding, so only a key it
-    // did not wrap gets here.
+    // letter: the key check reads the EBCDIC key in its partner's encoding unless the partner
+    // has a collating sequence, which the key read that way would not keep.
     if (character && ebcdicKey(control->left, a) != ebcdicKey(control->right, b)) {
       vh_raise_not_built("not built: join keys in an EBCDIC code page and in an ASCII-based "
-                         "encoding");
+                         "encoding compared by a collating sequence");
     }
     if (!character && !numberText && !pairedByValue(a, b) &&
         (a.dataType != b.dataType || a.compare == nullptr || !raw) &&

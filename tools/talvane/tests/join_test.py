@@ -615,7 +615,8 @@ def keys_of_different_encodings_pair_by_their_text(work):
     an EBCDIC code page joined to one in ISO-8859-1 (either side first) is read as ISO-8859-1
     text; so are both keys in two code pages (037 and 500, which place '[', ']', '!', '^' and
     '|' apart), which pair by their text in its order; one code page named twice (EBCDIC read
-    as 037 and CP37USA) compares its bytes, in their order."""
+    as 037 and CP37USA) compares its bytes, in their order. EBCDIC against ISO-8859-1 under a
+    collating sequence stops as not built."""
     rng = random.Random(53)
     letters = "a\u00e4b\u00e9\u00c9\u00ef"
     # Characters two EBCDIC code pages hold at different bytes.
@@ -702,6 +703,23 @@ def keys_of_different_encodings_pair_by_their_text(work):
                              for g in got]
                     if shown != sorted(shown):
                         fail(case, "not in the keys' order")
+    # A key read in another encoding would lose its sequence: EBCDIC text against ISO-8859-1 text
+    # compared by a folded sequence stops before the first record is written.
+    task = ("/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE left.dat STREAM LF\n"
+            "/RECORDLAYOUT lr { lk CHARACTER 6 ENCODING CP37USA }\n/JOINKEYS SORTED lk\n"
+            "/INFILE right.dat STREAM LF\n/RECORDLAYOUT rr { rk CHARACTER 6 f }\n"
+            "/JOINKEYS SORTED rk\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    for file, codec in (("left.dat", "cp037"), ("right.dat", "latin-1")):
+        with open(os.path.join(work, file), "wb") as f:
+            f.write(b"".join(k.ljust(6).encode(codec) + b"\n" for k in ("abc", "caf\u00e9")))
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    status, err = run(work, task)
+    if status != 2 or "not built: join keys in an EBCDIC code page and in an ASCII-based " \
+            "encoding compared by a collating sequence" not in err or \
+            (os.path.exists(out) and read(out)):
+        fail("encoded keys: EBCDIC to folded ISO-8859-1", f"status {status}: {err}")
 
 
 def missing_sides_indicated_field_is_null(work):
