@@ -1052,7 +1052,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         own.valueParameter = common.valueParameter;
         own.textRoutine = common.textRoutine;
         own.byDouble = common.byDouble;
-        own.weighLength = common.weighLength;
+        if (common.weighLength > own.length) own.weighLength = common.weighLength;
       }
     }
   }
