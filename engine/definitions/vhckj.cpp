@@ -312,6 +312,27 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     return 1;
   }
   void* sequence = taskSequence(task);
+  // A key read in another encoding through a wrapper loses its sequence: keys in an EBCDIC code
+  // page are wrapped only when neither key has one.
+  const bool noSequence = a.alternateSequence == sequence && a.collationKind == 0 &&
+                          b.alternateSequence == sequence && b.collationKind == 0;
+  const bool ebcdicA = character_encoding_is_ebcdic(static_cast<int>(a.encoding)) != 0;
+  const bool ebcdicB = character_encoding_is_ebcdic(static_cast<int>(b.encoding)) != 0;
+  if (a.dataType == 0 && noSequence && ebcdicA && ebcdicB && a.encoding != b.encoding) {
+    // Two EBCDIC code pages place some characters apart ('[' is X'BA' in code page 037, X'4A'
+    // in 500), and the conversions take any two for one encoding: both keys are read as
+    // ISO-8859-1 text, which holds every character of either.
+    vhckj_convert_field_encoding(task, context, first, nullptr, a.format);
+    vhckj_convert_field_encoding(task, context, other, nullptr, b.format);
+    return 1;
+  }
+  if (a.dataType == 0 && noSequence && ebcdicA != ebcdicB) {
+    // Text in an EBCDIC code page shares no letter's byte with an ASCII-based encoding: it is
+    // read in its partner's encoding.
+    if (ebcdicA) vhckj_convert_field_encoding(task, context, first, b.format, a.format);
+    else vhckj_convert_field_encoding(task, context, other, a.format, b.format);
+    return 1;
+  }
   const bool sameSequence = a.alternateSequence == b.alternateSequence &&
                             a.collationKind == b.collationKind;
   if (b.alternateSequence == sequence && b.collationKind == 0) {

@@ -220,12 +220,12 @@ unsigned char* weighArea(JoinSideRun* side, int64_t need) {
 }
 
 // Weighs a value by the LC_COLLATE locale into the side's locale area: the value filled with
-// blanks to the key's length and passed through the task's changes, each part between NUL bytes
-// weighed on its own (strxfrm), the parts' weights joined by a 0 byte. The area grows as a value
-// needs it.
+// blanks to the key's length (or its partner's, when longer) and passed through the task's
+// changes, each part between NUL bytes weighed on its own (strxfrm), the parts' weights joined by
+// a 0 byte. The area grows as a value needs it.
 void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
                    int32_t* length) {
-  const int32_t full = item->length;
+  const int32_t full = item->weighLength > 0 ? item->weighLength : item->length;
   unsigned char* text = weighArea(side, full + 1);
   int32_t n = 0;
   const CollationTable* changes = item->localeChanges;
@@ -276,9 +276,9 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
     return;
   }
   if (item->transform != nullptr) {
-    // The value filled with blanks to the key's length behind the weights' room, then weighed
-    // over that length.
-    const int32_t full = item->length;
+    // The value filled with blanks to the key's length (or its partner's, when longer) behind
+    // the weights' room, then weighed over that length.
+    const int32_t full = item->weighLength > 0 ? item->weighLength : item->length;
     const int64_t weighed = static_cast<int64_t>(full) * item->transform->width;
     unsigned char* filled = weighArea(side, weighed + full) + weighed;
     std::memcpy(filled, *value, static_cast<size_t>(std::min(*length, full)));

@@ -681,8 +681,9 @@ void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNum
 }
 
 // The value field the join check wrapped around a key, none: a key without a collating sequence
-// of its own joined to one with a sequence takes the other's, and a character key joined to a
-// Unicode one is read in that one's encoding.
+// of its own joined to one with a sequence takes the other's, and a character key joined to one
+// in another encoding is read in that one's encoding (or, of two EBCDIC code pages, both as
+// ISO-8859-1 text).
 FieldDefinition* checkedWrapper(const JoinField* f, const FieldDefinition* resolved) {
   FieldDefinition* checked = f->checkedField;
   if (checked == nullptr || checked == resolved || checked->kind != 3 ||
@@ -692,21 +693,24 @@ FieldDefinition* checkedWrapper(const JoinField* f, const FieldDefinition* resol
   return checked;
 }
 
+// 1 when the join check's wrapper carries a collating sequence; the other wrappers read the key
+// in another encoding (ISO-8859-1's has no format of its own).
+bool sequencedWrapper(const FieldDefinition* checked) {
+  return checked->value.collatingSequence != nullptr || checked->value.collationKind != 0;
+}
+
 // The key as the join check made it compare, which the side's sort orders by and the pairing
 // compares: the wrapper that carries a sequence or an encoding, else the resolved field.
 FieldDefinition* comparedField(const JoinField* f, FieldDefinition* resolved) {
   FieldDefinition* checked = checkedWrapper(f, resolved);
-  if (checked == nullptr) return resolved;
-  const bool sequenced = checked->value.collatingSequence != nullptr ||
-                         checked->value.collationKind != 0;
-  return sequenced || checked->value.formatSettings != nullptr ? checked : resolved;
+  return checked != nullptr ? checked : resolved;
 }
 
 // A key read in its partner's encoding: its values are the wrapper's, converted as each record's
 // key is extracted; a key that only takes a sequence is read where it lies.
 FieldDefinition* readField(const JoinField* f, FieldDefinition* resolved) {
   FieldDefinition* checked = checkedWrapper(f, resolved);
-  return checked != nullptr && checked->value.formatSettings != nullptr ? checked : resolved;
+  return checked != nullptr && !sequencedWrapper(checked) ? checked : resolved;
 }
 
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
@@ -1001,15 +1005,22 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   for (int32_t i = 0; i < control->keyCount; ++i) {
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
-    // Weight strings of a transform compare as the sides' sorts order them only over values of
-    // one length.
+    // Weights of a whole value are found only for a value at a fixed place. A shorter key is
+    // weighed filled with blanks to its partner's length: values of one length filled with more
+    // blanks keep their order (at each level the blanks added weigh after all of either value),
+    // which is the order the shorter key's side is sorted in.
     const bool aWhole = a.transform != nullptr || a.byLocale != 0;
     const bool bWhole = b.transform != nullptr || b.byLocale != 0;
-    if ((aWhole || bWhole) && (!aWhole || !bWhole || a.kind != kJoinValueFixed ||
-                               b.kind != kJoinValueFixed || a.length != b.length)) {
+    const bool fixedWhole = aWhole && bWhole && a.kind == kJoinValueFixed &&
+                            b.kind == kJoinValueFixed;
+    if ((aWhole || bWhole) && !fixedWhole) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
-          "string a character, of different lengths or not at a fixed place");
+          "string a character, not at a fixed place");
+    }
+    if (fixedWhole && a.length != b.length) {
+      control->left->keys[i].weighLength = control->right->keys[i].weighLength =
+          std::max(a.length, b.length);
     }
     const bool character = a.compare == nullptr && b.compare == nullptr &&
                            a.dataType == kTypeCharacter && b.dataType == kTypeCharacter;
@@ -1017,11 +1028,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // sorts order them: "1.50" pairs with "1.5", "007" with "7".
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
-    // Text in an EBCDIC code page and text in an ASCII-based encoding (neither Unicode, so the
-    // key check read neither in the other's encoding) share no bytes for one letter.
+    // Text in an EBCDIC code page and text in an ASCII-based encoding share no bytes for one
+    // letter: the key check reads the EBCDIC key in its partner's encoding unless the partner
+    // has a collating sequence, which the key read that way would not keep.
     if (character && ebcdicKey(control->left, a) != ebcdicKey(control->right, b)) {
       vh_raise_not_built("not built: join keys in an EBCDIC code page and in an ASCII-based "
-                         "encoding");
+                         "encoding compared by a collating sequence");
     }
     if (!character && !numberText && !pairedByValue(a, b) &&
         (a.dataType != b.dataType || a.compare == nullptr || !raw) &&
@@ -1045,6 +1057,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         own.valueParameter = common.valueParameter;
         own.textRoutine = common.textRoutine;
         own.byDouble = common.byDouble;
+        if (common.weighLength > own.length) own.weighLength = common.weighLength;
       }
     }
   }

@@ -87,17 +87,20 @@ struct JoinKeyItem {
   int32_t weightWidth;
   uint8_t padWeights[4];
   // A sequence whose weights are not one string a byte (ignored characters, expansions, several
-  // levels): the value, filled with blanks to the key's length, is weighed through this
-  // transform into the weight strings the side's sort compares (both sides' keys lie at a fixed
-  // place and are of one length). None otherwise.
+  // levels): the value, filled with blanks to the key's length (or see weighLength), is weighed
+  // through this transform into the weight strings the side's sort compares (both sides' keys
+  // lie at a fixed place). None otherwise.
   const CollationTable* transform;
   // Compared by the LC_COLLATE locale: the value, filled with blanks to the key's length (both
-  // sides' keys lie at a fixed place and are of one length) and passed through the task's changes
-  // to the locale's order when it has some (localeChanges: ignored characters dropped, the rest
-  // replaced by their weight), is weighed by the locale (strxfrm), each part between NUL bytes on
-  // its own, the parts joined by a 0 byte.
+  // sides' keys lie at a fixed place; of one length, or see weighLength) and passed through the
+  // task's changes to the locale's order when it has some (localeChanges: ignored characters
+  // dropped, the rest replaced by their weight), is weighed by the locale (strxfrm), each part
+  // between NUL bytes on its own, the parts joined by a 0 byte.
   int32_t byLocale;
   const CollationTable* localeChanges;
+  // Weighed as a whole value (transform, byLocale) beside a longer key: the value is filled with
+  // blanks to that key's length, as the longer key's is; 0 for the key's own length.
+  int32_t weighLength;
   // Any of the forms above: the key is weighed as it is extracted.
   int32_t weighed;
   // A character key read in an encoding whose blank is not the byte ' ' (UTF-16, UTF-32, an

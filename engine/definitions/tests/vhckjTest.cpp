@@ -161,6 +161,63 @@ TEST_F(JoinCheckTest, AUnicodeFieldJoinedToOneOfAnotherEncodingIsReadInTheFirstS
   EXPECT_EQ(reference->joinSide, 2);
 }
 
+TEST_F(JoinCheckTest, KeysInAnEbcdicCodePageAreReadAsTextTheirPartnerCanMeet) {
+  // Of two code pages, which the conversions take for one encoding, both keys are read as
+  // ISO-8859-1 text (a wrapper with no format); beside an ASCII-based key the EBCDIC one is read
+  // in that key's encoding; one code page on both sides is compared as it lies.
+  struct Case {
+    const char* what;
+    int32_t first;
+    int32_t other;
+    bool firstRead;  // the first side's key read through a wrapper
+    bool otherRead;
+  };
+  const Case cases[] = {
+      {"037 to 500", kEncodingCp37Usa, kEncodingCp500Global, true, true},
+      {"500 to generic EBCDIC", kEncodingCp500Global, kEncodingEbcdic, true, true},
+      {"037 to ISO-8859-1", kEncodingCp37Usa, kEncodingAscii, true, false},
+      {"ISO-8859-1 to 500", kEncodingAscii, kEncodingCp500Global, false, true},
+      {"037 to 037", kEncodingCp37Usa, kEncodingCp37Usa, false, false},
+  };
+  for (const Case& c : cases) {
+    task_->joinSides = task_->joinSidesTail = nullptr;
+    task_->inputList = InputList{};
+    task_->joinSideCount = 0;
+    FieldDefinition* fields[2] = {text(1), text(1)};
+    for (int k = 0; k < 2; ++k) {
+      const int32_t encoding = k == 0 ? c.first : c.other;
+      FieldEncodingDescriptor* descriptor = nullptr;
+      unicode_make_char_charset(encoding, &descriptor);
+      fields[k]->layout.positionPart->positional.formatSettings = descriptor;
+      fields[k]->layout.positionPart->positional.encoding = encoding;
+    }
+    addSide({fields[0]});
+    addSide({fields[1]});
+    vhckj_check_streams(task_, &context_);
+    EXPECT_EQ(messages(), Messages{}) << c.what;
+    const JoinField* joined[2] = {task_->joinSides->firstJoinField,
+                                  task_->joinSides->next->firstJoinField};
+    const bool read[2] = {c.firstRead, c.otherRead};
+    for (int k = 0; k < 2; ++k) {
+      const FieldDefinition* checked = joined[k]->checkedField;
+      ASSERT_NE(checked, nullptr) << c.what;
+      if (!read[k]) {
+        EXPECT_EQ(checked, fields[k]) << c.what << " side " << k + 1;
+        continue;
+      }
+      ASSERT_EQ(checked->kind, 3) << c.what << " side " << k + 1;
+      // Read in the partner's encoding, or as ISO-8859-1 text (no format) of two code pages.
+      const bool bothEbcdic = c.firstRead && c.otherRead;
+      const void* partner = fields[1 - k]->layout.positionPart->positional.formatSettings;
+      EXPECT_EQ(checked->value.formatSettings, bothEbcdic ? nullptr : partner)
+          << c.what << " side " << k + 1;
+      const auto* reference = static_cast<const ValueNode*>(checked->value.value->node);
+      EXPECT_EQ(reference->target, fields[k]) << c.what;
+      EXPECT_EQ(reference->joinSide, k + 1) << c.what;
+    }
+  }
+}
+
 TEST_F(JoinCheckTest, SidesAndFieldsAreNumberedAndTheSideLengthsKept) {
   JoinSide* left = addSide({text(1), text(5)});
   JoinSide* right = addSide({text(1), text(5)});

@@ -439,28 +439,30 @@ def selections_before_any_target_are_refused(work):
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
-    nothing written); keys compared by the locale or by a sequence whose weights are not one
-    string a character, but of different lengths, are a stop the run names, never pairs made by
-    their bytes."""
+    nothing written); keys of delimited fields compared by the locale or by a sequence whose
+    weights are not one string a character are a stop the run names, never pairs made by their
+    bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
-    locale = "/COLLATINGSEQUENCE h LOCALE\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
-    for name, fields, extra, said in (
-            ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)"),
+    locale = "/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
+    not_fixed = ("not built: join keys weighed by the locale or by a sequence whose weights are "
+                 "not one string a character, not at a fixed place")
+    delimited = " FIELDSEPARATOR '|'"
+    for name, fields, extra, said, separator in (
+            ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)", ""),
             ("sequences", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 g", sequences,
-             "(JDIFFSEQUENCE)"),
+             "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
-             "(AGGREGATEIV)"),
-            ("locale, shorter key", "lk 1 CHARACTER 10 h, rk 1 CHARACTER 8 h", locale,
-             "not built: join keys weighed by the locale or by a sequence whose weights are not "
-             "one string a character, of different lengths or not at a fixed place"),
-            ("ignoring sequence, shorter key", "lk 1 CHARACTER 10 n, rk 1 CHARACTER 8 n", locale,
-             "not built: join keys weighed by the locale or by a sequence whose weights are not "
-             "one string a character, of different lengths or not at a fixed place")):
-        task = (extra + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
-                "/JOINKEYS rk\n/FIELDS " + fields + "\n"
+             "(AGGREGATEIV)", ""),
+            ("folded locale, delimited keys", "lk 1:1 - 1:10 CHARACTER h, "
+             "rk 1:1 - 1:8 CHARACTER h", locale, not_fixed, delimited),
+            ("ignoring sequence, delimited keys", "lk 1:1 - 1:10 CHARACTER n, "
+             "rk 1:1 - 1:10 CHARACTER n", locale, not_fixed, delimited)):
+        task = (extra + f"/INFILE left.txt STREAM LF{separator}\n/JOINKEYS lk\n"
+                f"/INFILE right.txt STREAM LF{separator}\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
-        status, err = run(work, task)
+        # A single-byte locale, which a folded locale sequence needs.
+        status, err = run(work, task, {"LC_ALL": "de_DE.iso88591"})
         checked = "(VALOP)" not in err or said.startswith("not built")
         if status != 2 or said not in err or not checked or \
                 os.path.exists(os.path.join(work, "out.txt")):
@@ -473,7 +475,9 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
     modification that makes 'a' equal 'A' only, a folded sequence that ignores '-' ("a-B"
     with "ab"; its weights are no longer one a character), the en_US.utf8 locale's order
     (python3's locale.strxfrm) and that order folded; on both sides, on one side (the other takes it
-    over), against a shorter key (padded with a blank's weights); both sides' unpaired records
+    over), against a shorter key (padded with a blank's weights; weighed as a whole, by the
+    locale or with '-' ignored, filled with blanks to the longer key's length, its side sorted by
+    its own); both sides' unpaired records
     kept, whether the sides run in threads or one after the other. Python
     weighs the keys as the sequence does; the merge join writes in the sequence's key order, the
     hash join (either side small) the same records."""
@@ -507,6 +511,16 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
         ("locale left only", by_locale, fixed_fields.format(l=" f", r=""), in_locale),
         ("locale folded both", folded_locale, fixed_fields.format(l=" f", r=" f"),
          {"LC_ALL": "de_DE.iso88591"}),
+        ("locale shorter right", by_locale, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6", in_locale),
+        ("locale shorter left takes it", by_locale, "lk 1 CHARACTER 5, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 8 f, rp 9 CHARACTER 6", {"LC_ALL": "de_DE.iso88591"}),
+        ("locale folded shorter right", folded_locale, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6", {"LC_ALL": "de_DE.iso88591"}),
+        ("'-' ignored shorter right", ignored, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6"),
+        ("'-' ignored shorter left takes it", ignored, "lk 1 CHARACTER 5, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 8 f, rp 9 CHARACTER 6"),
         ("ebcdic shorter right", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
          "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6"),
         ("ebcdic shorter right takes it", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
@@ -597,34 +611,63 @@ def keys_of_different_encodings_pair_by_their_text(work):
     (python3 decodes both sides), shorter texts filled with the encoding's blank. Sides given in
     the text's order (SORTED) pair whether they run in threads or one after the other; sides the
     run sorts (the converted key copied into the key area as its text in the partner's
-    encoding) pair the same, by the merge join in the text's order or by the hash join. EBCDIC
-    against ISO-8859-1 stops as not built."""
+    encoding) pair the same, by the merge join in the text's order or by the hash join. A key in
+    an EBCDIC code page joined to one in ISO-8859-1 (either side first) is read as ISO-8859-1
+    text; so are both keys in two code pages (037 and 500, which place '[', ']', '!', '^' and
+    '|' apart), which pair by their text in its order; one code page named twice (EBCDIC read
+    as 037 and CP37USA) compares its bytes, in their order. EBCDIC against ISO-8859-1 under a
+    collating sequence stops as not built."""
     rng = random.Random(53)
     letters = "a\u00e4b\u00e9\u00c9\u00ef"
+    # Characters two EBCDIC code pages hold at different bytes.
+    apart = "a\u00e4b[]!^|"
     ebcdic = {"TLV_EBCDIC_CODEPAGE": "CP37USA"}
+    text_order = None  # the text's own order
     cases = (
-        # (name, (encoding, bytes, codec) of the left key and of the right, environment)
-        ("ISO-8859-1 to UTF-8", ("ASCII", 6, "latin-1"), ("UTF-8", 8, "utf-8"), {}),
-        ("EBCDIC to UTF-8", ("EBCDIC", 6, "cp037"), ("UTF-8", 8, "utf-8"), ebcdic),
-        ("UTF-8 to ISO-8859-1", ("UTF-8", 8, "utf-8"), ("ASCII", 6, "latin-1"), {}),
-        ("UTF-8 to UTF-16", ("UTF-8", 8, "utf-8"), ("UTF-16BE", 12, "utf-16-be"), {}),
-        ("UTF-16 to UTF-8", ("UTF-16BE", 12, "utf-16-be"), ("UTF-8", 8, "utf-8"), {}),
+        # (name, (encoding, bytes, codec) of the left key and of the right, environment,
+        #  the keys' letters, the order the keys compare in)
+        ("ISO-8859-1 to UTF-8", ("ASCII", 6, "latin-1"), ("UTF-8", 8, "utf-8"), {}, letters,
+         text_order),
+        ("EBCDIC to UTF-8", ("EBCDIC", 6, "cp037"), ("UTF-8", 8, "utf-8"), ebcdic, letters,
+         text_order),
+        ("UTF-8 to ISO-8859-1", ("UTF-8", 8, "utf-8"), ("ASCII", 6, "latin-1"), {}, letters,
+         text_order),
+        ("UTF-8 to UTF-16", ("UTF-8", 8, "utf-8"), ("UTF-16BE", 12, "utf-16-be"), {}, letters,
+         text_order),
+        ("UTF-16 to UTF-8", ("UTF-16BE", 12, "utf-16-be"), ("UTF-8", 8, "utf-8"), {}, letters,
+         text_order),
         ("UTF-16LE to shorter ISO-8859-1", ("UTF-16LE", 12, "utf-16-le"),
-         ("ASCII", 5, "latin-1"), {}),
+         ("ASCII", 5, "latin-1"), {}, letters, text_order),
+        ("EBCDIC to ISO-8859-1", ("EBCDIC", 6, "cp037"), ("ASCII", 6, "latin-1"), ebcdic,
+         letters + "[]!^|", text_order),
+        ("ISO-8859-1 to shorter cp500", ("ASCII", 6, "latin-1"), ("CP500GLOBAL", 5, "cp500"), {},
+         apart, text_order),
+        ("cp037 to cp500", ("CP37USA", 6, "cp037"), ("CP500GLOBAL", 6, "cp500"), {}, apart,
+         text_order),
+        ("cp500 to shorter EBCDIC read as cp037", ("CP500GLOBAL", 6, "cp500"),
+         ("EBCDIC", 5, "cp037"), ebcdic, apart, text_order),
+        ("cp037 to cp037 named EBCDIC", ("CP37USA", 6, "cp037"), ("EBCDIC", 6, "cp037"), ebcdic,
+         apart, "cp037"),
     )
 
-    def key():
-        return "".join(rng.choice(letters) for _ in range(rng.randrange(1, 4)))
+    for name, (lenc, lsize, lcodec), (renc, rsize, rcodec), environment, chosen, order in cases:
+        def key():
+            return "".join(rng.choice(chosen) for _ in range(rng.randrange(1, 4)))
 
-    for name, (lenc, lsize, lcodec), (renc, rsize, rcodec), environment in cases:
+        def compared(k, order=order):
+            # Keys compare as text, or as the bytes of the code page both keys are in (filled
+            # with its blank).
+            return k if order is None else k.encode(order).ljust(lsize, " ".encode(order))
+
         left = [(key(), "L%05d" % i) for i in range(1200)]
         right = [(key(), "R%05d" % i) for i in range(700)]
-        expected, _ = outer_join_by_value(left, right, lambda k: k)
+        expected, _ = outer_join_by_value(left, right, compared)
         key_of = {p: k for k, p in left + right}
         for given_sorted in (True, False):
             for file, records, size, codec in (("left.dat", left, lsize, lcodec),
                                                ("right.dat", right, rsize, rcodec)):
-                ordered = sorted(records, key=lambda r: r[0]) if given_sorted else records
+                ordered = sorted(records, key=lambda r: compared(r[0])) if given_sorted \
+                    else records
                 with open(os.path.join(work, file), "wb") as f:
                     for k, payload in ordered:
                         # Filled with the encoding's blank to the field's length.
@@ -656,25 +699,27 @@ def keys_of_different_encodings_pair_by_their_text(work):
                     fail(case, f"{len(got)} records, {len(expected)} expected; "
                                "not the same records")
                 elif "TLV_SMALL_JOIN_SIDE" not in method:
-                    shown = [key_of[g[:6]] if g[0] == "L" else key_of[g[6:]] for g in got]
+                    shown = [compared(key_of[g[:6]] if g[0] == "L" else key_of[g[6:]])
+                             for g in got]
                     if shown != sorted(shown):
-                        fail(case, "not in the text's order")
-    # Neither key Unicode, so neither is read in the other's encoding: EBCDIC text against
-    # ISO-8859-1 text stops before the first record is written.
-    task = ("/INFILE left.dat STREAM LF\n/RECORDLAYOUT lr { lk CHARACTER 6 ENCODING EBCDIC }\n"
-            "/JOINKEYS SORTED lk\n/INFILE right.dat STREAM LF\n"
-            "/RECORDLAYOUT rr { rk CHARACTER 6 ENCODING ASCII }\n/JOINKEYS SORTED rk\n"
-            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                        fail(case, "not in the keys' order")
+    # A key read in another encoding would lose its sequence: EBCDIC text against ISO-8859-1 text
+    # compared by a folded sequence stops before the first record is written.
+    task = ("/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE left.dat STREAM LF\n"
+            "/RECORDLAYOUT lr { lk CHARACTER 6 ENCODING CP37USA }\n/JOINKEYS SORTED lk\n"
+            "/INFILE right.dat STREAM LF\n/RECORDLAYOUT rr { rk CHARACTER 6 f }\n"
+            "/JOINKEYS SORTED rk\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
     for file, codec in (("left.dat", "cp037"), ("right.dat", "latin-1")):
         with open(os.path.join(work, file), "wb") as f:
             f.write(b"".join(k.ljust(6).encode(codec) + b"\n" for k in ("abc", "caf\u00e9")))
     out = os.path.join(work, "out.txt")
     if os.path.exists(out):
         os.unlink(out)
-    status, err = run(work, task, ebcdic)
+    status, err = run(work, task)
     if status != 2 or "not built: join keys in an EBCDIC code page and in an ASCII-based " \
-            "encoding" not in err or (os.path.exists(out) and read(out)):
-        fail("encoded keys: EBCDIC to ISO-8859-1", f"status {status}: {err}")
+            "encoding compared by a collating sequence" not in err or \
+            (os.path.exists(out) and read(out)):
+        fail("encoded keys: EBCDIC to folded ISO-8859-1", f"status {status}: {err}")
 
 
 def missing_sides_indicated_field_is_null(work):
