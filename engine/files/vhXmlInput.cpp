@@ -81,6 +81,7 @@ constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte bef
 constexpr int32_t kStatusFailed = 0;
 constexpr int32_t kBitPart = 0;        // a field's part of bit type
 constexpr int32_t kSortTask = 1;
+constexpr int32_t kMergeTask = 2;
 constexpr int32_t kCopyTask = 3;
 static_assert(kTableTextWidth == XmlSourceRecordDescriptor::kTextWidth, "table texts' width");
 constexpr int32_t kJoinTask = 4;
@@ -524,9 +525,10 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
   bool alike = !headers;
   for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   // Records of varying length that must carry their sources' numbers to the targets take the
-  // sort's and the copy's roads only.
-  if (form == XmlRecordForm::kVarying &&
-      ((!alike && task->taskType != kSortTask && task->taskType != kCopyTask) ||
+  // sort's, the merge's and the copy's roads only.
+  const bool numbered = task->taskType == kSortTask || task->taskType == kMergeTask ||
+                        task->taskType == kCopyTask;
+  if (form == XmlRecordForm::kVarying && ((!alike && !numbered) ||
        !varyingServes(task, sources))) {
     form = XmlRecordForm::kFixed;
     for (SourceRecords& source : sources) source.make(form);
@@ -1018,6 +1020,7 @@ constexpr int32_t kByName = 2;           // a key or value node names its field
 constexpr int32_t kValueField = 0;       // ValueSpec kinds: a field, a constant, arithmetic
 constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueArithmetic = 2;
+constexpr int32_t kValueChoice = 3;
 constexpr int32_t kGroupOmit = 2;        // a target's group that omits what it matches
 
 bool sameNameIgnoringCase(const char* text, int64_t length, const std::string& name) {
@@ -1070,6 +1073,11 @@ struct FixedNames {
         const auto* node = static_cast<const ArithmeticNode*>(spec->node);
         return node != nullptr && value(node->left) &&
                (node->nodeArity != 0 || value(node->right));
+      }
+      case kValueChoice: {
+        // The choosing condition is a named condition, each of which is checked on its own.
+        const auto* choice = static_cast<const ConditionalValue*>(spec->node);
+        return choice != nullptr && value(choice->whenTrue) && value(choice->whenFalse);
       }
       default:
         return false;
@@ -1146,13 +1154,21 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& lay
 
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
                                     const std::vector<std::string>& names) {
-  const FixedNames fixed{layouts, names};
+  std::vector<std::string> readable = names;
+  const FixedNames fixed{layouts, readable};
   // Fields a source's header defines are read by name, not by the XML records' bytes.
   for (const FieldDefinition* f = task->layoutFields; f != nullptr;
        f = f->layout.nextLayoutField) {
     if (vhsourcefields_header_built(f) == 0) return false;
   }
-  if (task->valueFields != nullptr || task->reformat != nullptr) return false;
+  if (task->reformat != nullptr) return false;
+  // A derived field computed from such values alone (one defined before it among them) reads
+  // the records as they do; its name is read as they are.
+  for (const FieldDefinition* d = task->valueFields; d != nullptr;
+       d = d->value.nextValueField) {
+    if (d->kind != 3 || d->name.data == nullptr || !fixed.value(d->value.value)) return false;
+    readable.emplace_back(d->name.data, static_cast<size_t>(d->name.length));
+  }
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;
   if ((ordered && task->keys == nullptr) || !fixed.keys(task->keys)) return false;
   for (const OutputSelection* group = task->taskSelections; group != nullptr;

@@ -118,13 +118,14 @@ enum XmlSourceUse : uint32_t {
                                        // those whose header names their fields)
 };
 
-// The uses that read records of varying length: a target's /REFORMAT, keys and conditions,
-// as long as every field they name can be read in the varying form (a number, a boolean, their
+// The uses that read records of varying length: a target's /REFORMAT, keys, conditions and
+// derived fields, as long as every field they name can be read in the varying form (a number, a boolean, their
 // null indicators, at fixed places; a text of the offset table, nillable or not, in a document
 // of one-byte blanks or in UTF-16; a binary value of the table); vhxmlsource_names_fixed_places
 // tells. Whole records written into a target keep the values at their places (never the
 // record's inner form); a UTF-32 text of the offset table is not named through the table.
-constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions;
+constexpr uint32_t kXmlVaryingUses =
+    kXmlUseReformat | kXmlUseOrder | kXmlUseConditions | kXmlUseDerivedFields;
 
 // The uses the task makes of its sources' records (the bits above).
 uint32_t vhxmlsource_uses(TaskDefinition* task);
@@ -133,10 +134,11 @@ uint32_t vhxmlsource_uses(TaskDefinition* task);
 bool vhxmlsource_reads_varying(uint32_t uses);
 // Whether every field the task's keys, conditions and target reformats read is one of the
 // names (the task's names of the values the varying form lets fields read, upper case),
-// plain or qualified by the layout's name, and nothing else reads the records' bytes: no
-// field given by place, no layout reformat, no derived or layout field of the task's own, no
-// sort or merge without keys, no target whose format follows the source's. Conservative: what
-// it does not know answers false.
+// plain or qualified by the layout's name, or a derived field computed from such values alone
+// (constants, arithmetic and choices by the task's conditions among them), and nothing else
+// reads the records' bytes: no field given by place, no layout reformat, no layout field of the
+// task's own, no sort or merge without keys, no target whose format follows the source's.
+// Conservative: what it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);
 // The same for the names of several sources' layouts.

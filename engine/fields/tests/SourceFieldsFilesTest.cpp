@@ -746,7 +746,7 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
        sortwork + longer + "/KEYS customer\n", "", "long_by_customer.txt"},
   };
   // A field of the task's own keeps the XML records in their fixed form.
-  for (const char* form : {"", "/DERIVEDFIELD unused 1 EN 2\n"}) {
+  for (const char* form : {"", "/FIELDS unused 1 CHARACTER 1\n"}) {
     for (const Case& c : more) {
       SCOPED_TRACE(std::string(c.what) + (*form != '\0' ? ", fixed form" : ""));
       std::string log;
@@ -806,7 +806,7 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
     for (int fixed = 0; fixed < 2; ++fixed) {
       SCOPED_TRACE(std::string(c.what) + (fixed != 0 ? ", fixed form" : ", varying form"));
       std::string log;
-      ASSERT_EQ(run(c.task + (fixed != 0 ? "/DERIVEDFIELD unused 1 EN 2\n" : "") + delimited,
+      ASSERT_EQ(run(c.task + (fixed != 0 ? "/FIELDS unused 1 CHARACTER 1\n" : "") + delimited,
                     &log, c.environment),
                 0)
           << log;

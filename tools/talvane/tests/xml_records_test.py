@@ -240,8 +240,8 @@ VARYING_XSD = """<?xml version="1.0"?>
 """
 
 
-# A derived field the task never reads: a field of the task's own keeps the fixed form.
-FIXED_FORM = ["/DERIVEDFIELD", "unused", "1", "EN", "2"]
+# A field of the task's own given by place, which the task never reads, keeps the fixed form.
+FIXED_FORM = ["/FIELDS", "unused", "1", "CHARACTER", "1"]
 
 
 def varying_records(work):
