@@ -27,6 +27,7 @@
 #include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
 #include "engine/conversions/vhdts.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/files/VarnholtRemoteFile.h"
@@ -443,6 +444,7 @@ bool placedAlike(const SourceRecords& a, const SourceRecords& b) {
 bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sources) {
   std::vector<std::string> layouts;
   std::map<std::string, bool> readable;
+  std::map<std::string, bool> placed;  // at a fixed place in every XML source that holds it
   for (const SourceRecords& source : sources) {
     bool table = false;
     const auto& places = source.records->places();
@@ -452,6 +454,8 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
       const bool named = fixed || namedThroughTable(places[i], source.encoding);
       auto found = readable.emplace(upperCase(source.names[i]), named);
       if (!found.second) found.first->second = found.first->second && named;
+      auto at = placed.emplace(upperCase(source.names[i]), fixed);
+      if (!at.second) at.first->second = at.first->second && fixed;
     }
     // The engine reads a variable record's length word as a signed 16-bit number.
     if (!table || source.records->maximumLength() > kLongestVariableRecord + kLengthWord)
@@ -469,13 +473,18 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
       layouts.push_back(name);
     } else {
       readable.emplace(upperCase(name), true);
+      placed.emplace(upperCase(name), true);
     }
   }
   std::vector<std::string> names;
   for (const auto& name : readable) {
     if (name.second) names.push_back(name.first);
   }
-  return vhxmlsource_names_fixed_places(task, layouts, names);
+  std::vector<std::string> summarised;
+  for (const auto& name : placed) {
+    if (name.second) summarised.push_back(name.first);
+  }
+  return vhxmlsource_names_fixed_places(task, layouts, names, &summarised);
 }
 
 // The task's fields for one source's values under its layout's name, named by their elements or
@@ -1153,7 +1162,8 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& lay
 }
 
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
-                                    const std::vector<std::string>& names) {
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>* summarised) {
   std::vector<std::string> readable = names;
   const FixedNames fixed{layouts, readable};
   // Fields a source's header defines are read by name, not by the XML records' bytes.
@@ -1171,6 +1181,19 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std:
   }
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;
   if ((ordered && task->keys == nullptr) || !fixed.keys(task->keys)) return false;
+  // A summary folds each value where the record holds it: only values at fixed places; no
+  // aggregation.
+  if (task->taskType == kUsesAggregateTask || task->aggregates != nullptr) return false;
+  if (task->summarizedFields != nullptr) {
+    if (summarised == nullptr) return false;
+    const FixedNames folded{layouts, *summarised};
+    for (const auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
+         entry != nullptr; entry = entry->next) {
+      if (entry->referenceKind != kByName ||
+          !folded.accepts(static_cast<const NameReference*>(entry->field)))
+        return false;
+    }
+  }
   for (const OutputSelection* group = task->taskSelections; group != nullptr;
        group = group->next) {
     if (group->keys != nullptr || group->reformat != nullptr) return false;

@@ -124,8 +124,8 @@ enum XmlSourceUse : uint32_t {
 // of one-byte blanks or in UTF-16; a binary value of the table); vhxmlsource_names_fixed_places
 // tells. Whole records written into a target keep the values at their places (never the
 // record's inner form); a UTF-32 text of the offset table is not named through the table.
-constexpr uint32_t kXmlVaryingUses =
-    kXmlUseReformat | kXmlUseOrder | kXmlUseConditions | kXmlUseDerivedFields;
+constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions |
+                                     kXmlUseDerivedFields | kXmlUseSummaries;
 
 // The uses the task makes of its sources' records (the bits above).
 uint32_t vhxmlsource_uses(TaskDefinition* task);
@@ -141,6 +141,8 @@ bool vhxmlsource_reads_varying(uint32_t uses);
 // Conservative: what it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);
-// The same for the names of several sources' layouts.
+// The same for the names of several sources' layouts; a summary's fields, too, when summarised
+// lists the names of values at fixed places (a summary folds a value where the record holds it).
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
-                                    const std::vector<std::string>& names);
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>* summarised = nullptr);
