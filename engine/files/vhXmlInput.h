@@ -65,7 +65,7 @@ bool vhxmlinput_is_xml_file(InputEntry* entry);
 // the fixed form holds them. Sources whose records hold the same names at the same places share
 // the first one's fields; otherwise each source's fields are bound to it and a name is read
 // where each record's own source places it (engine/fields/SourceFields.h), and such sources
-// take the varying form only in a sort.
+// take the varying form only in a sort, a merge or a copy.
 void vhxmlinput_setup_sources(TaskDefinition* task);
 
 class VarnholtObjectIO;
