@@ -118,12 +118,15 @@ enum XmlSourceUse : uint32_t {
                                        // those whose header names their fields)
 };
 
-// The uses that read records of varying length: a target's /REFORMAT, keys, conditions and
-// derived fields, as long as every field they name can be read in the varying form (a number, a boolean, their
-// null indicators, at fixed places; a text of the offset table, nillable or not, in a document
-// of one-byte blanks or in UTF-16; a binary value of the table); vhxmlsource_names_fixed_places
-// tells. Whole records written into a target keep the values at their places (never the
-// record's inner form); a UTF-32 text of the offset table is not named through the table.
+// The uses that read records of varying length: a target's /REFORMAT, keys, conditions,
+// derived fields and summaries, as long as every field they name can be read in the varying
+// form (a number, a boolean, their null indicators, at fixed places; a text of the offset table,
+// nillable or not, in a document of one-byte blanks or in UTF-16; a binary value of the table)
+// and a summary folds only values at fixed places; vhxmlsource_names_fixed_places tells. Whole
+// records written into a target keep the values at their places (never the record's inner
+// form); a UTF-32 text of the offset table is not named through the table. A field given by
+// place, an input reformat (which reshapes records by their fields' places), an aggregation and
+// a join (whose sides read keys and items at their places) keep the fixed form.
 constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions |
                                      kXmlUseDerivedFields | kXmlUseSummaries;
 
@@ -137,7 +140,8 @@ bool vhxmlsource_reads_varying(uint32_t uses);
 // plain or qualified by the layout's name, or a derived field computed from such values alone
 // (constants, arithmetic and choices by the task's conditions among them), and nothing else
 // reads the records' bytes: no field given by place, no layout reformat, no layout field of the
-// task's own, no sort or merge without keys, no target whose format follows the source's.
+// task's own, no aggregation, no sort or merge without keys, no target whose format follows
+// the source's.
 // Conservative: what it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);

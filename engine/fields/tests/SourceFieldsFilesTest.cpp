@@ -575,6 +575,18 @@ TEST_F(SourceFieldsFiles, ASummaryRecordWhoseSourceLacksTheNameTakesNoValueForIt
   }
 }
 
+// A figure of a run's statistics (-1 when the log lacks it).
+int64_t statistic(const std::string& log, const std::string& label) {
+  const std::string::size_type at = log.find(label);
+  if (at == std::string::npos) return -1;
+  std::string digits;
+  for (char c : log.substr(at + label.size(), 40)) {
+    if (c >= '0' && c <= '9') digits += c;
+    else if (c == '\n') break;
+  }
+  return digits.empty() ? -1 : std::stoll(digits);
+}
+
 // A source whose header names its fields beside two XML sources of one layout (the id an
 // attribute of both, a city only the header names, a customer only the layout), and a document
 // whose ids are numbers (n.xml). Writes sorted.txt (id, customer and city of every record cut or
@@ -764,17 +776,6 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
                                << " bytes, " << want.size() << " wanted)";
     }
   }
-  // A figure of the run's statistics (-1 when the log lacks it).
-  const auto statistic = [](const std::string& log, const std::string& label) -> int64_t {
-    const std::string::size_type at = log.find(label);
-    if (at == std::string::npos) return -1;
-    std::string digits;
-    for (char c : log.substr(at + label.size(), 40)) {
-      if (c >= '0' && c <= '9') digits += c;
-      else if (c == '\n') break;
-    }
-    return digits.empty() ? -1 : std::stoll(digits);
-  };
   // A nillable text beside the header's field is compared where each record holds it: the key
   // copies nothing (its longest length, 32,767 bytes a record, would take some 295 MB here).
   for (const std::string& memory : {std::string(), sortwork}) {
@@ -904,7 +905,8 @@ with open('chosen.txt', 'w') as f:
 // what it writes with the records fixed (a field of the task's own given by place keeps them so)
 // and what python3's csv and xml.etree give, reading a fraction of the fixed records' bytes and,
 // through sortwork, writing a fraction of their sortwork.
-TEST_F(SourceFieldsFiles, DerivedFieldsAndMergesBesideAHeadersSourceReadXmlRecordsInTheVaryingForm) {
+TEST_F(SourceFieldsFiles,
+       DerivedFieldsAndMergesBesideAHeadersSourceReadXmlRecordsInTheVaryingForm) {
   writeFile(dir_ + "/gen.py", kXmlBesideHeader);
   writeFile(dir_ + "/sorted.py", kSortedBesideHeader);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 6000 && python3 sorted.py"), 0);
@@ -950,17 +952,6 @@ TEST_F(SourceFieldsFiles, DerivedFieldsAndMergesBesideAHeadersSourceReadXmlRecor
       {"merged by id with a condition, through derived fields",
        sorted + "/MERGE\n/KEYS id\n" + above + written + "/INCLUDE c\n", "",
        "sorted_picked.txt"},
-  };
-  // A figure of the run's statistics (-1 when the log lacks it).
-  const auto statistic = [](const std::string& log, const std::string& label) -> int64_t {
-    const std::string::size_type at = log.find(label);
-    if (at == std::string::npos) return -1;
-    std::string digits;
-    for (char c : log.substr(at + label.size(), 40)) {
-      if (c >= '0' && c <= '9') digits += c;
-      else if (c == '\n') break;
-    }
-    return digits.empty() ? -1 : std::stoll(digits);
   };
   for (const Case& c : cases) {
     int64_t read[2] = {0, 0};
