@@ -904,7 +904,7 @@ with open('chosen.txt', 'w') as f:
 // merges of those sources, take the varying form beside the header's source: each task writes
 // what it writes with the records fixed (a field of the task's own given by place keeps them so)
 // and what python3's csv and xml.etree give, reading a fraction of the fixed records' bytes and,
-// through sortwork, writing a fraction of their sortwork.
+// through sortwork, writing a fraction of their sortwork; in memory neither form writes any.
 TEST_F(SourceFieldsFiles,
        DerivedFieldsAndMergesBesideAHeadersSourceReadXmlRecordsInTheVaryingForm) {
   writeFile(dir_ + "/gen.py", kXmlBesideHeader);
@@ -933,6 +933,7 @@ TEST_F(SourceFieldsFiles,
     const char* want;
   };
   const Case cases[] = {
+      {"sorted by id in memory", sources + "/KEYS id\n" + written, "", "sorted.txt"},
       {"sorted by id through sortwork", sortwork + sources + "/KEYS id\n" + written, "",
        "sorted.txt"},
       {"sorted by id in parallel", sortwork + sources + "/KEYS id\n" + written,
@@ -975,6 +976,11 @@ TEST_F(SourceFieldsFiles,
     EXPECT_LT(read[0] * 3, read[1]) << c.what << ": the XML records kept their fixed form";
     if (c.task.find("/MEMORY") != std::string::npos) {
       EXPECT_LT(sortworkBytes[0] * 3, sortworkBytes[1]) << c.what;
+    } else {
+      // Records that fit in the run's memory are sorted there, in either form: an XML source's
+      // document size is no measure of its records.
+      EXPECT_EQ(sortworkBytes[0], 0) << c.what;
+      EXPECT_EQ(sortworkBytes[1], 0) << c.what;
     }
   }
 }
