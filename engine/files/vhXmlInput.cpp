@@ -27,6 +27,7 @@
 #include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
 #include "engine/conversions/vhdts.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/files/VarnholtRemoteFile.h"
@@ -81,6 +82,7 @@ constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte bef
 constexpr int32_t kStatusFailed = 0;
 constexpr int32_t kBitPart = 0;        // a field's part of bit type
 constexpr int32_t kSortTask = 1;
+constexpr int32_t kMergeTask = 2;
 constexpr int32_t kCopyTask = 3;
 static_assert(kTableTextWidth == XmlSourceRecordDescriptor::kTextWidth, "table texts' width");
 constexpr int32_t kJoinTask = 4;
@@ -442,6 +444,7 @@ bool placedAlike(const SourceRecords& a, const SourceRecords& b) {
 bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sources) {
   std::vector<std::string> layouts;
   std::map<std::string, bool> readable;
+  std::map<std::string, bool> placed;  // at a fixed place in every XML source that holds it
   for (const SourceRecords& source : sources) {
     bool table = false;
     const auto& places = source.records->places();
@@ -451,6 +454,8 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
       const bool named = fixed || namedThroughTable(places[i], source.encoding);
       auto found = readable.emplace(upperCase(source.names[i]), named);
       if (!found.second) found.first->second = found.first->second && named;
+      auto at = placed.emplace(upperCase(source.names[i]), fixed);
+      if (!at.second) at.first->second = at.first->second && fixed;
     }
     // The engine reads a variable record's length word as a signed 16-bit number.
     if (!table || source.records->maximumLength() > kLongestVariableRecord + kLengthWord)
@@ -468,13 +473,18 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
       layouts.push_back(name);
     } else {
       readable.emplace(upperCase(name), true);
+      placed.emplace(upperCase(name), true);
     }
   }
   std::vector<std::string> names;
   for (const auto& name : readable) {
     if (name.second) names.push_back(name.first);
   }
-  return vhxmlsource_names_fixed_places(task, layouts, names);
+  std::vector<std::string> summarised;
+  for (const auto& name : placed) {
+    if (name.second) summarised.push_back(name.first);
+  }
+  return vhxmlsource_names_fixed_places(task, layouts, names, &summarised);
 }
 
 // The task's fields for one source's values under its layout's name, named by their elements or
@@ -524,9 +534,10 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
   bool alike = !headers;
   for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   // Records of varying length that must carry their sources' numbers to the targets take the
-  // sort's and the copy's roads only.
-  if (form == XmlRecordForm::kVarying &&
-      ((!alike && task->taskType != kSortTask && task->taskType != kCopyTask) ||
+  // sort's, the merge's and the copy's roads only.
+  const bool numbered = task->taskType == kSortTask || task->taskType == kMergeTask ||
+                        task->taskType == kCopyTask;
+  if (form == XmlRecordForm::kVarying && ((!alike && !numbered) ||
        !varyingServes(task, sources))) {
     form = XmlRecordForm::kFixed;
     for (SourceRecords& source : sources) source.make(form);
@@ -1018,6 +1029,7 @@ constexpr int32_t kByName = 2;           // a key or value node names its field
 constexpr int32_t kValueField = 0;       // ValueSpec kinds: a field, a constant, arithmetic
 constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueArithmetic = 2;
+constexpr int32_t kValueChoice = 3;
 constexpr int32_t kGroupOmit = 2;        // a target's group that omits what it matches
 
 bool sameNameIgnoringCase(const char* text, int64_t length, const std::string& name) {
@@ -1070,6 +1082,11 @@ struct FixedNames {
         const auto* node = static_cast<const ArithmeticNode*>(spec->node);
         return node != nullptr && value(node->left) &&
                (node->nodeArity != 0 || value(node->right));
+      }
+      case kValueChoice: {
+        // The choosing condition is a named condition, each of which is checked on its own.
+        const auto* choice = static_cast<const ConditionalValue*>(spec->node);
+        return choice != nullptr && value(choice->whenTrue) && value(choice->whenFalse);
       }
       default:
         return false;
@@ -1145,16 +1162,38 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& lay
 }
 
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
-                                    const std::vector<std::string>& names) {
-  const FixedNames fixed{layouts, names};
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>* summarised) {
+  std::vector<std::string> readable = names;
+  const FixedNames fixed{layouts, readable};
   // Fields a source's header defines are read by name, not by the XML records' bytes.
   for (const FieldDefinition* f = task->layoutFields; f != nullptr;
        f = f->layout.nextLayoutField) {
     if (vhsourcefields_header_built(f) == 0) return false;
   }
-  if (task->valueFields != nullptr || task->reformat != nullptr) return false;
+  if (task->reformat != nullptr) return false;
+  // A derived field computed from such values alone (one defined before it among them) reads
+  // the records as they do; its name is read as they are.
+  for (const FieldDefinition* d = task->valueFields; d != nullptr;
+       d = d->value.nextValueField) {
+    if (d->kind != 3 || d->name.data == nullptr || !fixed.value(d->value.value)) return false;
+    readable.emplace_back(d->name.data, static_cast<size_t>(d->name.length));
+  }
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;
   if ((ordered && task->keys == nullptr) || !fixed.keys(task->keys)) return false;
+  // A summary folds each value where the record holds it: only values at fixed places; no
+  // aggregation.
+  if (task->taskType == kUsesAggregateTask || task->aggregates != nullptr) return false;
+  if (task->summarizedFields != nullptr) {
+    if (summarised == nullptr) return false;
+    const FixedNames folded{layouts, *summarised};
+    for (const auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
+         entry != nullptr; entry = entry->next) {
+      if (entry->referenceKind != kByName ||
+          !folded.accepts(static_cast<const NameReference*>(entry->field)))
+        return false;
+    }
+  }
   for (const OutputSelection* group = task->taskSelections; group != nullptr;
        group = group->next) {
     if (group->keys != nullptr || group->reformat != nullptr) return false;

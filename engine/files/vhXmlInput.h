@@ -65,7 +65,7 @@ bool vhxmlinput_is_xml_file(InputEntry* entry);
 // the fixed form holds them. Sources whose records hold the same names at the same places share
 // the first one's fields; otherwise each source's fields are bound to it and a name is read
 // where each record's own source places it (engine/fields/SourceFields.h), and such sources
-// take the varying form only in a sort.
+// take the varying form only in a sort, a merge or a copy.
 void vhxmlinput_setup_sources(TaskDefinition* task);
 
 class VarnholtObjectIO;
@@ -118,13 +118,17 @@ enum XmlSourceUse : uint32_t {
                                        // those whose header names their fields)
 };
 
-// The uses that read records of varying length: a target's /REFORMAT, keys and conditions,
-// as long as every field they name can be read in the varying form (a number, a boolean, their
-// null indicators, at fixed places; a text of the offset table, nillable or not, in a document
-// of one-byte blanks or in UTF-16; a binary value of the table); vhxmlsource_names_fixed_places
-// tells. Whole records written into a target keep the values at their places (never the
-// record's inner form); a UTF-32 text of the offset table is not named through the table.
-constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions;
+// The uses that read records of varying length: a target's /REFORMAT, keys, conditions,
+// derived fields and summaries, as long as every field they name can be read in the varying
+// form (a number, a boolean, their null indicators, at fixed places; a text of the offset table,
+// nillable or not, in a document of one-byte blanks or in UTF-16; a binary value of the table)
+// and a summary folds only values at fixed places; vhxmlsource_names_fixed_places tells. Whole
+// records written into a target keep the values at their places (never the record's inner
+// form); a UTF-32 text of the offset table is not named through the table. A field given by
+// place, an input reformat (which reshapes records by their fields' places), an aggregation and
+// a join (whose sides read keys and items at their places) keep the fixed form.
+constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions |
+                                     kXmlUseDerivedFields | kXmlUseSummaries;
 
 // The uses the task makes of its sources' records (the bits above).
 uint32_t vhxmlsource_uses(TaskDefinition* task);
@@ -133,12 +137,16 @@ uint32_t vhxmlsource_uses(TaskDefinition* task);
 bool vhxmlsource_reads_varying(uint32_t uses);
 // Whether every field the task's keys, conditions and target reformats read is one of the
 // names (the task's names of the values the varying form lets fields read, upper case),
-// plain or qualified by the layout's name, and nothing else reads the records' bytes: no
-// field given by place, no layout reformat, no derived or layout field of the task's own, no
-// sort or merge without keys, no target whose format follows the source's. Conservative: what
-// it does not know answers false.
+// plain or qualified by the layout's name, or a derived field computed from such values alone
+// (constants, arithmetic and choices by the task's conditions among them), and nothing else
+// reads the records' bytes: no field given by place, no layout reformat, no layout field of the
+// task's own, no aggregation, no sort or merge without keys, no target whose format follows
+// the source's.
+// Conservative: what it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);
-// The same for the names of several sources' layouts.
+// The same for the names of several sources' layouts; a summary's fields, too, when summarised
+// lists the names of values at fixed places (a summary folds a value where the record holds it).
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
-                                    const std::vector<std::string>& names);
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>* summarised = nullptr);

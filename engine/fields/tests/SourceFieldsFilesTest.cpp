@@ -575,6 +575,18 @@ TEST_F(SourceFieldsFiles, ASummaryRecordWhoseSourceLacksTheNameTakesNoValueForIt
   }
 }
 
+// A figure of a run's statistics (-1 when the log lacks it).
+int64_t statistic(const std::string& log, const std::string& label) {
+  const std::string::size_type at = log.find(label);
+  if (at == std::string::npos) return -1;
+  std::string digits;
+  for (char c : log.substr(at + label.size(), 40)) {
+    if (c >= '0' && c <= '9') digits += c;
+    else if (c == '\n') break;
+  }
+  return digits.empty() ? -1 : std::stoll(digits);
+}
+
 // A source whose header names its fields beside two XML sources of one layout (the id an
 // attribute of both, a city only the header names, a customer only the layout), and a document
 // whose ids are numbers (n.xml). Writes sorted.txt (id, customer and city of every record cut or
@@ -746,7 +758,7 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
        sortwork + longer + "/KEYS customer\n", "", "long_by_customer.txt"},
   };
   // A field of the task's own keeps the XML records in their fixed form.
-  for (const char* form : {"", "/DERIVEDFIELD unused 1 EN 2\n"}) {
+  for (const char* form : {"", "/FIELDS unused 1 CHARACTER 1\n"}) {
     for (const Case& c : more) {
       SCOPED_TRACE(std::string(c.what) + (*form != '\0' ? ", fixed form" : ""));
       std::string log;
@@ -764,17 +776,6 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
                                << " bytes, " << want.size() << " wanted)";
     }
   }
-  // A figure of the run's statistics (-1 when the log lacks it).
-  const auto statistic = [](const std::string& log, const std::string& label) -> int64_t {
-    const std::string::size_type at = log.find(label);
-    if (at == std::string::npos) return -1;
-    std::string digits;
-    for (char c : log.substr(at + label.size(), 40)) {
-      if (c >= '0' && c <= '9') digits += c;
-      else if (c == '\n') break;
-    }
-    return digits.empty() ? -1 : std::stoll(digits);
-  };
   // A nillable text beside the header's field is compared where each record holds it: the key
   // copies nothing (its longest length, 32,767 bytes a record, would take some 295 MB here).
   for (const std::string& memory : {std::string(), sortwork}) {
@@ -806,7 +807,7 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
     for (int fixed = 0; fixed < 2; ++fixed) {
       SCOPED_TRACE(std::string(c.what) + (fixed != 0 ? ", fixed form" : ", varying form"));
       std::string log;
-      ASSERT_EQ(run(c.task + (fixed != 0 ? "/DERIVEDFIELD unused 1 EN 2\n" : "") + delimited,
+      ASSERT_EQ(run(c.task + (fixed != 0 ? "/FIELDS unused 1 CHARACTER 1\n" : "") + delimited,
                     &log, c.environment),
                 0)
           << log;
@@ -856,6 +857,131 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
               std::string::npos)
         << log;
     EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "nothing is written";
+  }
+}
+
+// Over the sources kXmlBesideHeader writes: the header's source and the two documents sorted by
+// id (hs.csv, sx1.xml, sx2.xml, for merges), and what tasks through derived fields write (each
+// value cut or blank-padded to 10 bytes, joined by '|'): by_cc.txt sorted by the first 10 bytes
+// of customer; chosen.txt, each record's customer where its id is above "c", else its city;
+// sorted_picked.txt, the records of sorted.txt whose id is above "c".
+const char kSortedBesideHeader[] = R"(
+import csv
+import xml.etree.ElementTree as ET
+with open('h.csv', newline='') as f:
+    header = [dict(r) for r in csv.DictReader(f)]
+with open('hs.csv', 'w', newline='') as f:
+    w = csv.writer(f, lineterminator='\n')
+    w.writerow(['city', 'id', 'qty'])
+    for r in sorted(header, key=lambda r: r['id']):
+        w.writerow([r['city'], r['id'], r['qty']])
+xml = []
+for name in ('x1.xml', 'x2.xml'):
+    tree = ET.parse(name)
+    root = tree.getroot()
+    xml += [{'id': o.get('id'), 'customer': o.findtext('customer')} for o in root]
+    orders = sorted(root, key=lambda o: o.get('id'))
+    for o in list(root):
+        root.remove(o)
+    root.extend(orders)
+    tree.write('s' + name, xml_declaration=True)
+rows = header + xml
+def cut(v):
+    return (v + ' ' * 10)[:10]
+def line(r):
+    return '|'.join(cut(r.get(n, '')) for n in ('id', 'customer', 'city')) + '\n'
+def write(name, records):
+    with open(name, 'w') as f:
+        f.writelines(line(r) for r in records)
+write('by_cc.txt', sorted(rows, key=lambda r: r.get('customer', '')[:10]))
+write('sorted_picked.txt', [r for r in sorted(rows, key=lambda r: r['id']) if r['id'] > 'c'])
+with open('chosen.txt', 'w') as f:
+    for r in rows:
+        f.write(cut(r['id']) + '|' + cut(r.get('customer' if r['id'] > 'c' else 'city', '')) + '\n')
+)";
+
+// Derived fields computed from the names the XML records and the header's records hold, and
+// merges of those sources, take the varying form beside the header's source: each task writes
+// what it writes with the records fixed (a field of the task's own given by place keeps them so)
+// and what python3's csv and xml.etree give, reading a fraction of the fixed records' bytes and,
+// through sortwork, writing a fraction of their sortwork; in memory neither form writes any.
+TEST_F(SourceFieldsFiles,
+       DerivedFieldsAndMergesBesideAHeadersSourceReadXmlRecordsInTheVaryingForm) {
+  writeFile(dir_ + "/gen.py", kXmlBesideHeader);
+  writeFile(dir_ + "/sorted.py", kSortedBesideHeader);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 6000 && python3 sorted.py"), 0);
+  const std::string header = "/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT l\n";
+  const std::string sources =
+      header + "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER h LAYOUT l\n"
+               "/INFILE x1.xml XML\n/INFILE x2.xml XML\n";
+  const std::string sorted =
+      header + "/INFILE hs.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER h LAYOUT l\n"
+               "/INFILE sx1.xml XML\n/INFILE sx2.xml XML\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n";
+  const std::string derived =
+      "/DERIVEDFIELD ci id 10 CHARACTER\n/DERIVEDFIELD cc customer 10 CHARACTER\n"
+      "/DERIVEDFIELD cy city 10 CHARACTER\n/DERIVEDFIELD bar \"|\" 1 CHARACTER\n";
+  const std::string written =
+      derived + "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT ci, bar, cc, bar, cy\n";
+  const std::string delimited =
+      "/OUTFILE out.txt OVERWRITE STREAM LF '|'\n/REFORMAT id, customer, city\n";
+  const std::string above = "/CONDITION c id GT \"c\"\n";
+  struct Case {
+    const char* what;
+    std::string task;
+    const char* environment;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"sorted by id in memory", sources + "/KEYS id\n" + written, "", "sorted.txt"},
+      {"sorted by id through sortwork", sortwork + sources + "/KEYS id\n" + written, "",
+       "sorted.txt"},
+      {"sorted by id in parallel", sortwork + sources + "/KEYS id\n" + written,
+       "VARNHOLT_ULTRA=1234", "sorted.txt"},
+      {"sorted by a derived field through sortwork", sortwork + sources + "/KEYS cc\n" + written,
+       "", "by_cc.txt"},
+      {"copied with a condition on a derived field",
+       sources + "/COPY\n" + derived + "/CONDITION d ci GT \"c\"\n/INCLUDE d\n" +
+           "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT ci, bar, cc, bar, cy\n",
+       "", "picked.txt"},
+      {"copied through a choice by a condition",
+       sources + "/COPY\n" + above +
+           "/DERIVEDFIELD w IF c THEN customer ELSE city 10 CHARACTER\n" + derived +
+           "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT ci, bar, w\n",
+       "", "chosen.txt"},
+      {"merged by id", sorted + "/MERGE\n/KEYS id\n" + delimited, "", "delimited.txt"},
+      {"merged by id with a condition, through derived fields",
+       sorted + "/MERGE\n/KEYS id\n" + above + written + "/INCLUDE c\n", "",
+       "sorted_picked.txt"},
+  };
+  for (const Case& c : cases) {
+    int64_t read[2] = {0, 0};
+    int64_t sortworkBytes[2] = {0, 0};
+    std::string out[2];
+    for (int fixed = 0; fixed < 2; ++fixed) {
+      SCOPED_TRACE(std::string(c.what) + (fixed != 0 ? ", fixed form" : ", varying form"));
+      std::string log;
+      ASSERT_EQ(run(c.task + (fixed != 0 ? "/FIELDS unused 1 CHARACTER 1\n" : ""), &log,
+                    c.environment),
+                0)
+          << log;
+      out[fixed] = readFile(dir_ + "/out.txt");
+      EXPECT_TRUE(out[fixed] == readFile(dir_ + "/" + c.want))
+          << "differs from python3's csv and xml.etree";
+      read[fixed] = statistic(log, "Data read (bytes):");
+      sortworkBytes[fixed] = statistic(log, "Workspace used (bytes):");
+    }
+    EXPECT_TRUE(out[0] == out[1]) << c.what << ": the two forms write different records";
+    // Each XML record is some 520 bytes in the fixed form, well under 100 in the varying one.
+    EXPECT_LT(read[0] * 3, read[1]) << c.what << ": the XML records kept their fixed form";
+    if (c.task.find("/MEMORY") != std::string::npos) {
+      EXPECT_LT(sortworkBytes[0] * 3, sortworkBytes[1]) << c.what;
+    } else {
+      // Records that fit in the run's memory are sorted there, in either form: an XML source's
+      // document size is no measure of its records.
+      EXPECT_EQ(sortworkBytes[0], 0) << c.what;
+      EXPECT_EQ(sortworkBytes[1], 0) << c.what;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/files/vhXmlInput.h"
 #include "engine/language/tests/TaskTextFixture.h"
@@ -87,8 +88,8 @@ TEST_F(XmlSourceUses, EachUseOfTheRecordsIsSeenAndKeepsTheFixedForm) {
 
 // In this layout only the amount has a fixed place in the varying form: id and customer are
 // texts of the offset table. The varying form is taken only where every value the task's keys,
-// conditions and reformats read is the amount, and every record reaches its target through a
-// reformat of such values.
+// conditions, derived fields, summaries and reformats read is the amount, and every record
+// reaches its target through a reformat of such values.
 TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
   struct Case {
     const char* text;
@@ -116,6 +117,23 @@ TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
       {"/COPY\n@/OUTFILE out\n/REFORMAT amount\n", false},
       {"/COPY\n@/CONDITION c amount GT 1\n/OUTFILE out STREAM LF\n/OMIT c\n", false},
       {"/COPY\n@/FIELDS f 1:1 - 1:4\n/OUTFILE out STREAM LF\n/REFORMAT amount\n", false},
+      // Derived fields over the amount and constants, chosen by a condition over it, are read
+      // as the amount is; one over a text is not, even when nothing reads it.
+      {"/COPY\n@/DERIVEDFIELD d amount 8 EN\n/OUTFILE out STREAM LF\n/REFORMAT d\n", true},
+      {"/COPY\n@/CONDITION c amount GT 1\n/DERIVEDFIELD d IF c THEN amount ELSE 0 8 EN\n"
+       "/DERIVEDFIELD e d 9 EN\n/OUTFILE out STREAM LF\n/REFORMAT e\n",
+       true},
+      {"/COPY\n@/DERIVEDFIELD d customer 8 CHARACTER\n/OUTFILE out STREAM LF\n"
+       "/REFORMAT amount\n",
+       false},
+      // A summary folds the amount where the record holds it; not a text of the table.
+      {"@/KEYS amount\n/SUMMARIZE TOTAL amount\n/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       true},
+      {"@/KEYS amount\n/SUMMARIZE MAXIMUM customer\n/OUTFILE out STREAM LF\n"
+       "/REFORMAT amount\n",
+       false},
+      // An input reformat reshapes records by the places of their fields.
+      {"@/REFORMAT amount\n/KEYS amount\n/OUTFILE out STREAM LF\n/REFORMAT amount\n", false},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
@@ -123,8 +141,10 @@ TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
     text += "/END\n";
     SCOPED_TRACE(text);
     ASSERT_EQ(define(text), 0);
-    const bool varying = vhxmlsource_reads_varying(vhxmlsource_uses(task())) &&
-                         vhxmlsource_names_fixed_places(task(), "orders", {"AMOUNT"});
+    const std::vector<std::string> placed = {"AMOUNT"};
+    const bool varying =
+        vhxmlsource_reads_varying(vhxmlsource_uses(task())) &&
+        vhxmlsource_names_fixed_places(task(), {"orders"}, {"AMOUNT"}, &placed);
     EXPECT_EQ(varying, c.varying);
     endAllInvocations();
   }

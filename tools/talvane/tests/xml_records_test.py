@@ -240,8 +240,8 @@ VARYING_XSD = """<?xml version="1.0"?>
 """
 
 
-# A derived field the task never reads: a field of the task's own keeps the fixed form.
-FIXED_FORM = ["/DERIVEDFIELD", "unused", "1", "EN", "2"]
+# A field of the task's own given by place, which the task never reads, keeps the fixed form.
+FIXED_FORM = ["/FIELDS", "unused", "1", "CHARACTER", "1"]
 
 
 def varying_records(work):
@@ -281,6 +281,16 @@ def varying_records(work):
     def number(text):
         return text.encode().rjust(NUMBER)
 
+    def summarised(records):
+        # One record a qty in its order: the ids' total, the largest amount as written.
+        groups = {}
+        for r in records:
+            g = groups.setdefault(r["qty"], dict(r, id=0))
+            g["id"] += r["id"]
+            if Decimal(r["amount"]) > Decimal(g["amount"]):
+                g["amount"] = r["amount"]
+        return [groups[q] for q in sorted(groups)]
+
     def place(row, name):
         if name == "paid":
             return b"\x80" if row["paid"] else b"\x00"
@@ -318,6 +328,20 @@ def varying_records(work):
         ("extracted under aliases from a pattern of two files", extracted, 2 * NUMBER,
          ["/KEYS", "q,", "oid"], ["/REFORMAT", "oid,", "q"],
          sorted(rows + rows, key=lambda r: (r["qty"], r["id"])), ["id", "qty"], b""),
+        ("sorted by a value derived by a condition", source, everything,
+         ["/CONDITION", "big", "qty", "GT", "50", "/DERIVEDFIELD", "k", "IF", "big", "THEN",
+          "amount", "ELSE", "qty", "8", "EN", "/KEYS", "k,", "id"],
+         ["/REFORMAT", "qty,", "id,", "amount"],
+         sorted(rows, key=lambda r: (Decimal(r["amount"]) if r["qty"] > 50 else r["qty"],
+                                     r["id"])),
+         ["qty", "id", "amount"], b""),
+        ("summarised by qty", source, everything,
+         ["/KEYS", "qty", "/SUMMARIZE", "TOTAL", "id,", "MAXIMUM", "amount"],
+         ["/REFORMAT", "qty,", "id,", "amount"], summarised(rows), ["qty", "id", "amount"], b""),
+        ("summarised by qty through sortwork", source, everything,
+         ["/MEMORY", "1", "MEGABYTES", "/WORKSPACE", ".", "/KEYS", "qty", "/SUMMARIZE", "TOTAL",
+          "id,", "MAXIMUM", "amount"],
+         ["/REFORMAT", "qty,", "id,", "amount"], summarised(rows), ["qty", "id", "amount"], b""),
     ]
     # Records whose values could pass the 32,767 bytes a variable record's length word tells
     # keep the fixed form: 130 texts of 256 bytes beside the number.
@@ -342,6 +366,7 @@ def varying_records(work):
 
     for case, read, fixed_part, task, target, selected, names, separator in cases:
         want = [separator.join(place(r, n) for n in names) for r in selected]
+        written = {}
         for form, extra, length in (
                 ("varying", [], 2 + fixed_part + longest),
                 ("fixed", FIXED_FORM, TEXT + fixed_part)):
@@ -355,6 +380,12 @@ def varying_records(work):
                 sys.stderr.write("failed: %s: status %d, %d bytes against %d\n%r\n%r\n%s\n"
                                  % (name, status, len(got), sum(len(w) + 1 for w in want),
                                     got[:200], b"\n".join(want)[:200], text[-1500:]))
+            figure = text.split("Workspace used (bytes):")[-1].split("\n")[0]
+            written[form] = int("".join(c for c in figure if c.isdigit()) or -1)
+        # Through sortwork the varying records write well under the fixed ones' sortwork.
+        if "/MEMORY" in task and not 0 <= 2 * written["varying"] < written["fixed"]:
+            failures.append("varying sortwork: " + case)
+            sys.stderr.write("failed: varying sortwork: %s: %r\n" % (case, written))
 
 
 # The second layout of several_sources: the same names in another order, a text more.
