@@ -360,6 +360,16 @@ namespace {
   vhinterr("vhirfmi", 7);
 }
 
+// Whether the character at p (width bytes) is the ASCII double quote in any byte order.
+bool isQuote(const uint8_t* p, int32_t width) {
+  int32_t quotes = 0;
+  for (int32_t i = 0; i < width; ++i) {
+    if (p[i] == '"') ++quotes;
+    else if (p[i] != 0) return false;
+  }
+  return quotes == 1;
+}
+
 // How an input's reformat encloses the parts and ranges it keeps with other delimited fields
 // again: by the input's first enclosing pair ("\"" when it has it); `marks` gets 2 for every
 // enclosing character and 1 for the separator's first byte. Nothing when the input has no
@@ -376,16 +386,6 @@ namespace {
 // (enclosed again, or the fields it spans): the reshaped records of the two kinds hold it in two
 // forms, and keys, conditions and output items read it by the record's input
 // (spannedBySource).
-// Whether the character at p (width bytes) is the ASCII double quote in any byte order.
-bool isQuote(const uint8_t* p, int32_t width) {
-  int32_t quotes = 0;
-  for (int32_t i = 0; i < width; ++i) {
-    if (p[i] == '"') ++quotes;
-    else if (p[i] != 0) return false;
-  }
-  return quotes == 1;
-}
-
 void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool rangesBefore,
                  int32_t fieldLongest) {
   if (own->width > 1) {
