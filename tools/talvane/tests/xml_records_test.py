@@ -723,6 +723,20 @@ def table_texts(work):
                 tell_difference(name, status, got, want, report,
                                 ", %d reports of 2833 against %d" % (cuts, cut))
 
+    # A merge of more records than one output block's room for records with their key areas
+    # (eight inputs, each document four times): equal keys keep their inputs' order.
+    want = b"".join((value(r, "customer") + value(r, "note") + value(r, "id") + b"\n") * 4
+                    for r in sorted(rows, key=merge_order))
+    name = "table texts: a merge of eight inputs by texts the target writes"
+    status, report = run(work, ["/MERGE", *(["/INFILE", "m1.xml", "XML", "/INFILE", "m2.xml",
+                                             "XML"] * 4), "/KEYS", "note,", "customer,", "id",
+                                "/OUTFILE", "t.out", "OVERWRITE", "STREAM", "LF", "/REFORMAT",
+                                "customer,", "note,", "id"])
+    got = open(os.path.join(work, "t.out"), "rb").read()
+    if status != 1 or got != want:
+        failures.append(name)
+        tell_difference(name, status, got, want, report)
+
     # A text the key compares by the locale's weights: the target writes each record's text,
     # not the weights the key area holds of it (the lines as a set: the order is the locale's).
     want = b"".join(sorted(value(r, "customer") + value(r, "id") + b"\n" for r in rows))
