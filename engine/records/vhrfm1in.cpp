@@ -110,6 +110,20 @@ void vhrfm1in_source_step(ReformatStep* step, RecordInstance* record, ValueEvalu
 
 void vhrfm1in_constant_step(ReformatStep*, RecordInstance*, ValueEvaluationState*) {}
 
+void vhrfm1in_key_copy_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {
+  step->value = record->data + step->sourcePosition;
+  step->valueLength = step->sourceLength;
+}
+
+void vhrfm1in_key_copy_nillable_step(ReformatStep* step, RecordInstance* record,
+                                     ValueEvaluationState* state) {
+  if (record->data[step->copyIndicator] == 0) {
+    vhrfm1in_value_step(step, record, state);
+    return;
+  }
+  step->value = record->data + step->sourcePosition;
+  step->valueLength = step->sourceLength;
+}
 
 namespace {
 
@@ -438,21 +452,6 @@ void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvalua
   step->value = evaluateValue(static_cast<ProcessingDescriptor*>(step->valueNode), record, state,
                               &step->valueLength,
                               step->reseparate != 0 ? &step->spanSeparators : nullptr);
-}
-
-void vhrfm1in_key_copy_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {
-  step->value = record->data + step->sourcePosition;
-  step->valueLength = step->sourceLength;
-}
-
-void vhrfm1in_key_copy_nillable_step(ReformatStep* step, RecordInstance* record,
-                                     ValueEvaluationState* state) {
-  if (record->data[step->copyIndicator] == 0) {
-    vhrfm1in_value_step(step, record, state);
-    return;
-  }
-  step->value = record->data + step->sourcePosition;
-  step->valueLength = step->sourceLength;
 }
 
 // A converting step's span of delimited fields: its fields converted one by one, each separator

@@ -152,8 +152,8 @@ struct RunGuard {
 
 // Lets the targets' reformats read the values the key area holds already instead of evaluating
 // them again (vhrfm_read_key_copies): not in a stage, nor under an input reformat, nor for a
-// partitioned target. Answers the steps changed: the merge must then hand each
-// record on with its area in front.
+// partitioned target. Answers the steps changed: the merge must then hand each record on with
+// its area in front.
 int32_t readKeyCopies(FileOutputs* outputs, const KeyAreaPlan* area, int32_t variable,
                       const RecordProcessingControl* control) {
   if (area->copyCount == 0 || vh_get_mpp_type() != 0 || control->inputReformats != nullptr) {
