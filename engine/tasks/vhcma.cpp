@@ -151,9 +151,10 @@ struct RunGuard {
 };
 
 // Lets the targets' reformats read the values the key area holds already instead of evaluating
-// them again (vhrfm_read_key_copies): not in a stage, nor under an input reformat, nor for a
-// partitioned target. Answers the steps changed: the merge must then hand each record on with
-// its area in front.
+// them again (vhrfm_read_key_copies): not in a stage, nor under an input reformat. A partitioned
+// target's partitions write the block handed on, in the same call, through the target's own
+// reformat. Answers the steps changed: the merge must then hand each record on with its area in
+// front.
 int32_t readKeyCopies(FileOutputs* outputs, const KeyAreaPlan* area, int32_t variable,
                       const RecordProcessingControl* control) {
   if (area->copyCount == 0 || vh_get_mpp_type() != 0 || control->inputReformats != nullptr) {
@@ -162,8 +163,7 @@ int32_t readKeyCopies(FileOutputs* outputs, const KeyAreaPlan* area, int32_t var
   const int32_t areaAt = -(variable != 0 ? 2 : 0) - area->length;
   int32_t changed = 0;
   for (int32_t o = 0; o < outputs->count; ++o) {
-    const OutputFileControl* out = outputs->controls[o];
-    if (out == nullptr || out->partitioner != nullptr) continue;
+    if (outputs->controls[o] == nullptr) continue;
     changed += vhrfm_read_key_copies(vh_reformat_plan_of(outputs->levels[o]), area, areaAt);
   }
   return changed;

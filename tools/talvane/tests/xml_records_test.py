@@ -768,6 +768,42 @@ def table_texts(work):
         failures.append(name)
         tell_difference(name, status, got, want, report)
 
+    # Partitioned targets write the texts the keys copy as the other targets do: a sort into
+    # partitions of 300 records and a merge into three partitions taking 100 records a turn.
+    def partitioned(records, names, turn, count=None):
+        files = {}
+        for i, r in enumerate(records):
+            part = (i // turn) % count if count else i // turn
+            files.setdefault(part, []).append(b"".join(value(r, n) for n in names) + b"\n")
+        return [b"".join(files.get(k, [])) for k in range(count or len(files))]
+
+    partition_cases = [
+        ("a sort by a text into partitions of 300 records",
+         [*source, "/PARTITION", "p", "RANDOM", "PARTITIONSIZE", "300", "RECORDS",
+          "/KEYS", "customer,", "id"], ["id,", "customer"],
+         partitioned(sorted(by_id, key=lambda r: key(r, "customer")), ["id", "customer"], 300)),
+        ("a merge by texts into three partitions, 100 records a turn",
+         [*merged, "/PARTITION", "p", "RANDOM", "100", "RECORDS", "PARTITIONCOUNT", "3",
+          "/KEYS", "note,", "customer,", "id"], ["customer,", "note,", "id"],
+         partitioned(sorted(rows, key=merge_order), ["customer", "note", "id"], 100, 3)),
+    ]
+    for case, task, items, wanted in partition_cases:
+        for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+            name = "table texts %s: %s" % (form, case)
+            for old in os.listdir(work):
+                if old.startswith("p_"):
+                    os.remove(os.path.join(work, old))
+            status, report = run(work, [*task, *extra, "/OUTFILE", "p.txt", "STREAM", "LF",
+                                        "PARTITION", "p", "/REFORMAT", *items])
+            got = [open(os.path.join(work, "p_%d.txt" % (k + 1)), "rb").read()
+                   if os.path.exists(os.path.join(work, "p_%d.txt" % (k + 1))) else None
+                   for k in range(len(wanted))]
+            if status != 1 or got != wanted or os.path.exists(
+                    os.path.join(work, "p_%d.txt" % (len(wanted) + 1))):
+                failures.append(name)
+                tell_difference(name, status, b"".join(g or b"" for g in got),
+                                b"".join(wanted), report)
+
     # A text the key compares by the locale's weights: the target writes each record's text,
     # not the weights the key area holds of it (the lines as a set: the order is the locale's).
     want = b"".join(sorted(value(r, "customer") + value(r, "id") + b"\n" for r in rows))
