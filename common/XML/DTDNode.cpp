@@ -106,6 +106,12 @@ void DTDNode::setType(XMLType* type) {
   type_ = type;
 }
 
+std::string DTDNode::getLocaleName() const {
+  std::string local;
+  XMLEncodingHelper::convertToLocal(name_, &local);
+  return local;
+}
+
 std::string DTDNode::getDisplayName() const {
   std::string local;
   if (XMLEncodingHelper::convertToLocal(name_, &local)) return local;

@@ -63,6 +63,8 @@ class DTDNode {
   const std::string& getNamespaceUri() const { return namespaceUri_; }
   void setNamespaceUri(const std::string& uri) { namespaceUri_ = uri; }
   bool isRepeated() const { return isInZeroOrMoreGroup() || isInOneOrMoreGroup(); }
+  // The name in the locale's encoding when it converts both ways, else empty.
+  std::string getLocaleName() const;
   // The name in the locale's encoding when it converts both ways, else the name as stored.
   std::string getDisplayName() const;
   // A selected node whose type is derived by list cannot be extracted: message 2568.

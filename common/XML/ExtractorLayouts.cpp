@@ -3,9 +3,10 @@
 // the schema, the document's own root first) becomes an XML document layout over a copy of its
 // element tree, or the reasons why none can be made reach the caller as one message with its
 // details chained: 2320 without metadata, the job log's message, or 2326 with 2447 (a cycle),
-// 2552 per invalid candidate of several, 2543 (schema not loaded), 2550 with one 2542 per
-// compiler text (schema not compiled), 2519 (names that do not translate), and the reasons of
-// the element checks.
+// 2552 per invalid candidate of several (its name in the locale's encoding, empty when the
+// name has no form there, as the extraction's other messages name elements), 2543 (schema not
+// loaded), 2550 with one 2542 per compiler text (schema not compiled), 2519 (names that do not
+// translate), and the reasons of the element checks.
 #include "common/XML/Extractor.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ std::list<XMLDocumentLayout*>* Extractor::getLayouts(ExceptionNotifier* notifier
       for (const std::string& key : rootCandidates) {
         DTDNode* node = findElement(key);
         BasicExceptionMessage* invalid = BasicExceptionMessage::create(
-            kMsgInvalidLayout, node != nullptr ? node->getDisplayName() : key, schemaDocument,
+            kMsgInvalidLayout, node != nullptr ? node->getLocaleName() : key, schemaDocument,
             kSeverityError);
         if (XMLDocumentLayout* layout = makeLayout(key, invalid)) {
           layouts->push_back(layout);

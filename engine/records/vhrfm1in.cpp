@@ -115,6 +115,16 @@ void vhrfm1in_key_copy_step(ReformatStep* step, RecordInstance* record, ValueEva
   step->valueLength = step->sourceLength;
 }
 
+void vhrfm1in_key_copy_nillable_step(ReformatStep* step, RecordInstance* record,
+                                     ValueEvaluationState* state) {
+  if (record->data[step->copyIndicator] == 0) {
+    vhrfm1in_value_step(step, record, state);
+    return;
+  }
+  step->value = record->data + step->sourcePosition;
+  step->valueLength = step->sourceLength;
+}
+
 namespace {
 
 void prepareSteps(ReformatStep* steps, int32_t count, RecordInstance* record,

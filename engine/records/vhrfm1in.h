@@ -74,6 +74,8 @@ struct ReformatStep {
   SpanConversion* spanConversion;  // converting steps: the converted span and its notes, or none
   int32_t separatorsToAppend; // copies of the target separator that follow the value
   int32_t spareWords[2];      // -1 and 0 when made
+  int32_t copyIndicator;      // a key copy's step of a nillable value: its indicator byte's
+                              // offset from the data (0 there: null)
   char* shortBuffer;          // bit steps: the field's bytes when the record ends inside them
 };
 
@@ -132,6 +134,11 @@ void vhrfm1in_constant_step(ReformatStep* step, RecordInstance* record,
 // in place of evaluating it again (see vhrfm_read_key_copies).
 void vhrfm1in_key_copy_step(ReformatStep* step, RecordInstance* record,
                             ValueEvaluationState* state);
+// As vhrfm1in_key_copy_step for a nillable value: the copy when the record's indicator byte at
+// copyIndicator says the value is there, else the value evaluated as vhrfm1in_value_step does
+// (the copy of a null holds what the key compares, not what the target writes for it).
+void vhrfm1in_key_copy_nillable_step(ReformatStep* step, RecordInstance* record,
+                                     ValueEvaluationState* state);
 
 // The default preparation (each active step's callback) and length of an entry.
 int reformat_evaluate_fields(ReformatInputDescriptor* entry, RecordInstance* record,

@@ -22,7 +22,7 @@ bool ownCallback(ReformatStepCallback callback) {
   return callback == nullptr || callback == vhrfm1in_source_step ||
          callback == vhrfm1in_constant_step || callback == vhrfm1in_value_step ||
          callback == vhrfm1in_bit_step || callback == vhrfm1in_zero_bits_step ||
-         callback == vhrfm1in_key_copy_step;
+         callback == vhrfm1in_key_copy_step || callback == vhrfm1in_key_copy_nillable_step;
 }
 
 bool stepsCloneable(const ReformatStep* steps, int32_t count) {

@@ -1493,31 +1493,44 @@ int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* join
 
 namespace {
 
-// Whether the descriptor reads a value of an offset table, never null.
-const ValueDescriptor* tableValueOf(const ProcessingDescriptor* d) {
+// The value of an offset table the descriptor reads, or none: a value never null (*indicator
+// -1), or null by an indicator byte at a fixed place (*indicator its offset from the data).
+const ValueDescriptor* tableValueOf(const ProcessingDescriptor* d, int32_t* indicator) {
+  *indicator = -1;
   if (d == nullptr || d->kind != kDescCodeBaseValue) return nullptr;
   const auto* null = static_cast<const NullIndicationSpec*>(d->nullIndication);
-  if (null != nullptr && null->kind != kNullNever) return nullptr;
+  if (null != nullptr && null->kind != kNullNever &&
+      (!nullindication_get_position(null, indicator) || *indicator < 0)) {
+    return nullptr;
+  }
   const auto* value = static_cast<const ValueDescriptor*>(d->slot[kCodeValueSlotValue].pointer);
   return XmlSourceRecordDescriptor::readsTableValue(value) ? value : nullptr;
 }
 
-// The copy in the area of the value the step evaluates, or none.
-const KeyAreaCopySlot* copyOfStep(const ReformatStep& s, const KeyAreaPlan* area) {
+// The copy in the area of the value the step evaluates, or none. *indicator: the offset of the
+// value's indicator byte when the step or the copy reads it as nillable (the copy of a null
+// holds what the key compares), else -1.
+const KeyAreaCopySlot* copyOfStep(const ReformatStep& s, const KeyAreaPlan* area,
+                                  int32_t* indicator) {
+  *indicator = -1;
   if (s.kind != kStepComputed || s.stepCallback != vhrfm1in_value_step || s.nested != 0 ||
       s.conversion != nullptr || s.finishCallback != nullptr || s.reseparate != 0 ||
       s.bitLength > 0) {
     return nullptr;
   }
   const auto* node = static_cast<const ProcessingDescriptor*>(s.valueNode);
-  const ValueDescriptor* value = tableValueOf(node);
+  int32_t read = -1;
+  const ValueDescriptor* value = tableValueOf(node, &read);
   if (value == nullptr || node->length <= 0) return nullptr;
   for (int32_t i = 0; i < area->copyCount; ++i) {
     const KeyAreaCopySlot& copy = area->copies[i];
+    int32_t copied = -1;
     // The same value, copied whole: a table value is always its full length, so the copy is
     // never padded with the key's pad byte.
-    if (copy.weights == nullptr && copy.width == 1 && tableValueOf(copy.value) == value &&
-        copy.length == node->length && copy.value->length == node->length) {
+    if (copy.weights == nullptr && copy.width == 1 &&
+        tableValueOf(copy.value, &copied) == value && copy.length == node->length &&
+        copy.value->length == node->length && (read < 0 || copied < 0 || read == copied)) {
+      *indicator = read >= 0 ? read : copied;
       return &copy;
     }
   }
@@ -1534,9 +1547,11 @@ int32_t vhrfm_read_key_copies(OutputReformatPlan* plan, const KeyAreaPlan* area,
     if (entry == nullptr || entry->copiedLength > 0) continue;
     for (int32_t i = 0; i < entry->stepCount; ++i) {
       ReformatStep& s = entry->steps[i];
-      const KeyAreaCopySlot* copy = copyOfStep(s, area);
+      int32_t indicator = -1;
+      const KeyAreaCopySlot* copy = copyOfStep(s, area, &indicator);
       if (copy == nullptr) continue;
-      s.stepCallback = vhrfm1in_key_copy_step;
+      s.stepCallback = indicator >= 0 ? vhrfm1in_key_copy_nillable_step : vhrfm1in_key_copy_step;
+      s.copyIndicator = indicator;
       s.sourcePosition = areaAt + copy->target;
       s.sourceLength = copy->length;
       ++changed;

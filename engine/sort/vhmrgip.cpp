@@ -263,6 +263,22 @@ void keepCopy(const DirectMerge* m, char* slot, const char* record) {
   std::memcpy(slot, record, static_cast<size_t>(recordSpan(m, record)));
 }
 
+// Bytes a record handed on with its area takes of the merge's room for them (8-byte steps).
+int64_t handedSpan(const DirectMerge* m, const char* record) {
+  return (kSequenceBytes + m->keyArea->length + recordSpan(m, record) + 7) & ~int64_t{7};
+}
+
+// Copies input w's staged record (its current one), area and all, into the room for the output
+// block; answers the copy's internal form.
+char* handOn(DirectMerge* m, int32_t w, const char* record, int64_t span) {
+  const unsigned char* slot = stagingSlot(m, w, m->slotOf[w]);
+  unsigned char* to = m->handed + m->handedUsed;
+  const int32_t front = kSequenceBytes + m->keyArea->length;
+  std::memcpy(to, slot, static_cast<size_t>(front + recordSpan(m, record)));
+  m->handedUsed += span;
+  return reinterpret_cast<char*>(to + front);
+}
+
 void reportOutOfSequence(int32_t s) {
   unsigned source = static_cast<unsigned>(s + 1);
   vhperr(kMsgOutOfSequence, kSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
@@ -543,6 +559,7 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     m->lastOutValid = 1;
   }
   m->outCount = 0;
+  m->handedUsed = 0;
   if (m->state == kDirectMergeDone) return kDirectMergeDone;
   if (m->state >= 0) {
     const int32_t s = m->state;
@@ -578,12 +595,14 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
       }
     }
     if (place) {
-      if (m->outCount >= m->outCapacity) {
+      const int64_t handing = m->handed != nullptr ? handedSpan(m, record) : 0;
+      if (m->outCount >= m->outCapacity || m->handedUsed + handing > m->handedBytes) {
         m->state = kDirectMergeFull;
         return kDirectMergeFull;
       }
       if (m->outSources != nullptr) m->outSources[m->outCount] = m->inputs[w].cutSource;
-      m->out[m->outCount++] = const_cast<char*>(record);
+      m->out[m->outCount++] = handing > 0 ? handOn(m, w, record, handing)
+                                          : const_cast<char*>(record);
       if (m->removeDuplicates != 0 && lastStaged != nullptr) {
         // The staged form of the record handed on, for the duplicate check of the next ones.
         const unsigned char* slot = stagingSlot(m, w, m->slotOf[w]);
@@ -613,6 +632,14 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     m->state = w;
     return w;
   }
+}
+
+void vh_direct_merge_hand_on_areas(DirectMerge* m) {
+  if (m->keyArea == nullptr || m->handed != nullptr) return;
+  // Room for a whole output block of average records, but for at least the longest one.
+  constexpr int64_t kRoom = int64_t{2} << 20;
+  m->handedBytes = std::max<int64_t>(kRoom, m->slotSize);
+  m->handed = static_cast<unsigned char*>(vhgtmef(m->handedBytes));
 }
 
 void vh_direct_merge_keep_sources(DirectMerge* m) {

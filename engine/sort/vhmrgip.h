@@ -68,6 +68,11 @@ struct DirectMerge {
   int32_t slotSize;
   int32_t* slotOf;                 // per input the slot of its current record
   int32_t lastStagedValid;
+  // Targets that read values of the key area (vh_direct_merge_hand_on_areas): each record of the
+  // output block is its staged form's copy here, area and all, one after another.
+  unsigned char* handed;
+  int64_t handedBytes;
+  int64_t handedUsed;
 };
 
 // The merge application's memory plan of one round: the read buffer of every input and the
@@ -127,6 +132,11 @@ int32_t vhmrgss_direct_step(DirectMerge* merge);
 
 // Makes the merge note beside each record of its output block the source it came from.
 void vh_direct_merge_keep_sources(DirectMerge* merge);
+
+// Makes the merge (over a key area) hand on each record with its area in front, as the sort
+// hands on its stored records, for targets that read the values copied there: the output block
+// then points at copies of the staged records, and a step ends early when their room is full.
+void vh_direct_merge_hand_on_areas(DirectMerge* merge);
 
 // Closes the inputs and frees the buffers; also after a failed run.
 void vh_direct_merge_end(DirectMerge* merge);

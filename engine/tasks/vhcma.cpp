@@ -26,6 +26,9 @@
 #include "engine/sort/vhmrgip.h"
 #include "engine/sort/vhOutputRecordSet.h"
 #include "engine/records/vhoutfmt.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/records/vhoupfn.h"
+#include "engine/records/vhrfmpln.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
@@ -147,6 +150,25 @@ struct RunGuard {
   }
 };
 
+// Lets the targets' reformats read the values the key area holds already instead of evaluating
+// them again (vhrfm_read_key_copies): not in a stage, nor under an input reformat. A partitioned
+// target's partitions write the block handed on, in the same call, through the target's own
+// reformat. Answers the steps changed: the merge must then hand each record on with its area in
+// front.
+int32_t readKeyCopies(FileOutputs* outputs, const KeyAreaPlan* area, int32_t variable,
+                      const RecordProcessingControl* control) {
+  if (area->copyCount == 0 || vh_get_mpp_type() != 0 || control->inputReformats != nullptr) {
+    return 0;
+  }
+  const int32_t areaAt = -(variable != 0 ? 2 : 0) - area->length;
+  int32_t changed = 0;
+  for (int32_t o = 0; o < outputs->count; ++o) {
+    if (outputs->controls[o] == nullptr) continue;
+    changed += vhrfm_read_key_copies(vh_reformat_plan_of(outputs->levels[o]), area, areaAt);
+  }
+  return changed;
+}
+
 }  // namespace
 
 void vh_merge_inputs(StateRecord* state) {
@@ -204,6 +226,10 @@ void vh_merge_inputs(StateRecord* state) {
                         c->modes.summaryWithoutFields, c->modes.mergeSwitch, &c->plan, keyArea);
   // A target's condition that tests a record's source reads the input it was merged from.
   if (vhrpini_targets_test_source(control) != 0) vh_direct_merge_keep_sources(&c->merge);
+  if (c->output.outputKind == kRunOutputFiles && keyArea != nullptr &&
+      readKeyCopies(&c->outputs, keyArea, variable, control) != 0) {
+    vh_direct_merge_hand_on_areas(&c->merge);
+  }
   if (c->output.outputKind != kRunOutputFiles) {
     // The caller fetches the merged records batch by batch.
     c->mergeState = kDirectMergeFirst;

@@ -948,7 +948,8 @@ void readGroupsInKeyArea(SortFileRun* f, const RecordProcessingControl* control)
 // A target's values that the key area holds already are read there instead of being evaluated
 // again for the target: only where every record reaches the target's writer with its area in
 // front and the bytes it was stored with (not a stage, a summary, an aggregation, a tag run, an
-// input reformat, group keys, a partitioned target or the caller's target).
+// input reformat, group keys or the caller's target). A partitioned target's partitions write
+// the stored records the run hands on, in the same call, through the target's own reformat.
 void readKeyCopies(const SortControl* c, SortFileRun* f, const RecordProcessingControl* control) {
   const KeyAreaPlan* area = f->run.keyArea;
   if (area == nullptr || area->copyCount == 0 || vh_get_mpp_type() != 0 ||
@@ -959,8 +960,7 @@ void readKeyCopies(const SortControl* c, SortFileRun* f, const RecordProcessingC
   }
   const int32_t areaAt = -(f->run.variable != 0 ? 2 : 0) - area->length;
   for (int32_t o = 0; o < f->outputCount; ++o) {
-    const OutputFileControl* out = f->outputs[o];
-    if (out == nullptr || out->partitioner != nullptr) continue;
+    if (f->outputs[o] == nullptr) continue;
     vhrfm_read_key_copies(vh_reformat_plan_of(f->levels[o]), area, areaAt);
   }
 }

@@ -12,6 +12,7 @@
 
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/ExceptionNotifier.h"
+#include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 #include "common/XML/XMLDocumentLayout.h"
 #include "common/XML/tests/ExtractorTestSupport.h"
 
@@ -134,6 +135,40 @@ TEST(ExtractorLayouts, DocumentVariantsAndWhatTheyYield) {
   EXPECT_EQ(outcome.messages[0].rfind("2326(doc.xml) <2550(" + bad + ")> <2542(", 0), 0u)
       << outcome.messages[0];
   EXPECT_NE(outcome.messages[0].find("undefinedType"), std::string::npos);
+}
+
+// A candidate whose name has no form in the locale's encoding is named by an empty text in its
+// 2552, as the names of the extraction's other messages are; in a UTF-8 locale it is a layout.
+TEST(ExtractorLayouts, AnInvalidCandidateIsNamedInTheLocalesEncoding) {
+  const std::string schema = schemaFile(
+      "names.xsd",
+      "<xs:element name='gr\xc3\xbcn'><xs:complexType><xs:sequence>"
+      "<xs:element name='x' type='xs:string'/></xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='q'><xs:complexType><xs:sequence><xs:any namespace='##other'/>"
+      "</xs:sequence></xs:complexType></xs:element>");
+  const std::string document =
+      "<q " + std::string(kXsi) + " xsi:noNamespaceSchemaLocation='" + schema + "'/>";
+  struct Case {
+    const char* locale;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"C",
+       {{},
+        {"2326(doc.xml) <2552(q|" + schema + ") <2567(q)>> <2552(|" + schema +
+         ") <2519(doc.xml)>>"}}},
+      {"C.UTF-8", {{"gr\xc3\xbcn"}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ScopedLocale locale(c.locale);
+    ASSERT_TRUE(locale.ok());
+    Opened opened(document);
+    ASSERT_TRUE(opened.extractor.isReaderOk());
+    const Outcome outcome = layoutsOf(opened.extractor);
+    EXPECT_EQ(outcome.layouts, c.expected.layouts);
+    EXPECT_EQ(outcome.messages, c.expected.messages);
+  }
 }
 
 TEST(ExtractorLayouts, SchemaLocationsAndTheirForms) {

@@ -658,6 +658,26 @@ def table_texts(work):
     longest = max(sum(len(r[t] or b"") for t in ("customer", "note", "city")) for r in rows)
     fixed_part = 2 * NUMBER + 1
     by_id = sorted(rows, key=lambda r: r["id"])
+
+    def merge_order(r):
+        return (key(r, "note"), key(r, "customer"), r["id"])
+
+    # The same orders in two documents, each in the order of a nillable text, a text and the id
+    # (as the engine orders them), every other order of that order in each.
+    ordered = sorted(range(len(rows)), key=lambda i: merge_order(rows[i]))
+    for name, half in (("m1.xml", ordered[0::2]), ("m2.xml", ordered[1::2])):
+        write(work, name, schema_document("".join(parts[i] for i in half))
+              .replace('"orders.xsd"', '"t.xsd"').encode())
+    merged = ["/MERGE", "/INFILE", "m1.xml", "XML", "/INFILE", "m2.xml", "XML"]
+
+    def summed(name):
+        """Rows of equal keys on a text folded into the first, qty totalled, in key order."""
+        groups = {}
+        for r in sorted(by_id, key=lambda r: key(r, name)):
+            first = groups.setdefault(key(r, name), dict(r, qty=0))
+            first["qty"] += r["qty"]
+        return [groups[k] for k in sorted(groups)]
+
     source = ["/INFILE", "t.xml", "XML"]
     cases = [
         ("keys on a text, texts into a file of lines", ["/KEYS", "customer,", "id"],
@@ -695,22 +715,106 @@ def table_texts(work):
           if compare(r, "note", "LT", "k3") or compare(r, "note", "EQ", "") or
           (compare(r, "note", "GE", "a") and r["qty"] < 50)], ["id", "note", "city"], b";",
          b"\n"),
+        # A summary folds records of equal texts (read at their places: the varying form does
+        # not serve summaries), also through sortwork.
+        ("a summary by a text the target writes", ["/KEYS", "customer", "/SUMMARIZE", "TOTAL",
+                                                   "qty"],
+         [str(2 * TEXT + NUMBER), "FIXED", "/REFORMAT", "customer,", "qty,", "customer"],
+         summed("customer"), ["customer", "qty", "customer"], b"", b""),
+        ("a summary by a nillable text, through sortwork",
+         ["/KEYS", "note", "/SUMMARIZE", "TOTAL", "qty", "/MEMORY", "300", "KILOBYTES"],
+         ["STREAM", "LF", "';'", "/REFORMAT", "note,", "qty"], summed("note"), ["note", "qty"],
+         b";", b"\n"),
+        # A merge of two documents in the order of the keys, whose texts the target writes.
+        ("a merge by a nillable text and a text the target writes",
+         ["/KEYS", "note,", "customer,", "id"],
+         [str(3 * TEXT + NUMBER), "FIXED", "/REFORMAT", "note,", "customer,", "id,", "note"],
+         sorted(rows, key=merge_order), ["note", "customer", "id", "note"], b"", b"", merged),
+        ("a merge by a text into a file of lines", ["/KEYS", "note,", "customer,", "id"],
+         ["STREAM", "LF", "/REFORMAT", "customer,", "city,", "id"],
+         sorted(rows, key=merge_order), ["customer", "city", "id"], b"", b"\n", merged),
     ]
-    for case, task, target, selected, names, separator, end in cases:
+    for case, task, target, selected, names, separator, end, *inputs in cases:
         want = b"".join(separator.join(value(r, n) for n in names) + end for r in selected)
+        inputs = inputs[0] if inputs else source
+        documents = [inputs[i + 1] for i, word in enumerate(inputs) if word == "/INFILE"]
         for form, extra, length in (("varying", [], 6 + fixed_part + longest),
                                     ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
             name = "table texts %s: %s" % (form, case)
-            status, report = run(work, [*source, *task, *extra, "/OUTFILE", "t.out",
+            status, report = run(work, [*inputs, *task, *extra, "/OUTFILE", "t.out",
                                         "OVERWRITE", *target])
             got = open(os.path.join(work, "t.out"), "rb").read()
             reported = "Input record length:%s" % str(length).rjust(20)
-            cuts = report.count("one or more values were truncated while extracting a record "
-                                "from source \"t.xml\"")
+            if "/SUMMARIZE" in task:
+                reported = "Input record length:"
+            cuts = sum(report.count("one or more values were truncated while extracting a "
+                                    "record from source \"%s\"" % d) for d in documents)
             if status != 1 or got != want or reported not in report or cuts != cut:
                 failures.append(name)
                 tell_difference(name, status, got, want, report,
                                 ", %d reports of 2833 against %d" % (cuts, cut))
+
+    # A merge of more records than one output block's room for records with their key areas
+    # (eight inputs, each document four times): equal keys keep their inputs' order.
+    want = b"".join((value(r, "customer") + value(r, "note") + value(r, "id") + b"\n") * 4
+                    for r in sorted(rows, key=merge_order))
+    name = "table texts: a merge of eight inputs by texts the target writes"
+    status, report = run(work, ["/MERGE", *(["/INFILE", "m1.xml", "XML", "/INFILE", "m2.xml",
+                                             "XML"] * 4), "/KEYS", "note,", "customer,", "id",
+                                "/OUTFILE", "t.out", "OVERWRITE", "STREAM", "LF", "/REFORMAT",
+                                "customer,", "note,", "id"])
+    got = open(os.path.join(work, "t.out"), "rb").read()
+    if status != 1 or got != want:
+        failures.append(name)
+        tell_difference(name, status, got, want, report)
+
+    # Partitioned targets write the texts the keys copy as the other targets do: a sort into
+    # partitions of 300 records and a merge into three partitions taking 100 records a turn.
+    def partitioned(records, names, turn, count=None):
+        files = {}
+        for i, r in enumerate(records):
+            part = (i // turn) % count if count else i // turn
+            files.setdefault(part, []).append(b"".join(value(r, n) for n in names) + b"\n")
+        return [b"".join(files.get(k, [])) for k in range(count or len(files))]
+
+    partition_cases = [
+        ("a sort by a text into partitions of 300 records",
+         [*source, "/PARTITION", "p", "RANDOM", "PARTITIONSIZE", "300", "RECORDS",
+          "/KEYS", "customer,", "id"], ["id,", "customer"],
+         partitioned(sorted(by_id, key=lambda r: key(r, "customer")), ["id", "customer"], 300)),
+        ("a merge by texts into three partitions, 100 records a turn",
+         [*merged, "/PARTITION", "p", "RANDOM", "100", "RECORDS", "PARTITIONCOUNT", "3",
+          "/KEYS", "note,", "customer,", "id"], ["customer,", "note,", "id"],
+         partitioned(sorted(rows, key=merge_order), ["customer", "note", "id"], 100, 3)),
+    ]
+    for case, task, items, wanted in partition_cases:
+        for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+            name = "table texts %s: %s" % (form, case)
+            for old in os.listdir(work):
+                if old.startswith("p_"):
+                    os.remove(os.path.join(work, old))
+            status, report = run(work, [*task, *extra, "/OUTFILE", "p.txt", "STREAM", "LF",
+                                        "PARTITION", "p", "/REFORMAT", *items])
+            got = [open(os.path.join(work, "p_%d.txt" % (k + 1)), "rb").read()
+                   if os.path.exists(os.path.join(work, "p_%d.txt" % (k + 1))) else None
+                   for k in range(len(wanted))]
+            if status != 1 or got != wanted or os.path.exists(
+                    os.path.join(work, "p_%d.txt" % (len(wanted) + 1))):
+                failures.append(name)
+                tell_difference(name, status, b"".join(g or b"" for g in got),
+                                b"".join(wanted), report)
+
+    # A text the key compares by the locale's weights: the target writes each record's text,
+    # not the weights the key area holds of it (the lines as a set: the order is the locale's).
+    want = b"".join(sorted(value(r, "customer") + value(r, "id") + b"\n" for r in rows))
+    name = "table texts: a text collated by the locale"
+    status, report = run(work, ["/COLLATINGSEQUENCE", "DEFAULT", "LOCALE", *source, "/KEYS",
+                                "customer,", "id", "/OUTFILE", "t.out", "OVERWRITE", "STREAM",
+                                "LF", "/REFORMAT", "customer,", "id"], {"LC_ALL": "en_US.utf8"})
+    got = b"".join(sorted(open(os.path.join(work, "t.out"), "rb").read().splitlines(True)))
+    if status != 1 or got != want:
+        failures.append(name)
+        tell_difference(name, status, got, want, report)
 
     # The document in UTF-16LE: texts are read in their encoding, filled with UTF-16LE blanks,
     # through the table in the varying form; keys on them collate by code point (a nil note
