@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "common/Generic/Utilities/ProcessQueries.h"
 #include "common/Generic/Utilities/ProcessorProbe.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -83,7 +84,13 @@ void vhgetprc_limits(std::int32_t* maxProcesses, std::int32_t* limit,
     *cores = t.logicalProcessors;
     *threadsPerCore = 0;
   }
+  *cores = vh_cores_permitted(*cores, get_permitted_processor_count());
   *limit = kWorkerLimit;
+}
+
+std::int32_t vh_cores_permitted(std::int32_t probedCores, long permittedProcessors) {
+  if (permittedProcessors < 1 || permittedProcessors >= probedCores) return probedCores;
+  return static_cast<std::int32_t>(permittedProcessors);
 }
 
 void vhppctl_decide(ParallelProcessingControl* c, std::int32_t maxProcesses,
@@ -250,7 +257,8 @@ std::int32_t vhppctl_cpu_process_count() {
     return value <= 0 ? 1 : value;
   }
   const ProcessorTopology& t = topology();
-  std::int32_t count = t.cores > 0 ? t.cores : t.logicalProcessors;
+  const std::int32_t count = vh_cores_permitted(t.cores > 0 ? t.cores : t.logicalProcessors,
+                                                get_permitted_processor_count());
   return count > 0 ? count : 1;
 }
 
