@@ -54,16 +54,10 @@ void vhsetppa(int code);
 
 // Reads VARNHOLT_MAXIMUM_PROCESSES and VARNHOLT_MAXIMUM_CPU_PROCESSES (-1 when not set or not a
 // decimal integer), the hard limit and the processor probe's cores and threads per core. The
-// cores are at most the processors the calling thread may run on now (vh_cores_permitted).
+// cores are at most the processors the calling thread may run on now.
 void vhgetprc_limits(std::int32_t* maxProcesses, std::int32_t* limit,
                      std::int32_t* maxCpuProcesses, std::int32_t* cores,
                      std::int32_t* threadsPerCore);
-
-// The cores a run may use: the probe's cores, at most the permitted processors. The probe is
-// made once a process and counts the machine's online processors where it cannot tell cores
-// apart (a processor of another maker, a failed probe), while a run's threads inherit the
-// affinity mask of the thread that drives it, which a caller may narrow at any time.
-std::int32_t vh_cores_permitted(std::int32_t probedCores, long permittedProcessors);
 
 // Getters of the current invocation's control.
 int vhppctl_is_parallel();             // makes the control when missing
