@@ -35,12 +35,6 @@ while [ "$i" -lt "$inputs" ]; do
   i=$((i + 1))
 done
 
-# measure <label> <command...>: as tlv_measure, after the written data reached the disk.
-measure() {
-  sync
-  tlv_measure "$@"
-}
-
 wall() { awk '{print $1}' "$work/time"; }
 
 same() {
@@ -62,11 +56,11 @@ printf '/COPY\n/OUTFILE talvane.out STREAM LF\n' >>copy.task
 
 echo "merge of $inputs sorted files ($records records)"
 # shellcheck disable=SC2086
-measure "gnu sort -m" env LC_ALL=C sort -m -s -k1.1,1.10 -o gnu.out $names
+tlv_measure "gnu sort -m" env LC_ALL=C sort -m -s -k1.1,1.10 -o gnu.out $names
 gnu_wall=$(wall)
 for setting in "" "VARNHOLT_HIGH_SPEED_MERGE=0"; do
   rm -f talvane.out
-  measure "talvane ${setting:-(default)}" env $setting "$program" <merge.task
+  tlv_measure "talvane ${setting:-(default)}" env $setting "$program" <merge.task
   same talvane.out gnu.out
   echo "wall ratio talvane/gnu: $(echo "scale=2; $(wall) / $gnu_wall" | bc)"
 done
@@ -74,11 +68,11 @@ done
 echo "copy of the same files ($records records)"
 rm -f gnu.out
 # shellcheck disable=SC2086
-measure "cat" sh -c "cat $names > gnu.out"
+tlv_measure "cat" sh -c "cat $names > gnu.out"
 gnu_wall=$(wall)
 for setting in "" "VARNHOLT_HIGH_SPEED_FILTER=0"; do
   rm -f talvane.out
-  measure "talvane ${setting:-(default)}" env $setting "$program" <copy.task
+  tlv_measure "talvane ${setting:-(default)}" env $setting "$program" <copy.task
   same talvane.out gnu.out
   echo "wall ratio talvane/cat: $(echo "scale=2; $(wall) / $gnu_wall" | bc)"
 done

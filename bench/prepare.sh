@@ -17,10 +17,14 @@ tlv_prepare() {
 
 # tlv_measure <label> <command...>: runs the command (stdin and folder are the caller's) and
 # prints "label wall cpu peak (load)" in seconds and MiB, the label $label_width wide (24 by
-# default); a failing command shows its output and ends the script.
+# default); a failing command shows its output and ends the script. Everything written before
+# reaches the disk first, so that no run takes the write-back of the data just generated or of
+# the run before it (without it, the first of two runs of the same sort came out 1.0-1.4 s slower
+# than the second, as if its road were the slower).
 tlv_measure() {
   label=$1
   shift
+  sync
   load=$(cut -d' ' -f1 /proc/loadavg)
   /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
     cat "$work/run.log" >&2

@@ -2,7 +2,6 @@
 #include "engine/records/vhofwb.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <new>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ProcessQueries.h"
 #include "engine/api/vhbusy.h"
 #include "engine/api/vhmem.h"
 #include "engine/records/EngineFile.h"
@@ -43,13 +43,6 @@ namespace {
 // the output buffer's least size counts it.
 constexpr int64_t kRecordFraming = 64;
 constexpr int64_t kLongestUnknown = 65535;
-
-int permittedProcessors() {
-  cpu_set_t permitted;
-  CPU_ZERO(&permitted);
-  if (sched_getaffinity(0, sizeof permitted, &permitted) != 0) return 1;
-  return CPU_COUNT(&permitted);
-}
 
 bool helperServed(const EngineFile* file) {
   return file->helper.helperKind != 4 && (file->helper.stateFlags & 1) != 0;
@@ -118,7 +111,7 @@ int vhofwb_start(OutputFileControl* control) {
       vhafopen_served_by_worker(control->engineFile) != 0) {
     return 0;
   }
-  if (permittedProcessors() < 2) return 0;
+  if (get_permitted_processor_count() < 2) return 0;
   const int64_t capacity = control->buffer.capacity;
   void* place = vhgtmef_try(sizeof(OutputWriteBehind));
   if (place == nullptr) return 0;
@@ -140,7 +133,9 @@ int vhofwb_start(OutputFileControl* control) {
   return 1;
 }
 
-int32_t vhofwb_writers_allowed() { return permittedProcessors() - 1; }
+int32_t vhofwb_writers_allowed() {
+  return static_cast<int32_t>(get_permitted_processor_count()) - 1;
+}
 
 void vhofwb_start_outputs(OutputFileControl* const* controls, int32_t count) {
   int32_t left = vhofwb_writers_allowed();

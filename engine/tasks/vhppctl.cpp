@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "common/Generic/Utilities/ProcessQueries.h"
 #include "common/Generic/Utilities/ProcessorProbe.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -53,6 +54,16 @@ const ProcessorTopology& topology() {
   return probed;
 }
 
+// The cores a run may use: the probe's, at most the processors the calling thread may run on
+// now. The probe is made once a process and counts the machine's online processors where it
+// cannot tell cores apart (a processor of another maker, a failed probe), while a run's threads
+// inherit the affinity mask of the thread that drives it, which a caller may narrow at any time.
+std::int32_t coresPermitted(std::int32_t probedCores) {
+  const long permitted = get_permitted_processor_count();
+  if (permitted < 1 || permitted >= probedCores) return probedCores;
+  return static_cast<std::int32_t>(permitted);
+}
+
 ParallelProcessingControl* newBlock() {
   auto* control =
       static_cast<ParallelProcessingControl*>(vhgtmps(sizeof(ParallelProcessingControl)));
@@ -83,6 +94,7 @@ void vhgetprc_limits(std::int32_t* maxProcesses, std::int32_t* limit,
     *cores = t.logicalProcessors;
     *threadsPerCore = 0;
   }
+  *cores = coresPermitted(*cores);
   *limit = kWorkerLimit;
 }
 
@@ -250,7 +262,7 @@ std::int32_t vhppctl_cpu_process_count() {
     return value <= 0 ? 1 : value;
   }
   const ProcessorTopology& t = topology();
-  std::int32_t count = t.cores > 0 ? t.cores : t.logicalProcessors;
+  const std::int32_t count = coresPermitted(t.cores > 0 ? t.cores : t.logicalProcessors);
   return count > 0 ? count : 1;
 }
 

@@ -53,7 +53,8 @@ int vhppctl_init_planned();
 void vhsetppa(int code);
 
 // Reads VARNHOLT_MAXIMUM_PROCESSES and VARNHOLT_MAXIMUM_CPU_PROCESSES (-1 when not set or not a
-// decimal integer), the hard limit and the processor probe's cores and threads per core.
+// decimal integer), the hard limit and the processor probe's cores and threads per core. The
+// cores are at most the processors the calling thread may run on now.
 void vhgetprc_limits(std::int32_t* maxProcesses, std::int32_t* limit,
                      std::int32_t* maxCpuProcesses, std::int32_t* cores,
                      std::int32_t* threadsPerCore);

@@ -6,6 +6,10 @@
 // Number of online processors.
 long get_online_processor_count();
 
+// Number of processors the calling thread may run on (its affinity mask, read at each call);
+// the online processors when the mask cannot be read.
+long get_permitted_processor_count();
+
 // Clock ticks per second, the unit of the times() results.
 long get_clock_ticks_per_second();
 

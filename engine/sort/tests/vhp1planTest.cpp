@@ -1,6 +1,9 @@
 // Phase-1 plan decisions and the buffer-size, record-set and input-size facts of the plans.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+
+#include <algorithm>
 
 #include <string>
 
@@ -116,6 +119,46 @@ TEST_F(PlanDecisions, ParallelControlAndItsSmallestDataSize) {
   EXPECT_EQ(vh_min_parallel_data_size(), 5120);
   set("VARNHOLT_MIN_PP_FSIZE", "64");
   EXPECT_EQ(vh_min_parallel_data_size(), 64);
+}
+
+// A run plans its CPU workers, and so its phase-1 road, by the processors the thread that drives
+// it may run on now: the processor probe is made once a process, and a caller may narrow the
+// mask of its thread afterwards (as `taskset` narrows a program's). Rows of more processors
+// than the machine gives are left out.
+TEST_F(PlanDecisions, TheParallelRoadFollowsTheProcessorsTheThreadMayRunOn) {
+  int32_t maxProcesses = 0, limit = 0, maxCpu = 0, probedCores = 0, threadsPerCore = 0;
+  vhgetprc_limits(&maxProcesses, &limit, &maxCpu, &probedCores, &threadsPerCore);
+  cpu_set_t whole;
+  CPU_ZERO(&whole);
+  ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+  struct Restore {
+    const cpu_set_t* mask;
+    ~Restore() { sched_setaffinity(0, sizeof *mask, mask); }
+  } restore{&whole};
+  struct Case {
+    int processors;
+    int workers;  // with a probe of at least this many cores
+    int ultra;    // 200 MiB of a file with 200 MiB of memory
+  };
+  const Case cases[] = {{1, 0, 0}, {2, 1, 0}, {3, 2, 1}, {4, 3, 1}};
+  for (const Case& c : cases) {
+    if (c.processors > CPU_COUNT(&whole)) continue;
+    cpu_set_t narrowed;
+    CPU_ZERO(&narrowed);
+    for (int i = 0, taken = 0; i < CPU_SETSIZE && taken < c.processors; ++i) {
+      if (!CPU_ISSET(i, &whole)) continue;
+      CPU_SET(i, &narrowed);
+      ++taken;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+    renew();
+    vhppctl_init();
+    const int workers = std::min(c.workers, probedCores - 1);
+    EXPECT_EQ(vhppctl_cpu_workers(), workers) << c.processors << " processors";
+    EXPECT_EQ(vhppctl_cpu_process_count(), workers + 1) << c.processors << " processors";
+    EXPECT_EQ(vh_plan_ultra(200 << 20, 1, 0, 200 << 20), workers >= 2 ? c.ultra : 0)
+        << c.processors << " processors";
+  }
 }
 
 TEST_F(PlanDecisions, StringBuffers) {
