@@ -1150,9 +1150,10 @@ def day_levels(d):
 def datetime_hierarchies(work):
     """Hierarchy dimensions of dates and times: moments matched against ranges of date/time
     literals and days against ranges and a single day, each record expanded across the levels
-    (an element above the leaves written into the field as its text, the orphans one group that
-    shows one of their values), in a ROLLUP, a CUBE of both and a SUBCUBE spilled to a work
-    file, on the parallel, the serial and a serial run's road, against a GROUP BY in python."""
+    (an element above the leaves written as the dimension's label, its text, over the value of
+    the record its group keeps; the orphans one group that shows one of their values), in a
+    ROLLUP, a CUBE of both and a SUBCUBE spilled to a work file, on the parallel, the serial and
+    a serial run's road, against a GROUP BY in python."""
     if MODE:
         return  # chooses the roads itself
     rows, data = moment_rows(work)
