@@ -34,6 +34,7 @@ constexpr int32_t kFormPackedLength = 16;
 constexpr int32_t kFormPositionalPart = 1;
 constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
+constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
 // Engine types of hierarchy constants (vh_hierarchy_value).
 constexpr int32_t kFormConstantInteger = 13;
 constexpr int32_t kFormConstantPacked = 6;
@@ -326,11 +327,12 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
   }
   // An edited number's decimals are written in its text, which is read as it stands; a
   // copybook item's picture gives its type, length and scale, and nothing else of its value.
-  // A binary integer's attribute block says it is stored high byte first on this host.
+  // A binary integer's attribute block says it is stored high byte first on this host. A
+  // number of an XML document says its digits are ASCII, which the conversions read.
   const bool binary = f.dataType == kTypeSignedInteger || f.dataType == kTypeUnsignedInteger;
   if ((f.formatSettings != nullptr && !(binary && f.length <= 8)) ||
-      (f.decimals > 0 && f.dataType != kTypeEditedNumeric) ||
-      f.collatingSequence != nullptr || f.encoding != kFormEncodingNotGiven)
+      (f.decimals > 0 && f.dataType != kTypeEditedNumeric) || f.collatingSequence != nullptr ||
+      (f.encoding != kFormEncodingNotGiven && f.encoding != kFormEncodingAscii))
     return nullptr;
   operations->swapped = f.formatSettings != nullptr ? 1 : 0;
   operations->scale = f.decimalScale;
@@ -338,6 +340,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     case kTypeFloat:
     case kTypeDouble:
     case kTypeAlternateFloat:
+    case kTypeScientific:
       operations->kind = kHierarchyFormFloat;
       operations->formLength = 8;
       if (operations->scale != 0 || operations->swapped != 0) return nullptr;

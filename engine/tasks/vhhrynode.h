@@ -2,14 +2,15 @@
 // own bytes (numbers, dates/times, bits and collated text), in two forms. The comparison form is
 // a fixed-length byte string that orders as the values do and is equal exactly for equal values,
 // so that a record's value is matched, hashed and ordered by its bytes:
-// - numbers without a format of their own: the sign (0 below zero, 1 otherwise), then 31 digits
-//   of the whole part and 9 of the fraction, each turned round (9 - digit) below zero; exact for
-//   every zoned, packed and binary integer value and every edited number's text with its
-//   fraction (no rounding through a double); a number with a scale (its stored digits times a
-//   power of ten) by the value it stands for, a binary integer stored high byte first on this
-//   host by its value;
-// - floating-point numbers: the eight bytes of the value as a double, most significant first,
-//   with the sign bit turned round (every bit of a negative value);
+// - decimal numbers: the sign (0 below zero, 1 otherwise), then 31 digits of the whole part and 9
+//   of the fraction, each turned round (9 - digit) below zero; exact for every zoned, packed and
+//   binary integer value and every edited number's text with its fraction (no rounding through
+//   a double), an XML document's numbers among them (their digits ASCII, as the engine's); a
+//   number with a scale (its stored digits times a power of ten) by the value it stands for, a
+//   binary integer stored high byte first on this host by its value;
+// - floating-point numbers and numbers in scientific notation: the eight bytes of the value as a
+//   double, most significant first, with the sign bit turned round (every bit of a negative
+//   value);
 // - dates and times: the canonical date-time text of the value read by the field's mask;
 // - bits: the field's bits from the first bit of the form on, the rest of its last byte zero (a
 //   constant B"..." shorter than the field as if padded with zero bits);
@@ -60,9 +61,9 @@ struct HierarchyNodeOperations {
 };
 
 // The operations of a dimension field of the value class at a fixed place: none for a character
-// field compared by its bytes and for a field whose values no form covers here (a number with a
-// format or an encoding of its own, a scale that moves its digits past the form's; a date/time
-// without a mask; text collated by the locale, a caller's routine or weights of other widths).
+// field compared by its bytes and for a field whose values no form covers here (a number whose
+// scale moves its digits past the form's; a date/time without a mask; text collated by the
+// locale, a caller's routine or weights of other widths).
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 
