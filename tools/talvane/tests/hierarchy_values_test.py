@@ -3,12 +3,15 @@
 their bytes, through the command program on generated data, and checks every grouping set
 against a GROUP BY over the expanded values computed here: the numbers of an XML document
 (decimals, doubles and integers written as the document spells them: "+1.5", "01.50", ".5",
-"15E-1") matched and grouped by the value they stand for (python's Decimal and float), in a
-ROLLUP and a SUBCUBE spilled to a work file.
+"15E-1") matched and grouped by the value they stand for (python's Decimal and float), in
+ROLLUPs and a SUBCUBE spilled to a work file; text collated by the locale (en_US.utf8, and
+de_DE.iso88591 with the task's folding) matched and grouped by its weights and written in their
+order (python's locale.strxfrm).
 Usage: hierarchy_values_test.py <talvane program>
 """
 import collections
 import itertools
+import locale
 import os
 import random
 import re
@@ -199,8 +202,126 @@ def xml_number_hierarchies(work):
                        f"{sorted(want - got, key=str)[:3]} missing")
 
 
+# Cities under regions under one root; the leaves differ from the other values of the data in
+# case or by an accent alone, which the locale tells apart.
+LOCALE_HIERARCHY = ("/HIERARCHY C PARENT 'TOP' OFFSPRING 'eu', OFFSPRING 'am' "
+                    "PARENT 'eu' OFFSPRING 'par', OFFSPRING 'ber', OFFSPRING 'bär' "
+                    "PARENT 'am' OFFSPRING 'nyc', OFFSPRING 'rio', OFFSPRING 'Rio'\n")
+LOCALE_REGION = {"par": "eu", "ber": "eu", "bär": "eu", "nyc": "am", "rio": "am", "Rio": "am"}
+WIDTH = 6  # the city field's bytes
+
+
+def weights(text):
+    """The locale's weights of a city as the field holds it: padded with blanks to its bytes."""
+    return locale.strxfrm(text + " " * (WIDTH - len(text.encode("utf-8"))))
+
+
+def locale_collated_hierarchies(work):
+    """Text collated by the LC_COLLATE locale as a hierarchy dimension: values matched and
+    grouped by their weights (values that differ in case or by an accent alone are different
+    groups), each grouping set written in the order of the weights, the orphans' group last, in a
+    ROLLUP and a SUBCUBE spilled to a work file, against a GROUP BY in python; with the task's
+    folding in a single-byte locale, values that differ in case alone are one group."""
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    rng = random.Random(5402)
+    spellings = ["par", "PAR", "Par", "ber", "bär", "Bär", "nyc", "rio", "Rio", "zz", "äb",
+                 "a-b", "ab", "Ñu"]
+    rows, lines = [], []
+    for _ in range(40000):
+        a, q, amt = rng.choice(spellings), rng.randrange(3000), rng.randrange(10)
+        rows.append(((a, q), Decimal(amt)))
+        lines.append(a.encode("utf-8").ljust(WIDTH) + b"%04d%6d" % (q, amt))
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(b"".join(lines))
+
+    def levels(a):
+        if a not in LOCALE_REGION:
+            return ["orphan"]
+        return [weights(a), weights(LOCALE_REGION[a]), weights("TOP")]
+    fields = ("/INFILE in.dat FIXED 16\n/FIELDS a 1 CHARACTER 6 w, q 7 CHARACTER 4, amt 11 EN 6\n"
+              "/COLLATINGSEQUENCE w LOCALE\n" + LOCALE_HIERARCHY)
+    env = {"LC_ALL": "en_US.utf8"}
+    cases = [("locale rollup", "", "ROLLUP (a HIERARCHY C, q)", [{0, 1}, {0}, set()]),
+             ("locale subcube spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (a HIERARCHY C, q)", [{0, 1}])]
+    for what, memory, dimensions, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                "ALLVALUELABELS a '***' q '****' ORPHANVALUES C INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.dat OVERWRITE STREAM LF\n", env)
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in text) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        want = grouping_sets([((a, q), amt) for (a, q), amt in rows],
+                             [levels, lambda q: ["%04d" % q]], sets)
+        got = collections.Counter()
+        order = collections.defaultdict(list)  # by grouping set, its records' order keys
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            data = f.read()
+        for record in data.splitlines():
+            a, q = record[:WIDTH].decode("utf-8").rstrip(), record[WIDTH:WIDTH + 4].decode()
+            kept = (a != "***", q != "****")
+            if a in LOCALE_REGION or a in ("eu", "am", "TOP"):
+                a_key, place = weights(a), (0, weights(a))
+            elif kept[0]:
+                a_key, place = "orphan", (1, "")
+            else:
+                a_key, place = None, (0, "")
+            q_key = q if kept[1] else None
+            got[(a_key, q_key, Decimal(int(record[WIDTH + 4:])))] += 1
+            order[kept].append((place, q))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        for kept, keys in order.items():
+            if keys != sorted(keys):
+                fail(what, f"grouping set {kept} not in the locale's order")
+    # The task's folding over the order of a single-byte locale: one group for par, PAR, Par.
+    try:
+        locale.setlocale(locale.LC_COLLATE, "de_DE.iso88591")
+    except locale.Error:
+        print("skipped: no locale de_DE.iso88591")
+        return
+    folded = [((a.upper(), q), amt) for (a, q), amt in rows if a.isascii()]
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(b"".join(a.encode("latin-1").ljust(WIDTH) + b"%04d%6d" % (q, amt)
+                         for (a, q), amt in rows if a.isascii()))
+    regions = {k.upper(): v.upper() for k, v in LOCALE_REGION.items()}
+    task = (fields.replace("LOCALE", "LOCALE FOLDED") + "/DIMENSIONSET S ROLLUP (a HIERARCHY C, q) "
+            "ALLVALUELABELS a '***' q '****' ORPHANVALUES C INCLUDE NOWARN\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE STREAM LF\n")
+    # The leaves rio and Rio are one value under the folding.
+    env = {"LC_ALL": "de_DE.iso88591"}
+    status, ids, text = run(work, task, env)
+    if status != 2 or ids[:1] != ["HRVALDUP"]:
+        fail("folded leaves equal", f"status {status}, {ids}\n{text[-2000:]}")
+    status, ids, text = run(work, task.replace(", OFFSPRING 'Rio'", ""), env)
+    if status != 0 or ids:
+        fail("folded locale rollup", f"status {status}, {ids}\n{text[-2000:]}")
+        return
+    want = grouping_sets(folded, [lambda a: [a, regions[a], "TOP"] if a in regions
+                                  else ["orphan"], lambda q: ["%04d" % q]],
+                         [{0, 1}, {0}, set()])
+    got = collections.Counter()
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        data = f.read()
+    for record in data.splitlines():
+        a, q = record[:WIDTH].decode("latin-1").rstrip().upper(), record[WIDTH:WIDTH + 4].decode()
+        a = None if a == "***" else a if a in regions or a in ("EU", "AM", "TOP") else "orphan"
+        got[(a, None if q == "****" else q, Decimal(int(record[WIDTH + 4:])))] += 1
+    if got != want:
+        fail("folded locale rollup", f"{sorted(got - want, key=str)[:3]} unexpected, "
+                                     f"{sorted(want - got, key=str)[:3]} missing")
+
+
 def main():
-    checks = (xml_number_hierarchies,)
+    checks = (xml_number_hierarchies, locale_collated_hierarchies)
     failed = 0
     for check in checks:
         before = len(failures)
