@@ -175,14 +175,13 @@ void locateSlots(const KeyAreaPlan* plan, unsigned char* area, const unsigned ch
   }
 }
 
-// The text of a value weighed by the locale: filled with the pad byte to the copy's length and
-// passed through the changes (ignored bytes dropped, the others replaced by their weight), ended
-// by a NUL. Answers its length.
-int32_t localeText(const KeyAreaCopySlot& copy, const unsigned char* value, int32_t present,
-                   uint8_t pad, char* text) {
-  const CollationTable* changes = copy.locale->changes;
+// The text of a value weighed by the locale: filled with the pad byte to length and passed
+// through the changes (ignored bytes dropped, the others replaced by their weight), ended by a
+// NUL. Answers its length.
+int32_t localeText(const CollationTable* changes, int32_t length, const unsigned char* value,
+                   int32_t present, uint8_t pad, char* text) {
   int32_t n = 0;
-  for (int32_t k = 0; k < copy.length; ++k) {
+  for (int32_t k = 0; k < length; ++k) {
     const unsigned char c = k < present ? value[k] : pad;
     if (changes == nullptr) {
       text[n++] = static_cast<char>(c);
@@ -197,18 +196,25 @@ int32_t localeText(const KeyAreaCopySlot& copy, const unsigned char* value, int3
 // Weighs a text collated by the locale into its place (KeyAreaLocale).
 void weighByLocale(const KeyAreaCopySlot& copy, const unsigned char* value, int32_t present,
                    uint8_t pad, unsigned char* to) {
+  vh_weigh_by_locale(value, present, copy.length, pad, copy.locale->changes, copy.locale->place,
+                     to);
+}
+
+}  // namespace
+
+void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t length, uint8_t pad,
+                        const CollationTable* changes, int32_t place, unsigned char* to) {
   // The text needs a NUL behind it: short ones on the stack, longer ones in the thread's own
   // buffer, which grows to the longest key once.
   constexpr int32_t kStackText = 256;
   char stackText[kStackText];
   thread_local std::vector<char> longText;
   char* text = stackText;
-  if (copy.length + 1 > kStackText) {
-    if (longText.size() < static_cast<size_t>(copy.length) + 1) longText.resize(copy.length + 1);
+  if (length + 1 > kStackText) {
+    if (longText.size() < static_cast<size_t>(length) + 1) longText.resize(length + 1);
     text = longText.data();
   }
-  const int32_t n = localeText(copy, value, present, pad, text);
-  const int32_t place = copy.locale->place;
+  const int32_t n = localeText(changes, length, value, present, pad, text);
   int32_t at = 0;
   for (int32_t part = 0; part <= n;) {
     const char* from = text + part;
@@ -222,8 +228,6 @@ void weighByLocale(const KeyAreaCopySlot& copy, const unsigned char* value, int3
   }
   std::memset(to + at, 0, static_cast<size_t>(place - at));
 }
-
-}  // namespace
 
 int32_t vh_key_area_locale_place(int32_t length, const CollationTable* changes) {
   // The weights of a text are those of its characters, level by level: a text of one byte

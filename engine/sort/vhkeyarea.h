@@ -142,6 +142,13 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
 // changes (none: as it stands), with room for the 0 bytes that join its parts: a copy's place.
 int32_t vh_key_area_locale_place(int32_t length, const CollationTable* changes);
 
+// Weighs a text under the LC_COLLATE locale into place bytes at to, as KeyAreaLocale says: the
+// value (its first present bytes, the rest of length the pad byte) passed through changes. The
+// place (vh_key_area_locale_place for length and changes) too few for its weights: internal
+// error.
+void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t length, uint8_t pad,
+                        const CollationTable* changes, int32_t place, unsigned char* to);
+
 // Builds the area of a record whose data (length bytes) is given: area is where the area
 // starts. Allocates nothing. A computed value is evaluated over the record as it is given.
 // source: the number of the input the record came from, whose delimiters find its fields when

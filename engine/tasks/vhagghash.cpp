@@ -57,6 +57,7 @@
 #include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhsum.h"
+#include "engine/tasks/vhsumlab.h"
 
 // The most totals whose fraction digits an entry's header holds (binary totals, see below).
 constexpr int32_t kHeldFractions = 5;
@@ -255,6 +256,17 @@ struct AggregationPathState {
   std::vector<unsigned char> recordForms;  // the forms of the record's own values
   std::vector<int32_t> present;
   std::vector<unsigned char> work;       // the expanded record (prefix, then data)
+  // The date/time dimensions among the parts: an entry's element above the leaves goes out as
+  // the dimension's label, in its slot of the path's label values (one row of labelSlots a
+  // record handed out).
+  struct DatetimeLabel {
+    int32_t part;
+    int32_t slot;
+  };
+  std::vector<DatetimeLabel> datetimeLabels;
+  int32_t labelSlots = 0;
+  std::vector<LabelValue> labelValues;
+  std::vector<const LabelValue*> labelRows;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -797,13 +809,11 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
           std::memcpy(expanded + part.offset, image, static_cast<size_t>(part.length));
         }
         // The element's own form where it has one (made with the tree, as exact as the
-        // value written); a date/time element without one is told apart by its number.
+        // value written).
         auto* at = const_cast<unsigned char*>(formIn(h, part, h->forms.data()));
         if (value->form != nullptr) {
           at[0] = 1;
           std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
-        } else if (part.form->kind == kHierarchyFormDatetime) {
-          std::memset(at, 0, static_cast<size_t>(part.form->formLength) + 1);
         } else {
           at[0] = vh_hierarchy_field_form(part.form, expanded + part.offset, part.length, at + 1);
         }
@@ -1132,6 +1142,33 @@ std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
   return entries;
 }
 
+// Per record, the label values its entry gives the path's date/time dimensions: the value of
+// the element above the leaves its level number names, for a dimension its grouping set keeps
+// (none for a leaf, an orphan, a dimension the set drops). None when the path has no date/time
+// dimension.
+const LabelValue* const* datetimeLabelsOf(AggregationPathState* h, KeyAddress* records,
+                                          const int32_t* levels, int32_t count) {
+  if (h->datetimeLabels.empty()) return nullptr;
+  const auto slots = static_cast<size_t>(h->labelSlots);
+  h->labelValues.assign(slots * static_cast<size_t>(count), LabelValue{nullptr, 0});
+  h->labelRows.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    LabelValue* row = h->labelValues.data() + slots * static_cast<size_t>(i);
+    h->labelRows[static_cast<size_t>(i)] = row;
+    const auto* e = reinterpret_cast<const HashEntry*>(static_cast<unsigned char*>(records[i]) -
+                                                       h->prefix - h->layout.header);
+    for (const auto& label : h->datetimeLabels) {
+      if (label.part >= h->levelParts[static_cast<size_t>(levels[i])]) continue;
+      const KeyPartDescriptor& part = h->parts[static_cast<size_t>(label.part)];
+      const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
+      const unsigned char* image =
+          vh_hierarchy_datetime_image(h->hierarchy->dimensions[d], markerOf(part, e));
+      if (image != nullptr) row[label.slot] = LabelValue{image, part.length};
+    }
+  }
+  return h->labelRows.data();
+}
+
 // Hands records of the table (or of the merge of its runs) to the level output: with their
 // averages' extensions when coarser levels fold them again, per grouping set when the path
 // expands hierarchies, else as records of the finest level.
@@ -1142,7 +1179,8 @@ void vh_entry_output_record(AggregationPathState* h, KeyAddress* records, const 
     h->sink->carried(h->sink->owner, h->fileRun, records, extensions, h->layout.extensionBound,
                      count);
   } else if (h->hierarchy != nullptr) {
-    h->sink->grouped(h->sink->owner, h->fileRun, records, levels, count);
+    h->sink->grouped(h->sink->owner, h->fileRun, records, levels, datetimeLabelsOf(h, records,
+                     levels, count), count);
   } else {
     h->sink->records(h->sink->owner, h->fileRun, records, count);
   }
@@ -1588,6 +1626,13 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     h->numbers.assign(static_cast<size_t>(parts), 0);
     h->values.assign(static_cast<size_t>(hierarchy->count), HierarchyValue{});
     h->present.assign(static_cast<size_t>(hierarchy->count), 1);
+    for (int32_t p = 0; p < parts; ++p) {
+      const int32_t slot = vh_hierarchy_datetime_index(vh_aggregation_key_dimension(path, p),
+                                                       path->group->dimensions);
+      if (slot < 0 || dimensionOfPart[p] < 0) continue;
+      h->datetimeLabels.push_back(AggregationPathState::DatetimeLabel{p, slot});
+      h->labelSlots = std::max(h->labelSlots, slot + 1);
+    }
   }
   return h;
 }

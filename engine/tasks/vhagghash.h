@@ -40,9 +40,9 @@ struct TaskDefinition;
 // hold the path's dimensions. A path without dimensions folds every record into one entry. With
 // hierarchy (the path's processing, dimensionOfPart by key part as vh_hierarchy_path_processing
 // gave it) every record is expanded and folded into each grouping set of the path it counts for,
-// and the sets go to the sink's grouped records; its dimensions may then be numbers without a
-// scale, picture, edit mask or encoding of their own, floats, bit fields and dates/times as well,
-// which the table compares by their comparison forms (vhhrynode.h). Runs of both kinds are served
+// and the sets go to the sink's grouped records; its dimensions may then be numbers, bit fields,
+// dates/times and text collated by a sequence as well, which the table compares by their
+// comparison forms (vhhrynode.h). Runs of both kinds are served
 // by the hash table or not at all.
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,

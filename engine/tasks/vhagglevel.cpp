@@ -4,6 +4,7 @@
 // are made once per run, at the first block the sort hands over.
 #include "engine/tasks/vhagglevel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "engine/definitions/vhckref.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhkeyarea.h"
+#include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhsum.h"
 #include "engine/tasks/vhsumlab.h"
 
@@ -288,8 +290,14 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
       level->extensionOut = levelZeroedArray<unsigned char>(vhavgext_length(level));
   }
   SummaryControl* holder = vhsmini_new_control();
-  SummaryLabels* labels = vhsmini_label_setup(holder, o->path->group->dimensions,
-                                              o->dimensionSetKind, nullptr, 0);
+  // A slot of label values for each date/time dimension naming hierarchies, filled per record
+  // by the path that folds them (takeGrouped).
+  AggregationDimension* dimensions = o->path->group->dimensions;
+  int32_t slots = 0;
+  for (AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension)
+    slots = std::max(slots, vh_hierarchy_datetime_index(d, dimensions) + 1);
+  SummaryLabels* labels =
+      vhsmini_label_setup(holder, dimensions, o->dimensionSetKind, nullptr, slots);
   vh_summary_labels_set_geometry(labels, own->variable, own->fixedLength, own->dataOffset,
                                  own->recordFront, own->keyArea);
   o->labels = labels->labelFields != nullptr ? labels : nullptr;
@@ -306,14 +314,16 @@ struct Carried {
 void handUp(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char* record,
             Carried carried);
 
-// Writes a record of the grouping set (entry) with the labels of the dimensions it drops: fixed
+// Writes a record of the grouping set (entry) with the labels of the dimensions it drops and of
+// those whose slot in values (the record's group's label values, or none) holds one: fixed
 // labels over the record's own bytes, delimited ones in a labelled copy (the record itself keeps
 // its length and its dimensions' values, which the coarser levels drop in turn).
-void writeLabelled(AggregationLevel* o, SortFileRun* run, int32_t entry, unsigned char* record) {
+void writeLabelled(AggregationLevel* o, SortFileRun* run, int32_t entry, unsigned char* record,
+                   const LabelValue* values = nullptr) {
   vhctx()->subcubeGroup = o->path->entries[entry].groupNumber;
   unsigned char* written = record;
   if (o->labels != nullptr &&
-      vh_summary_activate_labels(o->labels, o->path->entries[entry].mask) > 0) {
+      vh_summary_activate_labels(o->labels, o->path->entries[entry].mask, values) > 0) {
     written = vh_summary_label_record(o->labels, record);
     if (written == nullptr) return;  // too long with its labels: reported
   }
@@ -389,11 +399,14 @@ void takeCarried(void* owner, SortFileRun* run, KeyAddress* records,
 // Records the path folded per grouping set itself (hierarchy expansions): each goes out with the
 // labels of its own grouping set, and the cascade has nothing left to fold.
 void takeGrouped(void* owner, SortFileRun* run, KeyAddress* records, const int32_t* levels,
-                 int32_t count) {
+                 const LabelValue* const* labelValues, int32_t count) {
   auto* o = static_cast<AggregationLevel*>(owner);
   if (o->ready == 0) setUp(o, run);
   o->grouped = 1;
-  for (int32_t i = 0; i < count; ++i) writeLabelled(o, run, levels[i], records[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    writeLabelled(o, run, levels[i], records[i],
+                  labelValues != nullptr ? labelValues[i] : nullptr);
+  }
 }
 
 void endRun(void* owner, SortFileRun* run) {

@@ -237,9 +237,8 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
                : nullptr;
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy dimensions not at a fixed place, of text "
-                         "collated by the locale, a caller's routine or weights that are not one "
-                         "string a byte, or of numbers with an edit mask or an encoding of their "
-                         "own");
+                         "collated by a caller's routine or weights that are not one string a "
+                         "byte, or of numbers scaled past 31 whole or 9 fraction digits");
     if (count > 1 && hash == nullptr)
       vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "
                          "again, with dimensions not at a fixed place");

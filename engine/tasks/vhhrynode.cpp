@@ -23,6 +23,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
 #include "engine/execution/RunContext.h"
+#include "engine/sort/vhkeyarea.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr int32_t kFormPackedLength = 16;
 constexpr int32_t kFormPositionalPart = 1;
 constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
+constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
 // Engine types of hierarchy constants (vh_hierarchy_value).
 constexpr int32_t kFormConstantInteger = 13;
 constexpr int32_t kFormConstantPacked = 6;
@@ -215,9 +217,14 @@ void swapIfStoredSo(const HierarchyNodeOperations* operations, unsigned char* im
 }
 
 // How a character field at a fixed place compares: 0 by its bytes, 1 by one string of width
-// weight bytes a byte (table), -1 otherwise (the locale, a caller's routine, weights of other
-// widths or ignored characters, an encoding compared by its own rules, no fixed place).
-int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width) {
+// weight bytes a byte (table), 2 by the LC_COLLATE locale (changed by the task's changes, or
+// none), -1 otherwise (a caller's routine, weights of other widths or ignored characters, an
+// encoding compared by its own rules, no fixed place).
+constexpr int kTextByBytes = 0;
+constexpr int kTextByTable = 1;
+constexpr int kTextByLocale = 2;
+int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
+              const CollationTable** changes) {
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                  : nullptr;
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
@@ -230,21 +237,34 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
   *context = ProcessingContext{};
   const ContextCollation* collation = vh_field_collation(context, f.dataType, f.formatSettings,
                                                          f.collatingSequence, f.collationNumber);
-  if (collation == nullptr || collation->callerRoutine != nullptr || collation->localeFlag != 0 ||
-      collation->weights != nullptr)
-    return -1;
-  if (collation->table == nullptr) return 0;
+  if (collation == nullptr || collation->callerRoutine != nullptr) return -1;
+  if (collation->localeFlag != 0) {
+    // A locale without collating rules orders the bytes.
+    if (collation->weights == nullptr && vh_locale_collates_bytes() != 0) return kTextByBytes;
+    *changes = collation->weights;
+    return kTextByLocale;
+  }
+  if (collation->weights != nullptr) return -1;
+  if (collation->table == nullptr) return kTextByBytes;
   *table = collation->table;
   *width = collation->width > 0 ? collation->width : 1;
-  return 1;
+  return kTextByTable;
 }
 
-// Text as the form: each byte's weights over the field's length, a shorter text padded with
-// blanks; false for a text longer than the field by more than blanks.
+// Text as the form: each byte's weights over the field's length, or the locale's weights of the
+// whole text, a shorter text padded with blanks; false for a text longer than the field by more
+// than blanks.
 bool nodeTextForm(const HierarchyNodeOperations* operations, const unsigned char* text,
                   int32_t length, unsigned char* form) {
   for (int32_t i = operations->fieldLength; i < length; ++i) {
     if (text[i] != ' ') return false;
+  }
+  if (operations->weights == nullptr) {
+    vh_weigh_by_locale(text, length < operations->fieldLength ? length : operations->fieldLength,
+                       operations->fieldLength, ' ',
+                       static_cast<const CollationTable*>(operations->localeChanges),
+                       operations->formLength, form);
+    return true;
   }
   const int32_t width = operations->weightWidth;
   for (int32_t i = 0; i < operations->fieldLength; ++i) {
@@ -259,7 +279,8 @@ bool nodeTextForm(const HierarchyNodeOperations* operations, const unsigned char
 int vh_hierarchy_plain_text(const FieldDefinition* field) {
   const unsigned char* table = nullptr;
   int32_t width = 0;
-  return textOrder(field, &table, &width) == 0 ? 1 : 0;
+  const CollationTable* changes = nullptr;
+  return textOrder(field, &table, &width, &changes) == kTextByBytes ? 1 : 0;
 }
 
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
@@ -267,17 +288,24 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
   if (valueClass == kTypeClassCharacter) {
     const unsigned char* table = nullptr;
     int32_t width = 0;
-    if (textOrder(field, &table, &width) != 1) return nullptr;
+    const CollationTable* changes = nullptr;
+    const int order = textOrder(field, &table, &width, &changes);
+    if (order != kTextByTable && order != kTextByLocale) return nullptr;
     auto* operations =
         static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
     *operations = HierarchyNodeOperations{};
     operations->kind = kHierarchyFormCollated;
     operations->fieldType = kTypeCharacter;
     operations->fieldLength = field->layout.positionPart->positional.length;
+    operations->fieldName = field->name;
+    if (order == kTextByLocale) {
+      operations->localeChanges = changes;
+      operations->formLength = vh_key_area_locale_place(operations->fieldLength, changes);
+      return operations;
+    }
     operations->formLength = operations->fieldLength * width;
     operations->weights = table;
     operations->weightWidth = width;
-    operations->fieldName = field->name;
     return operations;
   }
   if (valueClass != kTypeClassNumeric && valueClass != kTypeClassDatetime &&
@@ -326,11 +354,12 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
   }
   // An edited number's decimals are written in its text, which is read as it stands; a
   // copybook item's picture gives its type, length and scale, and nothing else of its value.
-  // A binary integer's attribute block says it is stored high byte first on this host.
+  // A binary integer's attribute block says it is stored high byte first on this host. A
+  // number of an XML document says its digits are ASCII, which the conversions read.
   const bool binary = f.dataType == kTypeSignedInteger || f.dataType == kTypeUnsignedInteger;
   if ((f.formatSettings != nullptr && !(binary && f.length <= 8)) ||
-      (f.decimals > 0 && f.dataType != kTypeEditedNumeric) ||
-      f.collatingSequence != nullptr || f.encoding != kFormEncodingNotGiven)
+      (f.decimals > 0 && f.dataType != kTypeEditedNumeric) || f.collatingSequence != nullptr ||
+      (f.encoding != kFormEncodingNotGiven && f.encoding != kFormEncodingAscii))
     return nullptr;
   operations->swapped = f.formatSettings != nullptr ? 1 : 0;
   operations->scale = f.decimalScale;
@@ -338,6 +367,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     case kTypeFloat:
     case kTypeDouble:
     case kTypeAlternateFloat:
+    case kTypeScientific:
       operations->kind = kHierarchyFormFloat;
       operations->formLength = 8;
       if (operations->scale != 0 || operations->swapped != 0) return nullptr;

@@ -2,20 +2,24 @@
 // own bytes (numbers, dates/times, bits and collated text), in two forms. The comparison form is
 // a fixed-length byte string that orders as the values do and is equal exactly for equal values,
 // so that a record's value is matched, hashed and ordered by its bytes:
-// - numbers without a format of their own: the sign (0 below zero, 1 otherwise), then 31 digits
-//   of the whole part and 9 of the fraction, each turned round (9 - digit) below zero; exact for
-//   every zoned, packed and binary integer value and every edited number's text with its
-//   fraction (no rounding through a double); a number with a scale (its stored digits times a
-//   power of ten) by the value it stands for, a binary integer stored high byte first on this
-//   host by its value;
-// - floating-point numbers: the eight bytes of the value as a double, most significant first,
-//   with the sign bit turned round (every bit of a negative value);
+// - decimal numbers: the sign (0 below zero, 1 otherwise), then 31 digits of the whole part and 9
+//   of the fraction, each turned round (9 - digit) below zero; exact for every zoned, packed and
+//   binary integer value and every edited number's text with its fraction (no rounding through
+//   a double), an XML document's numbers among them (their digits ASCII, as the engine's); a
+//   number with a scale (its stored digits times a power of ten) by the value it stands for, a
+//   binary integer stored high byte first on this host by its value;
+// - floating-point numbers and numbers in scientific notation: the eight bytes of the value as a
+//   double, most significant first, with the sign bit turned round (every bit of a negative
+//   value);
 // - dates and times: the canonical date-time text of the value read by the field's mask;
 // - bits: the field's bits from the first bit of the form on, the rest of its last byte zero (a
 //   constant B"..." shorter than the field as if padded with zero bits);
 // - text compared by a collating sequence whose weights are one string of the same width for
 //   every byte: each byte's weights, over the field's length (a constant padded with blanks; one
-//   longer than the field has none, unless only blanks follow).
+//   longer than the field has none, unless only blanks follow); text collated by the LC_COLLATE
+//   locale (and the task's changes to its order): the locale's weights of the text padded with
+//   blanks to the field's length (strxfrm), 0 bytes after them up to the longest weights a text
+//   of that length has.
 // The field form of a node value is the value written into the field (a number converted to the
 // field's type, a scaled number's stored digits; text and a date/time hierarchy's parents and
 // single children copied, padded with blanks), which replaces the record's value where an
@@ -50,8 +54,10 @@ struct HierarchyNodeOperations {
   int32_t trailingBlanks;       // an edited number is read without the blanks after it
   int32_t scale;                // a decimal: its value is the stored number times 10^scale
   int32_t swapped;              // a binary integer stored high byte first on this host
-  const unsigned char* weights; // collated text: weightWidth bytes of weight per byte value
-  int32_t weightWidth;
+  const unsigned char* weights; // collated text: weightWidth bytes of weight per byte value;
+  int32_t weightWidth;          // none for text collated by the locale
+  const void* localeChanges;    // text collated by the locale: the task's changes to its order
+                                // (a CollationTable), or none
   ConversionRoutine toForm;     // the field's value as a 16-byte packed decimal or a double
   const void* dateReader;       // the field's mask reader (vh_datetime_key_parameter)
   void* literalEdit;            // a date/time literal into the field's mask (DateTimeEdit)
@@ -60,14 +66,14 @@ struct HierarchyNodeOperations {
 };
 
 // The operations of a dimension field of the value class at a fixed place: none for a character
-// field compared by its bytes and for a field whose values no form covers here (a number with a
-// format or an encoding of its own, a scale that moves its digits past the form's; a date/time
-// without a mask; text collated by the locale, a caller's routine or weights of other widths).
+// field compared by its bytes and for a field whose values no form covers here (a number whose
+// scale moves its digits past the form's; a date/time without a mask; text collated by a
+// caller's routine or weights of other widths).
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 
-// 1 when a character field at a fixed place compares by its bytes (no collating sequence, or one
-// in plain byte order): it needs no node operations.
+// 1 when a character field at a fixed place compares by its bytes (no collating sequence, one
+// in plain byte order, or a locale without collating rules): it needs no node operations.
 int vh_hierarchy_plain_text(const FieldDefinition* field);
 
 // The comparison form of a field value (length bytes from at) into form: false, with form

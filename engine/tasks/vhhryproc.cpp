@@ -5,6 +5,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhfldatt.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/tasks/vhhrynode.h"
@@ -131,6 +132,20 @@ void vh_hierarchy_dimension_set_up(HierarchyDimension* dimension, HierarchyRefer
   }
   dimension->writesLevelNumbers =
       allLevel || orphans || dimension->valueClass == kTypeClassDatetime ? 1 : 0;
+  if (dimension->valueClass != kTypeClassDatetime || dimension->operations == nullptr) return;
+  // The elements above the leaves by their numbers (shared ancestors met once a path).
+  dimension->datetimeFirst = count + 2;
+  dimension->datetimeCount = dimension->operations->nextNumber - dimension->datetimeFirst;
+  dimension->datetimeElements = madeArray<HierarchyPathElement*>(dimension->datetimeCount);
+  for (int32_t l = 0; l < count; ++l) {
+    const HierarchyTree* tree = dimension->levels[l].tree;
+    for (int32_t p = 0; p < tree->pathCount; ++p) {
+      for (HierarchyPathElement* e = tree->paths[p]; e != nullptr; e = e->up) {
+        const int32_t at = e->number - dimension->datetimeFirst;
+        if (at >= 0 && at < dimension->datetimeCount) dimension->datetimeElements[at] = e;
+      }
+    }
+  }
 }
 
 HierarchyProcessing* vh_hierarchy_processing_new(HierarchyDimension** dimensions, int32_t count) {
@@ -181,8 +196,9 @@ int vh_hierarchy_next_record(HierarchyProcessing* processing) {
 const HierarchyValue* vh_hierarchy_replacement(const HierarchyDimension* dimension) {
   const HierarchyPathElement* element = dimension->current;
   const HierarchyLevel& level = dimension->levels[dimension->currentLevel];
+  // A date/time dimension keeps the record's value: its label writes the element's.
   if (element == nullptr || level.tree == nullptr || element->level == 0 ||
-      element->level == level.tree->depth) {
+      element->level == level.tree->depth || dimension->valueClass == kTypeClassDatetime) {
     return nullptr;
   }
   return &element->value;
@@ -219,6 +235,30 @@ int vh_hierarchy_at_first(const HierarchyDimension* dimension) {
                  dimension->current == dimension->levels[dimension->firstLevel].first
              ? 1
              : 0;
+}
+
+int32_t vh_hierarchy_datetime_index(const AggregationDimension* dimension,
+                                    const AggregationDimension* dimensions) {
+  auto isDatetime = [](const AggregationDimension* d) {
+    return d->hierarchies != nullptr && d->field != nullptr &&
+           vhdflddt(d->field) == kTypeDatetime;
+  };
+  if (!isDatetime(dimension)) return -1;
+  int32_t index = 0;
+  for (const AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension) {
+    if (d == dimension) return index;
+    if (isDatetime(d)) ++index;
+  }
+  return -1;
+}
+
+const unsigned char* vh_hierarchy_datetime_image(const HierarchyDimension* dimension,
+                                                 int32_t number) {
+  const int32_t at = number - dimension->datetimeFirst;
+  if (dimension->datetimeElements == nullptr || at < 0 || at >= dimension->datetimeCount)
+    return nullptr;
+  const HierarchyPathElement* element = dimension->datetimeElements[at];
+  return element != nullptr ? element->image : nullptr;
 }
 
 void vh_hierarchy_processing_free(HierarchyProcessing* processing) {

@@ -4,7 +4,9 @@
 // leaves, like an odometer whose first dimension turns fastest. Each expanded record carries, per
 // dimension, the element whose value replaces the field's (none at the leaf level and for the
 // orphan and all-values elements, which keep the record's own value) and, for the dimensions
-// that write them, the elements' level numbers.
+// that write them, the elements' level numbers. A date/time dimension keeps the record's value
+// throughout: its elements above the leaves are told apart by their numbers, and the path's
+// output writes such an element's value as the dimension's label.
 //
 // Values are taken in their comparison form (vhhrytree.h); the trees are built when a dimension
 // is set up, and nothing is allocated per record.
@@ -39,6 +41,11 @@ struct HierarchyDimension {
   int32_t firstLevel;                // the first level with an element, -1 none
   int32_t currentLevel;
   HierarchyPathElement* current;
+  // A date/time dimension: its elements above the leaves by number, from datetimeFirst on
+  // (datetimeCount of them), whose values its label writes.
+  HierarchyPathElement** datetimeElements;
+  int32_t datetimeFirst;
+  int32_t datetimeCount;
 };
 
 struct HierarchyProcessing {
@@ -78,7 +85,8 @@ int vh_hierarchy_take_record(HierarchyProcessing* processing, const HierarchyVal
 int vh_hierarchy_next_record(HierarchyProcessing* processing);
 
 // The value that replaces the dimension field's in the current combination, or none when the
-// record keeps its own (the leaf level, the orphan element, the all level).
+// record keeps its own (the leaf level, the orphan element, the all level, a date/time
+// dimension).
 const HierarchyValue* vh_hierarchy_replacement(const HierarchyDimension* dimension);
 
 // The replacing value in the field's form (a dimension with node operations), or none when the
@@ -96,6 +104,17 @@ HierarchyProcessing* vh_hierarchy_path_processing(const AggregationPath* path,
 // 1 when the dimension stands at the first element of the record's expansion (the combination
 // through which a grouping set that drops the dimension counts the record once).
 int vh_hierarchy_at_first(const HierarchyDimension* dimension);
+
+// The place of a date/time dimension that names hierarchies among the date/time dimensions of
+// the list (dimensions, in list order) that name hierarchies, from 0: its slot among a path's
+// date/time label values; -1 for any other dimension.
+int32_t vh_hierarchy_datetime_index(const AggregationDimension* dimension,
+                                    const AggregationDimension* dimensions);
+
+// The field form of the element of a date/time dimension numbered number (an element above the
+// leaves), or none when the number is none of its elements' (a leaf, an orphan element, 0).
+const unsigned char* vh_hierarchy_datetime_image(const HierarchyDimension* dimension,
+                                                 int32_t number);
 
 // Releases the per-path state; the trees go with the run's memory.
 void vh_hierarchy_processing_free(HierarchyProcessing* processing);

@@ -12,6 +12,7 @@
 
 #include "engine/sort/vhkeycmp.h"
 
+struct LabelValue;
 struct StateRecord;
 struct SortFileRun;
 struct FileOutputSet;
@@ -27,9 +28,11 @@ struct SortLevelSink {
   // The path's hash aggregation (vhagghash.h), tried before the sort, or none.
   AggregationPathState* hash;
   // Records already folded per grouping set (level: its place in the path's entries), each
-  // written with the labels of its grouping set; no cascade follows.
+  // written with the labels of its grouping set and, where labelValues[i] is given, the label
+  // values the record's own group gives its date/time dimensions (vhsumlab.h); no cascade
+  // follows.
   void (*grouped)(void* owner, SortFileRun* run, KeyAddress* records, const int32_t* levels,
-                  int32_t count);
+                  const LabelValue* const* labelValues, int32_t count);
   // 1: the level output folds the finest level itself (averages carried across levels); the
   // run hands it its sorted records unsummarised.
   int32_t foldsFinest;

@@ -11,6 +11,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
+#include "engine/api/vhsmallutil.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldRecords.h"
@@ -18,6 +19,7 @@
 #include "engine/records/vhrecproc.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhaggopt.h"
+#include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhrpini.h"
 
 namespace {
@@ -349,7 +351,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     field->position = part->positional.startPosition - 1;
     field->length = part->positional.length;
     field->labelValueNode = d->label;
-    field->labelValueIndex = -1;
+    field->labelValueIndex = vh_hierarchy_datetime_index(d, dimensions);
+    if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
     prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings);
     *tail = field;
     tail = &field->next;
@@ -385,13 +388,21 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
       zeroedRecord<unsigned char>(static_cast<int64_t>(front) + 2 + dataOffset + longest);
 }
 
-int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask) {
+int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask,
+                                   const LabelValue* values) {
   labels->activeLabels = nullptr;
+  labels->labelValues = values;
   int32_t active = 0;
   SummaryLabelField** tail = &labels->activeLabels;
   labels->activeVariable = 0;
   for (SummaryLabelField* field = labels->labelFields; field != nullptr; field = field->next) {
     field->active = mask != 0xFFFFFFFFU && (mask & field->labelBit) == 0 ? 1 : 0;
+    field->labelFromArray = mask != 0xFFFFFFFFU && values != nullptr &&
+                                    field->labelValueIndex >= 0 &&
+                                    values[field->labelValueIndex].data != nullptr
+                                ? 1
+                                : 0;
+    if (field->labelFromArray != 0) field->active = 1;
     field->nextActive = nullptr;
     if (field->active == 0) continue;
     *tail = field;
@@ -408,6 +419,11 @@ void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, i
     if (f->bitLength > 0) {
       vh_copy_bits(f->labelBuffer, 1, static_cast<int32_t>(f->labelLength), data + f->position,
                    f->bitOffset + 1, f->bitLength);
+      continue;
+    }
+    if (f->labelFromArray != 0) {
+      const LabelValue& value = labels->labelValues[f->labelValueIndex];
+      vh_copy_blank_padded(value.data, value.length, data + f->position, f->length);
       continue;
     }
     std::memcpy(data + f->position, f->labelBuffer, static_cast<size_t>(f->length));

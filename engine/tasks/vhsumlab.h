@@ -36,8 +36,9 @@ struct SummaryLabelField {
   int32_t labelCached;          // the buffer holds the label for the rest of the run
   unsigned char* labelBuffer;   // the label converted to the field's format
   uint32_t labelLength;
-  int32_t labelValueIndex;      // its place in the label value array, -1 none
-  int32_t labelFromArray;       // the current value comes from the array
+  int32_t labelValueIndex;      // its slot among the path's label values, -1 none (a
+                                // date/time dimension naming hierarchies has one)
+  int32_t labelFromArray;       // the current value comes from the slot
   uint32_t active;
   // A delimited dimension: found in each record by these words (start field, offset, no-blank;
   // end field, offset, no-blank), and where the record being labelled holds it.
@@ -66,7 +67,7 @@ struct SummaryLabels {
   uint32_t labelMask;           // 2^n - 1 for n dimensions
   SummaryLabelField* labelFields;
   SummaryLabelField* activeLabels;
-  LabelValue* labelValues;      // the path's label values, or none
+  const LabelValue* labelValues;  // the path's label values for the record labelled, or none
   int32_t labelValueCount;
   // Delimited dimensions: the inputs' delimiters they are found by (DelimitedScanInfo; when the
   // sources' delimiters differ, one per source, chosen by the number a record's key area
@@ -87,7 +88,9 @@ struct SummaryLabels {
 };
 
 // Sets up the label fields of a path's dimensions (checked, in list order; kind the dimension
-// set's) on the summary control: every dimension that needs a label gets a field from its
+// set's; values: valueCount slots of label values the path gives per record, one for each
+// date/time dimension that names hierarchies, vh_hierarchy_datetime_index) on the summary
+// control: every dimension that needs a label gets a field from its
 // positional or delimited field and its label converted to the field's format once. At a fixed
 // place: a character constant into a character field padded with blanks to the field's length,
 // any other constant by the engine's conversion for the pair, the default label blanks. A
@@ -101,8 +104,12 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
                                    int32_t kind, LabelValue* values, int32_t valueCount);
 
 // Activates the labels for a grouping set's mask: the fields whose bit is outside the mask are
-// active. A mask of -1 deactivates every label. Answers the number of active labels.
-int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask);
+// active, and so is every field whose slot in values (the path's label values for the record,
+// or none) holds a value, which it then writes in place of its own label (a date/time element
+// above the leaves, already in the field's format). A mask of -1 deactivates every label.
+// Answers the number of active labels.
+int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask,
+                                   const LabelValue* values = nullptr);
 
 // Writes the active labels at a fixed place into a record's data of the given length; a field
 // beyond the record's end is left out. Delimited labels are not written here.

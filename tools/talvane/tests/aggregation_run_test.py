@@ -963,7 +963,8 @@ def collated_text_hierarchies(work):
     its values; elements above the leaves written as the hierarchy gives them (parents named in
     another case connect to their children), in a ROLLUP and a SUBCUBE spilled to a work file,
     against python's GROUP BY over upper-cased values; two leaves equal under the sequence stop
-    with 2219; a locale-collated dimension still stops as not built."""
+    with 2219; a dimension under the multinational sequence (weights of several levels) still
+    stops as not built."""
     def make():
         rng = random.Random(546)
         spellings = ["par", "PAR", "Par", "ber", "BER", "bEr", "nyc", "Nyc", "rio", "RIO", "zzz",
@@ -1015,12 +1016,13 @@ def collated_text_hierarchies(work):
     status, ids, text = run(work, fields.replace("OFFSPRING 'rio'", "OFFSPRING 'PAR'") + tail)
     if status != 2 or ids[:1] != ["HRVALDUP"]:
         fail("leaves equal under the sequence", f"status {status}, {ids}\n{text[-2000:]}")
-    stop = ("not built: hierarchy dimensions not at a fixed place, of text collated by the "
-            "locale")
-    status, ids, text = run(work, fields.replace("ASCII FOLDED", "LOCALE").replace(
+    stop = ("not built: hierarchy dimensions not at a fixed place, of text collated by a "
+            "caller's routine or weights that are not one string a byte")
+    status, ids, text = run(work, fields.replace("ASCII FOLDED", "MULTINATIONAL").replace(
         COLLATED.split("\n")[1], "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par'") + tail)
     if status != 2 or stop not in text:
-        fail("locale-collated dimension", f"status {status}, {ids}\n{text[-2000:]}")
+        fail("dimension under the multinational sequence", f"status {status}, {ids}\n"
+             f"{text[-2000:]}")
 
 
 # Doubles under ranges (the ends of the first two one step of the double apart) and floats of
@@ -1150,9 +1152,10 @@ def day_levels(d):
 def datetime_hierarchies(work):
     """Hierarchy dimensions of dates and times: moments matched against ranges of date/time
     literals and days against ranges and a single day, each record expanded across the levels
-    (an element above the leaves written into the field as its text, the orphans one group that
-    shows one of their values), in a ROLLUP, a CUBE of both and a SUBCUBE spilled to a work
-    file, on the parallel, the serial and a serial run's road, against a GROUP BY in python."""
+    (an element above the leaves written as the dimension's label, its text, over the value of
+    the record its group keeps; the orphans one group that shows one of their values), in a
+    ROLLUP, a CUBE of both and a SUBCUBE spilled to a work file, on the parallel, the serial and
+    a serial run's road, against a GROUP BY in python."""
     if MODE:
         return  # chooses the roads itself
     rows, data = moment_rows(work)

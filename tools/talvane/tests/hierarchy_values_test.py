@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""Runs aggregate tasks whose dimensions name hierarchies over values that are not compared by
+their bytes, through the command program on generated data, and checks every grouping set
+against a GROUP BY over the expanded values computed here: the numbers of an XML document
+(decimals, doubles and integers written as the document spells them: "+1.5", "01.50", ".5",
+"15E-1") matched and grouped by the value they stand for (python's Decimal and float), in
+ROLLUPs and a SUBCUBE spilled to a work file; text collated by the locale (en_US.utf8, and
+de_DE.iso88591 with the task's folding) matched and grouped by its weights and written in their
+order (python's locale.strxfrm).
+Usage: hierarchy_values_test.py <talvane program>
+"""
+import collections
+import itertools
+import locale
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+from decimal import Decimal
+
+TALVANE = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def fail(case, why):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n")
+
+
+def run(work, task, env=None):
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, env=dict(os.environ, **(env or {})))
+    text = done.stdout.decode("latin-1")
+    ids = [m for m in re.findall(r"Talvane : \((\w+)\)", text)
+           if m not in ("PROCSTART", "VALOP", "COMPL", "ABORT")]
+    return done.returncode, ids, text
+
+
+def grouping_sets(rows, expansions, sets):
+    """GROUP BY GROUPING SETS over rows (values, amount): a kept dimension i counts a row under
+    every value expansions[i](value) gives, a dropped one as None; a multiset of the keys with
+    their totals."""
+    result = collections.Counter()
+    for kept in sets:
+        totals = collections.defaultdict(Decimal)
+        for values, amount in rows:
+            choices = [expansions[i](v) if i in kept else [None] for i, v in enumerate(values)]
+            for key in itertools.product(*choices):
+                totals[key] += amount
+        for key, total in totals.items():
+            result[key + (total,)] += 1
+    return result
+
+
+# The width of a number in the records of an XML source.
+NUMBER = 32
+
+ORDERS_XSD = """<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="orders">
+    <xs:complexType><xs:sequence>
+      <xs:element name="order" minOccurs="0" maxOccurs="unbounded">
+        <xs:complexType>
+          <xs:sequence>
+            <xs:element name="price" type="xs:decimal"/>
+            <xs:element name="rate" type="xs:double"/>
+            <xs:element name="qty" type="xs:int"/>
+            <xs:element name="amount" type="xs:decimal"/>
+          </xs:sequence>
+        </xs:complexType>
+      </xs:element>
+    </xs:sequence></xs:complexType>
+  </xs:element>
+</xs:schema>
+"""
+
+# Prices under tens under one root (the parents no price of the data); rates and quantities
+# under one parent each. Values of no leaf are the orphans' group.
+XML_HIERARCHIES = (
+    "/HIERARCHY P PARENT 9000 OFFSPRING 1000, OFFSPRING 2000 "
+    "PARENT 1000 OFFSPRING LOW 0 HIGH 4.99, OFFSPRING LOW 5 HIGH 9.995 "
+    "PARENT 2000 OFFSPRING LOW 10 HIGH 19.5, OFFSPRING 42.125\n"
+    "/HIERARCHY R PARENT 900 OFFSPRING LOW 0.5 HIGH 1.5, OFFSPRING 2.25\n"
+    "/HIERARCHY Q PARENT 99 OFFSPRING LOW 1 HIGH 10, OFFSPRING LOW 11 HIGH 20\n")
+PRICE_PARENTS = {Decimal(1000), Decimal(2000), Decimal(9000)}
+
+
+def price_levels(v):
+    if 0 <= v <= Decimal("4.99") or 5 <= v <= Decimal("9.995"):
+        return [v, Decimal(1000), Decimal(9000)]
+    if 10 <= v <= Decimal("19.5") or v == Decimal("42.125"):
+        return [v, Decimal(2000), Decimal(9000)]
+    return ["orphan"]
+
+
+def rate_levels(r):
+    return [r, 900.0] if 0.5 <= r <= 1.5 or r == 2.25 else ["orphan"]
+
+
+def qty_levels(q):
+    return [q, 99] if 1 <= q <= 20 else ["orphan"]
+
+
+def spellings(value, rng):
+    """A decimal as an XML document may write it: a plus sign, leading and trailing zeros, no
+    zero before the point."""
+    text = str(value)
+    forms = [text, text + ("0" if "." in text else ".0")]
+    if value >= 0:
+        forms += ["+" + text, "0" + text]
+        if text.startswith("0."):
+            forms.append(text[1:])
+    return rng.choice(forms)
+
+
+def orders(count, seed):
+    """The orders as ((price, rate, qty), amount) and the document."""
+    rng = random.Random(seed)
+    prices = [Decimal(rng.randrange(-100, 5000)) / 100 for _ in range(50)] + \
+        [Decimal(x) for x in ("4.99", "5", "9.995", "9.996", "19.5", "19.51", "42.125",
+                              "42.12", "0", "-0.001", "12.3456789")]
+    rates = {"1.5E0": 1.5, "15E-1": 1.5, "0.15e1": 1.5, "0.5": 0.5, "2.25": 2.25, "225E-2": 2.25,
+             "1.0": 1.0, "3": 3.0, "-0.5": -0.5, "1.25": 1.25}
+    rows, parts = [], []
+    for _ in range(count):
+        price = rng.choice(prices)
+        rate_text = rng.choice(list(rates))
+        qty = rng.randrange(-2, 25)
+        qty_text = rng.choice([str(qty)] + (["+" + str(qty), "0" + str(qty)] if qty >= 0 else []))
+        amount = Decimal(rng.randrange(100000)) / 100
+        rows.append(((price, rates[rate_text], qty), amount))
+        parts.append(f"<order><price>{spellings(price, rng)}</price><rate>{rate_text}</rate>"
+                     f"<qty>{qty_text}</qty><amount>{amount}</amount></order>\n")
+    document = ('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+                'XMLSchema-instance" xsi:noNamespaceSchemaLocation="orders.xsd">\n'
+                + "".join(parts) + "</orders>\n")
+    return rows, document
+
+
+def shown_number(text, parse, parents, levels):
+    """An output value: None for a label (blank), the orphans' group for a value of no leaf of
+    the dimension's hierarchy (levels; none: its own value)."""
+    if not text:
+        return None
+    v = parse(text)
+    if levels is None:
+        return v
+    return v if v in parents or levels(v) != ["orphan"] else "orphan"
+
+
+# By dimension: its levels, how its text reads, the values of its parents.
+XML_DIMENSIONS = [(price_levels, Decimal, PRICE_PARENTS), (rate_levels, float, {900.0}),
+                  (qty_levels, int, {99})]
+
+
+def xml_number_hierarchies(work):
+    """Decimals, doubles and integers of an XML document as hierarchy dimensions, in ROLLUPs and
+    a SUBCUBE spilled to a work file, against a GROUP BY in python."""
+    rows, document = orders(30000, 5401)
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(ORDERS_XSD)
+    with open(os.path.join(work, "orders.xml"), "w") as f:
+        f.write(document)
+    # (what, memory, dimension set, its dimensions, those naming hierarchies, grouping sets)
+    cases = [
+        ("price rollup", "", "ROLLUP (price HIERARCHY P, qty)", {0, 2}, {0},
+         [{0, 2}, {0}, set()]),
+        ("rate and quantity rollup", "", "ROLLUP (rate HIERARCHY R, qty HIERARCHY Q)", {1, 2},
+         {1, 2}, [{1, 2}, {1}, set()]),
+        ("spilled subcube", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n",
+         "SUBCUBE (price HIERARCHY P, rate HIERARCHY R, qty HIERARCHY Q)", {0, 1, 2}, {0, 1, 2},
+         [{0, 1, 2}]),
+    ]
+    for what, memory, dimensions, used, named, sets in cases:
+        status, ids, text = run(work, "/INFILE orders.xml XML\n" + memory + XML_HIERARCHIES +
+                                f"/DIMENSIONSET S {dimensions} ORPHANVALUES " +
+                                " ".join(f"{'PRQ'[i]} INCLUDE NOWARN" for i in sorted(named)) +
+                                "\n/GROUPBY S /SUMMARIZE TOTAL "
+                                "amount\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in text) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        expansions = [XML_DIMENSIONS[i][0] if i in named else (lambda v: [v]) for i in range(3)]
+        want = grouping_sets([(tuple(v if i in used else None for i, v in enumerate(values)),
+                               amount) for values, amount in rows],
+                             [e if i in used else (lambda v: [None])
+                              for i, e in enumerate(expansions)], sets)
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt")) as f:
+            for line in f.read().splitlines():
+                fields = [line[NUMBER * k:NUMBER * (k + 1)].strip() for k in range(4)]
+                key = tuple(shown_number(fields[i], XML_DIMENSIONS[i][1], XML_DIMENSIONS[i][2],
+                                         XML_DIMENSIONS[i][0] if i in named else None)
+                            if i in used else None for i in range(3))
+                got[key + (Decimal(fields[3]),)] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+
+
+# Cities under regions under one root; the leaves differ from the other values of the data in
+# case or by an accent alone, which the locale tells apart.
+LOCALE_HIERARCHY = ("/HIERARCHY C PARENT 'TOP' OFFSPRING 'eu', OFFSPRING 'am' "
+                    "PARENT 'eu' OFFSPRING 'par', OFFSPRING 'ber', OFFSPRING 'bär' "
+                    "PARENT 'am' OFFSPRING 'nyc', OFFSPRING 'rio', OFFSPRING 'Rio'\n")
+LOCALE_REGION = {"par": "eu", "ber": "eu", "bär": "eu", "nyc": "am", "rio": "am", "Rio": "am"}
+WIDTH = 6  # the city field's bytes
+
+
+def weights(text):
+    """The locale's weights of a city as the field holds it: padded with blanks to its bytes."""
+    return locale.strxfrm(text + " " * (WIDTH - len(text.encode("utf-8"))))
+
+
+def locale_collated_hierarchies(work):
+    """Text collated by the LC_COLLATE locale as a hierarchy dimension: values matched and
+    grouped by their weights (values that differ in case or by an accent alone are different
+    groups), each grouping set written in the order of the weights, the orphans' group last, in a
+    ROLLUP and a SUBCUBE spilled to a work file, against a GROUP BY in python; with the task's
+    folding in a single-byte locale, values that differ in case alone are one group."""
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    rng = random.Random(5402)
+    spellings = ["par", "PAR", "Par", "ber", "bär", "Bär", "nyc", "rio", "Rio", "zz", "äb",
+                 "a-b", "ab", "Ñu"]
+    rows, lines = [], []
+    for _ in range(40000):
+        a, q, amt = rng.choice(spellings), rng.randrange(3000), rng.randrange(10)
+        rows.append(((a, q), Decimal(amt)))
+        lines.append(a.encode("utf-8").ljust(WIDTH) + b"%04d%6d" % (q, amt))
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(b"".join(lines))
+
+    def levels(a):
+        if a not in LOCALE_REGION:
+            return ["orphan"]
+        return [weights(a), weights(LOCALE_REGION[a]), weights("TOP")]
+    fields = ("/INFILE in.dat FIXED 16\n/FIELDS a 1 CHARACTER 6 w, q 7 CHARACTER 4, amt 11 EN 6\n"
+              "/COLLATINGSEQUENCE w LOCALE\n" + LOCALE_HIERARCHY)
+    env = {"LC_ALL": "en_US.utf8"}
+    cases = [("locale rollup", "", "ROLLUP (a HIERARCHY C, q)", [{0, 1}, {0}, set()]),
+             ("locale subcube spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (a HIERARCHY C, q)", [{0, 1}])]
+    for what, memory, dimensions, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                "ALLVALUELABELS a '***' q '****' ORPHANVALUES C INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.dat OVERWRITE STREAM LF\n", env)
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in text) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        want = grouping_sets([((a, q), amt) for (a, q), amt in rows],
+                             [levels, lambda q: ["%04d" % q]], sets)
+        got = collections.Counter()
+        order = collections.defaultdict(list)  # by grouping set, its records' order keys
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            data = f.read()
+        for record in data.splitlines():
+            a, q = record[:WIDTH].decode("utf-8").rstrip(), record[WIDTH:WIDTH + 4].decode()
+            kept = (a != "***", q != "****")
+            if a in LOCALE_REGION or a in ("eu", "am", "TOP"):
+                a_key, place = weights(a), (0, weights(a))
+            elif kept[0]:
+                a_key, place = "orphan", (1, "")
+            else:
+                a_key, place = None, (0, "")
+            q_key = q if kept[1] else None
+            got[(a_key, q_key, Decimal(int(record[WIDTH + 4:])))] += 1
+            order[kept].append((place, q))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        for kept, keys in order.items():
+            if keys != sorted(keys):
+                fail(what, f"grouping set {kept} not in the locale's order")
+    # The task's folding over the order of a single-byte locale: one group for par, PAR, Par.
+    try:
+        locale.setlocale(locale.LC_COLLATE, "de_DE.iso88591")
+    except locale.Error:
+        print("skipped: no locale de_DE.iso88591")
+        return
+    folded = [((a.upper(), q), amt) for (a, q), amt in rows if a.isascii()]
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(b"".join(a.encode("latin-1").ljust(WIDTH) + b"%04d%6d" % (q, amt)
+                         for (a, q), amt in rows if a.isascii()))
+    regions = {k.upper(): v.upper() for k, v in LOCALE_REGION.items()}
+    task = (fields.replace("LOCALE", "LOCALE FOLDED") + "/DIMENSIONSET S ROLLUP (a HIERARCHY C, q) "
+            "ALLVALUELABELS a '***' q '****' ORPHANVALUES C INCLUDE NOWARN\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE STREAM LF\n")
+    # The leaves rio and Rio are one value under the folding.
+    env = {"LC_ALL": "de_DE.iso88591"}
+    status, ids, text = run(work, task, env)
+    if status != 2 or ids[:1] != ["HRVALDUP"]:
+        fail("folded leaves equal", f"status {status}, {ids}\n{text[-2000:]}")
+    status, ids, text = run(work, task.replace(", OFFSPRING 'Rio'", ""), env)
+    if status != 0 or ids:
+        fail("folded locale rollup", f"status {status}, {ids}\n{text[-2000:]}")
+        return
+    want = grouping_sets(folded, [lambda a: [a, regions[a], "TOP"] if a in regions
+                                  else ["orphan"], lambda q: ["%04d" % q]],
+                         [{0, 1}, {0}, set()])
+    got = collections.Counter()
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        data = f.read()
+    for record in data.splitlines():
+        a, q = record[:WIDTH].decode("latin-1").rstrip().upper(), record[WIDTH:WIDTH + 4].decode()
+        a = None if a == "***" else a if a in regions or a in ("EU", "AM", "TOP") else "orphan"
+        got[(a, None if q == "****" else q, Decimal(int(record[WIDTH + 4:])))] += 1
+    if got != want:
+        fail("folded locale rollup", f"{sorted(got - want, key=str)[:3]} unexpected, "
+                                     f"{sorted(want - got, key=str)[:3]} missing")
+
+
+def main():
+    checks = (xml_number_hierarchies, locale_collated_hierarchies)
+    failed = 0
+    for check in checks:
+        before = len(failures)
+        with tempfile.TemporaryDirectory() as work:
+            check(work)
+        failed += 1 if len(failures) > before else 0
+    print(f"{len(checks) - failed} passed, {failed} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
