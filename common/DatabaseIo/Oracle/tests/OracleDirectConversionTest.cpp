@@ -409,8 +409,9 @@ TEST(OracleDirectConversion, EveryDayOfTheYearAsItsText) {
   for (int y : {1000, 1600, 1700, 1900, 2000, 2023, 2024, 2100, 2400, 9999}) {
     std::vector<Bytes> slots;
     std::vector<Bytes> texts;
-    for (std::chrono::sys_days day = std::chrono::year{y} / 1 / 1;
-         day <= std::chrono::sys_days{std::chrono::year{y} / 12 / 31}; day += std::chrono::days{1}) {
+    const std::chrono::sys_days last{std::chrono::year{y} / 12 / 31};
+    for (std::chrono::sys_days day = std::chrono::year{y} / 1 / 1; day <= last;
+         day += std::chrono::days{1}) {
       const std::chrono::year_month_day date{day};
       const int month = static_cast<int>(static_cast<unsigned>(date.month()));
       const int dayOfMonth = static_cast<int>(static_cast<unsigned>(date.day()));
