@@ -121,6 +121,27 @@ constexpr struct DatePairs {
   uint16_t pairs[256];
 } kDatePairs;
 
+// A DATE's month and day bytes (1-12, 1-31) as the four bytes of their text MMDD in memory,
+// indexed by month and day; 0 for a day past its month's end and for February 29, whose year
+// decides.
+constexpr struct MonthDays {
+  constexpr MonthDays() : text() {
+    constexpr int kEnds[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= kEnds[month - 1]; ++day) {
+        const uint32_t monthPair = MantissaPairs::pairOf(month);
+        const uint32_t dayPair = MantissaPairs::pairOf(day);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        text[month][day] = monthPair | dayPair << 16;
+#else
+        text[month][day] = monthPair << 16 | dayPair;
+#endif
+      }
+    }
+  }
+  uint32_t text[13][32];
+} kMonthDays;
+
 // An Oracle NUMBER (length byte, exponent byte, base-100 digits) into an edited numeric place:
 // the converter writes the value's text right-justified. Whole numbers of 1-20 digits, positive
 // or negative, whose text fits are written here from the last digit pair back; zero, fractions,
@@ -134,11 +155,11 @@ class NumberStep {
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
     switch (blankingOf(placeLength_)) {
       case Blanking::kWords:
-        return writeAs<Blanking::kWords>(value, length, place);
+        return writeAs<Blanking::kWords>(value, length, place, placeLength_);
       case Blanking::kVectors:
-        return writeAs<Blanking::kVectors>(value, length, place);
+        return writeAs<Blanking::kVectors>(value, length, place, placeLength_);
       default:
-        return writeAs<Blanking::kFill>(value, length, place);
+        return writeAs<Blanking::kFill>(value, length, place, placeLength_);
     }
   }
 
@@ -146,64 +167,75 @@ class NumberStep {
   struct Placed {
     __attribute__((always_inline)) bool write(const unsigned char* value, uint32_t length,
                                               unsigned char* place) const {
-      return step->writeAs<How>(value, length, place);
+      if (How == Blanking::kWords && placeLength - 8 > 8) __builtin_unreachable();
+      return step->writeAs<How>(value, length, place, placeLength);
     }
     const NumberStep* step;
+    uint32_t placeLength;  // a copy: the places written may alias the step
   };
 
   // The form a pass over several columns takes: places of 8-16 bytes.
   using Grouped = Placed<Blanking::kWords>;
   bool groups(uint32_t) const { return blankingOf(placeLength_) == Blanking::kWords; }
-  Grouped grouped() const { return {this}; }
+  Grouped grouped() const { return {this, placeLength_}; }
 
   template <class Loop>
   int32_t run(uint32_t, Loop&& loop) const {
     switch (blankingOf(placeLength_)) {
       case Blanking::kWords:
-        return loop(Placed<Blanking::kWords>{this});
+        return loop(Placed<Blanking::kWords>{this, placeLength_});
       case Blanking::kVectors:
-        return loop(Placed<Blanking::kVectors>{this});
+        return loop(Placed<Blanking::kVectors>{this, placeLength_});
       default:
-        return loop(Placed<Blanking::kFill>{this});
+        return loop(Placed<Blanking::kFill>{this, placeLength_});
     }
   }
 
  private:
   template <Blanking How>
   __attribute__((always_inline)) bool writeAs(const unsigned char* value, uint32_t length,
-                                              unsigned char* place) const {
-    if (writeWhole<How>(value, place)) return true;
-    return convertByBody<Body>(info_, value, length, place, placeLength_);
+                                              unsigned char* place, uint32_t placeLength) const {
+    if (writeWhole<How>(value, place, placeLength)) return true;
+    return convertByBody<Body>(info_, value, length, place, placeLength);
   }
 
   // May leave part of the place written when it answers false.
   template <Blanking How>
-  __attribute__((always_inline)) bool writeWhole(const unsigned char* value,
-                                                 unsigned char* place) const {
+  __attribute__((always_inline)) static bool writeWhole(const unsigned char* value,
+                                                        unsigned char* place,
+                                                        uint32_t placeLength) {
     const uint32_t l = value[0];
-    if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
     const uint32_t exponentByte = value[1];
     const unsigned char* mantissa = value + 2;
+    // The usual value, whole and positive with its last pair not zero: as many pairs (1-20) as
+    // the exponent, whose text fits the place. A place of 8-16 bytes holds at most 8.
+    const uint32_t pairs = l - 1;
+    if (exponentByte - 0xC0 == pairs && pairs != 0 && !(2 * pairs > placeLength) &&
+        (How == Blanking::kWords || pairs <= 20)) {
+      return writeDigits<How>(kMantissaPairs.positive, kMantissaPairs.leadingPositive, mantissa,
+                              pairs, pairs, false, place, placeLength);
+    }
+    if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
     if (exponentByte >= 0xC1) {
       return writeDigits<How>(kMantissaPairs.positive, kMantissaPairs.leadingPositive, mantissa,
-                              l - 1, exponentByte - 0xC0, false, place);
+                              l - 1, exponentByte - 0xC0, false, place, placeLength);
     }
     if (exponentByte > 0x3E) return false;  // no whole part, or positive below one
     uint32_t digits = l - 1;
     if (mantissa[digits - 1] == 102) --digits;  // the terminator
     if (digits == 0) return false;
     return writeDigits<How>(kMantissaPairs.negative, kMantissaPairs.leadingNegative, mantissa,
-                            digits, 63 - exponentByte, true, place);
+                            digits, 63 - exponentByte, true, place, placeLength);
   }
 
   // The text of a whole number of digits mantissa bytes and exponent pairs of digits, read
   // through pairs and, for the first byte, leading (the sign's tables), right-justified in the
-  // place.
+  // place of placeLength bytes.
   template <Blanking How>
-  __attribute__((always_inline)) bool writeDigits(const uint16_t* pairs, const uint16_t* leading,
-                                                  const unsigned char* mantissa, uint32_t digits,
-                                                  uint32_t exponent, bool negative,
-                                                  unsigned char* place) const {
+  __attribute__((always_inline)) static bool writeDigits(
+      const uint16_t* pairs, const uint16_t* leading, const unsigned char* mantissa,
+      uint32_t digits, uint32_t exponent, bool negative, unsigned char* place,
+      uint32_t placeLength) {
     if (digits > exponent) return false;  // a fraction
     const uint16_t firstPair = leading[mantissa[0]];
     // A first byte of 0-9 has a blank for its leading zero; an invalid one reads 0. The first
@@ -212,11 +244,11 @@ class NumberStep {
     unsigned char first[2];
     std::memcpy(first, &firstPair, 2);
     const uint32_t oneDigit = first[0] == ' ' ? 1 : 0;
-    if (2 * exponent + (negative ? 1 : 0) > placeLength_ || firstPair == 0) return false;
+    if (2 * exponent + (negative ? 1 : 0) > placeLength || firstPair == 0) return false;
     // The place blank first, then the text from its end back.
-    blank<How>(place, placeLength_);
+    blank<How>(place, placeLength);
     // The first pair's place; pair i follows at 2 i, zeros after the last up to the end.
-    unsigned char* const p = place + placeLength_ - 2 * exponent;
+    unsigned char* const p = place + placeLength - 2 * exponent;
     if (exponent > digits) std::memset(p + 2 * digits, '0', 2 * (exponent - digits));
     // Every digit text has the bits 0x30 in both bytes; a byte outside the digit range reads
     // 0 and clears them.
@@ -247,7 +279,8 @@ class NumberStep {
       case 4: put(3); [[fallthrough]];
       case 3: put(2); [[fallthrough]];
       case 2: put(1); [[fallthrough]];
-      default: break;
+      case 1: break;
+      default: __builtin_unreachable();  // 1-20 by the length byte
     }
     if (seen != 0x3030) return false;
     std::memcpy(p, &firstPair, 2);
@@ -286,10 +319,26 @@ class DateStep {
     }
   }
 
-  // CCYYMMDD from slots of at least 7 bytes: four pairs read by the date's bytes as they are.
+  // CCYYMMDD from slots of at least 7 bytes: the century's and the year's pairs read by their
+  // bytes, month and day together from kMonthDays once every byte is in its range; February 29
+  // is left to the leap year test.
   struct DigitsOnly {
     __attribute__((always_inline)) bool write(
         const unsigned char* value, uint32_t length, unsigned char* place) const {
+      if (inRanges(value)) {
+        const uint32_t monthDay = kMonthDays.text[value[2]][value[3]];
+        if (monthDay != 0) {
+          std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
+          std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
+          std::memcpy(place + 4, &monthDay, 4);
+          return true;
+        }
+      }
+      return writeRest(value, length, place);
+    }
+    // The dates the table leaves: a valid February 29, or the body.
+    __attribute__((noinline)) bool writeRest(const unsigned char* value, uint32_t length,
+                                             unsigned char* place) const {
       if (isPlainDate(value)) {
         std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
         std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
@@ -330,8 +379,19 @@ class DateStep {
  private:
   // The dates the converter copies: years 1000-9999 and a valid day and time.
   __attribute__((always_inline)) static bool isPlainDate(const unsigned char* value) {
-    // Century 110-199, year of the century 100-199, month 1-12, day 1-31, hour 1-24, minute
-    // and second 1-60: every byte against its range at once.
+    if (!inRanges(value)) return false;
+    static constexpr unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const uint32_t month = value[2] - 1u;
+    const uint32_t day = value[3];
+    if (day <= kDays[month]) return true;
+    if (month != 1 || day != 29) return false;
+    const uint32_t year = (value[0] - 100u) * 100u + (value[1] - 100u);
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  }
+
+  // Century 110-199, year of the century 100-199, month 1-12, day 1-31, hour 1-24, minute and
+  // second 1-60: every byte against its range at once.
+  __attribute__((always_inline)) static bool inRanges(const unsigned char* value) {
     using Bytes8 = uint8_t __attribute__((vector_size(8)));
     constexpr Bytes8 kLow = {110, 100, 1, 1, 1, 1, 1, 0};
     constexpr Bytes8 kHigh = {199, 199, 12, 31, 24, 60, 60, 255};
@@ -355,14 +415,7 @@ class DateStep {
     const auto inside = above <= kHigh - kLow;
     uint64_t all;
     std::memcpy(&all, &inside, 8);
-    if (all != ~uint64_t{0}) return false;
-    static constexpr unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const uint32_t month = value[2] - 1u;
-    const uint32_t day = value[3];
-    if (day <= kDays[month]) return true;
-    if (month != 1 || day != 29) return false;
-    const uint32_t year = (value[0] - 100u) * 100u + (value[1] - 100u);
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return all == ~uint64_t{0};
   }
 
   ValueFormatConversionInfo* info_;
@@ -377,18 +430,18 @@ class DateStep {
 // A VARCHAR2 fetched as a 2-byte length and its text into a fixed character field of the same
 // encoding: the text copied and blank-padded when it fits the place; a longer or malformed
 // value goes to the body.
-// Byte masks of a text of n bytes in a place of 16-32: the 16 bytes at keep + 32 - n are 0xFF
-// for the places 0-15 below n, those at pad + 32 - n blanks for the places from n on; at
-// 16 + placeLength - n the same for the place's last 16 bytes.
+// Byte masks of a text of n bytes in a place of 16-32, keep masks in the first 64 bytes and pad
+// masks in the next: the 16 bytes at 32 - n are 0xFF for the places 0-15 below n, those at
+// 64 + 32 - n blanks for the places from n on; at 16 + placeLength - n the same for the place's
+// last 16 bytes.
 constexpr struct TextMasks {
-  constexpr TextMasks() : keep(), pad() {
+  constexpr TextMasks() : bytes() {
     for (int k = 0; k < 64; ++k) {
-      keep[k] = static_cast<int8_t>(k < 32 ? -1 : 0);
-      pad[k] = static_cast<int8_t>(k < 32 ? 0 : 0x20);
+      bytes[k] = static_cast<int8_t>(k < 32 ? -1 : 0);
+      bytes[64 + k] = static_cast<int8_t>(k < 32 ? 0 : 0x20);
     }
   }
-  int8_t keep[64];
-  int8_t pad[64];
+  int8_t bytes[128];
 } kTextMasks;
 
 class TextStep {
@@ -403,25 +456,26 @@ class TextStep {
         const unsigned char* value, uint32_t length, unsigned char* place) const {
       uint16_t n;
       std::memcpy(&n, value, 2);
-      if (n <= step->placeLength_) {
-        step->writeVectors(value, n, place);
+      if (n <= placeLength) {
+        writeVectors(value, n, place, placeLength);
         return true;
       }
-      return convertByBody<Body>(step->info_, value, length, place, step->placeLength_);
+      return convertByBody<Body>(step->info_, value, length, place, placeLength);
     }
     const TextStep* step;
+    uint32_t placeLength;  // a copy: the places written may alias the step
   };
 
   template <class Loop>
   int32_t run(uint32_t length, Loop&& loop) const {
-    if (takesVectors(length)) return loop(Vectors{this});
+    if (takesVectors(length)) return loop(Vectors{this, placeLength_});
     return loop(*this);
   }
 
   // The form a pass over several columns takes: places of 16-32 bytes.
   using Grouped = Vectors;
   bool groups(uint32_t length) const { return takesVectors(length); }
-  Grouped grouped() const { return {this}; }
+  Grouped grouped() const { return {this, placeLength_}; }
 
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
     if (length >= 2) {
@@ -429,7 +483,7 @@ class TextStep {
       std::memcpy(&n, value, 2);
       if (n <= length - 2 && n <= placeLength_) {
         if (takesVectors(length)) {
-          writeVectors(value, n, place);
+          writeVectors(value, n, place, placeLength_);
           return true;
         }
         std::memcpy(place, value + 2, n);
@@ -447,9 +501,10 @@ class TextStep {
 
   // The slot's first and last 16 bytes of the place's length, each byte past the text a
   // blank, as two overlapping stores.
-  __attribute__((always_inline)) void writeVectors(const unsigned char* value, uint32_t n,
-                                                   unsigned char* place) const {
-    const uint32_t lastAt = placeLength_ - 16;
+  __attribute__((always_inline)) static void writeVectors(const unsigned char* value, uint32_t n,
+                                                          unsigned char* place,
+                                                          uint32_t placeLength) {
+    const uint32_t lastAt = placeLength - 16;
     Bytes16 first;
     Bytes16 last;
     Bytes16 keepFirst;
@@ -458,10 +513,11 @@ class TextStep {
     Bytes16 padLast;
     std::memcpy(&first, value + 2, 16);
     std::memcpy(&last, value + 2 + lastAt, 16);
-    std::memcpy(&keepFirst, kTextMasks.keep + 32 - n, 16);
-    std::memcpy(&padFirst, kTextMasks.pad + 32 - n, 16);
-    std::memcpy(&keepLast, kTextMasks.keep + 32 + lastAt - n, 16);
-    std::memcpy(&padLast, kTextMasks.pad + 32 + lastAt - n, 16);
+    const int8_t* const masks = kTextMasks.bytes + 32 - n;
+    std::memcpy(&keepFirst, masks, 16);
+    std::memcpy(&padFirst, masks + 64, 16);
+    std::memcpy(&keepLast, masks + lastAt, 16);
+    std::memcpy(&padLast, masks + 64 + lastAt, 16);
     first = (first & keepFirst) | padFirst;
     last = (last & keepLast) | padLast;
     std::memcpy(place, &first, 16);
@@ -513,28 +569,59 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
   const std::tuple<Steps...> steps{
       Steps(columns[I]->conversion->info, columns[I]->placeLength)...};
   const std::tuple<typename Steps::Grouped...> forms{std::get<I>(steps).grouped()...};
-  // In locals: the places written may alias anything. Every slot is found from the row's start.
-  const unsigned char* row = columns[0]->column.data;
+  // In locals: the places written may alias anything. Every slot is found from the row's start
+  // (the first indicator slot's place).
+  constexpr size_t kCount = sizeof...(I);
+  const unsigned char* const indicators[] = {columns[I]->column.indicators...};
+  const unsigned char* row = *std::min_element(indicators, indicators + kCount);
   const ptrdiff_t dataAt[] = {columns[I]->column.data - row...};
-  const ptrdiff_t indicatorAt[] = {columns[I]->column.indicators - row...};
+  const ptrdiff_t indicatorAt[] = {indicators[I] - row...};
   const uint32_t lengths[] = {columns[I]->column.length...};
   const uint32_t offsets[] = {columns[I]->offset...};
   const size_t stride = columns[0]->column.stride;
-  for (int32_t r = 0; r < rows; ++r) {
-    const auto present = [&](ptrdiff_t at) {
-      int16_t flag;
-      std::memcpy(&flag, row + at, 2);
-      return flag == 0;
-    };
-    if (!((present(indicatorAt[I]) &&
-           std::get<I>(forms).write(row + dataAt[I], lengths[I], record + offsets[I])) &&
-          ...)) {
-      return r;
-    }
-    row += stride;
-    record += recordLength;
+  // The indicator slots side by side (the row-wise buffer's usual row: a row's indicators, then
+  // its values) are tested at once, as one word of their bytes, when the row holds a word of
+  // the loaded size from the first.
+  const ptrdiff_t rowEnd = std::max({(dataAt[I] + static_cast<ptrdiff_t>(lengths[I]))...});
+  bool sideBySide = rowEnd >= (kCount == 1 ? 2 : kCount == 2 ? 4 : 8);
+  for (size_t k = 0; k < kCount && sideBySide; ++k) {
+    sideBySide = std::count(indicatorAt, indicatorAt + kCount, static_cast<ptrdiff_t>(2 * k)) == 1;
   }
-  return rows;
+  unsigned char* const first = record;
+  unsigned char* const end = record + static_cast<size_t>(rows < 0 ? 0 : rows) * recordLength;
+  const auto convert = [&](auto together) -> int32_t {
+    for (; record != end; row += stride, record += recordLength) {
+      if constexpr (decltype(together)::value) {
+        // The row's first 2, 4 or 8 bytes; of 8, the two past the three slots shifted out.
+        using Word = std::conditional_t<kCount == 1, uint16_t,
+                                        std::conditional_t<kCount == 2, uint32_t, uint64_t>>;
+        Word word;
+        std::memcpy(&word, row, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if constexpr (kCount == 3) word <<= 16;
+#else
+        if constexpr (kCount == 3) word >>= 16;
+#endif
+        if (word != 0 ||
+            !(std::get<I>(forms).write(row + dataAt[I], lengths[I], record + offsets[I]) && ...)) {
+          break;
+        }
+      } else {
+        const auto present = [&](ptrdiff_t at) {
+          int16_t flag;
+          std::memcpy(&flag, row + at, 2);
+          return flag == 0;
+        };
+        if (!((present(indicatorAt[I]) &&
+               std::get<I>(forms).write(row + dataAt[I], lengths[I], record + offsets[I])) &&
+              ...)) {
+          break;
+        }
+      }
+    }
+    return static_cast<int32_t>(static_cast<size_t>(record - first) / recordLength);
+  };
+  return sideBySide ? convert(std::true_type{}) : convert(std::false_type{});
 }
 
 using Group = int32_t (*)(const DirectConversion::Placed* const* columns, int32_t rows,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/DatabaseIo/Oracle/OracleDirectConversion.h"
@@ -201,6 +203,15 @@ std::vector<Bytes> numberSlots() {
   Bytes tooLong = oracleNumber(false, 2, {12, 34});
   tooLong[0] = 22;
   slots.push_back(tooLong);
+  // Malformed length and exponent bytes: no mantissa under a positive exponent byte, a length
+  // byte of 0, and lengths whose digit count matches the exponent byte beyond 20 digits.
+  for (const auto& [length, exponent] : std::vector<std::pair<int, int>>{
+           {1, 0xC0}, {0, 0xBF}, {1, 0x3F}, {22, 0xD5}, {23, 0xD6}, {0xFF, 0xC0 + 0xFE}}) {
+    Bytes slot(22, 0x22);
+    slot[0] = static_cast<unsigned char>(length);
+    slot[1] = static_cast<unsigned char>(exponent);
+    slots.push_back(slot);
+  }
   for (int k = 0; k < 3000; ++k) {
     const bool negative = random() % 2 == 0;
     const size_t count = 1 + random() % 20;
@@ -241,6 +252,58 @@ TEST(OracleDirectConversion, NumbersAsTheConverterWritesThem) {
   for (uint32_t width : {3u, 11u, 24u, 40u, 45u}) {
     SCOPED_TRACE(width);
     expectSameBytes(*numberConversion(width), slots);
+  }
+}
+
+// Whole numbers encoded from their values, not from digit lists: the direct step writes each
+// as its decimal text right-justified in the place, a minus before the first digit.
+TEST(OracleDirectConversion, WholeNumbersAsTheirDecimalTexts) {
+  // value's Oracle NUMBER: base-100 digits from the most significant on, trailing zero pairs
+  // left out; a negative value's digits as 101 less each, with the terminator 102 when there
+  // are fewer than 20.
+  const auto encode = [](int64_t value) {
+    Bytes slot(22, 0x77);
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
+    std::vector<int> pairs;
+    for (; magnitude != 0; magnitude /= 100) pairs.insert(pairs.begin(), magnitude % 100);
+    const int exponent = static_cast<int>(pairs.size());
+    while (pairs.back() == 0) pairs.pop_back();
+    const bool negative = value < 0;
+    slot[1] = static_cast<unsigned char>(negative ? 0x3F - exponent : 0xC0 + exponent);
+    size_t n = 0;
+    for (int d : pairs) slot[2 + n++] = static_cast<unsigned char>(negative ? 101 - d : d + 1);
+    if (negative && n < 20) slot[2 + n++] = 102;
+    slot[0] = static_cast<unsigned char>(n + 1);
+    return slot;
+  };
+  std::mt19937_64 random(5);
+  std::vector<int64_t> values = {1, 9, 10, 99, 100, 101, 1000000, 1000099, 9999999999, -1, -10,
+                                 -99, -100, -1000000, -999999999, 4294967296, 100000000000000};
+  for (int k = 0; k < 4000; ++k) {
+    const int digits = 1 + static_cast<int>(random() % 18);
+    int64_t bound = 1;
+    for (int d = 0; d < digits; ++d) bound *= 10;
+    const auto value = static_cast<int64_t>(random() % static_cast<uint64_t>(bound));
+    if (value != 0) values.push_back(random() % 3 == 0 ? -value : value);
+  }
+  for (uint32_t width : {8u, 11u, 16u, 24u}) {
+    SCOPED_TRACE(width);
+    auto conversion = numberConversion(width);
+    ASSERT_TRUE(conversion->found());
+    std::vector<Bytes> slots;
+    std::vector<Bytes> texts;
+    for (int64_t value : values) {
+      const std::string text = std::to_string(value);
+      if (text.size() > width - 1) continue;  // a text that fills the place goes to the body
+      slots.push_back(encode(value));
+      Bytes place(width - text.size(), ' ');
+      place.insert(place.end(), text.begin(), text.end());
+      texts.push_back(place);
+      EXPECT_EQ(conversion->one(slots.back()), texts.back()) << value;
+    }
+    const std::vector<Bytes> places = conversion->rows(slots, std::vector<bool>(slots.size()));
+    ASSERT_EQ(places.size(), slots.size());
+    EXPECT_EQ(places, texts);
   }
 }
 
@@ -338,6 +401,31 @@ TEST(OracleDirectConversion, DatesAsTheConverterWritesThem) {
   }
 }
 
+// Every day of years whose February differs (common, leap, century and 400-year) by the
+// calendar: the direct step writes each as its YYYYMMDD text.
+TEST(OracleDirectConversion, EveryDayOfTheYearAsItsText) {
+  auto conversion = dateConversion("YMD", 8);
+  ASSERT_TRUE(conversion->found());
+  for (int y : {1000, 1600, 1700, 1900, 2000, 2023, 2024, 2100, 2400, 9999}) {
+    std::vector<Bytes> slots;
+    std::vector<Bytes> texts;
+    const std::chrono::sys_days last{std::chrono::year{y} / 12 / 31};
+    for (std::chrono::sys_days day = std::chrono::year{y} / 1 / 1; day <= last;
+         day += std::chrono::days{1}) {
+      const std::chrono::year_month_day date{day};
+      const int month = static_cast<int>(static_cast<unsigned>(date.month()));
+      const int dayOfMonth = static_cast<int>(static_cast<unsigned>(date.day()));
+      slots.push_back(oracleDate(y, month, dayOfMonth, dayOfMonth % 24, month * 4, 59));
+      char text[9];
+      std::snprintf(text, sizeof text, "%04d%02d%02d", y, month, dayOfMonth);
+      texts.emplace_back(text, text + 8);
+      EXPECT_EQ(conversion->one(slots.back()), texts.back()) << text;
+    }
+    ASSERT_EQ(slots.size(), std::chrono::year{y}.is_leap() ? 366u : 365u);
+    EXPECT_EQ(conversion->rows(slots, std::vector<bool>(slots.size())), texts) << y;
+  }
+}
+
 std::vector<Bytes> textSlots() {
   std::mt19937 random(3);
   std::vector<Bytes> slots;
@@ -375,31 +463,21 @@ TEST(OracleDirectConversion, TextsAsTheConverterWritesThem) {
   }
 }
 
-// Rows of several columns side by side converted together (a row's values one after the
-// other, columns in groups and alone) against the converter of each value: the rows answered
-// are the leading rows whose values are all present and clean, and each of their places holds
-// the converter's bytes; the bytes between the places are left alone.
-TEST(OracleDirectConversion, ColumnsTogetherAsTheConvertersWriteThem) {
-  const std::vector<Bytes> numbers = numberSlots();
-  const std::vector<Bytes> dates = dateSlots();
-  const std::vector<Bytes> texts = textSlots();
-  struct Column {
-    std::unique_ptr<Conversion> conversion;
-    const std::vector<Bytes>* slots;
-  };
-  // Kinds out of order and repeated (groups sort them), columns in the forms a group takes
-  // (numbers of 8-16 bytes, YYYYMMDD dates, texts of 16-32) and in others, which run alone.
-  std::vector<Column> columns;
-  columns.push_back({textConversion(20), &texts});
-  columns.push_back({numberConversion(11), &numbers});
-  columns.push_back({dateConversion("YMD", 8), &dates});
-  columns.push_back({numberConversion(24), &numbers});
-  columns.push_back({dateConversion("YMD", 8), &dates});
-  columns.push_back({textConversion(32), &texts});
-  columns.push_back({dateConversion("D.M.Y", 10), &dates});
-  columns.push_back({numberConversion(16), &numbers});
-  columns.push_back({textConversion(10), &texts});
-  columns.push_back({numberConversion(8), &numbers});
+// How a row holds its columns' indicators: each right before its slot, or all of them side by
+// side before the slots (the Oracle bind buffer's row).
+enum class Indicators { kBeforeEachSlot, kSideBySide };
+
+struct TogetherColumn {
+  std::unique_ptr<Conversion> conversion;
+  const std::vector<Bytes>* slots;
+};
+
+// Rows of the columns converted together (a row's values one after the other, columns in groups
+// and alone) against the converter of each value: the rows answered are the leading rows whose
+// values are all present and clean, and each of their places holds the converter's bytes; the
+// bytes between the places are left alone.
+void expectTogetherAsTheConverters(const std::vector<TogetherColumn>& columns,
+                                   Indicators indicators, uint32_t seed) {
   // Each column's clean and unclean values, by the converter.
   struct Values {
     std::vector<Bytes> clean;
@@ -421,21 +499,27 @@ TEST(OracleDirectConversion, ColumnsTogetherAsTheConvertersWriteThem) {
     ASSERT_FALSE(values[c].clean.empty());
     ASSERT_FALSE(values[c].unclean.empty());
   }
-  // Row-wise rows (each column's indicator, then its slot; an odd row length) and records (a
-  // byte between places).
+  // Row-wise rows (an odd row length) and records (a byte between places).
   std::vector<size_t> slotAt(columns.size());
+  std::vector<size_t> indicatorAt(columns.size());
   std::vector<uint32_t> placeAt(columns.size());
-  size_t stride = 0;
+  size_t stride = indicators == Indicators::kSideBySide ? 2 * columns.size() : 0;
   uint32_t recordLength = 1;
   for (size_t c = 0; c < columns.size(); ++c) {
-    slotAt[c] = stride + 2;
-    stride += 2 + columns[c].conversion->slotLength();
+    if (indicators == Indicators::kSideBySide) {
+      indicatorAt[c] = 2 * c;
+    } else {
+      indicatorAt[c] = stride;
+      stride += 2;
+    }
+    slotAt[c] = stride;
+    stride += columns[c].conversion->slotLength();
     placeAt[c] = recordLength;
     recordLength += columns[c].conversion->placeLength() + 1;
   }
   stride += 3;
   constexpr size_t kRows = 3000;
-  std::mt19937 random(11);
+  std::mt19937 random(seed);
   Bytes block(stride * kRows, 0xAB);
   // Per row and column: the converter's place, empty for a null or an unclean value.
   std::vector<std::vector<Bytes>> expected(kRows, std::vector<Bytes>(columns.size()));
@@ -443,8 +527,10 @@ TEST(OracleDirectConversion, ColumnsTogetherAsTheConvertersWriteThem) {
     for (size_t c = 0; c < columns.size(); ++c) {
       unsigned char* row = &block[r * stride];
       const uint32_t odds = static_cast<uint32_t>(random() % 400);
-      const int16_t indicator = odds == 0 ? -1 : 0;
-      std::memcpy(row + slotAt[c] - 2, &indicator, 2);
+      // An indicator that is not 0: -1 (null), or the length of a value cut to its slot, whose
+      // low byte may be 0.
+      const int16_t indicator = odds == 0 ? -1 : odds == 2 ? 256 : 0;
+      std::memcpy(row + indicatorAt[c], &indicator, 2);
       const Values& v = values[c];
       const bool clean = odds != 1;  // a null's slot holds a clean value
       const size_t k = random() % (clean ? v.clean.size() : v.unclean.size());
@@ -471,8 +557,9 @@ TEST(OracleDirectConversion, ColumnsTogetherAsTheConvertersWriteThem) {
       ++stop;
     }
     for (size_t c = 0; c < columns.size(); ++c) {
-      const unsigned char* slot = &block[start * stride + slotAt[c]];
-      placed[c].column = {slot, slot - 2, stride, columns[c].conversion->slotLength()};
+      const unsigned char* row = &block[start * stride];
+      placed[c].column = {row + slotAt[c], row + indicatorAt[c], stride,
+                          columns[c].conversion->slotLength()};
     }
     Bytes records(recordLength * rows, 0xCC);
     const int32_t done = placed[0].conversion->together(
@@ -496,6 +583,47 @@ TEST(OracleDirectConversion, ColumnsTogetherAsTheConvertersWriteThem) {
   }
   // Most blocks run long before a null or an unclean value stops them.
   EXPECT_GT(rowsWritten, kRows / 2);
+}
+
+// Kinds out of order and repeated (groups sort them), columns in the forms a group takes
+// (numbers of 8-16 bytes, YYYYMMDD dates, texts of 16-32) and in others, which run alone; with
+// the indicators side by side, groups whose slots lie together and apart, of one, two and three
+// columns.
+TEST(OracleDirectConversion, ColumnsTogetherAsTheConvertersWriteThem) {
+  const std::vector<Bytes> numbers = numberSlots();
+  const std::vector<Bytes> dates = dateSlots();
+  const std::vector<Bytes> texts = textSlots();
+  const auto tenColumns = [&] {
+    std::vector<TogetherColumn> columns;
+    columns.push_back({textConversion(20), &texts});
+    columns.push_back({numberConversion(11), &numbers});
+    columns.push_back({dateConversion("YMD", 8), &dates});
+    columns.push_back({numberConversion(24), &numbers});
+    columns.push_back({dateConversion("YMD", 8), &dates});
+    columns.push_back({textConversion(32), &texts});
+    columns.push_back({dateConversion("D.M.Y", 10), &dates});
+    columns.push_back({numberConversion(16), &numbers});
+    columns.push_back({textConversion(10), &texts});
+    columns.push_back({numberConversion(8), &numbers});
+    return columns;
+  };
+  const auto twoColumns = [&] {
+    std::vector<TogetherColumn> columns;
+    columns.push_back({dateConversion("YMD", 8), &dates});
+    columns.push_back({numberConversion(12), &numbers});
+    return columns;
+  };
+  const auto oneColumn = [&] {
+    std::vector<TogetherColumn> columns;
+    columns.push_back({textConversion(17), &texts});
+    return columns;
+  };
+  for (Indicators indicators : {Indicators::kBeforeEachSlot, Indicators::kSideBySide}) {
+    SCOPED_TRACE(indicators == Indicators::kSideBySide ? "side by side" : "before each slot");
+    expectTogetherAsTheConverters(tenColumns(), indicators, 11);
+    expectTogetherAsTheConverters(twoColumns(), indicators, 12);
+    expectTogetherAsTheConverters(oneColumn(), indicators, 13);
+  }
 }
 
 }  // namespace
