@@ -210,6 +210,18 @@ bool is_legal_utf8_text(const uint8_t* bytes, long length) {
   const signed char* trailing = CharacterEncodingHelper::getUtf8TrailingByteCounts();
   long i = 0;
   while (i < length) {
+    // ASCII, eight bytes at a time: each byte under 0x80 is a whole sequence.
+    while (length - i >= 8) {
+      uint64_t word;
+      memcpy(&word, bytes + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
+    if (i == length) break;
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
     int n = trailing[bytes[i]] + 1;
     if (n > length - i || !is_legal_utf8_sequence(bytes + i, n)) return false;
     i += n;
