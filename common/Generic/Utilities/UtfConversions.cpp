@@ -217,6 +217,12 @@ bool is_legal_utf8_text(const uint8_t* bytes, long length) {
       if ((word & 0x8080808080808080ull) != 0) break;
       i += 8;
     }
+    if (length - i < 8) {
+      // A short end: ASCII when no byte has the high bit.
+      uint8_t high = 0;
+      for (long k = i; k < length; ++k) high |= bytes[k];
+      if (high < 0x80) break;
+    }
     if (i == length) break;
     if (bytes[i] < 0x80) {
       ++i;
