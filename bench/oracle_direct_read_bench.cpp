@@ -42,6 +42,8 @@
 #define TALVANE_UNITY_ID oracle_direct_read_bench_standin
 #include "common/DatabaseIo/tests/StandInDbms.cpp"
 
+#include "bench/oracle_standin_bench.h"
+
 namespace {
 
 constexpr uint32_t kRecord = 10 + 1 + 20;
@@ -119,50 +121,21 @@ int main(int argc, char** argv) {
                  server.failure.c_str());
     return 1;
   }
-  std::string out = PostgresServer::command(
-      "PGPASSWORD=$(cat '" + server.dir +
-      "/superpass') psql -X -q -At -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " + server.port +
-      " -U postgres -d talvane -c \"set client_min_messages = warning;"
-      "create role scott login password 'tiger';"
-      "grant create on database talvane to talvane;\" 2>&1");
-  PostgresServer::write(server.dir + "/fixture.sql", fixture(datafile, host));
-  out += PostgresServer::command("PGPASSWORD=$(cat '" + server.dir +
-                                 "/superpass') psql -X -q -At -v ON_ERROR_STOP=1 -h 127.0.0.1"
-                                 " -p " + server.port + " -U postgres -d talvane -f '" +
-                                 server.dir + "/fixture.sql' 2>&1");
+  const std::string out = oraclebench::runAsSuperuser(server, fixture(datafile, host));
   if (!out.empty()) {
     std::fprintf(stderr, "fixture: %s\n", out.c_str());
     return 1;
   }
-  setenv("TLVORA_STANDIN_TCP", ("host=127.0.0.1 port=" + server.port + " dbname=talvane").c_str(),
-         1);
-  setenv("TLVORA_STANDIN_LOCAL",
-         ("host=" + server.dir + " port=" + server.port + " dbname=talvane").c_str(), 1);
-  const std::string library =
-      std::string(TALVANE_BINARY_DIR) + "/drivers/oracle/libVHOracle111xDriver_64.so";
-  void* handle = dlopen(library.c_str(), RTLD_NOW);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "%s\n", dlerror());
-    return 1;
-  }
+  void* handle = oraclebench::openStandIn(server);
+  if (handle == nullptr) return 1;
   Oci8DatabaseDriver driver;
   driver.setServiceWrapper(reinterpret_cast<ServiceWrapperGetEntryPoint>(
                                dlsym(handle, "getOciServiceWrapperObject")),
                            reinterpret_cast<ServiceWrapperDeleteEntryPoint>(
                                dlsym(handle, "deleteOciServiceWrapperObject")));
   standin::RunEnvironment run;
-  SilentMessageWriter silent;
-  std::unique_ptr<Oci8DatabaseConnection> connection(
-      static_cast<Oci8DatabaseConnection*>(driver.createConnection()));
-  DatabaseConnectionParameters parameters;
-  parameters.connectionName = "ORCL";
-  parameters.databaseName = "orcl";
-  parameters.authenticationKind = 2;
-  parameters.userName = "scott";
-  parameters.password = scramble_string("tiger");
-  int32_t kindUsed = 0;
-  connection->connect(parameters, kindUsed, silent);
-  connection->setExecutionEnvironment(run.get());
+  std::unique_ptr<Oci8DatabaseConnection> connection =
+      oraclebench::connectScott(driver, run.get());
 
   RecordLayout layout;
   oratest::addField(layout, "ID", oratest::fixedText(10), false);
