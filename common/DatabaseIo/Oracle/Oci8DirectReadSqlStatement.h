@@ -1,6 +1,9 @@
 // The Oracle table reader of the fastest extraction method: instead of a select it reads the
 // table's blocks straight from the datafiles on the local disk and composes the task's records
-// from the row pieces in the caller's buffer.
+// from the row pieces in the caller's buffer. A row held plainly (one piece whose columns up to
+// the last needed are present and short) is written from the block straight into its record
+// when the record is of fixed values only (the block road); any other row, and a row whose value
+// does not convert cleanly, is put together and built value by value.
 //
 // Before the first row it checks against the dictionary and the host that this is possible and
 // safe (server on this host, an ordinary heap table, its columns in stored order, readable
