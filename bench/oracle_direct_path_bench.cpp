@@ -38,6 +38,8 @@
 #define TALVANE_UNITY_ID oracle_direct_path_bench_standin
 #include "common/DatabaseIo/tests/StandInDbms.cpp"
 
+#include "bench/oracle_standin_bench.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -355,13 +357,7 @@ int main(int argc, char** argv) {
                  server.failure.c_str());
     return 1;
   }
-  const std::string super = "PGPASSWORD=$(cat '" + server.dir +
-                            "/superpass') psql -X -q -At -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
-                            server.port + " -U postgres -d talvane -c \"" +
-                            "set client_min_messages = warning;"
-                            "create role scott login password 'tiger';"
-                            "grant create on database talvane to talvane;\" 2>&1";
-  std::string out = PostgresServer::command(super);
+  std::string out = oraclebench::runAsSuperuser(server, "");
   out += server.psql(kFixture);
   out += server.psql(
       "insert into \"SCOTT\".\"LSRC\" select i, case when i % 7 = 0 then null"
@@ -373,17 +369,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fixture: %s\n", out.c_str());
     return 1;
   }
-  setenv("TLVORA_STANDIN_TCP", ("host=127.0.0.1 port=" + server.port + " dbname=talvane").c_str(),
-         1);
-  setenv("TLVORA_STANDIN_LOCAL",
-         ("host=" + server.dir + " port=" + server.port + " dbname=talvane").c_str(), 1);
-  const std::string library =
-      std::string(TALVANE_BINARY_DIR) + "/drivers/oracle/libVHOracle111xDriver_64.so";
-  void* handle = dlopen(library.c_str(), RTLD_NOW);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "%s\n", dlerror());
-    return 1;
-  }
+  void* handle = oraclebench::openStandIn(server);
+  if (handle == nullptr) return 1;
   standInGet = reinterpret_cast<GetOciServiceWrapperObjectFunction>(
       dlsym(handle, "getOciServiceWrapperObject"));
   standInDelete = reinterpret_cast<DeleteOciServiceWrapperObjectFunction>(
@@ -392,17 +379,8 @@ int main(int argc, char** argv) {
   driver.setServiceWrapper(getTimingWrapper, deleteTimingWrapper);
   standin::RunEnvironment run;
   SilentMessageWriter silent;
-  std::unique_ptr<Oci8DatabaseConnection> connection(
-      static_cast<Oci8DatabaseConnection*>(driver.createConnection()));
-  DatabaseConnectionParameters parameters;
-  parameters.connectionName = "ORCL";
-  parameters.databaseName = "orcl";
-  parameters.authenticationKind = 2;
-  parameters.userName = "scott";
-  parameters.password = scramble_string("tiger");
-  int32_t kindUsed = 0;
-  connection->connect(parameters, kindUsed, silent);
-  connection->setExecutionEnvironment(run.get());
+  std::unique_ptr<Oci8DatabaseConnection> connection =
+      oraclebench::connectScott(driver, run.get());
 
   // The source's records.
   std::unique_ptr<ReadSqlStatement> reader(connection->createStatementToRead(false, true));

@@ -2,6 +2,7 @@
 // composition of records from row pieces.
 #include "common/DatabaseIo/Oracle/Oci8DirectReadSqlStatement.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "common/DatabaseIo/Oracle/OciServiceContext.h"
 #include "common/DatabaseIo/Oracle/OracleColumnFormat.h"
 #include "common/DatabaseIo/RecordLayout.h"
+#include "common/FieldHandling/FixedValueWriting.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/UpdatableFieldSet.h"
 #include "common/Generic/System/SystemInformationSystemObject.h"
@@ -58,9 +60,24 @@ constexpr int kMsgEncryptedTablespace = 2757;   // ours
 
 // Records of one call at most this many bytes together.
 constexpr uint32_t kBytesPerCall = 4194304;
+// The block road finds at most this many plain rows of a block at a time.
+constexpr uint32_t kPlainRowsAtOnce = 256;
 
 StatusMessage* reason(int number) { return new StatusMessage(number, 2); }
 }  // namespace
+
+// One field of a record written on the block road: its place (after its null indicator's, when
+// it has one), its column, and how the column's stored bytes become its value: copied, through
+// the select's direct step, or through the field's converter.
+struct Oci8DirectReadSqlStatement::PlainStep {
+  FixedValuePlace place;
+  FixedValuePlace indicator;
+  bool hasIndicator;
+  bool withLengthByte;  // a NUMBER goes on with its stored length byte in front
+  uint32_t column;
+  ValueFormatConverter* converter;  // null: copied
+  DirectConversion direct;          // its function null: none
+};
 
 Oci8DirectReadSqlStatement::Oci8DirectReadSqlStatement(DatabaseConnection* connection,
                                                        bool ownsConnection)
@@ -166,6 +183,7 @@ void Oci8DirectReadSqlStatement::doExecute(MessageWriterInterface& writer) {
       }
     }
   }
+  preparePlainRecords();
   const uint64_t length = getRecordDescriptor()->getMinimumLength();
   const uint64_t rows = length == 0 ? 1 : kBytesPerCall / length;
   setBindingBufferRecordCount(static_cast<int32_t>(rows == 0 ? 1 : rows));
@@ -173,6 +191,48 @@ void Oci8DirectReadSqlStatement::doExecute(MessageWriterInterface& writer) {
   blockOpen_ = false;
   rowIndex_ = 0;
   moreRows_ = true;
+}
+
+void Oci8DirectReadSqlStatement::preparePlainRecords() {
+  plainSteps_.clear();
+  plainRecordLength_ = 0;
+  if (!blockRoad_) return;
+  auto* descriptor = dynamic_cast<SetOfValuesRecordDescriptor*>(getRecordDescriptor());
+  std::vector<FixedValuePlace> places;
+  if (descriptor == nullptr || !getFixedValuePlaces(*descriptor, places) ||
+      places.size() != m_values.size()) {
+    return;
+  }
+  size_t slot = 0;
+  for (const auto& field : m_userFieldInfoArray) {
+    if (field->position < 0) return;  // never stored: always null
+    PlainStep step{};
+    step.hasIndicator = field->isNullIndicatorExtracted != 0;
+    if (step.hasIndicator) step.indicator = places[slot++];
+    if (slot >= places.size()) return;
+    step.place = places[slot++];
+    step.column = static_cast<uint32_t>(field->position);
+    step.withLengthByte = field->typeCode == 2;
+    step.converter = field->converter;
+    // The select's direct steps take a NUMBER with its length byte and a DATE's seven bytes, as
+    // the stored columns hold them; its text step reads a fetched length first, which a stored
+    // column has not.
+    if (step.converter != nullptr && (field->typeCode == 2 || field->typeCode == 12) &&
+        !findDirectConversion(step.converter, step.direct)) {
+      step.direct = DirectConversion{};
+    }
+    plainSteps_.push_back(step);
+  }
+  uint32_t length = 0;
+  for (const FixedValuePlace& place : places) length += place.length;
+  if (slot != places.size() || length == 0 || length != descriptor->getMinimumLength()) {
+    plainSteps_.clear();
+    return;
+  }
+  plainStarts_.resize(kPlainRowsAtOnce);
+  plainIndexes_.resize(kPlainRowsAtOnce);
+  plainColumns_.resize(lastPosition_ + 1);
+  plainRecordLength_ = length;
 }
 
 void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer) {
@@ -403,6 +463,8 @@ void Oci8DirectReadSqlStatement::closeDirectRead() {
     }
   }
   scanner_.reset();
+  plainSteps_.clear();
+  plainRecordLength_ = 0;
   for (auto& datafile : datafiles_) datafile->close();
   datafiles_.clear();
   segments_.clear();
@@ -521,6 +583,75 @@ int Oci8DirectReadSqlStatement::fetchRow(MessageWriterInterface& writer,
   return status;
 }
 
+bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block, uint32_t start,
+                                                  unsigned char* record) {
+  static const unsigned char kPresent = 1;
+  // The row's columns: each a length byte under 0xFE and its bytes, inside the block (the
+  // scanner checked them).
+  const unsigned char** const columns = plainColumns_.data();
+  const uint32_t positions = lastPosition_ + 1;
+  const unsigned char* p = block + start;
+  for (uint32_t c = 0; c < positions; ++c) {
+    columns[c] = p;
+    p += 1u + *p;
+  }
+  const PlainStep* const end = plainSteps_.data() + plainSteps_.size();
+  for (const PlainStep* step = plainSteps_.data(); step != end; ++step) {
+    if (step->hasIndicator) {
+      writeFixedValue(step->indicator, NewFieldValue{&kPresent, 1, true}, nullptr, record);
+    }
+    const unsigned char* at = columns[step->column];
+    const NewFieldValue value = step->withLengthByte ? NewFieldValue{at, at[0] + 1u, true}
+                                                     : NewFieldValue{at + 1, at[0], true};
+    if (step->direct.function != nullptr) {
+      if (!step->direct.function(step->direct.info, value.bytes, value.length,
+                                 record + step->place.offset, step->place.length)) {
+        return false;
+      }
+    } else if (writeFixedValue(step->place, value, step->converter, record) >=
+               kFirstConversionProblemStatus) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int Oci8DirectReadSqlStatement::readPlainRows(MessageWriterInterface& writer,
+                                              SetOfValuesRecordDescriptor& descriptor,
+                                              uint32_t limit, unsigned char*& position,
+                                              uint32_t& space, uint32_t& rows, uint32_t& bytes,
+                                              bool& fits) {
+  fits = true;
+  const uint32_t length = plainRecordLength_;
+  const uint32_t positions = lastPosition_ + 1;
+  uint32_t* const starts = plainStarts_.data();
+  uint32_t* const indexes = plainIndexes_.data();
+  for (;;) {
+    const uint32_t most = std::min({limit - rows, space / length, kPlainRowsAtOnce});
+    if (most == 0) return OracleBlockScanner::kBlock;
+    uint32_t r = rowIndex_;
+    const uint32_t found = scanner_->findPlainRows(r, positions, starts, indexes, most);
+    for (uint32_t k = 0; k < found; ++k) {
+      uint32_t written = length;
+      if (!writePlainRecord(block_, starts[k], position)) {
+        // The row's own way writes the record again and reports its problems.
+        const int status =
+            fetchRow(writer, descriptor, starts[k] - 3, position, space, written, fits);
+        if (status != OracleBlockScanner::kBlock || !fits) {
+          rowIndex_ = indexes[k];
+          return status;
+        }
+      }
+      position += written;
+      space -= written;
+      bytes += written;
+      ++rows;
+    }
+    rowIndex_ = r;
+    if (found < most) return OracleBlockScanner::kBlock;
+  }
+}
+
 int Oci8DirectReadSqlStatement::readRows(unsigned char* area, uint32_t size, uint32_t limit,
                                          MessageWriterInterface& writer, uint32_t& rows,
                                          uint32_t& bytes) {
@@ -541,8 +672,17 @@ int Oci8DirectReadSqlStatement::readRows(unsigned char* area, uint32_t size, uin
         return status;
       }
       blockOpen_ = true;
+      block_ = block;
       rowIndex_ = 0;
       continue;
+    }
+    if (plainRecordLength_ != 0) {
+      // Plain rows by the block road; the row it stops at, if any, goes the row's way below.
+      bool fits = true;
+      status = readPlainRows(writer, *descriptor, limit, position, space, rows, bytes, fits);
+      if (status != OracleBlockScanner::kBlock) return status;
+      if (!fits) break;
+      if (rows >= limit || rowIndex_ >= scanner_->getRowCount()) continue;
     }
     const uint32_t offset = scanner_->firstPieceOffset(rowIndex_, status);
     if (status != OracleBlockScanner::kBlock) return status;

@@ -1,6 +1,9 @@
 // The Oracle table reader of the fastest extraction method: instead of a select it reads the
 // table's blocks straight from the datafiles on the local disk and composes the task's records
-// from the row pieces in the caller's buffer.
+// from the row pieces in the caller's buffer. A row held plainly (one piece whose columns up to
+// the last needed are present and short) is written from the block straight into its record
+// when the record is of fixed values only (the block road); any other row, and a row whose value
+// does not convert cleanly, is put together and built value by value.
 //
 // Before the first row it checks against the dictionary and the host that this is possible and
 // safe (server on this host, an ordinary heap table, its columns in stored order, readable
@@ -57,6 +60,11 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   const std::vector<std::unique_ptr<ExtractFieldInfo>>& getExtractFieldInfos() const {
     return m_userFieldInfoArray;
   }
+  // Whether rows held plainly are written straight from the block into records (the default) or
+  // each row is put together and built value by value; set before execute. Tests compare them.
+  void setBlockRoad(bool on) { blockRoad_ = on; }
+  // Whether the read under way writes plain rows by the block road.
+  bool usesBlockRoad() const { return plainRecordLength_ != 0; }
 
  protected:
   void doExecute(MessageWriterInterface& writer) override;
@@ -88,11 +96,25 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
                bool& fits);
   // One stored row into the value arrays of the record.
   void setValues(const OracleBlockScanner::Row& row);
+  // Sets up the block road when every record is of fixed values only and every field has a
+  // column: plainSteps_, plainRecordLength_ (0: every row by readRow and buildRecord).
+  void preparePlainRecords();
+  // The record of the plain row whose first column's length byte lies at start of the opened
+  // block, written straight from its stored columns at record: false (the record left undefined)
+  // when a value does not convert cleanly, for the row's way through buildRecord to write it.
+  bool writePlainRecord(const unsigned char* block, uint32_t start, unsigned char* record);
+  // The block road from rowIndex_ on: plain rows of the opened block into records at position
+  // while limit and space allow; a row whose value does not convert cleanly is written by
+  // fetchRow. Answers 0 or a scan status; fits false when such a row did not fit.
+  int readPlainRows(MessageWriterInterface& writer, SetOfValuesRecordDescriptor& descriptor,
+                    uint32_t limit, unsigned char*& position, uint32_t& space, uint32_t& rows,
+                    uint32_t& bytes, bool& fits);
   [[noreturn]] void throwScanStatus(int status);
 
   bool directRead_ = false;
   bool moreRows_ = false;
   bool blockOpen_ = false;
+  const unsigned char* block_ = nullptr;  // the opened data block
   uint32_t rowIndex_ = 0;
   uint32_t lastPosition_ = 0;
   std::unique_ptr<OracleTableOrganization> organization_;
@@ -103,6 +125,17 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   std::unique_ptr<OracleBlockScanner> scanner_;
   OracleBlockScanner::Row row_;
   std::unique_ptr<StatusMessage> refusal_;  // 2087 with its reasons
+
+  // The block road: each field's place, column and conversion (PlainStep in the source), set up
+  // once a read; the block's plain rows found at a time (their column starts and directory
+  // indexes); a row's column starts.
+  struct PlainStep;
+  bool blockRoad_ = true;
+  std::vector<PlainStep> plainSteps_;
+  uint32_t plainRecordLength_ = 0;
+  std::vector<uint32_t> plainStarts_;
+  std::vector<uint32_t> plainIndexes_;
+  std::vector<const unsigned char*> plainColumns_;
   std::unique_ptr<DatabaseConnection> lockConnection_;
   bool locked_ = false;
 };

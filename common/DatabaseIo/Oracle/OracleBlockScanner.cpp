@@ -430,7 +430,7 @@ int OracleBlockScanner::openDataBlock(const unsigned char* block) {
 
 namespace {
 
-// What copyPlainRows needs of the opened block, in locals: a store through the stage could
+// What the block road needs of the opened block, in locals: a store through the stage could
 // otherwise alias the scanner's members and make the compiler read them again for every row.
 struct PlainBlock {
   const unsigned char* b;
@@ -442,10 +442,12 @@ struct PlainBlock {
   uint32_t count;  // rows of the directory
 };
 
-// The rows of a plain block from row r on, N columns (0: `positions`, known only at run time).
-template <uint32_t N>
-uint32_t copyPlainRowsOf(const PlainBlock& k, uint32_t& r, uint32_t positions, unsigned char* to,
-                         uint32_t room, uint32_t& rows) {
+// The rows of a plain block from row r on, N columns (0: `positions`, known only at run time),
+// each handed to sink.take(index, start, length) (its directory index, its first column's length
+// byte and the bytes of its `positions` columns), which answers false for a row it has no room
+// for. Answers the rows taken.
+template <uint32_t N, class Sink>
+uint32_t walkPlainRowsAs(const PlainBlock& k, uint32_t& r, uint32_t positions, Sink& sink) {
   const uint32_t wanted = N != 0 ? N : positions;
   const unsigned char* const b = k.b;
   const uint32_t size = k.size;
@@ -454,8 +456,7 @@ uint32_t copyPlainRowsOf(const PlainBlock& k, uint32_t& r, uint32_t positions, u
   // its end is checked; nearer the block's end every column is.
   const uint64_t reach = wanted == 0 ? 0 : 256ull * (wanted - 1);
   const uint32_t checkedFrom = reach < size ? size - static_cast<uint32_t>(reach) : 0;
-  uint32_t used = 0;
-  uint32_t copied = 0;
+  uint32_t taken = 0;
   uint32_t i = r;
   // The block after this one in the read buffer, asked for 40 bytes further a row while this
   // one is worked through (an address past the buffer is never read: a prefetch cannot fault).
@@ -491,8 +492,17 @@ uint32_t copyPlainRowsOf(const PlainBlock& k, uint32_t& r, uint32_t positions, u
       for (; c < wanted && p < size && b[p] < 0xFE; ++c) p += 1u + b[p];
       if (c < wanted || p > size) break;
     }
-    const uint32_t length = p - start;
-    if (length > room - used) break;
+    if (!sink.take(i, start, p - start)) break;
+    ++taken;
+  }
+  r = i;
+  return taken;
+}
+
+// Copies each row's bytes to the stage area while there is room.
+struct StageSink {
+  bool take(uint32_t, uint32_t start, uint32_t length) {
+    if (length > room - used) return false;
     unsigned char* const out = to + used;
     if (length - 16 <= 16) {
       std::memcpy(out, b + start, 16);
@@ -501,17 +511,49 @@ uint32_t copyPlainRowsOf(const PlainBlock& k, uint32_t& r, uint32_t positions, u
       copyRowBytes(out, b + start, length);
     }
     used += length;
-    ++copied;
+    return true;
   }
-  r = i;
-  rows = copied;
-  return used;
+  const unsigned char* b;
+  unsigned char* to;
+  uint32_t room;
+  uint32_t used;
+};
+
+// Notes each row's place and directory index while there is room.
+struct PlaceSink {
+  bool take(uint32_t index, uint32_t start, uint32_t) {
+    if (count == most) return false;
+    starts[count] = start;
+    indexes[count] = index;
+    ++count;
+    return true;
+  }
+  uint32_t* starts;
+  uint32_t* indexes;
+  uint32_t most;
+  uint32_t count;
+};
+
+template <class Sink>
+uint32_t walkPlainRowsOf(const PlainBlock& k, uint32_t& r, uint32_t positions, Sink& sink) {
+  switch (positions) {
+    case 1:
+      return walkPlainRowsAs<1>(k, r, positions, sink);
+    case 2:
+      return walkPlainRowsAs<2>(k, r, positions, sink);
+    case 3:
+      return walkPlainRowsAs<3>(k, r, positions, sink);
+    case 4:
+      return walkPlainRowsAs<4>(k, r, positions, sink);
+    default:
+      return walkPlainRowsAs<0>(k, r, positions, sink);
+  }
 }
 
 }  // namespace
 
-uint32_t OracleBlockScanner::copyPlainRows(uint32_t& r, uint32_t positions, unsigned char* to,
-                                           uint32_t room, uint32_t& rows) const {
+template <class Sink>
+uint32_t OracleBlockScanner::walkPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const {
   const uint32_t first = static_cast<uint32_t>(firstEntry_);
   const PlainBlock k{block_,
                      directory_,
@@ -520,18 +562,20 @@ uint32_t OracleBlockScanner::copyPlainRows(uint32_t& r, uint32_t positions, unsi
                      firstEntry_,
                      entryLimit_ >= first + 3 ? entryLimit_ - 2 - first : 0,
                      rowCount_};
-  switch (positions) {
-    case 1:
-      return copyPlainRowsOf<1>(k, r, positions, to, room, rows);
-    case 2:
-      return copyPlainRowsOf<2>(k, r, positions, to, room, rows);
-    case 3:
-      return copyPlainRowsOf<3>(k, r, positions, to, room, rows);
-    case 4:
-      return copyPlainRowsOf<4>(k, r, positions, to, room, rows);
-    default:
-      return copyPlainRowsOf<0>(k, r, positions, to, room, rows);
-  }
+  return walkPlainRowsOf(k, r, positions, sink);
+}
+
+uint32_t OracleBlockScanner::copyPlainRows(uint32_t& r, uint32_t positions, unsigned char* to,
+                                           uint32_t room, uint32_t& rows) const {
+  StageSink sink{block_, to, room, 0};
+  rows = walkPlainRows(r, positions, sink);
+  return sink.used;
+}
+
+uint32_t OracleBlockScanner::findPlainRows(uint32_t& r, uint32_t positions, uint32_t* starts,
+                                           uint32_t* indexes, uint32_t most) const {
+  PlaceSink sink{starts, indexes, most, 0};
+  return walkPlainRows(r, positions, sink);
 }
 
 uint32_t OracleBlockScanner::currentAddress() const {

@@ -147,6 +147,13 @@ class OracleBlockScanner {
   // block). Answers the bytes written; `rows` counts the rows copied.
   uint32_t copyPlainRows(uint32_t& r, uint32_t positions, unsigned char* to, uint32_t room,
                          uint32_t& rows) const;
+  // The block road's rows where they lie: the rows copyPlainRows would copy from row r on, at
+  // most `most` of them, each as the offset in the opened block of its first column's length
+  // byte (its `positions` columns follow, each a length byte under 0xFE and its bytes, all inside
+  // the block) in starts and its directory index in indexes. Stops as copyPlainRows stops (or
+  // after `most` rows), with r the index of the row it stopped at. Answers the rows found.
+  uint32_t findPlainRows(uint32_t& r, uint32_t positions, uint32_t* starts, uint32_t* indexes,
+                         uint32_t most) const;
 
   static void splitBlockAddress(uint32_t address, bool bigfile, uint32_t& file, uint32_t& block);
   static uint32_t makeBlockAddress(uint32_t file, uint32_t block, bool bigfile);
@@ -195,6 +202,10 @@ class OracleBlockScanner {
   int readPiecedRow(uint32_t offset, uint32_t lastColumn, Row& row);
   // The address of the block at the read buffer's current index.
   uint32_t currentAddress() const;
+  // The plain rows of the opened block from row r on, each handed to the sink (the block road
+  // of copyPlainRows and findPlainRows).
+  template <class Sink>
+  uint32_t walkPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const;
 
   // Zeroed memory of `size` bytes starting on a page boundary; size() as a vector's.
   class PageBuffer {

@@ -210,6 +210,24 @@ bool is_legal_utf8_text(const uint8_t* bytes, long length) {
   const signed char* trailing = CharacterEncodingHelper::getUtf8TrailingByteCounts();
   long i = 0;
   while (i < length) {
+    // ASCII, eight bytes at a time: each byte under 0x80 is a whole sequence.
+    while (length - i >= 8) {
+      uint64_t word;
+      memcpy(&word, bytes + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
+    if (length - i < 8) {
+      // A short end: ASCII when no byte has the high bit.
+      uint8_t high = 0;
+      for (long k = i; k < length; ++k) high |= bytes[k];
+      if (high < 0x80) break;
+    }
+    if (i == length) break;
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
     int n = trailing[bytes[i]] + 1;
     if (n > length - i || !is_legal_utf8_sequence(bytes + i, n)) return false;
     i += n;

@@ -85,12 +85,18 @@ class OracleBlockScan : public ::testing::Test {
     }
   }
 
+  // The ways stage takes rows: readRow alone, or the block road first, copied into the area
+  // (copyPlainRows) or found where they lie (findPlainRows) and copied from there.
+  enum Road { kRowRoad, kCopyRoad, kPlaceRoad };
+
   // Scans every row into stage areas of `room` bytes as the direct read's records take them
   // (each of the first `positions` columns as a length byte, 0 for a null, and its bytes), by
-  // readRow alone or with the block road first; answers the last status, every byte the areas
-  // received, in order, and the rows.
-  int stage(OracleBlockScanner& scanner, uint32_t positions, bool blockRoad, uint32_t room,
+  // the road; answers the last status, every byte the areas received, in order, and the rows.
+  // The place road finds up to 256 rows at a time with a large room, else one.
+  int stage(OracleBlockScanner& scanner, uint32_t positions, Road road, uint32_t room,
             std::string& out, uint64_t& rows) {
+    uint32_t starts[256];
+    uint32_t indexes[256];
     std::vector<unsigned char> area(room + 70000);
     uint32_t used = 0;
     OracleBlockScanner::Row row;
@@ -105,12 +111,31 @@ class OracleBlockScan : public ::testing::Test {
       if ((status = scanner.openDataBlock(block)) != OracleBlockScanner::kBlock) break;
       const uint32_t count = scanner.getRowCount();
       for (uint32_t r = 0; r < count; ++r) {
-        if (blockRoad) {
+        if (road == kCopyRoad) {
           uint32_t copied = 0;
           used += scanner.copyPlainRows(r, positions, area.data() + used, room - used, copied);
           EXPECT_LE(used, room);
           rows += copied;
           if (r >= count) break;
+        } else if (road == kPlaceRoad) {
+          const uint32_t from = r;
+          const uint32_t found =
+              scanner.findPlainRows(r, positions, starts, indexes, room >= 4096 ? 256 : 1);
+          for (uint32_t k = 0; k < found; ++k) {
+            EXPECT_TRUE(indexes[k] >= from && indexes[k] < r &&
+                        (k == 0 || indexes[k - 1] < indexes[k]));
+            uint32_t length = 0;
+            for (uint32_t c = 0; c < positions; ++c) length += 1 + block[starts[k] + length];
+            if (used + length > room) flush();
+            std::memcpy(area.data() + used, block + starts[k], length);
+            used += length;
+            ++rows;
+          }
+          if (r >= count) break;
+          if (found > 0) {
+            --r;  // the loop's step comes back to the row the road stopped at
+            continue;
+          }
         }
         const uint32_t offset = scanner.firstPieceOffset(r, status);
         if (status != OracleBlockScanner::kBlock) break;
@@ -224,7 +249,7 @@ TEST_F(OracleBlockScan, TheBlockRoadGivesEveryRowsBytesAsReadRowDoesAndStopsWher
   // Plain rows, nulls, empty and 300-byte columns, deleted, migrated and chained rows, and
   // blocks damaged near and far from their end; rows of one to five columns (the block road
   // has its own loop for up to four); stage areas large and small (the road stops where a row
-  // would not fit).
+  // would not fit), and the rows it finds where they lie, many or one at a time.
   // "odd": a row whose flags say both last piece and last column continued (read as a row
   // whose last column is null), which only the careful road takes.
   const struct {
@@ -256,11 +281,18 @@ TEST_F(OracleBlockScan, TheBlockRoadGivesEveryRowsBytesAsReadRowDoesAndStopsWher
         std::string got;
         uint64_t expectedRows = 0;
         uint64_t gotRows = 0;
-        const int status = stage(careful, positions, false, room, expected, expectedRows);
-        EXPECT_EQ(stage(fast, positions, true, room, got, gotRows), status);
+        const int status = stage(careful, positions, kRowRoad, room, expected, expectedRows);
+        EXPECT_EQ(stage(fast, positions, kCopyRoad, room, got, gotRows), status);
         EXPECT_EQ(got, expected);
         EXPECT_EQ(gotRows, expectedRows);
         EXPECT_EQ(fast.getErrorData(), careful.getErrorData());
+        OracleBlockScanner placed(&segments_, &datafiles_);
+        std::string found;
+        uint64_t foundRows = 0;
+        EXPECT_EQ(stage(placed, positions, kPlaceRoad, room, found, foundRows), status);
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(foundRows, expectedRows);
+        EXPECT_EQ(placed.getErrorData(), careful.getErrorData());
         // A damage some columns lie beyond can pass unseen with fewer columns read.
         if (positions >= 2) {
           EXPECT_EQ(status == OracleBlockScanner::kEnd, ends);

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/DBDriverManager.h"
@@ -40,9 +41,11 @@
 #include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
 #include "common/DatabaseIo/Oracle/OracleColumnFormat.h"
 #include "common/DatabaseIo/Oracle/OracleLOBObject.h"
+#include "common/DatabaseIo/Oracle/tests/DictionaryTables.h"
 #include "common/DatabaseIo/Oracle/tests/RecordFields.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
+#include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/StageController/ColumnValueId.h"
@@ -1248,29 +1251,8 @@ class OracleDirectRead : public OracleStandIn {
                   "create schema if not exists sys; grant usage on schema sys to public;\n"
                   "drop table if exists sys.col$, sys.obj$, sys.user$, sys.sys_dba_segs, v$datafile,"
                   " dba_tablespaces, v$bh, all_objects, dba_encrypted_columns,"
-                  " v$encrypted_tablespaces, all_synonyms, all_indexes;\n"
-                  "create table sys.col$(\"obj#\" numeric, \"segcol#\" numeric, \"col#\" numeric,"
-                  " name varchar(128));\n"
-                  "create table sys.obj$(\"obj#\" numeric, \"owner#\" numeric, name varchar(128));\n"
-                  "create table sys.user$(\"user#\" numeric, name varchar(128));\n"
-                  "create table sys.sys_dba_segs(header_file numeric, relative_fno numeric,"
-                  " header_block numeric, tablespace_name varchar(30), tablespace_id numeric,"
-                  " blocksize numeric, segment_flags numeric, segment_name varchar(128),"
-                  " owner varchar(128), segment_type varchar(18));\n"
-                  "create table v$datafile(\"file#\" numeric, \"rfile#\" numeric, \"ts#\" numeric,"
-                  " block_size numeric, name varchar(513));\n"
-                  "create table dba_tablespaces(tablespace_name varchar(30),"
-                  " segment_space_management varchar(6));\n"
-                  "create table v$bh(\"class#\" numeric, dirty varchar(1), objd numeric);\n"
-                  "create table all_objects(data_object_id numeric, object_name varchar(128),"
-                  " owner varchar(128));\n"
-                  "create table dba_encrypted_columns(owner varchar(128), table_name varchar(128),"
-                  " column_name varchar(128));\n"
-                  "create table v$encrypted_tablespaces(\"ts#\" numeric);\n"
-                  "create table all_synonyms(owner varchar(128), synonym_name varchar(128),"
-                  " table_owner varchar(128), table_name varchar(128));\n"
-                  "create table all_indexes(table_name varchar(128), table_owner varchar(128),"
-                  " uniqueness varchar(9));\n"
+                  " v$encrypted_tablespaces, all_synonyms, all_indexes;\n" +
+                  oratest::kDictionaryTables +
                   "alter table all_tables add column if not exists cluster_name varchar(128),"
                   " add column if not exists iot_type varchar(12),"
                   " add column if not exists partitioned varchar(3);\n"
@@ -1311,20 +1293,31 @@ class OracleDirectRead : public OracleStandIn {
     return "'" + text + "'";
   }
 
-  // The records of a read of STAFF, sorted; the statement is kept for a look at it.
+  // The records of a read of STAFF in the layout (staffLayout when none; its fields' names when
+  // they are not all the columns), sorted; the direct read takes plain rows by the block road
+  // unless blockRoad is false.
   std::vector<std::string> read(bool direct, MessageWriterInterface& writer,
-                                const std::function<void()>& afterExecute = {}) {
+                                const std::function<void()>& afterExecute = {},
+                                const RecordLayout* layout = nullptr, bool blockRoad = true,
+                                const std::vector<std::string>& columns = {}) {
     std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
     std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(direct, true));
-    statement->setTableName("SCOTT.STAFF");
+    if (columns.empty()) {
+      statement->setTableName("SCOTT.STAFF");
+    } else {
+      statement->setTableNameAndColumns("SCOTT.STAFF", columns);
+    }
     statement->setTableNameForMessages("SCOTT.STAFF");
-    statement->setRecordLayout(staffLayout());
+    statement->setRecordLayout(layout != nullptr ? *layout : staffLayout());
     statement->setExecutionEnvironment(run_.get());
-    statement->execute(writer);
     auto* reader = dynamic_cast<Oci8DirectReadSqlStatement*>(statement.get());
+    if (reader != nullptr) reader->setBlockRoad(blockRoad);
+    statement->execute(writer);
     usedDirectRead_ = reader != nullptr && reader->isDirectReadInUse();
+    usedBlockRoad_ = usedDirectRead_ && reader->usesBlockRoad();
     if (afterExecute) afterExecute();
-    standin::StageBuffers stage(4, static_cast<uint32_t>(kStaffRecord * 100));
+    const size_t recordLength = statement->getRecordDescriptor()->getMinimumLength();
+    standin::StageBuffers stage(4, static_cast<uint32_t>(recordLength * 100));
     stage.startConsumer();
     try {
       statement->read(stage.manager(), writer);
@@ -1336,7 +1329,7 @@ class OracleDirectRead : public OracleStandIn {
     }
     stage.join();
     statement->close();
-    std::vector<std::string> records = standin::fixedRecords(stage.filled, kStaffRecord);
+    std::vector<std::string> records = standin::fixedRecords(stage.filled, recordLength);
     std::sort(records.begin(), records.end());
     return records;
   }
@@ -1345,6 +1338,7 @@ class OracleDirectRead : public OracleStandIn {
   std::string datafile_;
   std::vector<std::vector<std::string>> lines_;  // the generator's rows
   bool usedDirectRead_ = false;
+  bool usedBlockRoad_ = false;
 };
 
 TEST_F(OracleDirectRead, EveryLiveRowOnceAndTheSameRecordsAsTheSelect) {
@@ -1514,6 +1508,110 @@ TEST_F(OracleDirectRead, NamesAreResolvedByTheServersDescribeAndSynonymsFollowed
   OracleTableOrganization missing(connection.get(), "SCOTT.NOSUCH");
   EXPECT_THROW(missing.isClustered(silent), ExceptionWithStatus);
   ASSERT_EQ(superPsql("delete from all_synonyms; update all_tables set cluster_name = null;"), "");
+}
+
+// The fields of a layout: name, designation, nullable (after a null indicator).
+using Fields = std::vector<std::tuple<const char*, oratest::Designation, bool>>;
+
+RecordLayout layoutOf(const Fields& fields) {
+  RecordLayout layout;
+  for (const auto& [name, designate, nullable] : fields) {
+    addField(layout, name, designate, nullable);
+  }
+  return layout;
+}
+
+std::vector<std::string> namesOf(const Fields& fields) {
+  std::vector<std::string> names;
+  for (const auto& field : fields) names.push_back(std::get<0>(field));
+  return names;
+}
+
+void oracleNumber(ValueFormatCreator& c) { c.designateOracleNumber(); }
+void oracleDate(ValueFormatCreator& c) { c.designateOracleDate(0); }
+
+// The messages of a read as their numbers and arguments.
+std::vector<std::string> shown(const CopyingMessageWriter& writer) {
+  std::vector<std::string> lines;
+  for (const StatusMessage& message : writer.messages) {
+    std::string line = std::to_string(message.getMessageId());
+    for (const std::string& argument : message.getArguments()) line += " " + argument;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
+  // Layouts over the generated file (nulls, an empty text, a 300-byte text, migrated and chained
+  // rows among plain ones): fields converted by the select's direct steps, by converters and
+  // copied as stored; out of the columns' order and skipping some; numbers and texts too long for
+  // their fields (conversion problems, each reported with its record). Both roads give the same
+  // records and messages, and the select the same records.
+  const struct {
+    const char* name;
+    Fields fields;
+  } cases[] = {
+      {"staff",
+       {{"ID", fixedText(10), false}, {"NAME", fixedText(400), true},
+        {"AMOUNT", editedNumber(12), true}, {"HIRED", yyyymmdd, true}}},
+      {"out of order",
+       {{"HIRED", yyyymmdd, true}, {"AMOUNT", editedNumber(9), false},
+        {"ID", fixedText(4), false}}},
+      {"too short",
+       {{"ID", fixedText(2), false}, {"NAME", fixedText(7), true},
+        {"AMOUNT", editedNumber(4), true}}},
+      {"as stored",
+       {{"ID", fixedText(10), false}, {"AMOUNT", oracleNumber, true},
+        {"HIRED", oracleDate, true}}},
+      {"first column", {{"ID", fixedText(10), false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordLayout layout = layoutOf(c.fields);
+    const std::vector<std::string> columns = namesOf(c.fields);
+    CopyingMessageWriter rowMessages;
+    const std::vector<std::string> byRow = read(true, rowMessages, {}, &layout, false, columns);
+    EXPECT_TRUE(usedDirectRead_);
+    EXPECT_FALSE(usedBlockRoad_);
+    CopyingMessageWriter blockMessages;
+    const std::vector<std::string> byBlock = read(true, blockMessages, {}, &layout, true, columns);
+    EXPECT_TRUE(usedBlockRoad_);
+    ASSERT_EQ(byBlock.size(), lines_.size());
+    EXPECT_EQ(byBlock, byRow);
+    EXPECT_EQ(shown(blockMessages), shown(rowMessages));
+    if (std::string(c.name) != "as stored") {
+      CopyingMessageWriter selectMessages;
+      EXPECT_EQ(read(false, selectMessages, {}, &layout, true, columns), byBlock);
+    }
+  }
+  // A damaged block stops both roads with the same 2091: a row whose columns leave the block,
+  // one entry pointing past it, one column length running past it.
+  const Fields plainFields = {{"ID", fixedText(10), false}, {"NAME", fixedText(400), true}};
+  const RecordLayout plain = layoutOf(plainFields);
+  for (const char* damage : {"far", "dir", "column"}) {
+    SCOPED_TRACE(damage);
+    const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
+                                "/make_datafile.py' '" + datafile_ + "' '" +
+                                (dir_ / "damaged.txt").string() + "' --damage " + damage;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> stops;
+    for (const bool blockRoad : {false, true}) {
+      CopyingMessageWriter messages;
+      try {
+        read(true, messages, {}, &plain, blockRoad, namesOf(plainFields));
+        ADD_FAILURE() << "read a damaged block";
+      } catch (const ExceptionWithStatus& e) {
+        const StatusMessage stop = e.getStatusMessage();
+        CopyingMessageWriter stopped;
+        stopped.writeMessage(stop);
+        stops.push_back(shown(stopped).front());
+      }
+      EXPECT_EQ(usedBlockRoad_, blockRoad);
+    }
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[0].substr(0, 4), "2091");
+    EXPECT_EQ(stops[1], stops[0]);
+  }
 }
 
 TEST_F(OracleDirectRead, ADatafileGoneAfterTheChecksAndADamagedBlockStopTheRead) {

@@ -152,6 +152,33 @@ TEST(UtfConversionsTest, Utf8Validity) {
   EXPECT_FALSE(is_legal_utf8_sequence(six, 5));
 }
 
+// Long ASCII texts (taken eight bytes at a time) with one sequence, legal or not, at every place,
+// and cut at every length: legal exactly when the sequence is legal and whole.
+TEST(UtfConversionsTest, Utf8ValidityWithinAsciiRuns) {
+  const struct {
+    Bytes sequence;
+    bool legal;
+  } sequences[] = {
+      {{0xE2, 0x82, 0xAC}, true}, {{0xC2, 0x80}, true},   {{0xF0, 0x90, 0x80, 0x80}, true},
+      {{0x80}, false},            {{0xC1, 0xBF}, false},  {{0xE2, 0x82}, false},
+      {{0xFF}, false},            {{0xED, 0xA0, 0x80}, false},
+  };
+  for (const auto& [sequence, legal] : sequences) {
+    for (size_t at = 0; at <= 40; ++at) {
+      Bytes text(at, 'a');
+      text.insert(text.end(), sequence.begin(), sequence.end());
+      text.insert(text.end(), 41 - at, 'z');
+      SCOPED_TRACE(testing::PrintToString(sequence) + " at " + std::to_string(at));
+      EXPECT_EQ(is_legal_utf8_text(text.data(), static_cast<long>(text.size())), legal);
+      // Cut inside the sequence: never legal.
+      for (size_t cut = 1; cut < sequence.size(); ++cut) {
+        EXPECT_FALSE(is_legal_utf8_text(text.data(), static_cast<long>(at + cut)));
+      }
+      EXPECT_TRUE(is_legal_utf8_text(text.data(), static_cast<long>(at)));
+    }
+  }
+}
+
 Bytes iconv(const char* from, const char* to, const Bytes& input) {
   return runOutsideFilter(std::string("iconv -f ") + from + " -t " + to, input);
 }
