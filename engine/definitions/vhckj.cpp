@@ -333,6 +333,21 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     else vhckj_convert_field_encoding(task, context, other, a.format, b.format);
     return 1;
   }
+  if (a.dataType == 0 && ebcdicA != ebcdicB) {
+    // An EBCDIC key has no sequence of its own: read in its partner's encoding, it takes the
+    // partner's sequence, which then weighs the converted text as it weighs the partner's.
+    const ValueAttributes& own = ebcdicA ? a : b;
+    const ValueAttributes& partner = ebcdicA ? b : a;
+    if (own.alternateSequence == sequence && own.collationKind == 0) {
+      JoinField* field = ebcdicA ? first : other;
+      if (vhckj_convert_field_encoding(task, context, field, partner.format, own.format) != 1)
+        return 1;  // faults found there are reported by the field's own check
+      FieldDefinition* converted = field->checkedField;
+      converted->value.collationKind = static_cast<int32_t>(partner.collationKind);
+      converted->value.collatingSequence = partner.alternateSequence;
+      return attributesOf(converted, context, &field->location).valid == 1 ? 1 : 0;
+    }
+  }
   const bool sameSequence = a.alternateSequence == b.alternateSequence &&
                             a.collationKind == b.collationKind;
   if (b.alternateSequence == sequence && b.collationKind == 0) {
