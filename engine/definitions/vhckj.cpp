@@ -312,8 +312,8 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     return 1;
   }
   void* sequence = taskSequence(task);
-  // A key read in another encoding through a wrapper loses its sequence: keys in an EBCDIC code
-  // page are wrapped only when neither key has one.
+  // Keys in EBCDIC code pages are read as text of another encoding here when neither key has a
+  // sequence; an EBCDIC key whose partner has one takes it with the conversion below.
   const bool noSequence = a.alternateSequence == sequence && a.collationKind == 0 &&
                           b.alternateSequence == sequence && b.collationKind == 0;
   const bool ebcdicA = character_encoding_is_ebcdic(static_cast<int>(a.encoding)) != 0;
