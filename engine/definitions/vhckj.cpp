@@ -312,8 +312,8 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     return 1;
   }
   void* sequence = taskSequence(task);
-  // A key read in another encoding through a wrapper loses its sequence: keys in an EBCDIC code
-  // page are wrapped only when neither key has one.
+  // Keys in EBCDIC code pages are read as text of another encoding here when neither key has a
+  // sequence; an EBCDIC key whose partner has one takes it with the conversion below.
   const bool noSequence = a.alternateSequence == sequence && a.collationKind == 0 &&
                           b.alternateSequence == sequence && b.collationKind == 0;
   const bool ebcdicA = character_encoding_is_ebcdic(static_cast<int>(a.encoding)) != 0;
@@ -332,6 +332,21 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     if (ebcdicA) vhckj_convert_field_encoding(task, context, first, b.format, a.format);
     else vhckj_convert_field_encoding(task, context, other, a.format, b.format);
     return 1;
+  }
+  if (a.dataType == 0 && ebcdicA != ebcdicB) {
+    // An EBCDIC key has no sequence of its own: read in its partner's encoding, it takes the
+    // partner's sequence, which then weighs the converted text as it weighs the partner's.
+    const ValueAttributes& own = ebcdicA ? a : b;
+    const ValueAttributes& partner = ebcdicA ? b : a;
+    if (own.alternateSequence == sequence && own.collationKind == 0) {
+      JoinField* field = ebcdicA ? first : other;
+      if (vhckj_convert_field_encoding(task, context, field, partner.format, own.format) != 1)
+        return 1;  // faults found there are reported by the field's own check
+      FieldDefinition* converted = field->checkedField;
+      converted->value.collationKind = static_cast<int32_t>(partner.collationKind);
+      converted->value.collatingSequence = partner.alternateSequence;
+      return attributesOf(converted, context, &field->location).valid == 1 ? 1 : 0;
+    }
   }
   const bool sameSequence = a.alternateSequence == b.alternateSequence &&
                             a.collationKind == b.collationKind;

@@ -53,6 +53,11 @@ int vhckj_check_input(InputEntry* input);
 int vhckj_check_stream_fields(JoinSide* side, FieldResolutionContext* context);
 int vhckj_check_field(JoinField* field, FieldResolutionContext* context, int32_t sideNumber);
 int vhckj_match_streams(TaskDefinition* task, FieldResolutionContext* context);
+// Matches a pair of join fields: their type classes, and, for character fields, their encodings
+// and sequences, bridged by a value field over one of them where they differ. A key in an EBCDIC
+// code page joined to one in an ASCII-based encoding is read in the partner's encoding through
+// one value field that also carries the partner's collating sequence, when it has one (an EBCDIC
+// key has none of its own).
 int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, JoinField* first,
                        JoinField* other);
 // Reads the join field through a new value field over it that takes the partner's format (a

@@ -240,15 +240,19 @@ constexpr int32_t kLongestFoundLocaleText = 256;
 // The copy as weights of a text of a field at a fixed place that the key set-up collates by the
 // LC_COLLATE locale in the variable section (as it stands, or weighed first by the task's
 // changes to the locale's order); none for any other part.
-const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n) {
+const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, int32_t* length) {
   const ProcessingDescriptor* d = n->valueDescriptor;
-  if (n->dataType != kTypeCharacter || unicodeText(n) || d == nullptr || n->dataLength <= 0 ||
-      item.nullKind == 2)
+  if (n->dataType != kTypeCharacter || unicodeText(n) || d == nullptr || item.nullKind == 2)
     return nullptr;
+  // A text read in another encoding (its partner's in a join) is weighed over the longest text
+  // the conversion gives.
+  *length = n->dataLength > 0 || d->kind != kDescTextRoutine ? n->dataLength
+                                                              : static_cast<int32_t>(d->length);
+  if (*length <= 0) return nullptr;
   // A value found in each record (a delimited field) is weighed over its given length; a field
   // without one could hold more than a key area takes.
   const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
-  if (!fixed && n->dataLength > kLongestFoundLocaleText) return nullptr;
+  if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
     const auto* collation = static_cast<const ContextCollation*>(n->routine);
@@ -260,8 +264,44 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n) {
     return nullptr;
   }
   auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
-  *weighed = KeyAreaLocale{changes, vh_key_area_locale_place(n->dataLength, changes)};
+  *weighed = KeyAreaLocale{changes, vh_key_area_locale_place(*length, changes)};
   return weighed;
+}
+
+// The transform of a text found in each record (not at a fixed place, of a length a key area
+// takes) that the key set-up compares by the weight strings of a sequence; none for any other
+// part.
+const CollationTable* weighedByTransform(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || unicodeText(n) ||
+      d == nullptr || d->kind == kDescRecordField || item.nullKind == 2 ||
+      item.compareRoutine != &vh_compare_weight_strings || item.routineParameter == nullptr ||
+      n->dataLength <= 0 || n->dataLength > kLongestFoundLocaleText)
+    return nullptr;
+  return static_cast<const CollationTable*>(item.routineParameter);
+}
+
+// The copy of a text read in another encoding (an EBCDIC key read in its partner's encoding in a
+// join) and collated there by a sequence: converted for each record, filled with the pad byte to
+// the longest text the conversion gives, and copied as its weights (a table's for each byte, or
+// the weight strings of the sequence's transform). False for any other collated part.
+bool convertedWeights(const KeyNode* n, int32_t index, KeyAreaCopy* copies, int32_t* count) {
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  const ProcessingDescriptor* d = n->evaluationDescriptor;
+  if (collation == nullptr || (collation->table == nullptr && collation->weights == nullptr) ||
+      n->position >= 0 || n->keyLength != 0 || d == nullptr || d->kind != kDescTextRoutine ||
+      d->dataType != kTypeCharacter || d->length <= 0 || encodedBlank(textEncoding(d)) != nullptr)
+    return false;
+  const auto length = static_cast<int32_t>(d->length);
+  if (collation->weights != nullptr) {
+    const int32_t span = length * collation->weights->width;
+    copies[(*count)++] = KeyAreaCopy{index,   0, length, 0, span, nullptr, 1, d, nullptr,
+                                     nullptr, collation->weights};
+    return true;
+  }
+  const int32_t width = collation->width > 0 ? collation->width : 1;
+  copies[(*count)++] = KeyAreaCopy{index, 0, length, 0, length * width, collation->table, width, d};
+  return true;
 }
 
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
@@ -325,12 +365,22 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
           return true;
         }
       }
-      if (const KeyAreaLocale* weighed = localeCopy(item, n)) {
+      if (const CollationTable* transform = weighedByTransform(item, n)) {
+        // Text found in each record (a delimited field of a given length) collated by a
+        // sequence whose weights are not one string a byte: its value filled to that length,
+        // copied as its weight strings.
+        copies[(*count)++] = KeyAreaCopy{index,   0,      n->dataLength, 0,
+                                         n->dataLength * transform->width, nullptr, 1, d,
+                                         nullptr, nullptr, transform};
+        return true;
+      }
+      int32_t weighedLength = 0;
+      if (const KeyAreaLocale* weighed = localeCopy(item, n, &weighedLength)) {
         // Text collated by the locale: copied as its weights, from a field at a fixed place or
-        // as each record's value is found.
+        // as each record's value is found or converted.
         const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
         const auto source = fixed ? static_cast<int32_t>(d->slot[kFieldSlotOffset].word) : 0;
-        copies[(*count)++] = KeyAreaCopy{index,   source, n->dataLength,     0, weighed->place,
+        copies[(*count)++] = KeyAreaCopy{index,   source, weighedLength,     0, weighed->place,
                                          nullptr, 1,      fixed ? nullptr : d, weighed};
         return true;
       }
@@ -363,6 +413,7 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     // copy of the longest text the conversion gives, compared there as bytes.
     for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
       if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+      if (n->kind == kKeyPartCollated) return convertedWeights(n, index, copies, count);
       const ProcessingDescriptor* d = n->valueDescriptor;
       if (n->kind != kKeyPartThroughDescriptor || n->keyLength != 0 || d == nullptr ||
           d->kind != kDescTextRoutine || d->dataType != kTypeCharacter || d->length <= 0)
@@ -579,8 +630,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = copies[copyCount - 1].length;
       part.routine = item.compareRoutine;
       part.parameter = item.routineParameter;
-      if (copies[copyCount - 1].locale != nullptr) {
-        // Weights of the locale, compared byte by byte.
+      if (copies[copyCount - 1].locale != nullptr || copies[copyCount - 1].transform != nullptr) {
+        // Weights of the locale or of a sequence's transform, compared byte by byte.
         part.kind = kKeyBytes;
         part.length = copies[copyCount - 1].span;
         part.routine = nullptr;

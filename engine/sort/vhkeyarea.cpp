@@ -137,7 +137,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
       }
       plan->copies[plan->copyCount++] =
           KeyAreaCopySlot{copy.source, copy.length, start + copy.within, copy.weights,
-                          copy.width,  copy.value,  copy.locale, copy.blank};
+                          copy.width,  copy.value,  copy.locale, copy.blank, copy.transform};
       if (copy.value != nullptr) ++plan->computedCount;
     }
   }
@@ -229,6 +229,39 @@ void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t len
   std::memset(to + at, 0, static_cast<size_t>(place - at));
 }
 
+namespace {
+
+// Copies a value as the weights of each of its bytes (width bytes a byte), those of the pad byte
+// for the bytes of the copy's length it lacks.
+void weighBytes(const KeyAreaCopySlot& copy, const unsigned char* value, int32_t present,
+                uint8_t pad, unsigned char* to) {
+  for (int32_t k = 0; k < copy.length; ++k) {
+    const uint8_t* w = copy.weights + (k < present ? value[k] : pad) * copy.width;
+    for (int32_t b = 0; b < copy.width; ++b) *to++ = w[b];
+  }
+}
+
+// Copies a value as the weight strings of a sequence's transform: the value filled with the pad
+// byte to the copy's length, weighed over that length.
+void weighStrings(const KeyAreaCopySlot& copy, const unsigned char* value, int32_t present,
+                  uint8_t pad, unsigned char* to) {
+  constexpr int32_t kStackText = 256;
+  unsigned char stackText[kStackText];
+  thread_local std::vector<unsigned char> longText;
+  unsigned char* text = stackText;
+  if (copy.length > kStackText) {
+    if (longText.size() < static_cast<size_t>(copy.length)) longText.resize(copy.length);
+    text = longText.data();
+  }
+  if (present > 0) std::memcpy(text, value, static_cast<size_t>(present));
+  std::memset(text + present, pad, static_cast<size_t>(copy.length - present));
+  const int32_t span = copy.length * copy.transform->width;
+  const int32_t n = vh_collation_transform(copy.transform, text, copy.length, to, 0);
+  if (n < span) std::memset(to + n, 0, static_cast<size_t>(span - n));
+}
+
+}  // namespace
+
 int32_t vh_key_area_locale_place(int32_t length, const CollationTable* changes) {
   // The weights of a text are those of its characters, level by level: a text of one byte
   // repeated weighs the most that byte can give a text of this length. Each part after the
@@ -277,6 +310,14 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
         weighByLocale(copy, value, n, plan->padByte, area + copy.target);
         continue;
       }
+      if (copy.weights != nullptr) {
+        weighBytes(copy, value, n, plan->padByte, area + copy.target);
+        continue;
+      }
+      if (copy.transform != nullptr) {
+        weighStrings(copy, value, n, plan->padByte, area + copy.target);
+        continue;
+      }
       if (n > 0) std::memcpy(area + copy.target, value, static_cast<size_t>(n));
       if (copy.blank != nullptr) {
         for (int32_t k = n; k < copy.length; ++k)
@@ -294,12 +335,7 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
       continue;
     }
     if (copy.weights != nullptr) {
-      // The weights of each byte, those of the pad byte for the bytes a short record lacks.
-      unsigned char* to = area + copy.target;
-      for (int32_t k = 0; k < copy.length; ++k) {
-        const uint8_t* w = copy.weights + (k < present ? data[copy.source + k] : plan->padByte) * copy.width;
-        for (int32_t b = 0; b < copy.width; ++b) *to++ = w[b];
-      }
+      weighBytes(copy, data + copy.source, present, plan->padByte, area + copy.target);
       continue;
     }
     std::memcpy(area + copy.target, data + copy.source, static_cast<size_t>(present));

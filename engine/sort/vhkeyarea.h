@@ -54,10 +54,13 @@ struct KeyAreaBlank {
 // One value copied into the key: length bytes of the record from source (counted from the
 // data) into the copy of part (its index in the key list), within bytes into that copy, whose
 // bytes are span. A value collated by a weight table is copied as its weights: width bytes of
-// weight per byte of the record (none: the bytes as they are). A value the task computes (a
-// derived field) is evaluated for the record and its length bytes copied (source unused). A
+// weight per byte of the record or of the computed value (none: the bytes as they are). A value
+// the task computes (a derived field, a converted text) is evaluated for the record and its
+// length bytes copied (source unused). A
 // text collated by the locale is copied as its weights (locale), span bytes of them. A computed
-// value or a copied text in an encoding with a blank of its own (blank) is filled with it.
+// value or a copied text in an encoding with a blank of its own (blank) is filled with it. A
+// computed text collated by a sequence whose weights are not one string a byte is filled with
+// the pad byte to its length and copied as the weight strings of that sequence's transform.
 struct KeyAreaCopy {
   int32_t part;
   int32_t source;
@@ -69,6 +72,7 @@ struct KeyAreaCopy {
   const ProcessingDescriptor* value = nullptr;
   const KeyAreaLocale* locale = nullptr;
   const KeyAreaBlank* blank = nullptr;
+  const CollationTable* transform = nullptr;
 };
 
 // One copy as a record's area is built: where it goes within the area.
@@ -81,6 +85,7 @@ struct KeyAreaCopySlot {
   const ProcessingDescriptor* value;
   const KeyAreaLocale* locale;
   const KeyAreaBlank* blank;
+  const CollationTable* transform;
 };
 
 // What a run needs to build the area of each stored record.

@@ -28,6 +28,7 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/ContextCollation.h"
@@ -706,11 +707,22 @@ FieldDefinition* comparedField(const JoinField* f, FieldDefinition* resolved) {
   return checked != nullptr ? checked : resolved;
 }
 
+// 1 when a field's value is text in an EBCDIC code page.
+int ebcdicField(const JoinSideRun* side, FieldDefinition* field) {
+  const FieldProcessingInfo* info = vhflini(side->context, field);
+  return unicode_field_is_ebcdic(kTypeCharacter, info->encoding);
+}
+
 // A key read in its partner's encoding: its values are the wrapper's, converted as each record's
-// key is extracted; a key that only takes a sequence is read where it lies.
-FieldDefinition* readField(const JoinField* f, FieldDefinition* resolved) {
+// key is extracted (an EBCDIC key's wrapper may carry its partner's sequence too, which weighs
+// the converted text); a key that only takes a sequence is read where it lies.
+FieldDefinition* readField(const JoinSideRun* side, const JoinField* f,
+                           FieldDefinition* resolved) {
   FieldDefinition* checked = checkedWrapper(f, resolved);
-  return checked != nullptr && !sequencedWrapper(checked) ? checked : resolved;
+  if (checked == nullptr) return resolved;
+  const bool converts = !sequencedWrapper(checked) ||
+                        ebcdicField(side, checked) != ebcdicField(side, resolved);
+  return converts ? checked : resolved;
 }
 
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
@@ -757,6 +769,22 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   }
 }
 
+// A key weighed as a whole value (by the locale, through a sequence's transform) that is found in
+// each record is weighed filled with blanks to a length of its own: a delimited field's within
+// one field at given offsets, or the longest text a conversion into its partner's encoding gives
+// (read: the field it is read through; converted: read converts it). Else none: such a key
+// cannot be weighed.
+void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinKeyItem* key) {
+  if (key->kind == kJoinValueFixed || (key->transform == nullptr && key->byLocale == 0)) return;
+  key->weighLength = 0;
+  if (key->kind == kJoinValueDelimited) {
+    const FieldProcessingInfo* own = vhflini(side->context, read);
+    if (own->fixedLength != 0) key->weighLength = static_cast<int32_t>(own->length);
+  } else if (converted && key->value != nullptr && key->value->kind == kDescTextRoutine) {
+    key->weighLength = static_cast<int32_t>(key->value->length);
+  }
+}
+
 // A character key compared as it stands in an encoding whose blank is not the byte ' ': a shorter
 // value is filled with that encoding's blank, as the side's records are.
 void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
@@ -769,12 +797,6 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   key->encodedBlank = 1;
   key->weightWidth = width;
   std::memcpy(key->padWeights, blank, static_cast<size_t>(width));
-}
-
-// 1 when a key's value is text in an EBCDIC code page.
-int ebcdicKey(const JoinSideRun* side, const JoinKeyItem& key) {
-  const FieldProcessingInfo* info = vhflini(side->context, key.field);
-  return unicode_field_is_ebcdic(kTypeCharacter, info->encoding);
 }
 
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
@@ -827,7 +849,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     // sequence or in its partner's encoding); its values are read where the field lies, or
     // converted to that encoding.
     FieldDefinition* compared = comparedField(f, field);
-    FieldDefinition* read = readField(f, field);
+    FieldDefinition* read = readField(side, f, field);
     if (field->kind == 3) checkValueKey(task, field, sideNumber);
     // The side's run sorts its records by the key of each input's own header.
     for (int32_t input = 0; input < side->inputCount; ++input) {
@@ -844,12 +866,14 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
         // of the input's own header that vhcetij_value_source placed.
         if (compared != field) own->field = compared;
         collateKey(side, compared, own);
+        wholeLength(side, read, read != field, own);
         encodedBlank(side, compared, own);
       }
     }
     vhcetij_value_source(side, read, &side->keys[i]);
     if (compared != field) side->keys[i].field = compared;
     collateKey(side, compared, &side->keys[i]);
+    wholeLength(side, read, read != field, &side->keys[i]);
     encodedBlank(side, compared, &side->keys[i]);
   }
   return side;
@@ -1005,22 +1029,24 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   for (int32_t i = 0; i < control->keyCount; ++i) {
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
-    // Weights of a whole value are found only for a value at a fixed place. A shorter key is
-    // weighed filled with blanks to its partner's length: values of one length filled with more
-    // blanks keep their order (at each level the blanks added weigh after all of either value),
-    // which is the order the shorter key's side is sorted in.
+    // Weights of a whole value are found only for a value of a length of its own (at a fixed
+    // place, a delimited field within one field at given offsets, a converted text). A shorter key
+    // is weighed filled with blanks to its partner's length: values of one length filled with
+    // more blanks keep their order (at each level the blanks added weigh after all of either
+    // value), which is the order the shorter key's side is sorted in.
     const bool aWhole = a.transform != nullptr || a.byLocale != 0;
     const bool bWhole = b.transform != nullptr || b.byLocale != 0;
-    const bool fixedWhole = aWhole && bWhole && a.kind == kJoinValueFixed &&
-                            b.kind == kJoinValueFixed;
-    if ((aWhole || bWhole) && !fixedWhole) {
+    const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
+    const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
+    const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;
+    if ((aWhole || bWhole) && !sizedWhole) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
-          "string a character, not at a fixed place");
+          "string a character, without a length of their own");
     }
-    if (fixedWhole && a.length != b.length) {
+    if (sizedWhole && aLength != bLength) {
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
-          std::max(a.length, b.length);
+          std::max(aLength, bLength);
     }
     const bool character = a.compare == nullptr && b.compare == nullptr &&
                            a.dataType == kTypeCharacter && b.dataType == kTypeCharacter;
@@ -1029,11 +1055,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
     // Text in an EBCDIC code page and text in an ASCII-based encoding share no bytes for one
-    // letter: the key check reads the EBCDIC key in its partner's encoding unless the partner
-    // has a collating sequence, which the key read that way would not keep.
-    if (character && ebcdicKey(control->left, a) != ebcdicKey(control->right, b)) {
-      vh_raise_not_built("not built: join keys in an EBCDIC code page and in an ASCII-based "
-                         "encoding compared by a collating sequence");
+    // letter: the key check reads the EBCDIC key in its partner's encoding (with the partner's
+    // sequence, when it has one).
+    if (character && ebcdicField(control->left, a.field) != ebcdicField(control->right, b.field)) {
+      vhinterr("vhcetij_setup", 5);
     }
     if (!character && !numberText && !pairedByValue(a, b) &&
         (a.dataType != b.dataType || a.compare == nullptr || !raw) &&

@@ -89,17 +89,19 @@ struct JoinKeyItem {
   // A sequence whose weights are not one string a byte (ignored characters, expansions, several
   // levels): the value, filled with blanks to the key's length (or see weighLength), is weighed
   // through this transform into the weight strings the side's sort compares (both sides' keys
-  // lie at a fixed place). None otherwise.
+  // have a length of their own). None otherwise.
   const CollationTable* transform;
   // Compared by the LC_COLLATE locale: the value, filled with blanks to the key's length (both
-  // sides' keys lie at a fixed place; of one length, or see weighLength) and passed through the
-  // task's changes to the locale's order when it has some (localeChanges: ignored characters
+  // sides' keys have a length of their own; of one length, or see weighLength) and passed through
+  // the task's changes to the locale's order when it has some (localeChanges: ignored characters
   // dropped, the rest replaced by their weight), is weighed by the locale (strxfrm), each part
   // between NUL bytes on its own, the parts joined by a 0 byte.
   int32_t byLocale;
   const CollationTable* localeChanges;
-  // Weighed as a whole value (transform, byLocale) beside a longer key: the value is filled with
-  // blanks to that key's length, as the longer key's is; 0 for the key's own length.
+  // Weighed as a whole value (transform, byLocale): the length the value is filled with blanks
+  // to, that of a longer partner key's as the longer key's is; a key not at a fixed place takes
+  // its own here (a delimited field's within one field at given offsets, the longest text a
+  // conversion gives), 0 when it has none. 0 for a key at a fixed place of its own length.
   int32_t weighLength;
   // Any of the forms above: the key is weighed as it is extracted.
   int32_t weighed;

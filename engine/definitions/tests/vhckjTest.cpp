@@ -218,6 +218,43 @@ TEST_F(JoinCheckTest, KeysInAnEbcdicCodePageAreReadAsTextTheirPartnerCanMeet) {
   }
 }
 
+TEST_F(JoinCheckTest, AnEbcdicKeyTakesItsPartnersSequenceWithItsEncoding) {
+  // An EBCDIC key has no sequence of its own: beside an ISO-8859-1 key with one (folded ASCII,
+  // either side first), one wrapper reads it in the partner's encoding and carries the sequence;
+  // the partner is left as it was.
+  for (const bool ebcdicFirst : {true, false}) {
+    task_->joinSides = task_->joinSidesTail = nullptr;
+    task_->inputList = InputList{};
+    task_->joinSideCount = 0;
+    FieldDefinition* ebcdic = text(1);
+    FieldDefinition* sequenced = text(1);
+    FieldEncodingDescriptor* cp037 = nullptr;
+    unicode_make_char_charset(kEncodingCp37Usa, &cp037);
+    ebcdic->layout.positionPart->positional.formatSettings = cp037;
+    ebcdic->layout.positionPart->positional.encoding = kEncodingCp37Usa;
+    FieldEncodingDescriptor* latin = nullptr;
+    unicode_make_char_charset(kEncodingAscii, &latin);
+    sequenced->layout.positionPart->positional.formatSettings = latin;
+    sequenced->layout.positionPart->positional.encoding = kEncodingAscii;
+    sequenced->layout.positionPart->positional.collationKind = 3;  // folded ASCII
+    addSide({ebcdicFirst ? ebcdic : sequenced});
+    addSide({ebcdicFirst ? sequenced : ebcdic});
+    vhckj_check_streams(task_, &context_);
+    EXPECT_EQ(messages(), Messages{}) << ebcdicFirst;
+    const JoinField* first = task_->joinSides->firstJoinField;
+    const JoinField* other = task_->joinSides->next->firstJoinField;
+    const JoinField* wrapped = ebcdicFirst ? first : other;
+    EXPECT_EQ((ebcdicFirst ? other : first)->checkedField, sequenced) << ebcdicFirst;
+    const FieldDefinition* checked = wrapped->checkedField;
+    ASSERT_NE(checked, nullptr) << ebcdicFirst;
+    ASSERT_EQ(checked->kind, 3) << ebcdicFirst;
+    EXPECT_EQ(checked->value.formatSettings, latin) << ebcdicFirst;
+    EXPECT_EQ(checked->value.collationKind, 3) << ebcdicFirst;
+    const auto* reference = static_cast<const ValueNode*>(checked->value.value->node);
+    EXPECT_EQ(reference->target, ebcdic) << ebcdicFirst;  // one wrapper, over the field itself
+  }
+}
+
 TEST_F(JoinCheckTest, SidesAndFieldsAreNumberedAndTheSideLengthsKept) {
   JoinSide* left = addSide({text(1), text(5)});
   JoinSide* right = addSide({text(1), text(5)});

@@ -6,7 +6,8 @@ same lines; summaries whose summed field lies before the key (so a total that wi
 moves the key) against a python3 fold; keys over fields read with enclosing characters (holding
 separators and doubled closing characters, some numbers enclosed) sorted and summarised against
 python3's reading of the same lines; a key collated by the locale over a delimited field
-against python3's locale.strxfrm.
+against python3's locale.strxfrm, and one collated by a sequence that ignores a character
+against python3's weights.
 Usage: delimited_keys_test.py <talvane program>
 """
 import os
@@ -209,6 +210,29 @@ def locale_keys(work):
         fail("locale key without a length", f"status {status}: {err}")
 
 
+def sequence_keys(work):
+    """A key collated by a folded sequence that ignores '-' (its weights are not one string a
+    character) over the first six bytes of a delimited field, copied into the key area as the
+    weight strings of the value filled with blanks, against python3's weights of the same value
+    (a stable sort)."""
+    rng = random.Random(71)
+    lines = ["%s,t%06d" % ("".join(rng.choice("aAbB9-") for _ in range(rng.randrange(1, 9))), i)
+             for i in range(60000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+
+    def weights(line):
+        # '-' weighs nothing; the rest folded, then zeros to the value's length.
+        value = line.split(",")[0][:6].ljust(6)
+        return value.replace("-", "").upper().encode().ljust(6, b"\0")
+    expected = "".join(line + "\n" for line in sorted(lines, key=weights))
+    task = ("/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n"
+            "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+            "/FIELDS a 1:1 - 1:6 CHARACTER f, t 2: - 2: CHARACTER\n/KEYS a\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    check_settings(work, "sequence key", task, expected.encode(), "python3's weights")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -216,11 +240,12 @@ def main():
         summary_before_the_key(work)
         enclosed_keys(work)
         locale_keys(work)
+        sequence_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
-             len(MEMORY) * len(READERS) + 1)
+             len(MEMORY) * len(READERS) + 1 + len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

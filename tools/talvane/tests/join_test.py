@@ -439,14 +439,14 @@ def selections_before_any_target_are_refused(work):
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
-    nothing written); keys of delimited fields compared by the locale or by a sequence whose
-    weights are not one string a character are a stop the run names, never pairs made by their
-    bytes."""
+    nothing written); keys of delimited fields without a length of their own compared by the
+    locale or by a sequence whose weights are not one string a character are a stop the run
+    names, never pairs made by their bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = "/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
-    not_fixed = ("not built: join keys weighed by the locale or by a sequence whose weights are "
-                 "not one string a character, not at a fixed place")
+    unsized = ("not built: join keys weighed by the locale or by a sequence whose weights are "
+               "not one string a character, without a length of their own")
     delimited = " FIELDSEPARATOR '|'"
     for name, fields, extra, said, separator in (
             ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)", ""),
@@ -454,10 +454,10 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)", ""),
-            ("folded locale, delimited keys", "lk 1:1 - 1:10 CHARACTER h, "
-             "rk 1:1 - 1:8 CHARACTER h", locale, not_fixed, delimited),
-            ("ignoring sequence, delimited keys", "lk 1:1 - 1:10 CHARACTER n, "
-             "rk 1:1 - 1:10 CHARACTER n", locale, not_fixed, delimited)):
+            ("folded locale, delimited keys without a length", "lk 1: - 1: CHARACTER h, "
+             "rk 1:1 - 1:8 CHARACTER h", locale, unsized, delimited),
+            ("ignoring sequence, delimited keys without a length", "lk 1:1 - 1:10 CHARACTER n, "
+             "rk 1: - 1: CHARACTER", locale, unsized, delimited)):
         task = (extra + f"/INFILE left.txt STREAM LF{separator}\n/JOINKEYS lk\n"
                 f"/INFILE right.txt STREAM LF{separator}\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
@@ -615,8 +615,7 @@ def keys_of_different_encodings_pair_by_their_text(work):
     an EBCDIC code page joined to one in ISO-8859-1 (either side first) is read as ISO-8859-1
     text; so are both keys in two code pages (037 and 500, which place '[', ']', '!', '^' and
     '|' apart), which pair by their text in its order; one code page named twice (EBCDIC read
-    as 037 and CP37USA) compares its bytes, in their order. EBCDIC against ISO-8859-1 under a
-    collating sequence stops as not built."""
+    as 037 and CP37USA) compares its bytes, in their order."""
     rng = random.Random(53)
     letters = "a\u00e4b\u00e9\u00c9\u00ef"
     # Characters two EBCDIC code pages hold at different bytes.
@@ -703,23 +702,188 @@ def keys_of_different_encodings_pair_by_their_text(work):
                              for g in got]
                     if shown != sorted(shown):
                         fail(case, "not in the keys' order")
-    # A key read in another encoding would lose its sequence: EBCDIC text against ISO-8859-1 text
-    # compared by a folded sequence stops before the first record is written.
-    task = ("/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE left.dat STREAM LF\n"
-            "/RECORDLAYOUT lr { lk CHARACTER 6 ENCODING CP37USA }\n/JOINKEYS SORTED lk\n"
-            "/INFILE right.dat STREAM LF\n/RECORDLAYOUT rr { rk CHARACTER 6 f }\n"
-            "/JOINKEYS SORTED rk\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    for file, codec in (("left.dat", "cp037"), ("right.dat", "latin-1")):
-        with open(os.path.join(work, file), "wb") as f:
-            f.write(b"".join(k.ljust(6).encode(codec) + b"\n" for k in ("abc", "caf\u00e9")))
+
+def pairs_as_python(case, work, task, environment, methods, expected, shown_key):
+    """Runs a join task (environment beside each method) and checks that it writes python3's
+    pairs (expected), the merge join's in the order shown_key(line) gives."""
     out = os.path.join(work, "out.txt")
-    if os.path.exists(out):
-        os.unlink(out)
-    status, err = run(work, task)
-    if status != 2 or "not built: join keys in an EBCDIC code page and in an ASCII-based " \
-            "encoding compared by a collating sequence" not in err or \
-            (os.path.exists(out) and read(out)):
-        fail("encoded keys: EBCDIC to folded ISO-8859-1", f"status {status}: {err}")
+    for method in methods:
+        named = f"{case} {method}"
+        if os.path.exists(out):
+            os.unlink(out)
+        status, err = run(work, task, dict(environment, **method))
+        # Asked for, the hash join runs (it declines with a warning HSJ...).
+        if status != 0 or "(HSJ" in err:
+            fail(named, f"status {status}: {err}")
+            continue
+        got = read(out).decode().splitlines()
+        if sorted(got) != sorted(expected):
+            fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+        elif "TLV_SMALL_JOIN_SIDE" not in method:
+            shown = [shown_key(line) for line in got]
+            if shown != sorted(shown):
+                fail(named, "not in the keys' order")
+
+
+def methods_for(given_sorted):
+    """The merge join threaded and inline over sides given in order; over sides the run sorts,
+    the hash join with either side small as well."""
+    return ({}, {"TLV_HIGH_SPEED_JOIN": "7"}) if given_sorted else \
+        ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
+         {"TLV_SMALL_JOIN_SIDE": "2"})
+
+
+def ebcdic_keys_take_their_partners_sequence(work):
+    """A key in EBCDIC code page 037 (which has no collating sequence of its own) joined to an
+    ISO-8859-1 key compared by a sequence, on either side: the EBCDIC key is read as ISO-8859-1
+    text and weighed by the partner's sequence (ASCII FOLDED, EBCDIC, a folded one that ignores
+    '-', MULTINATIONAL's single letters, the en_US.utf8 locale), a shorter key filled with blanks
+    to its partner's length. The keys hold '[', ']', '!' and '|', which code page 037 places
+    apart from ISO-8859-1's order (but for the EBCDIC sequence, whose table places them by
+    another code page). Python decodes the EBCDIC bytes (codecs) and weighs the text as the
+    sequence does (locale.strxfrm for the locale); sides given in that order or sorted by the
+    run pair the same, the merge join in the sequence's order (keys found in different ways
+    decline the hash join)."""
+    rng = random.Random(59)
+    apart = "aAbB9-[]!|"
+    folded = ("ASCII FOLDED", lambda k: k.upper().encode())
+    ebcdic = ("EBCDIC", lambda k: k.encode("cp037"))
+    ignored = ("ASCII NULLCHAR '-' FOLDED",
+               lambda k: k.replace("-", "").upper().encode().ljust(len(k), b"\0"))
+    by_locale = ("LOCALE", lambda k: locale.strxfrm(k))
+    cases = (
+        # (name, sequence, the EBCDIC key's side, its length, the partner's length, letters)
+        ("folded, EBCDIC left", folded, "left", 6, 6, apart),
+        ("folded, EBCDIC right", folded, "right", 6, 6, apart),
+        ("EBCDIC order, EBCDIC right shorter", ebcdic, "right", 5, 6, "aAbB9-"),
+        ("'-' ignored, EBCDIC left", ignored, "left", 6, 6, apart),
+        ("locale, EBCDIC left", by_locale, "left", 6, 6, apart),
+        ("locale, EBCDIC right shorter", by_locale, "right", 5, 6, apart),
+    )
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, (sequence, weights), ebcdic_side, ebcdic_size, size, letters in cases:
+            def key(letters=letters):
+                return "".join(rng.choice(letters) for _ in range(rng.randrange(1, 5)))
+            sides = {"left": [(key(), "L%05d" % i) for i in range(1200)],
+                     "right": [(key(), "R%05d" % i) for i in range(700)]}
+            longest = max(size, ebcdic_size)
+            sizes = {s: ebcdic_size if s == ebcdic_side else size for s in sides}
+            # A key cut to its field's length, compared filled with blanks to the longer one's.
+            for side in sides:
+                sides[side] = [(k[:sizes[side]], p) for k, p in sides[side]]
+
+            def value_of(k, weights=weights):
+                return weights(k.ljust(longest))
+            expected, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
+            key_of = {p: value_of(k) for side in sides.values() for k, p in side}
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    ordered = sorted(records, key=lambda r: value_of(r[0])) if given_sorted \
+                        else records
+                    codec = "cp037" if side == ebcdic_side else "latin-1"
+                    with open(os.path.join(work, side + ".dat"), "wb") as f:
+                        f.write(b"".join(k.ljust(sizes[side]).encode(codec) + p.encode() + b"\n"
+                                         for k, p in ordered))
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                layouts = {s: (f"CHARACTER {sizes[s]} ENCODING CP37USA" if s == ebcdic_side
+                               else f"CHARACTER {sizes[s]} f") for s in sides}
+                task = (f"/COLLATINGSEQUENCE f {sequence}\n/INFILE left.dat STREAM LF\n"
+                        f"/RECORDLAYOUT lr {{ lk {layouts['left']}, lp CHARACTER 6 }}\n"
+                        f"{joinkeys}lk\n/INFILE right.dat STREAM LF\n"
+                        f"/RECORDLAYOUT rr {{ rk {layouts['right']}, rp CHARACTER 6 }}\n"
+                        f"{joinkeys}rk\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                pairs_as_python(f"EBCDIC keys under a sequence: {name}, {order}", work, task,
+                                {"LC_ALL": "en_US.utf8"}, methods_for(True), expected,
+                                lambda g: key_of[g[:6]] if g[0] == "L" else key_of[g[6:]])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def delimited_keys_weighed_as_a_whole_pair_by_them(work):
+    """Keys over a delimited field within one field at given offsets (a length of its own),
+    compared by the locale (en_US.utf8; folded in de_DE.iso88591) or by a folded sequence that
+    ignores '-': each value, cut to its field's length and filled with blanks to the longer
+    key's, is weighed as a whole as python3 weighs it (locale.strxfrm); keys on both sides, a
+    shorter key on one, a key without a sequence that takes its partner's, and a delimited key
+    against one at a fixed place. Sides given in that order or sorted by the run pair the same,
+    the merge join in the weights' order."""
+    rng = random.Random(61)
+    letters = "aAbB9-"
+    by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
+    folded_locale = ("LOCALE FOLDED", lambda k: locale.strxfrm(k.upper()), "de_DE.iso88591")
+    ignored = ("ASCII NULLCHAR '-' FOLDED",
+               lambda k: k.replace("-", "").upper().encode().ljust(len(k), b"\0"), "en_US.utf8")
+    delimited = "{k} 1:1 - 1:{n} CHARACTER{f}, {p} 2: - 2: CHARACTER"
+    fixed = "{k} 1 CHARACTER {n}{f}, {p} 9 CHARACTER 6"
+    cases = (
+        # (name, sequence, left form, left length, left's own sequence, right form, ...)
+        ("locale both", by_locale, delimited, 6, True, delimited, 6, True),
+        ("locale left only", by_locale, delimited, 6, True, delimited, 6, False),
+        ("folded locale, shorter right", folded_locale, delimited, 6, True, delimited, 4, True),
+        ("'-' ignored both", ignored, delimited, 6, True, delimited, 6, True),
+        ("'-' ignored, shorter left takes it", ignored, delimited, 4, False, delimited, 6, True),
+        ("locale against a longer fixed key", by_locale, delimited, 6, True, fixed, 8, True),
+    )
+    try:
+        for name, (sequence, weights, where), lform, lsize, lown, rform, rsize, rown in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+
+            def key():
+                return "".join(rng.choice(letters) for _ in range(rng.randrange(1, 9)))
+            sizes = {"left": lsize, "right": rsize}
+            forms = {"left": lform, "right": rform}
+            sides = {"left": [(key(), "L%05d" % i) for i in range(1500)],
+                     "right": [(key(), "R%05d" % i) for i in range(900)]}
+            for side in sides:
+                sides[side] = [(k[:sizes[side]] if forms[side] == fixed else k, p)
+                               for k, p in sides[side]]
+            longest = max(lsize, rsize)
+
+            def compared(side, k, weights=weights):
+                # The field takes the first bytes of the delimited value.
+                return weights(k[:sizes[side]].ljust(longest))
+            groups_left = [(compared("left", k), p) for k, p in sides["left"]]
+            groups_right = [(compared("right", k), p) for k, p in sides["right"]]
+            expected, _ = outer_join_by_value(groups_left, groups_right, lambda v: v)
+            # The delimited payload of a missing side is written empty.
+            if lform != fixed:
+                expected = [line.lstrip(" ") for line in expected]
+            if rform != fixed:
+                expected = [line.rstrip(" ") for line in expected]
+            key_of = {p: v for v, p in groups_left + groups_right}
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    ordered = sorted(records, key=lambda r: compared(side, r[0])) \
+                        if given_sorted else records
+                    if forms[side] == fixed:
+                        lines = ["%-8s%s" % r for r in ordered]
+                    else:
+                        lines = ["%s,%s" % r for r in ordered]
+                    write(os.path.join(work, side + ".txt"), lines)
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                fields = ", ".join(
+                    forms[s].format(k=s[0] + "k", p=s[0] + "p", n=sizes[s],
+                                    f=" f" if own else "")
+                    for s, own in (("left", lown), ("right", rown)))
+                separator = {s: "" if forms[s] == fixed else " FIELDSEPARATOR ','"
+                             for s in sides}
+                task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                        f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
+                        f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
+                        f"/FIELDS {fields}\n/JOIN UNPAIRED\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                # Keys found in different ways decline the hash join: the merge join only.
+                methods = methods_for(given_sorted) if lform == rform else \
+                    ({}, {"TLV_HIGH_SPEED_JOIN": "7"})
+                pairs_as_python(f"delimited keys weighed whole: {name}, {order}", work, task,
+                                {"LC_ALL": where}, methods, expected, lambda g: key_of[g[:6]])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def missing_sides_indicated_field_is_null(work):
@@ -1202,7 +1366,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
              keys_the_join_cannot_compare_are_refused_before_the_run,
              keys_compared_by_a_collating_sequence_pair_by_it,
-             keys_of_different_encodings_pair_by_their_text, missing_sides_indicated_field_is_null,
+             keys_of_different_encodings_pair_by_their_text,
+             ebcdic_keys_take_their_partners_sequence,
+             delimited_keys_weighed_as_a_whole_pair_by_them, missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
