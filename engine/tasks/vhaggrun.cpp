@@ -21,6 +21,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/files/vhXmlInput.h"
 #include "engine/records/vhinf.h"
 #include "engine/records/vhopf.h"
 #include "engine/sort/vhp1plan.h"
@@ -380,6 +381,8 @@ int vh_aggregation_inputs_rereadable(TaskDefinition* task) {
   for (InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
     if (vhgtityp(e) != 1) return 0;
     if (!regularFile(vhinf_get_file(e))) return 0;
+    // A document's records are extracted once a run: a path after the first would read none.
+    if (vhxmlinput_is_xml_file(e)) return 0;
   }
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (vhgtotyp(e) != 1) return 0;

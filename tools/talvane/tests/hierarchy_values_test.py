@@ -172,6 +172,10 @@ def xml_number_hierarchies(work):
         ("spilled subcube", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n",
          "SUBCUBE (price HIERARCHY P, rate HIERARCHY R, qty HIERARCHY Q)", {0, 1, 2}, {0, 1, 2},
          [{0, 1, 2}]),
+        # Several paths: a document's records are extracted once a run, so every path folds
+        # from that one read.
+        ("cube of two paths", "", "CUBE (rate HIERARCHY R, qty)", {1, 2}, {1},
+         [{1, 2}, {1}, {2}, set()]),
     ]
     for what, memory, dimensions, used, named, sets in cases:
         status, ids, text = run(work, "/INFILE orders.xml XML\n" + memory + XML_HIERARCHIES +
