@@ -1456,25 +1456,6 @@ DelimitedTotals delimitedTotalsOf(const SummaryControl* c) {
   return totals;
 }
 
-// The place of the field-th field (0-based) of a record whose fields a one-byte separator parts,
-// counted from byte from; false when the record has fewer fields (as vh_find_delimited_field
-// finds it for such records).
-bool findBySeparator(const unsigned char* data, int32_t length, int32_t from, int32_t field,
-                     unsigned char separator, int32_t* position, int32_t* fieldLength) {
-  const unsigned char* p = data + from;
-  const unsigned char* end = data + length;
-  for (int32_t n = 0; n < field; ++n) {
-    const void* hit = std::memchr(p, separator, static_cast<size_t>(end - p));
-    if (hit == nullptr) return false;
-    p = static_cast<const unsigned char*>(hit) + 1;
-  }
-  const void* hit = std::memchr(p, separator, static_cast<size_t>(end - p));
-  const unsigned char* fieldEnd = hit != nullptr ? static_cast<const unsigned char*>(hit) : end;
-  *position = static_cast<int32_t>(p - data);
-  *fieldLength = static_cast<int32_t>(fieldEnd - p);
-  return true;
-}
-
 // The width shownWidth gives a binary total's exact decimal value: plainTotalWidth, and the zero
 // a total below 1 shows before its point.
 int32_t plainShownWidth(int64_t value, int32_t fraction) {
@@ -1520,12 +1501,16 @@ bool readPlainDelimited(SummaryControl* c, const DelimitedTotals& totals, const 
   int32_t n = 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
     if (totals.separator >= 0) {
+      // Fields are counted from the record's first field (later in reshaped records).
       const int32_t from = std::min(totals.recordStart, length);
-      if (!findBySeparator(data, length, from, f->delimitedWords[0],
-                           static_cast<unsigned char>(totals.separator), &v->positions[n],
-                           &v->lengths[n])) {
+      DelimitedFieldSpan span;
+      if (vh_find_separated_field(reinterpret_cast<const char*>(data) + from, length - from,
+                                  f->delimitedWords[0], static_cast<char>(totals.separator),
+                                  &span) == 0) {
         return false;
       }
+      v->positions[n] = from + span.start;
+      v->lengths[n] = span.length;
     } else {
       if (!findDelimited(c, f, data, length)) return false;
       v->positions[n] = f->newPosition;
