@@ -199,6 +199,35 @@ def delimited_lines_against_awk(work):
             fail(case, "differs from sort -s | awk")
 
 
+def interleaved(rng, sequences):
+    """Records (key, amount, payload p<n>) of each key's amounts in its own order, the keys
+    interleaved at random; and each key's first (amount, payload)."""
+    order = [k for k, sequence in sequences.items() for _ in sequence]
+    rng.shuffle(order)
+    taken = dict.fromkeys(sequences, 0)
+    records = []
+    for i, k in enumerate(order):
+        records.append((k, sequences[k][taken[k]], "p%d" % i))
+        taken[k] += 1
+    firsts = {}
+    for k, amount, payload in records:
+        firsts.setdefault(k, (amount, payload))
+    return records, firsts
+
+
+def expect_totals(work, case, task, setting, expected):
+    """Runs the task: out.txt must hold the expected text (the first differing line shown)."""
+    status, err = run(work, task, setting)
+    if status != 0:
+        return fail(case, f"status {status}: {err[-400:]}")
+    with open(os.path.join(work, "out.txt"), encoding="latin-1") as f:
+        got = f.read()
+    if got != expected:
+        lines = zip(got.splitlines() + [""], expected.splitlines())
+        first = next(g + " != " + e for g, e in lines if g != e)
+        fail(case, f"differs from the Decimal totals: {first}")
+
+
 def delimited_totals_widening_by_load(work):
     """Generated delimited amounts of 1 to 12 digits, signs and decimals whose totals widen (a
     third of the keys come back to their first value, so a partial total is wider than the final
@@ -233,17 +262,7 @@ def delimited_totals_widening_by_load(work):
         else:
             sequence += [value() for _ in range(398)]
         sequences["k%03d" % k] = sequence
-    # The keys interleaved, each in its own order.
-    order = [k for k, sequence in sequences.items() for _ in sequence]
-    rng.shuffle(order)
-    taken = dict.fromkeys(sequences, 0)
-    records = []
-    for i, k in enumerate(order):
-        records.append((k, sequences[k][taken[k]], "p%d" % i))
-        taken[k] += 1
-    firsts = {}
-    for k, amount, payload in records:
-        firsts.setdefault(k, (amount, payload))
+    records, firsts = interleaved(rng, sequences)
     totals = {k: str(sum(decimal.Decimal(v) for v in sequence)).rjust(len(firsts[k][0]))
               for k, sequence in sequences.items()}
     layouts = [("key first", "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: EN\n",
@@ -264,16 +283,7 @@ def delimited_totals_widening_by_load(work):
                 task = (f'{memory}/WORKSPACE .\n/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
                         f"{fields}/KEYS k\n/SUMMARIZE TOTAL v\n"
                         "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-                status, err = run(work, task, setting)
-                if status != 0:
-                    fail(case, f"status {status}: {err[-400:]}")
-                    continue
-                with open(os.path.join(work, "out.txt"), encoding="latin-1") as f:
-                    got = f.read()
-                if got != expected:
-                    lines = zip(got.splitlines() + [""], expected.splitlines())
-                    first = next(g + " != " + e for g, e in lines if g != e)
-                    fail(case, f"differs from the Decimal totals: {first}")
+                expect_totals(work, case, task, setting, expected)
     # A partial total below 1 of the key's first load shows a zero before its point: it must
     # not widen the key's first record, whose width the final total keeps.
     lines = ["k,0.5,a", "k,-1.3,b"] + ["f%05d,%d,x" % (i % 5000, i % 97) for i in range(200000)]
@@ -341,23 +351,14 @@ def delimited_totals_widening_many_times(work):
         elif kind == 2:
             sequence[0] = odd()
         sequences["k%03d" % k] = sequence
-    order = [k for k, sequence in sequences.items() for _ in sequence]
-    rng.shuffle(order)
-    taken = dict.fromkeys(sequences, 0)
-    records = []
-    for i, k in enumerate(order):
-        records.append((k, sequences[k][taken[k]], "p%d" % i))
-        taken[k] += 1
-    firsts = {}
-    for k, amount, payload in records:
-        firsts.setdefault(k, (amount, payload))
+    records, firsts = interleaved(rng, sequences)
     totals = {k: str(sum(number(v) for v in sequence)) for k, sequence in sequences.items()}
     # Plain fields, and fields a third of them in quotes (a total is written inside the quotes
     # of the key's first amount, at the width they enclose).
-    plain = "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
-    enclosed = plain.replace("\n", " ENCLOSEDBY '\"'\n")
+    separated = "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+    enclosed = separated.replace("\n", " ENCLOSEDBY '\"'\n")
     quoted = ['"%s"' % a if i % 3 == 0 else a for i, (_, a, _) in enumerate(records)]
-    layouts = [("plain", plain, [a for _, a, _ in records]), ("enclosed", enclosed, quoted)]
+    layouts = [("plain", separated, [a for _, a, _ in records]), ("enclosed", enclosed, quoted)]
     memories = ["", "/MEMORY 1 MEGABYTES\n", "/MEMORY 2900 KILOBYTES\n", "/MEMORY 8 MEGABYTES\n"]
     settings = [{}, {"VARNHOLT_ISUM": "0"}, {"VARNHOLT_MAXIMUM_PROCESSES": "0"},
                 {"VARNHOLT_MAXIMUM_PROCESSES": "4", "VARNHOLT_MAXIMUM_CPU_PROCESSES": "4"}]
@@ -380,16 +381,7 @@ def delimited_totals_widening_many_times(work):
             task = (memory + "/WORKSPACE .\n" + source + "/FIELDS k 1: - 1: CHARACTER, "
                     "v 2: - 2: EN\n/KEYS k\n/SUMMARIZE TOTAL v\n"
                     "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-            status, err = run(work, task, setting)
-            if status != 0:
-                fail(case, f"status {status}: {err[-400:]}")
-                continue
-            with open(os.path.join(work, "out.txt"), encoding="latin-1") as f:
-                got = f.read()
-            if got != expected:
-                lines = zip(got.splitlines() + [""], expected.splitlines())
-                first = next(g + " != " + e for g, e in lines if g != e)
-                fail(case, f"differs from the Decimal totals: {first}")
+            expect_totals(work, case, task, setting, expected)
 
 
 def grown_past_the_longest_record(work):
