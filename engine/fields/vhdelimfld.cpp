@@ -104,9 +104,15 @@ const char* passWideBlanks(const DelimitedFieldScanner* scanner, const char* p, 
 int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* record,
                             int32_t length, const int32_t position[6], bool analyseEnclosure,
                             DelimitedFieldSpan* span) {
-  *span = DelimitedFieldSpan{};
   const FieldSeparatorScanner& finder = scanner->separatorScanner();
   const EnclosedFieldScanner* enclosing = analyseEnclosure ? scanner->enclosedScanner() : nullptr;
+  // A whole field of a one-byte separator's record, no enclosing characters looked at: the
+  // separators alone place it.
+  if (enclosing == nullptr && finder.mode() == 0 && position[1] == 0 && position[2] == 0 &&
+      (position[3] < position[0] || (position[3] == position[0] && position[4] < 0))) {
+    return vh_find_separated_field(record, length, position[0], finder.getSeparator()[0], span);
+  }
+  *span = DelimitedFieldSpan{};
   const char* end = record + length;
   // Blank-separated records: a field takes the run of blanks in front of it, so the next field
   // starts at the blank that ended this one (as GNU sort's fields without -b).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 class DelimitedFieldScanner;
 struct DelimitedScanInfo;
@@ -44,6 +45,30 @@ const DelimitedScanInfo* vh_input_delimited_info(int32_t input);
 int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* record,
                             int32_t length, const int32_t position[6], bool analyseEnclosure,
                             DelimitedFieldSpan* span);
+
+// vh_find_delimited_field for a whole field (0-based) of a record whose fields one separator
+// byte parts, enclosing characters not looked at (inline: keys and summaries find their fields
+// by it record by record).
+inline int vh_find_separated_field(const char* record, int32_t length, int32_t field,
+                                   char separator, DelimitedFieldSpan* span) {
+  *span = DelimitedFieldSpan{};
+  const char* p = record;
+  const char* end = record + length;
+  for (int32_t n = 0; n < field; ++n) {
+    const void* hit = std::memchr(p, separator, static_cast<size_t>(end - p));
+    if (hit == nullptr) {
+      span->start = length;
+      span->shortRecord = 1;
+      return 0;
+    }
+    p = static_cast<const char*>(hit) + 1;
+  }
+  const void* hit = std::memchr(p, separator, static_cast<size_t>(end - p));
+  span->found = 1;
+  span->start = static_cast<int32_t>(p - record);
+  span->length = static_cast<int32_t>((hit != nullptr ? static_cast<const char*>(hit) : end) - p);
+  return field + 1;
+}
 
 // A field of a blank-separated record (scanner modes 2 and 3) holds the blanks (either blank
 // character) that part it from the field before: moves the span of a found field of record past

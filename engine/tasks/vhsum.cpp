@@ -1190,15 +1190,14 @@ void writePlainEdited(int64_t value, int32_t fraction, unsigned char* at, int32_
 // leading zeros, none for a total below 1; the point and fraction digits; the sign) and whether
 // the total is below 1, whose text shows one more byte, a zero before the point.
 int32_t plainTotalWidth(int64_t value, int32_t fraction, bool* belowOne) {
-  uint64_t integer = (value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value)) /
-                     static_cast<uint64_t>(kVhsumPowersOfTen[fraction]);
-  *belowOne = integer == 0;
-  int32_t digits = 0;
-  while (integer != 0) {
-    ++digits;
-    integer /= 10;
-  }
-  return digits + (fraction > 0 ? fraction + 1 : 0) + (value < 0 ? 1 : 0);
+  const uint64_t magnitude =
+      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  *belowOne = magnitude < static_cast<uint64_t>(kVhsumPowersOfTen[fraction]);
+  // The magnitude's digits, counted by the powers of ten it reaches (a 64-bit one has at most 19).
+  int32_t digits = 1;
+  while (digits < 19 && magnitude >= static_cast<uint64_t>(kVhsumPowersOfTen[digits])) ++digits;
+  const int32_t integer = *belowOne ? 0 : digits - fraction;
+  return integer + (fraction > 0 ? fraction + 1 : 0) + (value < 0 ? 1 : 0);
 }
 
 // Whether the general fold's text of a total fits a field of length bytes (plainTotalWidth at
@@ -1281,10 +1280,10 @@ bool readPlainTotals(const SummaryControl* c, const unsigned char* r, int64_t* t
   return true;
 }
 
-// One total plus one value at the larger of their fractions: false when the sum overflows or
-// does not fit the total's field.
-inline bool addPlainTotal(int64_t total, int32_t fraction, int64_t value, int32_t valueFraction,
-                          int32_t length, int64_t* sum, int32_t* sumFraction) {
+// One total plus one value at the larger of their fractions: false when the sum does not fit
+// 64 bits.
+inline bool addScaled(int64_t total, int32_t fraction, int64_t value, int32_t valueFraction,
+                      int64_t* sum, int32_t* sumFraction) {
   if (fraction == valueFraction) {
     // Equal fractions (the usual case) add as they are.
     if (__builtin_add_overflow(total, value, sum)) return false;
@@ -1299,7 +1298,14 @@ inline bool addPlainTotal(int64_t total, int32_t fraction, int64_t value, int32_
     fraction = wider;
   }
   *sumFraction = fraction;
-  return plainTotalFits(*sum, fraction, length);
+  return true;
+}
+
+// addScaled, false as well when the sum does not fit the total's field.
+inline bool addPlainTotal(int64_t total, int32_t fraction, int64_t value, int32_t valueFraction,
+                          int32_t length, int64_t* sum, int32_t* sumFraction) {
+  return addScaled(total, fraction, value, valueFraction, sum, sumFraction) &&
+         plainTotalFits(*sum, *sumFraction, length);
 }
 
 // Adds the record's plain totals to totals: 1 added, 3 refused as the general fold refuses an
@@ -1389,12 +1395,258 @@ void offerFolded(SummaryControl* c, unsigned char* r) {
                         c->recordFront + 2 + c->dataOffset + stored);
 }
 
+// ---- Delimited totals folded in binary ---------------------------------------------------------
+//
+// Phase 1 folds most records of summaries whose fields are all totals of delimited edited
+// numerics. While a group is open its plain texts (readPlainEdited) are added as 64-bit integers
+// with the general fold's decisions: each sum shows the width shownWidth gives its exact decimal
+// value, a field keeps the width of its key's first record and widens only in a record that
+// follows it while the load has room, never past the longest summary record; the group's
+// summary record is written once, by writeSummary. A field a record lacks, a text that is not
+// plain or longer than kLongestBinaryTotal, or a sum beyond 64 bits hands the open group back to
+// the general fold, which reads it again from its first record (nothing was written to it).
+
+// Whether the control's fields, as set up, are all totals of delimited edited numerics written
+// with their own digits, never null, found by the records' delimiters (not over several fields
+// or to the record's end, not placed by source or by counts), at most kMostPlainFields of them,
+// in records of variable length without averages carried along: their number, else 0.
+int32_t plainDelimitedFields(const SummaryControl* c) {
+  if (c->variable == 0 || c->countSets != 0 || c->labels != nullptr || !noExtensions(c)) {
+    return 0;
+  }
+  int32_t n = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (++n > kMostPlainFields || f->function != kTotal || f->dataType != kEdited ||
+        f->variableField == 0 || f->toRecordEnd != 0 || f->sourceWords != nullptr ||
+        f->delimitedSpan != 0 || f->countPlaced != 0 || f->nullKind != 0 ||
+        f->bitLength != 0 || f->integerDigits != -1 || f->fractionDigits != -1 ||
+        f->accumulatorLength - 4 <= kLongestBinaryTotal) {
+      return 0;
+    }
+  }
+  return n;
+}
+
+// The delimited totals of a load: how many, and the byte that separates the records' fields when
+// the fields can be found by it alone (one input descriptor, a one-byte separator, no enclosing
+// characters, each field a whole delimited field), else -1; the fields are counted from
+// recordStart.
+struct DelimitedTotals {
+  int32_t fieldCount;
+  int32_t separator;
+  int32_t recordStart;
+};
+
+DelimitedTotals delimitedTotalsOf(const SummaryControl* c) {
+  DelimitedTotals totals{plainDelimitedFields(c), -1, 0};
+  const auto* scan = static_cast<const DelimitedScanInfo*>(c->delimitedInfo);
+  if (totals.fieldCount == 0 || scan == nullptr || c->sourceDelimitedInfo != nullptr ||
+      scan->width != 1 || scan->scanner->enclosedScanner() != nullptr) {
+    return totals;
+  }
+  const FieldSeparatorScanner& finder = scan->scanner->separatorScanner();
+  if (finder.mode() != 0) return totals;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    // Start field, offset 0 from its first byte; no end field, or the start field to its end.
+    const int32_t* w = f->delimitedWords;
+    if (w[1] != 0 || w[2] != 0 || !(w[3] < w[0] || (w[3] == w[0] && w[4] < 0))) return totals;
+  }
+  totals.separator = static_cast<unsigned char>(finder.getSeparator()[0]);
+  totals.recordStart = scan->recordStart;
+  return totals;
+}
+
+// The width shownWidth gives a binary total's exact decimal value: plainTotalWidth, and the zero
+// a total below 1 shows before its point.
+int32_t plainShownWidth(int64_t value, int32_t fraction) {
+  bool belowOne = false;
+  const int32_t width = plainTotalWidth(value, fraction, &belowOne);
+  return width + (belowOne ? 1 : 0);
+}
+
+// Writes a binary total scaled by 10^fraction as the exact decimal value readEdited makes of its
+// text (sign byte, 2-byte integer digit count, the digits: no leading zeros, one integer digit
+// at least) and answers its length, at most 23 bytes.
+int32_t plainExactDecimal(int64_t total, int32_t fraction, unsigned char* value) {
+  uint64_t magnitude =
+      total < 0 ? 0 - static_cast<uint64_t>(total) : static_cast<uint64_t>(total);
+  unsigned char reversed[20];
+  int32_t n = 0;
+  do {
+    reversed[n++] = static_cast<unsigned char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0 || n <= fraction);
+  const int32_t integer = n - fraction;
+  value[0] = total < 0 ? 0 : 1;
+  value[1] = static_cast<unsigned char>(integer >> 8);
+  value[2] = static_cast<unsigned char>(integer);
+  for (int32_t k = 0; k < n; ++k) value[3 + k] = reversed[n - 1 - k];
+  return 3 + n;
+}
+
+// The fields of one record read as binary numbers, with their places.
+struct PlainValues {
+  int64_t values[kMostPlainFields];
+  int32_t fractions[kMostPlainFields];
+  int32_t positions[kMostPlainFields];
+  int32_t lengths[kMostPlainFields];
+};
+
+// Finds the record's delimited totals (by their separator when it is given) and reads their
+// texts; false when the record lacks a field or a text is not plain.
+bool readPlainDelimited(SummaryControl* c, const DelimitedTotals& totals, const unsigned char* r,
+                        PlainValues* v) {
+  const int32_t length = recordLength(c, r);
+  const unsigned char* data = r + c->dataOffset;
+  int32_t n = 0;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    if (totals.separator >= 0) {
+      // Fields are counted from the record's first field (later in reshaped records).
+      const int32_t from = std::min(totals.recordStart, length);
+      DelimitedFieldSpan span;
+      if (vh_find_separated_field(reinterpret_cast<const char*>(data) + from, length - from,
+                                  f->delimitedWords[0], static_cast<char>(totals.separator),
+                                  &span) == 0) {
+        return false;
+      }
+      v->positions[n] = from + span.start;
+      v->lengths[n] = span.length;
+    } else {
+      if (!findDelimited(c, f, data, length)) return false;
+      v->positions[n] = f->newPosition;
+      v->lengths[n] = f->newFieldLength;
+    }
+    if (v->lengths[n] > kLongestBinaryTotal ||
+        !readPlainEdited(data + v->positions[n], v->lengths[n], &v->values[n],
+                         &v->fractions[n])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// An open group of the binary fold: its first record and that record's fields, the sums so far
+// and the widths the folds so far give the fields (take and decideFold's lengthAfter).
+struct PlainGroup {
+  unsigned char* open;
+  int32_t openLength;
+  bool follows;  // the record follows its key's first summary record in the load
+  bool changed;
+  PlainValues first;
+  int64_t totals[kMostPlainFields];
+  int32_t fractions[kMostPlainFields];
+  int32_t widths[kMostPlainFields];
+};
+
+void openPlainGroup(SummaryControl* c, PlainGroup* g, unsigned char* r, const PlainValues& v,
+                    bool follows, int32_t fieldCount) {
+  g->open = r;
+  g->openLength = recordLength(c, r);
+  g->follows = follows;
+  g->changed = false;
+  g->first = v;
+  for (int32_t n = 0; n < fieldCount; ++n) {
+    g->totals[n] = v.values[n];
+    g->fractions[n] = v.fractions[n];
+    g->widths[n] = v.lengths[n];
+  }
+  c->expansionBuffer.largestFolded = nullptr;
+  c->expansionBuffer.largestFoldedLength = 0;
+}
+
+// Writes the group's summary record through writeSummary, its sums as exact decimal values, and
+// puts it out.
+void closePlainGroup(SummaryControl* c, const PlainGroup& g, unsigned char** out,
+                     int32_t* written) {
+  if (!g.changed) {
+    out[(*written)++] = g.open;
+    return;
+  }
+  c->openRecord = g.open;
+  c->state->summaryOpen = 1;
+  c->changed = 1;
+  int32_t n = 0;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    f->position = g.first.positions[n];
+    f->length = g.first.lengths[n];
+    f->lengthAfter = g.widths[n];
+    f->nullPosition = -1;
+    f->accumulatedPresent = 1;
+    f->accumulatedHeld = 1;
+    f->accumulatedLength = plainExactDecimal(g.totals[n], g.fractions[n], f->accumulated);
+  }
+  if (unsigned char* summary = writeSummary(c)) out[(*written)++] = summary;
+}
+
+// summarizeLoad's fold of the sorted run p[i..j) of equal keys for the load's delimited totals
+// (delimitedTotalsOf). Answers j when done, or the place of the open group's first
+// record from which the general fold goes on, *follows telling whether that record follows its
+// key's first summary record.
+int32_t summarizeDelimitedRun(SummaryControl* c, const DelimitedTotals& totals, unsigned char** p,
+                              int32_t i, int32_t j, unsigned char** out, int32_t* written,
+                              bool* follows) {
+  *follows = false;
+  const int32_t fieldCount = totals.fieldCount;
+  PlainGroup g;
+  PlainValues v;
+  if (!readPlainDelimited(c, totals, p[i], &v)) return i;
+  openPlainGroup(c, &g, p[i], v, false, fieldCount);
+  int32_t start = i;
+  for (int32_t k = i + 1; k < j; ++k) {
+    unsigned char* r = p[k];
+    int64_t sums[kMostPlainFields];
+    int32_t sumFractions[kMostPlainFields];
+    int32_t widths[kMostPlainFields];
+    bool general = !readPlainDelimited(c, totals, r, &v);
+    int64_t grows = 0;
+    for (int32_t n = 0; n < fieldCount && !general; ++n) {
+      if (!addScaled(g.totals[n], g.fractions[n], v.values[n], v.fractions[n], &sums[n],
+                     &sumFractions[n])) {
+        general = true;
+        break;
+      }
+      widths[n] = std::max(g.widths[n], plainShownWidth(sums[n], sumFractions[n]));
+      grows += widths[n] - g.first.lengths[n];
+    }
+    if (general) {
+      *follows = g.follows;
+      return start;
+    }
+    // decideFold's limits: the longest summary record, and phase 1's widening.
+    const int64_t after = g.openLength + grows;
+    bool folds = grows <= 0 || after <= c->maximumSummaryLength;
+    for (int32_t n = 0; n < fieldCount && folds; ++n) {
+      if (widths[n] == g.first.lengths[n]) continue;
+      const bool room = c->growsInLoad != 0 && g.follows && after <= kLongestRecord &&
+                        c->expansionBuffer.available >= rebuiltSpan(c, after);
+      folds = room && widths[n] > g.first.lengths[n];
+    }
+    if (folds) {
+      for (int32_t n = 0; n < fieldCount; ++n) {
+        g.totals[n] = sums[n];
+        g.fractions[n] = sumFractions[n];
+        g.widths[n] = widths[n];
+      }
+      g.changed = true;
+      if (c->growsInLoad != 0) offerFolded(c, r);
+      continue;
+    }
+    closePlainGroup(c, g, out, written);
+    // Right behind the summary record of its key: the merge folds it into that one.
+    openPlainGroup(c, &g, r, v, true, fieldCount);
+    start = k;
+  }
+  closePlainGroup(c, g, out, written);
+  return j;
+}
+
 // Phase 1: each run of equal keys of the sorted load folds; the load's addresses are compacted
 // in place.
 int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
                       int32_t n, unsigned char** out) {
   int32_t written = 0;
   const bool plain = plainTotalsOnly(c);
+  const DelimitedTotals delimited = plain ? DelimitedTotals{} : delimitedTotalsOf(c);
   for (int32_t i = 0; i < n;) {
     int32_t j = i + 1;
     while (j < n && vh_compare_records_by_keys(p[i], p[j], keys) == 0) ++j;
@@ -1404,7 +1656,13 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
       continue;
     }
     // Addresses already taken may be overwritten: the output never passes the record read.
-    const int32_t from = plain ? summarizePlainRun(c, p, i, j, out, &written) : i;
+    int32_t from = i;
+    bool follows = false;  // the record at from follows its key's first summary record
+    if (plain) {
+      from = summarizePlainRun(c, p, i, j, out, &written);
+    } else if (delimited.fieldCount > 0) {
+      from = summarizeDelimitedRun(c, delimited, p, i, j, out, &written, &follows);
+    }
     bool open = false;
     for (int32_t k = from; k < j; ++k) {
       unsigned char* r = p[k];
@@ -1413,7 +1671,7 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
       if (!open) {
         if (taken) {
           take(c, r);
-          c->openFollows = 0;
+          c->openFollows = k == from && follows ? 1 : 0;
           open = true;
         } else {
           out[written++] = r;

@@ -61,6 +61,39 @@ TEST(DelimitedFieldFinder, FieldsByTheirPositionWords) {
   }
 }
 
+// A whole field of a one-byte separator's record, enclosures not looked at, is found by the
+// separators alone: the same span and answer as the field scan that looks at enclosures gives
+// records without enclosing characters.
+TEST(DelimitedFieldFinder, WholeFieldsFoundByTheSeparatorAloneAsByTheFieldScan) {
+  const std::vector<std::string> records = {"ab,cd,ef", "ab,,ef", "ab,cd,", ",", "", "ab",
+                                            ",,,x", "ab,cd"};
+  DelimitedFieldScanner scanner;
+  scanner.define(1, kEncodingAscii, ",", 1, kBlanks, 2);
+  scanner.addEnclosingCharacters("\"", "\"");
+  for (const std::string& record : records) {
+    for (int32_t field = 0; field < 5; ++field) {
+      SCOPED_TRACE(record + " field " + std::to_string(field));
+      const auto length = static_cast<int32_t>(record.size());
+      // No end field, and the start field to its end.
+      for (const int32_t end : {-1, field}) {
+        const int32_t position[6] = {field, 0, 0, end, -1, 0};
+        DelimitedFieldSpan separated;
+        DelimitedFieldSpan scanned;
+        const int a = vh_find_delimited_field(&scanner, record.data(), length, position, false,
+                                              &separated);
+        const int b = vh_find_delimited_field(&scanner, record.data(), length, position, true,
+                                              &scanned);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(separated.found, scanned.found);
+        EXPECT_EQ(separated.start, scanned.start);
+        EXPECT_EQ(separated.length, scanned.length);
+        EXPECT_EQ(separated.shortRecord, scanned.shortRecord);
+        EXPECT_EQ(separated.enclosed, 0);
+      }
+    }
+  }
+}
+
 TEST(DelimitedFieldFinder, BlankSeparatedFieldsTakeTheRunInFrontOfThem) {
   DelimitedFieldScanner scanner;
   scanner.define(0, kEncodingAscii, " ", 1, kBlanks, 2);

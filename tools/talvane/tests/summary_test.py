@@ -199,6 +199,35 @@ def delimited_lines_against_awk(work):
             fail(case, "differs from sort -s | awk")
 
 
+def interleaved(rng, sequences):
+    """Records (key, amount, payload p<n>) of each key's amounts in its own order, the keys
+    interleaved at random; and each key's first (amount, payload)."""
+    order = [k for k, sequence in sequences.items() for _ in sequence]
+    rng.shuffle(order)
+    taken = dict.fromkeys(sequences, 0)
+    records = []
+    for i, k in enumerate(order):
+        records.append((k, sequences[k][taken[k]], "p%d" % i))
+        taken[k] += 1
+    firsts = {}
+    for k, amount, payload in records:
+        firsts.setdefault(k, (amount, payload))
+    return records, firsts
+
+
+def expect_totals(work, case, task, setting, expected):
+    """Runs the task: out.txt must hold the expected text (the first differing line shown)."""
+    status, err = run(work, task, setting)
+    if status != 0:
+        return fail(case, f"status {status}: {err[-400:]}")
+    with open(os.path.join(work, "out.txt"), encoding="latin-1") as f:
+        got = f.read()
+    if got != expected:
+        lines = zip(got.splitlines() + [""], expected.splitlines())
+        first = next(g + " != " + e for g, e in lines if g != e)
+        fail(case, f"differs from the Decimal totals: {first}")
+
+
 def delimited_totals_widening_by_load(work):
     """Generated delimited amounts of 1 to 12 digits, signs and decimals whose totals widen (a
     third of the keys come back to their first value, so a partial total is wider than the final
@@ -233,17 +262,7 @@ def delimited_totals_widening_by_load(work):
         else:
             sequence += [value() for _ in range(398)]
         sequences["k%03d" % k] = sequence
-    # The keys interleaved, each in its own order.
-    order = [k for k, sequence in sequences.items() for _ in sequence]
-    rng.shuffle(order)
-    taken = dict.fromkeys(sequences, 0)
-    records = []
-    for i, k in enumerate(order):
-        records.append((k, sequences[k][taken[k]], "p%d" % i))
-        taken[k] += 1
-    firsts = {}
-    for k, amount, payload in records:
-        firsts.setdefault(k, (amount, payload))
+    records, firsts = interleaved(rng, sequences)
     totals = {k: str(sum(decimal.Decimal(v) for v in sequence)).rjust(len(firsts[k][0]))
               for k, sequence in sequences.items()}
     layouts = [("key first", "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: EN\n",
@@ -264,16 +283,7 @@ def delimited_totals_widening_by_load(work):
                 task = (f'{memory}/WORKSPACE .\n/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
                         f"{fields}/KEYS k\n/SUMMARIZE TOTAL v\n"
                         "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-                status, err = run(work, task, setting)
-                if status != 0:
-                    fail(case, f"status {status}: {err[-400:]}")
-                    continue
-                with open(os.path.join(work, "out.txt"), encoding="latin-1") as f:
-                    got = f.read()
-                if got != expected:
-                    lines = zip(got.splitlines() + [""], expected.splitlines())
-                    first = next(g + " != " + e for g, e in lines if g != e)
-                    fail(case, f"differs from the Decimal totals: {first}")
+                expect_totals(work, case, task, setting, expected)
     # A partial total below 1 of the key's first load shows a zero before its point: it must
     # not widen the key's first record, whose width the final total keeps.
     lines = ["k,0.5,a", "k,-1.3,b"] + ["f%05d,%d,x" % (i % 5000, i % 97) for i in range(200000)]
@@ -286,6 +296,92 @@ def delimited_totals_widening_by_load(work):
             got = [line for line in f.read().splitlines() if line.startswith("k,")]
         if status != 0 or got != ["k,0.0,a"]:
             fail(case, f"status {status}, {got}: {err[-300:]}")
+
+
+def delimited_totals_widening_many_times(work):
+    """Delimited totals whose partial sums widen many times within a key's records (magnitudes
+    growing to 18 digits and back, fraction digits growing, signs flipping), among texts the
+    fold reads only as exact decimals (blanks, a trailing sign, 20 digits, sums beyond 64 bits)
+    that come first in some groups, later in others: in memory and through sortwork at small
+    memory limits, with phase-1 summaries on and off (VARNHOLT_ISUM=0), serial and with CPU
+    workers, each equal to python3's Decimal totals right-aligned in the key's first amount's
+    width, the key's first record's other bytes."""
+    rng = random.Random(530)
+
+    def widening(k):
+        # Partial sums that widen digit by digit, then a fraction that grows, then back down.
+        sign = -1 if k % 2 else 1
+        values = [str(sign * 9 * 10 ** e) for e in range(18)]
+        values += ["%.*f" % (p, 1 / 2 ** p) for p in range(1, 9)]
+        values += [str(-sign * 9 * 10 ** e) for e in range(17, -1, -1)]
+        return values
+
+    def plain():
+        return rng.choice(["7", "-3", "0.5", "+4", "12.25", " 9", "-0.125", "1000", "0"])
+
+    def hovering():
+        # Partial sums about zero: a sign and a zero before the point come and go.
+        return rng.choice(["-9", "9", "-0.5", "0.5", "-1", "1", "-0.25", "0.25", "-2", "3"])
+
+    def odd():
+        return rng.choice(["  ", "5-", "00000000000000000001", "999999999999999999",
+                           "-999999999999999999", " 2.5- "])
+
+    def number(text):
+        text = text.strip()
+        if not text:
+            return decimal.Decimal(0)
+        if text.endswith("-"):
+            return -decimal.Decimal(text[:-1].strip())
+        return decimal.Decimal(text)
+
+    sequences = {}
+    for k in range(300):
+        kind = k % 5
+        sequence = [rng.choice(["7", "-3", "0.5", "0004", "-0.25", " 12"])]
+        for _ in range(10):
+            if kind < 3:
+                sequence += widening(rng.randrange(2))
+            else:
+                sequence += [plain() if kind == 3 else hovering() for _ in range(44)]
+        if kind == 1:
+            # Texts only the exact decimal fold reads, here and there in the group.
+            for _ in range(6):
+                sequence.insert(rng.randrange(1, len(sequence)), odd())
+        elif kind == 2:
+            sequence[0] = odd()
+        sequences["k%03d" % k] = sequence
+    records, firsts = interleaved(rng, sequences)
+    totals = {k: str(sum(number(v) for v in sequence)) for k, sequence in sequences.items()}
+    # Plain fields, and fields a third of them in quotes (a total is written inside the quotes
+    # of the key's first amount, at the width they enclose).
+    separated = "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+    enclosed = separated.replace("\n", " ENCLOSEDBY '\"'\n")
+    quoted = ['"%s"' % a if i % 3 == 0 else a for i, (_, a, _) in enumerate(records)]
+    layouts = [("plain", separated, [a for _, a, _ in records]), ("enclosed", enclosed, quoted)]
+    memories = ["", "/MEMORY 1 MEGABYTES\n", "/MEMORY 2900 KILOBYTES\n", "/MEMORY 8 MEGABYTES\n"]
+    settings = [{}, {"VARNHOLT_ISUM": "0"}, {"VARNHOLT_MAXIMUM_PROCESSES": "0"},
+                {"VARNHOLT_MAXIMUM_PROCESSES": "4", "VARNHOLT_MAXIMUM_CPU_PROCESSES": "4"}]
+    for name, source, amounts in layouts:
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join("%s,%s,%s\n" % (k, amount, payload)
+                            for (k, _, payload), amount in zip(records, amounts)))
+        opening = {}
+        for (k, _, _), amount in zip(records, amounts):
+            opening.setdefault(k, amount)
+        expected = ""
+        for k in sorted(sequences):
+            width = len(firsts[k][0])
+            total = totals[k].rjust(width)
+            if opening[k].startswith('"'):
+                total = '"%s"' % total
+            expected += "%s,%s,%s\n" % (k, total, firsts[k][1])
+        for memory, setting in ((m, s) for m in memories for s in settings):
+            case = f"delimited totals widening many times, {name} {memory!r} {setting}"
+            task = (memory + "/WORKSPACE .\n" + source + "/FIELDS k 1: - 1: CHARACTER, "
+                    "v 2: - 2: EN\n/KEYS k\n/SUMMARIZE TOTAL v\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            expect_totals(work, case, task, setting, expected)
 
 
 def grown_past_the_longest_record(work):
@@ -1371,7 +1467,8 @@ def fields_of_two_records_by_their_counts(work):
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
-             grown_past_the_longest_record, datetimes_by_date_and_time,
+             delimited_totals_widening_many_times, grown_past_the_longest_record,
+             datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
