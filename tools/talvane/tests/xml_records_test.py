@@ -834,12 +834,21 @@ def input_reformats(work):
     alike = texts("m1.xml", str.encode) + texts("m2.xml", str.encode)
     for r in apart + alike:
         r["amount"] = None
+    # t.xml's orders by id, every other one in each of two documents: inputs of a merge by id.
+    data = open(os.path.join(work, "t.xml"), encoding="utf-8").read()
+    orders_by_id = sorted((line for line in data.split("\n") if line.startswith("<order ")),
+                          key=lambda line: int(line.split('"')[1]))
+    for name, part in (("ts1.xml", orders_by_id[0::2]), ("ts2.xml", orders_by_id[1::2])):
+        write(work, name, (data[:data.index("<order ")] + "\n".join(part) + "\n</orders>\n")
+              .encode())
     read = {"t": ["/INFILE", "t.xml", "XML"], "t16": ["/INFILE", "t16.xml", "XML"],
+            "ts": ["/INFILE", "ts1.xml", "XML", "/INFILE", "ts2.xml", "XML"],
             "apart": ["/INFILE", "m1.xml", "XML", "/INFILE", "m3.xml", "XML"],
             "alike": ["/INFILE", "m1.xml", "XML", "/INFILE", "m2.xml", "XML"]}
     # The fixed form's records: three texts and two numbers and a nillable text's indicator; m1's
     # a text, four numbers, an indicator and a boolean; m3's two texts, three numbers, an indicator.
     fixed_length = {"t": 3 * TEXT + 2 * NUMBER + 1, "t16": 3 * TEXT + 2 * NUMBER + 1,
+                    "ts": 3 * TEXT + 2 * NUMBER + 1,
                     "apart": 2 * TEXT + 4 * NUMBER + 1, "alike": TEXT + 4 * NUMBER + 2}
     stream = ["STREAM", "LF"]
     # (case, source, status, task, target, records, names, separator, end)
@@ -869,6 +878,9 @@ def input_reformats(work):
           "id,", "c,", "qty"],
          [*stream, "','", "/REFORMAT", "c,", "id,", "qty"],
          sorted(utf8, key=lambda r: value(r, "c")), ["c", "id", "qty"], b",", b"\n"),
+        ("a merge by id, the kept texts written whole", "ts", 1,
+         ["/MERGE", "/KEYS", "id", "/REFORMAT", "customer,", "id,", "city"], stream, utf8,
+         ["customer", "id", "city"], b"", b"\n"),
         # UTF-16 texts collate by code point.
         ("UTF-16 texts kept, keys on one descending", "t16", 1,
          ["/KEYS", "customer", "DESCENDING,", "id", "/REFORMAT", "id,", "customer,", "city"],
