@@ -1368,6 +1368,22 @@ ReformatStep tableTextStepOf(ProcessingContext* side, const ReformatSettings& se
   int32_t start = 0;
   int32_t end = 0;
   vhrfm1in_step_init(&item, &settings, 0, kItemFixed, 0, 0, &step, 0, &end, &start);
+  // A text filled with one-byte blanks is copied from where the record holds it and filled
+  // here, without its value's evaluation.
+  const auto* node = static_cast<const ProcessingDescriptor*>(item.valueNode);
+  int32_t entry = 0;
+  int32_t lastEntry = 0;
+  if (node != nullptr && node->kind == kDescCodeBaseValue &&
+      XmlSourceRecordDescriptor::tableTextEntries(
+          static_cast<const ValueDescriptor*>(node->slot[kCodeValueSlotValue].pointer), &entry,
+          &lastEntry)) {
+    step.stepCallback = vhrfm1in_table_text_step;
+    step.sourcePosition = entry;
+    step.sourceLength = lastEntry;
+    step.fillByte = ' ';
+    step.padPattern = nullptr;
+    step.padPatternLength = 0;
+  }
   return step;
 }
 
