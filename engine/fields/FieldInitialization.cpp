@@ -23,6 +23,7 @@
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
+#include "engine/fields/TableValueField.h"
 #include "engine/api/vhperr.h"
 
 namespace {
@@ -202,7 +203,12 @@ bool inputreformat_check_item(const LayoutItem* item, const FieldDefinition* fie
   constexpr int kMsgModifierInInputReformat = 1899;  // INPUTREFFUNCINV
   if (item == nullptr || field == nullptr) reportInternalError(__FILE__, __LINE__);
   ExternalNullIndication external{};
-  if (externalnullindication_exists(field, &external)) {
+  // A nillable text of an offset-table record is nullable as the value at its fixed place is:
+  // its null indicator byte stands apart from it.
+  const TableValuePlace* table =
+      field->kind == 2 ? tablevaluefield_place(field->layout.positionPart) : nullptr;
+  if (externalnullindication_exists(field, &external) ||
+      (table != nullptr && table->indicator >= 0)) {
     vhperr(kMsgNullableInInputReformat, 32, nullptr, 0);
     return false;
   }

@@ -57,7 +57,8 @@ bool fieldinit_values_overlap(RecordDescriptor* descriptor, FieldDefinition* fir
 bool valuereference_literal_text(const ValueSpec* reference, CountedText* text);
 
 // Whether an item of an input reformat may be taken over for its field: a nullable field (one
-// with an external null indication) cannot be converted to the not-nullable form of the
+// with an external null indication, or a nillable text of an offset-table record, whose
+// indicator byte stands apart from it) cannot be converted to the not-nullable form of the
 // reformatted record (message 2083), and an item that carries a modifier (a separator or
 // enclosure of its own) cannot apply it to the field there (message 1899); both at severity 32.
 // True when the item is accepted.

@@ -1019,7 +1019,12 @@ uint32_t vhxmlsource_uses(TaskDefinition* task) {
 }
 
 bool vhxmlsource_reads_varying(uint32_t uses) {
-  return uses != 0 && (uses & ~kXmlVaryingUses) == 0;
+  // Records an input reformat reshaped hold every value at its fixed place: whole, they are
+  // written as the fixed form's are.
+  const uint32_t whole = (uses & kXmlUseInputReformat) != 0
+                             ? uint32_t{kXmlUseWholeIntoText | kXmlUseWholeIntoVariable}
+                             : 0u;
+  return uses != 0 && (uses & ~(kXmlVaryingUses | whole)) == 0;
 }
 
 // Which fields a task reads, for the choice of the varying form.
@@ -1112,6 +1117,17 @@ struct FixedNames {
     }
   }
 
+  // An input reformat's list: every item names such a value.
+  bool kept(const LayoutItem* item) const {
+    if (item == nullptr) return false;
+    for (; item != nullptr; item = item->next) {
+      if (item->itemValue == nullptr || item->itemValue->valueKind != kValueField ||
+          !value(item->itemValue))
+        return false;
+    }
+    return true;
+  }
+
   bool keys(const KeyDefinition* key) const {
     for (; key != nullptr; key = key->next) {
       if (key->fieldReferenceKind != kByName ||
@@ -1133,14 +1149,16 @@ struct FixedNames {
 
   // A target of a format of its own whose every record is laid out by such a list: its own,
   // or that of the group that takes the record (a group without one takes the target's; an
-  // OMIT at the end is followed by a group that takes the rest).
-  bool target(const OutputEntry* target) const {
+  // OMIT at the end is followed by a group that takes the rest). With reshaped (an input
+  // reformat of such values) a record may be written whole: it holds them at their places.
+  bool target(const OutputEntry* target, bool reshaped) const {
     const TargetSpecification* spec = target->targetSpecification;
     if (spec == nullptr || spec->recordFormat == kFormatNotGiven || target->targetKind != 2 ||
         target->reportDefinition != nullptr)
       return false;
-    const bool own = target->reformat != nullptr || target->reformatItemCount > 0;
-    if (own && !items(target->reformat, target->reformatItemCount)) return false;
+    const bool listed = target->reformat != nullptr || target->reformatItemCount > 0;
+    if (listed && !items(target->reformat, target->reformatItemCount)) return false;
+    const bool own = listed || reshaped;
     for (const SelectionItem* item = target->selections; item != nullptr;
          item = item->nextSelection) {
       if (item->reformatItemCount > 0 || item->reformatItems != nullptr) {
@@ -1171,7 +1189,6 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std:
        f = f->layout.nextLayoutField) {
     if (vhsourcefields_header_built(f) == 0) return false;
   }
-  if (task->reformat != nullptr) return false;
   // A derived field computed from such values alone (one defined before it among them) reads
   // the records as they do; its name is read as they are.
   for (const FieldDefinition* d = task->valueFields; d != nullptr;
@@ -1179,6 +1196,9 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std:
     if (d->kind != 3 || d->name.data == nullptr || !fixed.value(d->value.value)) return false;
     readable.emplace_back(d->name.data, static_cast<size_t>(d->name.length));
   }
+  // An input reformat keeps such values by name, each at the place the fixed form gives it.
+  if (task->reformat != nullptr && !fixed.kept(static_cast<const LayoutItem*>(task->reformat)))
+    return false;
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;
   if ((ordered && task->keys == nullptr) || !fixed.keys(task->keys)) return false;
   // A summary folds each value where the record holds it: only values at fixed places; no
@@ -1204,7 +1224,7 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std:
   }
   bool anyTarget = false;
   for (OutputEntry* target = task->outputList.head; target != nullptr; target = target->next) {
-    if (!fixed.target(target)) return false;
+    if (!fixed.target(target, task->reformat != nullptr)) return false;
     anyTarget = true;
     if (target == task->outputList.tail) break;
   }

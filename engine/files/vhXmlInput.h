@@ -122,26 +122,30 @@ enum XmlSourceUse : uint32_t {
 // derived fields and summaries, as long as every field they name can be read in the varying
 // form (a number, a boolean, their null indicators, at fixed places; a text of the offset table,
 // nillable or not, in a document of one-byte blanks or in UTF-16; a binary value of the table)
-// and a summary folds only values at fixed places; vhxmlsource_names_fixed_places tells. Whole
-// records written into a target keep the values at their places (never the record's inner
-// form); a UTF-32 text of the offset table is not named through the table. A field given by
-// place, an input reformat (which reshapes records by their fields' places), an aggregation and
-// a join (whose sides read keys and items at their places) keep the fixed form.
+// and a summary folds only values at fixed places; vhxmlsource_names_fixed_places tells. An
+// input reformat that keeps only such values lays each out at the place the fixed form gives
+// it (a text of the table through its value, as wide as its fixed place), so the reshaped
+// records are the fixed form's, and they may be written whole into a target of a format of its
+// own. Other whole records written into a target keep the values at their places (never the
+// record's inner form); a UTF-32 text of the offset table is not named through the table. A
+// field given by place, an aggregation and a join (whose sides read keys and items at their
+// places) keep the fixed form.
 constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions |
-                                     kXmlUseDerivedFields | kXmlUseSummaries;
+                                     kXmlUseInputReformat | kXmlUseDerivedFields |
+                                     kXmlUseSummaries;
 
 // The uses the task makes of its sources' records (the bits above).
 uint32_t vhxmlsource_uses(TaskDefinition* task);
 // The form of the records for the uses: varying only when there is a use and every one is
-// among kXmlVaryingUses.
+// among kXmlVaryingUses, or writes whole the records an input reformat reshaped.
 bool vhxmlsource_reads_varying(uint32_t uses);
-// Whether every field the task's keys, conditions and target reformats read is one of the
-// names (the task's names of the values the varying form lets fields read, upper case),
-// plain or qualified by the layout's name, or a derived field computed from such values alone
-// (constants, arithmetic and choices by the task's conditions among them), and nothing else
+// Whether every field the task's input reformat, keys, conditions and target reformats read is
+// one of the names (the task's names of the values the varying form lets fields read, upper
+// case), plain or qualified by the layout's name, or a derived field computed from such values
+// alone (constants, arithmetic and choices by the task's conditions among them), and nothing else
 // reads the records' bytes: no field given by place, no layout reformat, no layout field of the
 // task's own, no aggregation, no sort or merge without keys, no target whose format follows
-// the source's.
+// the source's, no record written whole but those an input reformat reshaped.
 // Conservative: what it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);

@@ -24,6 +24,7 @@
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldInitialization.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/TableValueField.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhctxfld.h"
 #include "engine/records/vhrfm1in.h"
@@ -77,12 +78,19 @@ bool isBits(const FieldDefinition* field) {
   return part != nullptr && part->subKind == 0;
 }
 
+// A text of an offset-table record (engine/fields/TableValueField.h): it has no place in the
+// records as read; it is kept at the width its value is read at, the place the records' fixed
+// form gives it.
+bool isTableValue(const FieldDefinition* field) {
+  return tablevaluefield_place(positionOf(field)) != nullptr;
+}
+
 // A field whose length is known only per record: delimited, or running to the record's end.
 bool hasVariableLength(const FieldDefinition* field) {
   const PositionPart* part = positionOf(field);
   if (part == nullptr) return field->kind == kFieldOfValue && field->value.length <= 0;
   if (part->subKind == 2) return true;
-  return part->subKind == 1 && part->positional.length <= 0;
+  return part->subKind == 1 && part->positional.length <= 0 && !isTableValue(field);
 }
 
 bool isIncompleteMultiple(const FieldDefinition* field) {
@@ -112,6 +120,7 @@ int32_t placedLength(const FieldDefinition* field, const FieldProcessingInfo* de
     return described->fixedLength != 0 ? static_cast<int32_t>(described->length) : 0;
   }
   if (part->subKind == 0) return part->bit.bitCount;
+  if (isTableValue(field)) return kTableTextWidth;
   if (part->subKind == 1) return part->positional.length;
   return 0;
 }
@@ -603,11 +612,19 @@ FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t 
     *moved = positionalRest(*part, start);
   } else {
     moved->positional.startPosition = start + 1;
+    if (isTableValue(field)) {
+      // A text of the offset table is kept as the bytes its value gave: a field of its own.
+      moved->positional.length = kTableTextWidth;
+      moved->positional.reserved = 0;
+    }
   }
   auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
   *copy = *field;
   copy->layout.positionPart = moved;
   copy->layout.flags[1] = kReshapedField;
+  // The reshaped records of every source hold the field at this one place: it is no longer
+  // read where each record's own source places the name (engine/fields/SourceFields.h).
+  copy->layout.boundSource = 0;
   return copy;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -123,6 +124,18 @@ void vhrfm1in_key_copy_nillable_step(ReformatStep* step, RecordInstance* record,
   }
   step->value = record->data + step->sourcePosition;
   step->valueLength = step->sourceLength;
+}
+
+void vhrfm1in_table_text_step(ReformatStep* step, RecordInstance* record,
+                              ValueEvaluationState*) {
+  const auto* data = reinterpret_cast<const unsigned char*>(record->data);
+  uint32_t start = 0;
+  uint32_t length = 0;
+  XmlSourceRecordDescriptor::tableTextSpan(data, static_cast<uint32_t>(std::max(record->length, 0)),
+                                           step->sourcePosition, step->sourceLength, &start,
+                                           &length);
+  step->value = record->data + start;
+  step->valueLength = static_cast<int32_t>(length);
 }
 
 namespace {

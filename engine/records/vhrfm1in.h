@@ -140,6 +140,13 @@ void vhrfm1in_key_copy_step(ReformatStep* step, RecordInstance* record,
 void vhrfm1in_key_copy_nillable_step(ReformatStep* step, RecordInstance* record,
                                      ValueEvaluationState* state);
 
+// The bytes of a text of an XML source's offset table where the record holds them, found by its
+// entry (sourcePosition) and the last table value's entry (sourceLength); the step's fixed
+// length fills them with one-byte blanks to the width of the text's fixed place. For texts
+// XmlSourceRecordDescriptor::tableTextEntries describes; an absent text is all blanks.
+void vhrfm1in_table_text_step(ReformatStep* step, RecordInstance* record,
+                              ValueEvaluationState* state);
+
 // The default preparation (each active step's callback) and length of an entry.
 int reformat_evaluate_fields(ReformatInputDescriptor* entry, RecordInstance* record,
                              ValueEvaluationState* state, void* evaluationList, int32_t mode);

@@ -858,14 +858,17 @@ const ValueSpec* joinedSideValue(const ProcessingContext* side, const LayoutItem
 
 // Under an input reformat the records hold the kept fields at their new places. Fields the side
 // reads (delimited fields, fields without a length) are entered there at those places already;
-// a positional or bit field copied from the record is read where the records now hold it. A
-// field they do not hold is entered on the side, whose check reports it (317) before the run.
+// a positional or bit field copied from the record, and a text of an offset-table record (kept
+// as the bytes of its fixed place), is read where the records now hold it. A field they do not
+// hold is entered on the side, whose check reports it (317) before the run.
 void readWhereReshaped(const InputReformat* reshaped, ProcessingContext* side,
                        std::vector<FieldDefinition*>* fields) {
   for (FieldDefinition*& field : *fields) {
     const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
     if (part == nullptr || part->subKind == kDelimitedPart) continue;
-    if (part->subKind == 1 && part->positional.length <= 0) continue;
+    if (part->subKind == 1 && part->positional.length <= 0 &&
+        tablevaluefield_place(part) == nullptr)
+      continue;
     if (FieldDefinition* moved = vh_input_reformat_moved_field(reshaped, field)) {
       field = moved;
     } else {
@@ -1342,6 +1345,50 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
   return plan;
 }
 
+namespace {
+
+// The step of a text of the offset table kept by an input reformat: its value, evaluated for
+// each record, as wide as the place the records' fixed form gives it (which is what the value
+// reads: the text filled with its encoding's blanks). A name the task's sources place apart is
+// read where each record's own source places it.
+ReformatStep tableTextStepOf(ProcessingContext* side, const ReformatSettings& settings,
+                             FieldDefinition* field) {
+  ReformatItem item{};
+  item.sourceCount = 1;
+  if (vhsourcefields_source_of(field) >= 0 &&
+      vhsourcefields_placed_apart(vhtask_current()) != 0) {
+    item.sourceKind = kStepComputed;
+    item.valueNode = vhflini_placed_bytes(side, field);
+    item.dataType = field->layout.positionPart->positional.dataType;
+  } else {
+    evaluatedItem(side, field, &item);
+  }
+  item.length = kTableTextWidth;
+  ReformatStep step = *vhrfm1in_new_array(1);
+  int32_t start = 0;
+  int32_t end = 0;
+  vhrfm1in_step_init(&item, &settings, 0, kItemFixed, 0, 0, &step, 0, &end, &start);
+  // A text filled with one-byte blanks is copied from where the record holds it and filled
+  // here, without its value's evaluation.
+  const auto* node = static_cast<const ProcessingDescriptor*>(item.valueNode);
+  int32_t entry = 0;
+  int32_t lastEntry = 0;
+  if (node != nullptr && node->kind == kDescCodeBaseValue &&
+      XmlSourceRecordDescriptor::tableTextEntries(
+          static_cast<const ValueDescriptor*>(node->slot[kCodeValueSlotValue].pointer), &entry,
+          &lastEntry)) {
+    step.stepCallback = vhrfm1in_table_text_step;
+    step.sourcePosition = entry;
+    step.sourceLength = lastEntry;
+    step.fillByte = ' ';
+    step.padPattern = nullptr;
+    step.padPatternLength = 0;
+  }
+  return step;
+}
+
+}  // namespace
+
 ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
                                  int32_t longest, FieldDefinition** fields,
                                  int32_t count, int32_t* length, bool separateDelimited) {
@@ -1355,6 +1402,10 @@ ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
     const FieldDefinition* f = fields[i];
     const bool delimited = f->kind == 2 && f->layout.positionPart != nullptr &&
                            f->layout.positionPart->subKind == 2;
+    if (f->kind == 2 && tablevaluefield_value(f->layout.positionPart) != nullptr) {
+      addMadeStep(&made, tableTextStepOf(side, settings, fields[i]), fillByte, false);
+      continue;
+    }
     addStep(&made, side, settings, fields[i], nullptr,
             separateDelimited && delimited && delimitedBefore);
     delimitedBefore = delimitedBefore || delimited;

@@ -96,9 +96,10 @@ void vhrnauto(ReformatInputDescriptor* entry, ProcessingContext* side, uint8_t f
               int32_t* longestAdded, int32_t* shortestAdded);
 
 // The entry that lays the given fields out one after another, as a target's item list does:
-// fields copied from the record as read, values evaluated on the side. *length receives the
-// length of the records it builds (without separators). With separateDelimited, a delimited
-// field that follows another is separated from it by the separator the build is given.
+// fields copied from the record as read, values evaluated on the side (a text of an offset-table
+// record as wide as its fixed place). *length receives the length of the records it builds
+// (without separators). With separateDelimited, a delimited field that follows another is
+// separated from it by the separator the build is given.
 ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
                                  int32_t longest, FieldDefinition** fields,
                                  int32_t count, int32_t* length, bool separateDelimited = false);

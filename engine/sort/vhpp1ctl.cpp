@@ -39,6 +39,7 @@
 #include "engine/sort/vhpp1mem.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/tasks/vhppctl.h"
+#include "engine/tasks/vhrpini.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtpln.h"
@@ -1100,6 +1101,10 @@ int phase1Wanted(SortRunState* run, Phase1Reach reach) {
   if (run->context == nullptr || !keysCopyable(run->context)) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
   if (run->tag != nullptr) return 0;  // tags take their input positions from the serial reads
+  // Records an input reformat reshapes are reshaped as the serial readers cut them; this control
+  // would store them as read.
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->inputReformats != nullptr) return 0;
   // Values computed into the key area are evaluated through nodes that keep their results.
   if (run->keyArea != nullptr && run->keyArea->computedCount > 0) return 0;
   const bool byProcedure = run->inputs->entries[0].recordLevel != nullptr;

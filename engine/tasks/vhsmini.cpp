@@ -568,13 +568,13 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       vhperr_raise_pending();
     }
     folded.push_back(field);
+    // Such a field lies in each record where its own source's header puts the name.
+    const bool bySource =
+        vhsourcefields_source_of(field) >= 0 && vhsourcefields_placed_apart(task) != 0;
     // Under an input reformat the field is read where the reshaped records hold it.
     if (reformat != nullptr) field = reshapedField(reformat, field);
     const PositionPart* part = field->layout.positionPart;
     if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
-    // Such a field lies in each record where its own source's header puts the name.
-    const bool bySource =
-        vhsourcefields_source_of(field) >= 0 && vhsourcefields_placed_apart(task) != 0;
     if (bySource && part->subKind != 2) vh_raise_not_built(kKindNotBuilt);
     if (bySource && reformat != nullptr) {
       vh_raise_not_built(

@@ -129,6 +129,37 @@ TEST_F(SourceFieldsFiles, ANameIsReadWhereItsRecordsSourceHeaderPutsIt) {
   }
 }
 
+// An input reformat keeps each record's fields from where its own source's header puts them;
+// the reshaped records of every source hold them at one place, where keys and the targets'
+// derived fields read them (not where the record's source placed the name): the fields kept in
+// the headers' order or another, sorted in memory and through sortwork, or copied.
+TEST_F(SourceFieldsFiles, AnInputReformatKeepsEachRecordsOwnFieldsAtOnePlace) {
+  writeFile(dir_ + "/gen.py", kGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000"), 0);
+  struct Case {
+    const char* what;
+    std::string process;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"sorted by A in memory", "/KEYS A\n/REFORMAT A, B, C, D\n", "sorted.txt"},
+      {"kept in another order", "/KEYS A\n/REFORMAT D, C, B, A\n", "sorted.txt"},
+      {"sorted through sortwork",
+       "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n/KEYS A\n/REFORMAT B, A, C, D\n",
+       "sorted.txt"},
+      {"copied", "/COPY\n/REFORMAT A, B, C, D\n", "want.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string log;
+    ASSERT_EQ(run(kSources + c.process + kWritten, &log), 0) << log;
+    const std::string got = readFile(dir_ + "/out.txt");
+    const std::string want = readFile(dir_ + "/" + c.want);
+    EXPECT_TRUE(got == want) << "differs from python3's DictReader (" << got.size() << " bytes, "
+                             << want.size() << " wanted)";
+  }
+}
+
 // The records of the four sources as read, in python3's stable order of A as DictReader reads
 // it (empty where the record or its source's header lacks it), one a line.
 const char kRawSortedByA[] = R"(

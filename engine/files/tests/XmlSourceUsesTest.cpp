@@ -89,7 +89,8 @@ TEST_F(XmlSourceUses, EachUseOfTheRecordsIsSeenAndKeepsTheFixedForm) {
 // In this layout only the amount has a fixed place in the varying form: id and customer are
 // texts of the offset table. The varying form is taken only where every value the task's keys,
 // conditions, derived fields, summaries and reformats read is the amount, and every record
-// reaches its target through a reformat of such values.
+// reaches its target through a reformat of such values (a target's, or the task's input
+// reformat).
 TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
   struct Case {
     const char* text;
@@ -132,8 +133,17 @@ TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
       {"@/KEYS amount\n/SUMMARIZE MAXIMUM customer\n/OUTFILE out STREAM LF\n"
        "/REFORMAT amount\n",
        false},
-      // An input reformat reshapes records by the places of their fields.
-      {"@/REFORMAT amount\n/KEYS amount\n/OUTFILE out STREAM LF\n/REFORMAT amount\n", false},
+      // An input reformat of such values lays each out where the fixed form holds it: its
+      // records may be written whole into a target of a format of its own. One that keeps a
+      // text of the table (or another name) keeps the fixed form.
+      {"@/REFORMAT amount\n/KEYS amount\n/OUTFILE out STREAM LF\n/REFORMAT amount\n", true},
+      {"/COPY\n@/REFORMAT amount\n/OUTFILE out STREAM LF\n", true},
+      {"/COPY\n@/REFORMAT amount\n/OUTFILE out VARIABLE\n", true},
+      {"/COPY\n@/REFORMAT amount\n/OUTFILE out\n", false},
+      {"/COPY\n@/REFORMAT amount, customer\n/OUTFILE out STREAM LF\n", false},
+      {"/COPY\n@/DERIVEDFIELD d amount 8 EN\n/REFORMAT d, amount\n/OUTFILE out STREAM LF\n",
+       true},
+      {"/COPY\n@/OUTFILE out STREAM LF\n", false},
   };
   for (const Case& c : cases) {
     std::string text = c.text;

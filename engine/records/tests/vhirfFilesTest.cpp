@@ -116,6 +116,36 @@ TEST_F(InputReformatFiles, RecordsKeepTheListedFieldsAndSortByThemWhereTheyNowLi
   }
 }
 
+// A sort whose input would be cut by the parallel phase 1 (forced with VARNHOLT_ULTRA=1234, as a
+// large or unsized input takes it) reads through the serial readers, which reshape each record:
+// that control would have stored the records as read, which the run refused (PRLOR).
+TEST_F(InputReformatFiles, ASortLargeEnoughForTheParallelReadersReshapesEveryRecord) {
+  // Lines of 100 bytes: name, number and a long tail, 6 MB in all.
+  std::string lines = makeLines(60000, 43);
+  std::string wide;
+  wide.reserve(lines.size() * 6);
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    wide.append(lines, at, end - at).append(99 - (end - at), 'w').push_back('\n');
+    at = end + 1;
+  }
+  writeFile(dir_ + "/in.txt", wide);
+  for (const char* environment : {"VARNHOLT_ULTRA=1234", ""}) {
+    SCOPED_TRACE(environment);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(std::string(kFields) + "/REFORMAT tail, name\n/KEYS name\n"
+                                         "/OUTFILE out.txt STREAM LF\n",
+                  &log, environment),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") ==
+                expected("LC_ALL=C sort -s -k1.1,1.6 in.txt | "
+                         "awk '{print substr($0,14,4) substr($0,1,6)}'"))
+        << "output differs";
+  }
+}
+
 TEST_F(InputReformatFiles, AMergeOrdersTheReshapedRecordsAsSortMergesTheInputs) {
   ASSERT_EQ(shell("cd '" + dir_ + "' && head -n 12000 in.txt | LC_ALL=C sort -s -k1.1,1.6 > a.txt"
                   " && tail -n 18000 in.txt | LC_ALL=C sort -s -k1.1,1.6 > b.txt"),

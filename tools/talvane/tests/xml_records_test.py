@@ -897,6 +897,141 @@ def table_texts(work):
             tell_difference(name, status, got, want, report)
 
 
+def input_reformats(work):
+    """The task's input reformat keeps texts of the offset table: each is laid out where the
+    fixed form holds it (256 bytes, filled with its encoding's blanks), so the reshaped records
+    are the fixed form's, read by keys, conditions and target reformats or written whole; the
+    varying form reads only the values' bytes. Every case in both forms against xml.etree (the
+    documents of table_texts and several_sources): the reported input record length tells the
+    form, the varying records read under half the fixed ones' bytes. A nillable text is refused
+    in both forms (2083); a name the sources' layouts place apart is kept from where each
+    record's own source holds it, and read where the reshaped records hold it."""
+    nil = "{http://www.w3.org/2001/XMLSchema-instance}nil"
+
+    def texts(name, cut):
+        rows = []
+        for order in ET.parse(os.path.join(work, name)).getroot().iter("order"):
+            note = order.find("note")
+            row = {"id": int(order.get("id")), "qty": int(order.findtext("qty"))}
+            for t in ("customer", "city", "note"):
+                row[t] = cut(order.findtext(t) or "")
+            row["nil"] = note is not None and note.get(nil) in ("true", "1")
+            rows.append(row)
+        return rows
+
+    def value(row, name, blank=b" ", width=TEXT):
+        if name in ("customer", "city", "note"):
+            return (row[name] + blank * width)[:width]
+        if name == "c":  # the derived character field: the customer in ISO-8859-1, ten bytes
+            return row["customer"].decode().encode("latin-1").ljust(10)[:10]
+        return str(row[name]).encode().rjust(NUMBER)
+
+    def compare(row, name, op, constant):
+        have, want = value(row, name), constant.encode().ljust(TEXT)
+        return {"EQ": have == want, "LT": have < want, "GT": have > want}[op]
+
+    # In the documents' order, and by id (keys end with the id).
+    in_order = texts("t.xml", cut_utf8)
+    utf8 = sorted(in_order, key=lambda r: r["id"])
+    wide = sorted(texts("t16.xml", lambda t: cut_utf16(t, "le")), key=lambda r: r["id"])
+    apart = texts("m1.xml", str.encode) + texts("m3.xml", str.encode)
+    alike = texts("m1.xml", str.encode) + texts("m2.xml", str.encode)
+    for r in apart + alike:
+        r["amount"] = None
+    # t.xml's orders by id, every other one in each of two documents: inputs of a merge by id.
+    data = open(os.path.join(work, "t.xml"), encoding="utf-8").read()
+    orders_by_id = sorted((line for line in data.split("\n") if line.startswith("<order ")),
+                          key=lambda line: int(line.split('"')[1]))
+    for name, part in (("ts1.xml", orders_by_id[0::2]), ("ts2.xml", orders_by_id[1::2])):
+        write(work, name, (data[:data.index("<order ")] + "\n".join(part) + "\n</orders>\n")
+              .encode())
+    read = {"t": ["/INFILE", "t.xml", "XML"], "t16": ["/INFILE", "t16.xml", "XML"],
+            "ts": ["/INFILE", "ts1.xml", "XML", "/INFILE", "ts2.xml", "XML"],
+            "apart": ["/INFILE", "m1.xml", "XML", "/INFILE", "m3.xml", "XML"],
+            "alike": ["/INFILE", "m1.xml", "XML", "/INFILE", "m2.xml", "XML"]}
+    # The fixed form's records: three texts and two numbers and a nillable text's indicator; m1's
+    # a text, four numbers, an indicator and a boolean; m3's two texts, three numbers, an indicator.
+    fixed_length = {"t": 3 * TEXT + 2 * NUMBER + 1, "t16": 3 * TEXT + 2 * NUMBER + 1,
+                    "ts": 3 * TEXT + 2 * NUMBER + 1,
+                    "apart": 2 * TEXT + 4 * NUMBER + 1, "alike": TEXT + 4 * NUMBER + 2}
+    stream = ["STREAM", "LF"]
+    # (case, source, status, task, target, records, names, separator, end)
+    cases = [
+        ("keys on a kept text, the kept texts into a file of lines", "t", 1,
+         ["/KEYS", "customer,", "id", "/REFORMAT", "id,", "customer,", "city"],
+         [*stream, "/REFORMAT", "id,", "customer,", "city"],
+         sorted(utf8, key=lambda r: value(r, "customer")), ["id", "customer", "city"], b"",
+         b"\n"),
+        ("a condition on kept texts, the records written whole", "t", 1,
+         ["/COPY", "/REFORMAT", "city,", "qty,", "customer", "/CONDITION", "some", "(customer",
+          "GT", "'M'", "AND", "city", "LT", "'L')", "OR", "customer", "EQ", "''"],
+         [*stream, "/INCLUDE", "some"],
+         [r for r in in_order if (compare(r, "customer", "GT", "M") and
+                                  compare(r, "city", "LT", "L")) or
+          compare(r, "customer", "EQ", "")],
+         ["city", "qty", "customer"], b"", b"\n"),
+        ("keys on two kept texts through sortwork, whole into a fixed target", "t", 1,
+         ["/KEYS", "city", "DESCENDING,", "customer,", "id", "/MEMORY", "300", "KILOBYTES",
+          "/WORKSPACE", ".", "/REFORMAT", "customer,", "city,", "id"],
+         [str(2 * TEXT + NUMBER), "FIXED"],
+         sorted(sorted(utf8, key=lambda r: value(r, "customer")),
+                key=lambda r: value(r, "city"), reverse=True), ["customer", "city", "id"], b"",
+         b""),
+        ("a derived field of a text kept, into a delimited file", "t", 1,
+         ["/DERIVEDFIELD", "c", "customer", "10", "CHARACTER", "/KEYS", "c,", "id", "/REFORMAT",
+          "id,", "c,", "qty"],
+         [*stream, "','", "/REFORMAT", "c,", "id,", "qty"],
+         sorted(utf8, key=lambda r: value(r, "c")), ["c", "id", "qty"], b",", b"\n"),
+        ("a merge by id, the kept texts written whole", "ts", 1,
+         ["/MERGE", "/KEYS", "id", "/REFORMAT", "customer,", "id,", "city"], stream, utf8,
+         ["customer", "id", "city"], b"", b"\n"),
+        # UTF-16 texts collate by code point.
+        ("UTF-16 texts kept, keys on one descending", "t16", 1,
+         ["/KEYS", "customer", "DESCENDING,", "id", "/REFORMAT", "id,", "customer,", "city"],
+         [str(NUMBER + 2 * TEXT), "FIXED"],
+         sorted(wide, key=lambda r: r["customer"].decode("utf-16-le").ljust(TEXT // 2),
+                reverse=True), ["id", "customer", "city"], b"", b""),
+        ("layouts apart, a text one layout lacks, sorted by a kept text", "apart", 0,
+         ["/KEYS", "customer,", "id", "/REFORMAT", "id,", "customer,", "note,", "qty"],
+         [*stream, "';'", "/REFORMAT", "note,", "customer,", "id,", "qty"],
+         sorted(apart, key=lambda r: (value(r, "customer"), r["id"])),
+         ["note", "customer", "id", "qty"], b";", b"\n"),
+        ("one layout, copied whole", "alike", 0,
+         ["/COPY", "/REFORMAT", "qty,", "customer,", "id"], stream, alike,
+         ["qty", "customer", "id"], b"", b"\n"),
+    ]
+    for case, source, status_wanted, task, target, selected, names, separator, end in cases:
+        blank = " ".encode("utf-16-le") if source == "t16" else b" "
+        want = b"".join(separator.join(value(r, n, blank) for n in names) + end
+                        for r in selected)
+        read_bytes = {}
+        for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+            name = "input reformats %s: %s" % (form, case)
+            status, report = run(work, [*read[source], *task, *extra, "/OUTFILE", "r.out",
+                                        "OVERWRITE", *target])
+            path = os.path.join(work, "r.out")
+            got = open(path, "rb").read() if os.path.exists(path) else b""
+            length = report.split("Input record length:")[-1].split()[0]
+            fixed_reported = length == str(fixed_length[source])
+            figure = report.split("Data read (bytes):")[-1].split("\n")[0]
+            read_bytes[form] = int("".join(c for c in figure if c.isdigit()) or -1)
+            if status != status_wanted or got != want or fixed_reported != (form == "fixed"):
+                failures.append(name)
+                tell_difference(name, status, got, want, report,
+                                ", input record length %s" % length)
+        if not 0 <= 2 * read_bytes["varying"] < read_bytes["fixed"]:
+            failures.append("input reformats, data read: " + case)
+            sys.stderr.write("failed: input reformats, data read: %s: %r\n" % (case, read_bytes))
+    # A nillable text is refused in both forms, before a record is read.
+    for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+        status, report = run(work, [*read["t"], "/KEYS", "id", "/REFORMAT", "id,", "note", *extra,
+                                    "/OUTFILE", "r.out", "OVERWRITE", *stream])
+        if status != 2 or "(IRNULLVU)" not in report:
+            failures.append("input reformats %s: a nillable text refused" % form)
+            sys.stderr.write("failed: input reformats %s: a nillable text: status %d\n%s\n"
+                             % (form, status, report[-1500:]))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         write(work, "orders.xsd", XSD.encode())
@@ -1160,6 +1295,7 @@ def main():
         varying_records(work)
         table_texts(work)
         several_sources(work)
+        input_reformats(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
