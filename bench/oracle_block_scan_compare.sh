@@ -11,6 +11,7 @@
 set -eu
 mib=${1:-1024}
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/prepare.sh"
 build=${2:-$here/build/release}
 if [ ! -x "$build/bench/oracle_block_scan_bench" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_SANITIZE=OFF \
@@ -20,13 +21,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_oraclescan.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 python3 "$here/common/DatabaseIo/Oracle/tests/data/make_datafile.py" --big "$work/big.dbf" "$mib"
-cat "$work/big.dbf" >/dev/null
-echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
-start=$(date +%s.%N)
-dd if="$work/big.dbf" of=/dev/null bs=1M 2>/dev/null
-end=$(date +%s.%N)
-dd_rate=$(echo "$mib * 1.048576 / ($end - $start)" | bc -l)
-printf "dd bs=1M      %.1f MB/s\n" "$dd_rate"
+tlv_dd_rate "$work/big.dbf" "$mib"
 line=$("$build/bench/oracle_block_scan_bench" "$work/big.dbf")
 echo "block scanner $line"
 scan_rate=$(echo "$line" | sed -E 's/.* ([0-9.]+) MB\/s.*/\1/')

@@ -46,8 +46,8 @@ inline void* openStandIn(const PostgresServer& server) {
 }
 
 // A connection of the driver as scott in the run environment.
-inline std::unique_ptr<Oci8DatabaseConnection> connectScott(Oci8DatabaseDriver& driver,
-                                                            HalvornEngineExecutionEnvironment* run) {
+inline std::unique_ptr<Oci8DatabaseConnection> connectScott(
+    Oci8DatabaseDriver& driver, HalvornEngineExecutionEnvironment* run) {
   SilentMessageWriter silent;
   std::unique_ptr<Oci8DatabaseConnection> connection(
       static_cast<Oci8DatabaseConnection*>(driver.createConnection()));

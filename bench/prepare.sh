@@ -57,3 +57,15 @@ with open(path, "wb", buffering=1 << 24) as out:
     out.write(b"".join(chunk))
 EOF
 }
+
+# tlv_dd_rate <file> <MiB>: reads the file into the page cache, then once more with `dd bs=1M`,
+# printing the load and dd's rate; sets $dd_rate (MB/s) for the caller's shares of it.
+tlv_dd_rate() {
+  cat "$1" >/dev/null
+  echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
+  start=$(date +%s.%N)
+  dd if="$1" of=/dev/null bs=1M 2>/dev/null
+  end=$(date +%s.%N)
+  dd_rate=$(echo "$2 * 1.048576 / ($end - $start)" | bc -l)
+  printf "dd bs=1M      %.1f MB/s\n" "$dd_rate"
+}
