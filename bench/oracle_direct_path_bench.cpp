@@ -29,6 +29,7 @@
 #include "common/DatabaseIo/Oracle/Oci8DatabaseDriver.h"
 #include "common/DatabaseIo/Oracle/Oci8DirectPathWriteSqlStatement.h"
 #include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
+#include "common/DatabaseIo/Oracle/tests/DictionaryTables.h"
 #include "common/DatabaseIo/Oracle/tests/RecordFields.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "common/MessageFormatting/StatusMessage.h"
@@ -303,22 +304,9 @@ class CountingWriter : public MessageWriterInterface {
   std::mutex mutex_;
 };
 
+// Created after the stand-in's own tables (kStandInSettings).
 const char kFixture[] =
     "create schema \"SCOTT\";\n"
-    "create table ora_settings(name text primary key, value text);\n"
-    "insert into ora_settings values ('banner', 'Oracle Database 11g "
-    "Enterprise Edition"
-    " Release 11.2.0.1.0 - 64bit Production'), ('charset', 'AL32UTF8');\n"
-    "create table ora_failures(statement text, \"row\" integer, code integer, "
-    "text text);\n"
-    "create table dual(dummy varchar(1)); insert into dual values ('X');\n"
-    "create table nls_database_parameters(parameter varchar(30), value "
-    "varchar(64));\n"
-    "insert into nls_database_parameters values ('NLS_CHARACTERSET', "
-    "'AL32UTF8');\n"
-    "create function nls_charset_id(text) returns numeric language sql as"
-    " $$ select case $1 when 'AL32UTF8' then 873 when 'WE8ISO8859P1' then 31 "
-    "end $$;\n"
     "create table all_tables(owner varchar(30), table_name varchar(30), "
     "num_rows numeric);\n"
     "create table all_tab_partitions(table_owner varchar(30), table_name "
@@ -358,7 +346,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string out = oraclebench::runAsSuperuser(server, "");
-  out += server.psql(kFixture);
+  out += server.psql(std::string(oratest::kStandInSettings) + kFixture);
   out += server.psql(
       "insert into \"SCOTT\".\"LSRC\" select i, case when i % 7 = 0 then null"
       " else 'name ' || i end, case when i % 11 = 0 then null else"

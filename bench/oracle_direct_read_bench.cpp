@@ -61,15 +61,7 @@ class PrintingWriter : public MessageWriterInterface {
 // the direct read only describes it.
 std::string fixture(const std::string& datafile, const std::string& host) {
   return "create schema \"SCOTT\";\n"
-         "create table ora_settings(name text primary key, value text);\n"
-         "insert into ora_settings values ('banner', 'Oracle Database 11g Enterprise Edition"
-         " Release 11.2.0.1.0 - 64bit Production'), ('charset', 'AL32UTF8');\n"
-         "create table ora_failures(statement text, \"row\" integer, code integer, text text);\n"
-         "create table dual(dummy varchar(1)); insert into dual values ('X');\n"
-         "create table nls_database_parameters(parameter varchar(30), value varchar(64));\n"
-         "insert into nls_database_parameters values ('NLS_CHARACTERSET', 'AL32UTF8');\n"
-         "create function nls_charset_id(text) returns numeric language sql as"
-         " $$ select case $1 when 'AL32UTF8' then 873 when 'WE8ISO8859P1' then 31 end $$;\n"
+         + std::string(oratest::kStandInSettings) +
          "create table all_tables(owner varchar(30), table_name varchar(30), num_rows numeric,"
          " cluster_name varchar(128), iot_type varchar(12), partitioned varchar(3));\n"
          "insert into all_tables values ('SCOTT', 'BIG', null, null, null, 'NO');\n"

@@ -6,6 +6,20 @@
 
 namespace oratest {
 
+// The stand-in's own tables (its settings: banner and character set; the failures it is told
+// to inject), dual, and the database character set with its id, as every test and benchmark of
+// the stand-in creates them.
+inline constexpr char kStandInSettings[] =
+    "create table ora_settings(name text primary key, value text);\n"
+    "insert into ora_settings values ('banner', 'Oracle Database 11g Enterprise Edition"
+    " Release 11.2.0.1.0 - 64bit Production'), ('charset', 'AL32UTF8');\n"
+    "create table ora_failures(statement text, \"row\" integer, code integer, text text);\n"
+    "create table dual(dummy varchar(1)); insert into dual values ('X');\n"
+    "create table nls_database_parameters(parameter varchar(30), value varchar(64));\n"
+    "insert into nls_database_parameters values ('NLS_CHARACTERSET', 'AL32UTF8');\n"
+    "create function nls_charset_id(text) returns numeric language sql as"
+    " $$ select case $1 when 'AL32UTF8' then 873 when 'WE8ISO8859P1' then 31 end $$;\n";
+
 inline constexpr char kDictionaryTables[] =
     "create table sys.col$(\"obj#\" numeric, \"segcol#\" numeric, \"col#\" numeric,"
     " name varchar(128));\n"
