@@ -653,6 +653,14 @@ int64_t rebuiltSpan(const SummaryControl* c, int64_t length) {
   return (c->recordFront + 2 + c->dataOffset + stored + 7) & ~int64_t{7};
 }
 
+// Whether phase 1 may widen a summary record to after bytes: only one that follows its key's
+// first summary record (the merge folds it into that one), while the load's free memory takes
+// the rebuilt record and it stays within a length word's reach.
+bool roomToWiden(const SummaryControl* c, bool follows, int64_t after) {
+  return c->growsInLoad != 0 && follows && after <= kLongestRecord &&
+         c->expansionBuffer.available >= rebuiltSpan(c, after);
+}
+
 // Decides the fold of the record whose values were taken: false when an addition would overflow
 // or a summed edited numeric would no longer fit its field.
 bool decideFold(SummaryControl* c) {
@@ -754,8 +762,7 @@ bool decideFold(SummaryControl* c) {
   const int64_t after = recordLength(c, c->openRecord) + grows;
   if (grows > 0 && after > c->maximumSummaryLength) return false;
   if (c->inPhase1 != 0 && c->someFieldNotAtFixedPosition != 0) {
-    const bool room = c->growsInLoad != 0 && c->openFollows != 0 && after <= kLongestRecord &&
-                      c->expansionBuffer.available >= rebuiltSpan(c, after);
+    const bool room = roomToWiden(c, c->openFollows != 0, after);
     for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
       if (f->variableField == 0 || f->lengthAfter == f->length) continue;
       if (!room || f->lengthAfter < f->length) return false;
@@ -1617,9 +1624,7 @@ int32_t summarizeDelimitedRun(SummaryControl* c, const DelimitedTotals& totals, 
     bool folds = grows <= 0 || after <= c->maximumSummaryLength;
     for (int32_t n = 0; n < fieldCount && folds; ++n) {
       if (widths[n] == g.first.lengths[n]) continue;
-      const bool room = c->growsInLoad != 0 && g.follows && after <= kLongestRecord &&
-                        c->expansionBuffer.available >= rebuiltSpan(c, after);
-      folds = room && widths[n] > g.first.lengths[n];
+      folds = roomToWiden(c, g.follows, after) && widths[n] > g.first.lengths[n];
     }
     if (folds) {
       for (int32_t n = 0; n < fieldCount; ++n) {
