@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/Generic/Utilities/ProcessQueries.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
@@ -124,7 +125,7 @@ TEST_F(PlanDecisions, ParallelControlAndItsSmallestDataSize) {
 // A run plans its CPU workers, and so its phase-1 road, by the processors the thread that drives
 // it may run on now: the processor probe is made once a process, and a caller may narrow the
 // mask of its thread afterwards (as `taskset` narrows a program's). Rows of more processors
-// than the machine gives are left out.
+// than the process may have (its mask, a control group's CPU quota) are left out.
 TEST_F(PlanDecisions, TheParallelRoadFollowsTheProcessorsTheThreadMayRunOn) {
   int32_t maxProcesses = 0, limit = 0, maxCpu = 0, probedCores = 0, threadsPerCore = 0;
   vhgetprc_limits(&maxProcesses, &limit, &maxCpu, &probedCores, &threadsPerCore);
@@ -141,8 +142,9 @@ TEST_F(PlanDecisions, TheParallelRoadFollowsTheProcessorsTheThreadMayRunOn) {
     int ultra;    // 200 MiB of a file with 200 MiB of memory
   };
   const Case cases[] = {{1, 0, 0}, {2, 1, 0}, {3, 2, 1}, {4, 3, 1}};
+  const long available = get_permitted_processor_count();
   for (const Case& c : cases) {
-    if (c.processors > CPU_COUNT(&whole)) continue;
+    if (c.processors > available) continue;
     cpu_set_t narrowed;
     CPU_ZERO(&narrowed);
     for (int i = 0, taken = 0; i < CPU_SETSIZE && taken < c.processors; ++i) {
