@@ -45,10 +45,15 @@ void vhsyn_exec_bind_to_cores(const ProcessorTopology* topology, CoreBinding* bi
   if (topology->threadsPerCore < 2 || topology->cores < 1) return;
   CPU_ZERO(&binding->previous);
   if (sched_getaffinity(0, sizeof binding->previous, &binding->previous) != 0) return;
-  // 1024 processors at most: a larger machine keeps its first 1024 cores' threads.
+  // 1024 processors at most: a larger machine keeps its first 1024 cores' threads. Only
+  // processors the thread may run on now are taken (a caller or `taskset` may have narrowed its
+  // mask); when none of them is among the first cores, or all of them are, nothing changes.
   cpu_set_t set;
   CPU_ZERO(&set);
-  for (int i = 0; i < topology->cores && i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
+  for (int i = 0; i < topology->cores && i < CPU_SETSIZE; ++i) {
+    if (CPU_ISSET(i, &binding->previous)) CPU_SET(i, &set);
+  }
+  if (CPU_COUNT(&set) == 0 || CPU_EQUAL(&set, &binding->previous)) return;
   if (sched_setaffinity(0, sizeof set, &set) == 0) binding->bound = 1;
 }
 

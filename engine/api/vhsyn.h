@@ -1,7 +1,8 @@
 // The command program's run of its task (vhsyn_exec) and the binding of its threads to cores.
 //
 // On a machine with two or more hardware threads per core, vhsyn_exec binds the calling thread
-// to one logical processor of each core (processors 0 up to cores - 1) before the run, so that
+// to one logical processor of each core (processors 0 up to cores - 1, those of them its mask
+// names) before the run, so that
 // every thread the engine starts from it inherits that binding; when the run ends the calling
 // thread gets back the mask it had, so the caller's later threads run wherever they did before.
 #pragma once
@@ -16,9 +17,10 @@ struct CoreBinding {
   cpu_set_t previous;
 };
 
-// Binds the calling thread to processors 0 .. cores - 1 when the topology shows two or more
-// threads per core (the process's probed topology when topology is null); with fewer nothing
-// changes. Fills *binding so that vhsyn_exec_restore_binding can undo it.
+// Binds the calling thread to those of processors 0 .. cores - 1 its mask names when the
+// topology shows two or more threads per core (the process's probed topology when topology is
+// null); with fewer, or when its mask names none of them or nothing else, nothing changes.
+// Fills *binding so that vhsyn_exec_restore_binding can undo it.
 void vhsyn_exec_bind_to_cores(const ProcessorTopology* topology, CoreBinding* binding);
 // Gives the calling thread back the mask it had before the binding; nothing when it was not
 // bound.

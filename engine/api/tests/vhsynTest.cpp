@@ -116,6 +116,52 @@ TEST(CommandEntry, BindingToCoresIsTheRunsAndTheCallersMaskComesBack) {
   });
 }
 
+// A caller (or `taskset`) that narrowed the thread's mask keeps its threads there: the binding
+// takes only processors the mask names, and none where the mask names none of the first cores.
+TEST(CommandEntry, BindingToCoresStaysWithinTheCallersMask) {
+  expectInFreshProcess([] {
+    cpu_set_t whole;
+    CPU_ZERO(&whole);
+    ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+    std::vector<int> permitted;
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+      if (CPU_ISSET(i, &whole)) permitted.push_back(i);
+    }
+    if (permitted.size() < 3) GTEST_SKIP() << "fewer than three processors";
+    const int second = permitted[1];
+    const int last = permitted.back();
+    struct Case {
+      std::vector<int> mask;
+      int cores;
+      std::string during;  // the mask of a thread started under the binding
+    };
+    const Case cases[] = {
+        {{second, last}, second + 1, std::to_string(second)},
+        {{last}, last, std::to_string(last)},
+        {{second}, second + 1, std::to_string(second)},
+    };
+    const std::string self = std::to_string(gettid());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.during + " of " + std::to_string(c.cores) + " cores");
+      cpu_set_t narrowed;
+      CPU_ZERO(&narrowed);
+      for (int processor : c.mask) CPU_SET(processor, &narrowed);
+      ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+      const std::string before = allowedList(self);
+      ProcessorTopology topology{};
+      topology.cores = c.cores;
+      topology.threadsPerCore = 2;
+      topology.valid = 1;
+      CoreBinding binding{};
+      vhsyn_exec_bind_to_cores(&topology, &binding);
+      EXPECT_EQ(maskOfNewThread(), c.during);
+      vhsyn_exec_restore_binding(&binding);
+      EXPECT_EQ(allowedList(self), before);
+    }
+    sched_setaffinity(0, sizeof whole, &whole);
+  });
+}
+
 TEST(CommandEntry, ARunOnAnSmtTopologyGivesTheCallerItsMaskBack) {
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
   expectInFreshProcess([] {
