@@ -243,7 +243,8 @@ void encodeDelimitedLabels(SummaryLabels* labels, int32_t encoding) {
       vhperr_raise(kMsgLabelNotEncoded, 1024, 2, kInsertText, text, length, kInsertText, name,
                    static_cast<int>(std::strlen(name)));
     }
-    const int32_t kept = std::min(encodedLength, kLabelledLongest);
+    const int32_t width = labels->width;
+    const int32_t kept = std::min(encodedLength, kLabelledLongest / width * width);
     f->labelBuffer = zeroedRecord<unsigned char>(kept > 0 ? kept : 1);
     std::memcpy(f->labelBuffer, encoded, static_cast<size_t>(kept));
     f->labelLength = static_cast<uint32_t>(kept);
