@@ -1,9 +1,11 @@
 // Comparison and field forms of hierarchy values; see vhhrynode.h.
 #include "engine/tasks/vhhrynode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/ValueHandling/DateMaskElement.h"
@@ -22,6 +24,7 @@
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
+#include "engine/definitions/vhnumtxt.h"
 #include "engine/execution/RunContext.h"
 #include "engine/sort/vhkeyarea.h"
 
@@ -40,40 +43,68 @@ constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say th
 constexpr int32_t kFormConstantInteger = 13;
 constexpr int32_t kFormConstantPacked = 6;
 
-// The digits of a decimal (whole part right-aligned in 31 places, fraction left-aligned in 9)
-// as the form: the sign first, every digit turned round below zero; zero is never below zero.
-void nodeDecimalForm(const unsigned char* digits, bool negative, unsigned char* form) {
+// The places of the decimal form of the operations: a sign, then whole and fraction digits.
+struct DecimalPlaces {
+  int32_t whole;
+  int32_t fraction;
+};
+
+DecimalPlaces placesOf(const HierarchyNodeOperations* operations) {
+  return {operations->wholeDigits, operations->fractionDigits};
+}
+
+// Makes the form of the digits written after its sign byte (whole part right-aligned in its
+// places, fraction left-aligned): the sign first, every digit turned round below zero; zero is
+// never below zero.
+void nodeDecimalForm(DecimalPlaces places, bool negative, unsigned char* form) {
+  const int32_t count = places.whole + places.fraction;
   bool zero = true;
-  for (int32_t i = 0; i < kFormWholeDigits + kFormFractionDigits; ++i)
-    zero = zero && digits[i] == 0;
+  for (int32_t i = 0; i < count; ++i) zero = zero && form[1 + i] == 0;
   negative = negative && !zero;
   form[0] = negative ? 0 : 1;
-  for (int32_t i = 0; i < kFormWholeDigits + kFormFractionDigits; ++i)
-    form[1 + i] = static_cast<unsigned char>(negative ? 9 - digits[i] : digits[i]);
+  if (!negative) return;
+  for (int32_t i = 0; i < count; ++i) form[1 + i] = static_cast<unsigned char>(9 - form[1 + i]);
 }
 
 // A 16-byte packed decimal of 31 digits, times 10^scale, as the form; false for a digit or sign
 // that is none, or a digit the form has no place for.
-bool nodePackedForm(const unsigned char* packed, unsigned char* form, int32_t scale = 0) {
-  unsigned char digits[kFormWholeDigits + kFormFractionDigits] = {};
+bool nodePackedForm(DecimalPlaces places, const unsigned char* packed, unsigned char* form,
+                    int32_t scale = 0) {
+  std::memset(form, 0, static_cast<size_t>(1 + places.whole + places.fraction));
   for (int32_t i = 0; i < kFormWholeDigits; ++i) {
     const int nibble = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 15;
     if (nibble > 9) return false;
-    const int32_t at = i - scale;
-    if (at < 0 || at >= kFormWholeDigits + kFormFractionDigits) {
+    const int32_t at = i - scale + (places.whole - kFormWholeDigits);
+    if (at < 0 || at >= places.whole + places.fraction) {
       if (nibble != 0) return false;
       continue;
     }
-    digits[at] = static_cast<unsigned char>(nibble);
+    form[1 + at] = static_cast<unsigned char>(nibble);
   }
   const int sign = packed[15] & 15;
   if (sign < 10) return false;
-  nodeDecimalForm(digits, sign == 0x0B || sign == 0x0D, form);
+  nodeDecimalForm(places, sign == 0x0B || sign == 0x0D, form);
+  return true;
+}
+
+// Whole and fraction digits (ASCII, the whole part without leading zeros) as the form; false
+// when a digit other than a trailing zero of the fraction has no place in it.
+bool nodeDigitsForm(DecimalPlaces places, bool negative, const char* whole, int32_t wholeCount,
+                    const char* fraction, int32_t fractionCount, unsigned char* form) {
+  while (fractionCount > places.fraction && fraction[fractionCount - 1] == '0') --fractionCount;
+  if (wholeCount > places.whole || fractionCount > places.fraction) return false;
+  std::memset(form, 0, static_cast<size_t>(1 + places.whole + places.fraction));
+  for (int32_t k = 0; k < wholeCount; ++k)
+    form[1 + places.whole - wholeCount + k] = static_cast<unsigned char>(whole[k] - '0');
+  for (int32_t k = 0; k < fractionCount; ++k)
+    form[1 + places.whole + k] = static_cast<unsigned char>(fraction[k] - '0');
+  nodeDecimalForm(places, negative, form);
   return true;
 }
 
 // A number written as text ([sign] digits [. digits]) as the form; false for any other text.
-bool nodeNumberTextForm(const char* text, int32_t length, unsigned char* form) {
+bool nodeNumberTextForm(DecimalPlaces places, const char* text, int32_t length,
+                        unsigned char* form) {
   int32_t i = 0;
   while (i < length && text[i] == ' ') ++i;
   bool negative = false;
@@ -91,16 +122,25 @@ bool nodeNumberTextForm(const char* text, int32_t length, unsigned char* form) {
   while (i < length && text[i] == ' ') ++i;
   if (i != length || (wholeEnd == whole && fractionEnd == fraction)) return false;
   int32_t first = whole;
-  while (first < wholeEnd - 1 && text[first] == '0') ++first;
-  if (wholeEnd - first > kFormWholeDigits || fractionEnd - fraction > kFormFractionDigits)
+  while (first < wholeEnd && text[first] == '0') ++first;
+  return nodeDigitsForm(places, negative, text + first, wholeEnd - first, text + fraction,
+                        fractionEnd - fraction, form);
+}
+
+// An edited number's text as the conversions read it (the locale's decimal and grouping
+// characters), with every digit it has, as the form; false for a text that is no number or
+// whose digits have no place in the form. work has room for 3 + length bytes.
+bool nodeEditedTextForm(DecimalPlaces places, const char* text, int32_t length,
+                        unsigned char* work, unsigned char* form) {
+  int32_t scale = 0;
+  int32_t normalised = 0;
+  if (vh_parse_number_text(text, length, work, &scale, vhlocale_conventions(), &normalised, 1,
+                           0) != '*')
     return false;
-  unsigned char digits[kFormWholeDigits + kFormFractionDigits] = {};
-  for (int32_t k = first; k < wholeEnd; ++k)
-    digits[kFormWholeDigits - (wholeEnd - k)] = static_cast<unsigned char>(text[k] - '0');
-  for (int32_t k = fraction; k < fractionEnd; ++k)
-    digits[kFormWholeDigits + (k - fraction)] = static_cast<unsigned char>(text[k] - '0');
-  nodeDecimalForm(digits, negative, form);
-  return true;
+  const int32_t whole = (work[1] << 8) | work[2];
+  const auto* digits = reinterpret_cast<const char*>(work + 3);
+  return nodeDigitsForm(places, work[0] == 0, digits, whole, digits + whole,
+                        normalised - 3 - whole, form);
 }
 
 // A double as the form: its bits most significant first, ordered as the values; false for a
@@ -387,9 +427,16 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     case kTypeUnsignedInteger:
     case kTypeEditedNumeric:
       operations->kind = kHierarchyFormDecimal;
-      operations->formLength = kFormDecimalBytes;
+      operations->wholeDigits = kFormWholeDigits;
+      operations->fractionDigits = kFormFractionDigits;
+      if (f.dataType == kTypeEditedNumeric) {
+        // Its text may spend every byte on whole or on fraction digits, all of them kept.
+        operations->trailingBlanks = 1;
+        operations->wholeDigits = std::max(kFormWholeDigits, f.length);
+        operations->fractionDigits = std::max(kFormFractionDigits, f.length);
+      }
+      operations->formLength = 1 + operations->wholeDigits + operations->fractionDigits;
       operations->toForm = vhcvfix(f.dataType, f.length, kTypePacked, kFormPackedLength);
-      operations->trailingBlanks = f.dataType == kTypeEditedNumeric ? 1 : 0;
       break;
     default:
       return nullptr;
@@ -431,9 +478,21 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
   }
   if (operations->trailingBlanks != 0) {
     // An edited number: its text read exactly, fraction digits and all (the conversion rounds
-    // them away); another text as the conversion reads it.
+    // them away), plain digits directly, another text as the conversions parse it.
     while (length > 0 && at[length - 1] == ' ') --length;
-    if (nodeNumberTextForm(reinterpret_cast<const char*>(at), length, form)) return true;
+    const auto* text = reinterpret_cast<const char*>(at);
+    if (nodeNumberTextForm(placesOf(operations), text, length, form)) return true;
+    constexpr int32_t kShortText = 256;
+    unsigned char work[3 + kShortText];
+    std::unique_ptr<unsigned char[]> longer;
+    unsigned char* parsed = work;
+    if (length > kShortText) {
+      longer.reset(new unsigned char[static_cast<size_t>(length) + 3]);
+      parsed = longer.get();
+    }
+    if (nodeEditedTextForm(placesOf(operations), text, length, parsed, form)) return true;
+    std::memset(form, 0, static_cast<size_t>(operations->formLength));
+    return false;
   }
   ConversionStatus status = vh_private_conversion_status();
   bool made = false;
@@ -449,7 +508,7 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
     unsigned char packed[kFormPackedLength];
     made = operations->toForm(at, length, packed, kFormPackedLength, &status) ==
                kConversionSuccess &&
-           nodePackedForm(packed, form, operations->scale);
+           nodePackedForm(placesOf(operations), packed, form, operations->scale);
   }
   if (!made) std::memset(form, 0, static_cast<size_t>(operations->formLength));
   return made;
@@ -503,13 +562,16 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
   }
   // A decimal exactly as written.
   if (value.dataType == kFormConstantPacked && value.bytes != nullptr)
-    return nodePackedForm(static_cast<const unsigned char*>(value.bytes), form);
+    return nodePackedForm(placesOf(operations), static_cast<const unsigned char*>(value.bytes),
+                          form);
   if (value.dataType != kFormConstantInteger && value.bytes != nullptr &&
-      nodeNumberTextForm(static_cast<const char*>(value.bytes), value.length, form))
+      nodeNumberTextForm(placesOf(operations), static_cast<const char*>(value.bytes),
+                         value.length, form))
     return true;
   char text[64];
   const int n = std::snprintf(text, sizeof text, "%.9f", value.number);
-  return n > 0 && n < static_cast<int>(sizeof text) && nodeNumberTextForm(text, n, form);
+  return n > 0 && n < static_cast<int>(sizeof text) &&
+         nodeNumberTextForm(placesOf(operations), text, n, form);
 }
 
 int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,

@@ -4,10 +4,11 @@
 // so that a record's value is matched, hashed and ordered by its bytes:
 // - decimal numbers: the sign (0 below zero, 1 otherwise), then 31 digits of the whole part and 9
 //   of the fraction, each turned round (9 - digit) below zero; exact for every zoned, packed and
-//   binary integer value and every edited number's text with its fraction (no rounding through
-//   a double), an XML document's numbers among them (their digits ASCII, as the engine's); a
-//   number with a scale (its stored digits times a power of ten) by the value it stands for, a
-//   binary integer stored high byte first on this host by its value;
+//   binary integer value; a number with a scale (its stored digits times a power of ten) by the
+//   value it stands for, a binary integer stored high byte first on this host by its value; an
+//   edited number's text (an XML document's numbers among them, their digits ASCII as the
+//   engine's) with as many whole and as many fraction digits as the field has bytes, when more
+//   than those, so that every text the field holds is read with all its digits (no rounding);
 // - floating-point numbers and numbers in scientific notation: the eight bytes of the value as a
 //   double, most significant first, with the sign bit turned round (every bit of a negative
 //   value);
@@ -35,7 +36,7 @@
 
 struct FieldDefinition;
 
-// The most bytes a comparison form takes.
+// The most bytes the comparison form of a bit field takes.
 constexpr int32_t kLongestHierarchyForm = 41;
 
 constexpr int32_t kHierarchyFormDecimal = 1;
@@ -53,6 +54,8 @@ struct HierarchyNodeOperations {
   int32_t bitCount;
   int32_t trailingBlanks;       // an edited number is read without the blanks after it
   int32_t scale;                // a decimal: its value is the stored number times 10^scale
+  int32_t wholeDigits;          // a decimal: the places of its form's whole part
+  int32_t fractionDigits;       // and of its fraction
   int32_t swapped;              // a binary integer stored high byte first on this host
   const unsigned char* weights; // collated text: weightWidth bytes of weight per byte value;
   int32_t weightWidth;          // none for text collated by the locale

@@ -6,12 +6,15 @@
 #include <utility>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhsmallutil.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldRecords.h"
@@ -37,6 +40,7 @@ constexpr unsigned char kLabelBlank = ' ';
 constexpr int32_t kLabelledLongest = 65535;
 constexpr int kMsgLabelledTooLong = 857;   // SUM_TOO_LONG
 constexpr int kMsgBadLabel = 2299;         // BADLABEL
+constexpr int kMsgLabelNotEncoded = 2425;  // a label the records' encoding cannot hold
 // The width a label is converted in for a delimited field, which shows it without its blanks.
 constexpr int32_t kDelimitedLabelWidth = 16;
 
@@ -218,19 +222,46 @@ SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
   return field;
 }
 
+// The delimited labels' texts, written in the task's characters, in the records' encoding of two
+// or four bytes a character (a text the encoding cannot hold ends the run with message 2425).
+void encodeDelimitedLabels(SummaryLabels* labels, int32_t encoding) {
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  converter->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0,
+                              kDelimitedLabelWidth, false, 0, false);
+  struct Release {
+    UnicodeConverterOfVarnholt* converter;
+    ~Release() { converter->release(); }
+  } release{converter};
+  for (SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next) {
+    if (f->variableField == 0 || f->labelLength == 0) continue;
+    const auto* text = reinterpret_cast<const char*>(f->labelBuffer);
+    const auto length = static_cast<int32_t>(f->labelLength);
+    const char* encoded = nullptr;
+    int32_t encodedLength = 0;
+    if (!converter->tryConvert(text, length, &encoded, &encodedLength)) {
+      const char* name = CharacterEncodingHelper::getEncodingName(kEncodingLocal);
+      vhperr_raise(kMsgLabelNotEncoded, 1024, 2, kInsertText, text, length, kInsertText, name,
+                   static_cast<int>(std::strlen(name)));
+    }
+    const int32_t width = labels->width;
+    const int32_t kept = std::min(encodedLength, kLabelledLongest / width * width);
+    f->labelBuffer = zeroedRecord<unsigned char>(kept > 0 ? kept : 1);
+    std::memcpy(f->labelBuffer, encoded, static_cast<size_t>(kept));
+    f->labelLength = static_cast<uint32_t>(kept);
+  }
+}
+
 // The delimiters the records' delimited dimensions are found by: the inputs'; when the sources'
 // delimiters differ, each source's as well (a source without delimiters of its own is read with
-// the first's, as its keys and summary fields are).
+// the first's, as its keys and summary fields are). Records of two or four bytes a character
+// take the labels in their encoding, which every source must share.
 void labelScanInfo(SummaryLabels* labels) {
   const DelimitedScanInfo* scan = vh_input_delimited_info(0);
   if (scan == nullptr || scan->scanner == nullptr)
     vh_raise_not_built("not built: labels of delimited dimensions of inputs without delimiters");
-  // Labels are cut from the records by single bytes.
-  if (scan->width > 1) {
-    vh_raise_not_built(
-        "not built: labels of delimited dimensions of records of two or four bytes a character");
-  }
   labels->delimitedInfo = scan;
+  labels->width = scan->width > 1 ? scan->width : 1;
+  if (labels->width > 1) encodeDelimitedLabels(labels, scan->encoding);
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->sourcesDelimitedApart == 0) return;
   auto** each = zeroedRecord<const void*>(static_cast<int64_t>(sizeof(void*)) *
@@ -238,6 +269,12 @@ void labelScanInfo(SummaryLabels* labels) {
   for (int32_t n = 0; n < control->inputCount; ++n) {
     const DelimitedScanInfo* own = vh_input_delimited_info(n);
     each[n] = own != nullptr && own->scanner != nullptr ? own : scan;
+    const auto* chosen = static_cast<const DelimitedScanInfo*>(each[n]);
+    if ((chosen->width > 1 ? chosen->width : 1) != labels->width ||
+        (labels->width > 1 && chosen->encoding != scan->encoding)) {
+      vh_raise_not_built("not built: labels of delimited dimensions of sources of different "
+                         "encodings");
+    }
   }
   labels->sourceDelimitedInfo = each;
   labels->sourceCount = control->inputCount;
@@ -253,6 +290,43 @@ const DelimitedScanInfo* labelScanOf(const SummaryLabels* labels, const unsigned
               sizeof source);
   if (source < 0 || source >= labels->sourceCount) vhinterr("vhsumlab", 1);
   return static_cast<const DelimitedScanInfo*>(labels->sourceDelimitedInfo[source]);
+}
+
+// Passes the blanks and tabs in front of a field of blank-separated records (characters of the
+// records' width).
+void passBlanks(const DelimitedScanInfo* scan, const unsigned char* data,
+                DelimitedFieldSpan* span) {
+  if (scan->width <= 1) {
+    vh_delimited_value_span(scan->scanner, data, span);
+    return;
+  }
+  const int32_t mode = scan->scanner->separatorScanner().mode();
+  if (mode != 2 && mode != 3) return;
+  const auto w = static_cast<size_t>(scan->width);
+  while (span->length >= scan->width && (std::memcmp(data + span->start, scan->blank, w) == 0 ||
+                                         std::memcmp(data + span->start, scan->tab, w) == 0)) {
+    span->start += scan->width;
+    span->length -= scan->width;
+  }
+}
+
+// 1 when the enclosed field found (over several fields: the first of them) opens with an
+// enclosing character and, over several, the last closes with its partner.
+bool enclosedBy(const DelimitedScanInfo* scan, const unsigned char* data,
+                const DelimitedFieldSpan& span, bool several) {
+  const int32_t w = scan->width > 1 ? scan->width : 1;
+  if (span.length < 2 * w) return false;
+  const unsigned char* first = data + span.start;
+  const unsigned char* last = data + span.start + span.length - w;
+  if (w == 1) return scan->opens[*first] != 0 && (!several || *last == scan->closing[*first]);
+  // The last pair with the opening character wins.
+  const uint8_t* closing = nullptr;
+  for (int32_t k = 0; k < scan->pairCount; ++k) {
+    const uint8_t* pair = scan->pairs + 2 * k * w;
+    if (std::memcmp(pair, first, static_cast<size_t>(w)) == 0) closing = pair + w;
+  }
+  return closing != nullptr &&
+         (!several || std::memcmp(last, closing, static_cast<size_t>(w)) == 0);
 }
 
 // Where the record holds the active delimited labels' dimensions (data: its data, scanned from
@@ -273,14 +347,13 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
     if (span.found == 0) continue;  // a record without the field keeps what it has
     span.start += from;
     // In blank-separated records the label goes behind the blanks in front of the field.
-    vh_delimited_value_span(scan->scanner, data, &span);
+    passBlanks(scan, data, &span);
     // The label goes inside the field's enclosing characters; over several fields, inside
     // those that open the first and close the last.
     const bool several = f->delimitedWords[3] > f->delimitedWords[0];
-    if (span.enclosed != 0 && span.length >= 2 && scan->opens[data[span.start]] != 0 &&
-        (!several || data[span.start + span.length - 1] == scan->closing[data[span.start]])) {
-      ++span.start;
-      span.length -= 2;
+    if (span.enclosed != 0 && enclosedBy(scan, data, span, several)) {
+      span.start += labels->width;
+      span.length -= 2 * labels->width;
     }
     f->foundAt = span.start;
     f->foundLength = span.length;
@@ -308,6 +381,20 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
     last->length = std::max(last->at + last->length, p.at + p.length) - last->at;
   }
   return kept;
+}
+
+// Fills bytes with blanks of the records' characters (record: the stored record the blanks go
+// into, whose delimiters give the blank character).
+void writeBlanks(const SummaryLabels* labels, const unsigned char* record, unsigned char* to,
+                 int32_t bytes) {
+  if (labels->width <= 1) {
+    std::memset(to, kLabelBlank, static_cast<size_t>(bytes));
+    return;
+  }
+  const DelimitedScanInfo* scan = labelScanOf(labels, record);
+  const auto w = static_cast<size_t>(labels->width);
+  for (int32_t at = 0; at + labels->width <= bytes; at += labels->width)
+    std::memcpy(to + at, scan->blank, w);
 }
 
 }  // namespace
@@ -484,7 +571,7 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
     to += p.label->labelLength;
     if (fixed) {
       const int32_t blanks = p.length - static_cast<int32_t>(p.label->labelLength);
-      std::memset(to, kLabelBlank, static_cast<size_t>(blanks));
+      writeBlanks(labels, record, to, blanks);
       to += blanks;
     }
     done = p.at + p.length;

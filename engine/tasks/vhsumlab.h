@@ -75,6 +75,7 @@ struct SummaryLabels {
   // labelled record is rebuilt in (made at set-up: nothing is allocated per record).
   int32_t variableCount;
   int32_t activeVariable;
+  int32_t width;                // bytes a character of the records (1, 2 or 4)
   const void* delimitedInfo;
   const void** sourceDelimitedInfo;
   int32_t sourceCount;
@@ -96,7 +97,9 @@ struct SummaryLabels {
 // any other constant by the engine's conversion for the pair, the default label blanks. A
 // delimited field (of one field or several, or a byte range of them): a character constant's
 // text as written (repeats included), a number into an edited numeric as a plain number (no
-// plus sign, no leading zeros), the default label empty. A bit field: a bit string's bits (its
+// plus sign, no leading zeros), the default label empty; records of two or four bytes a
+// character take the text in their encoding (2425 for a text it cannot hold), their enclosing
+// pairs and blanks as their delimiters give them. A bit field: a bit string's bits (its
 // repeats one after another), the default label all bits clear. Labels that are no constants,
 // fields with a format or other pairs, dimensions of other kinds, and delimited dimensions of
 // inputs without delimiters stop the run as not built.

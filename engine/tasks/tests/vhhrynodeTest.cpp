@@ -78,6 +78,8 @@ TEST(HierarchyNodeForms, DecimalsOrderAsTheirValuesWhateverTheirBytesOrDigits) {
   HierarchyNodeOperations operations{};
   operations.kind = kHierarchyFormDecimal;
   operations.formLength = 41;
+  operations.wholeDigits = 31;
+  operations.fractionDigits = 9;
   operations.fieldType = kTypePacked;
   operations.fieldLength = 10;
   operations.toForm = vhcvfix(kTypePacked, 10, kTypePacked, 16);
@@ -107,6 +109,32 @@ TEST(HierarchyNodeForms, DecimalsOrderAsTheirValuesWhateverTheirBytesOrDigits) {
   EXPECT_FALSE(vh_hierarchy_field_form(&operations,
                                        reinterpret_cast<const unsigned char*>(bad.data()), 10,
                                        form));
+}
+
+TEST(HierarchyNodeForms, EditedNumbersKeepEveryDigitTheirTextHolds) {
+  // An edited number of 12 bytes: 12 whole and 12 fraction places past the usual 31 and 9.
+  HierarchyNodeOperations edited{};
+  edited.kind = kHierarchyFormDecimal;
+  edited.wholeDigits = 31;
+  edited.fractionDigits = 12;
+  edited.formLength = 1 + 31 + 12;
+  edited.fieldType = kTypeEditedNumeric;
+  edited.fieldLength = 12;
+  edited.trailingBlanks = 1;
+  edited.toForm = vhcvfix(kTypeEditedNumeric, 12, kTypePacked, 16);
+  ASSERT_NE(edited.toForm, nullptr);
+  using W = Written;
+  expectOrdered(edited, {{{W::kField, "-1.000000001"}},
+                         {{W::kField, "-1          "}, {W::kText, "-1"}},
+                         {{W::kField, "-.0000000001"}},
+                         {{W::kField, "0           "}, {W::kField, "-.0000000000"}},
+                         {{W::kField, ".00000000001"}, {W::kText, "0.000000000010"}},
+                         {{W::kField, "0.9999999999"}},
+                         {{W::kField, "1           "}, {W::kField, "1.0000000000"},
+                          {W::kInteger, "", 1}},
+                         {{W::kField, "1.0000000001"}, {W::kText, "1.000000000100000"}},
+                         {{W::kField, "1.0000000002"}},
+                         {{W::kField, "+1.000000001"}}});
 }
 
 TEST(HierarchyNodeForms, DoublesOrderAsTheirValuesAndMinusZeroIsZero) {
@@ -149,6 +177,8 @@ TEST(HierarchyNodeForms, ScaledNumbersFormAndWriteTheValueTheyStandFor) {
   HierarchyNodeOperations cents{};
   cents.kind = kHierarchyFormDecimal;
   cents.formLength = 41;
+  cents.wholeDigits = 31;
+  cents.fractionDigits = 9;
   cents.fieldType = kTypePacked;
   cents.fieldLength = 4;
   cents.scale = -2;

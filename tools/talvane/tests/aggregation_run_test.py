@@ -2047,6 +2047,114 @@ def delimited_label_places(work):
             fail(case, f"status {status}, {ids}, last record {last}\n{out[-3000:]}")
 
 
+def wide_delimited_labels(work):
+    """Labels of delimited dimensions of records of two or four bytes a character (UTF-16 and
+    UTF-32 of either byte order), each grouping set against a GROUP BY reference computed here,
+    on every road: a label written in the records' encoding (a letter outside ASCII among its
+    characters), inside the quotes of an enclosed field, an empty default label; records of a
+    fixed length padded with the encoding's blanks behind a shorter label; fields apart by
+    blanks, the label behind them; over sortwork. A label the task's characters cannot give
+    ends the run with 2425."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(89)
+    words = ["".join(rng.choice("abcdefgh") for _ in range(rng.randrange(2, 4)))
+             for _ in range(15)]
+    rows = [(rng.choice(words), rng.choice(words), rng.randrange(10000)) for _ in range(20000)]
+    quoted = set(words[::3])
+    q = chr(34)
+    texts = {
+        "quoted": "".join(f"{m:04d},{q + a + q},{q + b + q if b in quoted else b}\n"
+                          for a, b, m in rows),
+        "fixed": "".join(f"{m:04d},{a},{b},".ljust(15) + "\n" for a, b, m in rows),
+        "blanks": "".join(f"{m:04d}  {a} {b}\n" for a, b, m in rows),
+    }
+    # (what, encoding, text, record format, memory, dimensions, labels as given and as shown)
+    cases = [
+        ("UTF-16LE enclosed fields", "UTF-16LE", "quoted", "STREAM LF", "", "ROLLUP",
+         ("a", "b"), {"a": ("'ALLÄ'", "ALLÄ"), "b": (None, "")}),
+        ("UTF-16BE over sortwork", "UTF-16BE", "quoted", "STREAM LF",
+         "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", "CUBE", ("b", "a"),
+         {"a": ("'*'", "*"), "b": ("'été'", "été")}),
+        ("UTF-32LE records of a fixed length", "UTF-32LE", "fixed", "FIXED 64", "", "CUBE",
+         ("a", "b"), {"a": ("'*'", "*"), "b": (None, "")}),
+        ("UTF-32BE fields apart by blanks", "UTF-32BE", "blanks", "STREAM LF", "", "ROLLUP",
+         ("a", "b"), {"a": ("'Å'", "Å"), "b": ("'BB'", "BB")}),
+    ]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    codec = {"UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be", "UTF-32LE": "utf-32-le",
+             "UTF-32BE": "utf-32-be"}
+    utf8 = {"LC_ALL": "C.UTF-8"}
+    for what, encoding, source, form, memory, kind, dims, labels in cases:
+        width = 2 if "16" in encoding else 4
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(texts[source].encode(codec[encoding]))
+        fields = (f"/FIELDS m 1 CHARACTER {4 * width}, a 2: - 2: CHARACTER, "
+                  "b 3: - 3: CHARACTER\n")
+        delimiters = (" FIELDSEPARATOR ',' ENCLOSEDBY '\"'" if source != "blanks" else "")
+        given = " ".join(f"{d} {labels[d][0]}" for d in dims if labels[d][0] is not None)
+        text = (memory + f"/INFILE in.txt {form}{delimiters} ENCODING {encoding}\n" + fields +
+                f"/DIMENSIONSET S {kind} ({', '.join(dims)}) "
+                f"{'ALLVALUELABELS ' + given if given else ''}\n"
+                "/GROUPBY S /SUMMARIZE MAXIMUM m\n"
+                f"/OUTFILE out.txt OVERWRITE {form} ENCODING {encoding}\n")
+        sets = ([set(dims[:k]) for k in range(len(dims), -1, -1)] if kind == "ROLLUP"
+                else cube(dims))
+
+        def expected():
+            want = collections.Counter()
+            for kept in sets:
+                best = {}
+                for a, b, m in rows:
+                    key = tuple(v if d in kept else labels[d][1] for d, v in zip("ab", (a, b)))
+                    best[key] = max(best.get(key, -1), m)
+                for key, m in best.items():
+                    want[key + (m,)] += 1
+            return want
+        want = once(("wide labels", what), expected)
+        for road, env in roads.items():
+            case = f"{kind} ({', '.join(dims)}): {what} on the {road} road"
+            status, ids, out = run(work, text, dict(env, **utf8))
+            if status != 0 or [i for i in ids if not memory or i != "CBAGGMEM"]:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                data = f.read()
+            try:
+                lines = data.decode(codec[encoding]).splitlines()
+            except UnicodeDecodeError as e:
+                fail(case, f"bytes that are no text of the encoding: {e}")
+                continue
+            if source == "fixed":
+                if len(data) != 16 * width * len(lines) or any(len(x) != 15 for x in lines):
+                    fail(case, "a record that is not 16 characters")
+                    continue
+                parsed = [[v.strip() for v in line.split(",")][:3] for line in lines]
+            elif source == "blanks":
+                if any(len(line.split()) != 3 for line in lines):
+                    fail(case, "a label joined to the field before it")
+                    continue
+                parsed = [line.split() for line in lines]
+            else:
+                # Every a is enclosed: its label too.
+                if any(not re.match(r'\d{4},"[^",]*",', line) for line in lines):
+                    fail(case, "a label beside its quotes")
+                    continue
+                parsed = [next(csv.reader([line])) for line in lines]
+            got = collections.Counter((p[1], p[2], int(p[0])) for p in parsed)
+            if not same(got, want):
+                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+    # A label outside the characters of the task's locale.
+    status, ids, out = run(work, "/INFILE in.txt STREAM LF ENCODING UTF-32BE\n" +
+                           "/FIELDS m 1 CHARACTER 16, a 2: - 2: CHARACTER\n"
+                           "/DIMENSIONSET S ROLLUP (a) ALLVALUELABELS a 'Å'\n"
+                           "/GROUPBY S /SUMMARIZE MAXIMUM m\n/OUTFILE out.txt OVERWRITE\n",
+                           {"LC_ALL": "C"})
+    if status == 0 or ids != ["INUNIVAL"]:
+        fail("a label the task's locale cannot give", f"status {status}, {ids}\n{out[-3000:]}")
+
+
 def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
     grouping set that drops the bits shows its label there (a bit string, shorter ones followed
@@ -2315,6 +2423,7 @@ def main():
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
+              wide_delimited_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe, rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,

@@ -3,10 +3,10 @@
 their bytes, through the command program on generated data, and checks every grouping set
 against a GROUP BY over the expanded values computed here: the numbers of an XML document
 (decimals, doubles and integers written as the document spells them: "+1.5", "01.50", ".5",
-"15E-1") matched and grouped by the value they stand for (python's Decimal and float), in
-ROLLUPs and a SUBCUBE spilled to a work file; text collated by the locale (en_US.utf8, and
-de_DE.iso88591 with the task's folding) matched and grouped by its weights and written in their
-order (python's locale.strxfrm).
+"15E-1"; decimals of up to 28 fraction digits) matched and grouped by the value they stand for
+(python's Decimal and float), in ROLLUPs and a SUBCUBE spilled to a work file; text collated by
+the locale (en_US.utf8, and de_DE.iso88591 with the task's folding) matched and grouped by its
+weights and written in their order (python's locale.strxfrm).
 Usage: hierarchy_values_test.py <talvane program>
 """
 import collections
@@ -106,7 +106,7 @@ def qty_levels(q):
 def spellings(value, rng):
     """A decimal as an XML document may write it: a plus sign, leading and trailing zeros, no
     zero before the point."""
-    text = str(value)
+    text = format(value, "f")
     forms = [text, text + ("0" if "." in text else ".0")]
     if value >= 0:
         forms += ["+" + text, "0" + text]
@@ -120,7 +120,11 @@ def orders(count, seed):
     rng = random.Random(seed)
     prices = [Decimal(rng.randrange(-100, 5000)) / 100 for _ in range(50)] + \
         [Decimal(x) for x in ("4.99", "5", "9.995", "9.996", "19.5", "19.51", "42.125",
-                              "42.12", "0", "-0.001", "12.3456789")]
+                              "42.12", "0", "-0.001", "12.3456789")] + \
+        [Decimal(x) for x in ("4.9900000001", "9.9950000000000000000001", "42.1250000000",
+                              "12.3456789012345", "12.3456789012346", "1.00000000001",
+                              "0.0000000000000000000000000001", "-0.000000000000000000000000001",
+                              "19.4999999999999999999999999", "123456789012345678.9012345")]
     rates = {"1.5E0": 1.5, "15E-1": 1.5, "0.15e1": 1.5, "0.5": 0.5, "2.25": 2.25, "225E-2": 2.25,
              "1.0": 1.0, "3": 3.0, "-0.5": -0.5, "1.25": 1.25}
     rows, parts = [], []
