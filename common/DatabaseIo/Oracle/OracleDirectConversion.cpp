@@ -155,23 +155,28 @@ class NumberStep {
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
     switch (blankingOf(placeLength_)) {
       case Blanking::kWords:
-        return writeAs<Blanking::kWords>(value, length, place, placeLength_);
+        return Placed<Blanking::kWords>(this, placeLength_).write(value, length, place);
       case Blanking::kVectors:
-        return writeAs<Blanking::kVectors>(value, length, place, placeLength_);
+        return Placed<Blanking::kVectors>(this, placeLength_).write(value, length, place);
       default:
-        return writeAs<Blanking::kFill>(value, length, place, placeLength_);
+        return Placed<Blanking::kFill>(this, placeLength_).write(value, length, place);
     }
   }
 
   template <Blanking How>
   struct Placed {
+    Placed(const NumberStep* s, uint32_t length)
+        : step(s), placeLength(length), pairsFit(std::min(length / 2, 20u)) {}
+    template <bool = false>
     __attribute__((always_inline)) bool write(const unsigned char* value, uint32_t length,
                                               unsigned char* place) const {
       if (How == Blanking::kWords && placeLength - 8 > 8) __builtin_unreachable();
-      return step->writeAs<How>(value, length, place, placeLength);
+      if (How == Blanking::kWords && pairsFit - 4 > 4) __builtin_unreachable();
+      return step->writeAs<How>(value, length, place, placeLength, pairsFit);
     }
     const NumberStep* step;
-    uint32_t placeLength;  // a copy: the places written may alias the step
+    uint32_t placeLength;  // copies: the places written may alias the step
+    uint32_t pairsFit;     // the digit pairs of a whole positive text the place holds
   };
 
   // The form a pass over several columns takes: places of 8-16 bytes.
@@ -183,23 +188,48 @@ class NumberStep {
   int32_t run(uint32_t, Loop&& loop) const {
     switch (blankingOf(placeLength_)) {
       case Blanking::kWords:
-        return loop(Placed<Blanking::kWords>{this, placeLength_});
+        return loop(Placed<Blanking::kWords>(this, placeLength_));
       case Blanking::kVectors:
-        return loop(Placed<Blanking::kVectors>{this, placeLength_});
+        return loop(Placed<Blanking::kVectors>(this, placeLength_));
       default:
-        return loop(Placed<Blanking::kFill>{this, placeLength_});
+        return loop(Placed<Blanking::kFill>(this, placeLength_));
     }
   }
 
  private:
   template <Blanking How>
   __attribute__((always_inline)) bool writeAs(const unsigned char* value, uint32_t length,
-                                              unsigned char* place, uint32_t placeLength) const {
+                                              unsigned char* place, uint32_t placeLength,
+                                              uint32_t pairsFit) const {
+    // The usual value, whole and positive with its last pair not zero: as many pairs (1-20) as
+    // the exponent, whose text fits the place (1 to pairsFit pairs, one unsigned test). Every
+    // other value goes out of line, so that the loop keeps nothing for it at hand.
+    const uint32_t pairs = value[0] - 1u;
+    if (value[1] - 0xC0u == pairs && pairs - 1u < pairsFit) {
+      if (How == Blanking::kWords && pairs > 8) __builtin_unreachable();
+      if (writeDigits<How, true>(kMantissaPairs.positive, kMantissaPairs.leadingPositive,
+                                 value + 2, pairs, pairs, false, place, placeLength)) {
+        return true;
+      }
+      return writeByBody(value, length, place, placeLength);
+    }
+    return writeOther<How>(value, length, place, placeLength);
+  }
+
+  __attribute__((noinline)) bool writeByBody(const unsigned char* value, uint32_t length,
+                                             unsigned char* place, uint32_t placeLength) const {
+    return convertByBody<Body>(info_, value, length, place, placeLength);
+  }
+
+  template <Blanking How>
+  __attribute__((noinline)) bool writeOther(const unsigned char* value, uint32_t length,
+                                            unsigned char* place, uint32_t placeLength) const {
     if (writeWhole<How>(value, place, placeLength)) return true;
     return convertByBody<Body>(info_, value, length, place, placeLength);
   }
 
-  // May leave part of the place written when it answers false.
+  // The values writeAs does not take itself. May leave part of the place written when it
+  // answers false.
   template <Blanking How>
   __attribute__((always_inline)) static bool writeWhole(const unsigned char* value,
                                                         unsigned char* place,
@@ -207,14 +237,6 @@ class NumberStep {
     const uint32_t l = value[0];
     const uint32_t exponentByte = value[1];
     const unsigned char* mantissa = value + 2;
-    // The usual value, whole and positive with its last pair not zero: as many pairs (1-20) as
-    // the exponent, whose text fits the place. A place of 8-16 bytes holds at most 8.
-    const uint32_t pairs = l - 1;
-    if (exponentByte - 0xC0 == pairs && pairs != 0 && !(2 * pairs > placeLength) &&
-        (How == Blanking::kWords || pairs <= 20)) {
-      return writeDigits<How>(kMantissaPairs.positive, kMantissaPairs.leadingPositive, mantissa,
-                              pairs, pairs, false, place, placeLength);
-    }
     if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
     if (exponentByte >= 0xC1) {
       return writeDigits<How>(kMantissaPairs.positive, kMantissaPairs.leadingPositive, mantissa,
@@ -231,12 +253,14 @@ class NumberStep {
   // The text of a whole number of digits mantissa bytes and exponent pairs of digits, read
   // through pairs and, for the first byte, leading (the sign's tables), right-justified in the
   // place of placeLength bytes.
-  template <Blanking How>
+  // Fits: the caller has seen that the digits are as many as the exponent and that their text
+  // fits the place.
+  template <Blanking How, bool Fits = false>
   __attribute__((always_inline)) static bool writeDigits(
       const uint16_t* pairs, const uint16_t* leading, const unsigned char* mantissa,
       uint32_t digits, uint32_t exponent, bool negative, unsigned char* place,
       uint32_t placeLength) {
-    if (digits > exponent) return false;  // a fraction
+    if (!Fits && digits > exponent) return false;  // a fraction
     const uint16_t firstPair = leading[mantissa[0]];
     // A first byte of 0-9 has a blank for its leading zero; an invalid one reads 0. The first
     // pair is written whole, blank and all, so a text must leave that byte in the place: a
@@ -244,7 +268,9 @@ class NumberStep {
     unsigned char first[2];
     std::memcpy(first, &firstPair, 2);
     const uint32_t oneDigit = first[0] == ' ' ? 1 : 0;
-    if (2 * exponent + (negative ? 1 : 0) > placeLength || firstPair == 0) return false;
+    if ((!Fits && 2 * exponent + (negative ? 1 : 0) > placeLength) || firstPair == 0) {
+      return false;
+    }
     // The place blank first, then the text from its end back.
     blank<How>(place, placeLength);
     // The first pair's place; pair i follows at 2 i, zeros after the last up to the end.
@@ -322,12 +348,14 @@ class DateStep {
   // CCYYMMDD from slots of at least 7 bytes: the century's and the year's pairs read by their
   // bytes, month and day together from kMonthDays once every byte is in its range; February 29
   // is left to the leap year test.
+  // ByteBefore: the byte before the value may be read (it lies in the same row).
   struct DigitsOnly {
+    template <bool ByteBefore = false>
     __attribute__((always_inline)) bool write(
         const unsigned char* value, uint32_t length, unsigned char* place) const {
-      if (inRanges(value)) {
+      if (inRanges<ByteBefore>(value)) {
         const uint32_t monthDay = kMonthDays.text[value[2]][value[3]];
-        if (monthDay != 0) {
+        if (__builtin_expect(monthDay != 0, 1)) {
           std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
           std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
           std::memcpy(place + 4, &monthDay, 4);
@@ -390,9 +418,26 @@ class DateStep {
   }
 
   // Century 110-199, year of the century 100-199, month 1-12, day 1-31, hour 1-24, minute and
-  // second 1-60: every byte against its range at once.
+  // second 1-60: every byte against its range at once. With ByteBefore the seven bytes are read
+  // in one load of eight ending with them.
+  template <bool ByteBefore = false>
   __attribute__((always_inline)) static bool inRanges(const unsigned char* value) {
     using Bytes8 = uint8_t __attribute__((vector_size(8)));
+    if constexpr (ByteBefore) {
+      // In the low half of sixteen bytes: the bounds are then operands in memory, not loaded
+      // into registers again for every value.
+      using Bytes16u = uint8_t __attribute__((vector_size(16)));
+      constexpr Bytes16u kLow = {0, 110, 100, 1, 1, 1, 1, 1};
+      constexpr Bytes16u kRange = {255, 89, 99, 11, 30, 23, 59, 59};
+      using Words = uint64_t __attribute__((vector_size(16)));
+      uint64_t word;
+      std::memcpy(&word, value - 1, 8);
+      const auto bytes = reinterpret_cast<Bytes16u>(Words{word, 0});
+      const auto inside = bytes - kLow <= kRange;
+      uint64_t all;
+      std::memcpy(&all, &inside, 8);
+      return all == ~uint64_t{0};
+    }
     constexpr Bytes8 kLow = {110, 100, 1, 1, 1, 1, 1, 0};
     constexpr Bytes8 kHigh = {199, 199, 12, 31, 24, 60, 60, 255};
     Bytes8 bytes;
@@ -452,6 +497,7 @@ class TextStep {
 
   // A place of 16-32 bytes whose slots hold as many.
   struct Vectors {
+    template <bool = false>
     __attribute__((always_inline)) bool write(
         const unsigned char* value, uint32_t length, unsigned char* place) const {
       uint16_t n;
@@ -583,7 +629,9 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
   // its values) are tested at once, as one word of their bytes, when the row holds a word of
   // the loaded size from the first.
   const ptrdiff_t rowEnd = std::max({(dataAt[I] + static_cast<ptrdiff_t>(lengths[I]))...});
-  bool sideBySide = rowEnd >= (kCount == 1 ? 2 : kCount == 2 ? 4 : 8);
+  // Every value then follows the row's indicators, so the byte before it lies in the row.
+  bool sideBySide = rowEnd >= (kCount == 1 ? 2 : kCount == 2 ? 4 : 8) &&
+                    std::min({dataAt[I]...}) >= static_cast<ptrdiff_t>(2 * kCount);
   for (size_t k = 0; k < kCount && sideBySide; ++k) {
     sideBySide = std::count(indicatorAt, indicatorAt + kCount, static_cast<ptrdiff_t>(2 * k)) == 1;
   }
@@ -602,8 +650,9 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
 #else
         if constexpr (kCount == 3) word >>= 16;
 #endif
-        if (word != 0 ||
-            !(std::get<I>(forms).write(row + dataAt[I], lengths[I], record + offsets[I]) && ...)) {
+        if (word != 0 || !(std::get<I>(forms).template write<true>(row + dataAt[I], lengths[I],
+                                                                    record + offsets[I]) &&
+                           ...)) {
           break;
         }
       } else {
