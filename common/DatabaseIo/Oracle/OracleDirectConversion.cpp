@@ -122,8 +122,9 @@ constexpr struct DatePairs {
 } kDatePairs;
 
 // A DATE's month and day bytes (1-12, 1-31) as the four bytes of their text MMDD in memory,
-// indexed by month and day; 0 for a day past its month's end and for February 29, whose year
-// decides.
+// indexed by day and month, the two bytes as they lie side by side read as one number (month
+// plus 256 times the day); 0 for a day past its month's end and for February 29, whose year
+// decides. 32 KiB, of which a line a day is read.
 constexpr struct MonthDays {
   constexpr MonthDays() : text() {
     constexpr int kEnds[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -132,14 +133,18 @@ constexpr struct MonthDays {
         const uint32_t monthPair = MantissaPairs::pairOf(month);
         const uint32_t dayPair = MantissaPairs::pairOf(day);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        text[month][day] = monthPair | dayPair << 16;
+        text[day * 256 + month] = monthPair | dayPair << 16;
 #else
-        text[month][day] = monthPair << 16 | dayPair;
+        text[day * 256 + month] = monthPair << 16 | dayPair;
 #endif
       }
     }
   }
-  uint32_t text[13][32];
+  // The text of the month and day bytes of a DATE whose bytes are in their ranges.
+  constexpr uint32_t of(const unsigned char* value) const {
+    return text[value[2] | value[3] << 8];
+  }
+  uint32_t text[32 * 256];
 } kMonthDays;
 
 // An Oracle NUMBER (length byte, exponent byte, base-100 digits) into an edited numeric place:
@@ -354,7 +359,7 @@ class DateStep {
     __attribute__((always_inline)) bool write(
         const unsigned char* value, uint32_t length, unsigned char* place) const {
       if (inRanges<ByteBefore>(value)) {
-        const uint32_t monthDay = kMonthDays.text[value[2]][value[3]];
+        const uint32_t monthDay = kMonthDays.of(value);
         if (__builtin_expect(monthDay != 0, 1)) {
           std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
           std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
