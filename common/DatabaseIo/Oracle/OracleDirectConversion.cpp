@@ -273,23 +273,27 @@ class NumberStep {
     unsigned char first[2];
     std::memcpy(first, &firstPair, 2);
     const uint32_t oneDigit = first[0] == ' ' ? 1 : 0;
-    if ((!Fits && 2 * exponent + (negative ? 1 : 0) > placeLength) || firstPair == 0) {
-      return false;
-    }
+    if (!Fits && 2 * exponent + (negative ? 1 : 0) > placeLength) return false;
     // The place blank first, then the text from its end back.
     blank<How>(place, placeLength);
     // The first pair's place; pair i follows at 2 i, zeros after the last up to the end.
     unsigned char* const p = place + placeLength - 2 * exponent;
     if (exponent > digits) std::memset(p + 2 * digits, '0', 2 * (exponent - digits));
-    // Every digit text has the bits 0x30 in both bytes; a byte outside the digit range reads
-    // 0 and clears them.
-    uint32_t seen = 0x3030;
+    // The second byte of every pair the tables give, the first one's too, is a digit, whose
+    // bit 0x10 a byte outside the digit range (which reads 0) clears.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint32_t kDigitBit = 0x1000;
+#else
+    constexpr uint32_t kDigitBit = 0x0010;
+#endif
+    uint32_t seen = firstPair;
     const auto put = [&](uint32_t i) {
       const uint16_t pair = pairs[mantissa[i]];
       seen &= pair;
       std::memcpy(p + 2 * i, &pair, 2);
     };
     // Straight code for each count of pairs after the first, entered at the last pair.
+    if (How == Blanking::kWords && digits - 1 > 7) __builtin_unreachable();  // 1-8 by the place
     switch (digits) {
       case 20: put(19); [[fallthrough]];
       case 19: put(18); [[fallthrough]];
@@ -313,7 +317,7 @@ class NumberStep {
       case 1: break;
       default: __builtin_unreachable();  // 1-20 by the length byte
     }
-    if (seen != 0x3030) return false;
+    if ((seen & kDigitBit) == 0) return false;
     std::memcpy(p, &firstPair, 2);
     if (negative) *(p + oneDigit - 1) = '-';
     return true;
