@@ -644,10 +644,10 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
   for (size_t k = 0; k < kCount && sideBySide; ++k) {
     sideBySide = std::count(indicatorAt, indicatorAt + kCount, static_cast<ptrdiff_t>(2 * k)) == 1;
   }
-  unsigned char* const first = record;
-  unsigned char* const end = record + static_cast<size_t>(rows < 0 ? 0 : rows) * recordLength;
+  const size_t count = static_cast<size_t>(rows < 0 ? 0 : rows);
   const auto convert = [&](auto together) -> int32_t {
-    for (; record != end; row += stride, record += recordLength) {
+    size_t left = count;
+    for (; left != 0; --left, row += stride, record += recordLength) {
       if constexpr (decltype(together)::value) {
         // The row's first 2, 4 or 8 bytes; of 8, the two past the three slots shifted out.
         using Word = std::conditional_t<kCount == 1, uint16_t,
@@ -677,7 +677,7 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
         }
       }
     }
-    return static_cast<int32_t>(static_cast<size_t>(record - first) / recordLength);
+    return static_cast<int32_t>(count - left);
   };
   return sideBySide ? convert(std::true_type{}) : convert(std::false_type{});
 }
