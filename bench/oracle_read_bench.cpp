@@ -3,10 +3,10 @@
 // of this program whose fetch copies rows from prepared fetch buffers (22-byte numbers, 2-byte
 // length texts, 7-byte dates, one block of 1,000 rows) into the reader's row-wise bind buffer,
 // as the client would; the reader unloads each bind buffer into records (the number as an
-// edited number, the text blank-padded, the date as YYYYMMDD). In the same program a loop copies
-// the same row bytes row by row into the same stage buffers. Counters: rows per second, and
-// allocations per 1,000 rows (what remains is per bind buffer and per stage buffer). The
-// stand-in's fetches are also timed alone.
+// edited number, the text blank-padded, the date as YYYYMMDD), pipelined as the statement reads
+// and serially. In the same program a loop copies the same row bytes row by row into the same
+// stage buffers. Counters: rows per second, and allocations per 1,000 rows (what remains is per
+// bind buffer and per stage buffer). The stand-in's fetches are also timed alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -257,7 +257,18 @@ void report(benchmark::State& state, uint64_t allocations) {
   state.counters["allocs/1000rows"] = static_cast<double>(allocations) * 1000.0 / rows;
 }
 
-void BM_OracleSelectReader(benchmark::State& state) {
+// The select reader reading serially: each bind buffer fetched, then unloaded, on one thread.
+class SerialSelectReader : public Oci8ReadSqlStatement {
+ public:
+  using Oci8ReadSqlStatement::Oci8ReadSqlStatement;
+
+ protected:
+  bool usesPipelinedRead() override { return false; }
+};
+
+// Pipelined (the statement's own way: fetches overlap with the unloading activities) or serial.
+template <class Reader>
+void readRows(benchmark::State& state) {
   PreparedFetchWrapper wrapper;
   standin::RunEnvironment run;
   SilentMessageWriter writer;
@@ -266,7 +277,7 @@ void BM_OracleSelectReader(benchmark::State& state) {
   uint64_t allocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Oci8ReadSqlStatement statement(&connection, false);
+    Reader statement(&connection, false);
     statement.setExecutionEnvironment(run.get());
     statement.setSqlText(kQuery);
     statement.setRecordLayout(layout());
@@ -282,6 +293,11 @@ void BM_OracleSelectReader(benchmark::State& state) {
     allocations += bench_allocations.load() - before;
   }
   report(state, allocations);
+}
+
+void BM_OracleSelectReader(benchmark::State& state) { readRows<Oci8ReadSqlStatement>(state); }
+void BM_OracleSelectReaderSerial(benchmark::State& state) {
+  readRows<SerialSelectReader>(state);
 }
 
 // The stand-in's fetches alone, into a row-wise buffer of the reader's layout (three 2-byte
@@ -353,4 +369,8 @@ void BM_RowCopyLoop(benchmark::State& state) {
 BENCHMARK(BM_RowCopyLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_StandInFetchAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OracleSelectReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OracleSelectReaderSerial)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_MAIN();

@@ -122,8 +122,9 @@ constexpr struct DatePairs {
 } kDatePairs;
 
 // A DATE's month and day bytes (1-12, 1-31) as the four bytes of their text MMDD in memory,
-// indexed by month and day; 0 for a day past its month's end and for February 29, whose year
-// decides.
+// indexed by day and month, the two bytes as they lie side by side read as one number (month
+// plus 256 times the day); 0 for a day past its month's end and for February 29, whose year
+// decides. 32 KiB, of which a line a day is read.
 constexpr struct MonthDays {
   constexpr MonthDays() : text() {
     constexpr int kEnds[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -132,14 +133,18 @@ constexpr struct MonthDays {
         const uint32_t monthPair = MantissaPairs::pairOf(month);
         const uint32_t dayPair = MantissaPairs::pairOf(day);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        text[month][day] = monthPair | dayPair << 16;
+        text[day * 256 + month] = monthPair | dayPair << 16;
 #else
-        text[month][day] = monthPair << 16 | dayPair;
+        text[day * 256 + month] = monthPair << 16 | dayPair;
 #endif
       }
     }
   }
-  uint32_t text[13][32];
+  // The text of the month and day bytes of a DATE whose bytes are in their ranges.
+  constexpr uint32_t of(const unsigned char* value) const {
+    return text[value[2] | value[3] << 8];
+  }
+  uint32_t text[32 * 256];
 } kMonthDays;
 
 // An Oracle NUMBER (length byte, exponent byte, base-100 digits) into an edited numeric place:
@@ -155,23 +160,28 @@ class NumberStep {
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
     switch (blankingOf(placeLength_)) {
       case Blanking::kWords:
-        return writeAs<Blanking::kWords>(value, length, place, placeLength_);
+        return Placed<Blanking::kWords>(this, placeLength_).write(value, length, place);
       case Blanking::kVectors:
-        return writeAs<Blanking::kVectors>(value, length, place, placeLength_);
+        return Placed<Blanking::kVectors>(this, placeLength_).write(value, length, place);
       default:
-        return writeAs<Blanking::kFill>(value, length, place, placeLength_);
+        return Placed<Blanking::kFill>(this, placeLength_).write(value, length, place);
     }
   }
 
   template <Blanking How>
   struct Placed {
+    Placed(const NumberStep* s, uint32_t length)
+        : step(s), placeLength(length), pairsFit(std::min(length / 2, 20u)) {}
+    template <bool = false>
     __attribute__((always_inline)) bool write(const unsigned char* value, uint32_t length,
                                               unsigned char* place) const {
       if (How == Blanking::kWords && placeLength - 8 > 8) __builtin_unreachable();
-      return step->writeAs<How>(value, length, place, placeLength);
+      if (How == Blanking::kWords && pairsFit - 4 > 4) __builtin_unreachable();
+      return step->writeAs<How>(value, length, place, placeLength, pairsFit);
     }
     const NumberStep* step;
-    uint32_t placeLength;  // a copy: the places written may alias the step
+    uint32_t placeLength;  // copies: the places written may alias the step
+    uint32_t pairsFit;     // the digit pairs of a whole positive text the place holds
   };
 
   // The form a pass over several columns takes: places of 8-16 bytes.
@@ -183,23 +193,48 @@ class NumberStep {
   int32_t run(uint32_t, Loop&& loop) const {
     switch (blankingOf(placeLength_)) {
       case Blanking::kWords:
-        return loop(Placed<Blanking::kWords>{this, placeLength_});
+        return loop(Placed<Blanking::kWords>(this, placeLength_));
       case Blanking::kVectors:
-        return loop(Placed<Blanking::kVectors>{this, placeLength_});
+        return loop(Placed<Blanking::kVectors>(this, placeLength_));
       default:
-        return loop(Placed<Blanking::kFill>{this, placeLength_});
+        return loop(Placed<Blanking::kFill>(this, placeLength_));
     }
   }
 
  private:
   template <Blanking How>
   __attribute__((always_inline)) bool writeAs(const unsigned char* value, uint32_t length,
-                                              unsigned char* place, uint32_t placeLength) const {
+                                              unsigned char* place, uint32_t placeLength,
+                                              uint32_t pairsFit) const {
+    // The usual value, whole and positive with its last pair not zero: as many pairs (1-20) as
+    // the exponent, whose text fits the place (1 to pairsFit pairs, one unsigned test). Every
+    // other value goes out of line, so that the loop keeps nothing for it at hand.
+    const uint32_t pairs = value[0] - 1u;
+    if (value[1] - 0xC0u == pairs && pairs - 1u < pairsFit) {
+      if (How == Blanking::kWords && pairs > 8) __builtin_unreachable();
+      if (writeDigits<How, true>(kMantissaPairs.positive, kMantissaPairs.leadingPositive,
+                                 value + 2, pairs, pairs, false, place, placeLength)) {
+        return true;
+      }
+      return writeByBody(value, length, place, placeLength);
+    }
+    return writeOther<How>(value, length, place, placeLength);
+  }
+
+  __attribute__((noinline)) bool writeByBody(const unsigned char* value, uint32_t length,
+                                             unsigned char* place, uint32_t placeLength) const {
+    return convertByBody<Body>(info_, value, length, place, placeLength);
+  }
+
+  template <Blanking How>
+  __attribute__((noinline)) bool writeOther(const unsigned char* value, uint32_t length,
+                                            unsigned char* place, uint32_t placeLength) const {
     if (writeWhole<How>(value, place, placeLength)) return true;
     return convertByBody<Body>(info_, value, length, place, placeLength);
   }
 
-  // May leave part of the place written when it answers false.
+  // The values writeAs does not take itself. May leave part of the place written when it
+  // answers false.
   template <Blanking How>
   __attribute__((always_inline)) static bool writeWhole(const unsigned char* value,
                                                         unsigned char* place,
@@ -207,14 +242,6 @@ class NumberStep {
     const uint32_t l = value[0];
     const uint32_t exponentByte = value[1];
     const unsigned char* mantissa = value + 2;
-    // The usual value, whole and positive with its last pair not zero: as many pairs (1-20) as
-    // the exponent, whose text fits the place. A place of 8-16 bytes holds at most 8.
-    const uint32_t pairs = l - 1;
-    if (exponentByte - 0xC0 == pairs && pairs != 0 && !(2 * pairs > placeLength) &&
-        (How == Blanking::kWords || pairs <= 20)) {
-      return writeDigits<How>(kMantissaPairs.positive, kMantissaPairs.leadingPositive, mantissa,
-                              pairs, pairs, false, place, placeLength);
-    }
     if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
     if (exponentByte >= 0xC1) {
       return writeDigits<How>(kMantissaPairs.positive, kMantissaPairs.leadingPositive, mantissa,
@@ -231,12 +258,14 @@ class NumberStep {
   // The text of a whole number of digits mantissa bytes and exponent pairs of digits, read
   // through pairs and, for the first byte, leading (the sign's tables), right-justified in the
   // place of placeLength bytes.
-  template <Blanking How>
+  // Fits: the caller has seen that the digits are as many as the exponent and that their text
+  // fits the place.
+  template <Blanking How, bool Fits = false>
   __attribute__((always_inline)) static bool writeDigits(
       const uint16_t* pairs, const uint16_t* leading, const unsigned char* mantissa,
       uint32_t digits, uint32_t exponent, bool negative, unsigned char* place,
       uint32_t placeLength) {
-    if (digits > exponent) return false;  // a fraction
+    if (!Fits && digits > exponent) return false;  // a fraction
     const uint16_t firstPair = leading[mantissa[0]];
     // A first byte of 0-9 has a blank for its leading zero; an invalid one reads 0. The first
     // pair is written whole, blank and all, so a text must leave that byte in the place: a
@@ -244,21 +273,27 @@ class NumberStep {
     unsigned char first[2];
     std::memcpy(first, &firstPair, 2);
     const uint32_t oneDigit = first[0] == ' ' ? 1 : 0;
-    if (2 * exponent + (negative ? 1 : 0) > placeLength || firstPair == 0) return false;
+    if (!Fits && 2 * exponent + (negative ? 1 : 0) > placeLength) return false;
     // The place blank first, then the text from its end back.
     blank<How>(place, placeLength);
     // The first pair's place; pair i follows at 2 i, zeros after the last up to the end.
     unsigned char* const p = place + placeLength - 2 * exponent;
     if (exponent > digits) std::memset(p + 2 * digits, '0', 2 * (exponent - digits));
-    // Every digit text has the bits 0x30 in both bytes; a byte outside the digit range reads
-    // 0 and clears them.
-    uint32_t seen = 0x3030;
+    // The second byte of every pair the tables give, the first one's too, is a digit, whose
+    // bit 0x10 a byte outside the digit range (which reads 0) clears.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint32_t kDigitBit = 0x1000;
+#else
+    constexpr uint32_t kDigitBit = 0x0010;
+#endif
+    uint32_t seen = firstPair;
     const auto put = [&](uint32_t i) {
       const uint16_t pair = pairs[mantissa[i]];
       seen &= pair;
       std::memcpy(p + 2 * i, &pair, 2);
     };
     // Straight code for each count of pairs after the first, entered at the last pair.
+    if (How == Blanking::kWords && digits - 1 > 7) __builtin_unreachable();  // 1-8 by the place
     switch (digits) {
       case 20: put(19); [[fallthrough]];
       case 19: put(18); [[fallthrough]];
@@ -282,7 +317,7 @@ class NumberStep {
       case 1: break;
       default: __builtin_unreachable();  // 1-20 by the length byte
     }
-    if (seen != 0x3030) return false;
+    if ((seen & kDigitBit) == 0) return false;
     std::memcpy(p, &firstPair, 2);
     if (negative) *(p + oneDigit - 1) = '-';
     return true;
@@ -322,12 +357,14 @@ class DateStep {
   // CCYYMMDD from slots of at least 7 bytes: the century's and the year's pairs read by their
   // bytes, month and day together from kMonthDays once every byte is in its range; February 29
   // is left to the leap year test.
+  // ByteBefore: the byte before the value may be read (it lies in the same row).
   struct DigitsOnly {
+    template <bool ByteBefore = false>
     __attribute__((always_inline)) bool write(
         const unsigned char* value, uint32_t length, unsigned char* place) const {
-      if (inRanges(value)) {
-        const uint32_t monthDay = kMonthDays.text[value[2]][value[3]];
-        if (monthDay != 0) {
+      if (inRanges<ByteBefore>(value)) {
+        const uint32_t monthDay = kMonthDays.of(value);
+        if (__builtin_expect(monthDay != 0, 1)) {
           std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
           std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
           std::memcpy(place + 4, &monthDay, 4);
@@ -390,9 +427,26 @@ class DateStep {
   }
 
   // Century 110-199, year of the century 100-199, month 1-12, day 1-31, hour 1-24, minute and
-  // second 1-60: every byte against its range at once.
+  // second 1-60: every byte against its range at once. With ByteBefore the seven bytes are read
+  // in one load of eight ending with them.
+  template <bool ByteBefore = false>
   __attribute__((always_inline)) static bool inRanges(const unsigned char* value) {
     using Bytes8 = uint8_t __attribute__((vector_size(8)));
+    if constexpr (ByteBefore) {
+      // In the low half of sixteen bytes: the bounds are then operands in memory, not loaded
+      // into registers again for every value.
+      using Bytes16u = uint8_t __attribute__((vector_size(16)));
+      constexpr Bytes16u kLow = {0, 110, 100, 1, 1, 1, 1, 1};
+      constexpr Bytes16u kRange = {255, 89, 99, 11, 30, 23, 59, 59};
+      using Words = uint64_t __attribute__((vector_size(16)));
+      uint64_t word;
+      std::memcpy(&word, value - 1, 8);
+      const auto bytes = reinterpret_cast<Bytes16u>(Words{word, 0});
+      const auto inside = bytes - kLow <= kRange;
+      uint64_t all;
+      std::memcpy(&all, &inside, 8);
+      return all == ~uint64_t{0};
+    }
     constexpr Bytes8 kLow = {110, 100, 1, 1, 1, 1, 1, 0};
     constexpr Bytes8 kHigh = {199, 199, 12, 31, 24, 60, 60, 255};
     Bytes8 bytes;
@@ -452,6 +506,7 @@ class TextStep {
 
   // A place of 16-32 bytes whose slots hold as many.
   struct Vectors {
+    template <bool = false>
     __attribute__((always_inline)) bool write(
         const unsigned char* value, uint32_t length, unsigned char* place) const {
       uint16_t n;
@@ -583,14 +638,16 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
   // its values) are tested at once, as one word of their bytes, when the row holds a word of
   // the loaded size from the first.
   const ptrdiff_t rowEnd = std::max({(dataAt[I] + static_cast<ptrdiff_t>(lengths[I]))...});
-  bool sideBySide = rowEnd >= (kCount == 1 ? 2 : kCount == 2 ? 4 : 8);
+  // Every value then follows the row's indicators, so the byte before it lies in the row.
+  bool sideBySide = rowEnd >= (kCount == 1 ? 2 : kCount == 2 ? 4 : 8) &&
+                    std::min({dataAt[I]...}) >= static_cast<ptrdiff_t>(2 * kCount);
   for (size_t k = 0; k < kCount && sideBySide; ++k) {
     sideBySide = std::count(indicatorAt, indicatorAt + kCount, static_cast<ptrdiff_t>(2 * k)) == 1;
   }
-  unsigned char* const first = record;
-  unsigned char* const end = record + static_cast<size_t>(rows < 0 ? 0 : rows) * recordLength;
+  const size_t count = static_cast<size_t>(rows < 0 ? 0 : rows);
   const auto convert = [&](auto together) -> int32_t {
-    for (; record != end; row += stride, record += recordLength) {
+    size_t left = count;
+    for (; left != 0; --left, row += stride, record += recordLength) {
       if constexpr (decltype(together)::value) {
         // The row's first 2, 4 or 8 bytes; of 8, the two past the three slots shifted out.
         using Word = std::conditional_t<kCount == 1, uint16_t,
@@ -602,8 +659,9 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
 #else
         if constexpr (kCount == 3) word >>= 16;
 #endif
-        if (word != 0 ||
-            !(std::get<I>(forms).write(row + dataAt[I], lengths[I], record + offsets[I]) && ...)) {
+        if (word != 0 || !(std::get<I>(forms).template write<true>(row + dataAt[I], lengths[I],
+                                                                    record + offsets[I]) &&
+                           ...)) {
           break;
         }
       } else {
@@ -619,7 +677,7 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
         }
       }
     }
-    return static_cast<int32_t>(static_cast<size_t>(record - first) / recordLength);
+    return static_cast<int32_t>(count - left);
   };
   return sideBySide ? convert(std::true_type{}) : convert(std::false_type{});
 }

@@ -368,6 +368,17 @@ std::vector<Bytes> dateSlots() {
   slots.push_back(oracleDate(2024, 5, 5, 24, 0, 0));
   slots.push_back(oracleDate(2024, 5, 5, 0, 60, 0));
   slots.push_back(oracleDate(2024, 5, 5, 0, 0, 60));
+  // Each byte of a valid date at the bounds of its range and one past them, 0 and 255: every
+  // byte must be tested, the time's too.
+  static const int kLow[7] = {110, 100, 1, 1, 1, 1, 1};
+  static const int kHigh[7] = {199, 199, 12, 31, 24, 60, 60};
+  for (int at = 0; at < 7; ++at) {
+    for (int byte : {0, kLow[at] - 1, kLow[at], kHigh[at], kHigh[at] + 1, 255}) {
+      Bytes slot = oracleDate(2024, 1, 5, 10, 20, 30);
+      slot[at] = static_cast<unsigned char>(byte);
+      slots.push_back(slot);
+    }
+  }
   for (int k = 0; k < 3000; ++k) {
     slots.push_back(oracleDate(static_cast<int>(random() % 12000) - 2000,
                                1 + static_cast<int>(random() % 12),
@@ -583,6 +594,33 @@ void expectTogetherAsTheConverters(const std::vector<TogetherColumn>& columns,
   }
   // Most blocks run long before a null or an unclean value stops them.
   EXPECT_GT(rowsWritten, kRows / 2);
+  // Every unclean value of every column stops the group at its row, behind a clean row: the
+  // random rows above draw only a few of them.
+  for (size_t c = 0; c < columns.size(); ++c) {
+    for (const Bytes& unclean : values[c].unclean) {
+      Bytes rows(2 * stride, 0xAB);
+      for (size_t r = 0; r < 2; ++r) {
+        for (size_t d = 0; d < columns.size(); ++d) {
+          const Bytes& slot = r == 1 && d == c ? unclean : values[d].clean[0];
+          std::memset(&rows[r * stride + indicatorAt[d]], 0, 2);
+          std::memcpy(&rows[r * stride + slotAt[d]], slot.data(), slot.size());
+        }
+      }
+      for (size_t d = 0; d < columns.size(); ++d) {
+        placed[d].column = {rows.data() + slotAt[d], rows.data() + indicatorAt[d], stride,
+                            columns[d].conversion->slotLength()};
+      }
+      Bytes records(2 * recordLength, 0xCC);
+      const int32_t done = placed[0].conversion->together(
+          placed.data(), static_cast<int32_t>(placed.size()), 2, records.data(), recordLength);
+      ASSERT_EQ(done, 1) << "column " << c << ": " << show(unclean);
+      for (size_t d = 0; d < columns.size(); ++d) {
+        const Bytes& place = values[d].cleanPlaces[0];
+        EXPECT_EQ(Bytes(&records[placeAt[d]], &records[placeAt[d]] + place.size()), place)
+            << "column " << d;
+      }
+    }
+  }
 }
 
 // Kinds out of order and repeated (groups sort them), columns in the forms a group takes
