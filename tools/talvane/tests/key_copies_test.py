@@ -8,7 +8,7 @@ that share bytes with the summarised field; a key collated by a folded sequence 
 its weights; sequence checks and aggregation passes over keys copied or located into the key
 area, with coarser grouping sets over such keys; binary integer keys of lengths the sort core
 has no kind for, compared by value; keys over derived fields, computed into the key area, in
-sorts and in merges.
+sorts and in merges, and merges into targets partitioned by such a key.
 Usage: key_copies_test.py <talvane program>
 """
 import os
