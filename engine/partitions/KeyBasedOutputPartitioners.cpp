@@ -37,14 +37,15 @@ void KeyBasedOutputPartitioner::setPendingRecords(char** records, const int32_t*
   }
   // The batch's last record, for the key break at the start of the next batch.
   const unsigned char* last = data(records[count - 1]);
-  int32_t prefix = keySource_.back;
-  int64_t span = keySource_.recordLength;
+  // Kept with the bytes in front of it that the comparison reads.
+  int32_t prefix = keySource_.front + keySource_.back;
+  int64_t span = keySource_.front + keySource_.recordLength;
   if (keySource_.run != nullptr) {
     prefix = vh_record_prefix(keySource_.run);
     span = vh_stored_span(keySource_.run, last);
   } else if (keySource_.variable != 0) {
     const unsigned char* length = last - keySource_.back;
-    span = keySource_.back + ((length[0] << 8) | length[1]);
+    span = prefix + ((length[0] << 8) | length[1]);
   }
   if (previous_.size() < static_cast<size_t>(span)) previous_.resize(static_cast<size_t>(span));
   std::memcpy(previous_.data(), last - prefix, static_cast<size_t>(span));

@@ -16,6 +16,9 @@
 #include "engine/partitions/OutputPartitioner.h"
 
 class KeyBasedOutputPartitioner : public virtual OutputPartitioner {
+ public:
+  bool comparesKeys() const override { return true; }
+
  protected:
   KeyBasedOutputPartitioner(OutputEntry* target, TaskDefinition* task);
 

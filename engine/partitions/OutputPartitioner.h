@@ -44,13 +44,15 @@ struct RecordSelection;
 // How a field-based partitioner compares the records of the run it writes: the run's key
 // comparison over its stored records (data address = stored address + back). A sort gives its
 // run state (which knows how far a stored record reaches); a merge gives none, its records
-// being a 2-byte length and that many bytes (variable) or recordLength bytes each.
+// being a 2-byte length and that many bytes (variable) or recordLength bytes each, after front
+// bytes the comparison reads too (a merge over a key area: its sequence bytes and the area).
 struct PartitionKeySource {
   const KeyCompareContext* context;
   const SortRunState* run;
   int32_t back;
   int32_t variable;
   int32_t recordLength;
+  int32_t front = 0;
 };
 
 class OutputPartitioner {
@@ -97,6 +99,8 @@ class OutputPartitioner {
 
   // The key comparison of the run, for the field-based kinds.
   void setKeySource(const PartitionKeySource& source) { keySource_ = source; haveKeys_ = true; }
+  // True for the field-based kinds, which compare the records they are handed by the run's keys.
+  virtual bool comparesKeys() const { return false; }
 
   int32_t partitionCount() const { return static_cast<int32_t>(partitions_.size()); }
   // The invocation that made the partitioner and the target's place among the task's targets

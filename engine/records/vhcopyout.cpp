@@ -91,13 +91,24 @@ void vh_output_records(FileOutputs* f, char** records, int32_t count,
     vh_output_select(f->levels[o], &taken, &takenCount, &groups, batchGroups, batchSources);
     if (out->partitioner != nullptr && f->keyContext != nullptr) {
       const int32_t back = f->variable != 0 ? 2 : 0;
-      out->partitioner->setKeySource(
-          PartitionKeySource{f->keyContext, nullptr, back, f->variable, f->recordLength});
+      out->partitioner->setKeySource(PartitionKeySource{f->keyContext, nullptr, back,
+                                                        f->variable, f->recordLength,
+                                                        f->keyFront});
     }
     const PartitionRecordWriter writer{reinterpret_cast<OutputRecordProcedure>(f->procedures[o]),
                                        f->processing, f->levels[o], &f->records[o]};
     vhpartition_write_records(out, writer, taken, groups, takenCount);
   }
+}
+
+int vh_outputs_compare_keys(const FileOutputs* f) {
+  for (int32_t o = 0; o < f->count; ++o) {
+    const OutputFileControl* out = f->controls[o];
+    if (out != nullptr && out->partitioner != nullptr && out->partitioner->comparesKeys()) {
+      return 1;
+    }
+  }
+  return 0;
 }
 
 void vh_write_outputs_behind(FileOutputs* f) { vhofwb_start_outputs(f->controls, f->count); }

@@ -26,6 +26,7 @@ struct FileOutputs {
   const KeyCompareContext* keyContext;
   int32_t variable;              // records carry a 2-byte length
   int32_t recordLength;
+  int32_t keyFront;              // bytes in front of each record the comparison reads (its area)
 };
 
 // Opens every file target of the task by its disposition and prepares it for writing. A target
@@ -47,6 +48,10 @@ void vh_output_records(FileOutputs* outputs, char** records, int32_t count,
 // output's record procedure, levels and record instance.
 void vhpartition_write_records(OutputFileControl* output, const PartitionRecordWriter& writer,
                                char** records, const int32_t* groups, int32_t count);
+
+// 1 when a target is partitioned by field: its partitioner compares the records by the run's
+// keys (keyContext), else 0.
+int vh_outputs_compare_keys(const FileOutputs* outputs);
 
 // Has the file outputs that can be (vhofwb.h) written behind, as many as the processors beside
 // the run's own thread allow: each one's writes then overlap the run's work. The others are

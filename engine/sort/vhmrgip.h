@@ -134,8 +134,9 @@ int32_t vhmrgss_direct_step(DirectMerge* merge);
 void vh_direct_merge_keep_sources(DirectMerge* merge);
 
 // Makes the merge (over a key area) hand on each record with its area in front, as the sort
-// hands on its stored records, for targets that read the values copied there: the output block
-// then points at copies of the staged records, and a step ends early when their room is full.
+// hands on its stored records, for targets that read the values copied there or whose
+// partitions break on the keys compared there: the output block then points at copies of the
+// staged records, and a step ends early when their room is full.
 void vh_direct_merge_hand_on_areas(DirectMerge* merge);
 
 // Closes the inputs and frees the buffers; also after a failed run.

@@ -214,11 +214,12 @@ void vh_merge_inputs(StateRecord* state) {
   RunGuard guard{c};
   if (c->output.outputKind == kRunOutputFiles) {
     vh_open_file_outputs(&c->outputs, task, control);
-    // The merged records come in key order: targets partitioned by field see the key breaks
-    // (not over a key area: the records handed on have none).
-    c->outputs.keyContext = keyArea == nullptr ? context : nullptr;
+    // The merged records come in key order: targets partitioned by field see the key breaks.
+    // Over a key area the comparison reads the area in front of each record handed on.
+    c->outputs.keyContext = context;
     c->outputs.variable = variable;
     c->outputs.recordLength = recordLength;
+    c->outputs.keyFront = keyArea != nullptr ? kSequenceBytes + keyArea->length : 0;
   }
   vh_free_task(&state->task);
   c->started = 1;
@@ -226,8 +227,11 @@ void vh_merge_inputs(StateRecord* state) {
                         c->modes.summaryWithoutFields, c->modes.mergeSwitch, &c->plan, keyArea);
   // A target's condition that tests a record's source reads the input it was merged from.
   if (vhrpini_targets_test_source(control) != 0) vh_direct_merge_keep_sources(&c->merge);
+  // Records are handed on with their areas where a target's steps read the key area's copies
+  // or a target's partitions break on the keys.
   if (c->output.outputKind == kRunOutputFiles && keyArea != nullptr &&
-      readKeyCopies(&c->outputs, keyArea, variable, control) != 0) {
+      (readKeyCopies(&c->outputs, keyArea, variable, control) != 0 ||
+       vh_outputs_compare_keys(&c->outputs) != 0)) {
     vh_direct_merge_hand_on_areas(&c->merge);
   }
   if (c->output.outputKind != kRunOutputFiles) {

@@ -8,7 +8,7 @@ that share bytes with the summarised field; a key collated by a folded sequence 
 its weights; sequence checks and aggregation passes over keys copied or located into the key
 area, with coarser grouping sets over such keys; binary integer keys of lengths the sort core
 has no kind for, compared by value; keys over derived fields, computed into the key area, in
-sorts and in merges.
+sorts and in merges, and merges into targets partitioned by such a key.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -463,6 +463,69 @@ MERGE_CASES = [
 ]
 
 
+def least_loaded(records, key, count):
+    """Groups of equal keys (records in key order) spread over count partitions: each group to
+    the partition holding the fewest records, ties to the one that got a group least recently
+    (at first partitions 1, 2, 3 ... in turn)."""
+    parts = [[] for _ in range(count)]
+    last = list(range(-count, 0))
+    groups = 0
+    previous = object()
+    for r in records:
+        if key(r) != previous:
+            target = min(range(count), key=lambda k: (len(parts[k]), last[k]))
+            last[target] = groups
+            groups += 1
+            previous = key(r)
+        parts[target].append(r)
+    return parts
+
+
+def partitioned_by_computed_keys(work, rows, line, fields, reads):
+    """A merge by a key computed into the key area, into a target partitioned by that key: one
+    file per key value, files of at most 700 records a key, and four partitions taking each key
+    group whole; small reads break groups across the merge's output blocks. The files as
+    python3 groups the merged records."""
+    _, keys, order, reverse, _ = MERGE_CASES[2]
+    parts = [sorted(rows[k::3], key=order, reverse=reverse) for k in range(3)]
+    for k, part in enumerate(parts):
+        with open(os.path.join(work, f"g{k}.txt"), "w") as f:
+            f.write("".join(line(r) for r in part))
+    merged = sorted(parts[0] + parts[1] + parts[2], key=order, reverse=reverse)
+    by_key = {}
+    for r in merged:
+        by_key.setdefault(order(r), []).append(r)
+    sized = {}
+    for k, group in by_key.items():
+        for n in range(0, len(group), 700):
+            sized[f"p_{k}" + (f"_{n // 700}" if n else "") + ".txt"] = group[n:n + 700]
+    schemes = [
+        ("a file per key", "BYFIELD", {f"p_{k}.txt": g for k, g in by_key.items()}),
+        ("700 records a file", "BYFIELD PARTITIONSIZE 700 RECORDS", sized),
+        ("four partitions", "BYFIELD PARTITIONCOUNT 4",
+         {f"p_{n + 1}.txt": g for n, g in enumerate(least_loaded(merged, order, 4))}),
+    ]
+    if max(len(g) for g in by_key.values()) <= 700:
+        failures.append("fixture: a key group over 700 records")
+    for scheme_name, scheme, wanted in schemes:
+        for reads_name, environment in reads:
+            for old in os.listdir(work):
+                if old.startswith("p_"):
+                    os.remove(os.path.join(work, old))
+            task = ("/MERGE\n" + fields + keys.replace("/KEYS", f"/PARTITION p {scheme}\n/KEYS")
+                    + "/OUTFILE p.txt OVERWRITE STREAM LF PARTITION p\n")
+            status, _, err = run(work, task, environment)
+            got = {}
+            for name in os.listdir(work):
+                if name.startswith("p_"):
+                    with open(os.path.join(work, name), "rb") as f:
+                        got[name] = f.read()
+            want = {name: "".join(line(r) for r in g).encode() for name, g in wanted.items()}
+            check(f"merge by a computed key into partitions by it: {scheme_name}, {reads_name}",
+                  (status, sorted(got), [n for n in sorted(want) if got.get(n) != want[n]]),
+                  (0, sorted(want), []), err)
+
+
 def merges_by_computed_keys(work):
     """/MERGE of three inputs, each in the order of a key over a derived field, through the
     merge that reads the inputs' own blocks (small reads, so the inputs are read again many
@@ -470,8 +533,7 @@ def merges_by_computed_keys(work):
     record once, equal keys in input order, against python3's stable sort of the inputs one
     after the other and, where GNU sort can express the key, `sort -m -s`. A summary without
     fields keeps the first record of each computed key; /CHECKSEQUENCE names an input out of
-    the derived key's order (66) and not inputs in it; a target partitioned by the key stops
-    with 1402."""
+    the derived key's order (66) and not inputs in it; targets partitioned by the key."""
     rng = random.Random(51)
     rows = [(rng.randrange(-300, 300),
              "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(1, 5))), i)
@@ -519,12 +581,7 @@ def merges_by_computed_keys(work):
             status, got, err = run(work, task, environment)
             check(f"merge by a computed key, inputs in order checked: {name}, {reads_name}",
                   (status, "(KYSEQ)" in err, got), (0, False, expected), err)
-    # A target partitioned by the key would compare records without their area: a numbered stop.
-    task = ("/MERGE\n" + fields + MERGE_CASES[0][1].replace("/KEYS", "/PARTITION p BYFIELD\n/KEYS") +
-            "/OUTFILE out.txt OVERWRITE STREAM LF PARTITION p\n")
-    status, got, err = run(work, task)
-    check("merge by a computed key into a target partitioned by it",
-          (status, "not built: field-based partitions" in err), (2, True), err)
+    partitioned_by_computed_keys(work, rows, line, fields, reads)
     # The second input's order turned round by the derived key, near its end: input 2 is named
     # and the run ends with status 1, as a merge by keys where they lie does.
     parts = [sorted(rows[k::3], key=lambda r: r[0] * 3) for k in range(3)]

@@ -777,6 +777,27 @@ def table_texts(work):
             files.setdefault(part, []).append(b"".join(value(r, n) for n in names) + b"\n")
         return [b"".join(files.get(k, [])) for k in range(count or len(files))]
 
+    def by_groups(records, names, group, count):
+        """Groups of equal keys, in key order, each whole to the partition holding the fewest
+        records (ties: the one that got a group least recently, at first 1, 2, 3 ...)."""
+        files = [[] for _ in range(count)]
+        last = list(range(-count, 0))
+        groups = 0
+        previous = None
+        for i, r in enumerate(records):
+            if i == 0 or group(r) != previous:
+                target = min(range(count), key=lambda k: (len(files[k]), last[k]))
+                last[target] = groups
+                groups += 1
+                previous = group(r)
+            files[target].append(b"".join(value(r, n) for n in names) + b"\n")
+        return [b"".join(f) for f in files]
+
+    # A merge of eight inputs (its output blocks break inside key groups) by a nillable text into
+    # three partitions taking each group of equal notes whole, null notes one group.
+    halves = [[rows[i] for i in ordered[0::2]], [rows[i] for i in ordered[1::2]]]
+    eight = sorted((halves[0] + halves[1]) * 4, key=lambda r: key(r, "note"))
+
     partition_cases = [
         ("a sort by a text into partitions of 300 records",
          [*source, "/PARTITION", "p", "RANDOM", "PARTITIONSIZE", "300", "RECORDS",
@@ -786,6 +807,11 @@ def table_texts(work):
          [*merged, "/PARTITION", "p", "RANDOM", "100", "RECORDS", "PARTITIONCOUNT", "3",
           "/KEYS", "note,", "customer,", "id"], ["customer,", "note,", "id"],
          partitioned(sorted(rows, key=merge_order), ["customer", "note", "id"], 100, 3)),
+        ("a merge by a nillable text into three partitions by its value",
+         ["/MERGE", *(["/INFILE", "m1.xml", "XML", "/INFILE", "m2.xml", "XML"] * 4),
+          "/PARTITION", "p", "BYFIELD", "PARTITIONCOUNT", "3", "/KEYS", "note"],
+         ["note,", "customer,", "id"],
+         by_groups(eight, ["note", "customer", "id"], lambda r: key(r, "note"), 3)),
     ]
     for case, task, items, wanted in partition_cases:
         for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
