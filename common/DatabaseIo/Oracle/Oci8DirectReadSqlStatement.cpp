@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "common/DatabaseIo/ColumnFormat.h"
 #include "common/DatabaseIo/ColumnInformation.h"
@@ -20,11 +21,15 @@
 #include "common/Generic/System/SystemInformationSystemObject.h"
 #include "common/Generic/System/SystemObject.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ShortByteCopy.h"
+#include "common/Generic/Utilities/UtfConversions.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueCopier.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
+#include "common/ValueHandling/ValueFormatConverterCreatorEncodingAwareConversions.h"
 
 namespace {
 const char kOci8DirectReadSqlStatementSource[] =
@@ -64,16 +69,31 @@ constexpr uint32_t kBytesPerCall = 4194304;
 constexpr uint32_t kPlainRowsAtOnce = 256;
 
 StatusMessage* reason(int number) { return new StatusMessage(number, 2); }
+
+// Whether the converter's way leaves a place after a text shorter than it filled with blanks
+// only (one-byte blanks, the format's own fill all of them).
+bool fillsWithBlanks(const FixedValuePlace& place) {
+  if (place.blank != 0 || place.format == nullptr || place.length == 0) return false;
+  std::vector<unsigned char> fill(place.length, 0);
+  place.format->fillDefault(fill.data(), place.length);
+  return std::all_of(fill.begin(), fill.end(), [](unsigned char c) { return c == 0x20; });
+}
 }  // namespace
 
 // One field of a record written on the block road: its place (after its null indicator's, when
 // it has one), its column, and how the column's stored bytes become its value: copied, through
-// the select's direct step, or through the field's converter.
+// the select's direct step, as a text the converter would only copy, or through the field's
+// converter.
 struct Oci8DirectReadSqlStatement::PlainStep {
   FixedValuePlace place;
   FixedValuePlace indicator;
   bool hasIndicator;
   bool withLengthByte;  // a NUMBER goes on with its stored length byte in front
+  // A text whose converter copies it as it is into a place it fills with blanks: written here
+  // when it fits, after a check for well-formed UTF-8 when checksText (as the converter checks);
+  // any other text is the converter's to write and report.
+  bool copiesText;
+  bool checksText;
   uint32_t column;
   ValueFormatConverter* converter;  // null: copied
   DirectConversion direct;          // its function null: none
@@ -220,6 +240,10 @@ void Oci8DirectReadSqlStatement::preparePlainRecords() {
     if (step.converter != nullptr && (field->typeCode == 2 || field->typeCode == 12) &&
         !findDirectConversion(step.converter, step.direct)) {
       step.direct = DirectConversion{};
+    }
+    if (step.converter != nullptr && !step.withLengthByte && fillsWithBlanks(step.place)) {
+      step.checksText = isCheckedUtf8Copier(*step.converter);
+      step.copiesText = step.checksText || typeid(*step.converter) == typeid(ValueCopier);
     }
     plainSteps_.push_back(step);
   }
@@ -601,6 +625,19 @@ bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block, ui
       writeFixedValue(step->indicator, NewFieldValue{&kPresent, 1, true}, nullptr, record);
     }
     const unsigned char* at = columns[step->column];
+    if (step->copiesText) {
+      const uint32_t length = at[0];
+      const unsigned char* text = at + 1;
+      if (length > step->place.length ||
+          (step->checksText && !is_ascii_text(text, length) &&
+           !is_legal_utf8_text(text, length))) {
+        return false;
+      }
+      unsigned char* place = record + step->place.offset;
+      copyShortBytes(place, text, length);
+      std::memset(place + length, 0x20, step->place.length - length);
+      continue;
+    }
     const NewFieldValue value = step->withLengthByte ? NewFieldValue{at, at[0] + 1u, true}
                                                      : NewFieldValue{at + 1, at[0], true};
     if (step->direct.function != nullptr) {
