@@ -136,8 +136,10 @@ void OracleBindFieldInformation::mapOracleColumnFormat(const ValueFormat& fieldF
       ValueFormat::getEncoding(fieldFormat) == ValueFormat::getEncoding(*format) &&
       fieldFormat.isFixedLength() && fieldFormat.getByteLength() != 0 &&
       static_cast<int32_t>(fieldFormat.getByteLength()) < columnFormat.getLength()) {
-    // The slot holds no more than the field takes; longer values are cut by the client.
-    format->adjustLength(static_cast<int32_t>(fieldFormat.getByteLength()) -
+    // The slot holds one byte more than the field takes; longer values are cut by the client,
+    // and a value the field cannot hold still arrives longer than it, for its conversion to
+    // report as cut (a slot of the field's length would hide it).
+    format->adjustLength(static_cast<int32_t>(fieldFormat.getByteLength()) + 1 -
                          columnFormat.getLength());
   }
   if (valueType == 6) {

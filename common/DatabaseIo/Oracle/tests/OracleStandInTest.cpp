@@ -1519,6 +1519,23 @@ std::vector<std::string> namesOf(const Fields& fields) {
   return names;
 }
 
+// Per message of a read, sorted: its number and its associated messages' numbers and columns
+// (the value shown, which the select gives as far as it fetched it, left out).
+std::vector<std::string> problemColumns(const CopyingMessageWriter& writer) {
+  std::vector<std::string> lines;
+  for (const StatusMessage& message : writer.messages) {
+    std::string line = std::to_string(message.getMessageId());
+    for (const StatusMessage* associated : message.getAssociatedMessages()) {
+      const std::vector<std::string>& arguments = associated->getArguments();
+      line += " " + std::to_string(associated->getMessageId()) + " " +
+              (arguments.size() > 1 ? arguments[1] : std::string());
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 void oracleNumber(ValueFormatCreator& c) { c.designateOracleNumber(); }
 void oracleDate(ValueFormatCreator& c) { c.designateOracleDate(0); }
 
@@ -1582,6 +1599,26 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
     if (std::string(c.name) != "as stored") {
       CopyingMessageWriter selectMessages;
       EXPECT_EQ(read(false, selectMessages, {}, &layout, true, columns), byBlock);
+      // The select reports each record whose values its fields cannot all hold, naming those
+      // values' columns, as the direct read does: as many records as the rows show.
+      EXPECT_EQ(problemColumns(selectMessages), problemColumns(blockMessages));
+      if (std::string(c.name) == "too short") {
+        const auto cut = [](const std::string& hex, size_t field) {
+          return hex != "-" && hex.size() / 2 > field;
+        };
+        size_t rows = 0;
+        for (const auto& line : lines_) {
+          // AMOUNT as an edited number of 4 places: its digits without trailing fraction zeros.
+          std::string amount = line[2];
+          if (amount != "-" && amount.find('.') != std::string::npos) {
+            amount.erase(amount.find_last_not_of('0') + 1);
+            if (amount.back() == '.') amount.pop_back();
+          }
+          if (cut(line[0], 2) || cut(line[1], 7) || (amount != "-" && amount.size() > 4)) ++rows;
+        }
+        EXPECT_EQ(problemColumns(blockMessages).size(), rows);
+        EXPECT_GT(rows, 150u);
+      }
     }
   }
   // A damaged block stops both roads with the same 2091: a row whose columns leave the block,
