@@ -70,6 +70,25 @@ constexpr uint32_t kPlainRowsAtOnce = 256;
 
 StatusMessage* reason(int number) { return new StatusMessage(number, 2); }
 
+// Fills a place with blanks: two overlapping stores of 8 or 16 bytes for 8-32 bytes, a fill
+// for any other length.
+[[gnu::always_inline]] inline void fillBlanks(unsigned char* place, uint32_t length) {
+  if (length - 8u <= 24u) {
+    if (length >= 16) {
+      using Bytes16 = int8_t __attribute__((vector_size(16)));
+      const Bytes16 blanks = Bytes16{} + static_cast<int8_t>(0x20);
+      std::memcpy(place, &blanks, 16);
+      std::memcpy(place + length - 16, &blanks, 16);
+    } else {
+      constexpr uint64_t kBlanks = 0x2020202020202020;
+      std::memcpy(place, &kBlanks, 8);
+      std::memcpy(place + length - 8, &kBlanks, 8);
+    }
+    return;
+  }
+  std::memset(place, 0x20, length);
+}
+
 // Whether the converter's way leaves a place after a text shorter than it filled with blanks
 // only (one-byte blanks, the format's own fill all of them).
 bool fillsWithBlanks(const FixedValuePlace& place) {
@@ -622,7 +641,12 @@ bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block, ui
   const PlainStep* const end = plainSteps_.data() + plainSteps_.size();
   for (const PlainStep* step = plainSteps_.data(); step != end; ++step) {
     if (step->hasIndicator) {
-      writeFixedValue(step->indicator, NewFieldValue{&kPresent, 1, true}, nullptr, record);
+      // The indicator's one byte, as the copy of its one-byte value writes it.
+      if (step->indicator.length == 1) {
+        record[step->indicator.offset] = kPresent;
+      } else {
+        writeFixedValue(step->indicator, NewFieldValue{&kPresent, 1, true}, nullptr, record);
+      }
     }
     const unsigned char* at = columns[step->column];
     if (step->copiesText) {
@@ -634,8 +658,8 @@ bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block, ui
         return false;
       }
       unsigned char* place = record + step->place.offset;
+      fillBlanks(place, step->place.length);
       copyShortBytes(place, text, length);
-      std::memset(place + length, 0x20, step->place.length - length);
       continue;
     }
     const NewFieldValue value = step->withLengthByte ? NewFieldValue{at, at[0] + 1u, true}
