@@ -121,10 +121,10 @@ def row(n, name=None):
 
 
 def odd_texts():
-    """Texts of 0-24 bytes (every length up to 9, and around 16): ASCII; with one byte at the start, middle or end replaced by
-    a well-formed character of two, three or four bytes (cut where it would run past the end)
-    or by a sequence that is not well-formed: a lone continuation byte, an overlong form, a
-    surrogate, a lead byte past F4, a character cut short."""
+    """Texts of 0-24 bytes (every length up to 9, and around 16): ASCII; with one byte at the
+    start, middle or end replaced by a well-formed character of two, three or four bytes or by
+    a sequence that is not well-formed (a lone continuation byte, an overlong form, a surrogate,
+    a lead byte past F4, a character cut short), the text keeping its length where it can."""
     inserts = [b"\xc3\xa9", b"\xe2\x82\xac", b"\xf0\x9f\x98\x80", b"\x80", b"\xc0\x80",
                b"\xed\xa0\x80", b"\xf5\x80\x80\x80", b"\xe2\x82"]
     out = []
