@@ -1649,39 +1649,43 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
     EXPECT_EQ(stops[0].substr(0, 4), "2091");
     EXPECT_EQ(stops[1], stops[0]);
   }
-  // Texts of 0-24 bytes into a field of 8, ASCII or with a byte of the high bit at their start,
-  // middle or end, well-formed UTF-8 or not (in blocks 7 and 8; the backing table cannot hold
-  // them): the block road copies those that fit and are well-formed and leaves the others to the
-  // converter. Both roads give each record as python's decoder has it: a well-formed text copied
-  // (cut to the field), any other one reported with 2558 and its field blank (not the bytes the
-  // stage buffer held before); a text too long reported with 2037.
-  {
-    SCOPED_TRACE("texts");
-    const fs::path rows = dir_ / "texts.txt";
-    const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
-                                "/make_datafile.py' '" + datafile_ + "' '" + rows.string() +
-                                "' --texts";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // Texts of 0-24 bytes into fields of 5, 8 and 20, ASCII or with a byte of the high bit at
+  // their start, middle or end, well-formed UTF-8 or not (in blocks 7 and 8; the backing table
+  // cannot hold them): the block road copies those that fit and are well-formed and leaves the
+  // others to the converter. Both roads give each record as python's decoder has it: a
+  // well-formed text copied (cut to the field), any other one reported with 2558 and its field
+  // blank (not the bytes the stage buffer held before); a text too long reported with 2037.
+  const fs::path rows = dir_ / "texts.txt";
+  const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
+                              "/make_datafile.py' '" + datafile_ + "' '" + rows.string() +
+                              "' --texts";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<std::vector<std::string>> texts;
+  std::ifstream in(rows);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> column;
+    std::istringstream split(line);
+    for (std::string part; std::getline(split, part, ' ');) column.push_back(part);
+    column.resize(3);
+    texts.push_back(column);
+  }
+  ASSERT_GT(texts.size(), 500u);
+  for (const uint32_t field : {5u, 8u, 20u}) {
+    SCOPED_TRACE("texts into " + std::to_string(field) + " bytes");
     std::vector<std::string> expected;
-    std::ifstream in(rows);
-    for (std::string line; std::getline(in, line);) {
-      std::vector<std::string> column;
-      std::istringstream split(line);
-      for (std::string part; std::getline(split, part, ' ');) column.push_back(part);
-      column.resize(3);
+    for (const auto& column : texts) {
       std::string id = hexLiteral(column[0]);
       id = id.substr(1, id.size() - 2);
       std::string name = column[1] == "-" ? "" : hexLiteral(column[1]);
       if (!name.empty()) name = name.substr(1, name.size() - 2);
       if (column[2] == "bad") name.clear();
-      name.resize(std::min<size_t>(name.size(), 8));
+      name.resize(std::min<size_t>(name.size(), field));
       expected.push_back(id + std::string(10 - id.size(), ' ') +
                          (column[1] == "-" ? '\0' : '\1') + name +
-                         std::string(8 - name.size(), ' '));
+                         std::string(field - name.size(), ' '));
     }
     std::sort(expected.begin(), expected.end());
-    ASSERT_GT(expected.size(), 500u);
-    const Fields fields = {{"ID", fixedText(10), false}, {"NAME", fixedText(8), true}};
+    const Fields fields = {{"ID", fixedText(10), false}, {"NAME", fixedText(field), true}};
     const RecordLayout layout = layoutOf(fields);
     std::vector<std::string> reports[2];
     for (const bool blockRoad : {false, true}) {
