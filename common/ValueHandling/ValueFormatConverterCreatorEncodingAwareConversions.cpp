@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
@@ -31,11 +32,14 @@ namespace {
 const char kEncodingAwareSource[] = "ValueFormatConverterCreatorEncodingAwareConversions";
 
 // UTF-8 text into a UTF-8 locale: copied, but only when it is well-formed UTF-8, so invalid
-// input is reported as such rather than passed on unchecked.
+// input is reported as such rather than passed on unchecked. Invalid input writes nothing and
+// says so (target length 0), so that its place is filled as for an empty text instead of
+// keeping the bytes it held before.
 struct Utf8CheckingCopyImp {
   static ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
                                   std::uint32_t& targetLength, ValueFormatConversionInfo* info) {
     if (!is_legal_utf8_text(static_cast<const uint8_t*>(source), sourceLength)) {
+      targetLength = 0;
       return ConversionInvalid;
     }
     return ValueCopyImp::convert(source, sourceLength, target, targetLength, info);
@@ -71,6 +75,11 @@ std::uint32_t intermediateLength(const ValueFormat& text) {
 }
 
 }  // namespace
+
+bool isCheckedUtf8Copier(const ValueFormatConverter& converter) {
+  // The class itself: a subclass may convert otherwise.
+  return typeid(converter) == typeid(Utf8CheckingCopier);
+}
 
 ValueFormatConverterCreatorEncodingAwareConversions::
     ~ValueFormatConverterCreatorEncodingAwareConversions() {

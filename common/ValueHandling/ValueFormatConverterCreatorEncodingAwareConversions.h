@@ -11,6 +11,13 @@ class ValueFormatImp;
 class ValueFormatConversionEnvironment;
 class CharBasedEncodingInfo;
 
+class ValueFormatConverter;
+
+// Whether converter is the copy of UTF-8 text into a UTF-8 local encoding: a text that is not
+// well-formed UTF-8 is refused, any other copied as it is (a place too short cuts it). Readers
+// that copy such texts themselves ask it once per field.
+bool isCheckedUtf8Copier(const ValueFormatConverter& converter);
+
 class ValueFormatConverterCreatorEncodingAwareConversions : public ValueFormatConverterCreator {
  public:
   explicit ValueFormatConverterCreatorEncodingAwareConversions(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "common/DatabaseIo/ColumnFormat.h"
 #include "common/DatabaseIo/ColumnInformation.h"
@@ -20,11 +21,15 @@
 #include "common/Generic/System/SystemInformationSystemObject.h"
 #include "common/Generic/System/SystemObject.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ShortByteCopy.h"
+#include "common/Generic/Utilities/UtfConversions.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueCopier.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
+#include "common/ValueHandling/ValueFormatConverterCreatorEncodingAwareConversions.h"
 
 namespace {
 const char kOci8DirectReadSqlStatementSource[] =
@@ -64,16 +69,50 @@ constexpr uint32_t kBytesPerCall = 4194304;
 constexpr uint32_t kPlainRowsAtOnce = 256;
 
 StatusMessage* reason(int number) { return new StatusMessage(number, 2); }
+
+// Fills a place with blanks: two overlapping stores of 8 or 16 bytes for 8-32 bytes, a fill
+// for any other length.
+[[gnu::always_inline]] inline void fillBlanks(unsigned char* place, uint32_t length) {
+  if (length - 8u <= 24u) {
+    if (length >= 16) {
+      using Bytes16 = int8_t __attribute__((vector_size(16)));
+      const Bytes16 blanks = Bytes16{} + static_cast<int8_t>(0x20);
+      std::memcpy(place, &blanks, 16);
+      std::memcpy(place + length - 16, &blanks, 16);
+    } else {
+      constexpr uint64_t kBlanks = 0x2020202020202020;
+      std::memcpy(place, &kBlanks, 8);
+      std::memcpy(place + length - 8, &kBlanks, 8);
+    }
+    return;
+  }
+  std::memset(place, 0x20, length);
+}
+
+// Whether the converter's way leaves a place after a text shorter than it filled with blanks
+// only (one-byte blanks, the format's own fill all of them).
+bool fillsWithBlanks(const FixedValuePlace& place) {
+  if (place.blank != 0 || place.format == nullptr || place.length == 0) return false;
+  std::vector<unsigned char> fill(place.length, 0);
+  place.format->fillDefault(fill.data(), place.length);
+  return std::all_of(fill.begin(), fill.end(), [](unsigned char c) { return c == 0x20; });
+}
 }  // namespace
 
 // One field of a record written on the block road: its place (after its null indicator's, when
 // it has one), its column, and how the column's stored bytes become its value: copied, through
-// the select's direct step, or through the field's converter.
+// the select's direct step, as a text the converter would only copy, or through the field's
+// converter.
 struct Oci8DirectReadSqlStatement::PlainStep {
   FixedValuePlace place;
   FixedValuePlace indicator;
   bool hasIndicator;
   bool withLengthByte;  // a NUMBER goes on with its stored length byte in front
+  // A text whose converter copies it as it is into a place it fills with blanks: written here
+  // when it fits, after a check for well-formed UTF-8 when checksText (as the converter checks);
+  // any other text is the converter's to write and report.
+  bool copiesText;
+  bool checksText;
   uint32_t column;
   ValueFormatConverter* converter;  // null: copied
   DirectConversion direct;          // its function null: none
@@ -220,6 +259,10 @@ void Oci8DirectReadSqlStatement::preparePlainRecords() {
     if (step.converter != nullptr && (field->typeCode == 2 || field->typeCode == 12) &&
         !findDirectConversion(step.converter, step.direct)) {
       step.direct = DirectConversion{};
+    }
+    if (step.converter != nullptr && !step.withLengthByte && fillsWithBlanks(step.place)) {
+      step.checksText = isCheckedUtf8Copier(*step.converter);
+      step.copiesText = step.checksText || typeid(*step.converter) == typeid(ValueCopier);
     }
     plainSteps_.push_back(step);
   }
@@ -598,9 +641,27 @@ bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block, ui
   const PlainStep* const end = plainSteps_.data() + plainSteps_.size();
   for (const PlainStep* step = plainSteps_.data(); step != end; ++step) {
     if (step->hasIndicator) {
-      writeFixedValue(step->indicator, NewFieldValue{&kPresent, 1, true}, nullptr, record);
+      // The indicator's one byte, as the copy of its one-byte value writes it.
+      if (step->indicator.length == 1) {
+        record[step->indicator.offset] = kPresent;
+      } else {
+        writeFixedValue(step->indicator, NewFieldValue{&kPresent, 1, true}, nullptr, record);
+      }
     }
     const unsigned char* at = columns[step->column];
+    if (step->copiesText) {
+      const uint32_t length = at[0];
+      const unsigned char* text = at + 1;
+      if (length > step->place.length ||
+          (step->checksText && !is_ascii_text(text, length) &&
+           !is_legal_utf8_text(text, length))) {
+        return false;
+      }
+      unsigned char* place = record + step->place.offset;
+      fillBlanks(place, step->place.length);
+      copyShortBytes(place, text, length);
+      continue;
+    }
     const NewFieldValue value = step->withLengthByte ? NewFieldValue{at, at[0] + 1u, true}
                                                      : NewFieldValue{at + 1, at[0], true};
     if (step->direct.function != nullptr) {

@@ -136,8 +136,12 @@ void OracleBindFieldInformation::mapOracleColumnFormat(const ValueFormat& fieldF
       ValueFormat::getEncoding(fieldFormat) == ValueFormat::getEncoding(*format) &&
       fieldFormat.isFixedLength() && fieldFormat.getByteLength() != 0 &&
       static_cast<int32_t>(fieldFormat.getByteLength()) < columnFormat.getLength()) {
-    // The slot holds no more than the field takes; longer values are cut by the client.
-    format->adjustLength(static_cast<int32_t>(fieldFormat.getByteLength()) -
+    // The slot holds no more than the field takes; longer values are cut by the client. A
+    // value read with its length (not blank-padded by the server) gets one byte more, so that
+    // one the field cannot hold still arrives longer than it and its conversion reports it as
+    // cut (a slot of the field's length would hide it).
+    const int32_t spare = !isWriting() && !format->isFixedLength() ? 1 : 0;
+    format->adjustLength(static_cast<int32_t>(fieldFormat.getByteLength()) + spare -
                          columnFormat.getLength());
   }
   if (valueType == 6) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 // Outcome of a core conversion.
 enum UtfConversionResult : int {
@@ -40,6 +41,30 @@ UtfConversionResult utf32_to_utf16(const uint32_t** sourceStart, const uint32_t*
 bool is_legal_utf8_sequence(const uint8_t* bytes, int length);
 // Whether the whole text is a sequence of complete, well-formed UTF-8 characters.
 bool is_legal_utf8_text(const uint8_t* bytes, long length);
+// Whether no byte of the text has its high bit set (plain ASCII, legal UTF-8 as it is): read
+// a word at a time, the last word overlapping the one before, without a loop up to 16 bytes.
+// Reads only the text's own bytes.
+[[gnu::always_inline]] inline bool is_ascii_text(const uint8_t* bytes, uint32_t length) {
+  if (length >= 8) {
+    uint64_t high = 0;
+    uint64_t word;
+    for (uint32_t i = 0; i + 8 < length; i += 8) {
+      memcpy(&word, bytes + i, 8);
+      high |= word;
+    }
+    memcpy(&word, bytes + length - 8, 8);
+    return ((high | word) & 0x8080808080808080ull) == 0;
+  }
+  if (length >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    memcpy(&head, bytes, 4);
+    memcpy(&tail, bytes + length - 4, 4);
+    return ((head | tail) & 0x80808080u) == 0;
+  }
+  if (length == 0) return true;
+  return ((bytes[0] | bytes[length / 2] | bytes[length - 1]) & 0x80) == 0;
+}
 
 // Entry points, always strict: lengths in bytes; the in/out target length is the capacity on
 // entry and the bytes written on return. Results: 0 done, 257 the source ends inside a

@@ -225,17 +225,22 @@ TEST_F(OracleBinding, SlotsAndTypeCodesOfTheColumns) {
     const ValueFormat* field;
     int32_t type;
     int32_t length;
+    bool writing = false;
   } cases[] = {
       {"NUMBER(10)", columnFormat(2, 22, 10, 0), number.get(), 6, 22},
       {"DATE", columnFormat(12, 7), date.get(), 12, 7},
-      {"VARCHAR2(100) into a fixed 10-byte field", columnFormat(1, 100), ten.get(), 9, 12},
+      // The field's 10 bytes, one more to tell a value too long, and the length; written, the
+      // field's bytes and the length; a CHAR comes blank-padded, in the field's length.
+      {"VARCHAR2(100) into a fixed 10-byte field", columnFormat(1, 100), ten.get(), 9, 13},
+      {"VARCHAR2(100) from a fixed 10-byte field", columnFormat(1, 100), ten.get(), 9, 12, true},
+      {"CHAR(100) into a fixed 10-byte field", columnFormat(96, 100), ten.get(), 96, 10},
       {"VARCHAR2(8) into a fixed 10-byte field", columnFormat(1, 8), ten.get(), 9, 10},
       {"CHAR(10)", columnFormat(96, 10), ten.get(), 96, 10},
       {"TIMESTAMP(6)", columnFormat(187, 11, 6), date.get(), 1, 21},
       {"TIMESTAMP(0)", columnFormat(187, 11, 0), date.get(), 1, 14},
   };
   for (const auto& c : cases) {
-    const auto information = bind(c.format, *c.field);
+    const auto information = bind(c.format, *c.field, c.writing);
     ASSERT_NE(information->getBindFormat(), nullptr) << c.what;
     EXPECT_EQ(information->getBindTypeCode(), c.type) << c.what;
     EXPECT_EQ(information->getBindDataLength(), c.length) << c.what;
@@ -317,10 +322,10 @@ TEST_F(OracleBinding, ARowOfIndicatorsAndSlotsRoundedToEvenBytes) {
   {
     OracleBindBuffer buffer(0);
     buffer.allocate(&connection_, &fields, 100);
-    EXPECT_EQ(buffer.getRowLength(), 48u);  // 3 x 2 + 22 + 12 + 7 = 47
+    EXPECT_EQ(buffer.getRowLength(), 48u);  // 3 x 2 + 22 + 13 + 7
     EXPECT_EQ(buffer.getColumnIndicators(1) - buffer.getColumnIndicators(0), 2);
     EXPECT_EQ(buffer.getColumnData(0) - buffer.getBufferStart(), 6);
-    EXPECT_EQ(buffer.getColumnData(2) - buffer.getColumnData(1), 12);
+    EXPECT_EQ(buffer.getColumnData(2) - buffer.getColumnData(1), 13);
     EXPECT_EQ(buffer.getLocatorArray(0), nullptr);
   }
   for (size_t i = 1; i < fields.size(); ++i) delete fields[i];

@@ -1519,15 +1519,40 @@ std::vector<std::string> namesOf(const Fields& fields) {
   return names;
 }
 
-void oracleNumber(ValueFormatCreator& c) { c.designateOracleNumber(); }
-void oracleDate(ValueFormatCreator& c) { c.designateOracleDate(0); }
-
-// The messages of a read as their numbers and arguments.
-std::vector<std::string> shown(const CopyingMessageWriter& writer) {
+// Per message of a read, sorted: its number and its associated messages' numbers and columns
+// (the value shown, which the select gives as far as it fetched it, left out).
+std::vector<std::string> problemColumns(const CopyingMessageWriter& writer) {
   std::vector<std::string> lines;
   for (const StatusMessage& message : writer.messages) {
     std::string line = std::to_string(message.getMessageId());
+    for (const StatusMessage* associated : message.getAssociatedMessages()) {
+      const std::vector<std::string>& arguments = associated->getArguments();
+      line += " " + std::to_string(associated->getMessageId()) + " " +
+              (arguments.size() > 1 ? arguments[1] : std::string());
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+void oracleNumber(ValueFormatCreator& c) { c.designateOracleNumber(); }
+void oracleDate(ValueFormatCreator& c) { c.designateOracleDate(0); }
+
+// The messages of a read as their numbers and arguments, each followed by its associated
+// messages' in brackets.
+std::vector<std::string> shown(const CopyingMessageWriter& writer) {
+  const auto text = [](const StatusMessage& message) {
+    std::string line = std::to_string(message.getMessageId());
     for (const std::string& argument : message.getArguments()) line += " " + argument;
+    return line;
+  };
+  std::vector<std::string> lines;
+  for (const StatusMessage& message : writer.messages) {
+    std::string line = text(message);
+    for (const StatusMessage* associated : message.getAssociatedMessages()) {
+      line += " [" + text(*associated) + "]";
+    }
     lines.push_back(line);
   }
   return lines;
@@ -1574,6 +1599,26 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
     if (std::string(c.name) != "as stored") {
       CopyingMessageWriter selectMessages;
       EXPECT_EQ(read(false, selectMessages, {}, &layout, true, columns), byBlock);
+      // The select reports each record whose values its fields cannot all hold, naming those
+      // values' columns, as the direct read does: as many records as the rows show.
+      EXPECT_EQ(problemColumns(selectMessages), problemColumns(blockMessages));
+      if (std::string(c.name) == "too short") {
+        const auto cut = [](const std::string& hex, size_t field) {
+          return hex != "-" && hex.size() / 2 > field;
+        };
+        size_t rows = 0;
+        for (const auto& line : lines_) {
+          // AMOUNT as an edited number of 4 places: its digits without trailing fraction zeros.
+          std::string amount = line[2];
+          if (amount != "-" && amount.find('.') != std::string::npos) {
+            amount.erase(amount.find_last_not_of('0') + 1);
+            if (amount.back() == '.') amount.pop_back();
+          }
+          if (cut(line[0], 2) || cut(line[1], 7) || (amount != "-" && amount.size() > 4)) ++rows;
+        }
+        EXPECT_EQ(problemColumns(blockMessages).size(), rows);
+        EXPECT_GT(rows, 150u);
+      }
     }
   }
   // A damaged block stops both roads with the same 2091: a row whose columns leave the block,
@@ -1603,6 +1648,60 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
     ASSERT_EQ(stops.size(), 2u);
     EXPECT_EQ(stops[0].substr(0, 4), "2091");
     EXPECT_EQ(stops[1], stops[0]);
+  }
+  // Texts of 0-24 bytes into fields of 5, 8 and 20, ASCII or with a byte of the high bit at
+  // their start, middle or end, well-formed UTF-8 or not (in blocks 7 and 8; the backing table
+  // cannot hold them): the block road copies those that fit and are well-formed and leaves the
+  // others to the converter. Both roads give each record as python's decoder has it: a
+  // well-formed text copied (cut to the field), any other one reported with 2558 and its field
+  // blank (not the bytes the stage buffer held before); a text too long reported with 2037.
+  const fs::path rows = dir_ / "texts.txt";
+  const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
+                              "/make_datafile.py' '" + datafile_ + "' '" + rows.string() +
+                              "' --texts";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<std::vector<std::string>> texts;
+  std::ifstream in(rows);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> column;
+    std::istringstream split(line);
+    for (std::string part; std::getline(split, part, ' ');) column.push_back(part);
+    column.resize(3);
+    texts.push_back(column);
+  }
+  ASSERT_GT(texts.size(), 500u);
+  for (const uint32_t field : {5u, 8u, 20u}) {
+    SCOPED_TRACE("texts into " + std::to_string(field) + " bytes");
+    std::vector<std::string> expected;
+    for (const auto& column : texts) {
+      std::string id = hexLiteral(column[0]);
+      id = id.substr(1, id.size() - 2);
+      std::string name = column[1] == "-" ? "" : hexLiteral(column[1]);
+      if (!name.empty()) name = name.substr(1, name.size() - 2);
+      if (column[2] == "bad") name.clear();
+      name.resize(std::min<size_t>(name.size(), field));
+      expected.push_back(id + std::string(10 - id.size(), ' ') +
+                         (column[1] == "-" ? '\0' : '\1') + name +
+                         std::string(field - name.size(), ' '));
+    }
+    std::sort(expected.begin(), expected.end());
+    const Fields fields = {{"ID", fixedText(10), false}, {"NAME", fixedText(field), true}};
+    const RecordLayout layout = layoutOf(fields);
+    std::vector<std::string> reports[2];
+    for (const bool blockRoad : {false, true}) {
+      CopyingMessageWriter messages;
+      EXPECT_EQ(read(true, messages, {}, &layout, blockRoad, namesOf(fields)), expected);
+      EXPECT_EQ(usedBlockRoad_, blockRoad);
+      reports[blockRoad ? 1 : 0] = shown(messages);
+    }
+    EXPECT_EQ(reports[1], reports[0]);
+    const auto count = [&](const char* number) {
+      return std::count_if(reports[0].begin(), reports[0].end(), [&](const std::string& line) {
+        return line.find(std::string("[") + number) != std::string::npos;
+      });
+    };
+    EXPECT_GT(count("2558"), 100);
+    EXPECT_GT(count("2037"), 10);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,6 +176,30 @@ TEST(UtfConversionsTest, Utf8ValidityWithinAsciiRuns) {
         EXPECT_FALSE(is_legal_utf8_text(text.data(), static_cast<long>(at + cut)));
       }
       EXPECT_TRUE(is_legal_utf8_text(text.data(), static_cast<long>(at)));
+    }
+  }
+}
+
+// Texts of every length up to 40 with one byte of the high bit at every place, the rest ASCII:
+// ASCII exactly when that byte lies outside the text; a text of one such byte and no other
+// (bytes 0x80 and 0xFF) at every length.
+TEST(UtfConversionsTest, AsciiTextsOfEveryLengthWithTheHighBitAnywhere) {
+  for (const uint8_t high : {uint8_t{0x80}, uint8_t{0xC3}, uint8_t{0xFF}}) {
+    for (uint32_t length = 0; length <= 40; ++length) {
+      // The text lies inside a longer buffer whose bytes around it have the high bit: a check
+      // reading past either end of the text would see them.
+      Bytes buffer(length + 32, 0xFF);
+      uint8_t* const text = buffer.data() + 16;
+      EXPECT_TRUE(is_ascii_text(text, 0));
+      std::fill(text, text + length, 'a');
+      EXPECT_TRUE(is_ascii_text(text, length)) << length;
+      for (uint32_t at = 0; at < length; ++at) {
+        text[at] = high;
+        EXPECT_FALSE(is_ascii_text(text, length)) << "length " << length << " at " << at;
+        text[at] = 0x7F;
+        EXPECT_TRUE(is_ascii_text(text, length)) << "length " << length << " at " << at;
+        text[at] = 'a';
+      }
     }
   }
 }

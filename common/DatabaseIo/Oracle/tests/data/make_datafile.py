@@ -12,7 +12,7 @@ head piece in block 4, its data in block 17), a row chained over two blocks whos
 column is split between the pieces, a 300-byte column (stored FE 2C 01), nulls, and blocks
 with different numbers of transaction slots.
 
-usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND | --typed]
+usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND | --typed | --texts]
        make_datafile.py --big DATAFILE MEBIBYTES [MARK]
 ROWS.txt gets one line per live row: the columns as hex, a null as "-", separated by blanks,
 sorted. --damage writes one block whose row directory (dir), column length (column) or
@@ -24,6 +24,10 @@ gives a row of block 9 the flags of a last piece whose last column continues.
 byte, digit bytes, negative numbers with a 102 end byte) and a DATE (century, year, month,
 day, hour, minute, second, each in excess form), shown in ROWS.txt as the decimal text and
 YYYY-MM-DD.
+--texts puts in blocks 7 and 8, in place of their rows, rows whose second column holds texts of 0-24
+bytes: ASCII, and with a byte of the high bit at their start, middle or end, in a well-formed
+UTF-8 character or in a sequence that is not one (these the backing table cannot hold); their
+lines in ROWS.txt end in "utf8" or "bad", python's strict decoder's verdict on the text.
 """
 import datetime
 import struct
@@ -116,6 +120,31 @@ def row(n, name=None):
     return [str(n).encode(), name if name is not None else ("name%d" % n).encode()]
 
 
+def odd_texts():
+    """Texts of 0-24 bytes (every length up to 9, and around 16): ASCII; with one byte at the
+    start, middle or end replaced by a well-formed character of two, three or four bytes or by
+    a sequence that is not well-formed (a lone continuation byte, an overlong form, a surrogate,
+    a lead byte past F4, a character cut short), the text keeping its length where it can."""
+    inserts = [b"\xc3\xa9", b"\xe2\x82\xac", b"\xf0\x9f\x98\x80", b"\x80", b"\xc0\x80",
+               b"\xed\xa0\x80", b"\xf5\x80\x80\x80", b"\xe2\x82"]
+    out = []
+    for length in list(range(10)) + [12, 15, 16, 17, 20, 24]:
+        text = bytes(97 + i % 26 for i in range(length))
+        out.append(text)
+        for at in sorted({0, length // 2, length - 1}) if length else []:
+            for insert in inserts:
+                out.append((text[:at] + insert + text[at + 1:])[:max(length, at + len(insert))])
+    return out
+
+
+def well_formed(text):
+    try:
+        text.decode("utf-8", "strict")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
 def big(path, mebibytes, mark=None):
     """A segment of extents of 1024 blocks, every block full of rows; the high-water mark after
     the segment's last block or after MARK blocks of the segment (its header included)."""
@@ -145,6 +174,7 @@ def main():
     path, rows_path = sys.argv[1], sys.argv[2]
     damage = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--damage" else None
     extra = (lambda n: typed(n)) if len(sys.argv) > 3 and sys.argv[3] == "--typed" else (lambda n: [])
+    texts = len(sys.argv) > 3 and sys.argv[3] == "--texts"
     blocks = [bytearray(BLOCK) for _ in range(40)]
     blocks[0][0] = 0x0B  # file header
     live = []
@@ -195,6 +225,12 @@ def main():
     live.append([b"300", wide] + extra(300))
     for b in (7, 8, 9):
         put(b, plain(40), itl=2)
+    if texts:
+        del live[-120:-40]
+        rows = [[b"t%d" % k, text] for k, text in enumerate(odd_texts())]
+        put(7, [piece(0x2C, cols) for cols in rows[0::2]])
+        put(8, [piece(0x2C, cols) for cols in rows[1::2]])
+        live.extend(cols + [("", "utf8" if well_formed(cols[1]) else "bad")] for cols in rows)
     # Extent 1: blocks 16-20 below the mark; 17 holds the migrated row's data.
     put(16, plain(30))
     migrated = [b"555", b"migrated"] + extra(555)
