@@ -220,31 +220,89 @@ constexpr uint32_t kShortValueSlack = 32;    // bytes a short path may write pas
 // characters as decodeEnclosedField gives them: each closing byte dropped and the byte after it
 // kept (a doubled closing character made single, a closing byte at the very end dropped), written
 // into out, which holds n + kShortValueSlack bytes (those past the result left undefined).
-// Answers the result's length.
-[[gnu::always_inline]] inline uint32_t reduceShortNarrowContent(const unsigned char* content,
-                                                                uint32_t n,
-                                                                unsigned char closing,
-                                                                unsigned char* out) {
+// Answers the result's length. Any text, a byte at a time from a copy on the stack.
+[[gnu::noinline]] inline uint32_t reduceShortNarrowContentInSteps(const unsigned char* content,
+                                                                  uint32_t n,
+                                                                  unsigned char closing,
+                                                                  unsigned char* out) {
   const ShortNarrowValue v(content, n);
   uint64_t marks = v.marks(closing);
-  if (marks == 0) {
-    v.copyTo(out);
-    return n;
-  }
   unsigned char bytes[kShortValueCeiling + 32];
   v.copyTo(bytes);
   unsigned char* o = out;
   uint32_t from = 0;
-  do {
+  while (marks != 0) {
     const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
     copy32Bytes(o, bytes + from);
     o += at - from;
     from = at + 1;  // the byte after the closing one is content, whatever it is
     marks &= ~(3ULL << at);
-  } while (marks != 0);
+  }
   copy32Bytes(o, bytes + from);
   o += n - from;
   return static_cast<uint32_t>(o - out);
+}
+
+// The n content bytes without the byte at (none when at is n), written at out as two
+// overlapping stores of Width (8 or 16) bytes: each lane takes the byte at its place or the one
+// after, by comparing its place with the dropped byte's, so no branch depends on where the byte
+// is. Reads only the n bytes: the shifted head is read from content + 1, so n must be at least
+// Width + 1, and at most 2 Width. Answers the result's length.
+template <int Width>
+[[gnu::always_inline]] inline uint32_t copyDroppingOneByte(const unsigned char* content,
+                                                           uint32_t n, uint32_t at,
+                                                           unsigned char* out) {
+  const auto load = [](const unsigned char* p) {
+    return Width == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                       : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
+  const auto store = [](unsigned char* p, __m128i bytes) {
+    if (Width == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+    }
+  };
+  // Lane k keeps its own byte while k is below limit, else takes the next one.
+  const auto choose = [](__m128i own, __m128i next, int32_t limit) {
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(limit)), lanes);
+    return _mm_or_si128(_mm_and_si128(keep, own), _mm_andnot_si128(keep, next));
+  };
+  const uint32_t dropped = at < n ? 1 : 0;
+  const uint32_t length = n - dropped;
+  // The tail's own bytes end at the result's end; the next ones are the content's last (when no
+  // byte is dropped no lane takes them).
+  const __m128i tailOwn = load(content + length - Width);
+  const __m128i tailNext = load(content + n - Width);
+  const __m128i head = choose(load(content), load(content + 1), static_cast<int32_t>(at));
+  const __m128i tail =
+      choose(tailOwn, tailNext, static_cast<int32_t>(at) - static_cast<int32_t>(length - Width));
+  store(out, head);
+  store(out + length - Width, tail);
+  return length;
+}
+
+// reduceShortNarrowContentInSteps, with the usual texts taken inline: those without a closing
+// byte copied as they are, those with one (at least nine bytes) copied without it, without a
+// branch on its place.
+[[gnu::always_inline]] inline uint32_t reduceShortNarrowContent(const unsigned char* content,
+                                                                uint32_t n,
+                                                                unsigned char closing,
+                                                                unsigned char* out) {
+  const ShortNarrowValue v(content, n);
+  const uint64_t marks = v.marks(closing);
+  if (marks == 0) {
+    v.copyTo(out);
+    return n;
+  }
+  // The first closing byte; the byte after it is content whatever it is.
+  const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
+  if ((marks & ~(3ULL << at)) != 0 || n <= 8) {
+    return reduceShortNarrowContentInSteps(content, n, closing, out);
+  }
+  return n > 16 ? copyDroppingOneByte<16>(content, n, at, out)
+                : copyDroppingOneByte<8>(content, n, at, out);
 }
 #endif
 

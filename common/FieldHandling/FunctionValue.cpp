@@ -45,9 +45,11 @@ inline int transformShortValue(const EncloseValueFunction& function, const Value
   return function.encloseShortValue(argument, analysis, work, value, out);
 }
 template <>
-inline int transformShortValue(const ReduceValueFunction& function, const ValueSlice& argument,
-                        const EnclosureAnalysis& analysis, ValueSlice& work, ValueSlice& value,
-                        ValueExtractionInformation& out) {
+[[gnu::always_inline]] inline int transformShortValue(const ReduceValueFunction& function,
+                                                      const ValueSlice& argument,
+                                                      const EnclosureAnalysis& analysis,
+                                                      ValueSlice& work, ValueSlice& value,
+                                                      ValueExtractionInformation& out) {
   return function.reduceShortValue(argument, analysis, work, value, out);
 }
 
@@ -155,6 +157,57 @@ inline int FunctionValue::extractThrough(const unsigned char* record, uint32_t r
   }
   return finishThrough<Function>(answer, argument, argumentInformation, argumentWork, resultWork,
                                  work, value, extraction, argumentShare, missingStaysMissing);
+}
+
+template <class Function>
+inline int FunctionValue::extractLendingInformation(const unsigned char* record,
+                                                   uint32_t recordLength,
+                                                   const ProcessedRecordInformation* information,
+                                                   ValueSlice& work, ValueSlice& value,
+                                                   ValueExtractionInformation& extraction,
+                                                   uint32_t argumentShare,
+                                                   bool missingStaysMissing) const {
+  if (perElement_ || extraction.enclosureAnalysis == nullptr) {
+    return extractThroughOutOfLine<Function>(record, recordLength, information, work, value,
+                                             extraction, argumentShare, missingStaysMissing);
+  }
+  const uint32_t argumentLength = work.length / argumentShare;
+  ValueSlice argumentWork{work.data, argumentLength};
+  // What an argument may leave unwritten, as extractThrough resets it; the separators and the
+  // context are the caller's, as extractThrough hands them on outside element mode.
+  extraction.bitPosition = 0;
+  extraction.missingFieldCount = 0;
+  extraction.rawStart = nullptr;
+  extraction.rawLength = 0;
+  extraction.enclosureAnalysis->enclosed = 0;
+  ValueSlice argument{};
+  const int answer = argument_->extractValue(record, recordLength, information, argumentWork,
+                                             argument, extraction);
+  extraction.bitPosition = 0;
+  if (answer == kFound) {
+    ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
+    if (transformShortValue(*static_cast<const Function*>(this), argument,
+                            *extraction.enclosureAnalysis, resultWork, value,
+                            extraction) == kFound) {
+      return kFound;
+    }
+  }
+  return finishLending<Function>(answer, argument, argumentWork.length, work, value, extraction,
+                                 argumentShare, missingStaysMissing);
+}
+
+template <class Function>
+int FunctionValue::finishLending(int answer, ValueSlice argument, uint32_t argumentWorkLength,
+                                 ValueSlice& work, ValueSlice& value,
+                                 ValueExtractionInformation& extraction, uint32_t argumentShare,
+                                 bool missingStaysMissing) const {
+  const uint32_t argumentLength = work.length / argumentShare;
+  const ValueSlice argumentWork{work.data, argumentWorkLength};
+  ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
+  // finishThrough reads the argument's information before it writes the result's, so the two
+  // may be one.
+  return finishThrough<Function>(answer, argument, extraction, argumentWork, resultWork, work,
+                                 value, extraction, argumentShare, missingStaysMissing);
 }
 
 template <class Function>
@@ -565,6 +618,6 @@ int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t reco
                                       const ProcessedRecordInformation* information,
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction) const {
-  return extractThrough<ReduceValueFunction>(record, recordLength, information, work, value,
-                                             extraction, 2, true);
+  return extractLendingInformation<ReduceValueFunction>(record, recordLength, information, work,
+                                                        value, extraction, 2, true);
 }

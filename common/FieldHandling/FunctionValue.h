@@ -86,6 +86,23 @@ class FunctionValue : public Value {
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction,
                                       uint32_t argumentShare, bool missingStaysMissing) const;
+  // extractThrough for reduce, whose result is never enclosed: the caller's information is
+  // lent to the argument (reset as extractThrough resets its own) instead of one of its own, so
+  // nothing is copied back and the general path's frame is spared; the caller's analysis then
+  // holds the argument's until the result marks it not enclosed. Taken only outside element
+  // mode and with a caller's analysis, else extractThrough.
+  template <class Function>
+  int extractLendingInformation(const unsigned char* record, uint32_t recordLength,
+                                const ProcessedRecordInformation* information, ValueSlice& work,
+                                ValueSlice& value, ValueExtractionInformation& extraction,
+                                uint32_t argumentShare, bool missingStaysMissing) const;
+  // The rest of extractLendingInformation, out of line, once the argument answered; the
+  // argument's share of work has argumentWorkLength as the argument left it.
+  template <class Function>
+  [[gnu::noinline]] int finishLending(int answer, ValueSlice argument, uint32_t argumentWorkLength,
+                                      ValueSlice& work, ValueSlice& value,
+                                      ValueExtractionInformation& extraction,
+                                      uint32_t argumentShare, bool missingStaysMissing) const;
   // The usual case taken before extractThrough, inline: a plain positional argument read here
   // and a short value transformed in one pass into work as extractThrough would; -1 (nothing
   // written) for any other.

@@ -236,7 +236,14 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
   // The extended kind always has a base record (and a length word): never copied this way.
   plainMaximum_ =
       longest <= kLargestOffset && !alwaysHasLengthWord() ? static_cast<uint32_t>(longest) : 0;
-  smallBuilder_ = plainMaximum_ != 0 ? smallBuilderFor(fixed_.size(), variable_.size()) : nullptr;
+  // Values of at most 32 bytes are copied without a call.
+  bool shortValues = true;
+  for (const std::vector<Entry>* entries : {&fixed_, &variable_}) {
+    for (const Entry& e : *entries) shortValues = shortValues && e.length <= 32;
+  }
+  smallBuilder_ = plainMaximum_ != 0
+                      ? smallBuilderFor(fixed_.size(), variable_.size(), shortValues)
+                      : nullptr;
 }
 
 bool SetOfValuesLayoutHelper::mayOverlap(const ValueId& first, const ValueId& second) const {
@@ -440,7 +447,7 @@ namespace {
 
 }  // namespace
 
-template <int kFixed, int kVariable>
+template <int kFixed, int kVariable, bool kShortValues>
 uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper& layout,
                                                    const NewFieldValue* values,
                                                    unsigned char* record) {
@@ -458,7 +465,11 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
     const NewFieldValue& v = valueOf(step);
     unsigned char* at = record + step.offset;
     if (v.length >= step.length) {
-      copyShortBytes(at, v.bytes, step.length);
+      copyBytesUpTo32<!kShortValues>(at, v.bytes, step.length);
+    } else if (kShortValues) {
+      // A fixed value to fill: the record is built again by the builder that calls out for it,
+      // so that this one calls nothing and keeps nothing across a call.
+      return buildSmallRecord<kFixed, kVariable, false>(layout, values, record);
     } else {
       copyShortFixedValue(at, v, step.length, step.blank);
     }
@@ -473,7 +484,7 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
       const CopyStep& step = variable[j];
       const NewFieldValue& v = valueOf(step);
       const uint32_t written = v.length < step.length ? v.length : step.length;
-      copyShortBytes(record + cursor, v.bytes, written);
+      copyBytesUpTo32<!kShortValues>(record + cursor, v.bytes, written);
       const auto offset = static_cast<uint16_t>(cursor);
       std::memcpy(record + 2 + 2 * j, &offset, 2);
       cursor += written;
@@ -485,24 +496,32 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
 }
 
 SetOfValuesLayoutHelper::SmallBuilder SetOfValuesLayoutHelper::smallBuilderFor(
-    size_t fixedCount, size_t variableCount) {
+    size_t fixedCount, size_t variableCount, bool shortValues) {
   // The length word is made by swapping the bytes of a machine-order word.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  static constexpr SmallBuilder kBuilders[5][4] = {
-      {nullptr, &buildSmallRecord<0, 1>, &buildSmallRecord<0, 2>, &buildSmallRecord<0, 3>},
-      {&buildSmallRecord<1, 0>, &buildSmallRecord<1, 1>, &buildSmallRecord<1, 2>,
-       &buildSmallRecord<1, 3>},
-      {&buildSmallRecord<2, 0>, &buildSmallRecord<2, 1>, &buildSmallRecord<2, 2>,
-       &buildSmallRecord<2, 3>},
-      {&buildSmallRecord<3, 0>, &buildSmallRecord<3, 1>, &buildSmallRecord<3, 2>,
-       &buildSmallRecord<3, 3>},
-      {&buildSmallRecord<4, 0>, &buildSmallRecord<4, 1>, &buildSmallRecord<4, 2>,
-       &buildSmallRecord<4, 3>},
-  };
-  if (fixedCount < 5 && variableCount < 4) return kBuilders[fixedCount][variableCount];
+#define TALVANE_SMALL_BUILDERS(kShort)                                                       \
+  {                                                                                          \
+    {nullptr, &buildSmallRecord<0, 1, kShort>, &buildSmallRecord<0, 2, kShort>,              \
+     &buildSmallRecord<0, 3, kShort>},                                                       \
+        {&buildSmallRecord<1, 0, kShort>, &buildSmallRecord<1, 1, kShort>,                   \
+         &buildSmallRecord<1, 2, kShort>, &buildSmallRecord<1, 3, kShort>},                  \
+        {&buildSmallRecord<2, 0, kShort>, &buildSmallRecord<2, 1, kShort>,                   \
+         &buildSmallRecord<2, 2, kShort>, &buildSmallRecord<2, 3, kShort>},                  \
+        {&buildSmallRecord<3, 0, kShort>, &buildSmallRecord<3, 1, kShort>,                   \
+         &buildSmallRecord<3, 2, kShort>, &buildSmallRecord<3, 3, kShort>},                  \
+        {&buildSmallRecord<4, 0, kShort>, &buildSmallRecord<4, 1, kShort>,                   \
+         &buildSmallRecord<4, 2, kShort>, &buildSmallRecord<4, 3, kShort>},                  \
+  }
+  static constexpr SmallBuilder kBuilders[2][5][4] = {TALVANE_SMALL_BUILDERS(false),
+                                                      TALVANE_SMALL_BUILDERS(true)};
+#undef TALVANE_SMALL_BUILDERS
+  if (fixedCount < 5 && variableCount < 4) {
+    return kBuilders[shortValues ? 1 : 0][fixedCount][variableCount];
+  }
 #else
   (void)fixedCount;
   (void)variableCount;
+  (void)shortValues;
 #endif
   return nullptr;
 }

@@ -177,14 +177,16 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
                              RecordOutputArea& output) const;
   // buildCopiedRecord made for a layout of kFixed fixed and kVariable variable values (the usual
   // small sets), without statuses: no loop, no test of the record's room. Writes the record at
-  // record (room for the longest) and answers its length.
-  template <int kFixed, int kVariable>
+  // record (room for the longest) and answers its length. With kShortValues (every value of the
+  // layout at most 32 bytes) it calls nothing on its usual road: a fixed value to fill hands the
+  // record to the builder without kShortValues.
+  template <int kFixed, int kVariable, bool kShortValues>
   static uint32_t buildSmallRecord(const SetOfValuesLayoutHelper& layout,
                                    const NewFieldValue* values, unsigned char* record);
   using SmallBuilder = uint32_t (*)(const SetOfValuesLayoutHelper&, const NewFieldValue*,
                                     unsigned char*);
-  // The builder made for this layout's counts, or null.
-  static SmallBuilder smallBuilderFor(size_t fixedCount, size_t variableCount);
+  // The builder made for this layout's counts (and values of at most 32 bytes), or null.
+  static SmallBuilder smallBuilderFor(size_t fixedCount, size_t variableCount, bool shortValues);
 
   std::vector<Entry> fixed_;
   std::vector<Entry> variable_;

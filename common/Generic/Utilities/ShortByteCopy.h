@@ -6,10 +6,12 @@
 #include <cstring>
 
 // Copies n bytes between areas that do not overlap: two moves of 16, 8 or 4 bytes that overlap
-// in the middle for up to 32 bytes, three single bytes below 4, a call beyond. The width is
-// found in two or three tests (8 first: most values are a few words).
-[[gnu::always_inline]] inline void copyShortBytes(unsigned char* to, const unsigned char* from,
-                                                  uint32_t n) {
+// in the middle for up to 32 bytes, three single bytes below 4, a call beyond (only when
+// kMayPass32; else n is at most 32 and the copy never calls). The width is found in two or three
+// tests (8 first: most values are a few words).
+template <bool kMayPass32>
+[[gnu::always_inline]] inline void copyBytesUpTo32(unsigned char* to, const unsigned char* from,
+                                                   uint32_t n) {
   if (n >= 8) {
     if (n <= 16) {
       uint64_t head;
@@ -18,7 +20,7 @@
       std::memcpy(&tail, from + n - 8, 8);
       std::memcpy(to, &head, 8);
       std::memcpy(to + n - 8, &tail, 8);
-    } else if (n <= 32) {
+    } else if (!kMayPass32 || n <= 32) {
       unsigned char head[16];
       unsigned char tail[16];
       std::memcpy(head, from, 16);
@@ -44,4 +46,10 @@
     to[n / 2] = middle;
     to[n - 1] = last;
   }
+}
+
+// Copies n bytes between areas that do not overlap, a call only beyond 32 bytes.
+[[gnu::always_inline]] inline void copyShortBytes(unsigned char* to, const unsigned char* from,
+                                                  uint32_t n) {
+  copyBytesUpTo32<true>(to, from, n);
 }
