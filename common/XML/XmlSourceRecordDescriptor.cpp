@@ -175,6 +175,58 @@ bool XmlSourceRecordDescriptor::tableTextSpan(const unsigned char* record, uint3
   return true;
 }
 
+bool XmlSourceRecordDescriptor::tableTextPlace(const unsigned char* record,
+                                               uint32_t recordLength, int32_t entry,
+                                               int32_t lastEntry, uint32_t* start,
+                                               uint32_t* length) {
+  if (tableTextSpan(record, recordLength, entry, lastEntry, start, length)) return true;
+  *start = recordLength;
+  for (int32_t e = entry + kWord; e <= lastEntry; e += kWord) {
+    const uint32_t next = offsetAt(record, recordLength, e);
+    if (next != kNone) {
+      *start = next;
+      break;
+    }
+  }
+  return false;
+}
+
+void XmlSourceRecordDescriptor::relayTableTexts(unsigned char* record, uint32_t oldLength,
+                                                int32_t lastEntry, const int32_t* widths) {
+  // The values lie one after the other in table order from the first present one's start (an
+  // absent value put in takes that place when it comes first); each keeps its old width unless
+  // it has a new one.
+  uint32_t cursor = oldLength;
+  for (int32_t e = kWord; e <= lastEntry; e += kWord) {
+    const uint32_t at = offsetAt(record, oldLength, e);
+    if (at != kNone) {
+      cursor = at;
+      break;
+    }
+  }
+  for (int32_t e = kWord; e <= lastEntry; e += kWord) {
+    const uint32_t at = offsetAt(record, oldLength, e);
+    const int32_t width = widths[e / kWord - 1];
+    if (at == kNone && width < 0) continue;
+    uint32_t length = static_cast<uint32_t>(width);
+    if (width < 0) {
+      // Up to the next present value's old start, which its entry still holds.
+      uint32_t end = oldLength;
+      for (int32_t n = e + kWord; n <= lastEntry; n += kWord) {
+        const uint32_t next = offsetAt(record, oldLength, n);
+        if (next != kNone) {
+          end = next;
+          break;
+        }
+      }
+      length = end >= at ? end - at : 0;
+    }
+    const auto word = static_cast<uint16_t>(cursor + kWord);
+    std::memcpy(record + e - kWord, &word, sizeof word);
+    cursor += length;
+  }
+}
+
 bool XmlSourceRecordDescriptor::readsTableValue(const ValueDescriptor* value) {
   return dynamic_cast<const EngineTableValue*>(value) != nullptr;
 }

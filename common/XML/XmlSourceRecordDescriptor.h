@@ -73,6 +73,17 @@ class XmlSourceRecordDescriptor {
   // an absent value (a 0 entry, or an entry or offset outside the record).
   static bool tableTextSpan(const unsigned char* record, uint32_t recordLength, int32_t entry,
                             int32_t lastEntry, uint32_t* start, uint32_t* length);
+  // As tableTextSpan for a present text (true); for an absent one (false) the place a text put
+  // in would take: the next present value's start, or the record's end, with length 0.
+  static bool tableTextPlace(const unsigned char* record, uint32_t recordLength, int32_t entry,
+                             int32_t lastEntry, uint32_t* start, uint32_t* length);
+  // Sets the offset table of a record held without its length word whose table values were
+  // rewritten in table order, some of them at new widths: oldLength is the record's length
+  // before and its table still holds the offsets of then; widths holds for each entry (the
+  // k-th at 2 + 2k, up to lastEntry) the new width of its value (which is then present, an
+  // absent one taking the place tableTextPlace gave), or -1 for a value left as it was.
+  static void relayTableTexts(unsigned char* record, uint32_t oldLength, int32_t lastEntry,
+                              const int32_t* widths);
   // Whether value is one newTableValue made: it reads the same bytes of a record however often
   // it is read, always the full width.
   static bool readsTableValue(const ValueDescriptor* value);

@@ -8,6 +8,7 @@
 #include "engine/definitions/vhckref.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/TableValueField.h"
 #include "engine/conversions/vhopcls.h"
 
 namespace {
@@ -55,6 +56,14 @@ void bitRange(const SummaryPositionNode* node, int64_t* first, int64_t* count) {
   }
 }
 
+// A text of an offset table (engine/fields/TableValueField.h) has no range of its own in the
+// record: it overlaps only itself.
+bool inOffsetTable(const void* field) {
+  return isLayoutField(field) &&
+         tablevaluefield_place(static_cast<const FieldDefinition*>(field)->layout.positionPart) !=
+             nullptr;
+}
+
 bool rangesOverlap(const SummaryPositionNode* a, const SummaryPositionNode* b) {
   int64_t firstA = 0, countA = 0, firstB = 0, countB = 0;
   bitRange(a, &firstA, &countA);
@@ -83,6 +92,8 @@ bool checkOverlaps(SummaryFieldEntry* entries, SummaryPositionNode* positions,
       bool overlap = false;
       if (a->positioned == 0) {
         overlap = b->positioned == 0 && a->field == b->field;
+      } else if (inOffsetTable(a->field) || inOffsetTable(b->field)) {
+        overlap = b->positioned != 0 && a->field == b->field;
       } else if (singleValue(nodeA->occurrence)) {
         // External field properties are not built yet: ranges decide.
         overlap = b->positioned != 0 && singleValue(nodeB->occurrence) &&

@@ -348,6 +348,17 @@ bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t en
          (type == kValueTypeRaw || (!wide && type == kValueTypeCharacter));
 }
 
+// Whether a summary can fold the value where a varying record holds it: a value at a fixed
+// place, or a text of the offset table in a document of one-byte blanks that is not nillable
+// (the summary writes it back at its own width and sets the table again).
+bool foldedInPlace(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
+  if (place.offset >= 0) return true;
+  const bool wide = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
+                    encoding == kEncodingUtf16BE || encoding == kEncodingUtf32 ||
+                    encoding == kEncodingUtf32LE || encoding == kEncodingUtf32BE;
+  return !wide && place.indicatorOffset < 0 && getValueType(*place.format) == kValueTypeCharacter;
+}
+
 // A layout field of the task for a text or binary value of the offset table
 // (engine/fields/TableValueField.h): a character field in the document's encoding (a binary
 // value's in none, as at its fixed place) that starts the record and has no length, read through
@@ -444,7 +455,7 @@ bool placedAlike(const SourceRecords& a, const SourceRecords& b) {
 bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sources) {
   std::vector<std::string> layouts;
   std::map<std::string, bool> readable;
-  std::map<std::string, bool> placed;  // at a fixed place in every XML source that holds it
+  std::map<std::string, bool> placed;  // folded in place in every XML source that holds it
   for (const SourceRecords& source : sources) {
     bool table = false;
     const auto& places = source.records->places();
@@ -454,8 +465,9 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
       const bool named = fixed || namedThroughTable(places[i], source.encoding);
       auto found = readable.emplace(upperCase(source.names[i]), named);
       if (!found.second) found.first->second = found.first->second && named;
-      auto at = placed.emplace(upperCase(source.names[i]), fixed);
-      if (!at.second) at.first->second = at.first->second && fixed;
+      const bool folded = foldedInPlace(places[i], source.encoding);
+      auto at = placed.emplace(upperCase(source.names[i]), folded);
+      if (!at.second) at.first->second = at.first->second && folded;
     }
     // The engine reads a variable record's length word as a signed 16-bit number.
     if (!table || source.records->maximumLength() > kLongestVariableRecord + kLengthWord)
@@ -1201,7 +1213,7 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std:
     return false;
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;
   if ((ordered && task->keys == nullptr) || !fixed.keys(task->keys)) return false;
-  // A summary folds each value where the record holds it: only values at fixed places; no
+  // A summary folds each value where the record holds it: only the values summarised lists; no
   // aggregation.
   if (task->taskType == kUsesAggregateTask || task->aggregates != nullptr) return false;
   if (task->summarizedFields != nullptr) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -26,6 +27,7 @@
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
+#include "engine/fields/TableValueField.h"
 #include "engine/records/vhirf.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/tasks/vhsum.h"
@@ -336,6 +338,42 @@ SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry
   return f;
 }
 
+// Texts of the fixed form are compared at their 256-byte places, filled with blanks.
+int compareBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bLength) {
+  return vh_compare_padded(a, aLength, b, bLength, ' ', nullptr);
+}
+
+// A text of the offset table of an XML source's records in their varying form: found in each
+// record through the table (an absent text is empty where a text put in would lie), compared as
+// the fixed form compares it at its place, and written back at its own width, the table set
+// again (XmlSourceRecordDescriptor::relayTableTexts).
+void addTableText(SummaryControl* control, const SummaryFieldEntry* entry,
+                  const FieldDefinition* field, const TableValuePlace* place,
+                  int32_t nullIfEmpty) {
+  int32_t tableEntry = 0;
+  int32_t lastEntry = 0;
+  // The varying form is not taken for others (engine/files/vhXmlInput.h).
+  if (place->indicator >= 0 ||
+      !XmlSourceRecordDescriptor::tableTextEntries(place->value, &tableEntry, &lastEntry))
+    vhinterr("VHSMINI", 3);
+  const auto& p = field->layout.positionPart->positional;
+  SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
+                                      static_cast<uint32_t>(p.dataType), 0, kTableTextWidth);
+  f->variableField = 1;
+  f->tableEntry = tableEntry;
+  if (f->compare == vh_compare_bytes) f->compare = compareBlankPadded;
+  setNullIndication(f, field->layout.nullIndication, p.dataType, nullIfEmpty);
+  if (control->tableWidths == nullptr) {
+    const int32_t entries = lastEntry / 2;
+    control->tableWidths =
+        static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) * entries));
+    for (int32_t k = 0; k < entries; ++k) control->tableWidths[k] = -1;
+    control->tableLastEntry = lastEntry;
+  }
+  control->allFixed = 0;
+  control->someFieldNotAtFixedPosition = 1;
+}
+
 // A positional field without a length (character data only, by the grammars): its bytes run
 // from its place to each record's end, so its place and length are taken in every record as
 // those of a delimited field an input reformat kept last are (taken as they stand, no enclosing
@@ -631,6 +669,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         continue;
       }
       if (part->subKind != 1) vh_raise_not_built(kKindNotBuilt);
+      if (const TableValuePlace* place = tablevaluefield_place(part)) {
+        addTableText(control, entry, field, place, task->nullIfEmpty);
+        continue;
+      }
       const auto& p = part->positional;
       if (p.length <= 0) {
         addFieldToRecordEnd(control, entry, field, longestRecord, task->nullIfEmpty, shift);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -408,6 +409,16 @@ const DelimitedScanInfo* scanInfoOf(const SummaryControl* c, const unsigned char
 // runs there as it stands (false when the record ends before its place).
 bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char* data,
                    int32_t length) {
+  if (f->tableEntry != 0) {
+    // A text of the offset table: an absent one is empty where a text put in would lie.
+    uint32_t start = 0;
+    uint32_t count = 0;
+    XmlSourceRecordDescriptor::tableTextPlace(data, static_cast<uint32_t>(length), f->tableEntry,
+                                              c->tableLastEntry, &start, &count);
+    f->newPosition = static_cast<int32_t>(start);
+    f->newFieldLength = static_cast<int32_t>(count);
+    return true;
+  }
   const DelimitedScanInfo* scan = scanInfoOf(c, data);
   if (f->toRecordEnd != 0) {
     int32_t start = f->recordEndStart;
@@ -908,6 +919,23 @@ unsigned char* takeSlot(SummaryControl* c, int64_t length) {
   return slot;
 }
 
+// The offset table of a rebuilt record (data, oldLength bytes before) whose n fields without a
+// fixed place (c->byPosition) were written at their new widths: texts of the table that took a
+// value are set where they now lie, and so is every text behind one.
+void relayTableTexts(SummaryControl* c, unsigned char* data, int32_t oldLength, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    const SummaryField* f = c->byPosition[k];
+    if (f->tableEntry != 0 && f->outText != nullptr)
+      c->tableWidths[f->tableEntry / 2 - 1] = f->outWidth;
+  }
+  XmlSourceRecordDescriptor::relayTableTexts(data, static_cast<uint32_t>(oldLength),
+                                             c->tableLastEntry, c->tableWidths);
+  for (int32_t k = 0; k < n; ++k) {
+    const SummaryField* f = c->byPosition[k];
+    if (f->tableEntry != 0) c->tableWidths[f->tableEntry / 2 - 1] = -1;
+  }
+}
+
 // The open summary record rebuilt with its fields without a fixed place at their new widths (a
 // variable record: its front of the sort run's sequence number and key area, 2-byte length, key
 // area, data). Answers the record's address: in the expansion buffer when it grew, its own place
@@ -922,7 +950,10 @@ unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
     length += f->outWidth - f->length;
     // In the order of their places in the record.
     int32_t k = n++;
-    while (k > 0 && c->byPosition[k - 1]->position > f->position) {
+    // Texts of the offset table at one place (all but the last empty) in table order.
+    while (k > 0 && (c->byPosition[k - 1]->position > f->position ||
+                     (c->byPosition[k - 1]->position == f->position &&
+                      c->byPosition[k - 1]->tableEntry > f->tableEntry))) {
       c->byPosition[k] = c->byPosition[k - 1];
       --k;
     }
@@ -953,6 +984,7 @@ unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
     done = f->position + f->length;
   }
   std::memcpy(to, from + done, static_cast<size_t>(old - done));
+  if (c->tableWidths != nullptr) relayTableTexts(c, copy + c->dataOffset, old, n);
   // Keys shorter than the key end read pad bytes behind the data.
   const int64_t stored = std::max<int64_t>(length, c->keyMinimum);
   if (stored > length) std::memset(copy + c->dataOffset + length, ' ', stored - length);
@@ -1777,7 +1809,8 @@ int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsign
 // 1 when some field is found by the delimited fields of its record.
 bool readsDelimitedFields(const SummaryControl* c) {
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    if (f->variableField != 0 && f->toRecordEnd != kRecordEndPositional) return true;
+    if (f->variableField != 0 && f->toRecordEnd != kRecordEndPositional && f->tableEntry == 0)
+      return true;
   }
   return false;
 }

@@ -158,6 +158,9 @@ struct SummaryField {
   int32_t sourceWordCount;
   uint32_t toRecordEnd;        // a field whose bytes run from recordEndStart (0-based) to the
   int32_t recordEndStart;      // record's end: kRecordEndDelimited or kRecordEndPositional
+  // A text of the offset table of an XML source's records in their varying form: its entry
+  // (XmlSourceRecordDescriptor::tableTextPlace), 0 for any other field.
+  int32_t tableEntry;
   uint32_t nullKind;           // 0 never null, 2 null when blank or empty, 8 indicator byte
   unsigned char padByte;       // the blank of the field's encoding
   uint8_t newPresent;          // 0 when the value of the record being folded is null
@@ -238,6 +241,11 @@ struct SummaryControl {
   // number a record carries in its key area (keyArea->sourceNumbered); none otherwise.
   const void* const* sourceDelimitedInfo;
   int32_t sourceCount;
+  // Texts of the offset table summarised: the table's last entry and, for each entry, the new
+  // width of its text when a rebuild rewrites it, else -1 (relayTableTexts); none without such
+  // texts.
+  int32_t tableLastEntry;
+  int32_t* tableWidths;
   char* textWork;                // the edited text of one value
   SummaryExpansionBuffer expansionBuffer;
   unsigned char* expansionArea;  // the area the buffer lies over, and its size

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -339,6 +341,63 @@ TEST(XmlSourceRecordDescriptor, TableTextsReadAfterTheLengthWordAsTheFixedFormHo
   EXPECT_EQ(r, fixed.size());
   EXPECT_GT(cutChecked, 0u);
   EXPECT_GT(absentChecked, 0u);
+}
+
+// A record of three texts of the table as the engine holds it, after its length word: the
+// three entries, a two-byte value at a fixed place, the present texts in table order (an absent
+// one's entry 0).
+std::string tableRecord(const std::vector<const char*>& texts) {
+  std::string record(6, '\0');
+  record += "NN";
+  for (size_t k = 0; k < texts.size(); ++k) {
+    if (texts[k] == nullptr) continue;
+    const auto word = static_cast<uint16_t>(record.size() + 2);
+    std::memcpy(&record[2 * k], &word, sizeof word);
+    record += texts[k];
+  }
+  return record;
+}
+
+// One text of a record replaced where tableTextPlace puts it (an absent one where a text put in
+// would lie), as the summary's rebuild does, and the table set again by relayTableTexts: the
+// record the replaced texts make, entries and all.
+TEST(XmlSourceRecordDescriptor, ATextReplacedAtItsPlaceMovesTheTextsBehindIt) {
+  struct Case {
+    std::vector<const char*> texts;
+    size_t replaced;
+    const char* by;
+    bool present;  // the replaced text was present
+  };
+  const Case cases[] = {
+      {{"ab", "cd", "ef"}, 1, "xyz12", true},
+      {{"abcd", "e", ""}, 0, "", true},
+      {{"ab", nullptr, "ef"}, 1, "Q", false},
+      {{nullptr, "", "ef"}, 0, "ZZ", false},
+      {{nullptr, nullptr, nullptr}, 2, "k", false},
+      {{"", "", "x"}, 1, "yy", true},
+      {{"a", "bc", nullptr}, 2, "", false},
+  };
+  constexpr int32_t kLastEntry = 6;
+  for (const Case& c : cases) {
+    std::string record = tableRecord(c.texts);
+    SCOPED_TRACE(std::to_string(&c - cases));
+    const auto entry = static_cast<int32_t>(2 + 2 * c.replaced);
+    uint32_t start = 0;
+    uint32_t length = 0;
+    EXPECT_EQ(XmlSourceRecordDescriptor::tableTextPlace(
+                  reinterpret_cast<const unsigned char*>(record.data()),
+                  static_cast<uint32_t>(record.size()), entry, kLastEntry, &start, &length),
+              c.present);
+    const auto old = static_cast<uint32_t>(record.size());
+    record.replace(start, length, c.by);
+    int32_t widths[3] = {-1, -1, -1};
+    widths[c.replaced] = static_cast<int32_t>(std::strlen(c.by));
+    XmlSourceRecordDescriptor::relayTableTexts(reinterpret_cast<unsigned char*>(&record[0]), old,
+                                               kLastEntry, widths);
+    std::vector<const char*> want = c.texts;
+    want[c.replaced] = c.by;
+    EXPECT_EQ(record, tableRecord(want));
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

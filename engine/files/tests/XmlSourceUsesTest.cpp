@@ -127,7 +127,8 @@ TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
       {"/COPY\n@/DERIVEDFIELD d customer 8 CHARACTER\n/OUTFILE out STREAM LF\n"
        "/REFORMAT amount\n",
        false},
-      // A summary folds the amount where the record holds it; not a text of the table.
+      // A summary folds only values the list of those it can fold in place names (here the
+      // amount; a text of the table is one too when varyingServes lists it).
       {"@/KEYS amount\n/SUMMARIZE TOTAL amount\n/OUTFILE out STREAM LF\n/REFORMAT amount\n",
        true},
       {"@/KEYS amount\n/SUMMARIZE MAXIMUM customer\n/OUTFILE out STREAM LF\n"

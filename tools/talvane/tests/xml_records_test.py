@@ -590,7 +590,9 @@ def table_texts(work):
     nillable text nil, absent (null as well), empty, given with xsi:nil="false", between them.
     A null text is written as blanks and orders before every text; a text is compared at its
     place's 256 bytes, filled with blanks; a null text matches no comparison, descending it
-    orders after every text. The reported input record length tells the form."""
+    orders after every text. The largest or smallest text of a summary's group is written back
+    through the offset table at its own width. The reported input record length tells the
+    form."""
     write(work, "t.xsd", TABLE_XSD.encode())
     rng = random.Random(6201)
     customers = ["", "<customer></customer>", "<customer/>", "<customer> </customer>",
@@ -753,6 +755,88 @@ def table_texts(work):
                 failures.append(name)
                 tell_difference(name, status, got, want, report,
                                 ", %d reports of 2833 against %d" % (cuts, cut))
+
+    # Summaries of texts: the largest or smallest text of each group is compared at its place's
+    # 256 bytes, filled with blanks (an absent or empty text is blanks), a null one changes
+    # nothing. The varying form writes it back through the offset table at its own width, and
+    # the texts behind it move (in memory, and through sortwork, where phase 1 folds too); a
+    # nillable text keeps the fixed form.
+    # Texts with characters below the blank, which order before the blank that fills them.
+    tabs = ["<customer>a\t</customer>", "<customer>a</customer>", "<customer>a\tb</customer>",
+            "<customer>a\n</customer>", "<customer>a\t</customer>"]
+    tab_rows = []
+    parts_with_tabs = []
+    for n in range(60):
+        customer = tabs[(n * 7) % len(tabs)]
+        city = ["<city>x\t</city>", "<city>x</city>", ""][n % 3]
+        parts_with_tabs.append('<order id="%d">%s%s<qty>%d</qty></order>\n'
+                               % (n, customer, city, n % 4))
+        tab_rows.append({"id": n, "qty": n % 4, "note": None,
+                         "customer": customer[10:-11].encode() if "</" in customer else b"",
+                         "city": city[6:-7].encode() if city else b""})
+    write(work, "tab.xml", schema_document("".join(parts_with_tabs))
+          .replace('"orders.xsd"', '"t.xsd"').encode())
+    longest_tab = max(len(r["customer"]) + len(r["city"]) for r in tab_rows)
+
+    def folded(functions, rows):
+        groups = {}
+        for r in rows:
+            g = groups.get(r["qty"])
+            if g is None:
+                groups[r["qty"]] = dict(r)
+                continue
+            for name, function in functions:
+                if r[name] is None:
+                    continue
+                if g[name] is None or (text(r[name]) > text(g[name]) if function == "MAXIMUM"
+                                       else text(r[name]) < text(g[name])):
+                    g[name] = r[name]
+        return [groups[q] for q in sorted(groups)]
+
+    text_summaries = [
+        ("the largest customer and the smallest city of each qty", True,
+         [("customer", "MAXIMUM"), ("city", "MINIMUM")], []),
+        ("the smallest customer and the largest city, through sortwork", True,
+         [("customer", "MINIMUM"), ("city", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
+        ("the largest customer alone, the texts behind it moved, through sortwork", True,
+         [("customer", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
+        ("the largest nillable note", False, [("note", "MAXIMUM"), ("customer", "MINIMUM")], []),
+        ("texts with tabs and line feeds", True, [("customer", "MAXIMUM"), ("city", "MAXIMUM")],
+         []),
+    ]
+    for case, varies, functions, more in text_summaries:
+        document, records, most = ("t.xml", rows, longest)
+        if "tabs" in case:
+            document, records, most = ("tab.xml", tab_rows, longest_tab)
+        listed = []
+        for name, function in functions:
+            listed += [function, name + ","]
+        listed[-1] = listed[-1].rstrip(",")
+        want = b"".join(value(r, "qty") + value(r, "id") + value(r, "customer") +
+                        value(r, "note") + value(r, "city") + b"\n"
+                        for r in folded(functions, records))
+        written = {}
+        for form, extra, length in (("varying", [], 6 + fixed_part + most),
+                                    ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
+            if not varies:
+                length = 3 * TEXT + fixed_part
+            name = "table texts %s: %s" % (form, case)
+            status, report = run(work, ["/INFILE", document, "XML", "/KEYS", "qty",
+                                        "/SUMMARIZE", *listed, *more,
+                                        *extra, "/OUTFILE", "t.out", "OVERWRITE", "STREAM", "LF",
+                                        "/REFORMAT", "qty,", "id,", "customer,", "note,", "city"])
+            got = open(os.path.join(work, "t.out"), "rb").read()
+            reported = "Input record length:%s" % str(length).rjust(20)
+            if status != (0 if records is tab_rows else 1) or got != want or \
+                    reported not in report:
+                failures.append(name)
+                tell_difference(name, status, got, want, report)
+            figure = report.split("Workspace used (bytes):")[-1].split("\n")[0]
+            written[form] = int("".join(c for c in figure if c.isdigit()) or -1)
+        # Through sortwork the varying records write well under the fixed ones' sortwork.
+        if "/MEMORY" in more and not 0 < 2 * written["varying"] < written["fixed"]:
+            failures.append("table texts sortwork: " + case)
+            sys.stderr.write("failed: table texts sortwork: %s: %r\n" % (case, written))
 
     # A merge of more records than one output block's room for records with their key areas
     # (eight inputs, each document four times): equal keys keep their inputs' order.
