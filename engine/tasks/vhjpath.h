@@ -65,8 +65,10 @@ struct JoinKeyItem {
   NumericTextWorkArea* numberText;
   // Keys read by value as the side's sort compares them where they lie: a datetime by its
   // mask's reader (vh_datetime_key_parameter), a display decimal with a sign at a fixed place
-  // (vh_compare_sign_decimal) and a number in scientific notation (vh_compare_scientific_key);
-  // none for other types.
+  // (vh_compare_sign_decimal), a number in scientific notation (vh_compare_scientific_key) and
+  // text of a delimited field without a length of its own collated by the locale or a sequence
+  // (vh_locale_compare_lengths, vh_locale_compare_weighted, vh_compare_weight_strings: each
+  // value at its own length); none for other keys.
   int (*valueRoutine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
                       void**);
   void* valueParameter;

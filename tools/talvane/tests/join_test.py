@@ -7,6 +7,7 @@ TLV_HIGH_SPEED_JOIN and TLV_SMALL_JOIN_SIDE choices runs the join, and the stati
 Usage: join_test.py <talvane program>
 """
 import collections
+import functools
 import locale
 import os
 import random
@@ -439,14 +440,14 @@ def selections_before_any_target_are_refused(work):
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
-    nothing written); keys of delimited fields without a length of their own compared by the
-    locale or by a sequence whose weights are not one string a character are a stop the run
-    names, never pairs made by their bytes."""
+    nothing written); a key of a delimited field without a length of its own compared by the
+    locale or by a sequence whose weights are not one string a character, joined to such a key
+    with a length, is a stop the run names, never pairs made by their bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = "/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
     unsized = ("not built: join keys weighed by the locale or by a sequence whose weights are "
-               "not one string a character, without a length of their own")
+               "not one string a character, one without a length of its own and one with")
     delimited = " FIELDSEPARATOR '|'"
     for name, fields, extra, said, separator in (
             ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)", ""),
@@ -454,9 +455,9 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)", ""),
-            ("folded locale, delimited keys without a length", "lk 1: - 1: CHARACTER h, "
+            ("folded locale, a delimited key without a length", "lk 1: - 1: CHARACTER h, "
              "rk 1:1 - 1:8 CHARACTER h", locale, unsized, delimited),
-            ("ignoring sequence, delimited keys without a length", "lk 1:1 - 1:10 CHARACTER n, "
+            ("ignoring sequence, a delimited key without a length", "lk 1:1 - 1:10 CHARACTER n, "
              "rk 1: - 1: CHARACTER", locale, unsized, delimited)):
         task = (extra + f"/INFILE left.txt STREAM LF{separator}\n/JOINKEYS lk\n"
                 f"/INFILE right.txt STREAM LF{separator}\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
@@ -882,6 +883,90 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
                     ({}, {"TLV_HIGH_SPEED_JOIN": "7"})
                 pairs_as_python(f"delimited keys weighed whole: {name}, {order}", work, task,
                                 {"LC_ALL": where}, methods, expected, lambda g: key_of[g[:6]])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def delimited_keys_without_a_length_pair_by_their_collation(work):
+    """Keys over delimited fields without a length of their own (to the field's end) compared by
+    the locale (en_US.utf8; folded in de_DE.iso88591) or by a folded sequence that ignores '-',
+    on both sides or on one (the other takes it): each value compared at its own length, as GNU
+    sort orders them (python3's locale.strcoll; the sequence's weights), empty values among them.
+    Sides given in that order or sorted by the run pair as python3 pairs them, the merge join in
+    that order; the hash join, asked for, declines such keys (HSJNSK) and the merge join runs."""
+    rng = random.Random(67)
+    letters = "aAbB9- "
+    collated = functools.cmp_to_key(locale.strcoll)
+    by_locale = ("LOCALE", lambda k: (locale.strxfrm(k), collated(k)), "en_US.utf8")
+    folded_locale = ("LOCALE FOLDED", lambda k: (locale.strxfrm(k.upper()), collated(k.upper())),
+                     "de_DE.iso88591")
+    ignored = ("ASCII NULLCHAR '-' FOLDED",
+               lambda k: (k.replace("-", "").upper(),) * 2, "en_US.utf8")
+    cases = (
+        # (name, sequence, the left key's own sequence, the right key's)
+        ("locale both", by_locale, True, True),
+        ("locale right only", by_locale, False, True),
+        ("folded locale both", folded_locale, True, True),
+        ("'-' ignored both", ignored, True, True),
+        ("'-' ignored left only", ignored, True, False),
+    )
+    try:
+        for name, (sequence, weights, where), lown, rown in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+
+            def key():
+                return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
+            sides = {"left": [(key(), "L%05d" % i) for i in range(1500)],
+                     "right": [(key(), "R%05d" % i) for i in range(900)]}
+            # Values pair when they weigh the same, and come in the order of their collation.
+            groups = {}
+            for side, records in sides.items():
+                for k, p in records:
+                    equal, order = weights(k)
+                    groups.setdefault(equal, [order, [], []])[1 if side == "left" else 2].append(p)
+            expected = []
+            for order, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
+                if not rights:
+                    expected += lefts
+                elif not lefts:
+                    expected += rights
+                else:
+                    expected += [lp + rp for lp in lefts for rp in rights]
+            key_of = {p: weights(k)[1] for records in sides.values() for k, p in records}
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    ordered = sorted(records, key=lambda r: weights(r[0])[1]) \
+                        if given_sorted else records
+                    write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in ordered])
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                        f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}lk\n"
+                        f"/INFILE right.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}rk\n"
+                        f"/FIELDS lk 1: - 1: CHARACTER{' f' if lown else ''}, lp 2: - 2: "
+                        f"CHARACTER, rk 1: - 1: CHARACTER{' f' if rown else ''}, rp 2: - 2: "
+                        "CHARACTER\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                case = f"delimited keys without a length: {name}, {order}"
+                out = os.path.join(work, "out.txt")
+                for method in methods_for(given_sorted):
+                    named = f"{case} {method}"
+                    if os.path.exists(out):
+                        os.unlink(out)
+                    status, err = run(work, task, dict(method, LC_ALL=where))
+                    declined = "TLV_SMALL_JOIN_SIDE" not in method or "(HSJNSK)" in err
+                    if status != 0 or not declined:
+                        fail(named, f"status {status}: {err}")
+                        continue
+                    got = read(out).decode().splitlines()
+                    if got != expected and sorted(got) == sorted(expected):
+                        # Records of one key pair in their sides' order: compare the keys only.
+                        shown = [key_of[g[:6]] for g in got]
+                        if shown != sorted(shown):
+                            fail(named, "not in the keys' order")
+                    elif got != expected:
+                        fail(named, f"{len(got)} records, {len(expected)} expected; "
+                                    "not python3's pairs")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1368,7 +1453,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_compared_by_a_collating_sequence_pair_by_it,
              keys_of_different_encodings_pair_by_their_text,
              ebcdic_keys_take_their_partners_sequence,
-             delimited_keys_weighed_as_a_whole_pair_by_them, missing_sides_indicated_field_is_null,
+             delimited_keys_weighed_as_a_whole_pair_by_them,
+             delimited_keys_without_a_length_pair_by_their_collation,
+             missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
