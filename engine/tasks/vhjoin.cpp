@@ -21,6 +21,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/vhdelimfld.h"
+#include "engine/records/vhrecproc.h"
 #include "engine/records/vhrfmpln.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/tasks/vhfetch.h"
@@ -780,6 +781,37 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
   return 0;
 }
 
+namespace {
+
+// A delimited value found with its enclosing characters is compared without them, a doubled
+// closing character inside it once (read into the side's enclosed area), as the side's sort
+// compares it (its input's descriptor tells the enclosing pairs).
+void unenclosed(const JoinSideRun* side, int32_t input, const unsigned char** value,
+                int32_t* length) {
+  const DelimitedScanInfo* info =
+      side->inputScans != nullptr && input >= 0 && input < side->inputCount
+          ? side->inputScans[input]
+          : side->scanInfo;
+  const unsigned char* text = *value;
+  if (info == nullptr || *length < 2 || info->opens[text[0]] == 0) return;
+  const unsigned char closing = info->closing[text[0]];
+  const int32_t n = *length - 2;
+  ++text;
+  *value = text;
+  *length = n;
+  if (n == 0 || std::memchr(text, closing, static_cast<size_t>(n)) == nullptr) return;
+  unsigned char* to = side->enclosedWork;
+  int32_t written = 0;
+  for (int32_t at = 0; at < n; ++at) {
+    to[written++] = text[at];
+    if (text[at] == closing && at + 1 < n && text[at + 1] == closing) ++at;
+  }
+  *value = to;
+  *length = written;
+}
+
+}  // namespace
+
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
                   int32_t* absent, int32_t input) {
@@ -798,7 +830,8 @@ void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsi
                             source->delimitedPosition, true, &span);
     *value = record + span.start;
     *valueLength = span.length;
-    if (source->nullIfEmpty != 0 && span.length == 0) *absent = 1;
+    if (span.enclosed != 0) unenclosed(side, input, value, valueLength);
+    if (source->nullIfEmpty != 0 && *valueLength == 0) *absent = 1;
     return;
   }
   ComparedRecord compared{record, length, static_cast<uint16_t>(side->firstInput + input)};

@@ -860,6 +860,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     }
     if (scan != nullptr) side->scanner = scan->scanner;
     side->scanInfo = scan;
+    if (scan != nullptr) side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));
   }
   // Inputs whose headers or delimiters place fields apart: each record is read by its own
   // input, whose number the side's run hands over beside it.

@@ -185,6 +185,9 @@ struct JoinSideRun {
   int64_t weighRoom;
   unsigned char* localeWork;       // keys compared by the locale are weighed here
   int64_t localeRoom;
+  // A delimited key read with a doubled closing character inside its enclosing characters is
+  // read here with it once (room for the side's longest record); none without a scanner.
+  unsigned char* enclosedWork;
   double pairedRecords;
   double pairedBytes;
   int64_t processedRecords;

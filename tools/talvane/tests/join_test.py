@@ -971,6 +971,89 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def enclosed_delimited_keys_pair_by_their_values(work):
+    """Keys over delimited fields read with ENCLOSEDBY '"' whose values hold the separator, blanks
+    and doubled quotes (enclosed when they must be, and every third line anyway, so that one value
+    comes enclosed on one side and bare on the other): each value compared without its enclosing
+    characters and with a doubled quote once, as python3's csv reads it, plain (filled with
+    blanks) or by the en_US.utf8 locale at its own length. Sides given in that order or sorted by
+    the run pair as python3 pairs them, the merge join in that order (the hash join as well for
+    plain keys)."""
+    import csv
+    rng = random.Random(73)
+    collated = functools.cmp_to_key(locale.strcoll)
+    cases = (
+        # (name, sequence statement, the value's (pairing, order) keys, the field's sequence)
+        ("plain", "", lambda v: (v.rstrip(" "),) * 2, ""),
+        ("locale", "/COLLATINGSEQUENCE f LOCALE\n", lambda v: (v, collated(v)), " f"),
+    )
+
+    def enclosed(value, always):
+        if always or "," in value or '"' in value:
+            return '"' + value.replace('"', '""') + '"'
+        return value
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, sequence, weights, own in cases:
+            def key():
+                return "".join(rng.choice('ab ,"-') for _ in range(rng.randrange(0, 5)))
+            sides = {"left": [(key(), "L%05d" % i) for i in range(1200)],
+                     "right": [(key(), "R%05d" % i) for i in range(800)]}
+            lines = {s: [enclosed(k, i % 3 == (0 if s == "left" else 1)) + "," + p
+                         for i, (k, p) in enumerate(records)] for s, records in sides.items()}
+            # python3's reading of the lines is what the keys must hold.
+            for s in sides:
+                read_back = [row[0] for row in csv.reader(lines[s])]
+                if read_back != [k for k, _ in sides[s]]:
+                    fail(f"enclosed keys: {name}", "python3's csv reads other values")
+            groups = {}
+            for side, records in sides.items():
+                for k, p in records:
+                    equal, order = weights(k)
+                    groups.setdefault(equal, [order, [], []])[1 if side == "left" else 2].append(p)
+            expected = []
+            for order, lefts, rights in groups.values():
+                if not rights:
+                    expected += lefts
+                elif not lefts:
+                    expected += rights
+                else:
+                    expected += [lp + rp for lp in lefts for rp in rights]
+            key_of = {p: weights(k)[1] for records in sides.values() for k, p in records}
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    ranked = sorted(range(len(records)), key=lambda i: weights(records[i][0])[1]) \
+                        if given_sorted else range(len(records))
+                    write(os.path.join(work, side + ".txt"), [lines[side][i] for i in ranked])
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                source = "STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'"
+                task = (f"{sequence}/INFILE left.txt {source}\n{joinkeys}lk\n"
+                        f"/INFILE right.txt {source}\n{joinkeys}rk\n"
+                        f"/FIELDS lk 1: - 1: CHARACTER{own}, lp 2: - 2: CHARACTER, "
+                        f"rk 1: - 1: CHARACTER{own}, rp 2: - 2: CHARACTER\n/JOIN UNPAIRED\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                methods = methods_for(given_sorted) if not own else \
+                    ({}, {"TLV_HIGH_SPEED_JOIN": "7"})
+                for method in methods:
+                    named = f"enclosed keys: {name}, {order} {method}"
+                    status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                    if status != 0 or "(HSJ" in err:
+                        fail(named, f"status {status}: {err}")
+                        continue
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
+                    if sorted(got) != sorted(expected):
+                        fail(named, f"{len(got)} records, {len(expected)} expected; "
+                                    "not python3's pairs")
+                    elif "TLV_SMALL_JOIN_SIDE" not in method:
+                        shown = [key_of[g[:6]] for g in got]
+                        if shown != sorted(shown):
+                            fail(named, "not in the keys' order")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def missing_sides_indicated_field_is_null(work):
     """A left field with its own indicator byte (NULLBYTEPREFIX, 0 for null) written to an XML
     target: python3's xml.etree reads each joined record's value, null (empty) where the
@@ -1455,7 +1538,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              ebcdic_keys_take_their_partners_sequence,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_by_their_collation,
-             missing_sides_indicated_field_is_null,
+             enclosed_delimited_keys_pair_by_their_values, missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
