@@ -8,7 +8,8 @@ separators and doubled closing characters, some numbers enclosed) sorted and sum
 python3's reading of the same lines; a key collated by the locale over six bytes of a
 delimited field against python3's locale.strxfrm, and one collated by a sequence that ignores a
 character against python3's weights; such keys over fields without a length of their own (plain
-and enclosed, null when blank) against GNU sort and python3's locale.strcoll.
+and enclosed, null when blank) against GNU sort and python3's locale.strcoll; weighed keys of
+six bytes over enclosed fields against python3's csv and weights.
 Usage: delimited_keys_test.py <talvane program>
 """
 import functools
@@ -307,6 +308,39 @@ def sequence_keys(work):
     check_settings(work, "sequence key", task, expected.encode(), "python3's weights")
 
 
+def enclosed_weighed_keys(work):
+    """Keys over the first six bytes of delimited fields read with ENCLOSEDBY (values holding the
+    separator and doubled quotes) weighed as a whole into the key area, by the en_US.utf8 locale
+    or by a folded sequence that ignores '-': the value python3's csv reads, cut to six bytes
+    and filled with blanks, weighed as python3 weighs it (locale.strxfrm; the sequence's
+    weights), a stable sort."""
+    import csv
+    import locale
+    rng = random.Random(89)
+    values = ["".join(rng.choice('aAbB -,"') for _ in range(rng.randrange(0, 9)))
+              for _ in range(30000)]
+    lines = ["%s,t%06d" % (enclosed(v, i % 3 == 0), i) for i, v in enumerate(values)]
+    if [row[0] for row in csv.reader(lines)] != values:
+        fail("enclosed weighed keys", "python3's csv reads other values")
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    for name, sequence, weights in (
+            ("locale", "LOCALE", locale.strxfrm),
+            ("sequence ignoring '-'", "ASCII NULLCHAR '-' FOLDED",
+             lambda v: folded_without_dash(v).ljust(6, b"\0"))):
+        ranked = sorted(range(len(values)), key=lambda i: weights(values[i][:6].ljust(6)))
+        expected = "".join(lines[i] + "\n" for i in ranked).encode()
+        task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+                "/FIELDS a 1:1 - 1:6 CHARACTER f, t 2: - 2: CHARACTER\n/KEYS a\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        in_locale = [(r, dict(e, LC_ALL="en_US.utf8")) for r, e in READERS]
+        check_settings(work, f"enclosed {name} key of six bytes", task, expected,
+                       "python3's weights", in_locale)
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -316,12 +350,14 @@ def main():
         locale_keys(work)
         sequence_keys(work)
         unsized_keys(work)
+        enclosed_weighed_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
-             (2 * len(UNSIZED_CASES) - 1) * len(MEMORY) * len(READERS))
+             (2 * len(UNSIZED_CASES) - 1) * len(MEMORY) * len(READERS) +
+             2 * len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
