@@ -803,6 +803,61 @@ def ebcdic_keys_take_their_partners_sequence(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def two_converted_keys_pair_by_both(work):
+    """Two keys in EBCDIC code page 037 joined to two ISO-8859-1 keys: both converted texts are
+    read in the partner's encoding for the side's sort, each by its own key (they take no room
+    among the sort's key items and share an offset), with the partner's sequence on both keys,
+    on one of them or on none (ASCII FOLDED, the en_US.utf8 locale). Sides the run sorts and
+    sides given in order pair as python3 pairs the decoded keys, in their order."""
+    rng = random.Random(97)
+    letters = "aAbB9-"
+    plain = lambda k: k.encode()
+    folded = lambda k: k.upper().encode()
+    cases = (
+        # (name, sequence, the first key's own sequence and weights, the second key's)
+        ("folded both", "ASCII FOLDED", (" f", folded), (" f", folded)),
+        ("folded first", "ASCII FOLDED", (" f", folded), ("", plain)),
+        ("folded second", "ASCII FOLDED", ("", plain), (" f", folded)),
+        ("none", "ASCII FOLDED", ("", plain), ("", plain)),
+        ("locale both", "LOCALE", (" f", locale.strxfrm), (" f", locale.strxfrm)),
+        ("locale first", "LOCALE", (" f", locale.strxfrm), ("", plain)),
+    )
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, sequence, (own1, weights1), (own2, weights2) in cases:
+            def key():
+                return "".join(rng.choice(letters) for _ in range(2))
+            left = [((key(), key()), "L%05d" % i) for i in range(1000)]
+            right = [((key(), key()), "R%05d" % i) for i in range(700)]
+
+            def value_of(k, weights1=weights1, weights2=weights2):
+                return (weights1(k[0]), weights2(k[1]))
+            expected, _ = outer_join_by_value(left, right, value_of)
+            key_of = {p: value_of(k) for k, p in left + right}
+            for given_sorted in (True, False):
+                for side, records, codec in (("left", left, "cp037"), ("right", right, "latin-1")):
+                    ordered = sorted(records, key=lambda r: value_of(r[0])) if given_sorted \
+                        else records
+                    with open(os.path.join(work, side + ".dat"), "wb") as f:
+                        f.write(b"".join((k[0] + k[1]).encode(codec) + p.encode() + b"\n"
+                                         for k, p in ordered))
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                task = (f"/COLLATINGSEQUENCE f {sequence}\n/INFILE left.dat STREAM LF\n"
+                        "/RECORDLAYOUT lr { lk CHARACTER 2 ENCODING CP37USA, "
+                        "ls CHARACTER 2 ENCODING CP37USA, lp CHARACTER 6 }\n"
+                        f"{joinkeys}lk, ls\n/INFILE right.dat STREAM LF\n"
+                        f"/RECORDLAYOUT rr {{ rk CHARACTER 2{own1}, rs CHARACTER 2{own2}, "
+                        "rp CHARACTER 6 }\n"
+                        f"{joinkeys}rk, rs\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                pairs_as_python(f"two converted keys: {name}, {order}", work, task,
+                                {"LC_ALL": "en_US.utf8"}, methods_for(True), expected,
+                                lambda g: key_of[g[:6]] if g[0] == "L" else key_of[g[6:]])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def delimited_keys_weighed_as_a_whole_pair_by_them(work):
     """Keys over a delimited field within one field at given offsets (a length of its own),
     compared by the locale (en_US.utf8; folded in de_DE.iso88591) or by a folded sequence that
@@ -1535,7 +1590,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_the_join_cannot_compare_are_refused_before_the_run,
              keys_compared_by_a_collating_sequence_pair_by_it,
              keys_of_different_encodings_pair_by_their_text,
-             ebcdic_keys_take_their_partners_sequence,
+             ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_by_their_collation,
              enclosed_delimited_keys_pair_by_their_values, missing_sides_indicated_field_is_null,
