@@ -392,10 +392,12 @@ uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
                              const JoinKeyItem* keys);
 
 // The value of a source in a record of the side: *absent set for a null value. input: the
-// record's input among the side's (JoinRecordNode::source).
+// record's input among the side's (JoinRecordNode::source). A delimited value is the field as it
+// stands, its enclosing characters included; enclosed (none: not asked) is set to 1 when its
+// field begins with one, else 0.
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
-                  int32_t* absent, int32_t input = 0);
+                  int32_t* absent, int32_t input = 0, int32_t* enclosed = nullptr);
 // Sets a source up for a field of the side, as the records of the side's input (0-based among
 // the side's) hold it.
 void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source,
