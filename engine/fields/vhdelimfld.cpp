@@ -26,6 +26,7 @@
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
@@ -324,6 +325,11 @@ struct DelimitedKeyLocator {
   // a blank fill byte), as the value read through the field's reader compares.
   int32_t width;
   uint32_t fillCharacter;
+  // Text collated by the LC_COLLATE locale or by a sequence's weights (a field without a length
+  // of its own): the routine that compares two values as they stand, without their enclosing
+  // characters, with its parameter; none for text compared as its bytes.
+  KeyItemCompareRoutine collate;
+  void* collateParameter;
 };
 
 constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 text
@@ -511,6 +517,30 @@ const ProcessingDescriptor* placedBySource(const ProcessingDescriptor* node,
   return first;
 }
 
+// A text field running to the end of its delimited field (no length of its own) collated by the
+// LC_COLLATE locale, as it stands or through the task's changes of one byte a byte, or by the
+// weight strings of a sequence: the routine that compares two of its values at their own lengths
+// (as the variable section compares them) and its parameter. False for any other collation and
+// for text not in a single-byte encoding the locale reads.
+bool collatedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescriptor* node,
+                        const ContextCollation* collation, KeyItemCompareRoutine* routine,
+                        void** parameter) {
+  const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
+  if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
+      node->slot[4].word >= 0 || node->slot[3].word > node->slot[0].word ||
+      collation->table != nullptr || collation->callerRoutine != nullptr)
+    return false;
+  if (collation->localeFlag != 0 && collation->weights == nullptr) {
+    *routine = &vh_locale_compare_lengths;
+    return true;
+  }
+  if (collation->weights == nullptr) return false;
+  if (collation->localeFlag != 0 && collation->weights->width != 1) return false;
+  *routine = collation->localeFlag != 0 ? &vh_locale_compare_weighted : &vh_compare_weight_strings;
+  *parameter = const_cast<CollationTable*>(collation->weights);
+  return true;
+}
+
 }  // namespace
 
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
@@ -536,8 +566,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       return false;
   }
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
+  KeyItemCompareRoutine collate = nullptr;
+  void* collateParameter = nullptr;
   if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr ||
-                               collation->localeFlag != 0 || collation->callerRoutine != nullptr))
+                               collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
+      !collatedToFieldEnd(info, node, collation, &collate, &collateParameter))
     return false;
   // Inputs of one task share their delimiters (the first input's descriptor serves all).
   RecordInstance first{};
@@ -588,6 +621,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     }
   }
   locator->dates = date ? dateReader : nullptr;
+  locator->collate = collate;
+  locator->collateParameter = collateParameter;
   if (nulls != nullptr && nulls->kind == kNullIfBlank) {
     locator->nullIfBlank = true;
     locator->blanks = static_cast<const NullBlankValue*>(nulls->datum.pointer);
@@ -614,6 +649,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
 namespace {
 int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* record2,
                              const int32_t* length1, const int32_t* length2, void** parameter);
+int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned char* record2,
+                                 const int32_t* length1, const int32_t* length2, void** parameter);
+int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** parameter);
 }  // namespace
 
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
@@ -621,6 +660,7 @@ bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(part->routine);
   item->compareRoutine = locator->dates != nullptr     ? &vh_compare_delimited_dates
                          : locator->numbers != nullptr ? &vh_compare_delimited_numbers
+                         : locator->collate != nullptr ? &compareDelimitedCollatedKeys
                          : locator->width > 1          ? &compareDelimitedWideKeys
                                                        : &vh_compare_delimited_keys;
   item->routineParameter = part->routine;
@@ -720,6 +760,41 @@ int compareTextValues(const DelimitedKeyLocator* locator, const DelimitedKeyValu
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+// The bytes of a value collated as it stands: an enclosed value holding a doubled closing
+// character is read with it once into buffer (the thread's own, grown to the longest such value
+// once). Answers them and their number in *length.
+const unsigned char* collatedText(const DelimitedKeyValue& value,
+                                  std::vector<unsigned char>* buffer, int32_t* length) {
+  *length = value.length;
+  if (value.closing < 0 || value.length <= 0 ||
+      std::memchr(value.data, value.closing, static_cast<size_t>(value.length)) == nullptr)
+    return value.data;
+  if (buffer->size() < static_cast<size_t>(value.length)) buffer->resize(value.length);
+  int32_t n = 0;
+  int32_t at = 0;
+  for (int byte; (byte = nextEnclosedByte(value, &at)) >= 0;)
+    (*buffer)[n++] = static_cast<unsigned char>(byte);
+  *length = n;
+  return buffer->data();
+}
+
+// Text collated by the locale or a sequence (DelimitedKeyLocator::collate): a null when blank
+// orders first, two values compare by the collating routine at their own lengths.
+int compareCollatedValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
+                          const DelimitedKeyValue& y) {
+  int order;
+  if (compareNulls(locator, x, y, &order)) return order;
+  thread_local std::vector<unsigned char> first;
+  thread_local std::vector<unsigned char> second;
+  int32_t a = 0;
+  int32_t b = 0;
+  const unsigned char* p = collatedText(x, &first, &a);
+  const unsigned char* q = collatedText(y, &second, &b);
+  void* parameter = locator->collateParameter;
+  order = locator->collate(p, q, &a, &b, &parameter);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 // A located value's length word: its length in the low 16 bits (a record holds at most 65535
 // bytes) and, for a value read without its enclosing characters, its closing character plus 1
 // above them.
@@ -758,6 +833,19 @@ int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* 
                                wideKeyValue(locator, record2, *length2));
 }
 
+int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned char* record2,
+                                 const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return compareCollatedValues(locator, delimitedKeyValue(locator, record1, *length1),
+                               delimitedKeyValue(locator, record2, *length2));
+}
+
+int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** parameter) {
+  return compareCollatedValues(static_cast<const DelimitedKeyLocator*>(*parameter),
+                               locatedValue(value1, length1), locatedValue(value2, length2));
+}
+
 }  // namespace
 
 int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
@@ -790,6 +878,7 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
   if (routine == &vh_compare_delimited_keys) located = &vh_compare_located_keys;
   if (routine == &vh_compare_delimited_numbers) located = &vh_compare_located_numbers;
   if (routine == &vh_compare_delimited_dates) located = &vh_compare_located_dates;
+  if (routine == &compareDelimitedCollatedKeys) located = &compareLocatedCollatedKeys;
   // Only these routines' parameter is a locator. A value of two- or four-byte characters is
   // compared in its record (its closing character has no room in a located length word).
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);

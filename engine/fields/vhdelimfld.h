@@ -98,6 +98,10 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // 7 and 21) of character data in byte order, or an edited numeric, or a datetime given its mask
 // reader (vh_datetime_key_parameter), without null indication and the inputs have a
 // delimited-record descriptor: compare code 18 over the whole record of the compared side.
+// Character data running to its field's end (no length of its own) collated by the LC_COLLATE
+// locale (as it stands or changed by the task one byte a byte) or by a sequence's weight strings
+// is such a key too: its values compare at their own lengths, as the variable section would
+// compare them.
 // Answers false, leaving the part alone, for every other field.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
@@ -135,8 +139,8 @@ int vh_compare_located_numbers(const unsigned char* value1, const unsigned char*
 int vh_compare_located_dates(const unsigned char* value1, const unsigned char* value2,
                              const int32_t* length1, const int32_t* length2, void** parameter);
 
-// The located routine of a part compared by one of the three routines over whole records, with
-// that routine's parameter; none for other routines.
+// The located routine of a part compared by one of the routines over whole records above (or
+// the collated text's), with that routine's parameter; none for other routines.
 using DelimitedKeyCompare = int (*)(const unsigned char*, const unsigned char*, const int32_t*,
                                     const int32_t*, void**);
 DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const void* parameter);

@@ -308,9 +308,12 @@ bool convertedWeights(const KeyNode* n, int32_t index, KeyAreaCopy* copies, int3
 // front of the record's data): each part whose value lies within the item (the parts count
 // from the entry, the items from the first item), copied from the record as it lies, or as the
 // task computes it. Appends them to copies (*count of them); false when a part's value is built
-// otherwise (converted, collated into weight strings, a bit string) or none is found.
+// otherwise (converted, collated into weight strings, a bit string) or none is found. A text
+// converted for each record takes no room among the items: the item after it starts at its
+// offset, and converted texts of several keys share one; earlier: how many items of no room
+// before this one share its offset (its part is the next of no room at that offset).
 bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* control,
-                KeyAreaCopy* copies, int32_t* count) {
+                int32_t earlier, KeyAreaCopy* copies, int32_t* count) {
   if (control == nullptr || control->keySetCount != 1) return false;
   const int32_t before = *count;
   if (item.compareCode == kCmpVariableBytes) {
@@ -412,7 +415,8 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     // Text read in another encoding (its partner's in a join), converted for each record into a
     // copy of the longest text the conversion gives, compared there as bytes.
     for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
-      if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+      if (n->itemOffset - control->firstItemOffset != item.offset || n->keyLength != 0) continue;
+      if (earlier-- > 0) continue;
       if (n->kind == kKeyPartCollated) return convertedWeights(n, index, copies, count);
       const ProcessingDescriptor* d = n->valueDescriptor;
       if (n->kind != kKeyPartThroughDescriptor || n->keyLength != 0 || d == nullptr ||
@@ -429,6 +433,8 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
   for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
     const int32_t at = n->itemOffset - control->firstItemOffset;
     if (at < item.offset || at >= item.offset + item.length) continue;
+    // A converted text of an earlier key, of no room, at this item's offset.
+    if (at == item.offset && n->keyLength == 0) continue;
     if (n->kind == kKeyPartCollated) {
       // Weights of a table, one weight of width bytes per byte of a field at a fixed place.
       const auto* collation = static_cast<const ContextCollation*>(n->routine);
@@ -460,6 +466,18 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     copies[(*count)++] = KeyAreaCopy{index, n->position, n->keyLength, at - item.offset, item.length};
   }
   return *count > before;
+}
+
+// How many items before item index take no room among the items at its offset (converted
+// texts, compared as bytes over their copies).
+int32_t roomlessBefore(const KeyCompareHeader* header, int32_t index) {
+  int32_t n = 0;
+  const KeyCompareItem& item = header->items[index];
+  for (int32_t j = 0; j < index; ++j) {
+    const KeyCompareItem& other = header->items[j];
+    if (other.offset == item.offset && other.length == 0 && other.compareCode == kCmpBytes) ++n;
+  }
+  return n;
 }
 
 int32_t nodeCount(const KeyControl* control) {
@@ -586,7 +604,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     if (inRecord) {
       part.offset = source;
       part.length = valueLength;
-    } else if (copied && !itemCopies(item, i, control, copies, &copyCount)) {
+    } else if (copied && !itemCopies(item, i, control, roomlessBefore(header, i), copies,
+                                     &copyCount)) {
       vh_raise_not_built("not built: key values converted or collated into the key area");
     }
     // A null indicator in the record is compared where it lies, before the value (0: null).

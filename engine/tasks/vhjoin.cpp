@@ -21,6 +21,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/vhdelimfld.h"
+#include "engine/records/vhrecproc.h"
 #include "engine/records/vhrfmpln.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/tasks/vhfetch.h"
@@ -320,6 +321,33 @@ int compareWeighed(const unsigned char* a, int32_t aLength, const unsigned char*
   return 0;
 }
 
+// A delimited key found with its enclosing characters is compared without them, a doubled
+// closing character inside it once (read into the side's enclosed area), as the side's sort
+// compares it (its input's descriptor tells the enclosing pairs); a value written out keeps them.
+void unenclosed(const JoinSideRun* side, int32_t input, const unsigned char** value,
+                int32_t* length) {
+  const DelimitedScanInfo* info =
+      side->inputScans != nullptr && input >= 0 && input < side->inputCount
+          ? side->inputScans[input]
+          : side->scanInfo;
+  const unsigned char* text = *value;
+  if (info == nullptr || *length < 2 || info->opens[text[0]] == 0) return;
+  const unsigned char closing = info->closing[text[0]];
+  const int32_t n = *length - 2;
+  ++text;
+  *value = text;
+  *length = n;
+  if (n == 0 || std::memchr(text, closing, static_cast<size_t>(n)) == nullptr) return;
+  unsigned char* to = side->enclosedWork;
+  int32_t written = 0;
+  for (int32_t at = 0; at < n; ++at) {
+    to[written++] = text[at];
+    if (text[at] == closing && at + 1 < n && text[at + 1] == closing) ++at;
+  }
+  *value = to;
+  *length = written;
+}
+
 void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
   // A record of a numbered input reads its keys where that input holds them.
   const JoinKeyItem* items = side->keysBySource != nullptr
@@ -330,8 +358,18 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
     JoinKeyValue& key = node->keys[i];
     const unsigned char* value = nullptr;
     int32_t valueLength = 0;
-    valueOf(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
-            node->source);
+    int32_t enclosed = 0;
+    if (items[i].kind == kJoinValueDelimited) {
+      vhjoin_value(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
+                   node->source, &enclosed);
+      if (enclosed != 0) {
+        unenclosed(side, node->source, &value, &valueLength);
+        if (items[i].nullIfEmpty != 0 && valueLength == 0) key.absent = 1;
+      }
+    } else {
+      valueOf(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
+              node->source);
+    }
     double reading = 0;
     if (items[i].byDouble != 0) {
       if (key.absent == 0) doubleValue(side, &items[i], &value, &valueLength, &key.absent,
@@ -780,9 +818,10 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
   return 0;
 }
 
+
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
-                  int32_t* absent, int32_t input) {
+                  int32_t* absent, int32_t input, int32_t* enclosed) {
   *absent = 0;
   if (source->kind == kJoinValueFixed) {
     // A record that ends inside the field holds what it has of it.
@@ -798,6 +837,7 @@ void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsi
                             source->delimitedPosition, true, &span);
     *value = record + span.start;
     *valueLength = span.length;
+    if (enclosed != nullptr) *enclosed = span.enclosed;
     if (source->nullIfEmpty != 0 && span.length == 0) *absent = 1;
     return;
   }

@@ -334,7 +334,10 @@ int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
 bool vhjoin_keys_hashable(const JoinSideRun* side) {
   bool hashable = true;
   for (int32_t i = 0; i < side->keyCount; ++i) {
-    if (side->keys[i].dataType == kTypeCharacter) continue;
+    // Text compared by a collating routine (the locale's order at each value's own length)
+    // may pair values of other bytes: it has no hash.
+    if (side->keys[i].dataType == kTypeCharacter && side->keys[i].valueRoutine == nullptr)
+      continue;
     const char* name = side->sideNumber == 1 ? "left" : "right";
     int32_t number = i + 1;
     vhperr(kMsgKeyNotHashable, 2, nullptr, 2, kInsertText, name,

@@ -769,6 +769,36 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   }
 }
 
+namespace {
+
+// A delimited key running to its field's end (no length of its own) collated by the locale (as it
+// stands or changed by the task one byte a byte) or through a sequence's transform: its values
+// are compared at their own lengths by the collating routine, as the side's sort compares them
+// (vh_setup_delimited_key_part), in place of their weights. Any other key is left as it is.
+void collateToFieldEnd(JoinKeyItem* key) {
+  const int32_t* words = key->delimitedPosition;
+  if (words[4] >= 0 || words[3] > words[0]) return;
+  if (key->byLocale != 0 && key->localeChanges == nullptr) {
+    key->valueRoutine = &vh_locale_compare_lengths;
+  } else if (key->byLocale != 0 && key->localeChanges->width == 1) {
+    key->valueRoutine = &vh_locale_compare_weighted;
+    key->valueParameter = const_cast<CollationTable*>(key->localeChanges);
+  } else if (key->byLocale == 0) {
+    key->valueRoutine = &vh_compare_weight_strings;
+    key->valueParameter = const_cast<CollationTable*>(key->transform);
+  } else {
+    return;
+  }
+  key->byLocale = 0;
+  key->localeChanges = nullptr;
+  key->transform = nullptr;
+  key->weights = nullptr;
+  key->weightWidth = 0;
+  key->weighed = 0;
+}
+
+}  // namespace
+
 // A key weighed as a whole value (by the locale, through a sequence's transform) that is found in
 // each record is weighed filled with blanks to a length of its own: a delimited field's within
 // one field at given offsets, or the longest text a conversion into its partner's encoding gives
@@ -780,6 +810,7 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
   if (key->kind == kJoinValueDelimited) {
     const FieldProcessingInfo* own = vhflini(side->context, read);
     if (own->fixedLength != 0) key->weighLength = static_cast<int32_t>(own->length);
+    if (key->weighLength == 0) collateToFieldEnd(key);
   } else if (converted && key->value != nullptr && key->value->kind == kDescTextRoutine) {
     key->weighLength = static_cast<int32_t>(key->value->length);
   }
@@ -829,6 +860,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     }
     if (scan != nullptr) side->scanner = scan->scanner;
     side->scanInfo = scan;
+    if (scan != nullptr) side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));
   }
   // Inputs whose headers or delimiters place fields apart: each record is read by its own
   // input, whose number the side's run hands over beside it.
@@ -973,6 +1005,18 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
   return copy;
 }
 
+namespace {
+
+// 1 when a character key's values are compared at their own lengths by a collating routine
+// (collateToFieldEnd).
+bool collatedValues(const JoinKeyItem& key) {
+  return key.dataType == kTypeCharacter && (key.valueRoutine == &vh_locale_compare_lengths ||
+                                            key.valueRoutine == &vh_locale_compare_weighted ||
+                                            key.valueRoutine == &vh_compare_weight_strings);
+}
+
+}  // namespace
+
 void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   control->task = task;
   control->extractKeys = 1;
@@ -1036,6 +1080,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // value), which is the order the shorter key's side is sorted in.
     const bool aWhole = a.transform != nullptr || a.byLocale != 0;
     const bool bWhole = b.transform != nullptr || b.byLocale != 0;
+    // Keys without a length of their own compare by their collating routine (the key check
+    // gave both one sequence); a key weighed as a whole cannot be compared with them.
+    if (collatedValues(a) != collatedValues(b) ||
+        (collatedValues(a) && a.valueRoutine != b.valueRoutine)) {
+      vh_raise_not_built(
+          "not built: join keys weighed by the locale or by a sequence whose weights are not one "
+          "string a character, one without a length of its own and one with");
+    }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
     const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;

@@ -65,8 +65,10 @@ struct JoinKeyItem {
   NumericTextWorkArea* numberText;
   // Keys read by value as the side's sort compares them where they lie: a datetime by its
   // mask's reader (vh_datetime_key_parameter), a display decimal with a sign at a fixed place
-  // (vh_compare_sign_decimal) and a number in scientific notation (vh_compare_scientific_key);
-  // none for other types.
+  // (vh_compare_sign_decimal), a number in scientific notation (vh_compare_scientific_key) and
+  // text of a delimited field without a length of its own collated by the locale or a sequence
+  // (vh_locale_compare_lengths, vh_locale_compare_weighted, vh_compare_weight_strings: each
+  // value at its own length); none for other keys.
   int (*valueRoutine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
                       void**);
   void* valueParameter;
@@ -183,6 +185,9 @@ struct JoinSideRun {
   int64_t weighRoom;
   unsigned char* localeWork;       // keys compared by the locale are weighed here
   int64_t localeRoom;
+  // A delimited key read with a doubled closing character inside its enclosing characters is
+  // read here with it once (room for the side's longest record); none without a scanner.
+  unsigned char* enclosedWork;
   double pairedRecords;
   double pairedBytes;
   int64_t processedRecords;
@@ -387,10 +392,12 @@ uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
                              const JoinKeyItem* keys);
 
 // The value of a source in a record of the side: *absent set for a null value. input: the
-// record's input among the side's (JoinRecordNode::source).
+// record's input among the side's (JoinRecordNode::source). A delimited value is the field as it
+// stands, its enclosing characters included; enclosed (none: not asked) is set to 1 when its
+// field begins with one, else 0.
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
-                  int32_t* absent, int32_t input = 0);
+                  int32_t* absent, int32_t input = 0, int32_t* enclosed = nullptr);
 // Sets a source up for a field of the side, as the records of the side's input (0-based among
 // the side's) hold it.
 void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source,

@@ -5,11 +5,14 @@ edited-numeric keys, ascending and descending, alone and together, against GNU s
 same lines; summaries whose summed field lies before the key (so a total that widens its record
 moves the key) against a python3 fold; keys over fields read with enclosing characters (holding
 separators and doubled closing characters, some numbers enclosed) sorted and summarised against
-python3's reading of the same lines; a key collated by the locale over a delimited field
-against python3's locale.strxfrm, and one collated by a sequence that ignores a character
-against python3's weights.
+python3's reading of the same lines; a key collated by the locale over six bytes of a
+delimited field against python3's locale.strxfrm, and one collated by a sequence that ignores a
+character against python3's weights; such keys over fields without a length of their own (plain
+and enclosed, null when blank) against GNU sort and python3's locale.strcoll; weighed keys of
+six bytes over enclosed fields against python3's csv and weights.
 Usage: delimited_keys_test.py <talvane program>
 """
+import functools
 import os
 import random
 import shutil
@@ -184,8 +187,7 @@ def locale_keys(work):
     """A key collated by the en_US.utf8 locale over the first six bytes of a delimited field
     (letters of both cases, digits and the '-' the locale leaves to its last level), weighed into
     the key area as each record is stored, against python3's locale.strxfrm of the value filled
-    with blanks (a stable sort); a field with no length of its own stops as not built and
-    writes nothing."""
+    with blanks (a stable sort)."""
     import locale
     rng = random.Random(47)
     lines = ["%s,t%06d" % ("".join(rng.choice("aAbB9-") for _ in range(rng.randrange(1, 9))), i)
@@ -201,13 +203,86 @@ def locale_keys(work):
             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
     in_locale = [(name, dict(environment, LC_ALL="en_US.utf8")) for name, environment in READERS]
     check_settings(work, "locale key", task, expected.encode(), "python3 strxfrm", in_locale)
-    out = os.path.join(work, "out.txt")
-    if os.path.exists(out):
-        os.remove(out)
-    status, err = run(work, task.replace("1:1 - 1:6", "1: - 1:"), {"LC_ALL": "en_US.utf8"})
-    if status != 2 or "not built: key values converted or collated into the key area" not in err \
-            or os.path.exists(out):
-        fail("locale key without a length", f"status {status}: {err}")
+
+
+def folded_without_dash(value):
+    """The weights of a folded sequence that ignores '-': the rest folded, at its own length."""
+    return value.replace("-", "").upper().encode()
+
+
+# (case, task lines before the source, the key's field or layout, key statement, python3 order
+# of a value (None: null, first), descending, GNU sort options (none: python3 alone))
+UNSIZED_CASES = [
+    ("locale, no length", "/COLLATINGSEQUENCE f LOCALE\n",
+     "/FIELDS k 2: - 2: CHARACTER f\n", "/KEYS k", "strcoll", False, ["-k2,2"]),
+    ("locale, no length, descending", "/COLLATINGSEQUENCE f LOCALE\n",
+     "/FIELDS k 2: - 2: CHARACTER f\n", "/KEYS k DESCENDING", "strcoll", True, ["-k2,2r"]),
+    ("locale, no length, from its third byte", "/COLLATINGSEQUENCE f LOCALE\n",
+     "/FIELDS k 2:3 - 2: CHARACTER f\n", "/KEYS k", "strcoll from 3", False, ["-k2.3,2"]),
+    ("locale, no length, null when blank", "/COLLATINGSEQUENCE DEFAULT LOCALE\n",
+     "/DELIMITEDRECORDLAYOUT d { t, k NULLIFEMPTY, z }\n", "/KEYS k", "strcoll or null",
+     False, None),
+    ("locale, no length, null when blank, descending", "/COLLATINGSEQUENCE DEFAULT LOCALE\n",
+     "/DELIMITEDRECORDLAYOUT d { t, k NULLIFEMPTY, z }\n", "/KEYS k DESCENDING",
+     "strcoll or null", True, None),
+    ("sequence ignoring '-', no length", "/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n",
+     "/FIELDS k 2: - 2: CHARACTER f\n", "/KEYS k", "folded without '-'", False, None),
+]
+
+
+def unsized_keys(work):
+    """Keys collated by the en_US.utf8 locale or by a folded sequence that ignores '-' over a
+    delimited field without a length of its own (to the field's end): each value compared at its
+    own length, as GNU sort -s -t, -k2,2 under the locale and python3's locale.strcoll order
+    them, blanks and empty values among them; read with ENCLOSEDBY, values holding the separator
+    and doubled quotes (enclosed every third line anyway) compare as python3's csv reads them; a
+    field null when blank orders its blank and empty values first (last descending) in input
+    order. In memory and through sortwork, with one phase-1 reader and with three."""
+    import csv
+    import locale
+    rng = random.Random(83)
+    names = ["".join(rng.choice("aAbB9- ") for _ in range(rng.randrange(0, 9)))
+             for _ in range(30000)]
+    plain = ["t%06d,%s,z" % (i, name) for i, name in enumerate(names)]
+    marked = [name.replace("B", '"').replace("9", ",") for name in names]
+    quoted = ["t%06d,%s,z" % (i, enclosed(name, i % 3 == 0)) for i, name in enumerate(marked)]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    # The values compare by strcoll, as GNU sort's do: glibc's strxfrm (python3's wcsxfrm) puts
+    # blanks and '-' at the last level in another order ("9 99-9a" after "9999a" by strcoll, before
+    # it by the weights).
+    collated = functools.cmp_to_key(locale.strcoll)
+    orders = {
+        "strcoll": collated,
+        "strcoll from 3": lambda v: collated(v[2:]),
+        "strcoll or null": lambda v: None if v.strip(" \t") == "" else collated(v),
+        "folded without '-'": folded_without_dash,
+    }
+    for enclosing, lines, values in (("", plain, names),
+                                     (" ENCLOSEDBY '\"'", quoted,
+                                      [row[1] for row in csv.reader(quoted)])):
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+        for name, before, fields, keys, order, descending, options in UNSIZED_CASES:
+            weights = [orders[order](v) for v in values]
+            nulls = [i for i, w in enumerate(weights) if w is None]
+            ranked = sorted((i for i, w in enumerate(weights) if w is not None),
+                            key=lambda i: weights[i], reverse=descending)
+            ranked = ranked + nulls if descending else nulls + ranked
+            expected = "".join(lines[i] + "\n" for i in ranked).encode()
+            if enclosing and order == "strcoll from 3":
+                continue  # an offset counts the enclosed field's bytes as they stand
+            case = name + (", enclosed" if enclosing else "")
+            if options is not None and not enclosing:
+                gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
+                                     stdout=subprocess.PIPE, check=True,
+                                     env=dict(os.environ, LC_ALL="en_US.utf8")).stdout
+                if gnu != expected:
+                    fail(case, "GNU sort and python3 strcoll disagree")
+            task = (before + f"/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"{enclosing}\n" +
+                    fields + keys + "\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            in_locale = [(r, dict(e, LC_ALL="en_US.utf8")) for r, e in READERS]
+            check_settings(work, case, task, expected, "python3's order", in_locale)
+    locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def sequence_keys(work):
@@ -233,6 +308,39 @@ def sequence_keys(work):
     check_settings(work, "sequence key", task, expected.encode(), "python3's weights")
 
 
+def enclosed_weighed_keys(work):
+    """Keys over the first six bytes of delimited fields read with ENCLOSEDBY (values holding the
+    separator and doubled quotes) weighed as a whole into the key area, by the en_US.utf8 locale
+    or by a folded sequence that ignores '-': the value python3's csv reads, cut to six bytes
+    and filled with blanks, weighed as python3 weighs it (locale.strxfrm; the sequence's
+    weights), a stable sort."""
+    import csv
+    import locale
+    rng = random.Random(89)
+    values = ["".join(rng.choice('aAbB -,"') for _ in range(rng.randrange(0, 9)))
+              for _ in range(30000)]
+    lines = ["%s,t%06d" % (enclosed(v, i % 3 == 0), i) for i, v in enumerate(values)]
+    if [row[0] for row in csv.reader(lines)] != values:
+        fail("enclosed weighed keys", "python3's csv reads other values")
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    for name, sequence, weights in (
+            ("locale", "LOCALE", locale.strxfrm),
+            ("sequence ignoring '-'", "ASCII NULLCHAR '-' FOLDED",
+             lambda v: folded_without_dash(v).ljust(6, b"\0"))):
+        ranked = sorted(range(len(values)), key=lambda i: weights(values[i][:6].ljust(6)))
+        expected = "".join(lines[i] + "\n" for i in ranked).encode()
+        task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+                "/FIELDS a 1:1 - 1:6 CHARACTER f, t 2: - 2: CHARACTER\n/KEYS a\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        in_locale = [(r, dict(e, LC_ALL="en_US.utf8")) for r, e in READERS]
+        check_settings(work, f"enclosed {name} key of six bytes", task, expected,
+                       "python3's weights", in_locale)
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -241,11 +349,15 @@ def main():
         enclosed_keys(work)
         locale_keys(work)
         sequence_keys(work)
+        unsized_keys(work)
+        enclosed_weighed_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
-             len(MEMORY) * len(READERS) + 1 + len(MEMORY) * len(READERS))
+             len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
+             (2 * len(UNSIZED_CASES) - 1) * len(MEMORY) * len(READERS) +
+             2 * len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

@@ -7,6 +7,7 @@ TLV_HIGH_SPEED_JOIN and TLV_SMALL_JOIN_SIDE choices runs the join, and the stati
 Usage: join_test.py <talvane program>
 """
 import collections
+import functools
 import locale
 import os
 import random
@@ -439,14 +440,14 @@ def selections_before_any_target_are_refused(work):
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
-    nothing written); keys of delimited fields without a length of their own compared by the
-    locale or by a sequence whose weights are not one string a character are a stop the run
-    names, never pairs made by their bytes."""
+    nothing written); a key of a delimited field without a length of its own compared by the
+    locale or by a sequence whose weights are not one string a character, joined to such a key
+    with a length, is a stop the run names, never pairs made by their bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = "/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
     unsized = ("not built: join keys weighed by the locale or by a sequence whose weights are "
-               "not one string a character, without a length of their own")
+               "not one string a character, one without a length of its own and one with")
     delimited = " FIELDSEPARATOR '|'"
     for name, fields, extra, said, separator in (
             ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)", ""),
@@ -454,9 +455,9 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)", ""),
-            ("folded locale, delimited keys without a length", "lk 1: - 1: CHARACTER h, "
+            ("folded locale, a delimited key without a length", "lk 1: - 1: CHARACTER h, "
              "rk 1:1 - 1:8 CHARACTER h", locale, unsized, delimited),
-            ("ignoring sequence, delimited keys without a length", "lk 1:1 - 1:10 CHARACTER n, "
+            ("ignoring sequence, a delimited key without a length", "lk 1:1 - 1:10 CHARACTER n, "
              "rk 1: - 1: CHARACTER", locale, unsized, delimited)):
         task = (extra + f"/INFILE left.txt STREAM LF{separator}\n/JOINKEYS lk\n"
                 f"/INFILE right.txt STREAM LF{separator}\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
@@ -802,6 +803,61 @@ def ebcdic_keys_take_their_partners_sequence(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def two_converted_keys_pair_by_both(work):
+    """Two keys in EBCDIC code page 037 joined to two ISO-8859-1 keys: both converted texts are
+    read in the partner's encoding for the side's sort, each by its own key (they take no room
+    among the sort's key items and share an offset), with the partner's sequence on both keys,
+    on one of them or on none (ASCII FOLDED, the en_US.utf8 locale). Sides the run sorts and
+    sides given in order pair as python3 pairs the decoded keys, in their order."""
+    rng = random.Random(97)
+    letters = "aAbB9-"
+    plain = lambda k: k.encode()
+    folded = lambda k: k.upper().encode()
+    cases = (
+        # (name, sequence, the first key's own sequence and weights, the second key's)
+        ("folded both", "ASCII FOLDED", (" f", folded), (" f", folded)),
+        ("folded first", "ASCII FOLDED", (" f", folded), ("", plain)),
+        ("folded second", "ASCII FOLDED", ("", plain), (" f", folded)),
+        ("none", "ASCII FOLDED", ("", plain), ("", plain)),
+        ("locale both", "LOCALE", (" f", locale.strxfrm), (" f", locale.strxfrm)),
+        ("locale first", "LOCALE", (" f", locale.strxfrm), ("", plain)),
+    )
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, sequence, (own1, weights1), (own2, weights2) in cases:
+            def key():
+                return "".join(rng.choice(letters) for _ in range(2))
+            left = [((key(), key()), "L%05d" % i) for i in range(1000)]
+            right = [((key(), key()), "R%05d" % i) for i in range(700)]
+
+            def value_of(k, weights1=weights1, weights2=weights2):
+                return (weights1(k[0]), weights2(k[1]))
+            expected, _ = outer_join_by_value(left, right, value_of)
+            key_of = {p: value_of(k) for k, p in left + right}
+            for given_sorted in (True, False):
+                for side, records, codec in (("left", left, "cp037"), ("right", right, "latin-1")):
+                    ordered = sorted(records, key=lambda r: value_of(r[0])) if given_sorted \
+                        else records
+                    with open(os.path.join(work, side + ".dat"), "wb") as f:
+                        f.write(b"".join((k[0] + k[1]).encode(codec) + p.encode() + b"\n"
+                                         for k, p in ordered))
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                task = (f"/COLLATINGSEQUENCE f {sequence}\n/INFILE left.dat STREAM LF\n"
+                        "/RECORDLAYOUT lr { lk CHARACTER 2 ENCODING CP37USA, "
+                        "ls CHARACTER 2 ENCODING CP37USA, lp CHARACTER 6 }\n"
+                        f"{joinkeys}lk, ls\n/INFILE right.dat STREAM LF\n"
+                        f"/RECORDLAYOUT rr {{ rk CHARACTER 2{own1}, rs CHARACTER 2{own2}, "
+                        "rp CHARACTER 6 }\n"
+                        f"{joinkeys}rk, rs\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                pairs_as_python(f"two converted keys: {name}, {order}", work, task,
+                                {"LC_ALL": "en_US.utf8"}, methods_for(True), expected,
+                                lambda g: key_of[g[:6]] if g[0] == "L" else key_of[g[6:]])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def delimited_keys_weighed_as_a_whole_pair_by_them(work):
     """Keys over a delimited field within one field at given offsets (a length of its own),
     compared by the locale (en_US.utf8; folded in de_DE.iso88591) or by a folded sequence that
@@ -882,6 +938,173 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
                     ({}, {"TLV_HIGH_SPEED_JOIN": "7"})
                 pairs_as_python(f"delimited keys weighed whole: {name}, {order}", work, task,
                                 {"LC_ALL": where}, methods, expected, lambda g: key_of[g[:6]])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def delimited_keys_without_a_length_pair_by_their_collation(work):
+    """Keys over delimited fields without a length of their own (to the field's end) compared by
+    the locale (en_US.utf8; folded in de_DE.iso88591) or by a folded sequence that ignores '-',
+    on both sides or on one (the other takes it): each value compared at its own length, as GNU
+    sort orders them (python3's locale.strcoll; the sequence's weights), empty values among them.
+    Sides given in that order or sorted by the run pair as python3 pairs them, the merge join in
+    that order; the hash join, asked for, declines such keys (HSJNSK) and the merge join runs."""
+    rng = random.Random(67)
+    letters = "aAbB9- "
+    collated = functools.cmp_to_key(locale.strcoll)
+    by_locale = ("LOCALE", lambda k: (locale.strxfrm(k), collated(k)), "en_US.utf8")
+    folded_locale = ("LOCALE FOLDED", lambda k: (locale.strxfrm(k.upper()), collated(k.upper())),
+                     "de_DE.iso88591")
+    ignored = ("ASCII NULLCHAR '-' FOLDED",
+               lambda k: (k.replace("-", "").upper(),) * 2, "en_US.utf8")
+    cases = (
+        # (name, sequence, the left key's own sequence, the right key's)
+        ("locale both", by_locale, True, True),
+        ("locale right only", by_locale, False, True),
+        ("folded locale both", folded_locale, True, True),
+        ("'-' ignored both", ignored, True, True),
+        ("'-' ignored left only", ignored, True, False),
+    )
+    try:
+        for name, (sequence, weights, where), lown, rown in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+
+            def key():
+                return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
+            sides = {"left": [(key(), "L%05d" % i) for i in range(1500)],
+                     "right": [(key(), "R%05d" % i) for i in range(900)]}
+            # Values pair when they weigh the same, and come in the order of their collation.
+            groups = {}
+            for side, records in sides.items():
+                for k, p in records:
+                    equal, order = weights(k)
+                    groups.setdefault(equal, [order, [], []])[1 if side == "left" else 2].append(p)
+            expected = []
+            for order, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
+                if not rights:
+                    expected += lefts
+                elif not lefts:
+                    expected += rights
+                else:
+                    expected += [lp + rp for lp in lefts for rp in rights]
+            key_of = {p: weights(k)[1] for records in sides.values() for k, p in records}
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    ordered = sorted(records, key=lambda r: weights(r[0])[1]) \
+                        if given_sorted else records
+                    write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in ordered])
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                        f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}lk\n"
+                        f"/INFILE right.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}rk\n"
+                        f"/FIELDS lk 1: - 1: CHARACTER{' f' if lown else ''}, lp 2: - 2: "
+                        f"CHARACTER, rk 1: - 1: CHARACTER{' f' if rown else ''}, rp 2: - 2: "
+                        "CHARACTER\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                case = f"delimited keys without a length: {name}, {order}"
+                out = os.path.join(work, "out.txt")
+                for method in methods_for(given_sorted):
+                    named = f"{case} {method}"
+                    if os.path.exists(out):
+                        os.unlink(out)
+                    status, err = run(work, task, dict(method, LC_ALL=where))
+                    declined = "TLV_SMALL_JOIN_SIDE" not in method or "(HSJNSK)" in err
+                    if status != 0 or not declined:
+                        fail(named, f"status {status}: {err}")
+                        continue
+                    got = read(out).decode().splitlines()
+                    if got != expected and sorted(got) == sorted(expected):
+                        # Records of one key pair in their sides' order: compare the keys only.
+                        shown = [key_of[g[:6]] for g in got]
+                        if shown != sorted(shown):
+                            fail(named, "not in the keys' order")
+                    elif got != expected:
+                        fail(named, f"{len(got)} records, {len(expected)} expected; "
+                                    "not python3's pairs")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def enclosed_delimited_keys_pair_by_their_values(work):
+    """Keys over delimited fields read with ENCLOSEDBY '"' whose values hold the separator, blanks
+    and doubled quotes (enclosed when they must be, and every third line anyway, so that one value
+    comes enclosed on one side and bare on the other): each value compared without its enclosing
+    characters and with a doubled quote once, as python3's csv reads it, plain (filled with
+    blanks) or by the en_US.utf8 locale at its own length. Sides given in that order or sorted by
+    the run pair as python3 pairs them, the merge join in that order (the hash join as well for
+    plain keys)."""
+    import csv
+    rng = random.Random(73)
+    collated = functools.cmp_to_key(locale.strcoll)
+    cases = (
+        # (name, sequence statement, the value's (pairing, order) keys, the field's sequence)
+        ("plain", "", lambda v: (v.rstrip(" "),) * 2, ""),
+        ("locale", "/COLLATINGSEQUENCE f LOCALE\n", lambda v: (v, collated(v)), " f"),
+    )
+
+    def enclosed(value, always):
+        if always or "," in value or '"' in value:
+            return '"' + value.replace('"', '""') + '"'
+        return value
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, sequence, weights, own in cases:
+            def key():
+                return "".join(rng.choice('ab ,"-') for _ in range(rng.randrange(0, 5)))
+            sides = {"left": [(key(), "L%05d" % i) for i in range(1200)],
+                     "right": [(key(), "R%05d" % i) for i in range(800)]}
+            lines = {s: [enclosed(k, i % 3 == (0 if s == "left" else 1)) + "," + p
+                         for i, (k, p) in enumerate(records)] for s, records in sides.items()}
+            # python3's reading of the lines is what the keys must hold.
+            for s in sides:
+                read_back = [row[0] for row in csv.reader(lines[s])]
+                if read_back != [k for k, _ in sides[s]]:
+                    fail(f"enclosed keys: {name}", "python3's csv reads other values")
+            groups = {}
+            for side, records in sides.items():
+                for k, p in records:
+                    equal, order = weights(k)
+                    groups.setdefault(equal, [order, [], []])[1 if side == "left" else 2].append(p)
+            expected = []
+            for order, lefts, rights in groups.values():
+                if not rights:
+                    expected += lefts
+                elif not lefts:
+                    expected += rights
+                else:
+                    expected += [lp + rp for lp in lefts for rp in rights]
+            key_of = {p: weights(k)[1] for records in sides.values() for k, p in records}
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    ranked = sorted(range(len(records)), key=lambda i: weights(records[i][0])[1]) \
+                        if given_sorted else range(len(records))
+                    write(os.path.join(work, side + ".txt"), [lines[side][i] for i in ranked])
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                source = "STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'"
+                task = (f"{sequence}/INFILE left.txt {source}\n{joinkeys}lk\n"
+                        f"/INFILE right.txt {source}\n{joinkeys}rk\n"
+                        f"/FIELDS lk 1: - 1: CHARACTER{own}, lp 2: - 2: CHARACTER, "
+                        f"rk 1: - 1: CHARACTER{own}, rp 2: - 2: CHARACTER\n/JOIN UNPAIRED\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                methods = methods_for(given_sorted) if not own else \
+                    ({}, {"TLV_HIGH_SPEED_JOIN": "7"})
+                for method in methods:
+                    named = f"enclosed keys: {name}, {order} {method}"
+                    status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                    if status != 0 or "(HSJ" in err:
+                        fail(named, f"status {status}: {err}")
+                        continue
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
+                    if sorted(got) != sorted(expected):
+                        fail(named, f"{len(got)} records, {len(expected)} expected; "
+                                    "not python3's pairs")
+                    elif "TLV_SMALL_JOIN_SIDE" not in method:
+                        shown = [key_of[g[:6]] for g in got]
+                        if shown != sorted(shown):
+                            fail(named, "not in the keys' order")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1367,8 +1590,10 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_the_join_cannot_compare_are_refused_before_the_run,
              keys_compared_by_a_collating_sequence_pair_by_it,
              keys_of_different_encodings_pair_by_their_text,
-             ebcdic_keys_take_their_partners_sequence,
-             delimited_keys_weighed_as_a_whole_pair_by_them, missing_sides_indicated_field_is_null,
+             ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
+             delimited_keys_weighed_as_a_whole_pair_by_them,
+             delimited_keys_without_a_length_pair_by_their_collation,
+             enclosed_delimited_keys_pair_by_their_values, missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
