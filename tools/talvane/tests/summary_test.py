@@ -816,6 +816,24 @@ def wide_delimited_fields(work):
                 got = f.read().decode(codec).splitlines()
         if got != lines_out:
             fail(f"wide amount within its field {encoding}", err if status else got)
+    # Blank-separated records: a field's value begins behind the blank and tab characters that
+    # part it from the field before (a character whose byte is a blank's is none of them).
+    blanks = ("/INFILE in.part STREAM LF ENCODING {0}\n"
+              "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: EN, t 3: - 3: CHARACTER\n/KEYS k\n"
+              "/SUMMARIZE {1}\n/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {0}\n")
+    lines_in = ["k  9 \u0920x", "k \t999 ay", "j \u20205 c"]
+    for function, lines_out in (("TOTAL v", ["j \u20205 c", "k  1008 \u0920x"]),
+                                ("LAST t", ["j \u20205 c", "k  9 ay"])):
+        for encoding, codec in WIDE_ENCODINGS:
+            with open(os.path.join(work, "in.part"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines_in).encode(codec))
+            status, err = run(work, blanks.format(encoding, function))
+            got = None
+            if status == 0:
+                with open(os.path.join(work, "out.csv"), "rb") as f:
+                    got = f.read().decode(codec).splitlines()
+            if got != lines_out:
+                fail(f"wide blank-separated {function} {encoding}", err if status else got)
     spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
     runs = [("TOTAL", "v", "", {}), ("TOTAL", "v", spill, {}),
             ("AVERAGE", "v", spill, {}), ("AVERAGE", "v", spill, {"VARNHOLT_ISUM": "0"}),
