@@ -74,7 +74,21 @@ void vh_delimited_value_span(const DelimitedFieldScanner* scanner, const unsigne
   const int32_t mode = scanner->separatorScanner().mode();
   if (mode != 2 && mode != 3) return;
   const int32_t width = scanner->width() > 0 ? scanner->width() : 1;
-  while (span->length >= width && (record[span->start] == ' ' || record[span->start] == '\t')) {
+  if (width == 1) {
+    while (span->length >= 1 && (record[span->start] == ' ' || record[span->start] == '\t')) {
+      ++span->start;
+      --span->length;
+    }
+    return;
+  }
+  // Characters of two or four bytes: whole blank and tab characters of the encoding.
+  const std::string& blank = scanner->blank();
+  const std::string& tab = scanner->tab();
+  if (static_cast<int32_t>(blank.size()) != width || static_cast<int32_t>(tab.size()) != width)
+    return;
+  while (span->length >= width &&
+         (std::memcmp(record + span->start, blank.data(), static_cast<size_t>(width)) == 0 ||
+          std::memcmp(record + span->start, tab.data(), static_cast<size_t>(width)) == 0)) {
     span->start += width;
     span->length -= width;
   }

@@ -823,7 +823,13 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   const FieldProcessingInfo* info = vhflini(side->context, field);
   uint8_t blank[4] = {};
   int32_t width = 0;
-  space_in_encoding(kTypeCharacter, info->encoding, blank, &width);
+  if (key->kind == kJoinValueDelimited && side->scanInfo != nullptr && side->scanInfo->width > 1) {
+    // A delimited field of two- or four-byte characters: the blank of its file's encoding.
+    width = side->scanInfo->width;
+    std::memcpy(blank, side->scanInfo->blank, static_cast<size_t>(width));
+  } else {
+    space_in_encoding(kTypeCharacter, info->encoding, blank, &width);
+  }
   if (width <= 0 || (width == 1 && blank[0] == ' ')) return;
   key->encodedBlank = 1;
   key->weightWidth = width;
@@ -853,11 +859,6 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   // Delimited fields are found by the scanner of the side's first input.
   if (definition->inputs.head != nullptr && definition->inputs.head->separatorMode == 1) {
     DelimitedScanInfo* scan = vhdlmini_input_descriptor(definition->inputs.head);
-    // The join's key and record builders read delimited fields by single bytes.
-    if (scan != nullptr && scan->width > 1) {
-      vh_raise_not_built(
-          "not built: joins of delimited records of two or four bytes a character");
-    }
     if (scan != nullptr) side->scanner = scan->scanner;
     side->scanInfo = scan;
     if (scan != nullptr) side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));
@@ -955,6 +956,16 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
                               d.startNoBlank == 1 ? 1 : 0, d.endField - 1, d.endOffset - 1,
                               d.endNoBlank == 1 ? 1 : 0};
     std::memcpy(source->delimitedPosition, words, sizeof words);
+    // Character positions in a field of two- or four-byte characters are found as bytes.
+    const DelimitedScanInfo* scan =
+        side->inputScans != nullptr ? side->inputScans[input] : side->scanInfo;
+    const int32_t width = scan != nullptr ? scan->width : 1;
+    if (width > 1) {
+      source->delimitedPosition[1] *= width;
+      if (source->delimitedPosition[4] >= 0) {
+        source->delimitedPosition[4] = (source->delimitedPosition[4] + 1) * width - 1;
+      }
+    }
     source->nullIfEmpty = field->layout.nullIndication == kNullIfEmpty ? 1 : 0;
     source->kind = kJoinValueDelimited;
     return;

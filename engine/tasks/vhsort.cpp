@@ -149,12 +149,17 @@ RunKeyEnd keyEndWithin(int32_t longest) {
   return end;
 }
 
-// Gives the run the key end, and the summary (when given) the minimum its records are padded to.
+// Gives the run the key end, and the summary (when given) the minimum its records are padded to
+// and, while the run has no key area, the sequence number in front of each stored record, which
+// a record the fold rebuilds or parks keeps (the merge orders records of equal keys by it).
 void setKeyEnd(SortRunState* run, SummaryControl* summary, const RunKeyEnd& end) {
   run->shortestKeyed = end.shortestKeyed;
   run->keyMinimum = end.keyMinimum;
   run->keyFill = end.fill;
-  if (summary != nullptr) summary->keyMinimum = end.keyMinimum;
+  if (summary != nullptr) {
+    summary->keyMinimum = end.keyMinimum;
+    if (run->keyArea == nullptr) vhsum_set_key_area(summary, nullptr, kSequenceBytes);
+  }
 }
 
 // Values the key set-up copies into the key of released records, and the number of the task's

@@ -240,6 +240,7 @@ constexpr int32_t kLongestRecord = 65535;
 constexpr int32_t kEditedTextBytes = 128;      // of the control's textWork (vhsmini's)
 constexpr int32_t kExactDecimalBytes = 64;     // of a summed edited numeric (vhsmini's)
 constexpr uint32_t kEdited = 16;
+constexpr uint32_t kCharacter = 0;
 
 // Reads an edited numeric's text as an exact decimal value (sign byte 1 plus or 0 minus, 2-byte
 // big-endian integer digit count, the digits): blanks around it, a sign in front of or behind
@@ -403,6 +404,47 @@ const DelimitedScanInfo* scanInfoOf(const SummaryControl* c, const unsigned char
   return static_cast<const DelimitedScanInfo*>(c->sourceDelimitedInfo[source]);
 }
 
+// Records of two- or four-byte characters: 1 for a field whose value is read and kept as
+// one-byte characters (every type but character data, whose bytes are kept as they stand).
+bool narrowField(const SummaryField* f) {
+  return f->narrowText != nullptr && f->dataType != kCharacter;
+}
+
+// Bytes the record takes for chars characters of a field's value as the summary writes it.
+int32_t bytesOf(const SummaryControl* c, const SummaryField* f, int32_t chars) {
+  return narrowField(f) ? chars * c->charWidth : chars;
+}
+
+// The characters of text (length bytes of the records' encoding) as one byte each into out:
+// false when one of them is not an ASCII character (no number or blank is).
+bool narrowCharacters(const SummaryControl* c, const unsigned char* text, int32_t length,
+                      unsigned char* out, int32_t* outLength) {
+  const int32_t w = c->charWidth;
+  const int32_t low = c->charLow;
+  int32_t n = 0;
+  for (int32_t i = 0; i + w <= length; i += w) {
+    unsigned char high = 0;
+    for (int32_t k = 0; k < w; ++k) {
+      if (k != low) high = static_cast<unsigned char>(high | text[i + k]);
+    }
+    if (high != 0 || text[i + low] >= 0x80) return false;
+    out[n++] = text[i + low];
+  }
+  *outLength = n;
+  return true;
+}
+
+// The enclosing pair of the records' two- or four-byte characters whose opening character
+// starts at, or none.
+const uint8_t* widePairAt(const DelimitedScanInfo* scan, const unsigned char* at) {
+  const int32_t w = scan->width;
+  for (int32_t i = 0; i < scan->pairCount; ++i) {
+    const uint8_t* pair = scan->pairs + static_cast<ptrdiff_t>(2 * w * i);
+    if (std::memcmp(at, pair, static_cast<size_t>(w)) == 0) return pair;
+  }
+  return nullptr;
+}
+
 // Finds a delimited field in the record: its place without enclosing characters. False when the
 // record has fewer fields. A field an input reformat kept last runs from its place to the
 // record's end, without enclosing characters around it; a positional field without a length
@@ -424,8 +466,17 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
     int32_t start = f->recordEndStart;
     int32_t count = length - start;
     if (count < 0) return false;
-    if (f->toRecordEnd == kRecordEndDelimited && count >= 2 && scan->opens[data[start]] != 0 &&
-        data[start + count - 1] == scan->closing[data[start]]) {
+    if (f->toRecordEnd == kRecordEndDelimited && scan->width > 1) {
+      const int32_t w = scan->width;
+      const uint8_t* pair = count >= 2 * w ? widePairAt(scan, data + start) : nullptr;
+      if (pair != nullptr &&
+          std::memcmp(data + start + count - w, pair + w, static_cast<size_t>(w)) == 0) {
+        start += w;
+        count -= 2 * w;
+      }
+    } else if (f->toRecordEnd == kRecordEndDelimited && count >= 2 &&
+               scan->opens[data[start]] != 0 &&
+               data[start + count - 1] == scan->closing[data[start]]) {
       ++start;
       count -= 2;
     }
@@ -459,8 +510,14 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
   // The value the summary replaces begins behind a blank-separated field's separating blanks.
   vh_delimited_value_span(scan->scanner, data, &span);
   // A field over several delimited fields is taken with their enclosing characters.
-  if (span.enclosed != 0 && f->delimitedSpan == 0 && span.length >= 2 &&
-      scan->opens[data[span.start]] != 0) {
+  if (span.enclosed != 0 && f->delimitedSpan == 0 && scan->width > 1) {
+    const int32_t w = scan->width;
+    if (span.length >= 2 * w && widePairAt(scan, data + span.start) != nullptr) {
+      span.start += w;
+      span.length -= 2 * w;
+    }
+  } else if (span.enclosed != 0 && f->delimitedSpan == 0 && span.length >= 2 &&
+             scan->opens[data[span.start]] != 0) {
     ++span.start;
     span.length -= 2;
   }
@@ -540,7 +597,22 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
       f->newFieldLength = f->length;
     }
     const unsigned char* at = data + f->newPosition;
-    const int32_t fieldLength = f->newFieldLength;
+    int32_t fieldLength = f->newFieldLength;
+    if (f->narrowText != nullptr) {
+      // Characters of two or four bytes: numbers and dates are read as one-byte text; character
+      // data keeps its bytes and is blank when its one-byte form is.
+      int32_t narrow = 0;
+      const bool ascii = narrowCharacters(c, at, fieldLength, f->narrowText, &narrow);
+      if (f->dataType != kCharacter) {
+        if (!ascii) return Taken::kInvalid;
+        at = f->narrowText;
+        fieldLength = narrow;
+      } else if (ascii && isNull(f, data, f->narrowText, narrow)) {
+        f->newPresent = 0;
+        f->newLength = 0;
+        continue;
+      }
+    }
     if (isNull(f, data, at, fieldLength)) {
       f->newPresent = 0;
       f->newLength = 0;
@@ -703,7 +775,8 @@ bool decideFold(SummaryControl* c) {
         if (scientificSum(f) && c->variable == 0) {
           f->lengthAfter = f->length;
         } else if (exactDecimal(f) || scientificSum(f)) {
-          f->lengthAfter = std::max(f->length, shownWidth(f, f->newValue, f->newLength));
+          f->lengthAfter =
+              std::max(f->length, bytesOf(c, f, shownWidth(f, f->newValue, f->newLength)));
         } else {
           f->lengthAfter = f->newFieldLength;
         }
@@ -721,7 +794,8 @@ bool decideFold(SummaryControl* c) {
           }
           // An average is written divided, never wider than its values.
           if (f->variableField != 0) {
-            f->lengthAfter = std::max(f->lengthAfter, shownWidth(f, f->sumResult, f->sumLength));
+            f->lengthAfter = std::max(f->lengthAfter,
+                                      bytesOf(c, f, shownWidth(f, f->sumResult, f->sumLength)));
           } else if (f->function == kTotal &&
                      editedWidth(f, f->sumResult, f->sumLength) > f->length) {
             return false;
@@ -733,8 +807,9 @@ bool decideFold(SummaryControl* c) {
             return false;
           }
           if (f->variableField != 0 && scientificSum(f) && c->variable != 0) {
-            f->lengthAfter = std::max(f->lengthAfter, shownWidth(f, f->sumResult, f->sumLength,
-                                                                 f->count + f->newCount));
+            f->lengthAfter = std::max(
+                f->lengthAfter,
+                bytesOf(c, f, shownWidth(f, f->sumResult, f->sumLength, f->count + f->newCount)));
           }
         }
         break;
@@ -853,9 +928,30 @@ void pad(const SummaryField* f, unsigned char* at, int32_t length) {
   std::memset(at, f->padByte, static_cast<size_t>(length));
 }
 
+// writePlaced of a field of two- or four-byte characters read as one-byte text: each character
+// of outText, and each pad byte, written as a character of the encoding.
+void writeWidened(const SummaryControl* c, const SummaryField* f, unsigned char* at) {
+  const int32_t w = c->charWidth;
+  const int32_t chars = f->outWidth / w;
+  const int32_t shown = f->outText != nullptr ? std::min(f->outLength, chars) : 0;
+  for (int32_t i = 0; i < chars - shown; ++i, at += w) {
+    std::memcpy(at, f->padCharacter, static_cast<size_t>(w));
+  }
+  if (shown == 0) return;
+  const char* text = f->outText + (f->outLength - shown);
+  for (int32_t i = 0; i < shown; ++i, at += w) {
+    std::memset(at, 0, static_cast<size_t>(w));
+    at[c->charLow] = static_cast<unsigned char>(text[i]);
+  }
+}
+
 // Writes what a field without a fixed place shows into width bytes at at: numbers right-aligned
 // after pad bytes, other values as they are (width is their length), null values as pad bytes.
-void writePlaced(const SummaryField* f, unsigned char* at) {
+void writePlaced(const SummaryControl* c, const SummaryField* f, unsigned char* at) {
+  if (narrowField(f) || (f->narrowText != nullptr && f->outText == nullptr)) {
+    writeWidened(c, f, at);
+    return;
+  }
   if (f->outText == nullptr) {
     pad(f, at, f->outWidth);
     return;
@@ -979,7 +1075,7 @@ unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
     SummaryField* f = c->byPosition[k];
     std::memcpy(to, from + done, static_cast<size_t>(f->position - done));
     to += f->position - done;
-    writePlaced(f, to);
+    writePlaced(c, f, to);
     to += f->outWidth;
     done = f->position + f->length;
   }
@@ -1053,21 +1149,22 @@ unsigned char* writeSummary(SummaryControl* c) {
         if (f->accumulatedPresent != 0) {
           if (exactDecimal(f)) {
             f->outText = editedText(f, value, valueLength, &f->outLength);
-            f->outWidth = std::max(f->length, f->outLength);
+            f->outWidth = std::max(f->length, bytesOf(c, f, f->outLength));
           } else if (scientificSum(f) && c->variable == 0) {
             // Shortened to its place where it does not fit (2709 is no failure here).
             ConversionStatus status = vh_private_conversion_status();
-            f->outLength = std::min(f->length, kScientificTextBytes);
+            const int32_t chars = narrowField(f) ? f->length / c->charWidth : f->length;
+            f->outLength = std::min(chars, kScientificTextBytes);
             f->outbound(value, 8, f->textWork, f->outLength, &status);
             f->outText = f->textWork;
             f->outWidth = f->length;
           } else if (scientificSum(f)) {
             f->outText = scientificText(f, value, &f->outLength);
-            f->outWidth = std::max(f->length, f->outLength);
+            f->outWidth = std::max(f->length, bytesOf(c, f, f->outLength));
           } else {
             f->outText = reinterpret_cast<const char*>(value);
             f->outLength = valueLength;
-            f->outWidth = valueLength;
+            f->outWidth = bytesOf(c, f, valueLength);
           }
         }
         // A fixed-length record keeps its length: the fold refused what would not fit.
@@ -1106,7 +1203,7 @@ unsigned char* writeSummary(SummaryControl* c) {
       result = rebuild(c, c->openRecord);
     } else if (c->someFieldNotAtFixedPosition != 0) {
       for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-        if (f->variableField != 0) writePlaced(f, data + f->position);
+        if (f->variableField != 0) writePlaced(c, f, data + f->position);
       }
     }
   }
@@ -1815,19 +1912,54 @@ bool readsDelimitedFields(const SummaryControl* c) {
   return false;
 }
 
+// Character positions of a field's words (offset in the start field, last byte in the end
+// field) as bytes of characters of width bytes.
+void wideWords(int32_t* words, int32_t width) {
+  words[1] *= width;
+  if (words[4] >= 0) words[4] = (words[4] + 1) * width - 1;
+}
+
+// Records of two- or four-byte characters: the encoding's width and the byte of its ASCII
+// characters; each delimited field's positions counted in bytes, room for its value as one-byte
+// characters, and its pad byte as a character.
+void prepareWideFields(SummaryControl* c, const DelimitedScanInfo* scan) {
+  const int32_t w = scan->width;
+  c->charWidth = w;
+  c->charLow = 0;
+  for (int32_t k = 0; k < w; ++k) {
+    if (scan->blank[k] == ' ') c->charLow = k;
+  }
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->variableField == 0) continue;
+    if (f->toRecordEnd == 0) {
+      wideWords(f->delimitedWords, w);
+      if (f->sourceWords != nullptr) {
+        const int64_t count = static_cast<int64_t>(f->sourceWordCount) * 6;
+        auto* words = static_cast<int32_t*>(vhgtmef(count * sizeof(int32_t)));
+        std::memcpy(words, f->sourceWords, static_cast<size_t>(count) * sizeof(int32_t));
+        for (int32_t n = 0; n < f->sourceWordCount; ++n) wideWords(words + 6 * n, w);
+        f->sourceWords = words;
+      }
+    }
+    f->narrowText = static_cast<unsigned char*>(vhgtmef(kLongestRecord + 1));
+    std::memset(f->padCharacter, 0, sizeof f->padCharacter);
+    f->padCharacter[c->charLow] = f->padByte;
+  }
+}
+
 // Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
 void prepareFieldsWithoutPlace(SummaryControl* c) {
   if (c->delimitedInfo == nullptr && readsDelimitedFields(c)) {
     const DelimitedScanInfo* scan = vh_input_delimited_info(0);  // one serves all inputs
     if (scan == nullptr || scan->scanner == nullptr)
       vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
-    // Summary fields are read from the records by single bytes.
-    if (scan->width > 1) {
-      vh_raise_not_built(
-          "not built: summarising delimited fields of records of two or four bytes a character");
-    }
     const RecordProcessingControl* control = vhrpini_get_control();
     if (control != nullptr && control->sourcesDelimitedApart != 0) {
+      if (scan->width > 1) {
+        vh_raise_not_built(
+            "not built: summarising delimited fields of records of two or four bytes a "
+            "character from sources whose delimiters differ");
+      }
       // Each record is read by its own input's delimiters, by the number its key area carries.
       if (c->keyArea == nullptr || c->keyArea->sourceNumbered == 0) {
         vh_raise_not_built(
@@ -1851,6 +1983,7 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
             "not built: summarising header fields of records that carry no source number");
       }
     }
+    if (scan->width > 1) prepareWideFields(c, scan);
     c->delimitedInfo = scan;
   }
   if (c->expansionArea == nullptr && c->variable != 0) makeExpansionArea(c);

@@ -189,6 +189,11 @@ struct SummaryField {
   const char* outText;         // what the summary record shows: text, its length, its width
   int32_t outLength;
   int32_t outWidth;
+  // Records of two- or four-byte characters (SummaryControl::charWidth above 1): the value's
+  // characters as one byte each (numbers and blanks are read from it), and the pad byte as a
+  // character of the encoding.
+  unsigned char* narrowText;
+  uint8_t padCharacter[4];
   SummaryField* next;
 };
 
@@ -246,6 +251,10 @@ struct SummaryControl {
   // texts.
   int32_t tableLastEntry;
   int32_t* tableWidths;
+  // Bytes a character of the records' delimited fields takes (1, 2 or 4), and which byte of a
+  // wider character holds an ASCII character's code (its order in the encoding).
+  int32_t charWidth;
+  int32_t charLow;
   char* textWork;                // the edited text of one value
   SummaryExpansionBuffer expansionBuffer;
   unsigned char* expansionArea;  // the area the buffer lies over, and its size

@@ -1177,15 +1177,6 @@ TEST_F(InputReformatFiles, DelimitedFieldsOfFilesOfWideCharactersEqualPython) {
         << log;
     EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/le.csv"));
   }
-  // Summaries and joins read delimited fields by single bytes: such tasks end before reading.
-  const std::string le = "/INFILE le.csv STREAM LF" + quoted + "UTF-16LE\n";
-  expectRefused(le + "/FIELDS k 2:, n 1: - 1: EN\n/KEYS k\n/SUMMARIZE TOTAL n\n"
-                     "/OUTFILE out.txt STREAM LF\n",
-                "not built: summarising delimited fields of records of two or four bytes a "
-                "character");
-  expectRefused(le + "/FIELDS lk 2:\n/JOINKEYS lk\n" + le +
-                    "/FIELDS rk 2:\n/JOINKEYS rk\n/JOIN UNPAIRED\n/OUTFILE out.txt STREAM LF\n",
-                "not built: joins of delimited records of two or four bytes a character");
 }
 
 // Comma-separated lines without enclosing characters for the test below: a code, a word, a

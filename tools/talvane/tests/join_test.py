@@ -246,6 +246,103 @@ def every_method_gives_the_same_pairs(work):
                     fail(label, f"{sorted(got)} != {sorted(expected)}")
 
 
+WIDE_ENCODINGS = (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"), ("UTF-32LE", "utf-32-le"),
+                  ("UTF-32BE", "utf-32-be"))
+
+
+def wide_delimited_sides_pair_as_their_text(work):
+    """Sides of delimited records of two- and four-byte characters, keys holding characters with
+    a comma, quote, LF or CR byte inside them, keys with and without trailing blanks, enclosed
+    keys and payloads, duplicates and unpaired keys on both sides, then 8,000 x 2,000 generated
+    records: under every choice of method the pairs, decoded, are the python3 reference's (and
+    those of the same task over the UTF-8 form), as multisets; the hash join writes them in the
+    left input's order. Keys over the second and third characters of a field pair by them."""
+    odd = "\u2c41\u2c00\u2222\u0a2c\u0d0a\u00e9\U0001f600"
+    rng = random.Random(53)
+    keys = ["k" + "".join(rng.choice(odd + "ab") for _ in range(rng.randrange(1, 4)))
+            for _ in range(3000)]
+    cases = [
+        (["k,L1", "k,L2", "\u2c41b,L3", "k,L4", "AB,L5", "AB  ,L6", "A\u0a2c,L7", "a,L8",
+          '"x,\u2222",L9', "e,L10", '\u0d0a,"L,11"'],
+         ["k,R1", "\u2c41b,R2", "k,R3", "AB  ,R4", "AB,R5", "ABC,R6", "A\u0a2c,R7", '"x,\u2222",R8',
+          "f,R9", "\u0d0a,R10"]),
+        (["%s,L%d" % (rng.choice(keys), i) for i in range(8000)],
+         ["%s,R%d" % (k, i) for i, k in enumerate(rng.sample(keys, 1000) * 2)]),
+    ]
+    settings = [({}, True), ({"TLV_HIGH_SPEED_JOIN": "2"}, True),
+                ({"TLV_HIGH_SPEED_JOIN": "7"}, False), ({"TLV_SMALL_JOIN_SIDE": "1"}, False),
+                ({"TLV_SMALL_JOIN_SIDE": "2"}, False)]
+
+    def task(left, right, encoding, extra, keys):
+        form = f"STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING {encoding}\n"
+        return (f"/INFILE {left} {form}/JOINKEYS lk\n/INFILE {right} {form}"
+                f"/JOINKEYS rk\n/FIELDS lk {keys}, lp 2:, rk {keys}, rp 2:\n" + extra +
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+
+    def field(line, n):
+        return line.rsplit(",", 1)[n] if not line.endswith('"') else line.split(",", 1)[n]
+
+    def reference(left, right, key):
+        """The pairs (each left record's in the left input's order) and the unpaired records
+        of both sides, keys compared without their trailing blanks."""
+        rights, lefts = collections.defaultdict(list), {key(l) for l in left}
+        for r in right:
+            rights[key(r)].append(field(r, 1))
+        paired = [field(l, 1) + r for l in left for r in rights.get(key(l), [])]
+        unpaired = paired + [field(l, 1) for l in left if key(l) not in rights]
+        return paired, unpaired + [field(r, 1) for r in right if key(r) not in lefts]
+
+    def units(codec):
+        """The second and third characters of a record's first field as the encoding counts
+        them (UTF-16 counts the halves of a surrogate pair), without trailing blanks."""
+        width = 2 if "16" in codec else 4
+        blank = " ".encode(codec)
+        def part(line):
+            value = field(line, 0).encode(codec, "surrogatepass")[width:3 * width]
+            while value.endswith(blank):
+                value = value[:-width]
+            return value
+        return part
+    # The table under every method, the generated records by the hash and the merge join, whole
+    # fields and the second and third characters of a field.
+    runs = [("1:", 0, settings), ("1:", 1, settings[:2]), ("1:2 - 1:3", 1, settings[:2])]
+    for layout, n, chosen in runs:
+        left, right = cases[n]
+        for side, lines in (("left", left), ("right", right)):
+            text = "".join(line + "\n" for line in lines)
+            with open(os.path.join(work, side + ".txt"), "w", encoding="utf-8") as f:
+                f.write(text)
+            for encoding, codec in WIDE_ENCODINGS:
+                with open(os.path.join(work, f"{side}.{codec}"), "wb") as f:
+                    f.write(text.encode(codec))
+        whole = reference(left, right, lambda line: field(line, 0).rstrip(" "))
+        for join in ("", "/JOIN UNPAIRED\n"):
+            for setting, unsorted in chosen:
+                extra = join + ("/NOTSORTEDOUTPUT\n" if unsorted else "")
+                label = f"wide sides {n} {layout} {extra!r} {setting}"
+                if layout == "1:":
+                    # UTF-8 fields hold the same pairs (its positions would count bytes).
+                    status, err = run(work, task("left.txt", "right.txt", "UTF-8", extra, layout),
+                                      setting)
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
+                    if status != 0 or sorted(got) != sorted(whole[1 if join else 0]):
+                        fail(label + " UTF-8", err if status else "differs from python3's")
+                for encoding, codec in WIDE_ENCODINGS:
+                    expected = whole if layout == "1:" else reference(left, right, units(codec))
+                    expected = expected[1 if join else 0]
+                    status, err = run(work, task(f"left.{codec}", f"right.{codec}", encoding,
+                                                 extra, layout), setting)
+                    if status != 0:
+                        fail(f"{label} {encoding}", err)
+                        continue
+                    got = read(os.path.join(work, "out.txt")).decode(codec).splitlines()
+                    if sorted(got) != sorted(expected):
+                        fail(f"{label} {encoding}", "differs from python3's pairs")
+                    elif not join and not setting and got != expected:
+                        fail(f"{label} {encoding}", "not in the left input's order")
+
+
 def one_keys_records_pair_in_order(work):
     write(os.path.join(work, "left.txt"), ["k|L1", "k|L2", "k|L3"])
     write(os.path.join(work, "right.txt"), ["k|R1", "k|R2"])
@@ -1580,7 +1677,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, hash_join_holds_repeated_keys_across_chunks,
              sides_of_varying_records_read_in_batches,
-             every_method_gives_the_same_pairs,
+             every_method_gives_the_same_pairs, wide_delimited_sides_pair_as_their_text,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, hash_join_counts_what_the_held_side_read,
              numbers_as_text_pair_by_value,

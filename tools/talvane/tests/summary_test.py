@@ -763,6 +763,113 @@ def delimited_scientific_numbers(work):
                     break
 
 
+WIDE_ENCODINGS = (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"), ("UTF-32LE", "utf-32-le"),
+                  ("UTF-32BE", "utf-32-be"))
+
+
+def wide_delimited_fields(work):
+    """Delimited fields of records of two- and four-byte characters summarised by every function
+    (edited amounts, some enclosed, that widen and narrow their records; numbers in scientific
+    notation; the last text of a character field), stable, in memory and over sortwork,
+    VARNHOLT_ISUM unset and 0: the output, decoded, holds the lines of the same task over the
+    UTF-8 form, and each key's total equals python3's Decimal sum. Keys and texts hold characters
+    with a comma, quote, LF or CR byte inside them, so a field found by single bytes breaks it."""
+    from decimal import Decimal
+    rng = random.Random(53)
+    odd = "\u2c41\u2c00\u2222\u0a2c\u0d0a\u00e9"
+    lines, totals = [], {}
+    for i in range(40000):
+        key = "k%02d%s" % (rng.randrange(50), odd[rng.randrange(len(odd))])
+        whole = rng.randrange(10 ** rng.randrange(1, 7))
+        amount = rng.choice([str(whole), "-%d" % whole, "%d.%02d" % (whole, rng.randrange(100)),
+                             "-%d.5" % whole])
+        totals[key] = totals.get(key, Decimal(0)) + Decimal(amount)
+        shown = '"%s"' % amount if rng.random() < 0.1 else amount
+        note = "".join(rng.choice(odd + "ab ") for _ in range(rng.randrange(5)))
+        lines.append("%s,%s,%s,%s" % (key, shown, note, "%.3E" % rng.randrange(-9999, 9999)))
+    text = "".join(line + "\n" for line in lines)
+    with open(os.path.join(work, "in.csv"), "w", encoding="utf-8") as f:
+        f.write(text)
+    for encoding, codec in WIDE_ENCODINGS:
+        with open(os.path.join(work, codec + ".csv"), "wb") as f:
+            f.write(text.encode(codec))
+
+    def task(source, encoding, function, field, memory):
+        return (f"{memory}/INFILE {source} STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                f"ENCODING {encoding}\n"
+                "/DELIMITEDRECORDLAYOUT d { k, v EN, t, s SN }\n"
+                f"/KEYS k\n/STABLE\n/SUMMARIZE {function} {field}\n"
+                f"/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {encoding}\n")
+    # An amount behind a character of its field: positions within a field count characters.
+    part = ("/INFILE in.part STREAM LF FIELDSEPARATOR ',' ENCODING {0}\n"
+            "/FIELDS k 1: - 1: CHARACTER, v 2:2 - 2: EN\n/KEYS k\n/SUMMARIZE TOTAL v\n"
+            "/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {0}\n")
+    lines_in, lines_out = ["k,#12,a", "k,\u2c41-2.5,b", "j,#5,c", "m,#99,\u0a2c", "m,#1,d"], [
+        "j,#5,c", "k,#9.5,a", "m,#100,\u0a2c"]
+    for encoding, codec in WIDE_ENCODINGS:
+        with open(os.path.join(work, "in.part"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines_in).encode(codec))
+        status, err = run(work, part.format(encoding))
+        got = None
+        if status == 0:
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = f.read().decode(codec).splitlines()
+        if got != lines_out:
+            fail(f"wide amount within its field {encoding}", err if status else got)
+    # Blank-separated records: a field's value begins behind the blank and tab characters that
+    # part it from the field before (a character whose byte is a blank's is none of them).
+    blanks = ("/INFILE in.part STREAM LF ENCODING {0}\n"
+              "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: EN, t 3: - 3: CHARACTER\n/KEYS k\n"
+              "/SUMMARIZE {1}\n/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {0}\n")
+    lines_in = ["k  9 \u0920x", "k \t999 ay", "j \u20205 c"]
+    for function, lines_out in (("TOTAL v", ["j \u20205 c", "k  1008 \u0920x"]),
+                                ("LAST t", ["j \u20205 c", "k  9 ay"])):
+        for encoding, codec in WIDE_ENCODINGS:
+            with open(os.path.join(work, "in.part"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines_in).encode(codec))
+            status, err = run(work, blanks.format(encoding, function))
+            got = None
+            if status == 0:
+                with open(os.path.join(work, "out.csv"), "rb") as f:
+                    got = f.read().decode(codec).splitlines()
+            if got != lines_out:
+                fail(f"wide blank-separated {function} {encoding}", err if status else got)
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    runs = [("TOTAL", "v", "", {}), ("TOTAL", "v", spill, {}),
+            ("AVERAGE", "v", spill, {}), ("AVERAGE", "v", spill, {"VARNHOLT_ISUM": "0"}),
+            ("MAXIMUM", "v", "", {}), ("MINIMUM", "v", spill, {}), ("FIRST", "v", "", {}),
+            ("LAST", "v", spill, {}), ("TOTAL", "s", "", {}), ("LAST", "t", spill, {})]
+    for function, field, memory, setting in runs:
+        label = f"{function} {field} {memory!r} {setting}"
+        status, err = run(work, task("in.csv", "UTF-8", function, field, memory), setting)
+        if status != 0:
+            fail(f"wide {label} over UTF-8", err)
+            continue
+        with open(os.path.join(work, "out.csv"), encoding="utf-8") as f:
+            reference = sorted(f.read().splitlines())
+        if function == "TOTAL" and field == "v":
+            got = {line.split(",")[0]: Decimal(line.split(",")[1].strip().strip('"'))
+                   for line in reference}
+            if len(got) != len(reference) or got != totals:
+                fail(f"wide {label} over UTF-8", "differs from python3's Decimal sums")
+        for encoding, codec in WIDE_ENCODINGS:
+            case = f"wide {label} {encoding}"
+            status, err = run(work, task(codec + ".csv", encoding, function, field, memory),
+                              setting)
+            if status != 0:
+                fail(case, err)
+                continue
+            spilled = "Workspace used (bytes):                0" not in err
+            if spilled != bool(memory):
+                fail(case, "sortwork used" if spilled else "no sortwork used")
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = sorted(f.read().decode(codec).splitlines())
+            if got != reference:
+                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference)
+                             if g != r)
+                fail(case, f"differs from the UTF-8 run: {wrong}")
+
+
 def fields_nullable_by_the_task(work):
     """A field nullable by the task's setting (TASKSETTING) is null when empty if /NULLIF takes
     its type's class and an ordinary value otherwise: a table of fixed and delimited cases, then
@@ -1471,7 +1578,8 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
-             null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
+             null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
+             fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
