@@ -823,6 +823,28 @@ def pairs_as_python(case, work, task, environment, methods, expected, shown_key)
                 fail(named, "not in the keys' order")
 
 
+def unpaired_join_as_python(sides, weights):
+    """python3's /JOIN UNPAIRED of sides ({"left": [(key, payload)], "right": [...]}) whose keys
+    pair when weights(key)[0] is equal: the payloads of each group (left and right joined, or
+    those of the one side it has) in the order weights(key)[1] gives, and each payload's order
+    key."""
+    groups = {}
+    for side, records in sides.items():
+        for k, p in records:
+            equal, order = weights(k)
+            groups.setdefault(equal, [order, [], []])[1 if side == "left" else 2].append(p)
+    expected = []
+    for _, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
+        if not rights:
+            expected += lefts
+        elif not lefts:
+            expected += rights
+        else:
+            expected += [lp + rp for lp in lefts for rp in rights]
+    key_of = {p: weights(k)[1] for records in sides.values() for k, p in records}
+    return expected, key_of
+
+
 def methods_for(given_sorted):
     """The merge join threaded and inline over sides given in order; over sides the run sorts,
     the hash join with either side small as well."""
@@ -1071,20 +1093,7 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
             sides = {"left": [(key(), "L%05d" % i) for i in range(1500)],
                      "right": [(key(), "R%05d" % i) for i in range(900)]}
             # Values pair when they weigh the same, and come in the order of their collation.
-            groups = {}
-            for side, records in sides.items():
-                for k, p in records:
-                    equal, order = weights(k)
-                    groups.setdefault(equal, [order, [], []])[1 if side == "left" else 2].append(p)
-            expected = []
-            for order, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
-                if not rights:
-                    expected += lefts
-                elif not lefts:
-                    expected += rights
-                else:
-                    expected += [lp + rp for lp in lefts for rp in rights]
-            key_of = {p: weights(k)[1] for records in sides.values() for k, p in records}
+            expected, key_of = unpaired_join_as_python(sides, weights)
             for given_sorted in (True, False):
                 for side, records in sides.items():
                     ordered = sorted(records, key=lambda r: weights(r[0])[1]) \
@@ -1158,20 +1167,7 @@ def enclosed_delimited_keys_pair_by_their_values(work):
                 read_back = [row[0] for row in csv.reader(lines[s])]
                 if read_back != [k for k, _ in sides[s]]:
                     fail(f"enclosed keys: {name}", "python3's csv reads other values")
-            groups = {}
-            for side, records in sides.items():
-                for k, p in records:
-                    equal, order = weights(k)
-                    groups.setdefault(equal, [order, [], []])[1 if side == "left" else 2].append(p)
-            expected = []
-            for order, lefts, rights in groups.values():
-                if not rights:
-                    expected += lefts
-                elif not lefts:
-                    expected += rights
-                else:
-                    expected += [lp + rp for lp in lefts for rp in rights]
-            key_of = {p: weights(k)[1] for records in sides.values() for k, p in records}
+            expected, key_of = unpaired_join_as_python(sides, weights)
             for given_sorted in (True, False):
                 for side, records in sides.items():
                     ranked = sorted(range(len(records)), key=lambda i: weights(records[i][0])[1]) \

@@ -800,6 +800,18 @@ def wide_delimited_fields(work):
                 "/DELIMITEDRECORDLAYOUT d { k, v EN, t, s SN }\n"
                 f"/KEYS k\n/STABLE\n/SUMMARIZE {function} {field}\n"
                 f"/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {encoding}\n")
+
+    def run_wide(task, lines, codec):
+        """Runs task over lines written in codec as in.part: its status, messages and out.csv's
+        lines (None when it failed)."""
+        with open(os.path.join(work, "in.part"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines).encode(codec))
+        status, err = run(work, task)
+        if status != 0:
+            return status, err, None
+        with open(os.path.join(work, "out.csv"), "rb") as f:
+            return status, err, f.read().decode(codec).splitlines()
+
     # An amount behind a character of its field: positions within a field count characters.
     part = ("/INFILE in.part STREAM LF FIELDSEPARATOR ',' ENCODING {0}\n"
             "/FIELDS k 1: - 1: CHARACTER, v 2:2 - 2: EN\n/KEYS k\n/SUMMARIZE TOTAL v\n"
@@ -807,13 +819,7 @@ def wide_delimited_fields(work):
     lines_in, lines_out = ["k,#12,a", "k,\u2c41-2.5,b", "j,#5,c", "m,#99,\u0a2c", "m,#1,d"], [
         "j,#5,c", "k,#9.5,a", "m,#100,\u0a2c"]
     for encoding, codec in WIDE_ENCODINGS:
-        with open(os.path.join(work, "in.part"), "wb") as f:
-            f.write("".join(line + "\n" for line in lines_in).encode(codec))
-        status, err = run(work, part.format(encoding))
-        got = None
-        if status == 0:
-            with open(os.path.join(work, "out.csv"), "rb") as f:
-                got = f.read().decode(codec).splitlines()
+        status, err, got = run_wide(part.format(encoding), lines_in, codec)
         if got != lines_out:
             fail(f"wide amount within its field {encoding}", err if status else got)
     # Blank-separated records: a field's value begins behind the blank and tab characters that
@@ -825,13 +831,7 @@ def wide_delimited_fields(work):
     for function, lines_out in (("TOTAL v", ["j \u20205 c", "k  1008 \u0920x"]),
                                 ("LAST t", ["j \u20205 c", "k  9 ay"])):
         for encoding, codec in WIDE_ENCODINGS:
-            with open(os.path.join(work, "in.part"), "wb") as f:
-                f.write("".join(line + "\n" for line in lines_in).encode(codec))
-            status, err = run(work, blanks.format(encoding, function))
-            got = None
-            if status == 0:
-                with open(os.path.join(work, "out.csv"), "rb") as f:
-                    got = f.read().decode(codec).splitlines()
+            status, err, got = run_wide(blanks.format(encoding, function), lines_in, codec)
             if got != lines_out:
                 fail(f"wide blank-separated {function} {encoding}", err if status else got)
     spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
