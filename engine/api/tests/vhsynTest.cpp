@@ -82,6 +82,20 @@ std::string allowedList(const std::string& task) {
   return "";
 }
 
+// The processors a mask names, in order.
+std::vector<int> processorsOf(const cpu_set_t& mask) {
+  std::vector<int> processors;
+  for (int i = 0; i < CPU_SETSIZE; ++i) {
+    if (CPU_ISSET(i, &mask)) processors.push_back(i);
+  }
+  return processors;
+}
+
+// Two processors as /proc's Cpus_allowed_list shows them.
+std::string listOfTwo(int first, int second) {
+  return std::to_string(first) + (second == first + 1 ? "-" : ",") + std::to_string(second);
+}
+
 std::string maskOfNewThread() {
   std::string list;
   std::thread([&] { list = allowedList(std::to_string(gettid())); }).join();
@@ -89,10 +103,18 @@ std::string maskOfNewThread() {
 }
 
 // With two hardware threads per core the binding holds for the threads started under it and
-// is undone for the caller; with one nothing changes at all.
+// is undone for the caller; with one nothing changes at all. The cores reach the thread's second
+// processor, so it is bound to its first two (whatever mask the test runs under).
 TEST(CommandEntry, BindingToCoresIsTheRunsAndTheCallersMaskComesBack) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
   expectInFreshProcess([] {
+    cpu_set_t whole;
+    CPU_ZERO(&whole);
+    ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+    const std::vector<int> permitted = processorsOf(whole);
+    if (permitted.size() < 3) GTEST_SKIP() << "fewer than three processors";
+    const int first = permitted[0];
+    const int second = permitted[1];
+    const std::string firstTwo = listOfTwo(first, second);
     const std::string self = std::to_string(gettid());
     const std::string before = allowedList(self);
     struct Case {
@@ -102,13 +124,13 @@ TEST(CommandEntry, BindingToCoresIsTheRunsAndTheCallersMaskComesBack) {
     for (const Case c : {Case{2, true}, Case{1, false}}) {
       SCOPED_TRACE(c.threadsPerCore);
       ProcessorTopology topology{};
-      topology.cores = 2;
+      topology.cores = second + 1;
       topology.threadsPerCore = c.threadsPerCore;
       topology.valid = 1;
       CoreBinding binding{};
       vhsyn_exec_bind_to_cores(&topology, &binding);
       EXPECT_EQ(binding.bound != 0, c.binds);
-      EXPECT_EQ(maskOfNewThread(), c.binds ? "0-1" : before);
+      EXPECT_EQ(maskOfNewThread(), c.binds ? firstTwo : before);
       vhsyn_exec_restore_binding(&binding);
       EXPECT_EQ(allowedList(self), before);
       EXPECT_EQ(maskOfNewThread(), before);
@@ -123,10 +145,7 @@ TEST(CommandEntry, BindingToCoresStaysWithinTheCallersMask) {
     cpu_set_t whole;
     CPU_ZERO(&whole);
     ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
-    std::vector<int> permitted;
-    for (int i = 0; i < CPU_SETSIZE; ++i) {
-      if (CPU_ISSET(i, &whole)) permitted.push_back(i);
-    }
+    const std::vector<int> permitted = processorsOf(whole);
     if (permitted.size() < 3) GTEST_SKIP() << "fewer than three processors";
     const int second = permitted[1];
     const int last = permitted.back();
@@ -163,8 +182,15 @@ TEST(CommandEntry, BindingToCoresStaysWithinTheCallersMask) {
 }
 
 TEST(CommandEntry, ARunOnAnSmtTopologyGivesTheCallerItsMaskBack) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
   expectInFreshProcess([] {
+    cpu_set_t whole;
+    CPU_ZERO(&whole);
+    ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+    const std::vector<int> permitted = processorsOf(whole);
+    if (permitted.size() < 3) GTEST_SKIP() << "fewer than three processors";
+    const int first = permitted[0];
+    const int second = permitted[1];
+    const std::string firstTwo = listOfTwo(first, second);
     char pattern[] = "/tmp/tlv_bind_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
@@ -183,7 +209,7 @@ TEST(CommandEntry, ARunOnAnSmtTopologyGivesTheCallerItsMaskBack) {
     const std::string self = std::to_string(gettid());
     const std::string before = allowedList(self);
     ProcessorTopology topology{};
-    topology.cores = 2;
+    topology.cores = second + 1;
     topology.threadsPerCore = 2;
     topology.valid = 1;
     vhsyn_exec_use_topology(&topology);
@@ -199,7 +225,7 @@ TEST(CommandEntry, ARunOnAnSmtTopologyGivesTheCallerItsMaskBack) {
       while (dirent* entry = readdir(tasks)) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || name == self) continue;
-        EXPECT_EQ(allowedList(name), "0-1") << "thread " << name;
+        EXPECT_EQ(allowedList(name), firstTwo) << "thread " << name;
       }
       closedir(tasks);
     }
