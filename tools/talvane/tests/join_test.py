@@ -1045,7 +1045,9 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
     on both sides or on one (the other takes it): each value compared at its own length, as GNU
     sort orders them (python3's locale.strcoll; the sequence's weights), empty values among them.
     Sides given in that order or sorted by the run pair as python3 pairs them, the merge join in
-    that order; the hash join, asked for, declines such keys (HSJNSK) and the merge join runs."""
+    that order; the hash join, asked for, declines such keys (HSJNSK) and the merge join runs.
+    Under ASCII FOLDED, whose table weighs each byte, values filled with blanks pair folded, by
+    the merge join and the hash join alike."""
     rng = random.Random(67)
     letters = "aAbB9- "
     collated = functools.cmp_to_key(locale.strcoll)
@@ -1054,6 +1056,7 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
                      "de_DE.iso88591")
     ignored = ("ASCII NULLCHAR '-' FOLDED",
                lambda k: (k.replace("-", "").upper(),) * 2, "en_US.utf8")
+    folded = ("ASCII FOLDED", lambda k: (k.upper().rstrip(" "),) * 2, "C")
     cases = (
         # (name, sequence, the left key's own sequence, the right key's)
         ("locale both", by_locale, True, True),
@@ -1061,6 +1064,7 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
         ("folded locale both", folded_locale, True, True),
         ("'-' ignored both", ignored, True, True),
         ("'-' ignored left only", ignored, True, False),
+        ("folded both", folded, True, True),
     )
     try:
         for name, (sequence, weights, where), lown, rown in cases:
@@ -1106,15 +1110,18 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
                     if os.path.exists(out):
                         os.unlink(out)
                     status, err = run(work, task, dict(method, LC_ALL=where))
-                    declined = "TLV_SMALL_JOIN_SIDE" not in method or "(HSJNSK)" in err
+                    hashed = "(HSJ" not in err if sequence == "ASCII FOLDED" else "(HSJNSK)" in err
+                    declined = "TLV_SMALL_JOIN_SIDE" not in method or hashed
                     if status != 0 or not declined:
                         fail(named, f"status {status}: {err}")
                         continue
                     got = read(out).decode().splitlines()
+                    hash_join = "TLV_SMALL_JOIN_SIDE" in method and "(HSJ" not in err
                     if got != expected and sorted(got) == sorted(expected):
-                        # Records of one key pair in their sides' order: compare the keys only.
+                        # Records of one key pair in their sides' order: compare the keys only
+                        # (the hash join writes the pairs in its probe side's order).
                         shown = [key_of[g[:6]] for g in got]
-                        if shown != sorted(shown):
+                        if shown != sorted(shown) and not hash_join:
                             fail(named, "not in the keys' order")
                     elif got != expected:
                         fail(named, f"{len(got)} records, {len(expected)} expected; "
