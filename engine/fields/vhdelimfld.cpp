@@ -344,6 +344,11 @@ struct DelimitedKeyLocator {
   // characters, with its parameter; none for text compared as its bytes.
   KeyItemCompareRoutine collate;
   void* collateParameter;
+  // Text weighed by a sequence's table (a field without a length of its own): weightWidth bytes
+  // of weight a byte, compared as the weights of the values filled with the fill byte; none for
+  // text compared otherwise.
+  const uint8_t* weights;
+  int32_t weightWidth;
 };
 
 constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 text
@@ -555,6 +560,23 @@ bool collatedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescrip
   return true;
 }
 
+// A text field running to the end of its delimited field (no length of its own) in a
+// single-byte encoding weighed by a sequence's table of one weight a byte: the table and its
+// width. False for any other collation.
+bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescriptor* node,
+                       const ContextCollation* collation, const uint8_t** weights,
+                       int32_t* width) {
+  const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
+  if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
+      node->slot[4].word >= 0 || node->slot[3].word > node->slot[0].word ||
+      collation->table == nullptr || collation->weights != nullptr ||
+      collation->localeFlag != 0 || collation->callerRoutine != nullptr)
+    return false;
+  *weights = collation->table;
+  *width = collation->width > 0 ? collation->width : 1;
+  return true;
+}
+
 }  // namespace
 
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
@@ -582,9 +604,12 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   KeyItemCompareRoutine collate = nullptr;
   void* collateParameter = nullptr;
+  const uint8_t* weights = nullptr;
+  int32_t weightWidth = 0;
   if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr ||
                                collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
-      !collatedToFieldEnd(info, node, collation, &collate, &collateParameter))
+      !collatedToFieldEnd(info, node, collation, &collate, &collateParameter) &&
+      !weighedToFieldEnd(info, node, collation, &weights, &weightWidth))
     return false;
   // Inputs of one task share their delimiters (the first input's descriptor serves all).
   RecordInstance first{};
@@ -637,6 +662,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->dates = date ? dateReader : nullptr;
   locator->collate = collate;
   locator->collateParameter = collateParameter;
+  locator->weights = weights;
+  locator->weightWidth = weightWidth;
   if (nulls != nullptr && nulls->kind == kNullIfBlank) {
     locator->nullIfBlank = true;
     locator->blanks = static_cast<const NullBlankValue*>(nulls->datum.pointer);
@@ -667,6 +694,10 @@ int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned ch
                                  const int32_t* length1, const int32_t* length2, void** parameter);
 int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char* value2,
                                const int32_t* length1, const int32_t* length2, void** parameter);
+int compareDelimitedWeighedKeys(const unsigned char* record1, const unsigned char* record2,
+                                const int32_t* length1, const int32_t* length2, void** parameter);
+int compareLocatedWeighedKeys(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** parameter);
 }  // namespace
 
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
@@ -675,6 +706,7 @@ bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   item->compareRoutine = locator->dates != nullptr     ? &vh_compare_delimited_dates
                          : locator->numbers != nullptr ? &vh_compare_delimited_numbers
                          : locator->collate != nullptr ? &compareDelimitedCollatedKeys
+                         : locator->weights != nullptr ? &compareDelimitedWeighedKeys
                          : locator->width > 1          ? &compareDelimitedWideKeys
                                                        : &vh_compare_delimited_keys;
   item->routineParameter = part->routine;
@@ -774,6 +806,29 @@ int compareTextValues(const DelimitedKeyLocator* locator, const DelimitedKeyValu
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+// Text weighed by a sequence's table (DelimitedKeyLocator::weights): a null when blank orders
+// first, two values compare as the weights of their bytes, the shorter filled with the fill
+// byte's, as the same field of a given length compares in the key area.
+int compareWeighedValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
+                         const DelimitedKeyValue& y) {
+  int order;
+  if (compareNulls(locator, x, y, &order)) return order;
+  const int32_t w = locator->weightWidth;
+  const auto width = static_cast<size_t>(w);
+  int32_t i = 0;
+  int32_t j = 0;
+  for (;;) {
+    int a = x.closing < 0 ? (i < x.length ? x.data[i++] : -1) : nextEnclosedByte(x, &i);
+    int b = y.closing < 0 ? (j < y.length ? y.data[j++] : -1) : nextEnclosedByte(y, &j);
+    if (a < 0 && b < 0) return 0;
+    if (a < 0) a = locator->fill;
+    if (b < 0) b = locator->fill;
+    if (a == b) continue;
+    const int r = std::memcmp(locator->weights + a * w, locator->weights + b * w, width);
+    if (r != 0) return r < 0 ? -1 : 1;
+  }
+}
+
 // The bytes of a value collated as it stands: an enclosed value holding a doubled closing
 // character is read with it once into buffer (the thread's own, grown to the longest such value
 // once). Answers them and their number in *length.
@@ -860,6 +915,19 @@ int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char*
                                locatedValue(value1, length1), locatedValue(value2, length2));
 }
 
+int compareDelimitedWeighedKeys(const unsigned char* record1, const unsigned char* record2,
+                                const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return compareWeighedValues(locator, delimitedKeyValue(locator, record1, *length1),
+                              delimitedKeyValue(locator, record2, *length2));
+}
+
+int compareLocatedWeighedKeys(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** parameter) {
+  return compareWeighedValues(static_cast<const DelimitedKeyLocator*>(*parameter),
+                              locatedValue(value1, length1), locatedValue(value2, length2));
+}
+
 }  // namespace
 
 int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
@@ -893,6 +961,7 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
   if (routine == &vh_compare_delimited_numbers) located = &vh_compare_located_numbers;
   if (routine == &vh_compare_delimited_dates) located = &vh_compare_located_dates;
   if (routine == &compareDelimitedCollatedKeys) located = &compareLocatedCollatedKeys;
+  if (routine == &compareDelimitedWeighedKeys) located = &compareLocatedWeighedKeys;
   // Only these routines' parameter is a locator. A value of two- or four-byte characters is
   // compared in its record (its closing character has no room in a located length word).
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);

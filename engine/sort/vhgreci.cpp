@@ -304,6 +304,26 @@ bool convertedWeights(const KeyNode* n, int32_t index, KeyAreaCopy* copies, int3
   return true;
 }
 
+// The copy of a text found in each record (a delimited field of a given length, of a length a
+// key area takes) that the key set-up collates by a sequence's table of one weight per byte:
+// its value filled with the pad byte to that length, copied as the weights of its bytes. False
+// for any other collated part, and for a field null when blank (its blanks weigh otherwise).
+bool tableWeights(const KeyCompareItem& item, const KeyNode* n, int32_t index,
+                  KeyAreaCopy* copies, int32_t* count) {
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
+      collation->localeFlag != 0 || collation->callerRoutine != nullptr || d == nullptr ||
+      d->kind == kDescRecordField || n->dataType != kTypeCharacter || unicodeText(n) ||
+      item.nullKind == 2 || n->dataLength <= 0 || n->dataLength > kLongestFoundLocaleText)
+    return false;
+  const int32_t width = collation->width > 0 ? collation->width : 1;
+  if (n->keyLength != n->dataLength * width) return false;
+  copies[(*count)++] = KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength * width,
+                                   collation->table, width, d};
+  return true;
+}
+
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
 // front of the record's data): each part whose value lies within the item (the parts count
 // from the entry, the items from the first item), copied from the record as it lies, or as the
@@ -323,6 +343,7 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
       if (n->itemOffset - control->firstItemOffset != item.offset) continue;
       const ProcessingDescriptor* d = n->valueDescriptor;
+      if (n->kind == kKeyPartVariableCollated) return tableWeights(item, n, index, copies, count);
       if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || d == nullptr ||
           d->kind == kDescRecordField || n->keyLength <= 0)
         return false;
@@ -629,7 +650,7 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     }
     if (copied && item.compareCode == kCmpVariableBytes) {
       part.kind = kKeyBytes;
-      part.length = copies[copyCount - 1].length;
+      part.length = copies[copyCount - 1].span;
       if (item.nullKind == 2)
         blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
       continue;

@@ -366,6 +366,11 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
         unenclosed(side, node->source, &value, &valueLength);
         if (items[i].nullIfEmpty != 0 && valueLength == 0) key.absent = 1;
       }
+      // A key null when blank is absent when it holds blanks only, within its enclosing
+      // characters or not, as its side's sort orders it among the nulls.
+      if (items[i].nullIfBlank != 0 && key.absent == 0 &&
+          vh_is_blank_value(items[i].blanks, value, valueLength))
+        key.absent = 1;
     } else {
       valueOf(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
               node->source);

@@ -43,6 +43,7 @@
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
 #include "engine/files/vhXmlOutput.h"
@@ -967,6 +968,14 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
       }
     }
     source->nullIfEmpty = field->layout.nullIndication == kNullIfEmpty ? 1 : 0;
+    // Text null when blank: blank values are absent too, as the side's sort orders them.
+    const NullIndicationSpec* nulls = nullptr;
+    if (source->value != nullptr)
+      nulls = static_cast<const NullIndicationSpec*>(source->value->nullIndication);
+    if (source->nullIfEmpty != 0 && nulls != nullptr && nulls->kind == kNullIfBlank) {
+      source->nullIfBlank = 1;
+      source->blanks = static_cast<const NullBlankValue*>(nulls->datum.pointer);
+    }
     source->kind = kJoinValueDelimited;
     return;
   }

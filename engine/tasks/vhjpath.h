@@ -43,6 +43,7 @@ constexpr int32_t kJoinValueDelimited = 2;  // a delimited field, found by the s
 struct NumericTextWorkArea;
 struct ConversionStatus;
 struct CollationTable;
+struct NullBlankValue;
 
 // Where a value of a side's records comes from: a key, or an output item.
 struct JoinKeyItem {
@@ -57,6 +58,10 @@ struct JoinKeyItem {
   // differ); none: the side's.
   const DelimitedFieldScanner* scanner;
   int32_t nullIfEmpty;             // delimited: an empty field is absent
+  // delimited, null when blank: a value of these blanks only (none: spaces and tabs) is
+  // absent, as the side's sort finds it null; nullIfBlank 0: only an empty value is.
+  int32_t nullIfBlank;
+  const NullBlankValue* blanks;
   // The comparison of two values of the key's type (character data: none, compared with
   // blank padding).
   int (*compare)(const void*, int32_t, const void*, int32_t);

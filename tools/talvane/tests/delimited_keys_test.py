@@ -227,6 +227,19 @@ UNSIZED_CASES = [
      "strcoll or null", True, None),
     ("sequence ignoring '-', no length", "/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n",
      "/FIELDS k 2: - 2: CHARACTER f\n", "/KEYS k", "folded without '-'", False, None),
+    ("folded, no length", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", "/FIELDS k 2:\n",
+     "/KEYS k", "folded", False, None),
+    ("folded, no length, descending", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+     "/FIELDS k 2:\n", "/KEYS k DESCENDING", "folded", True, None),
+    ("folded, no length, from its third byte", "/COLLATINGSEQUENCE f ASCII FOLDED\n",
+     "/FIELDS k 2:3 - 2: CHARACTER f\n", "/KEYS k", "folded from 3", False, None),
+    ("folded, first six bytes", "/COLLATINGSEQUENCE f ASCII FOLDED\n",
+     "/FIELDS k 2:1 - 2:6 CHARACTER f\n", "/KEYS k", "folded, six bytes", False, None),
+    ("folded, no length, null when blank", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+     "/DELIMITEDRECORDLAYOUT d { t, k NULLIFEMPTY, z }\n", "/KEYS k", "folded or null", False,
+     None),
+    ("EBCDIC sequence, no length", "/COLLATINGSEQUENCE DEFAULT EBCDIC\n", "/FIELDS k 2:\n",
+     "/KEYS k", "EBCDIC", False, None),
 ]
 
 
@@ -256,6 +269,13 @@ def unsized_keys(work):
         "strcoll from 3": lambda v: collated(v[2:]),
         "strcoll or null": lambda v: None if v.strip(" \t") == "" else collated(v),
         "folded without '-'": folded_without_dash,
+        # A sequence's table weighs each byte; a value is filled with blanks, which weigh less
+        # than any other byte the values hold.
+        "folded": lambda v: v.upper().rstrip(" "),
+        "folded from 3": lambda v: v[2:].upper().rstrip(" "),
+        "folded, six bytes": lambda v: v[:6].upper().rstrip(" "),
+        "folded or null": lambda v: None if v.strip(" \t") == "" else v.upper().rstrip(" "),
+        "EBCDIC": lambda v: v.rstrip(" ").encode("cp037"),
     }
     for enclosing, lines, values in (("", plain, names),
                                      (" ENCLOSEDBY '\"'", quoted,
@@ -269,7 +289,7 @@ def unsized_keys(work):
                             key=lambda i: weights[i], reverse=descending)
             ranked = ranked + nulls if descending else nulls + ranked
             expected = "".join(lines[i] + "\n" for i in ranked).encode()
-            if enclosing and order == "strcoll from 3":
+            if enclosing and order.endswith("from 3"):
                 continue  # an offset counts the enclosed field's bytes as they stand
             case = name + (", enclosed" if enclosing else "")
             if options is not None and not enclosing:
@@ -283,6 +303,39 @@ def unsized_keys(work):
             in_locale = [(r, dict(e, LC_ALL="en_US.utf8")) for r, e in READERS]
             check_settings(work, case, task, expected, "python3's order", in_locale)
     locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def folded_keys_as_gnu_sort(work):
+    """Keys over a delimited field (to its end, from its third byte, its first six bytes, and a
+    field named by the input's header record) under ASCII FOLDED, whose table folds lower case
+    onto upper case as GNU sort -f does ('[' and '_' sort after the letters), against GNU sort
+    -s -f -t, in the C locale on values without blanks (GNU sort compares a shorter value as
+    less, as a blank fill does here)."""
+    rng = random.Random(89)
+    names = ["".join(rng.choice("aAbB9-[_") for _ in range(rng.randrange(0, 9)))
+             for _ in range(20000)]
+    lines = ["t%06d,%s,z" % (i, name) for i, name in enumerate(names)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    with open(os.path.join(work, "named.txt"), "w") as f:
+        f.write("id,name,z\n" + "".join(line + "\n" for line in lines))
+    source = "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+    named = ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT names\n"
+             "/INFILE named.txt STREAM LF FIELDSEPARATOR \",\" HEADER h LAYOUT names\n")
+    for name, task, options in (
+            ("to its end", source + "/FIELDS k 2:\n/KEYS k\n", ["-k2,2"]),
+            ("to its end, descending", source + "/FIELDS k 2:\n/KEYS k DESCENDING\n",
+             ["-k2,2fr"]),
+            ("from its third byte", source + "/FIELDS k 2:3 - 2:\n/KEYS k\n", ["-k2.3,2"]),
+            ("first six bytes", source + "/FIELDS k 2:1 - 2:6 CHARACTER\n/KEYS k\n",
+             ["-k2.1,2.6"]),
+            ("named by the header", named + "/KEYS name\n", ["-k2,2"])):
+        expected = subprocess.run(["sort", "-s", "-f", "-t,"] + options + ["in.txt"], cwd=work,
+                                  stdout=subprocess.PIPE, check=True,
+                                  env=dict(os.environ, LC_ALL="C")).stdout
+        task = ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + task +
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        check_settings(work, f"folded key {name}", task, expected, "GNU sort -f")
 
 
 def sequence_keys(work):
@@ -350,14 +403,15 @@ def main():
         locale_keys(work)
         sequence_keys(work)
         unsized_keys(work)
+        folded_keys_as_gnu_sort(work)
         enclosed_weighed_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
-             (2 * len(UNSIZED_CASES) - 1) * len(MEMORY) * len(READERS) +
-             2 * len(MEMORY) * len(READERS))
+             (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +
+             2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

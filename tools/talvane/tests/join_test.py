@@ -1067,7 +1067,9 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
     on both sides or on one (the other takes it): each value compared at its own length, as GNU
     sort orders them (python3's locale.strcoll; the sequence's weights), empty values among them.
     Sides given in that order or sorted by the run pair as python3 pairs them, the merge join in
-    that order; the hash join, asked for, declines such keys (HSJNSK) and the merge join runs."""
+    that order; the hash join, asked for, declines such keys (HSJNSK) and the merge join runs.
+    Under ASCII FOLDED, whose table weighs each byte, values filled with blanks pair folded, by
+    the merge join and the hash join alike."""
     rng = random.Random(67)
     letters = "aAbB9- "
     collated = functools.cmp_to_key(locale.strcoll)
@@ -1076,6 +1078,7 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
                      "de_DE.iso88591")
     ignored = ("ASCII NULLCHAR '-' FOLDED",
                lambda k: (k.replace("-", "").upper(),) * 2, "en_US.utf8")
+    folded = ("ASCII FOLDED", lambda k: (k.upper().rstrip(" "),) * 2, "C")
     cases = (
         # (name, sequence, the left key's own sequence, the right key's)
         ("locale both", by_locale, True, True),
@@ -1083,6 +1086,7 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
         ("folded locale both", folded_locale, True, True),
         ("'-' ignored both", ignored, True, True),
         ("'-' ignored left only", ignored, True, False),
+        ("folded both", folded, True, True),
     )
     try:
         for name, (sequence, weights, where), lown, rown in cases:
@@ -1115,19 +1119,96 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
                     if os.path.exists(out):
                         os.unlink(out)
                     status, err = run(work, task, dict(method, LC_ALL=where))
-                    declined = "TLV_SMALL_JOIN_SIDE" not in method or "(HSJNSK)" in err
+                    hashed = "(HSJ" not in err if sequence == "ASCII FOLDED" else "(HSJNSK)" in err
+                    declined = "TLV_SMALL_JOIN_SIDE" not in method or hashed
                     if status != 0 or not declined:
                         fail(named, f"status {status}: {err}")
                         continue
                     got = read(out).decode().splitlines()
+                    hash_join = "TLV_SMALL_JOIN_SIDE" in method and "(HSJ" not in err
                     if got != expected and sorted(got) == sorted(expected):
-                        # Records of one key pair in their sides' order: compare the keys only.
+                        # Records of one key pair in their sides' order: compare the keys only
+                        # (the hash join writes the pairs in its probe side's order).
                         shown = [key_of[g[:6]] for g in got]
-                        if shown != sorted(shown):
+                        if shown != sorted(shown) and not hash_join:
                             fail(named, "not in the keys' order")
                     elif got != expected:
                         fail(named, f"{len(got)} records, {len(expected)} expected; "
                                     "not python3's pairs")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def blank_delimited_keys_pair_as_nulls(work):
+    """Keys over delimited fields null when blank (NULLIFEMPTY), plain, collated by the en_US.utf8
+    locale or by a folded sequence that ignores '-', read bare or with ENCLOSEDBY '"' (blank
+    values enclosed too): an empty value and one of spaces and tabs are both null, the nulls of
+    both sides pair with each other and come first, as the sides' sort orders them; other values
+    pair as python3 compares them (blank-padded; locale.strxfrm; the sequence's weights). Sides
+    given in that order or sorted by the run, the merge join in that order; the hash join runs
+    for plain keys and declines collated ones (HSJNSK)."""
+    rng = random.Random(79)
+    blanks = ["", " ", "  ", "\t", " \t "]
+    cases = (
+        # (name, sequence statement, the field's sequence, a value's weights, its letters;
+        # glibc's strxfrm and strcoll disagree on '-', which the locale's values leave out)
+        ("plain", "", "", lambda v: v.rstrip(" "), "aAbB9-"),
+        ("locale", "/COLLATINGSEQUENCE f LOCALE\n", " f", locale.strxfrm, "aAbB9"),
+        ("'-' ignored", "/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n", " f",
+         lambda v: v.replace("-", "").upper(), "aAbB9-"),
+    )
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        for name, statement, own, weights, letters in cases:
+            def value(letters=letters):
+                if rng.random() < 0.4:
+                    return rng.choice(blanks)
+                return "".join(rng.choice(letters) for _ in range(rng.randrange(1, 4)))
+
+            def key(v, weights=weights):
+                # None for a null, ordered first; the value's weights otherwise.
+                return (0, "") if v.strip(" \t") == "" else (1, weights(v))
+            sides = {"left": [(value(), "L%05d" % i) for i in range(400)],
+                     "right": [(value(), "R%05d" % i) for i in range(300)]}
+            expected, _ = outer_join_by_value(sides["left"], sides["right"], key)
+            expected = [line.strip(" ") for line in expected]
+            key_of = {p: key(v) for records in sides.values() for v, p in records}
+            for enclosing in ("", " ENCLOSEDBY '\"'"):
+                for given_sorted in (True, False):
+                    for side, records in sides.items():
+                        ordered = sorted(records, key=lambda r: key(r[0])) \
+                            if given_sorted else records
+                        lines = ['"%s",%s' % r if enclosing and int(r[1][1:]) % 3 == 0
+                                 else "%s,%s" % r for r in ordered]
+                        write(os.path.join(work, side + ".txt"), lines)
+                    joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                    task = (f"{statement}/INFILE left.txt STREAM LF FIELDSEPARATOR ','{enclosing}\n"
+                            f"/DELIMITEDRECORDLAYOUT lr {{ lk CHARACTER{own} NULLIFEMPTY, lp }}\n"
+                            f"{joinkeys}lk\n"
+                            f"/INFILE right.txt STREAM LF FIELDSEPARATOR ','{enclosing}\n"
+                            f"/DELIMITEDRECORDLAYOUT rr {{ rk CHARACTER{own} NULLIFEMPTY, rp }}\n"
+                            f"{joinkeys}rk\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                    case = (f"keys null when blank: {name}{', enclosed' if enclosing else ''}, "
+                            f"{'sorted' if given_sorted else 'to sort'}")
+                    out = os.path.join(work, "out.txt")
+                    for method in methods_for(given_sorted):
+                        named = f"{case} {method}"
+                        if os.path.exists(out):
+                            os.unlink(out)
+                        status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                        hashed = "TLV_SMALL_JOIN_SIDE" in method
+                        if status != 0 or (hashed and own == "" and "(HSJ" in err):
+                            fail(named, f"status {status}: {err}")
+                            continue
+                        got = read(out).decode().splitlines()
+                        if sorted(got) != sorted(expected):
+                            fail(named, f"{len(got)} records, {len(expected)} expected; "
+                                        "not python3's pairs")
+                        elif not hashed:
+                            shown = [key_of[g[:6]] for g in got]
+                            if shown != sorted(shown):
+                                fail(named, "not in the keys' order")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1686,7 +1767,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_by_their_collation,
-             enclosed_delimited_keys_pair_by_their_values, missing_sides_indicated_field_is_null,
+             enclosed_delimited_keys_pair_by_their_values, blank_delimited_keys_pair_as_nulls,
+             missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
