@@ -13,6 +13,8 @@
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
 #include "common/DatabaseIo/Oracle/Oci8SimpleSqlStatement.h"
 #include "common/DatabaseIo/Oracle/OciServiceContext.h"
+#include "common/DatabaseIo/Oracle/OracleBindFieldInformation.h"
+#include "common/DatabaseIo/Oracle/OracleCharColumnConverter.h"
 #include "common/DatabaseIo/Oracle/OracleColumnFormat.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/FieldHandling/FixedValueWriting.h"
@@ -113,6 +115,7 @@ struct Oci8DirectReadSqlStatement::PlainStep {
   // any other text is the converter's to write and report.
   bool copiesText;
   bool checksText;
+  bool blankPadded;  // a CHAR: its blanks past the place are left out
   uint32_t column;
   ValueFormatConverter* converter;  // null: copied
   DirectConversion direct;          // its function null: none
@@ -178,6 +181,13 @@ bool Oci8DirectReadSqlStatement::buildFieldInfoForExtractColumns() {
       info->converter = createValueFormatConverter(getValueFormatConversionEnvironment(), *stored,
                                                    *field.getValueFormat());
       info->canExtract = info->converter != nullptr;
+      // A CHAR is stored blank-padded: cutting only its blanks to the field is no cut.
+      if (info->converter != nullptr &&
+          OracleBindFieldInformation::isBlankPaddedIntoShorterField(*format, *stored,
+                                                                    *field.getValueFormat())) {
+        info->converter = new OracleCharColumnConverter(
+            info->converter, field.getValueFormat()->getByteLength());
+      }
     }
     all = all && info->canExtract;
     m_userFieldInfoArray.push_back(std::move(info));
@@ -260,9 +270,14 @@ void Oci8DirectReadSqlStatement::preparePlainRecords() {
         !findDirectConversion(step.converter, step.direct)) {
       step.direct = DirectConversion{};
     }
-    if (step.converter != nullptr && !step.withLengthByte && fillsWithBlanks(step.place)) {
-      step.checksText = isCheckedUtf8Copier(*step.converter);
-      step.copiesText = step.checksText || typeid(*step.converter) == typeid(ValueCopier);
+    const ValueFormatConverter* copier = step.converter;
+    if (const auto* chars = dynamic_cast<const OracleCharColumnConverter*>(copier)) {
+      copier = &chars->inner();
+      step.blankPadded = true;
+    }
+    if (copier != nullptr && !step.withLengthByte && fillsWithBlanks(step.place)) {
+      step.checksText = isCheckedUtf8Copier(*copier);
+      step.copiesText = step.checksText || typeid(*copier) == typeid(ValueCopier);
     }
     plainSteps_.push_back(step);
   }
@@ -650,8 +665,11 @@ bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block, ui
     }
     const unsigned char* at = columns[step->column];
     if (step->copiesText) {
-      const uint32_t length = at[0];
       const unsigned char* text = at + 1;
+      uint32_t length = at[0];
+      if (step->blankPadded && length > step->place.length) {
+        length = OracleCharColumnConverter::keptLength(text, length, step->place.length);
+      }
       if (length > step->place.length ||
           (step->checksText && !is_ascii_text(text, length) &&
            !is_legal_utf8_text(text, length))) {

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
+#include "common/DatabaseIo/Oracle/OracleCharColumnConverter.h"
 #include "common/DatabaseIo/Oracle/OracleColumnFormat.h"
 #include "common/DatabaseIo/Oracle/OracleLOBObject.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/DatePattern.h"
@@ -21,6 +24,12 @@ constexpr int kMsgTypeNotLoadable = 2725;   // LDTC
 constexpr int kMsgLobBySqlText = 2754;      // LOFS
 constexpr int32_t kUtf8CharacterSet = 873;
 constexpr int32_t kUtf16CharacterSet = 2000;
+
+// Encodings whose blank is the one byte 0x20: UTF-8, the locale's, ASCII.
+bool blankIsOneByte(EncodingEnum encoding) {
+  return encoding == kEncodingUtf8 ||
+         (encoding >= kEncodingLocal && encoding <= kEncodingDefaultAscii);
+}
 }  // namespace
 
 const char* const OracleBindFieldInformation::kTimestampFormat = "YYYYMMDDHH24MISS.FF";
@@ -132,7 +141,11 @@ void OracleBindFieldInformation::mapOracleColumnFormat(const ValueFormat& fieldF
       ValueFormat::setEncoding(*format, static_cast<EncodingEnum>(2));
     }
   }
-  if ((valueType == 1 || valueType == 5) &&
+  // A CHAR read whole, blank padding and all: its converter tells a value cut from one whose
+  // cut part is only blanks, which a shorter slot would hide.
+  const bool wholeChar = !isWriting() && format->isFixedLength() &&
+                         isBlankPaddedIntoShorterField(columnFormat, *format, fieldFormat);
+  if ((valueType == 1 || valueType == 5) && !wholeChar &&
       ValueFormat::getEncoding(fieldFormat) == ValueFormat::getEncoding(*format) &&
       fieldFormat.isFixedLength() && fieldFormat.getByteLength() != 0 &&
       static_cast<int32_t>(fieldFormat.getByteLength()) < columnFormat.getLength()) {
@@ -151,6 +164,30 @@ void OracleBindFieldInformation::mapOracleColumnFormat(const ValueFormat& fieldF
   }
   length = static_cast<int32_t>(format->getByteLength());
   bindFormat = format.release();
+}
+
+ValueFormatConverter* OracleBindFieldInformation::createConverter(
+    const ValueFormat& fieldFormat, const ValueFormat& bindFormat,
+    const ColumnInformation& column) {
+  ValueFormatConverter* converter =
+      BindFieldInformation::createConverter(fieldFormat, bindFormat, column);
+  auto* oracle = dynamic_cast<const OracleColumnFormat*>(column.getColumnFormat());
+  if (converter == nullptr || isWriting() || oracle == nullptr ||
+      !isBlankPaddedIntoShorterField(*oracle, bindFormat, fieldFormat)) {
+    return converter;
+  }
+  return new OracleCharColumnConverter(converter, fieldFormat.getByteLength());
+}
+
+bool OracleBindFieldInformation::isBlankPaddedIntoShorterField(const OracleColumnFormat& column,
+                                                               const ValueFormat& value,
+                                                               const ValueFormat& fieldFormat) {
+  return column.getTypeCode() == 96 && column.getCharacterSetForm() == 1 &&
+         getValueType(value) == 1 && getValueType(fieldFormat) == 1 &&
+         blankIsOneByte(ValueFormat::getEncoding(fieldFormat)) &&
+         blankIsOneByte(ValueFormat::getEncoding(value)) &&
+         fieldFormat.isFixedLength() && fieldFormat.getByteLength() != 0 &&
+         fieldFormat.getByteLength() < value.getByteLength();
 }
 
 void OracleBindFieldInformation::mapFieldFormat(const ValueFormat& fieldFormat,

@@ -27,6 +27,12 @@ class OracleBindFieldInformation : public BindFieldInformation {
   int32_t getCharacterSetForm() const { return characterSetForm_; }
   int32_t getCharacterSetId() const { return characterSetId_; }
   bool needsCharacterSetAttributes() const { return needsAttributes_; }
+  // True for a CHAR column (blank-padded) whose values, in the text format value, are read into
+  // a shorter fixed character field, both in encodings whose blank is one byte: cutting only
+  // its trailing blanks is no cut.
+  static bool isBlankPaddedIntoShorterField(const OracleColumnFormat& column,
+                                            const ValueFormat& value,
+                                            const ValueFormat& fieldFormat);
 
  protected:
   // The encoding chosen by the Oracle rule stays.
@@ -39,6 +45,10 @@ class OracleBindFieldInformation : public BindFieldInformation {
                        ValueFormat*& bindFormat, int32_t& typeCode, int32_t& length) override;
   void mapFieldFormat(const ValueFormat& fieldFormat, ValueFormat*& bindFormat,
                       int32_t& typeCode, int32_t& length) override;
+  // A CHAR read into a shorter field gets a converter that cuts its trailing blanks silently.
+  ValueFormatConverter* createConverter(const ValueFormat& fieldFormat,
+                                        const ValueFormat& bindFormat,
+                                        const ColumnInformation& column) override;
 
  private:
   void mapOracleColumnFormat(const ValueFormat& fieldFormat, OracleColumnFormat& columnFormat,

@@ -230,10 +230,11 @@ TEST_F(OracleBinding, SlotsAndTypeCodesOfTheColumns) {
       {"NUMBER(10)", columnFormat(2, 22, 10, 0), number.get(), 6, 22},
       {"DATE", columnFormat(12, 7), date.get(), 12, 7},
       // The field's 10 bytes, one more to tell a value too long, and the length; written, the
-      // field's bytes and the length; a CHAR comes blank-padded, in the field's length.
+      // field's bytes and the length; a CHAR comes whole, blank-padded (its converter tells a
+      // cut value from blanks cut).
       {"VARCHAR2(100) into a fixed 10-byte field", columnFormat(1, 100), ten.get(), 9, 13},
       {"VARCHAR2(100) from a fixed 10-byte field", columnFormat(1, 100), ten.get(), 9, 12, true},
-      {"CHAR(100) into a fixed 10-byte field", columnFormat(96, 100), ten.get(), 96, 10},
+      {"CHAR(100) into a fixed 10-byte field", columnFormat(96, 100), ten.get(), 96, 100},
       {"VARCHAR2(8) into a fixed 10-byte field", columnFormat(1, 8), ten.get(), 9, 10},
       {"CHAR(10)", columnFormat(96, 10), ten.get(), 96, 10},
       {"TIMESTAMP(6)", columnFormat(187, 11, 6), date.get(), 1, 21},

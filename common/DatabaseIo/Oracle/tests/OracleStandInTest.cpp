@@ -1705,6 +1705,70 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
   }
 }
 
+TEST_F(OracleDirectRead, ACharColumnCutToItsFieldIsReportedOnlyWhenMoreThanBlanksAreCut) {
+  // NAME as a CHAR(12), stored and selected blank-padded, into fields of 12, 7, 5 and 3 bytes:
+  // the select and both roads of the direct read give each value cut to its field, and report
+  // (2037) exactly the values whose text without its trailing blanks is longer than the field.
+  const fs::path rows = dir_ / "chars.txt";
+  const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
+                              "/make_datafile.py' '" + datafile_ + "' '" + rows.string() +
+                              "' --chars";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<std::pair<std::string, std::string>> names;  // ID, NAME ("-" for null)
+  std::string values;
+  std::ifstream in(rows);
+  for (std::string line; std::getline(in, line);) {
+    const size_t blank = line.find(' ');
+    ASSERT_NE(blank, std::string::npos) << line;
+    names.emplace_back(line.substr(0, blank), line.substr(blank + 1));
+    values += std::string(values.empty() ? "" : ",\n") + "(" +
+              hexLiteral(names.back().first) + ", " + hexLiteral(names.back().second) + ")";
+  }
+  ASSERT_EQ(superPsql("drop table \"SCOTT\".\"STAFF\";\n"
+                      "create table \"SCOTT\".\"STAFF\"(\"ID\" varchar(10), \"NAME\" char(12));\n"
+                      "grant select, update on \"SCOTT\".\"STAFF\" to public;\n"
+                      "insert into \"SCOTT\".\"STAFF\" values " + values + ";\n"
+                      "delete from sys.col$ where \"obj#\" = 7001;\n"
+                      "insert into sys.col$ values (7001, 1, 1, 'ID'), (7001, 2, 2, 'NAME');\n"),
+            "");
+  for (const uint32_t field : {12u, 7u, 5u, 3u}) {
+    SCOPED_TRACE("NAME into " + std::to_string(field) + " bytes");
+    std::vector<std::string> expected;
+    size_t cut = 0;
+    for (const auto& [hexId, hexName] : names) {
+      std::string id = hexLiteral(hexId);
+      id = id.substr(1, id.size() - 2);
+      std::string name;
+      if (hexName != "-") {
+        name = hexLiteral(hexName);
+        name = name.substr(1, name.size() - 2);
+        ASSERT_EQ(name.size(), 12u);
+        const size_t end = name.find_last_not_of(' ');
+        if (end != std::string::npos && end + 1 > field) ++cut;
+      }
+      name.resize(std::min<size_t>(name.size(), field));
+      expected.push_back(id + std::string(10 - id.size(), ' ') + (hexName == "-" ? '\0' : '\1') +
+                         name + std::string(field - name.size(), ' '));
+    }
+    std::sort(expected.begin(), expected.end());
+    const Fields fields = {{"ID", fixedText(10), false}, {"NAME", fixedText(field), true}};
+    const RecordLayout layout = layoutOf(fields);
+    std::vector<std::string> reports[3];
+    for (const int road : {0, 1, 2}) {  // the select, the row road, the block road
+      SCOPED_TRACE(road);
+      CopyingMessageWriter messages;
+      EXPECT_EQ(read(road != 0, messages, {}, &layout, road == 2, namesOf(fields)), expected);
+      EXPECT_EQ(usedDirectRead_, road != 0);
+      EXPECT_EQ(usedBlockRoad_, road == 2);
+      reports[road] = problemColumns(messages);
+    }
+    EXPECT_EQ(reports[0].size(), cut);
+    for (const std::string& report : reports[0]) EXPECT_EQ(report, "2044 2037 NAME");
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_EQ(reports[2], reports[0]);
+  }
+}
+
 TEST_F(OracleDirectRead, ADatafileGoneAfterTheChecksAndADamagedBlockStopTheRead) {
   CopyingMessageWriter messages;
   try {

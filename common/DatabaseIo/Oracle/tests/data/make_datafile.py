@@ -12,7 +12,7 @@ head piece in block 4, its data in block 17), a row chained over two blocks whos
 column is split between the pieces, a 300-byte column (stored FE 2C 01), nulls, and blocks
 with different numbers of transaction slots.
 
-usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND | --typed | --texts]
+usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND | --typed | --texts | --chars]
        make_datafile.py --big DATAFILE MEBIBYTES [MARK]
 ROWS.txt gets one line per live row: the columns as hex, a null as "-", separated by blanks,
 sorted. --damage writes one block whose row directory (dir), column length (column) or
@@ -28,6 +28,9 @@ YYYY-MM-DD.
 bytes: ASCII, and with a byte of the high bit at their start, middle or end, in a well-formed
 UTF-8 character or in a sequence that is not one (these the backing table cannot hold); their
 lines in ROWS.txt end in "utf8" or "bad", python's strict decoder's verdict on the text.
+--chars stores the second column as a CHAR(12) would: every text of 12 bytes, blank-padded
+(the chained row's 12 bytes split 5 + 7, the wide row's cut to 12, the migrated row's
+with blanks inside).
 """
 import datetime
 import struct
@@ -175,6 +178,8 @@ def main():
     damage = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--damage" else None
     extra = (lambda n: typed(n)) if len(sys.argv) > 3 and sys.argv[3] == "--typed" else (lambda n: [])
     texts = len(sys.argv) > 3 and sys.argv[3] == "--texts"
+    chars = len(sys.argv) > 3 and sys.argv[3] == "--chars"
+    width = (lambda text: text if text is None else text[:12].ljust(12)) if chars else (lambda t: t)
     blocks = [bytearray(BLOCK) for _ in range(40)]
     blocks[0][0] = 0x0B  # file header
     live = []
@@ -204,6 +209,7 @@ def main():
             cols = row(n, b"" if n % 11 == 0 else None)
             if n % 13 == 0:
                 cols[1] = None
+            cols[1] = width(cols[1])
             cols += extra(n)
             out.append(piece(0x2C, cols))
             live.append(cols)
@@ -214,13 +220,16 @@ def main():
     put(3, plain(5) + [deleted, None] + plain(5), itl=2)
     # Block 4: the migrated row's head, and the first piece of a chained row.
     long_name = bytes(range(65, 91)) * 8  # 208 bytes, split 100 + 108
-    chained_first = piece(0x29, [b"777", long_name[:100]], next_row=(5, 0))
+    split = 100
+    if chars:
+        long_name, split = width(b"chained"), 5
+    chained_first = piece(0x29, [b"777", long_name[:split]], next_row=(5, 0))
     put(4, [piece(0x20, [], next_row=(17, 0))] + plain(3) + [chained_first], itl=3)
     live.append([b"777", long_name] + extra(777))
     # Block 5: the chained row's second piece (last, first column continues), then rows.
-    put(5, [piece(0x06, [long_name[100:]] + extra(777))] + plain(4), itl=2)
+    put(5, [piece(0x06, [long_name[split:]] + extra(777))] + plain(4), itl=2)
     # Block 6: a 300-byte column.
-    wide = bytes(97 + (i * 7) % 26 for i in range(300))  # printable: the backing table holds it
+    wide = width(bytes(97 + (i * 7) % 26 for i in range(300)))  # printable: the table holds it
     put(6, [piece(0x2C, [b"300", wide] + extra(300))] + plain(2), itl=1)
     live.append([b"300", wide] + extra(300))
     for b in (7, 8, 9):
@@ -233,7 +242,7 @@ def main():
         live.extend(cols + [("", "utf8" if well_formed(cols[1]) else "bad")] for cols in rows)
     # Extent 1: blocks 16-20 below the mark; 17 holds the migrated row's data.
     put(16, plain(30))
-    migrated = [b"555", b"migrated"] + extra(555)
+    migrated = [b"555", width(b"mig   rated" if chars else b"migrated")] + extra(555)
     put(17, [piece(0x0C, migrated, head_row=(4, 0))] + plain(10))
     live.append(migrated)
     for b in (18, 19, 20):
