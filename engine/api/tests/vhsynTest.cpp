@@ -91,6 +91,14 @@ std::vector<int> processorsOf(const cpu_set_t& mask) {
   return processors;
 }
 
+// The processors the calling thread may run on, in order (none when its mask cannot be read).
+std::vector<int> permittedProcessors() {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return {};
+  return processorsOf(mask);
+}
+
 // Two processors as /proc's Cpus_allowed_list shows them.
 std::string listOfTwo(int first, int second) {
   return std::to_string(first) + (second == first + 1 ? "-" : ",") + std::to_string(second);
@@ -107,14 +115,10 @@ std::string maskOfNewThread() {
 // processor, so it is bound to its first two (whatever mask the test runs under).
 TEST(CommandEntry, BindingToCoresIsTheRunsAndTheCallersMaskComesBack) {
   expectInFreshProcess([] {
-    cpu_set_t whole;
-    CPU_ZERO(&whole);
-    ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
-    const std::vector<int> permitted = processorsOf(whole);
+    const std::vector<int> permitted = permittedProcessors();
     if (permitted.size() < 3) GTEST_SKIP() << "fewer than three processors";
-    const int first = permitted[0];
     const int second = permitted[1];
-    const std::string firstTwo = listOfTwo(first, second);
+    const std::string firstTwo = listOfTwo(permitted[0], second);
     const std::string self = std::to_string(gettid());
     const std::string before = allowedList(self);
     struct Case {
@@ -183,14 +187,10 @@ TEST(CommandEntry, BindingToCoresStaysWithinTheCallersMask) {
 
 TEST(CommandEntry, ARunOnAnSmtTopologyGivesTheCallerItsMaskBack) {
   expectInFreshProcess([] {
-    cpu_set_t whole;
-    CPU_ZERO(&whole);
-    ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
-    const std::vector<int> permitted = processorsOf(whole);
+    const std::vector<int> permitted = permittedProcessors();
     if (permitted.size() < 3) GTEST_SKIP() << "fewer than three processors";
-    const int first = permitted[0];
     const int second = permitted[1];
-    const std::string firstTwo = listOfTwo(first, second);
+    const std::string firstTwo = listOfTwo(permitted[0], second);
     char pattern[] = "/tmp/tlv_bind_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
