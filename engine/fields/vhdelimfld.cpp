@@ -67,35 +67,7 @@ const DelimitedScanInfo* delimitedInfoOf(const RecordInstance* record) {
   return vh_input_delimited_info(record->inputIndex);
 }
 
-}  // namespace
-
-void vh_delimited_value_span(const DelimitedFieldScanner* scanner, const unsigned char* record,
-                             DelimitedFieldSpan* span) {
-  const int32_t mode = scanner->separatorScanner().mode();
-  if (mode != 2 && mode != 3) return;
-  const int32_t width = scanner->width() > 0 ? scanner->width() : 1;
-  if (width == 1) {
-    while (span->length >= 1 && (record[span->start] == ' ' || record[span->start] == '\t')) {
-      ++span->start;
-      --span->length;
-    }
-    return;
-  }
-  // Characters of two or four bytes: whole blank and tab characters of the encoding.
-  const std::string& blank = scanner->blank();
-  const std::string& tab = scanner->tab();
-  if (static_cast<int32_t>(blank.size()) != width || static_cast<int32_t>(tab.size()) != width)
-    return;
-  while (span->length >= width &&
-         (std::memcmp(record + span->start, blank.data(), static_cast<size_t>(width)) == 0 ||
-          std::memcmp(record + span->start, tab.data(), static_cast<size_t>(width)) == 0)) {
-    span->start += width;
-    span->length -= width;
-  }
-}
-
-namespace {
-
+// Blanks and tabs of a one-byte encoding.
 inline const char* passBlanks(const char* p, const char* end) {
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
   return p;
@@ -115,6 +87,20 @@ const char* passWideBlanks(const DelimitedFieldScanner* scanner, const char* p, 
 }
 
 }  // namespace
+
+void vh_delimited_value_span(const DelimitedFieldScanner* scanner, const unsigned char* record,
+                             DelimitedFieldSpan* span) {
+  const int32_t mode = scanner->separatorScanner().mode();
+  if (mode != 2 && mode != 3) return;
+  const int32_t width = scanner->width() > 0 ? scanner->width() : 1;
+  const char* from = reinterpret_cast<const char*>(record) + span->start;
+  const char* end = from + span->length;
+  // Characters of two or four bytes: whole blank and tab characters of the encoding.
+  const char* past = width == 1 ? passBlanks(from, end) : passWideBlanks(scanner, from, end);
+  const auto passed = static_cast<int32_t>(past - from);
+  span->start += passed;
+  span->length -= passed;
+}
 
 int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* record,
                             int32_t length, const int32_t position[6], bool analyseEnclosure,

@@ -292,24 +292,6 @@ const DelimitedScanInfo* labelScanOf(const SummaryLabels* labels, const unsigned
   return static_cast<const DelimitedScanInfo*>(labels->sourceDelimitedInfo[source]);
 }
 
-// Passes the blanks and tabs in front of a field of blank-separated records (characters of the
-// records' width).
-void passBlanks(const DelimitedScanInfo* scan, const unsigned char* data,
-                DelimitedFieldSpan* span) {
-  if (scan->width <= 1) {
-    vh_delimited_value_span(scan->scanner, data, span);
-    return;
-  }
-  const int32_t mode = scan->scanner->separatorScanner().mode();
-  if (mode != 2 && mode != 3) return;
-  const auto w = static_cast<size_t>(scan->width);
-  while (span->length >= scan->width && (std::memcmp(data + span->start, scan->blank, w) == 0 ||
-                                         std::memcmp(data + span->start, scan->tab, w) == 0)) {
-    span->start += scan->width;
-    span->length -= scan->width;
-  }
-}
-
 // 1 when the enclosed field found (over several fields: the first of them) opens with an
 // enclosing character and, over several, the last closes with its partner.
 bool enclosedBy(const DelimitedScanInfo* scan, const unsigned char* data,
@@ -347,7 +329,7 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
     if (span.found == 0) continue;  // a record without the field keeps what it has
     span.start += from;
     // In blank-separated records the label goes behind the blanks in front of the field.
-    passBlanks(scan, data, &span);
+    vh_delimited_value_span(scan->scanner, data, &span);
     // The label goes inside the field's enclosing characters; over several fields, inside
     // those that open the first and close the last.
     const bool several = f->delimitedWords[3] > f->delimitedWords[0];
