@@ -31,6 +31,7 @@
 #include <new>
 #include <vector>
 
+#include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmsgctl.h"
@@ -43,6 +44,8 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/execution/vhAvgExt.h"
+#include "engine/fields/vhdelimfld.h"
+#include "engine/records/vhrecproc.h"
 #include "engine/sort/vhaggpath.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhkeyarea.h"
@@ -56,6 +59,7 @@
 #include "engine/tasks/vhhrynode.h"
 #include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhppctl.h"
+#include "engine/tasks/vhrpini.h"
 #include "engine/tasks/vhsum.h"
 #include "engine/tasks/vhsumlab.h"
 
@@ -82,6 +86,8 @@ namespace {
 using HashEntry = AggregationHashEntry;
 
 constexpr int32_t kPositionalPart = 1;
+constexpr int32_t kDelimitedHashPart = 2;
+constexpr int32_t kFieldEncodingNotGiven = 9;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
 constexpr int32_t kBitPart = 0;
@@ -175,12 +181,28 @@ constexpr int64_t kIndexEntryBytes = 80;
 // instead (vhhrynode.h), kept in the entry's form area at formAt from the entry's start: a byte
 // 1 and the form, or a byte 0 and zero bytes for bytes that are no value of the field (which
 // compare by their bytes after every value).
+// A delimited text of a path that expands hierarchies (delimited) has no fixed place: it is found
+// in each record once, by the inputs' delimiters and its words (start field, offset, no-blank;
+// end field, offset, no-blank, as labels find it), and its slot in the form area at formAt
+// (a DelimitedValue) says where its value is; it compares by those bytes, blank-padded.
 struct KeyPartDescriptor {
   int32_t offset;
   int32_t length;
   int32_t markerOffset;
   const HierarchyNodeOperations* form = nullptr;
   int32_t formAt = -1;
+  int32_t delimited = 0;
+  int32_t words[6] = {};
+};
+
+// Where the value of a delimited part of an entry or of the record being folded is: bytes of
+// its record's data (element none; start, length), or the text of the hierarchy element that
+// stands for it (element, length), which lives as long as the run's trees. The record keeps its
+// own value; the path's output writes an element's text as the dimension's label.
+struct DelimitedValue {
+  const unsigned char* element;
+  int32_t start;
+  int32_t length;
 };
 
 // The layout of an entry of the table: its header (AggregationHashEntry); with hierarchy
@@ -256,17 +278,20 @@ struct AggregationPathState {
   std::vector<unsigned char> recordForms;  // the forms of the record's own values
   std::vector<int32_t> present;
   std::vector<unsigned char> work;       // the expanded record (prefix, then data)
-  // The date/time dimensions among the parts: an entry's element above the leaves goes out as
-  // the dimension's label, in its slot of the path's label values (one row of labelSlots a
-  // record handed out).
-  struct DatetimeLabel {
+  // The date/time and delimited hierarchy dimensions among the parts: an entry's element above
+  // the leaves goes out as the dimension's label, in its slot of the path's label values (one
+  // row of labelSlots a record handed out).
+  struct ElementLabel {
     int32_t part;
     int32_t slot;
   };
-  std::vector<DatetimeLabel> datetimeLabels;
+  std::vector<ElementLabel> elementLabels;
   int32_t labelSlots = 0;
   std::vector<LabelValue> labelValues;
   std::vector<const LabelValue*> labelRows;
+  // The inputs' delimiters the delimited parts are found by (prepare), and whether they enclose.
+  const DelimitedScanInfo* scan = nullptr;
+  bool enclosed = false;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -557,9 +582,68 @@ inline const unsigned char* formsOf(const AggregationPathState* h, const HashEnt
   return reinterpret_cast<const unsigned char*>(e) + h->layout.formArea;
 }
 
-// Takes the forms of the record's parts that have one into the record's form area.
-void takeForms(AggregationPathState* h, const unsigned char* data) {
+// The value of a delimited part in a record's data of length bytes: the field found by the
+// inputs' delimiters, behind the blanks in front of a blank-separated field and inside the
+// enclosing characters of an enclosed one; empty at the record's end when the record lacks it.
+DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDescriptor& part,
+                                const unsigned char* data, int32_t length) {
+  const DelimitedScanInfo* scan = h->scan;
+  const int32_t from = scan->recordStart < length ? scan->recordStart : length;
+  DelimitedFieldSpan span{};
+  vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data) + from,
+                          length - from, part.words, h->enclosed, &span);
+  if (span.found == 0) return DelimitedValue{nullptr, length, 0};
+  span.start += from;
+  vh_delimited_value_span(scan->scanner, data, &span);
+  if (span.enclosed != 0 && span.length >= 2) {
+    const unsigned char first = data[span.start];
+    const unsigned char last = data[span.start + span.length - 1];
+    const bool several = part.words[3] > part.words[0];
+    if (scan->opens[first] != 0 && (!several || last == scan->closing[first])) {
+      span.start += 1;
+      span.length -= 2;
+    }
+  }
+  return DelimitedValue{nullptr, span.start, span.length};
+}
+
+inline DelimitedValue slotOf(const unsigned char* at) {
+  DelimitedValue v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// The bytes of a delimited part's value (slot in a form area, data the data of its record).
+inline const unsigned char* delimitedText(const unsigned char* slot, const unsigned char* data,
+                                          int32_t* length) {
+  const DelimitedValue v = slotOf(slot);
+  *length = v.length;
+  return v.element != nullptr ? v.element : data + v.start;
+}
+
+// Compares two texts as if the shorter were padded with blanks to the longer's length.
+int compareBlankPadded(const unsigned char* a, int32_t m, const unsigned char* b, int32_t n) {
+  const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
+  if (c != 0) return c;
+  for (int32_t i = n; i < m; ++i) {
+    if (a[i] != ' ') return a[i] < ' ' ? -1 : 1;
+  }
+  for (int32_t i = m; i < n; ++i) {
+    if (b[i] != ' ') return b[i] < ' ' ? 1 : -1;
+  }
+  return 0;
+}
+
+// Takes the forms of the record's parts that have one, and where its delimited parts' values
+// are, into the record's form area (data: the record's data, length bytes).
+void takeForms(AggregationPathState* h, const unsigned char* data, int32_t length) {
   for (const KeyPartDescriptor& part : h->parts) {
+    if (part.delimited != 0) {
+      const DelimitedValue v = delimitedValueOf(h, part, data, length);
+      std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->recordForms.data())), &v,
+                  sizeof v);
+      continue;
+    }
     if (part.form == nullptr) continue;
     auto* at = const_cast<unsigned char*>(formIn(h, part, h->recordForms.data()));
     at[0] = vh_hierarchy_field_form(part.form, data + part.offset, part.length, at + 1) ? 1 : 0;
@@ -572,6 +656,13 @@ void takeForms(AggregationPathState* h, const unsigned char* data) {
 int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
+  if (part.delimited != 0) {
+    int32_t m = 0;
+    int32_t n = 0;
+    const unsigned char* a = delimitedText(formIn(h, part, xForms), x, &m);
+    const unsigned char* b = delimitedText(formIn(h, part, yForms), y, &n);
+    return compareBlankPadded(a, m, b, n);
+  }
   if (part.form != nullptr) {
     const unsigned char* a = formIn(h, part, xForms);
     const unsigned char* b = formIn(h, part, yForms);
@@ -595,7 +686,12 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     const unsigned char* at = data + part.offset;
     int32_t length = part.length;
-    if (part.form != nullptr) {
+    if (part.delimited != 0) {
+      // Its bytes without the blanks after them (equal values blank-padded), and their count.
+      at = delimitedText(formIn(h, part, h->forms.data()), data, &length);
+      while (length > 0 && at[length - 1] == ' ') --length;
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x40000U) * 0x100000001B3ULL;
+    } else if (part.form != nullptr) {
       const unsigned char* form = formIn(h, part, h->forms.data());
       if (form[0] != 0) {
         at = form + 1;
@@ -767,7 +863,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     return true;
   }
   HierarchyProcessing* processing = h->hierarchy;
-  takeForms(h, r);
+  takeForms(h, r, length);
   for (int32_t p = 0; p < h->partCount; ++p) {
     const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
     if (d < 0) continue;
@@ -775,7 +871,9 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     HierarchyValue& value = h->values[static_cast<size_t>(d)];
     value.bytes = r + part.offset;
     value.length = part.length;
-    if (part.form != nullptr) {
+    if (part.delimited != 0) {
+      value.bytes = delimitedText(formIn(h, part, h->recordForms.data()), r, &value.length);
+    } else if (part.form != nullptr) {
       // Bytes that are no value of the field match no leaf.
       const unsigned char* form = formIn(h, part, h->recordForms.data());
       value.form = form + 1;
@@ -798,6 +896,12 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+      if (part.delimited != 0) {
+        // The record keeps its own value; the element's text stands for it.
+        const DelimitedValue v{static_cast<const unsigned char*>(value->bytes), 0, value->length};
+        std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
+        continue;
+      }
       if (part.form != nullptr) {
         // The element's value as the field holds it (made with the tree; a bit field's bits
         // over its own, the others kept), and its form.
@@ -1142,13 +1246,13 @@ std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
   return entries;
 }
 
-// Per record, the label values its entry gives the path's date/time dimensions: the value of
-// the element above the leaves its level number names, for a dimension its grouping set keeps
-// (none for a leaf, an orphan, a dimension the set drops). None when the path has no date/time
-// dimension.
-const LabelValue* const* datetimeLabelsOf(AggregationPathState* h, KeyAddress* records,
+// Per record, the label values its entry gives the path's date/time and delimited dimensions:
+// the value of the element above the leaves its level number names (a date/time dimension) or
+// its slot holds (a delimited one), for a dimension its grouping set keeps (none for a leaf, an
+// orphan, a dimension the set drops). None when the path has no such dimension.
+const LabelValue* const* elementLabelsOf(AggregationPathState* h, KeyAddress* records,
                                           const int32_t* levels, int32_t count) {
-  if (h->datetimeLabels.empty()) return nullptr;
+  if (h->elementLabels.empty()) return nullptr;
   const auto slots = static_cast<size_t>(h->labelSlots);
   h->labelValues.assign(slots * static_cast<size_t>(count), LabelValue{nullptr, 0});
   h->labelRows.resize(static_cast<size_t>(count));
@@ -1157,9 +1261,14 @@ const LabelValue* const* datetimeLabelsOf(AggregationPathState* h, KeyAddress* r
     h->labelRows[static_cast<size_t>(i)] = row;
     const auto* e = reinterpret_cast<const HashEntry*>(static_cast<unsigned char*>(records[i]) -
                                                        h->prefix - h->layout.header);
-    for (const auto& label : h->datetimeLabels) {
+    for (const auto& label : h->elementLabels) {
       if (label.part >= h->levelParts[static_cast<size_t>(levels[i])]) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(label.part)];
+      if (part.delimited != 0) {
+        const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
+        if (v.element != nullptr) row[label.slot] = LabelValue{v.element, v.length};
+        continue;
+      }
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
       const unsigned char* image =
           vh_hierarchy_datetime_image(h->hierarchy->dimensions[d], markerOf(part, e));
@@ -1179,7 +1288,7 @@ void vh_entry_output_record(AggregationPathState* h, KeyAddress* records, const 
     h->sink->carried(h->sink->owner, h->fileRun, records, extensions, h->layout.extensionBound,
                      count);
   } else if (h->hierarchy != nullptr) {
-    h->sink->grouped(h->sink->owner, h->fileRun, records, levels, datetimeLabelsOf(h, records,
+    h->sink->grouped(h->sink->owner, h->fileRun, records, levels, elementLabelsOf(h, records,
                      levels, count), count);
   } else {
     h->sink->records(h->sink->owner, h->fileRun, records, count);
@@ -1441,6 +1550,24 @@ void deliver(void* owner, AggregationSlot*) {
   }
 }
 
+// The delimiters a table's delimited parts are found by: the inputs' one-byte delimiters, shared
+// by every source.
+void prepareDelimited(AggregationPathState* h) {
+  const DelimitedScanInfo* scan = vh_input_delimited_info(0);
+  if (scan == nullptr || scan->scanner == nullptr)
+    vh_raise_not_built("not built: hierarchy dimensions of delimited fields of inputs without "
+                       "delimiters");
+  if (scan->width > 1)
+    vh_raise_not_built("not built: hierarchy dimensions of delimited fields of records of two or "
+                       "four bytes a character");
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->sourcesDelimitedApart != 0)
+    vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources whose "
+                       "delimiters differ");
+  h->scan = scan;
+  h->enclosed = scan->scanner->enclosedScanner() != nullptr;
+}
+
 // Prepares a table for the run: the fold, with the run's summary geometry, and the buckets.
 void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
              SummaryControl* own) {
@@ -1481,6 +1608,10 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
     h->totalFront = total->length == 8 ? 0 : (uint64_t{1} << (8 * (8 - total->length))) - 1;
   }
   h->table.buckets.assign(static_cast<size_t>(kFirstBuckets));
+  if (std::any_of(h->parts.begin(), h->parts.end(),
+                  [](const KeyPartDescriptor& p) { return p.delimited != 0; })) {
+    prepareDelimited(h);
+  }
   // Tests make keys collide: TLV_TEST_AGGREGATION_HASH is a mask of the hash bits kept (0: every
   // key walks from the one bucket and bears the one tag).
   h->hashMask = ~uint64_t{0};
@@ -1554,6 +1685,22 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       compared = 1;
       continue;
     }
+    if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
+        f->layout.nullIndication <= 1 && at->delimited.dataType == kCharacterType &&
+        at->delimited.collatingSequence == nullptr && at->delimited.collationNumber == 0 &&
+        at->delimited.encoding == kFieldEncodingNotGiven && at->delimited.startField >= 1) {
+      // Delimited text compared by its bytes in a path expanding hierarchies: found in each
+      // record once (the words labels find it by), its place kept in the entry's form area.
+      const auto& d = at->delimited;
+      KeyPartDescriptor part{0, 0, -1};
+      part.delimited = 1;
+      const int32_t words[6] = {d.startField - 1,          std::max(d.startOffset - 1, 0),
+                                d.startNoBlank == 1 ? 1 : 0, d.endField - 1,
+                                d.endOffset - 1,           d.endNoBlank == 1 ? 1 : 0};
+      std::memcpy(part.words, words, sizeof words);
+      descriptors.push_back(part);
+      continue;
+    }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
         at->positional.dataType == kBitType) {
@@ -1616,6 +1763,11 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     // The parts' forms follow the level numbers.
     h->layout.formArea = h->layout.header;
     for (KeyPartDescriptor& part : h->parts) {
+      if (part.delimited != 0) {
+        part.formAt = h->layout.formArea + h->layout.formLength;
+        h->layout.formLength += static_cast<int32_t>(sizeof(DelimitedValue));
+        continue;
+      }
       if (part.form == nullptr) continue;
       part.formAt = h->layout.formArea + h->layout.formLength;
       h->layout.formLength += 1 + part.form->formLength;
@@ -1627,10 +1779,10 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     h->values.assign(static_cast<size_t>(hierarchy->count), HierarchyValue{});
     h->present.assign(static_cast<size_t>(hierarchy->count), 1);
     for (int32_t p = 0; p < parts; ++p) {
-      const int32_t slot = vh_hierarchy_datetime_index(vh_aggregation_key_dimension(path, p),
-                                                       path->group->dimensions);
+      const int32_t slot = vh_hierarchy_label_index(vh_aggregation_key_dimension(path, p),
+                                                    path->group->dimensions);
       if (slot < 0 || dimensionOfPart[p] < 0) continue;
-      h->datetimeLabels.push_back(AggregationPathState::DatetimeLabel{p, slot});
+      h->elementLabels.push_back(AggregationPathState::ElementLabel{p, slot});
       h->labelSlots = std::max(h->labelSlots, slot + 1);
     }
   }

@@ -290,12 +290,12 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
       level->extensionOut = levelZeroedArray<unsigned char>(vhavgext_length(level));
   }
   SummaryControl* holder = vhsmini_new_control();
-  // A slot of label values for each date/time dimension naming hierarchies, filled per record
-  // by the path that folds them (takeGrouped).
+  // A slot of label values for each date/time or delimited dimension naming hierarchies, filled
+  // per record by the path that folds them (takeGrouped).
   AggregationDimension* dimensions = o->path->group->dimensions;
   int32_t slots = 0;
   for (AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension)
-    slots = std::max(slots, vh_hierarchy_datetime_index(d, dimensions) + 1);
+    slots = std::max(slots, vh_hierarchy_label_index(d, dimensions) + 1);
   SummaryLabels* labels =
       vhsmini_label_setup(holder, dimensions, o->dimensionSetKind, nullptr, slots);
   vh_summary_labels_set_geometry(labels, own->variable, own->fixedLength, own->dataOffset,

@@ -21,6 +21,7 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/functions/Condition.h"
 #include "engine/language/vhrsymbl.h"
+#include "engine/tasks/vhhryproc.h"
 #include "engine/language/vhsymref.h"
 #include "engine/tasks/vhhryopt.h"
 #include "engine/tasks/vhvcopt.h"
@@ -102,7 +103,7 @@ bool delimitedInFixedRecords(const FieldDefinition* field, const TaskDefinition*
 int vh_dimension_needs_label(const AggregationDimension* dimension, int32_t kind) {
   if (kind != kDimensionSetSubcube) return 1;
   if (dimension->hierarchies == nullptr) return 0;
-  if (dimension->field != nullptr && vhdflddt(dimension->field) == kTypeDatetime) return 1;
+  if (vh_hierarchy_labelled_dimension(dimension) != 0) return 1;
   for (const HierarchyReference* h = dimension->hierarchies; h != nullptr; h = h->nextHierarchy) {
     if (h->orphanHandling != nullptr && h->orphanHandling->include != 0) return 1;
   }

@@ -237,9 +237,10 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
                                count > 1 ? 1 : 0)
                : nullptr;
     if (hierarchy != nullptr && hash == nullptr)
-      vh_raise_not_built("not built: hierarchy dimensions not at a fixed place, of text "
-                         "collated by a caller's routine or weights that are not one string a "
-                         "byte, or of numbers scaled past 31 whole or 9 fraction digits");
+      vh_raise_not_built("not built: hierarchy dimensions not at a fixed place other than "
+                         "delimited text compared by its bytes, of text collated by a caller's "
+                         "routine or weights that are not one string a byte, or of numbers "
+                         "scaled past 31 whole or 9 fraction digits");
     if (count > 1 && hash == nullptr)
       vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "
                          "again, with dimensions not at a fixed place");

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kMsgOrphanValue = 2489;  // HRORPHAN
+constexpr int32_t kDelimitedPositionPart = 2;
 
 template <typename T>
 T* madeArray(int32_t count) {
@@ -237,17 +238,21 @@ int vh_hierarchy_at_first(const HierarchyDimension* dimension) {
              : 0;
 }
 
-int32_t vh_hierarchy_datetime_index(const AggregationDimension* dimension,
-                                    const AggregationDimension* dimensions) {
-  auto isDatetime = [](const AggregationDimension* d) {
-    return d->hierarchies != nullptr && d->field != nullptr &&
-           vhdflddt(d->field) == kTypeDatetime;
-  };
-  if (!isDatetime(dimension)) return -1;
+int vh_hierarchy_labelled_dimension(const AggregationDimension* dimension) {
+  if (dimension->hierarchies == nullptr || dimension->field == nullptr) return 0;
+  if (vhdflddt(dimension->field) == kTypeDatetime) return 1;
+  const FieldDefinition* f = dimension->field;
+  const PositionPart* at = f->kind == 2 ? f->layout.positionPart : nullptr;
+  return at != nullptr && at->subKind == kDelimitedPositionPart ? 1 : 0;
+}
+
+int32_t vh_hierarchy_label_index(const AggregationDimension* dimension,
+                                 const AggregationDimension* dimensions) {
+  if (vh_hierarchy_labelled_dimension(dimension) == 0) return -1;
   int32_t index = 0;
   for (const AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension) {
     if (d == dimension) return index;
-    if (isDatetime(d)) ++index;
+    if (vh_hierarchy_labelled_dimension(d) != 0) ++index;
   }
   return -1;
 }

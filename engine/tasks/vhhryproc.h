@@ -105,11 +105,16 @@ HierarchyProcessing* vh_hierarchy_path_processing(const AggregationPath* path,
 // through which a grouping set that drops the dimension counts the record once).
 int vh_hierarchy_at_first(const HierarchyDimension* dimension);
 
-// The place of a date/time dimension that names hierarchies among the date/time dimensions of
-// the list (dimensions, in list order) that name hierarchies, from 0: its slot among a path's
-// date/time label values; -1 for any other dimension.
-int32_t vh_hierarchy_datetime_index(const AggregationDimension* dimension,
-                                    const AggregationDimension* dimensions);
+// 1 for a dimension naming hierarchies whose records keep their own value through the expansion,
+// its elements above the leaves written by its label: a date/time field (told apart by their
+// numbers) or a delimited field (whose width varies: the path's table keeps the element's text
+// beside the record); 0 for any other.
+int vh_hierarchy_labelled_dimension(const AggregationDimension* dimension);
+
+// The place of such a dimension among the dimensions of the list (dimensions, in list order)
+// that are such, from 0: its slot among a path's label values; -1 for any other dimension.
+int32_t vh_hierarchy_label_index(const AggregationDimension* dimension,
+                                 const AggregationDimension* dimensions);
 
 // The field form of the element of a date/time dimension numbered number (an element above the
 // leaves), or none when the number is none of its elements' (a leaf, an orphan element, 0).

@@ -365,6 +365,19 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
   return kept;
 }
 
+// The text a delimited label writes: the path's label value for the record when it gives one
+// (a hierarchy element above the leaves), else the label's own.
+const unsigned char* labelText(const SummaryLabels* labels, const SummaryLabelField* f,
+                               int32_t* length) {
+  if (f->labelFromArray != 0) {
+    const LabelValue& value = labels->labelValues[f->labelValueIndex];
+    *length = value.length;
+    return value.data;
+  }
+  *length = static_cast<int32_t>(f->labelLength);
+  return f->labelBuffer;
+}
+
 // Fills bytes with blanks of the records' characters (record: the stored record the blanks go
 // into, whose delimiters give the blank character).
 void writeBlanks(const SummaryLabels* labels, const unsigned char* record, unsigned char* to,
@@ -400,6 +413,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     if (part != nullptr && part->subKind == kDelimitedPart) {
       SummaryLabelField* field = delimitedLabelField(part, d->label);
       field->labelBit = 1U << (n - 1 - index);
+      field->labelValueIndex = vh_hierarchy_label_index(d, dimensions);
+      if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
       ++labels->variableCount;
       *tail = field;
       tail = &field->next;
@@ -420,7 +435,7 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     field->position = part->positional.startPosition - 1;
     field->length = part->positional.length;
     field->labelValueNode = d->label;
-    field->labelValueIndex = vh_hierarchy_datetime_index(d, dimensions);
+    field->labelValueIndex = vh_hierarchy_label_index(d, dimensions);
     if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
     prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings);
     *tail = field;
@@ -515,13 +530,15 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
   bool failed = false;
   for (int32_t k = 0; k < n; ++k) {
     LabelPlace& p = labels->places[k];
-    if (fixed && static_cast<int32_t>(p.label->labelLength) > p.length) {
+    int32_t textLength = 0;
+    labelText(labels, p.label, &textLength);
+    if (fixed && textLength > p.length) {
       // Wider than the bytes a record of a fixed length has for it: the field keeps them.
       p.label = nullptr;
       failed = true;
       continue;
     }
-    if (!fixed) rebuiltLength += static_cast<int64_t>(p.label->labelLength) - p.length;
+    if (!fixed) rebuiltLength += static_cast<int64_t>(textLength) - p.length;
   }
   if (failed) record_message_report(data, length, vhmsgctl_show_record(), 0, kMsgBadLabel, 2, 0);
   if (rebuiltLength > kLabelledLongest) {
@@ -549,10 +566,12 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
     if (p.label == nullptr) continue;
     std::memcpy(to, data + done, static_cast<size_t>(p.at - done));
     to += p.at - done;
-    std::memcpy(to, p.label->labelBuffer, p.label->labelLength);
-    to += p.label->labelLength;
+    int32_t textLength = 0;
+    const unsigned char* text = labelText(labels, p.label, &textLength);
+    std::memcpy(to, text, static_cast<size_t>(textLength));
+    to += textLength;
     if (fixed) {
-      const int32_t blanks = p.length - static_cast<int32_t>(p.label->labelLength);
+      const int32_t blanks = p.length - textLength;
       writeBlanks(labels, record, to, blanks);
       to += blanks;
     }

@@ -18,7 +18,8 @@
 
 struct KeyAreaPlan;
 
-// A label value a path gives for a field (the date/time labels of hierarchy elements).
+// A label value a path gives for a field (the labels of hierarchy elements above the leaves of
+// date/time and delimited dimensions).
 struct LabelValue {
   const unsigned char* data;
   int32_t length;
@@ -37,7 +38,7 @@ struct SummaryLabelField {
   unsigned char* labelBuffer;   // the label converted to the field's format
   uint32_t labelLength;
   int32_t labelValueIndex;      // its slot among the path's label values, -1 none (a
-                                // date/time dimension naming hierarchies has one)
+                                // date/time or delimited dimension naming hierarchies has one)
   int32_t labelFromArray;       // the current value comes from the slot
   uint32_t active;
   // A delimited dimension: found in each record by these words (start field, offset, no-blank;
@@ -90,9 +91,9 @@ struct SummaryLabels {
 
 // Sets up the label fields of a path's dimensions (checked, in list order; kind the dimension
 // set's; values: valueCount slots of label values the path gives per record, one for each
-// date/time dimension that names hierarchies, vh_hierarchy_datetime_index) on the summary
-// control: every dimension that needs a label gets a field from its
-// positional or delimited field and its label converted to the field's format once. At a fixed
+// date/time or delimited dimension that names hierarchies, vh_hierarchy_label_index) on the
+// summary control: every dimension that needs a label gets a field from its positional or
+// delimited field and its label converted to the field's format once. At a fixed
 // place: a character constant into a character field padded with blanks to the field's length,
 // any other constant by the engine's conversion for the pair, the default label blanks. A
 // delimited field (of one field or several, or a byte range of them): a character constant's
@@ -109,8 +110,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
 // Activates the labels for a grouping set's mask: the fields whose bit is outside the mask are
 // active, and so is every field whose slot in values (the path's label values for the record,
 // or none) holds a value, which it then writes in place of its own label (a date/time element
-// above the leaves, already in the field's format). A mask of -1 deactivates every label.
-// Answers the number of active labels.
+// above the leaves, already in the field's format; a delimited dimension's element, its text).
+// A mask of -1 deactivates every label. Answers the number of active labels.
 int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask,
                                    const LabelValue* values = nullptr);
 

@@ -6,7 +6,8 @@ against a GROUP BY over the expanded values computed here: the numbers of an XML
 "15E-1"; decimals of up to 28 fraction digits) matched and grouped by the value they stand for
 (python's Decimal and float), in ROLLUPs and a SUBCUBE spilled to a work file; text collated by
 the locale (en_US.utf8, and de_DE.iso88591 with the task's folding) matched and grouped by its
-weights and written in their order (python's locale.strxfrm).
+weights and written in their order (python's locale.strxfrm); delimited text found in each
+record by its separators and quotes, matched and grouped by its bytes.
 Usage: hierarchy_values_test.py <talvane program>
 """
 import collections
@@ -328,8 +329,101 @@ def locale_collated_hierarchies(work):
                                      f"{sorted(want - got, key=str)[:3]} missing")
 
 
+# Cities under countries under continents; a city's records spell it as the leaf, with blanks
+# after it or inside quotes.
+GEO_PARENTS = {"par": "fr", "lyon": "fr", "berlin": "de", "nyc": "us", "sf": "us", "rio": "br",
+               "fr": "eu", "de": "eu", "us": "am", "br": "am", "eu": "world", "am": "world"}
+GEO_HIERARCHY = (
+    "/HIERARCHY GEO PARENT 'world' OFFSPRING 'eu', OFFSPRING 'am' "
+    "PARENT 'eu' OFFSPRING 'fr', OFFSPRING 'de' PARENT 'am' OFFSPRING 'us', OFFSPRING 'br' "
+    "PARENT 'fr' OFFSPRING 'par', OFFSPRING 'lyon' PARENT 'de' OFFSPRING 'berlin' "
+    "PARENT 'us' OFFSPRING 'nyc', OFFSPRING 'sf' PARENT 'br' OFFSPRING 'rio'\n")
+
+
+def city_levels(city):
+    if city not in ("par", "lyon", "berlin", "nyc", "sf", "rio"):
+        return ["orphan"]
+    levels = [city]
+    while levels[-1] in GEO_PARENTS:
+        levels.append(GEO_PARENTS[levels[-1]])
+    return levels
+
+
+def delimited_text_hierarchies(work):
+    """A delimited text field as a hierarchy dimension beside another delimited dimension (the
+    amount at a fixed place in front of them): values found in each record by the separators
+    and enclosing quotes, matched and grouped by their bytes as if padded with blanks ("par",
+    "par  " and a quoted "par" are one leaf; " par", "Paris", an empty field and a quoted
+    "a,b" are orphans), every element above the leaves written as the city's text, a dropped
+    dimension as its label, each grouping set in key order (the orphans last); a ROLLUP on the
+    parallel and the serial road, a SUBCUBE (its one set writes the elements) and a CUBE spilled
+    to a work file, against a GROUP BY in python."""
+    rng = random.Random(5403)
+    spellings = ["par", "par  ", '"par"', "lyon", '"lyon "', "berlin", "nyc", "sf", "rio",
+                 "zz", "", " par", "Paris", "parx", '"a,b"', '"zz"']
+    letters = "abcdefgh"
+    folded = collections.defaultdict(Decimal)
+    lines = []
+    for _ in range(300000):
+        city = rng.choice(spellings)
+        x = "".join(rng.choice(letters) for _ in range(rng.randrange(1, 5)))
+        if rng.randrange(10) == 0:
+            x += " "
+        amt = rng.randrange(10)
+        folded[(city.strip('"').rstrip(), x.rstrip())] += amt
+        lines.append(f"{amt:8d},{city},{x}\n")
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(lines))
+    rows = list(folded.items())
+    fields = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+              "/FIELDS amt 1 EN 8, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n" + GEO_HIERARCHY)
+    serial = {"VARNHOLT_MAXIMUM_PROCESSES": "0"}
+    spill = "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"
+    # (case, memory, dimensions, sets over (city, x), environment)
+    cases = [("delimited rollup", "", "ROLLUP (city HIERARCHY GEO, x)", [{0, 1}, {0}, set()], {}),
+             ("delimited rollup serial", "", "ROLLUP (city HIERARCHY GEO, x)",
+              [{0, 1}, {0}, set()], serial),
+             ("delimited subcube", "", "SUBCUBE (city HIERARCHY GEO, x)", [{0, 1}], {}),
+             ("delimited cube spilled", spill, "CUBE (x, city HIERARCHY GEO)",
+              [{0, 1}, {0}, {1}, set()], {})]
+    for what, memory, dimensions, sets, env in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                "ALLVALUELABELS city 'ALL' x '*' ORPHANVALUES GEO INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n",
+                                env)
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in text) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        want = grouping_sets(rows, [city_levels, lambda x: [x]], sets)
+        got = collections.Counter()
+        order = collections.defaultdict(list)  # by grouping set, its records' order keys
+        with open(os.path.join(work, "out.txt")) as f:
+            data = f.read()
+        for line in data.splitlines():
+            city, x = line[9:].rsplit(",", 1)
+            city, x = city.strip('"').rstrip(), x.rstrip()
+            kept = (city != "ALL", x != "*")
+            if not kept[0]:
+                city_key, place = None, (0, "")
+            elif city_levels(city) != ["orphan"] or city in GEO_PARENTS.values():
+                city_key, place = city, (0, city)
+            else:
+                city_key, place = "orphan", (1, "")
+            got[(city_key, x if kept[1] else None, Decimal(int(line[:8])))] += 1
+            order[kept].append((x, place) if "(x," in dimensions else (place, x))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        for kept, keys in order.items():
+            if keys != sorted(keys):
+                fail(what, f"grouping set {kept} not in key order")
+
+
 def main():
-    checks = (xml_number_hierarchies, locale_collated_hierarchies)
+    checks = (xml_number_hierarchies, locale_collated_hierarchies,
+              delimited_text_hierarchies)
     failed = 0
     for check in checks:
         before = len(failures)
