@@ -379,16 +379,20 @@ def delimited_text_hierarchies(work):
               "/FIELDS amt 1 EN 8, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n" + GEO_HIERARCHY)
     serial = {"VARNHOLT_MAXIMUM_PROCESSES": "0"}
     spill = "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"
-    # (case, memory, dimensions, sets over (city, x), environment)
-    cases = [("delimited rollup", "", "ROLLUP (city HIERARCHY GEO, x)", [{0, 1}, {0}, set()], {}),
-             ("delimited rollup serial", "", "ROLLUP (city HIERARCHY GEO, x)",
+    orphans = " ORPHANVALUES GEO INCLUDE NOWARN"
+    # (case, memory, dimensions, orphans, sets over (city, x), environment); omitting orphan
+    # values a SUBCUBE's labels write nothing but the elements.
+    cases = [("delimited rollup", "", "ROLLUP (city HIERARCHY GEO, x)", orphans,
+              [{0, 1}, {0}, set()], {}),
+             ("delimited rollup serial", "", "ROLLUP (city HIERARCHY GEO, x)", orphans,
               [{0, 1}, {0}, set()], serial),
-             ("delimited subcube", "", "SUBCUBE (city HIERARCHY GEO, x)", [{0, 1}], {}),
-             ("delimited cube spilled", spill, "CUBE (x, city HIERARCHY GEO)",
+             ("delimited subcube", "", "SUBCUBE (city HIERARCHY GEO, x)",
+              " ORPHANVALUES GEO OMIT NOWARN", [{0, 1}], {}),
+             ("delimited cube spilled", spill, "CUBE (x, city HIERARCHY GEO)", orphans,
               [{0, 1}, {0}, {1}, set()], {})]
-    for what, memory, dimensions, sets, env in cases:
+    for what, memory, dimensions, orphan, sets, env in cases:
         status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
-                                "ALLVALUELABELS city 'ALL' x '*' ORPHANVALUES GEO INCLUDE NOWARN\n"
+                                f"ALLVALUELABELS city 'ALL' x '*'{orphan}\n"
                                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n",
                                 env)
         if status != 0 or ids:
@@ -396,7 +400,9 @@ def delimited_text_hierarchies(work):
             continue
         if ("Workspace used (bytes):                0" in text) == ("spilled" in what):
             fail(what, "no work space used" if "spilled" in what else "work space used")
-        want = grouping_sets(rows, [city_levels, lambda x: [x]], sets)
+        kept_rows = ([r for r in rows if city_levels(r[0][0]) != ["orphan"]] if "OMIT" in orphan
+                     else rows)
+        want = grouping_sets(kept_rows, [city_levels, lambda x: [x]], sets)
         got = collections.Counter()
         order = collections.defaultdict(list)  # by grouping set, its records' order keys
         with open(os.path.join(work, "out.txt")) as f:
