@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/ValueHandling/DateMaskElement.h"
@@ -88,16 +89,32 @@ bool nodePackedForm(DecimalPlaces places, const unsigned char* packed, unsigned 
 }
 
 // Whole and fraction digits (ASCII, the whole part without leading zeros) as the form; false
-// when a digit other than a trailing zero of the fraction has no place in it.
+// when a digit other than a trailing zero of the fraction has no place in it. A range end
+// (round: kRoundUp for a low end, kRoundDown for a high end) whose fraction has digits past the
+// places is instead the nearest number of the places inside the range: a value of the places
+// lies in the range exactly when it lies between the ends so rounded (false when rounding up
+// carries past the whole places).
+constexpr int kRoundUp = 1;
+constexpr int kRoundDown = -1;
 bool nodeDigitsForm(DecimalPlaces places, bool negative, const char* whole, int32_t wholeCount,
-                    const char* fraction, int32_t fractionCount, unsigned char* form) {
+                    const char* fraction, int32_t fractionCount, unsigned char* form,
+                    int round = 0) {
   while (fractionCount > places.fraction && fraction[fractionCount - 1] == '0') --fractionCount;
+  const bool cut = round != 0 && fractionCount > places.fraction;
+  if (cut) fractionCount = places.fraction;
   if (wholeCount > places.whole || fractionCount > places.fraction) return false;
   std::memset(form, 0, static_cast<size_t>(1 + places.whole + places.fraction));
   for (int32_t k = 0; k < wholeCount; ++k)
     form[1 + places.whole - wholeCount + k] = static_cast<unsigned char>(whole[k] - '0');
   for (int32_t k = 0; k < fractionCount; ++k)
     form[1 + places.whole + k] = static_cast<unsigned char>(fraction[k] - '0');
+  if (cut && (round == kRoundUp) != negative) {
+    // The cut digits made the magnitude smaller: one unit of the last place away from zero.
+    int32_t at = places.whole + places.fraction;
+    while (at > 0 && form[at] == 9) form[at--] = 0;
+    if (at == 0) return false;
+    ++form[at];
+  }
   nodeDecimalForm(places, negative, form);
   return true;
 }
@@ -125,6 +142,55 @@ bool nodeNumberTextForm(DecimalPlaces places, const char* text, int32_t length,
   while (first < wholeEnd && text[first] == '0') ++first;
   return nodeDigitsForm(places, negative, text + first, wholeEnd - first, text + fraction,
                         fractionEnd - fraction, form);
+}
+
+// A numeric constant of a hierarchy as written ([sign] digits [. digits] [E [sign] digits]) as
+// the form, its exponent moving its point (round as nodeDigitsForm's): false for any other text
+// and for a number whose digits have no place in the form, *number then set.
+bool nodeConstantTextForm(DecimalPlaces places, const char* text, int32_t length,
+                          unsigned char* form, int round, bool* number) {
+  constexpr int32_t kLongestShift = 1000;
+  int32_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::string digits;
+  int32_t point = -1;
+  for (; i < length; ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits += text[i];
+    } else if (text[i] == '.' && point < 0) {
+      point = static_cast<int32_t>(digits.size());
+    } else {
+      break;
+    }
+  }
+  if (digits.empty()) return false;
+  if (point < 0) point = static_cast<int32_t>(digits.size());
+  if (i < length && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool down = false;
+    if (i < length && (text[i] == '-' || text[i] == '+')) down = text[i++] == '-';
+    const int32_t first = i;
+    int32_t shift = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+      shift = std::min(shift * 10 + (text[i] - '0'), kLongestShift);
+    if (i == first) return false;
+    point += down ? -shift : shift;
+  }
+  while (i < length && text[i] == ' ') ++i;
+  if (i != length) return false;
+  *number = true;
+  if (point > places.whole + kLongestShift || point < -kLongestShift) return false;
+  // The digits around the point, zeros filled in where it moved past them.
+  const auto count = static_cast<int32_t>(digits.size());
+  if (point < 0) digits.insert(0, static_cast<size_t>(-point), '0');
+  if (point > count) digits.append(static_cast<size_t>(point - count), '0');
+  const int32_t at = std::max(point, 0);
+  int32_t first = 0;
+  while (first < at && digits[static_cast<size_t>(first)] == '0') ++first;
+  return nodeDigitsForm(places, negative, digits.data() + first, at - first, digits.data() + at,
+                        static_cast<int32_t>(digits.size()) - at, form, round);
 }
 
 // An edited number's text as the conversions read it (the locale's decimal and grouping
@@ -560,18 +626,54 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
     default:
       break;
   }
-  // A decimal exactly as written.
+  // A decimal exactly as written; a range end with more fraction digits than the field holds
+  // rounded into the range at the field's places (never through a double).
   if (value.dataType == kFormConstantPacked && value.bytes != nullptr)
     return nodePackedForm(placesOf(operations), static_cast<const unsigned char*>(value.bytes),
                           form);
+  const int round = rangeEnd == kHierarchyLowEnd    ? kRoundUp
+                    : rangeEnd == kHierarchyHighEnd ? kRoundDown
+                                                    : 0;
+  bool number = false;
   if (value.dataType != kFormConstantInteger && value.bytes != nullptr &&
-      nodeNumberTextForm(placesOf(operations), static_cast<const char*>(value.bytes),
-                         value.length, form))
+      nodeConstantTextForm(placesOf(operations), static_cast<const char*>(value.bytes),
+                           value.length, form, round, &number))
     return true;
+  // A range end written as a number that has no place in the form has none.
+  if (round != 0 && number) return false;
   char text[64];
   const int n = std::snprintf(text, sizeof text, "%.9f", value.number);
   return n > 0 && n < static_cast<int>(sizeof text) &&
          nodeNumberTextForm(placesOf(operations), text, n, form);
+}
+
+int vh_hierarchy_range_reversed(const HierarchyNodeOperations* operations,
+                                const HierarchyValue& low, const HierarchyValue& high) {
+  if (operations->kind != kHierarchyFormDecimal) return -1;
+  // Places for every digit a constant can be written with: its exponent moves its point at most
+  // that far.
+  const DecimalPlaces wide{std::max(operations->wholeDigits, kFormWholeDigits), 2100};
+  std::string forms[2];
+  const HierarchyValue* ends[2] = {&low, &high};
+  for (int k = 0; k < 2; ++k) {
+    const HierarchyValue& v = *ends[k];
+    forms[k].assign(static_cast<size_t>(1 + wide.whole + wide.fraction), '\0');
+    auto* form = reinterpret_cast<unsigned char*>(forms[k].data());
+    bool number = false;
+    bool made = false;
+    if (v.dataType == kFormConstantPacked && v.bytes != nullptr) {
+      made = nodePackedForm(wide, static_cast<const unsigned char*>(v.bytes), form);
+    } else if (v.dataType == kFormConstantInteger) {
+      char text[32];
+      const int n = std::snprintf(text, sizeof text, "%.0f", v.number);
+      made = n > 0 && nodeConstantTextForm(wide, text, n, form, 0, &number);
+    } else if (v.bytes != nullptr) {
+      made = nodeConstantTextForm(wide, static_cast<const char*>(v.bytes), v.length, form, 0,
+                                  &number);
+    }
+    if (!made) return -1;
+  }
+  return forms[0] > forms[1] ? 1 : 0;
 }
 
 int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,

@@ -84,10 +84,24 @@ int vh_hierarchy_plain_text(const FieldDefinition* field);
 bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const unsigned char* at,
                              int32_t length, unsigned char* form);
 
-// The comparison form of a node value into form (rangeEnd: a date/time range end, a literal):
+// Which value of a hierarchy a node value is: a single value, or a range's low or high end.
+constexpr int kHierarchyValue = 0;
+constexpr int kHierarchyLowEnd = 1;
+constexpr int kHierarchyHighEnd = 2;
+
+// The comparison form of a node value into form (rangeEnd: kHierarchy...; a date/time range end
+// is a literal; a decimal range end with more fraction digits than the field holds is rounded
+// into the range at the field's places, up for a low end and down for a high end, so that a
+// field value lies between the rounded ends exactly when it lies in the range as written):
 // false when it has none (a date/time text that is no date of the field's mask matches no value).
 bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
                             const HierarchyValue& value, int rangeEnd, unsigned char* form);
+
+// Whether a decimal range's low end lies above its high end as written, every digit counted
+// (before vh_hierarchy_node_form rounds either into the range): 1 above, 0 not; -1 for other
+// forms and ends that are no number written out (the caller compares their forms).
+int vh_hierarchy_range_reversed(const HierarchyNodeOperations* operations,
+                                const HierarchyValue& low, const HierarchyValue& high);
 
 // The name of the component of a date/time range end that does not read as a date/time literal
 // ("year", "month", "day", "hour", "minute", "second", "embedded text", "extraneous date/time"

@@ -170,7 +170,8 @@ void descendIn(Builder& b, HierarchyDefinition* hierarchy, HierarchyPathElement*
   if (!matched) b.leaves.push_back(current);
 }
 
-// Gives the value its comparison form (a range end's as a literal); false when it has none.
+// Gives the value its comparison form (rangeEnd: which value of the hierarchy it is,
+// kHierarchy...); false when it has none.
 bool formed(const HierarchyNodeOperations* operations, HierarchyValue* value, int rangeEnd) {
   auto* form = static_cast<unsigned char*>(vhgtmef(operations->formLength));
   if (!vh_hierarchy_node_form(operations, *value, rangeEnd, form)) return false;
@@ -289,9 +290,15 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
       HierarchyValue low = vh_hierarchy_value(child->value);
       HierarchyValue high = vh_hierarchy_value(child->highValue);
       if (operations != nullptr &&
-          (!formed(operations, &low, 1) || !formed(operations, &high, 1)))
+          (!formed(operations, &low, kHierarchyLowEnd) ||
+           !formed(operations, &high, kHierarchyHighEnd)))
         stop(kMsgBadRange, hierarchy);
-      if (vh_hierarchy_compare(low, high, valueClass) > 0) stop(kMsgBadRange, hierarchy);
+      // Decimal ends as written: ends rounded into a range that holds no value of the field
+      // cross without the range running backwards (it matches nothing).
+      const int reversed =
+          operations != nullptr ? vh_hierarchy_range_reversed(operations, low, high) : -1;
+      if (reversed == 1 || (reversed == -1 && vh_hierarchy_compare(low, high, valueClass) > 0))
+        stop(kMsgBadRange, hierarchy);
     }
     for (HierarchyChild* child = parent->children; child != nullptr; child = child->nextChild) {
       if (childMatches(b, child, parent->value)) stop(kMsgParentIsChild, hierarchy);
@@ -303,8 +310,8 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
 
   if (operations != nullptr) {
     for (HierarchyPathElement* e : b.elements) {
-      formed(operations, &e->value, e->isRange);
-      if (e->isRange != 0) formed(operations, &e->highValue, 1);
+      formed(operations, &e->value, e->isRange != 0 ? kHierarchyLowEnd : kHierarchyValue);
+      if (e->isRange != 0) formed(operations, &e->highValue, kHierarchyHighEnd);
     }
   }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -109,6 +110,64 @@ TEST(HierarchyNodeForms, DecimalsOrderAsTheirValuesWhateverTheirBytesOrDigits) {
   EXPECT_FALSE(vh_hierarchy_field_form(&operations,
                                        reinterpret_cast<const unsigned char*>(bad.data()), 10,
                                        form));
+}
+
+TEST(HierarchyNodeForms, RangeEndsPastTheFormsPlacesRoundIntoTheRange) {
+  // A low end rounds up and a high end down to the form's nine fraction places, exactly, an
+  // exponent moving the point: a value of those places lies between the rounded ends exactly
+  // when it lies in the range as written (HIGH 4.9999999999 keeps 5 out; a double made it 5).
+  HierarchyNodeOperations operations{};
+  operations.kind = kHierarchyFormDecimal;
+  operations.formLength = 41;
+  operations.wholeDigits = 31;
+  operations.fractionDigits = 9;
+  operations.fieldType = kTypePacked;
+  operations.fieldLength = 10;
+  auto formOfText = [&](const std::string& text, int end, std::string* form) {
+    HierarchyValue value{};
+    value.dataType = 16;
+    value.bytes = text.data();
+    value.length = static_cast<int32_t>(text.size());
+    value.number = std::strtod(text.c_str(), nullptr);
+    form->assign(41, '\0');
+    return vh_hierarchy_node_form(&operations, value, end,
+                                  reinterpret_cast<unsigned char*>(form->data()));
+  };
+  struct Case {
+    const char* end;
+    int which;
+    const char* same;  // the value of the form's places the end stands for
+  };
+  const Case cases[] = {
+      {"4.9999999999", kHierarchyHighEnd, "4.999999999"},
+      {"4.9999999999", kHierarchyLowEnd, "5"},
+      {"0.0000000001", kHierarchyLowEnd, "0.000000001"},
+      {"0.0000000001", kHierarchyHighEnd, "0"},
+      {"-0.0000000001", kHierarchyHighEnd, "-0.000000001"},
+      {"-0.0000000001", kHierarchyLowEnd, "0"},
+      {"-1.0000000001", kHierarchyLowEnd, "-1"},
+      {"-1.0000000001", kHierarchyHighEnd, "-1.000000001"},
+      {"9.9999999999999", kHierarchyLowEnd, "10"},
+      {"0.9999999999", kHierarchyLowEnd, "1"},
+      {"1.500000000000", kHierarchyLowEnd, "1.5"},
+      {"1.500000000000", kHierarchyHighEnd, "1.5"},
+      {"7.25", kHierarchyLowEnd, "7.25"},
+      {"1E-10", kHierarchyLowEnd, "0.000000001"},
+      {"1E-10", kHierarchyHighEnd, "0"},
+      {"19999999999999999999E-18", kHierarchyHighEnd, "19.999999999"},
+      {"25E1", kHierarchyLowEnd, "250"},
+      {"-5e-1", kHierarchyHighEnd, "-0.5"},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    std::string want;
+    ASSERT_TRUE(formOfText(c.end, c.which, &got)) << c.end;
+    ASSERT_TRUE(formOfText(c.same, kHierarchyValue, &want)) << c.same;
+    EXPECT_EQ(got, want) << c.end << " as " << (c.which == kHierarchyLowEnd ? "low" : "high");
+  }
+  // Rounding up past the whole places leaves the end without a form.
+  std::string form;
+  EXPECT_FALSE(formOfText("9999999999999999999999999999999.9999999999", kHierarchyLowEnd, &form));
 }
 
 TEST(HierarchyNodeForms, EditedNumbersKeepEveryDigitTheirTextHolds) {

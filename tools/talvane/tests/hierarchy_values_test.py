@@ -7,7 +7,8 @@ against a GROUP BY over the expanded values computed here: the numbers of an XML
 (python's Decimal and float), in ROLLUPs and a SUBCUBE spilled to a work file; text collated by
 the locale (en_US.utf8, and de_DE.iso88591 with the task's folding) matched and grouped by its
 weights and written in their order (python's locale.strxfrm); delimited text found in each
-record by its separators and quotes, matched and grouped by its bytes.
+record by its separators and quotes, matched and grouped by its bytes; range ends with more
+fraction digits than the field holds, compared exactly (python's Decimal).
 Usage: hierarchy_values_test.py <talvane program>
 """
 import collections
@@ -427,9 +428,62 @@ def delimited_text_hierarchies(work):
                 fail(what, f"grouping set {kept} not in key order")
 
 
+# Range ends with more fraction digits than a field in cents holds.
+RANGE_ENDS = [("0.0000000001", "4.9999999999"), ("5.0000000001", "9.9900000000001"),
+              ("9.995", "19999999999999999999E-18"), ("1E-12", "0.00000000001")]
+
+
+def range_ends_past_the_field(work):
+    """Range ends with more fraction digits than the field's values (numbers in cents): a value
+    lies in a range exactly when it lies between the ends as written (HIGH 4.9999999999 keeps
+    5.00 out, LOW 0.0000000001 keeps 0.00 out, HIGH 19999999999999999999E-18 keeps 20.00 out,
+    HIGH 9.9900000000001 keeps 9.99 in, LOW 1E-12 HIGH 0.00000000001 holds no value), against
+    python's Decimal."""
+    rng = random.Random(5404)
+    edges = ["-0.01", "0.00", "0.01", "4.99", "5.00", "5.01", "9.99", "10.00", "19.99", "20.00"]
+    rows, lines = [], []
+    for _ in range(40000):
+        v = (Decimal(rng.choice(edges)) if rng.randrange(4) == 0
+             else Decimal(rng.randrange(-5, 2006)) / 100)
+        amt = rng.randrange(10)
+        rows.append(((v,), Decimal(amt)))
+        lines.append(f"{v:8.2f}{amt:8d}")
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(lines))
+
+    def inside(v):
+        return any(Decimal(low) <= v <= Decimal(high) for low, high in RANGE_ENDS)
+    ranges = ", ".join(f"OFFSPRING LOW {low} HIGH {high}" for low, high in RANGE_ENDS)
+    status, ids, text = run(work, "/INFILE in.dat FIXED 16\n/FIELDS price 1 EN 8, amt 9 EN 8\n"
+                            f"/HIERARCHY R PARENT 100 {ranges}\n"
+                            "/DIMENSIONSET S SUBCUBE (price HIERARCHY R) "
+                            "ORPHANVALUES R INCLUDE NOWARN\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                            "/OUTFILE out.dat OVERWRITE STREAM LF\n")
+    if status != 0 or ids:
+        fail("range ends past the field", f"status {status}, {ids}\n{text[-2000:]}")
+        return
+    want = grouping_sets(rows, [lambda v: [v, Decimal(100)] if inside(v) else ["orphan"]], [{0}])
+    got = collections.Counter()
+    with open(os.path.join(work, "out.dat")) as f:
+        for line in f.read().splitlines():
+            v = Decimal(line[:8])
+            key = v if inside(v) or v == 100 else "orphan"
+            got[(key, Decimal(int(line[8:])))] += 1
+    if got != want:
+        fail("range ends past the field", f"{sorted(got - want, key=str)[:3]} unexpected, "
+                                          f"{sorted(want - got, key=str)[:3]} missing")
+    # Ends that round to one place of the field still run backwards as written.
+    status, ids, text = run(work, "/INFILE in.dat FIXED 16\n/FIELDS price 1 EN 8, amt 9 EN 8\n"
+                            "/HIERARCHY R PARENT 100 OFFSPRING LOW 2E-11 HIGH 0.00000000001\n"
+                            "/DIMENSIONSET S SUBCUBE (price HIERARCHY R)\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    if status != 2 or ids != ["BADRANGE"]:
+        fail("range ends running backwards past the field", f"status {status}, {ids}")
+
+
 def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
-              delimited_text_hierarchies)
+              delimited_text_hierarchies, range_ends_past_the_field)
     failed = 0
     for check in checks:
         before = len(failures)
