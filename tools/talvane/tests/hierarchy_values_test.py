@@ -426,6 +426,27 @@ def delimited_text_hierarchies(work):
         for kept, keys in order.items():
             if keys != sorted(keys):
                 fail(what, f"grouping set {kept} not in key order")
+    # What still stops: records of two bytes a character; a summary field found by delimiters.
+    with open(os.path.join(work, "wide.txt"), "wb") as f:
+        f.write("ab,par,x\nab,zz,y\n".encode("utf-16-le"))
+    tail = ("/DIMENSIONSET S SUBCUBE (city HIERARCHY GEO)\n/GROUPBY S /SUMMARIZE {summary}\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+    stops = [("wide delimited hierarchy",
+              "/INFILE wide.txt STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16LE\n"
+              "/FIELDS m 1 CHARACTER 4, city 2: - 2: CHARACTER\n" + GEO_HIERARCHY +
+              tail.format(summary="MAXIMUM m"),
+              "not built: hierarchy dimensions of delimited fields of records of two or four "
+              "bytes a character"),
+             ("delimited summary of a delimited hierarchy",
+              "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+              "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER\n" + GEO_HIERARCHY +
+              tail.format(summary="TOTAL amt"),
+              "not built: hierarchy dimensions over inputs or summaries that the hash table does "
+              "not fold")]
+    for what, task, stop in stops:
+        status, ids, text = run(work, task, {"LC_ALL": "C.UTF-8"})
+        if status != 2 or stop not in text:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
 
 
 # Range ends with more fraction digits than a field in cents holds.
