@@ -1701,6 +1701,14 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
+    if (compare != 0 && hierarchy == nullptr && at != nullptr &&
+        at->subKind == kDelimitedHashPart && f->layout.nullIndication <= 1) {
+      // A delimited field of a path folded from one read: compared as the run compares it (the
+      // run finds it in each record), no bytes of its own at a fixed place.
+      descriptors.push_back(KeyPartDescriptor{0, 0, -1});
+      compared = 1;
+      continue;
+    }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
         at->positional.dataType == kBitType) {

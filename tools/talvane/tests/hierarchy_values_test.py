@@ -20,6 +20,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 from decimal import Decimal
 
 TALVANE = os.path.abspath(sys.argv[1])
@@ -38,6 +39,22 @@ def run(work, task, env=None):
     ids = [m for m in re.findall(r"Talvane : \((\w+)\)", text)
            if m not in ("PROCSTART", "VALOP", "COMPL", "ABORT")]
     return done.returncode, ids, text
+
+
+def run_fed(work, task, fifo, data, env=None):
+    """run(work, task, env) while data is written into the named pipe fifo; a pipe the run never
+    opened is drained here."""
+    def feed():
+        with open(fifo, "wb") as out:
+            out.write(data)
+    writer = threading.Thread(target=feed)
+    writer.start()
+    result = run(work, task, env)
+    if writer.is_alive():
+        with open(fifo, "rb") as pipe:
+            pipe.read()
+    writer.join()
+    return result
 
 
 def grouping_sets(rows, expansions, sets):
@@ -373,8 +390,11 @@ def delimited_text_hierarchies(work):
         amt = rng.randrange(10)
         folded[(city.strip('"').rstrip(), x.rstrip())] += amt
         lines.append(f"{amt:8d},{city},{x}\n")
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(lines))
+    source = "".join(lines).encode()
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(source)
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
     rows = list(folded.items())
     fields = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
               "/FIELDS amt 1 EN 8, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n" + GEO_HIERARCHY)
@@ -390,12 +410,21 @@ def delimited_text_hierarchies(work):
              ("delimited subcube", "", "SUBCUBE (city HIERARCHY GEO, x)",
               " ORPHANVALUES GEO OMIT NOWARN", [{0, 1}], {}),
              ("delimited cube spilled", spill, "CUBE (x, city HIERARCHY GEO)", orphans,
+              [{0, 1}, {0}, {1}, set()], {}),
+             # A source read once: every path folded from one read, each in its own table.
+             ("delimited cube from a pipe", "", "CUBE (x, city HIERARCHY GEO)", orphans,
+              [{0, 1}, {0}, {1}, set()], {}),
+             ("delimited cube without hierarchies from a pipe", "", "CUBE (x, city)", "",
               [{0, 1}, {0}, {1}, set()], {})]
     for what, memory, dimensions, orphan, sets, env in cases:
-        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
-                                f"ALLVALUELABELS city 'ALL' x '*'{orphan}\n"
-                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n",
-                                env)
+        task = (fields + memory + f"/DIMENSIONSET S {dimensions} "
+                f"ALLVALUELABELS city 'ALL' x '*'{orphan}\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        if "pipe" in what:
+            status, ids, text = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo,
+                                        source, env)
+        else:
+            status, ids, text = run(work, task, env)
         if status != 0 or ids:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
@@ -403,7 +432,9 @@ def delimited_text_hierarchies(work):
             fail(what, "no work space used" if "spilled" in what else "work space used")
         kept_rows = ([r for r in rows if city_levels(r[0][0]) != ["orphan"]] if "OMIT" in orphan
                      else rows)
-        want = grouping_sets(kept_rows, [city_levels, lambda x: [x]], sets)
+        hierarchy = "HIERARCHY" in dimensions
+        want = grouping_sets(kept_rows, [city_levels if hierarchy else lambda c: [c],
+                                         lambda x: [x]], sets)
         got = collections.Counter()
         order = collections.defaultdict(list)  # by grouping set, its records' order keys
         with open(os.path.join(work, "out.txt")) as f:
@@ -414,7 +445,7 @@ def delimited_text_hierarchies(work):
             kept = (city != "ALL", x != "*")
             if not kept[0]:
                 city_key, place = None, (0, "")
-            elif city_levels(city) != ["orphan"] or city in GEO_PARENTS.values():
+            elif not hierarchy or city_levels(city) != ["orphan"] or city in GEO_PARENTS.values():
                 city_key, place = city, (0, city)
             else:
                 city_key, place = "orphan", (1, "")
