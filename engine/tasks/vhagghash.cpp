@@ -1251,7 +1251,7 @@ std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
 // its slot holds (a delimited one), for a dimension its grouping set keeps (none for a leaf, an
 // orphan, a dimension the set drops). None when the path has no such dimension.
 const LabelValue* const* elementLabelsOf(AggregationPathState* h, KeyAddress* records,
-                                          const int32_t* levels, int32_t count) {
+                                         const int32_t* levels, int32_t count) {
   if (h->elementLabels.empty()) return nullptr;
   const auto slots = static_cast<size_t>(h->labelSlots);
   h->labelValues.assign(slots * static_cast<size_t>(count), LabelValue{nullptr, 0});
