@@ -15,7 +15,8 @@
 // keys do, through an index in that order. A path expanding hierarchies takes delimited text
 // compared by its bytes (one-byte records): each part is found in each record once and the entry
 // keeps where its value lies, or the text of the element above the leaves standing for it, which
-// goes out as the dimension's label. An entry of a summary with averages carries its group's counts and sums in front
+// goes out as the dimension's label. An entry of a summary with averages carries its group's
+// counts and sums in front
 // of its record (engine/execution/vhAvgExt.h), which go up the path's levels with it. A table that
 // outgrows the memory it was given releases its entries in key order to the path's sub-sort and
 // starts empty; the sub-sort's runs are merged back, equal keys folded again, at the end. Only a
@@ -39,7 +40,8 @@ struct TaskDefinition;
 // A hash aggregation for the path of the task within memory bytes, writing into sink; none when a
 // dimension is not a field at a fixed place (or is a bit field), or, unless compare, not a
 // character field without a collating sequence (with compare a delimited field is taken, and with
-// hierarchy delimited text compared by its bytes). With compare the table compares such dimensions as
+// hierarchy delimited text compared by its bytes). With compare the table compares such
+// dimensions as
 // the run compares them (an index in the run's order stands for the buckets): the run's keys must
 // hold the path's dimensions. A path without dimensions folds every record into one entry. With
 // hierarchy (the path's processing, dimensionOfPart by key part as vh_hierarchy_path_processing
