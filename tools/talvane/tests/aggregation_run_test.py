@@ -663,7 +663,8 @@ def number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, lambda n: number_levels(n, root))
+        expected = once(("levels", what),
+                        lambda: level_totals(rows, sets, lambda n: number_levels(n, root)))
         with open(os.path.join(work, "out.dat"), "rb") as f:
             lines = f.read().split(b"\n")[:-1]
         got = collections.Counter()
@@ -725,7 +726,7 @@ def long_number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, levels)
+        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
@@ -772,7 +773,7 @@ def edited_decimal_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, levels)
+        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
@@ -818,7 +819,7 @@ def bit_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, levels)
+        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         with open(os.path.join(work, "out.dat"), "rb") as f:
             out = f.read()
@@ -901,19 +902,23 @@ def scaled_number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for values, amt in rows:
-                choices = []
-                for i, name in enumerate(names):
-                    at, levels, _ = dims[name]
-                    choices.append([None] if i not in kept else
-                                   levels(values[at]) if levels else [values[at]])
-                for key in itertools.product(*choices):
-                    totals[key] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+
+        def reference():
+            expected = collections.Counter()
+            for kept in sets:
+                totals = collections.defaultdict(int)
+                for values, amt in rows:
+                    choices = []
+                    for i, name in enumerate(names):
+                        at, levels, _ = dims[name]
+                        choices.append([None] if i not in kept else
+                                       levels(values[at]) if levels else [values[at]])
+                    for key in itertools.product(*choices):
+                        totals[key] += amt
+                for key, total in totals.items():
+                    expected[key + (total,)] += 1
+            return expected
+        expected = once(("scaled numbers", what), reference)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat"), "rb") as f:
             out = f.read()
@@ -995,7 +1000,7 @@ def collated_text_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, levels)
+        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         shown = set()
         with open(os.path.join(work, "out.dat")) as f:
@@ -1074,15 +1079,19 @@ def float_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (f, g), amt in rows:
-                for key in itertools.product(f_levels(f) if 0 in kept else [None],
-                                             g_levels(g) if 1 in kept else [None]):
-                    totals[key] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+
+        def reference():
+            expected = collections.Counter()
+            for kept in sets:
+                totals = collections.defaultdict(int)
+                for (f, g), amt in rows:
+                    for key in itertools.product(f_levels(f) if 0 in kept else [None],
+                                                 g_levels(g) if 1 in kept else [None]):
+                        totals[key] += amt
+                for key, total in totals.items():
+                    expected[key + (total,)] += 1
+            return expected
+        expected = once(("float hierarchies", what), reference)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat"), "rb") as out:
             data_out = out.read()
