@@ -9,6 +9,7 @@ Usage: aggregation_run_test.py <talvane program>
 import collections
 import csv
 import datetime
+import functools
 import itertools
 import os
 import random
@@ -662,7 +663,8 @@ def number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, lambda n: number_levels(n, root))
+        expected = once(("levels", what),
+                        lambda: level_totals(rows, sets, lambda n: number_levels(n, root)))
         with open(os.path.join(work, "out.dat"), "rb") as f:
             lines = f.read().split(b"\n")[:-1]
         got = collections.Counter()
@@ -724,7 +726,7 @@ def long_number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, levels)
+        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
@@ -771,7 +773,7 @@ def edited_decimal_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, levels)
+        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
@@ -817,7 +819,7 @@ def bit_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, levels)
+        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         with open(os.path.join(work, "out.dat"), "rb") as f:
             out = f.read()
@@ -900,19 +902,23 @@ def scaled_number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for values, amt in rows:
-                choices = []
-                for i, name in enumerate(names):
-                    at, levels, _ = dims[name]
-                    choices.append([None] if i not in kept else
-                                   levels(values[at]) if levels else [values[at]])
-                for key in itertools.product(*choices):
-                    totals[key] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+
+        def reference():
+            expected = collections.Counter()
+            for kept in sets:
+                totals = collections.defaultdict(int)
+                for values, amt in rows:
+                    choices = []
+                    for i, name in enumerate(names):
+                        at, levels, _ = dims[name]
+                        choices.append([None] if i not in kept else
+                                       levels(values[at]) if levels else [values[at]])
+                    for key in itertools.product(*choices):
+                        totals[key] += amt
+                for key, total in totals.items():
+                    expected[key + (total,)] += 1
+            return expected
+        expected = once(("scaled numbers", what), reference)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat"), "rb") as f:
             out = f.read()
@@ -994,7 +1000,7 @@ def collated_text_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = level_totals(rows, sets, levels)
+        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         shown = set()
         with open(os.path.join(work, "out.dat")) as f:
@@ -1074,15 +1080,19 @@ def float_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (f, g), amt in rows:
-                for key in itertools.product(f_levels(f) if 0 in kept else [None],
-                                             g_levels(g) if 1 in kept else [None]):
-                    totals[key] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+
+        def reference():
+            expected = collections.Counter()
+            for kept in sets:
+                totals = collections.defaultdict(int)
+                for (f, g), amt in rows:
+                    for key in itertools.product(f_levels(f) if 0 in kept else [None],
+                                                 g_levels(g) if 1 in kept else [None]):
+                        totals[key] += amt
+                for key, total in totals.items():
+                    expected[key + (total,)] += 1
+            return expected
+        expected = once(("float hierarchies", what), reference)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat"), "rb") as out:
             data_out = out.read()
@@ -1138,6 +1148,17 @@ def moment_rows(work):
     return rows, data
 
 
+@functools.lru_cache(maxsize=None)
+def moment_of(text):
+    """A moment as the outputs write it (made once: strptime is slow, the outputs many)."""
+    return datetime.datetime.strptime(text, "%Y-%m-%d %H:%M:%S")
+
+
+@functools.lru_cache(maxsize=None)
+def day_of(text):
+    return datetime.datetime.strptime(text, "%d.%m.%Y").date()
+
+
 def moment_levels(t, root):
     if t.year not in (2023, 2024):
         return ["orphan"]
@@ -1179,14 +1200,16 @@ def datetime_hierarchies(work):
         t, d, b = (v if i in dims else "" for i, v in
                    enumerate((line[0:19].strip(), line[19:29].strip(), line[29:31])))
         if len(t) == 19:
-            t = datetime.datetime.strptime(t, "%Y-%m-%d %H:%M:%S")
+            t = moment_of(t)
             t = t if t.year in (2023, 2024) else "orphan"
         if d == "xx.xx.xxxx" or (len(d) == 10 and d[2] == "."):
-            d = None if d == "xx.xx.xxxx" else datetime.datetime.strptime(d, "%d.%m.%Y").date()
+            d = None if d == "xx.xx.xxxx" else day_of(d)
             d = d if d in day_levels(d) else "orphan"
         return (t or None, d or None, None if b in ("**", "") else b, int(line[31:37]))
 
     for what, memory, dimensions, expansions, sets, spills in cases:
+        verdicts = {}
+
         def reference():
             totals = collections.defaultdict(int)
             for values, amt in rows:
@@ -1207,12 +1230,16 @@ def datetime_hierarchies(work):
                 continue
             if ("Workspace used (bytes):                0" not in text) == (not spills):
                 fail(case, "work space used" if not spills else "no work space used")
-            with open(os.path.join(work, "out.dat")) as f:
+
+            def judge(data):
                 got = collections.Counter(shown(line, set().union(*sets))
-                                          for line in f.read().splitlines())
-            if not same(got, want):
-                fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
-                           f"{sorted(want - got, key=str)[:3]} missing")
+                                          for line in data.decode().splitlines())
+                if not same(got, want):
+                    return [f"{sorted(got - want, key=str)[:3]} too many, "
+                            f"{sorted(want - got, key=str)[:3]} missing"]
+                return []
+            for why in judged(verdicts, output_of(work, "out.dat"), judge):
+                fail(case, why)
     # A range end that is no date/time literal; a range running backwards.
     for what, hierarchy, message in (
             ("a month that is none", QUARTERS.replace("'2024-01'", "'2024-13'"),
@@ -1444,7 +1471,10 @@ def subcube_records(work):
         fail("subcube group not defined", f"status {status}, {ids}\n{out}")
 
 
-ROWS = 400000
+# Enough records (5.75 MB) that the default phase 1 takes the parallel control (from 5 MiB of
+# input) and that a CUBE of (b, c) read once from a pipe outgrows the memory of its two paths
+# under /MEMORY 80 MEGABYTES (from about 200,000 records); more only cost time.
+ROWS = 250000
 
 
 def spilled_rows(work):
@@ -1489,15 +1519,30 @@ def spilled_reference(rows, expansions, sets):
         for key, (total, vals, n) in groups.items())
 
 
-def spilled_records(path, dims):
-    """The output of a spilled_rows task as its reference gives it, and its lines."""
-    with open(path) as f:
-        lines = f.read().splitlines()
-    got = collections.Counter(
-        tuple(None if v.strip() == LABEL or i not in dims else v
-              for i, v in enumerate((line[0:2], line[2:6], line[6:10]))) +
-        (int(line[10:16]), int(line[16:22])) for line in lines)
+def spilled_records(data, dims):
+    """The output (its bytes) of a spilled_rows task as its reference gives it, and its lines."""
+    lines = data.decode().splitlines()
+    columns = [[None if v.strip() == LABEL else v for v in (line[at:to] for line in lines)]
+               if i in dims else [None] * len(lines)
+               for i, (at, to) in enumerate(((0, 2), (2, 6), (6, 10)))]
+    got = collections.Counter(zip(*columns, (int(line[10:16]) for line in lines),
+                                  (int(line[16:22]) for line in lines)))
     return got, lines
+
+
+def judged(verdicts, data, judge):
+    """judge(data), the list of what is wrong with an output's bytes, made once for the same
+    bytes: the roads of a case mostly write the same output, whose checks depend on its bytes
+    alone. verdicts holds the last output judged."""
+    if data not in verdicts:
+        verdicts.clear()
+        verdicts[data] = judge(data)
+    return verdicts[data]
+
+
+def output_of(work, name):
+    with open(os.path.join(work, name), "rb") as f:
+        return f.read()
 
 
 def spilled_paths(work):
@@ -1535,11 +1580,18 @@ def spilled_paths(work):
         if "Workspace used (bytes):                0" in text:
             fail(what, "no work space used")
         dims = set().union(*sets)
-        got, _ = spilled_records(os.path.join(work, "out.dat"), dims)
         want = once(("spilled paths", what), lambda: expected(expansions, sets))
-        if not same(got, want):
-            fail(what, f"{sorted(got - want, key=str)[:3]} too many, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+
+        def judge(data):
+            got, _ = spilled_records(data, dims)
+            if not same(got, want):
+                return [f"{sorted(got - want, key=str)[:3]} too many, "
+                        f"{sorted(want - got, key=str)[:3]} missing"]
+            return []
+        # Both modes write the same bytes where they fold alike.
+        for why in judged(MADE.setdefault(("spilled paths judged", what), {}),
+                          output_of(work, "out.dat"), judge):
+            fail(what, why)
 
 
 def serial_and_parallel_roads(work):
@@ -1578,6 +1630,19 @@ def serial_and_parallel_roads(work):
     for what, source, memory, dimensions, expansions, sets, spills in cases:
         want = once(("roads", what), lambda: spilled_reference(rows, expansions, sets))
         dims = set().union(*sets)
+
+        def judge(data):
+            got, lines = spilled_records(data, dims)
+            problems = []
+            if not same(got, want):
+                problems.append(f"{sorted(got - want, key=str)[:3]} too many, "
+                                f"{sorted(want - got, key=str)[:3]} missing")
+            keyed = [tuple(line[w:w + n].strip() for w, n in ((0, 2), (2, 4), (6, 4)))
+                     for line in lines]
+            if expansions == {} and not in_key_order(keyed, sorted(dims)):
+                problems.append("a grouping set out of key order")
+            return problems
+        verdicts = {}
         for road, env in roads.items():
             case = f"{what} on the {road} road"
             status, ids, text = run_fed(
@@ -1590,14 +1655,8 @@ def serial_and_parallel_roads(work):
                 continue
             if ("Workspace used (bytes):                0" not in text) == (not spills):
                 fail(case, "work space used" if not spills else "no work space used")
-            got, lines = spilled_records(os.path.join(work, "out.dat"), dims)
-            if not same(got, want):
-                fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
-                           f"{sorted(want - got, key=str)[:3]} missing")
-            keyed = [tuple(line[w:w + n].strip() for w, n in ((0, 2), (2, 4), (6, 4)))
-                     for line in lines]
-            if expansions == {} and not in_key_order(keyed, sorted(dims)):
-                fail(case, "a grouping set out of key order")
+            for why in judged(verdicts, output_of(work, "out.dat"), judge):
+                fail(case, why)
 
 
 def delimited_rows(count, seed):
@@ -1667,6 +1726,7 @@ def paths_left_to_the_run(work):
     ]
     roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
              "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    verdicts = {}
     for what, text, data in cases:
         for road, env in roads.items():
             case = f"{what} on the {road} road"
@@ -1687,15 +1747,21 @@ def paths_left_to_the_run(work):
                     continue
                 if "Workspace used (bytes):                0" in out:
                     fail(case, "no work space used")
-                got, lines_out = spilled_records(os.path.join(work, "out.dat"), {1, 2})
                 want = once(("left to the run", what), lambda: spilled_reference(
                     spilled, {}, [{1, 2}, {1}, set()]))
-                if not same(got, want):
-                    fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
-                               f"{sorted(want - got, key=str)[:3]} missing")
-                keyed = [("", line[2:6].strip(), line[6:10].strip()) for line in lines_out]
-                if not in_key_order(keyed, [1, 2]):
-                    fail(case, "a grouping set out of key order")
+
+                def judge(data):
+                    got, lines_out = spilled_records(data, {1, 2})
+                    problems = []
+                    if not same(got, want):
+                        problems.append(f"{sorted(got - want, key=str)[:3]} too many, "
+                                        f"{sorted(want - got, key=str)[:3]} missing")
+                    keyed = [("", line[2:6].strip(), line[6:10].strip()) for line in lines_out]
+                    if not in_key_order(keyed, [1, 2]):
+                        problems.append("a grouping set out of key order")
+                    return problems
+                for why in judged(verdicts, output_of(work, "out.dat"), judge):
+                    fail(case, why)
                 continue
             if status != 0 or ids or "Workspace used (bytes):" not in out:
                 fail(case, f"status {status}, {ids}\n{out[-3000:]}")
