@@ -349,14 +349,13 @@ bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t en
 }
 
 // Whether a summary can fold the value where a varying record holds it: a value at a fixed
-// place, or a text of the offset table in a document of one-byte blanks that is not nillable
-// (the summary writes it back at its own width and sets the table again).
+// place, or a text a field names through the table (in a document of one-byte blanks or in
+// UTF-16, nillable or not: the summary compares it filled with the blanks of its encoding, takes
+// a nil one as null by its indicator byte, writes it back at its own width and sets the table
+// again).
 bool foldedInPlace(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
   if (place.offset >= 0) return true;
-  const bool wide = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
-                    encoding == kEncodingUtf16BE || encoding == kEncodingUtf32 ||
-                    encoding == kEncodingUtf32LE || encoding == kEncodingUtf32BE;
-  return !wide && place.indicatorOffset < 0 && getValueType(*place.format) == kValueTypeCharacter;
+  return namedThroughTable(place, encoding) && getValueType(*place.format) == kValueTypeCharacter;
 }
 
 // A layout field of the task for a text or binary value of the offset table

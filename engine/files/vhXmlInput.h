@@ -122,9 +122,9 @@ enum XmlSourceUse : uint32_t {
 // derived fields and summaries, as long as every field they name can be read in the varying
 // form (a number, a boolean, their null indicators, at fixed places; a text of the offset table,
 // nillable or not, in a document of one-byte blanks or in UTF-16; a binary value of the table)
-// and a summary folds only values at fixed places and texts of the table in a document of
-// one-byte blanks that are not nillable (such a text is written back at its own width and the
-// table set again); vhxmlsource_names_fixed_places tells. An
+// and a summary folds only values at fixed places and texts of the table it can compare as the
+// fixed form does (one-byte blanks or UTF-16, nillable or not: such a text is written back at
+// its own width and the table set again); vhxmlsource_names_fixed_places tells. An
 // input reformat that keeps only such values lays each out at the place the fixed form gives
 // it (a text of the table through its value, as wide as its fixed place), so the reshaped
 // records are the fixed form's, and they may be written whole into a target of a format of its
@@ -153,7 +153,7 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& lay
                                     const std::vector<std::string>& names);
 // The same for the names of several sources' layouts; a summary's fields, too, when summarised
 // lists the names of the values a summary can fold where the record holds them (values at fixed
-// places, texts of the table of one-byte blanks that are not nillable).
+// places, texts of the table of one-byte blanks or in UTF-16, nillable or not).
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
                                     const std::vector<std::string>& names,
                                     const std::vector<std::string>* summarised = nullptr);

@@ -343,26 +343,60 @@ int compareBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bL
   return vh_compare_padded(a, aLength, b, bLength, ' ', nullptr);
 }
 
+// The same for UTF-16 texts, filled with the blank of their byte order: the bytes kEven and
+// kOdd at even and odd offsets from the text's start.
+template <unsigned char kEven, unsigned char kOdd>
+int compareWideBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bLength) {
+  const int32_t common = std::min(aLength, bLength);
+  if (common > 0) {
+    const int result = std::memcmp(a, b, static_cast<size_t>(common));
+    if (result != 0) return result < 0 ? -1 : 1;
+  }
+  const bool aLonger = aLength > bLength;
+  const auto* tail = static_cast<const unsigned char*>(aLonger ? a : b);
+  const int32_t longer = aLonger ? aLength : bLength;
+  for (int32_t i = common; i < longer; ++i) {
+    const unsigned char blank = (i & 1) == 0 ? kEven : kOdd;
+    if (tail[i] == blank) continue;
+    const int longerIsHigher = tail[i] > blank ? 1 : -1;
+    return aLonger ? longerIsHigher : -longerIsHigher;
+  }
+  return 0;
+}
+
 // A text of the offset table of an XML source's records in their varying form: found in each
 // record through the table (an absent text is empty where a text put in would lie), compared as
-// the fixed form compares it at its place, and written back at its own width, the table set
-// again (XmlSourceRecordDescriptor::relayTableTexts).
+// the fixed form compares it at its place (filled with the blanks of its encoding, one byte or
+// UTF-16 of either order), null by its indicator byte when it is nillable, and written back at
+// its own width, the table set again (XmlSourceRecordDescriptor::relayTableTexts).
 void addTableText(SummaryControl* control, const SummaryFieldEntry* entry,
                   const FieldDefinition* field, const TableValuePlace* place,
                   int32_t nullIfEmpty) {
   int32_t tableEntry = 0;
   int32_t lastEntry = 0;
+  uint8_t blank = 0;
   // The varying form is not taken for others (engine/files/vhXmlInput.h).
-  if (place->indicator >= 0 ||
-      !XmlSourceRecordDescriptor::tableTextEntries(place->value, &tableEntry, &lastEntry))
+  if (!XmlSourceRecordDescriptor::tableTextEntries(place->value, &tableEntry, &lastEntry,
+                                                   &blank) ||
+      blank > 2)
     vhinterr("VHSMINI", 3);
   const auto& p = field->layout.positionPart->positional;
   SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
                                       static_cast<uint32_t>(p.dataType), 0, kTableTextWidth);
   f->variableField = 1;
   f->tableEntry = tableEntry;
-  if (f->compare == vh_compare_bytes) f->compare = compareBlankPadded;
+  if (f->compare == vh_compare_bytes) {
+    static constexpr CompareRoutine kByBlank[] = {compareBlankPadded,
+                                                  compareWideBlankPadded<0x20, 0x00>,
+                                                  compareWideBlankPadded<0x00, 0x20>};
+    f->compare = kByBlank[blank];
+  }
   setNullIndication(f, field->layout.nullIndication, p.dataType, nullIfEmpty);
+  if (place->indicator >= 0) {
+    // The indicator byte lies at a fixed place before the table's texts.
+    f->nullKind = 8;
+    f->nullPosition = place->indicator;
+  }
   if (control->tableWidths == nullptr) {
     const int32_t entries = lastEntry / 2;
     control->tableWidths =

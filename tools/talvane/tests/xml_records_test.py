@@ -590,7 +590,8 @@ def table_texts(work):
     nillable text nil, absent (null as well), empty, given with xsi:nil="false", between them.
     A null text is written as blanks and orders before every text; a text is compared at its
     place's 256 bytes, filled with blanks; a null text matches no comparison, descending it
-    orders after every text. The largest or smallest text of a summary's group is written back
+    orders after every text. The largest or smallest text of a summary's group (one-byte or
+    UTF-16 of either byte order, compared filled with its blanks; a nil one null) is written back
     through the offset table at its own width. The reported input record length tells the
     form."""
     write(work, "t.xsd", TABLE_XSD.encode())
@@ -794,17 +795,24 @@ def table_texts(work):
         return [groups[q] for q in sorted(groups)]
 
     text_summaries = [
-        ("the largest customer and the smallest city of each qty", True,
+        ("the largest customer and the smallest city of each qty",
          [("customer", "MAXIMUM"), ("city", "MINIMUM")], []),
-        ("the smallest customer and the largest city, through sortwork", True,
+        ("the smallest customer and the largest city, through sortwork",
          [("customer", "MINIMUM"), ("city", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
-        ("the largest customer alone, the texts behind it moved, through sortwork", True,
+        ("the largest customer alone, the texts behind it moved, through sortwork",
          [("customer", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
-        ("the largest nillable note", False, [("note", "MAXIMUM"), ("customer", "MINIMUM")], []),
-        ("texts with tabs and line feeds", True, [("customer", "MAXIMUM"), ("city", "MAXIMUM")],
+        # A nil note is null by its indicator byte: it changes nothing, and a group whose first
+        # note is nil takes the next one given (its indicator set again).
+        ("the largest nillable note", [("note", "MAXIMUM"), ("customer", "MINIMUM")], []),
+        ("the smallest nillable note and the largest city, through sortwork",
+         [("note", "MINIMUM"), ("city", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
+        ("texts with tabs and line feeds", [("customer", "MAXIMUM"), ("city", "MAXIMUM")],
          []),
+        # Groups whose notes are all absent (null): the summary record's note stays null.
+        ("texts with tabs beside notes never given",
+         [("note", "MINIMUM"), ("customer", "MINIMUM")], []),
     ]
-    for case, varies, functions, more in text_summaries:
+    for case, functions, more in text_summaries:
         document, records, most = ("t.xml", rows, longest)
         if "tabs" in case:
             document, records, most = ("tab.xml", tab_rows, longest_tab)
@@ -818,8 +826,6 @@ def table_texts(work):
         written = {}
         for form, extra, length in (("varying", [], 6 + fixed_part + most),
                                     ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
-            if not varies:
-                length = 3 * TEXT + fixed_part
             name = "table texts %s: %s" % (form, case)
             status, report = run(work, ["/INFILE", document, "XML", "/KEYS", "qty",
                                         "/SUMMARIZE", *listed, *more,
@@ -1005,6 +1011,95 @@ def table_texts(work):
         if status != 1 or got != want or reported not in report:
             failures.append(name)
             tell_difference(name, status, got, want, report)
+
+    # Summaries of UTF-16 texts, little- and big-endian: the largest or smallest text of a group
+    # is compared as the fixed form compares it, its bytes filled with the blanks of its byte
+    # order to 256 (a nil note null), and written back at its own width.
+    write(work, "t16be.xml", b"\xfe\xff" + data.replace('encoding="UTF-8"', 'encoding="UTF-16"')
+          .encode("utf-16-be"))
+    for r in wide:
+        r["qty"] = next(row["qty"] for row in rows if row["id"] == r["id"])
+    # Texts that go on after a shorter one's end with a blank, beside texts that end in blanks
+    # or a tab (a UTF-16 blank is two bytes: one of them is below the other's byte).
+    spaced = []
+    parts_spaced = []
+    for n in range(42):
+        customer = ["a", "a b", "a  ", "a\t", None, "b", " ", "a\tb"][(n * 5) % 8]
+        note = [None, "n", "n m", "", "n "][(n * 3) % 5]
+        parts_spaced.append('<order id="%d">%s%s<qty>%d</qty></order>\n' % (
+            n, "" if customer is None else "<customer>%s</customer>" % customer,
+            '<note xsi:nil="true"/>' if note is None else "<note>%s</note>" % note, n % 3))
+        spaced.append({"id": n, "qty": n % 3, "customer": customer or "", "note": note,
+                       "city": ""})
+    spaced_document = schema_document("".join(parts_spaced)).replace('"orders.xsd"', '"t.xsd"')
+    write(work, "s16.xml", b"\xff\xfe" + spaced_document.replace(
+        'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-le"))
+    write(work, "s16be.xml", b"\xfe\xff" + spaced_document.replace(
+        'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-be"))
+    longest_spaced = max(sum(len((r[n] or "").encode("utf-16-le")) for n in ("customer", "note"))
+                         for r in spaced)
+
+    def wide_folded(functions, order, records):
+        groups = {}
+        for r in records:
+            g = groups.get(r["qty"])
+            if g is None:
+                groups[r["qty"]] = dict(r)
+                continue
+            for name, function in functions:
+                if r[name] is None:
+                    continue
+                have = wide_text(r, name).decode("utf-16-le").encode("utf-16-" + order)
+                kept = wide_text(g, name).decode("utf-16-le").encode("utf-16-" + order)
+                if g[name] is None or (have > kept if function == "MAXIMUM" else have < kept):
+                    g[name] = r[name]
+        return [(q, groups[q]) for q in sorted(groups)]
+
+    wide_summaries = [
+        ("the largest customer and the smallest nillable note",
+         [("customer", "MAXIMUM"), ("note", "MINIMUM")], []),
+        ("the smallest customer and the largest city, through sortwork",
+         [("customer", "MINIMUM"), ("city", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
+        ("the largest nillable note alone, through sortwork", [("note", "MAXIMUM")],
+         ["/MEMORY", "300", "KILOBYTES"]),
+        ("texts going on with blanks, the largest customer and the smallest note",
+         [("customer", "MAXIMUM"), ("note", "MINIMUM")], []),
+        ("texts going on with blanks, the smallest customer and the largest note",
+         [("customer", "MINIMUM"), ("note", "MAXIMUM")], []),
+    ]
+    for order in ("le", "be"):
+        for case, functions, more in wide_summaries:
+            document, records, most, status_wanted = "t16%s.xml", wide, longest16, 1
+            if "going on" in case:
+                document, records, most, status_wanted = "s16%s.xml", spaced, longest_spaced, 0
+            document %= "" if order == "le" else "be"
+            listed = []
+            for field, function in functions:
+                listed += [function, field + ","]
+            listed[-1] = listed[-1].rstrip(",")
+            want = b"".join(str(q).encode().rjust(NUMBER) + b"".join(
+                wide_text(r, n).decode("utf-16-le").encode("utf-16-" + order)
+                for n in ("customer", "note", "city"))
+                for q, r in wide_folded(functions, order, records))
+            written = {}
+            for form, extra, length in (("varying", [], 6 + fixed_part + most),
+                                        ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
+                name = "table texts: UTF-16%s summaries, %s, %s" % (order.upper(), case, form)
+                status, report = run(work, ["/INFILE", document, "XML", "/KEYS", "qty",
+                                            "/SUMMARIZE", *listed, *more, *extra, "/OUTFILE",
+                                            "t.out", "OVERWRITE", str(NUMBER + 3 * TEXT),
+                                            "FIXED", "/REFORMAT", "qty,", "customer,", "note,",
+                                            "city"])
+                got = open(os.path.join(work, "t.out"), "rb").read()
+                reported = "Input record length:%s" % str(length).rjust(20)
+                if status != status_wanted or got != want or reported not in report:
+                    failures.append(name)
+                    tell_difference(name, status, got, want, report)
+                figure = report.split("Workspace used (bytes):")[-1].split("\n")[0]
+                written[form] = int("".join(c for c in figure if c.isdigit()) or -1)
+            if "/MEMORY" in more and not 0 < 2 * written["varying"] < written["fixed"]:
+                failures.append("UTF-16 summaries sortwork: " + case)
+                sys.stderr.write("failed: UTF-16 summaries sortwork: %s: %r\n" % (case, written))
 
 
 def input_reformats(work):
