@@ -129,8 +129,10 @@ enum XmlSourceUse : uint32_t {
 // it (a text of the table through its value, as wide as its fixed place), so the reshaped
 // records are the fixed form's, and they may be written whole into a target of a format of its
 // own. Other whole records written into a target keep the values at their places (never the
-// record's inner form); a UTF-32 text of the offset table is not named through the table. A
-// field given by place, an aggregation and a join (whose sides read keys and items at their
+// record's inner form); a UTF-32 text of the offset table is not named through the table. An
+// aggregation reads its dimensions and the values it folds at their places: it takes the
+// varying form only when they are all values at fixed places, and not with aggregates of the
+// task's own. A field given by place and a join (whose sides read keys and items at their
 // places) keep the fixed form.
 constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions |
                                      kXmlUseInputReformat | kXmlUseDerivedFields |
@@ -146,14 +148,17 @@ bool vhxmlsource_reads_varying(uint32_t uses);
 // case), plain or qualified by the layout's name, or a derived field computed from such values
 // alone (constants, arithmetic and choices by the task's conditions among them), and nothing else
 // reads the records' bytes: no field given by place, no layout reformat, no layout field of the
-// task's own, no aggregation, no sort or merge without keys, no target whose format follows
-// the source's, no record written whole but those an input reformat reshaped.
+// task's own, no aggregation but one over values at fixed places (below), no sort or merge
+// without keys, no target whose format follows the source's, no record written whole but those
+// an input reformat reshaped.
 // Conservative: what it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);
 // The same for the names of several sources' layouts; a summary's fields, too, when summarised
 // lists the names of the values a summary can fold where the record holds them (values at fixed
-// places, texts of the table of one-byte blanks or in UTF-16, nillable or not).
+// places, texts of the table of one-byte blanks or in UTF-16, nillable or not); an aggregation's
+// dimensions and folded values, when fixedPlaces lists the names of the values at fixed places.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
                                     const std::vector<std::string>& names,
-                                    const std::vector<std::string>* summarised = nullptr);
+                                    const std::vector<std::string>* summarised = nullptr,
+                                    const std::vector<std::string>* fixedPlaces = nullptr);

@@ -145,6 +145,20 @@ TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
       {"/COPY\n@/DERIVEDFIELD d amount 8 EN\n/REFORMAT d, amount\n/OUTFILE out STREAM LF\n",
        true},
       {"/COPY\n@/OUTFILE out STREAM LF\n", false},
+      // An aggregation reads its dimensions and the values it folds at their places: only
+      // values at fixed places, dimensions and labels alike.
+      {"@/DIMENSIONSET S ROLLUP (amount)\n/GROUPBY S\n/SUMMARIZE TOTAL amount\n"
+       "/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       true},
+      {"@/DIMENSIONSET S CUBE (amount) ALLVALUELABELS amount 0\n/GROUPBY S\n"
+       "/SUMMARIZE TOTAL amount\n/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       true},
+      {"@/DIMENSIONSET S ROLLUP (customer)\n/GROUPBY S\n/SUMMARIZE TOTAL amount\n"
+       "/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       false},
+      {"@/DIMENSIONSET S ROLLUP (amount)\n/GROUPBY S\n/SUMMARIZE MAXIMUM customer\n"
+       "/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       false},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
@@ -155,7 +169,7 @@ TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
     const std::vector<std::string> placed = {"AMOUNT"};
     const bool varying =
         vhxmlsource_reads_varying(vhxmlsource_uses(task())) &&
-        vhxmlsource_names_fixed_places(task(), {"orders"}, {"AMOUNT"}, &placed);
+        vhxmlsource_names_fixed_places(task(), {"orders"}, {"AMOUNT"}, &placed, &placed);
     EXPECT_EQ(varying, c.varying);
     endAllInvocations();
   }

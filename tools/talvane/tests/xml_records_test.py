@@ -18,6 +18,7 @@ Usage: xml_records_test.py <talvane program>
 """
 import base64
 import binascii
+import collections
 import gzip
 import os
 import random
@@ -1102,6 +1103,129 @@ def table_texts(work):
                 sys.stderr.write("failed: UTF-16 summaries sortwork: %s: %r\n" % (case, written))
 
 
+def aggregations(work):
+    """Aggregations whose dimensions and folded values are numbers and booleans at fixed places
+    read the records in their varying form (the texts the task never names through the offset
+    table): a ROLLUP and a CUBE over a hierarchy of quantities and a boolean, and a SUBCUBE of
+    every order spilled to a work file, each in both forms against a GROUP BY over xml.etree's
+    values (the lines as a multiset), the varying records reported shorter and spilling less. A
+    dimension or a folded value that is a text keeps the fixed form."""
+    write(work, "v.xsd", VARYING_XSD.encode())
+    rng = random.Random(4917)
+    parts = []
+    for n in range(40000):
+        customer = rng.choice(NAMES) + " " + "x" * rng.randrange(60)
+        disc = '<disc xsi:nil="true"/>' if rng.random() < 0.2 else "<disc>%d</disc>" % (
+            rng.randrange(100))
+        parts.append('<order id="%d"><customer>%s</customer><amount>%d.%02d</amount>%s'
+                     "<qty>%d</qty><paid>%s</paid></order>\n"
+                     % (n, customer.replace("&", "&amp;").replace("<", "&lt;"),
+                        rng.randrange(10000), rng.randrange(100), disc, rng.randrange(100),
+                        rng.choice(["true", "false", "1", "0"])))
+    write(work, "g.xml", schema_document("".join(parts)).replace('"orders.xsd"', '"v.xsd"')
+          .encode())
+    done = subprocess.run(["xmllint", "--noout", "--schema", "v.xsd", "g.xml"], cwd=work,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        failures.append("fixture g.xml")
+    rows = []
+    for order in ET.parse(os.path.join(work, "g.xml")).getroot().iter("order"):
+        rows.append({"id": int(order.get("id")), "customer": order.findtext("customer"),
+                     "amount": order.findtext("amount"), "qty": int(order.findtext("qty")),
+                     "paid": order.findtext("paid") in ("true", "1")})
+    longest = max(len(r["customer"].encode()) for r in rows)
+    everything = NUMBER * 4 + 1 + 1
+
+    # Quantities up to 98 under the parent 999; 99 is an orphan, aggregated as itself.
+    hierarchy = ["/HIERARCHY", "Q", "PARENT", "999", "OFFSPRING", "LOW", "0", "HIGH", "49,",
+                 "OFFSPRING", "LOW", "50", "HIGH", "98"]
+
+    def levels(name, row, hierarchical):
+        if name == "qty" and hierarchical and row["qty"] <= 98:
+            return [row["qty"], 999]
+        return [row[name]]
+
+    def grouped(sets, hierarchical):
+        """The lines: qty, paid, the ids' total and the largest amount as written; a dimension
+        a set drops is null (blanks, a boolean's zero byte); paid, when no dimension, as the
+        group's record holds it (every such group here is one order)."""
+        groups = {}
+        for r in rows:
+            for dims in sets:
+                combos = [()]
+                for name in ("qty", "id", "paid"):
+                    if name in dims:
+                        combos = [c + ((name, v),) for c in combos
+                                  for v in levels(name, r, hierarchical)]
+                for combo in combos:
+                    g = groups.setdefault((dims, combo), [0, None, r["paid"]])
+                    g[0] += r["id"]
+                    if g[1] is None or Decimal(r["amount"]) > Decimal(g[1]):
+                        g[1] = r["amount"]
+        lines = collections.Counter()
+        named = {name for dims in sets for name in dims}
+        for (dims, combo), (total, amount, own) in groups.items():
+            values = dict(combo)
+            qty = str(values["qty"]).encode().rjust(NUMBER) if "qty" in values else b" " * NUMBER
+            paid = b"\x80" if (values.get("paid") if "paid" in named else own) else b"\x00"
+            ident = str(values["id"] if "id" in values else total).encode().rjust(NUMBER)
+            lines[qty + paid + ident + amount.encode().rjust(NUMBER)] += 1
+        return lines
+
+    spill = ["/MEMORY", "1", "MEGABYTES", "/WORKSPACE", "."]
+    cases = [
+        ("a rollup of quantities under a hierarchy and a boolean", [], "ROLLUP",
+         "(qty HIERARCHY Q, paid)", [("qty", "paid"), ("qty",), ()], True),
+        ("a cube of quantities under a hierarchy and a boolean", [], "CUBE",
+         "(qty HIERARCHY Q, paid)", [("qty", "paid"), ("qty",), ("paid",), ()], True),
+        ("a subcube of every order, spilled", spill, "SUBCUBE", "(qty, id)", [("qty", "id")],
+         False),
+    ]
+    for case, more, kind, dimensions, sets, hierarchical in cases:
+        want = grouped(sets, hierarchical)
+        written = {}
+        for form, extra, length in (("varying", [], 2 + everything + longest),
+                                    ("fixed", FIXED_FORM, TEXT + everything)):
+            name = "aggregations %s: %s" % (form, case)
+            status, report = run(work, ["/INFILE", "g.xml", "XML", *more, *hierarchy,
+                                        "/DIMENSIONSET", "S", kind, *dimensions.split(),
+                                        "ORPHANVALUES", "Q", "INCLUDE", "NOWARN", "/GROUPBY",
+                                        "S", "/SUMMARIZE", "TOTAL", "id,", "MAXIMUM", "amount",
+                                        *extra, "/OUTFILE", "g.out", "OVERWRITE", "STREAM", "LF",
+                                        "/REFORMAT", "qty,", "paid,", "id,", "amount"])
+            path = os.path.join(work, "g.out")
+            got = collections.Counter(open(path, "rb").read().split(b"\n")[:-1]) \
+                if os.path.exists(path) else collections.Counter()
+            reported = "Input record length:%s" % str(length).rjust(20)
+            if status != 0 or got != want or reported not in report:
+                failures.append(name)
+                sys.stderr.write("failed: %s: status %d, %d lines against %d, %r unexpected, "
+                                 "%r missing\n%s\n"
+                                 % (name, status, sum(got.values()), sum(want.values()),
+                                    list(got - want)[:2], list(want - got)[:2], report[-1500:]))
+            figure = report.split("Workspace used (bytes):")[-1].split("\n")[0]
+            written[form] = int("".join(c for c in figure if c.isdigit()) or -1)
+        if more and not 0 < 3 * written["varying"] < 2 * written["fixed"]:
+            failures.append("aggregations work space: " + case)
+            sys.stderr.write("failed: aggregations work space: %s: %r\n" % (case, written))
+
+    # A text as a dimension, or as a value folded, keeps the fixed form (in the varying form
+    # its label, and a cube's hash table folding it, would have no place to read it at).
+    for case, dimensions, summary in (
+            ("a text as a dimension", "ROLLUP (customer)", ["TOTAL", "qty"]),
+            ("a text folded in a cube", "CUBE (qty, paid)", ["TOTAL", "id,", "MAXIMUM",
+                                                              "customer"])):
+        name = "aggregations: " + case
+        status, report = run(work, ["/INFILE", "g.xml", "XML", "/DIMENSIONSET", "S",
+                                    *dimensions.split(), "/GROUPBY", "S", "/SUMMARIZE", *summary,
+                                    "/OUTFILE", "g.out", "OVERWRITE", "STREAM", "LF",
+                                    "/REFORMAT", "qty,", "customer"])
+        reported = "Input record length:%s" % str(TEXT + everything).rjust(20)
+        if status != 0 or reported not in report:
+            failures.append(name)
+            sys.stderr.write("failed: %s: status %d\n%s\n" % (name, status, report[-1500:]))
+
+
 def input_reformats(work):
     """The task's input reformat keeps texts of the offset table: each is laid out where the
     fixed form holds it (256 bytes, filled with its encoding's blanks), so the reshaped records
@@ -1501,6 +1625,7 @@ def main():
         table_texts(work)
         several_sources(work)
         input_reformats(work)
+        aggregations(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
