@@ -1041,9 +1041,10 @@ uint32_t vhxmlsource_uses(TaskDefinition* task) {
 bool vhxmlsource_reads_varying(uint32_t uses) {
   // Records an input reformat reshaped hold every value at its fixed place: whole, they are
   // written as the fixed form's are.
-  const uint32_t whole = (uses & kXmlUseInputReformat) != 0
-                             ? uint32_t{kXmlUseWholeIntoText | kXmlUseWholeIntoVariable}
-                             : 0u;
+  const uint32_t whole =
+      (uses & kXmlUseInputReformat) != 0
+          ? uint32_t{kXmlUseWholeIntoText | kXmlUseWholeIntoVariable | kXmlUseWholeToCaller}
+          : 0u;
   return uses != 0 && (uses & ~(kXmlVaryingUses | whole)) == 0;
 }
 
@@ -1190,9 +1191,13 @@ struct FixedNames {
   // or that of the group that takes the record (a group without one takes the target's; an
   // OMIT at the end is followed by a group that takes the rest). With reshaped (an input
   // reformat of such values) a record may be written whole: it holds them at their places.
+  // The calling program fetches a target's records as they are written: such a target is one
+  // of a format of its own here.
   bool target(const OutputEntry* target, bool reshaped) const {
     const TargetSpecification* spec = target->targetSpecification;
-    if (spec == nullptr || spec->recordFormat == kFormatNotGiven || target->targetKind != 2 ||
+    const bool fetched = target->targetKind == kUsesCallerFetches;
+    if ((!fetched && (spec == nullptr || spec->recordFormat == kFormatNotGiven ||
+                      target->targetKind != 2)) ||
         target->reportDefinition != nullptr)
       return false;
     const bool listed = target->reformat != nullptr || target->reformatItemCount > 0;

@@ -128,8 +128,9 @@ enum XmlSourceUse : uint32_t {
 // input reformat that keeps only such values lays each out at the place the fixed form gives
 // it (a text of the table through its value, as wide as its fixed place), so the reshaped
 // records are the fixed form's, and they may be written whole into a target of a format of its
-// own. Other whole records written into a target keep the values at their places (never the
-// record's inner form); a UTF-32 text of the offset table is not named through the table. An
+// own or fetched whole by the calling program (which fetches a target's records as its list
+// builds them, too). Other whole records written into a target or fetched keep the values at
+// their places (never the record's inner form); a UTF-32 text of the offset table is not named through the table. An
 // aggregation reads its dimensions and the values it folds at their places: it takes the
 // varying form only when they are all values at fixed places, and not with aggregates of the
 // task's own. A field given by place and a join (whose sides read keys and items at their
@@ -141,7 +142,7 @@ constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseCon
 // The uses the task makes of its sources' records (the bits above).
 uint32_t vhxmlsource_uses(TaskDefinition* task);
 // The form of the records for the uses: varying only when there is a use and every one is
-// among kXmlVaryingUses, or writes whole the records an input reformat reshaped.
+// among kXmlVaryingUses, or writes or hands whole the records an input reformat reshaped.
 bool vhxmlsource_reads_varying(uint32_t uses);
 // Whether every field the task's input reformat, keys, conditions and target reformats read is
 // one of the names (the task's names of the values the varying form lets fields read, upper
