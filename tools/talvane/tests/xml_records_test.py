@@ -1102,6 +1102,34 @@ def table_texts(work):
                 failures.append("UTF-16 summaries sortwork: " + case)
                 sys.stderr.write("failed: UTF-16 summaries sortwork: %s: %r\n" % (case, written))
 
+    # A group whose UTF-16 notes are all nil keeps its note null: written as the blanks of its
+    # byte order, as a copy writes a nil note. (The fixed form fills such a note with one-byte
+    # blanks, which read as other characters in UTF-16: it is not checked here.)
+    nils = ('<order id="1"><customer>b</customer><note xsi:nil="true"/><qty>3</qty></order>\n'
+            '<order id="2"><customer>a</customer><note xsi:nil="true"/><qty>3</qty></order>\n'
+            '<order id="3"><customer>c</customer><note>n</note><qty>2</qty></order>\n')
+    nil_document = schema_document(nils).replace('"orders.xsd"', '"t.xsd"')
+    for order in ("le", "be"):
+        write(work, "n16.xml", (b"\xff\xfe" if order == "le" else b"\xfe\xff") + nil_document
+              .replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-" + order))
+        wide_blanks = (" " * (TEXT // 2)).encode("utf-16-" + order)
+        want = b"".join(str(q).encode().rjust(NUMBER) + (c + " " * (TEXT // 2 - 1)).encode(
+            "utf-16-" + order) + (wide_blanks if n is None else (n + " " * (TEXT // 2 - 1))
+                                  .encode("utf-16-" + order))
+            for q, c, n in ((2, "c", "n"), (3, "b", None)))
+        for function in ("MINIMUM", "MAXIMUM"):
+            name = "table texts: UTF-16%s summaries, the %s of notes all nil" % (
+                order.upper(), function.lower())
+            status, report = run(work, ["/INFILE", "n16.xml", "XML", "/KEYS", "qty",
+                                        "/SUMMARIZE", function, "note,", "MAXIMUM", "customer",
+                                        "/OUTFILE", "t.out", "OVERWRITE", str(NUMBER + 2 * TEXT),
+                                        "FIXED", "/REFORMAT", "qty,", "customer,", "note"])
+            got = open(os.path.join(work, "t.out"), "rb").read()
+            if status != 0 or got != want or "Input record length:%s" % str(
+                    6 + NUMBER * 2 + 1 + 4).rjust(20) not in report:
+                failures.append(name)
+                tell_difference(name, status, got, want, report)
+
 
 def aggregations(work):
     """Aggregations whose dimensions and folded values are numbers and booleans at fixed places
