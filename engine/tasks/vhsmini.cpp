@@ -12,6 +12,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/conversions/SpaceInEncoding.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/vharith.h"
@@ -362,6 +363,15 @@ int compareWideBlankPadded(const void* a, int32_t aLength, const void* b, int32_
     return aLonger ? longerIsHigher : -longerIsHigher;
   }
   return 0;
+}
+
+// A null value of a character field of two- or four-byte characters is written as blanks of its
+// encoding, not as one-byte blanks (which would read as other characters).
+void wideNullFill(SummaryField* f, const void* formatSettings) {
+  int32_t length = 0;
+  space_in_encoding(kTypeCharacter, static_cast<const FieldEncodingDescriptor*>(formatSettings),
+                    f->nullFill, &length);
+  f->nullFillLength = length > 1 ? length : 0;
 }
 
 // A text of the offset table of an XML source's records in their varying form: found in each
@@ -723,6 +733,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
       if (f->nullKind == 8)
         f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);
+      if (f->nullKind != 0 && p.dataType == kTypeCharacter) wideNullFill(f, p.formatSettings);
       placeByCount(task, &counts, control, f, field);
     }
   }

@@ -1103,8 +1103,8 @@ def table_texts(work):
                 sys.stderr.write("failed: UTF-16 summaries sortwork: %s: %r\n" % (case, written))
 
     # A group whose UTF-16 notes are all nil keeps its note null: written as the blanks of its
-    # byte order, as a copy writes a nil note. (The fixed form fills such a note with one-byte
-    # blanks, which read as other characters in UTF-16: it is not checked here.)
+    # byte order, as a copy writes a nil note (not as one-byte blanks, which read as other
+    # characters in UTF-16), in both forms.
     nils = ('<order id="1"><customer>b</customer><note xsi:nil="true"/><qty>3</qty></order>\n'
             '<order id="2"><customer>a</customer><note xsi:nil="true"/><qty>3</qty></order>\n'
             '<order id="3"><customer>c</customer><note>n</note><qty>2</qty></order>\n')
@@ -1117,16 +1117,20 @@ def table_texts(work):
             "utf-16-" + order) + (wide_blanks if n is None else (n + " " * (TEXT // 2 - 1))
                                   .encode("utf-16-" + order))
             for q, c, n in ((2, "c", "n"), (3, "b", None)))
-        for function in ("MINIMUM", "MAXIMUM"):
-            name = "table texts: UTF-16%s summaries, the %s of notes all nil" % (
-                order.upper(), function.lower())
+        for (function, (form, extra, length)) in [
+                (f, w) for f in ("MINIMUM", "MAXIMUM")
+                for w in (("varying", [], 6 + NUMBER * 2 + 1 + 4),
+                          ("fixed", FIXED_FORM, 3 * TEXT + NUMBER * 2 + 1))]:
+            name = "table texts: UTF-16%s summaries, the %s of notes all nil, %s" % (
+                order.upper(), function.lower(), form)
             status, report = run(work, ["/INFILE", "n16.xml", "XML", "/KEYS", "qty",
                                         "/SUMMARIZE", function, "note,", "MAXIMUM", "customer",
-                                        "/OUTFILE", "t.out", "OVERWRITE", str(NUMBER + 2 * TEXT),
-                                        "FIXED", "/REFORMAT", "qty,", "customer,", "note"])
+                                        *extra, "/OUTFILE", "t.out", "OVERWRITE",
+                                        str(NUMBER + 2 * TEXT), "FIXED", "/REFORMAT", "qty,",
+                                        "customer,", "note"])
             got = open(os.path.join(work, "t.out"), "rb").read()
-            if status != 0 or got != want or "Input record length:%s" % str(
-                    6 + NUMBER * 2 + 1 + 4).rjust(20) not in report:
+            if status != 0 or got != want or \
+                    "Input record length:%s" % str(length).rjust(20) not in report:
                 failures.append(name)
                 tell_difference(name, status, got, want, report)
 
