@@ -130,11 +130,11 @@ enum XmlSourceUse : uint32_t {
 // records are the fixed form's, and they may be written whole into a target of a format of its
 // own or fetched whole by the calling program (which fetches a target's records as its list
 // builds them, too). Other whole records written into a target or fetched keep the values at
-// their places (never the record's inner form); a UTF-32 text of the offset table is not named through the table. An
-// aggregation reads its dimensions and the values it folds at their places: it takes the
-// varying form only when they are all values at fixed places, and not with aggregates of the
-// task's own. A field given by place and a join (whose sides read keys and items at their
-// places) keep the fixed form.
+// their places (never the record's inner form); a UTF-32 text of the offset table is not named
+// through the table. An aggregation reads its dimensions and the values it folds at their
+// places: it takes the varying form only when they are all values at fixed places, and not with
+// aggregates of the task's own. A field given by place and a join (whose sides read keys and
+// items at their places) keep the fixed form.
 constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions |
                                      kXmlUseInputReformat | kXmlUseDerivedFields |
                                      kXmlUseSummaries;
