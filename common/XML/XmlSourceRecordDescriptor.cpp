@@ -117,9 +117,15 @@ class EngineTableValue : public FieldValue {
   // The entries of a text filled with one-byte blanks; false for a binary value or a text of
   // two-byte blanks.
   bool textEntries(int32_t* entry, int32_t* lastEntry) const {
-    if (zeros_ || blank_ != 0) return false;
+    if (blank_ != 0) return false;
+    return anyTextEntries(entry, lastEntry, nullptr);
+  }
+  // The same for a text of any blank, and the blank (see fillFixedValueBlanks).
+  bool anyTextEntries(int32_t* entry, int32_t* lastEntry, uint8_t* blank) const {
+    if (zeros_) return false;
     *entry = entry_;
     *lastEntry = lastEntry_;
+    if (blank != nullptr) *blank = blank_;
     return true;
   }
 
@@ -136,6 +142,12 @@ bool XmlSourceRecordDescriptor::tableTextEntries(const ValueDescriptor* value, i
                                                  int32_t* lastEntry) {
   const auto* text = dynamic_cast<const EngineTableValue*>(value);
   return text != nullptr && text->textEntries(entry, lastEntry);
+}
+
+bool XmlSourceRecordDescriptor::tableTextEntries(const ValueDescriptor* value, int32_t* entry,
+                                                 int32_t* lastEntry, uint8_t* blank) {
+  const auto* text = dynamic_cast<const EngineTableValue*>(value);
+  return text != nullptr && text->anyTextEntries(entry, lastEntry, blank);
 }
 
 namespace {

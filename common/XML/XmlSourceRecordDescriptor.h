@@ -68,6 +68,10 @@ class XmlSourceRecordDescriptor {
   // reading it where a record holds it (tableTextSpan); false for any other value, a binary
   // value or a text whose encoding's blank is not one byte.
   static bool tableTextEntries(const ValueDescriptor* value, int32_t* entry, int32_t* lastEntry);
+  // As tableTextEntries for a text of any blank, also telling how the fixed form fills it:
+  // blank 0 with the one-byte blank 0x20, 1 with UTF-16LE blanks, 2 with UTF-16BE ones.
+  static bool tableTextEntries(const ValueDescriptor* value, int32_t* entry, int32_t* lastEntry,
+                               uint8_t* blank);
   // Where that text lies in a record held without its length word: its start and its length
   // (up to the next present value's start or the record's end, at most kTextWidth); false for
   // an absent value (a 0 entry, or an entry or offset outside the record).

@@ -26,6 +26,7 @@
 #include "engine/api/vhsrcset.h"
 #include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
 #include "engine/conversions/vhdts.h"
+#include "engine/definitions/AggregationDefinitions.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -349,14 +350,13 @@ bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t en
 }
 
 // Whether a summary can fold the value where a varying record holds it: a value at a fixed
-// place, or a text of the offset table in a document of one-byte blanks that is not nillable
-// (the summary writes it back at its own width and sets the table again).
+// place, or a text a field names through the table (in a document of one-byte blanks or in
+// UTF-16, nillable or not: the summary compares it filled with the blanks of its encoding, takes
+// a nil one as null by its indicator byte, writes it back at its own width and sets the table
+// again).
 bool foldedInPlace(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
   if (place.offset >= 0) return true;
-  const bool wide = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
-                    encoding == kEncodingUtf16BE || encoding == kEncodingUtf32 ||
-                    encoding == kEncodingUtf32LE || encoding == kEncodingUtf32BE;
-  return !wide && place.indicatorOffset < 0 && getValueType(*place.format) == kValueTypeCharacter;
+  return namedThroughTable(place, encoding) && getValueType(*place.format) == kValueTypeCharacter;
 }
 
 // A layout field of the task for a text or binary value of the offset table
@@ -456,6 +456,7 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
   std::vector<std::string> layouts;
   std::map<std::string, bool> readable;
   std::map<std::string, bool> placed;  // folded in place in every XML source that holds it
+  std::map<std::string, bool> fixedPlaces;  // at a fixed place in every XML source that holds it
   for (const SourceRecords& source : sources) {
     bool table = false;
     const auto& places = source.records->places();
@@ -468,6 +469,8 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
       const bool folded = foldedInPlace(places[i], source.encoding);
       auto at = placed.emplace(upperCase(source.names[i]), folded);
       if (!at.second) at.first->second = at.first->second && folded;
+      auto place = fixedPlaces.emplace(upperCase(source.names[i]), fixed);
+      if (!place.second) place.first->second = place.first->second && fixed;
     }
     // The engine reads a variable record's length word as a signed 16-bit number.
     if (!table || source.records->maximumLength() > kLongestVariableRecord + kLengthWord)
@@ -486,6 +489,7 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
     } else {
       readable.emplace(upperCase(name), true);
       placed.emplace(upperCase(name), true);
+      fixedPlaces[upperCase(name)] = false;
     }
   }
   std::vector<std::string> names;
@@ -496,7 +500,11 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
   for (const auto& name : placed) {
     if (name.second) summarised.push_back(name.first);
   }
-  return vhxmlsource_names_fixed_places(task, layouts, names, &summarised);
+  std::vector<std::string> fixed;
+  for (const auto& name : fixedPlaces) {
+    if (name.second) fixed.push_back(name.first);
+  }
+  return vhxmlsource_names_fixed_places(task, layouts, names, &summarised, &fixed);
 }
 
 // The task's fields for one source's values under its layout's name, named by their elements or
@@ -1033,9 +1041,10 @@ uint32_t vhxmlsource_uses(TaskDefinition* task) {
 bool vhxmlsource_reads_varying(uint32_t uses) {
   // Records an input reformat reshaped hold every value at its fixed place: whole, they are
   // written as the fixed form's are.
-  const uint32_t whole = (uses & kXmlUseInputReformat) != 0
-                             ? uint32_t{kXmlUseWholeIntoText | kXmlUseWholeIntoVariable}
-                             : 0u;
+  const uint32_t whole =
+      (uses & kXmlUseInputReformat) != 0
+          ? uint32_t{kXmlUseWholeIntoText | kXmlUseWholeIntoVariable | kXmlUseWholeToCaller}
+          : 0u;
   return uses != 0 && (uses & ~(kXmlVaryingUses | whole)) == 0;
 }
 
@@ -1140,6 +1149,25 @@ struct FixedNames {
     return true;
   }
 
+  // A dimension set's dimensions and labelled fields, each named from the list as the task
+  // wrote it (not yet resolved).
+  bool dimensions(const DimensionSet* set) const {
+    for (const AggregationGroup* group = set->groups; group != nullptr;
+         group = group->nextGroup) {
+      for (const AggregationDimension* d = group->dimensions; d != nullptr;
+           d = d->nextDimension) {
+        if (d->fieldCheckState != 0 ||
+            !accepts(static_cast<const NameReference*>(d->fieldReference)))
+          return false;
+      }
+    }
+    for (const LabelItem* item = set->labelItems; item != nullptr; item = item->nextLabelItem) {
+      if (item->state != 0 || !accepts(static_cast<const NameReference*>(item->field)))
+        return false;
+    }
+    return true;
+  }
+
   bool keys(const KeyDefinition* key) const {
     for (; key != nullptr; key = key->next) {
       if (key->fieldReferenceKind != kByName ||
@@ -1163,9 +1191,13 @@ struct FixedNames {
   // or that of the group that takes the record (a group without one takes the target's; an
   // OMIT at the end is followed by a group that takes the rest). With reshaped (an input
   // reformat of such values) a record may be written whole: it holds them at their places.
+  // The calling program fetches a target's records as they are written: such a target is one
+  // of a format of its own here.
   bool target(const OutputEntry* target, bool reshaped) const {
     const TargetSpecification* spec = target->targetSpecification;
-    if (spec == nullptr || spec->recordFormat == kFormatNotGiven || target->targetKind != 2 ||
+    const bool fetched = target->targetKind == kUsesCallerFetches;
+    if ((!fetched && (spec == nullptr || spec->recordFormat == kFormatNotGiven ||
+                      target->targetKind != 2)) ||
         target->reportDefinition != nullptr)
       return false;
     const bool listed = target->reformat != nullptr || target->reformatItemCount > 0;
@@ -1193,7 +1225,8 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& lay
 
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
                                     const std::vector<std::string>& names,
-                                    const std::vector<std::string>* summarised) {
+                                    const std::vector<std::string>* summarised,
+                                    const std::vector<std::string>* fixedPlaces) {
   std::vector<std::string> readable = names;
   const FixedNames fixed{layouts, readable};
   // Fields a source's header defines are read by name, not by the XML records' bytes.
@@ -1213,12 +1246,23 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std:
     return false;
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;
   if ((ordered && task->keys == nullptr) || !fixed.keys(task->keys)) return false;
-  // A summary folds each value where the record holds it: only the values summarised lists; no
-  // aggregation.
-  if (task->taskType == kUsesAggregateTask || task->aggregates != nullptr) return false;
+  // A summary folds each value where the record holds it: only the values summarised lists. An
+  // aggregation reads its dimensions, and its hash table the values it folds, at their places:
+  // only values at fixed places (fixedPlaces); no aggregate of the task's own.
+  const bool aggregation = task->taskType == kUsesAggregateTask || task->dimensionSets != nullptr;
+  if (task->aggregates != nullptr) return false;
+  if (aggregation) {
+    if (fixedPlaces == nullptr) return false;
+    const FixedNames placed{layouts, *fixedPlaces};
+    for (const DimensionSet* set = task->dimensionSets; set != nullptr;
+         set = set->nextDimensionSet) {
+      if (!placed.dimensions(set)) return false;
+    }
+  }
   if (task->summarizedFields != nullptr) {
-    if (summarised == nullptr) return false;
-    const FixedNames folded{layouts, *summarised};
+    const std::vector<std::string>* foldable = aggregation ? fixedPlaces : summarised;
+    if (foldable == nullptr) return false;
+    const FixedNames folded{layouts, *foldable};
     for (const auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
          entry != nullptr; entry = entry->next) {
       if (entry->referenceKind != kByName ||

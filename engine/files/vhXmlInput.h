@@ -122,16 +122,19 @@ enum XmlSourceUse : uint32_t {
 // derived fields and summaries, as long as every field they name can be read in the varying
 // form (a number, a boolean, their null indicators, at fixed places; a text of the offset table,
 // nillable or not, in a document of one-byte blanks or in UTF-16; a binary value of the table)
-// and a summary folds only values at fixed places and texts of the table in a document of
-// one-byte blanks that are not nillable (such a text is written back at its own width and the
-// table set again); vhxmlsource_names_fixed_places tells. An
+// and a summary folds only values at fixed places and texts of the table it can compare as the
+// fixed form does (one-byte blanks or UTF-16, nillable or not: such a text is written back at
+// its own width and the table set again); vhxmlsource_names_fixed_places tells. An
 // input reformat that keeps only such values lays each out at the place the fixed form gives
 // it (a text of the table through its value, as wide as its fixed place), so the reshaped
 // records are the fixed form's, and they may be written whole into a target of a format of its
-// own. Other whole records written into a target keep the values at their places (never the
-// record's inner form); a UTF-32 text of the offset table is not named through the table. A
-// field given by place, an aggregation and a join (whose sides read keys and items at their
-// places) keep the fixed form.
+// own or fetched whole by the calling program (which fetches a target's records as its list
+// builds them, too). Other whole records written into a target or fetched keep the values at
+// their places (never the record's inner form); a UTF-32 text of the offset table is not named
+// through the table. An aggregation reads its dimensions and the values it folds at their
+// places: it takes the varying form only when they are all values at fixed places, and not with
+// aggregates of the task's own. A field given by place and a join (whose sides read keys and
+// items at their places) keep the fixed form.
 constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions |
                                      kXmlUseInputReformat | kXmlUseDerivedFields |
                                      kXmlUseSummaries;
@@ -139,21 +142,24 @@ constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseCon
 // The uses the task makes of its sources' records (the bits above).
 uint32_t vhxmlsource_uses(TaskDefinition* task);
 // The form of the records for the uses: varying only when there is a use and every one is
-// among kXmlVaryingUses, or writes whole the records an input reformat reshaped.
+// among kXmlVaryingUses, or writes or hands whole the records an input reformat reshaped.
 bool vhxmlsource_reads_varying(uint32_t uses);
 // Whether every field the task's input reformat, keys, conditions and target reformats read is
 // one of the names (the task's names of the values the varying form lets fields read, upper
 // case), plain or qualified by the layout's name, or a derived field computed from such values
 // alone (constants, arithmetic and choices by the task's conditions among them), and nothing else
 // reads the records' bytes: no field given by place, no layout reformat, no layout field of the
-// task's own, no aggregation, no sort or merge without keys, no target whose format follows
-// the source's, no record written whole but those an input reformat reshaped.
+// task's own, no aggregation but one over values at fixed places (below), no sort or merge
+// without keys, no target whose format follows the source's, no record written whole but those
+// an input reformat reshaped.
 // Conservative: what it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);
 // The same for the names of several sources' layouts; a summary's fields, too, when summarised
 // lists the names of the values a summary can fold where the record holds them (values at fixed
-// places, texts of the table of one-byte blanks that are not nillable).
+// places, texts of the table of one-byte blanks or in UTF-16, nillable or not); an aggregation's
+// dimensions and folded values, when fixedPlaces lists the names of the values at fixed places.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
                                     const std::vector<std::string>& names,
-                                    const std::vector<std::string>* summarised = nullptr);
+                                    const std::vector<std::string>* summarised = nullptr,
+                                    const std::vector<std::string>* fixedPlaces = nullptr);

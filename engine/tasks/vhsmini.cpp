@@ -12,6 +12,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/conversions/SpaceInEncoding.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/vharith.h"
@@ -343,26 +344,69 @@ int compareBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bL
   return vh_compare_padded(a, aLength, b, bLength, ' ', nullptr);
 }
 
+// The same for UTF-16 texts, filled with the blank of their byte order: the bytes kEven and
+// kOdd at even and odd offsets from the text's start.
+template <unsigned char kEven, unsigned char kOdd>
+int compareWideBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bLength) {
+  const int32_t common = std::min(aLength, bLength);
+  if (common > 0) {
+    const int result = std::memcmp(a, b, static_cast<size_t>(common));
+    if (result != 0) return result < 0 ? -1 : 1;
+  }
+  const bool aLonger = aLength > bLength;
+  const auto* tail = static_cast<const unsigned char*>(aLonger ? a : b);
+  const int32_t longer = aLonger ? aLength : bLength;
+  for (int32_t i = common; i < longer; ++i) {
+    const unsigned char blank = (i & 1) == 0 ? kEven : kOdd;
+    if (tail[i] == blank) continue;
+    const int longerIsHigher = tail[i] > blank ? 1 : -1;
+    return aLonger ? longerIsHigher : -longerIsHigher;
+  }
+  return 0;
+}
+
+// A null value of a character field of two- or four-byte characters is written as blanks of its
+// encoding, not as one-byte blanks (which would read as other characters).
+void wideNullFill(SummaryField* f, const void* formatSettings) {
+  int32_t length = 0;
+  space_in_encoding(kTypeCharacter, static_cast<const FieldEncodingDescriptor*>(formatSettings),
+                    f->nullFill, &length);
+  f->nullFillLength = length > 1 ? length : 0;
+}
+
 // A text of the offset table of an XML source's records in their varying form: found in each
 // record through the table (an absent text is empty where a text put in would lie), compared as
-// the fixed form compares it at its place, and written back at its own width, the table set
-// again (XmlSourceRecordDescriptor::relayTableTexts).
+// the fixed form compares it at its place (filled with the blanks of its encoding, one byte or
+// UTF-16 of either order), null by its indicator byte when it is nillable, and written back at
+// its own width, the table set again (XmlSourceRecordDescriptor::relayTableTexts).
 void addTableText(SummaryControl* control, const SummaryFieldEntry* entry,
                   const FieldDefinition* field, const TableValuePlace* place,
                   int32_t nullIfEmpty) {
   int32_t tableEntry = 0;
   int32_t lastEntry = 0;
+  uint8_t blank = 0;
   // The varying form is not taken for others (engine/files/vhXmlInput.h).
-  if (place->indicator >= 0 ||
-      !XmlSourceRecordDescriptor::tableTextEntries(place->value, &tableEntry, &lastEntry))
+  if (!XmlSourceRecordDescriptor::tableTextEntries(place->value, &tableEntry, &lastEntry,
+                                                   &blank) ||
+      blank > 2)
     vhinterr("VHSMINI", 3);
   const auto& p = field->layout.positionPart->positional;
   SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
                                       static_cast<uint32_t>(p.dataType), 0, kTableTextWidth);
   f->variableField = 1;
   f->tableEntry = tableEntry;
-  if (f->compare == vh_compare_bytes) f->compare = compareBlankPadded;
+  if (f->compare == vh_compare_bytes) {
+    static constexpr CompareRoutine kByBlank[] = {compareBlankPadded,
+                                                  compareWideBlankPadded<0x20, 0x00>,
+                                                  compareWideBlankPadded<0x00, 0x20>};
+    f->compare = kByBlank[blank];
+  }
   setNullIndication(f, field->layout.nullIndication, p.dataType, nullIfEmpty);
+  if (place->indicator >= 0) {
+    // The indicator byte lies at a fixed place before the table's texts.
+    f->nullKind = 8;
+    f->nullPosition = place->indicator;
+  }
   if (control->tableWidths == nullptr) {
     const int32_t entries = lastEntry / 2;
     control->tableWidths =
@@ -689,6 +733,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
       if (f->nullKind == 8)
         f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);
+      if (f->nullKind != 0 && p.dataType == kTypeCharacter) wideNullFill(f, p.formatSettings);
       placeByCount(task, &counts, control, f, field);
     }
   }

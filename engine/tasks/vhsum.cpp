@@ -15,6 +15,7 @@
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/conversions/SpaceInEncoding.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
@@ -1177,6 +1178,9 @@ unsigned char* writeSummary(SummaryControl* c) {
           static const unsigned char zeros[8] = {};
           moveSummaryBits(zeros, 0, reinterpret_cast<unsigned char*>(at), f->bitOffset,
                           f->bitLength);
+        } else if (f->nullFillLength > 0) {
+          fill_with_pattern(f->nullFill, f->nullFillLength, reinterpret_cast<unsigned char*>(at),
+                            f->length);
         } else {
           pad(f, reinterpret_cast<unsigned char*>(at), f->length);
         }

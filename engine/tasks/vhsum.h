@@ -194,6 +194,10 @@ struct SummaryField {
   // character of the encoding.
   unsigned char* narrowText;
   uint8_t padCharacter[4];
+  // A character field at a fixed place in an encoding of two- or four-byte characters: the
+  // blank a null value is written with (its bytes, nullFillLength of them); 0 for any other.
+  uint8_t nullFill[4];
+  int32_t nullFillLength;
   SummaryField* next;
 };
 

@@ -10,6 +10,9 @@
 
 #include "engine/files/vhXmlInput.h"
 #include "engine/language/tests/TaskTextFixture.h"
+#include "talvane/varn.h"
+#include "talvane/varn_records.h"
+#include "talvane/varn_statistics.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -145,6 +148,26 @@ TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
       {"/COPY\n@/DERIVEDFIELD d amount 8 EN\n/REFORMAT d, amount\n/OUTFILE out STREAM LF\n",
        true},
       {"/COPY\n@/OUTFILE out STREAM LF\n", false},
+      // Records the calling program fetches are handed over as written: reshaped by the input
+      // reformat or built by the target's list; whole, they keep the fixed form.
+      {"@/REFORMAT amount\n/KEYS amount\n/OUTPROCEDURE\n", true},
+      {"@/KEYS amount\n/OUTPROCEDURE\n/REFORMAT amount\n", true},
+      {"@/KEYS amount\n/OUTPROCEDURE\n", false},
+      {"@/REFORMAT amount, customer\n/KEYS amount\n/OUTPROCEDURE\n", false},
+      // An aggregation reads its dimensions and the values it folds at their places: only
+      // values at fixed places, dimensions and labels alike.
+      {"@/DIMENSIONSET S ROLLUP (amount)\n/GROUPBY S\n/SUMMARIZE TOTAL amount\n"
+       "/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       true},
+      {"@/DIMENSIONSET S CUBE (amount) ALLVALUELABELS amount 0\n/GROUPBY S\n"
+       "/SUMMARIZE TOTAL amount\n/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       true},
+      {"@/DIMENSIONSET S ROLLUP (customer)\n/GROUPBY S\n/SUMMARIZE TOTAL amount\n"
+       "/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       false},
+      {"@/DIMENSIONSET S ROLLUP (amount)\n/GROUPBY S\n/SUMMARIZE MAXIMUM customer\n"
+       "/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       false},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
@@ -155,9 +178,63 @@ TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
     const std::vector<std::string> placed = {"AMOUNT"};
     const bool varying =
         vhxmlsource_reads_varying(vhxmlsource_uses(task())) &&
-        vhxmlsource_names_fixed_places(task(), {"orders"}, {"AMOUNT"}, &placed);
+        vhxmlsource_names_fixed_places(task(), {"orders"}, {"AMOUNT"}, &placed, &placed);
     EXPECT_EQ(varying, c.varying);
     endAllInvocations();
+  }
+}
+
+// The calling program fetches the records an input reformat reshaped, or a target's list
+// built, from the varying records as it does from the fixed ones: the same bytes, fewer read.
+TEST_F(XmlSourceUses, RecordsTheCallerFetchesAreTheFixedFormsFromFewerBytes) {
+  std::string body;
+  std::vector<std::string> customers = {"", "Ana", std::string(300, 'z'), "Bo b", "C"};
+  for (size_t n = 0; n < customers.size(); ++n) {
+    body += "<order id='" + std::to_string(n) + "'><customer>" + customers[n] +
+            "</customer><amount>" + std::to_string(40 - 7 * n) + ".5</amount></order>\n";
+  }
+  std::ofstream(dir_ + "/fetched.xml")
+      << "<?xml version='1.0'?>\n<orders xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
+         " xsi:noNamespaceSchemaLocation='" + dir_ + "/orders.xsd'>\n" + body + "</orders>\n";
+  // Each record: the amount right-aligned in 32 bytes, the customer in 256 filled with blanks
+  // (a longer one cut), in the amount's order.
+  std::vector<std::string> expected;
+  for (size_t n = customers.size(); n-- > 0;) {
+    const std::string amount = std::to_string(40 - 7 * n) + ".5";
+    std::string customer = customers[n].substr(0, 256);
+    expected.push_back(std::string(32 - amount.size(), ' ') + amount + customer +
+                       std::string(256 - customer.size(), ' '));
+  }
+  const std::string source = "/INFILE " + dir_ + "/fetched.xml XML\n";
+  const char* const tasks[] = {"/REFORMAT amount, customer\n/KEYS amount\n/OUTPROCEDURE\n",
+                               "/KEYS amount\n/OUTPROCEDURE\n/REFORMAT amount, customer\n"};
+  const std::string fixedForm = "/FIELDS unused 1 CHARACTER 1\n";
+  for (const char* text : tasks) {
+    double bytes[2] = {};
+    for (int form = 0; form < 2; ++form) {
+      const std::string task = source + text + (form == 1 ? fixedForm : "") + "/END\n";
+      SCOPED_TRACE(task);
+      int length = static_cast<int>(task.size());
+      int handle = 0;
+      ASSERT_GE(varn_setup(task.c_str(), &length, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, &handle),
+                0);
+      std::vector<std::string> got;
+      for (;;) {
+        char record[600];
+        int n = sizeof record;
+        const int status = varn_return_record(record, &n, &handle);
+        if (status == 2) break;
+        ASSERT_GE(status, 0);
+        got.emplace_back(record, static_cast<size_t>(n));
+      }
+      EXPECT_EQ(got, expected);
+      varn_get_statistic(2, &bytes[form], 1, handle);
+      varn_end(&handle);
+    }
+    // Read in the varying form: the values' bytes, not every text at 256.
+    EXPECT_GT(bytes[0], 0);
+    EXPECT_LT(2 * bytes[0], bytes[1]);
   }
 }
 

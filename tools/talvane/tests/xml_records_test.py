@@ -18,6 +18,7 @@ Usage: xml_records_test.py <talvane program>
 """
 import base64
 import binascii
+import collections
 import gzip
 import os
 import random
@@ -590,7 +591,8 @@ def table_texts(work):
     nillable text nil, absent (null as well), empty, given with xsi:nil="false", between them.
     A null text is written as blanks and orders before every text; a text is compared at its
     place's 256 bytes, filled with blanks; a null text matches no comparison, descending it
-    orders after every text. The largest or smallest text of a summary's group is written back
+    orders after every text. The largest or smallest text of a summary's group (one-byte or
+    UTF-16 of either byte order, compared filled with its blanks; a nil one null) is written back
     through the offset table at its own width. The reported input record length tells the
     form."""
     write(work, "t.xsd", TABLE_XSD.encode())
@@ -794,17 +796,24 @@ def table_texts(work):
         return [groups[q] for q in sorted(groups)]
 
     text_summaries = [
-        ("the largest customer and the smallest city of each qty", True,
+        ("the largest customer and the smallest city of each qty",
          [("customer", "MAXIMUM"), ("city", "MINIMUM")], []),
-        ("the smallest customer and the largest city, through sortwork", True,
+        ("the smallest customer and the largest city, through sortwork",
          [("customer", "MINIMUM"), ("city", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
-        ("the largest customer alone, the texts behind it moved, through sortwork", True,
+        ("the largest customer alone, the texts behind it moved, through sortwork",
          [("customer", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
-        ("the largest nillable note", False, [("note", "MAXIMUM"), ("customer", "MINIMUM")], []),
-        ("texts with tabs and line feeds", True, [("customer", "MAXIMUM"), ("city", "MAXIMUM")],
+        # A nil note is null by its indicator byte: it changes nothing, and a group whose first
+        # note is nil takes the next one given (its indicator set again).
+        ("the largest nillable note", [("note", "MAXIMUM"), ("customer", "MINIMUM")], []),
+        ("the smallest nillable note and the largest city, through sortwork",
+         [("note", "MINIMUM"), ("city", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
+        ("texts with tabs and line feeds", [("customer", "MAXIMUM"), ("city", "MAXIMUM")],
          []),
+        # Groups whose notes are all absent (null): the summary record's note stays null.
+        ("texts with tabs beside notes never given",
+         [("note", "MINIMUM"), ("customer", "MINIMUM")], []),
     ]
-    for case, varies, functions, more in text_summaries:
+    for case, functions, more in text_summaries:
         document, records, most = ("t.xml", rows, longest)
         if "tabs" in case:
             document, records, most = ("tab.xml", tab_rows, longest_tab)
@@ -818,8 +827,6 @@ def table_texts(work):
         written = {}
         for form, extra, length in (("varying", [], 6 + fixed_part + most),
                                     ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
-            if not varies:
-                length = 3 * TEXT + fixed_part
             name = "table texts %s: %s" % (form, case)
             status, report = run(work, ["/INFILE", document, "XML", "/KEYS", "qty",
                                         "/SUMMARIZE", *listed, *more,
@@ -1005,6 +1012,250 @@ def table_texts(work):
         if status != 1 or got != want or reported not in report:
             failures.append(name)
             tell_difference(name, status, got, want, report)
+
+    # Summaries of UTF-16 texts, little- and big-endian: the largest or smallest text of a group
+    # is compared as the fixed form compares it, its bytes filled with the blanks of its byte
+    # order to 256 (a nil note null), and written back at its own width.
+    write(work, "t16be.xml", b"\xfe\xff" + data.replace('encoding="UTF-8"', 'encoding="UTF-16"')
+          .encode("utf-16-be"))
+    for r in wide:
+        r["qty"] = next(row["qty"] for row in rows if row["id"] == r["id"])
+    # Texts that go on after a shorter one's end with a blank, beside texts that end in blanks
+    # or a tab (a UTF-16 blank is two bytes: one of them is below the other's byte).
+    spaced = []
+    parts_spaced = []
+    for n in range(42):
+        customer = ["a", "a b", "a  ", "a\t", None, "b", " ", "a\tb"][(n * 5) % 8]
+        note = [None, "n", "n m", "", "n "][(n * 3) % 5]
+        parts_spaced.append('<order id="%d">%s%s<qty>%d</qty></order>\n' % (
+            n, "" if customer is None else "<customer>%s</customer>" % customer,
+            '<note xsi:nil="true"/>' if note is None else "<note>%s</note>" % note, n % 3))
+        spaced.append({"id": n, "qty": n % 3, "customer": customer or "", "note": note,
+                       "city": ""})
+    spaced_document = schema_document("".join(parts_spaced)).replace('"orders.xsd"', '"t.xsd"')
+    write(work, "s16.xml", b"\xff\xfe" + spaced_document.replace(
+        'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-le"))
+    write(work, "s16be.xml", b"\xfe\xff" + spaced_document.replace(
+        'encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-be"))
+    longest_spaced = max(sum(len((r[n] or "").encode("utf-16-le")) for n in ("customer", "note"))
+                         for r in spaced)
+
+    def wide_folded(functions, order, records):
+        groups = {}
+        for r in records:
+            g = groups.get(r["qty"])
+            if g is None:
+                groups[r["qty"]] = dict(r)
+                continue
+            for name, function in functions:
+                if r[name] is None:
+                    continue
+                have = wide_text(r, name).decode("utf-16-le").encode("utf-16-" + order)
+                kept = wide_text(g, name).decode("utf-16-le").encode("utf-16-" + order)
+                if g[name] is None or (have > kept if function == "MAXIMUM" else have < kept):
+                    g[name] = r[name]
+        return [(q, groups[q]) for q in sorted(groups)]
+
+    wide_summaries = [
+        ("the largest customer and the smallest nillable note",
+         [("customer", "MAXIMUM"), ("note", "MINIMUM")], []),
+        ("the smallest customer and the largest city, through sortwork",
+         [("customer", "MINIMUM"), ("city", "MAXIMUM")], ["/MEMORY", "300", "KILOBYTES"]),
+        ("the largest nillable note alone, through sortwork", [("note", "MAXIMUM")],
+         ["/MEMORY", "300", "KILOBYTES"]),
+        ("texts going on with blanks, the largest customer and the smallest note",
+         [("customer", "MAXIMUM"), ("note", "MINIMUM")], []),
+        ("texts going on with blanks, the smallest customer and the largest note",
+         [("customer", "MINIMUM"), ("note", "MAXIMUM")], []),
+    ]
+    for order in ("le", "be"):
+        for case, functions, more in wide_summaries:
+            document, records, most, status_wanted = "t16%s.xml", wide, longest16, 1
+            if "going on" in case:
+                document, records, most, status_wanted = "s16%s.xml", spaced, longest_spaced, 0
+            document %= "" if order == "le" else "be"
+            listed = []
+            for field, function in functions:
+                listed += [function, field + ","]
+            listed[-1] = listed[-1].rstrip(",")
+            want = b"".join(str(q).encode().rjust(NUMBER) + b"".join(
+                wide_text(r, n).decode("utf-16-le").encode("utf-16-" + order)
+                for n in ("customer", "note", "city"))
+                for q, r in wide_folded(functions, order, records))
+            written = {}
+            for form, extra, length in (("varying", [], 6 + fixed_part + most),
+                                        ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
+                name = "table texts: UTF-16%s summaries, %s, %s" % (order.upper(), case, form)
+                status, report = run(work, ["/INFILE", document, "XML", "/KEYS", "qty",
+                                            "/SUMMARIZE", *listed, *more, *extra, "/OUTFILE",
+                                            "t.out", "OVERWRITE", str(NUMBER + 3 * TEXT),
+                                            "FIXED", "/REFORMAT", "qty,", "customer,", "note,",
+                                            "city"])
+                got = open(os.path.join(work, "t.out"), "rb").read()
+                reported = "Input record length:%s" % str(length).rjust(20)
+                if status != status_wanted or got != want or reported not in report:
+                    failures.append(name)
+                    tell_difference(name, status, got, want, report)
+                figure = report.split("Workspace used (bytes):")[-1].split("\n")[0]
+                written[form] = int("".join(c for c in figure if c.isdigit()) or -1)
+            if "/MEMORY" in more and not 0 < 2 * written["varying"] < written["fixed"]:
+                failures.append("UTF-16 summaries sortwork: " + case)
+                sys.stderr.write("failed: UTF-16 summaries sortwork: %s: %r\n" % (case, written))
+
+    # A group whose UTF-16 notes are all nil keeps its note null: written as the blanks of its
+    # byte order, as a copy writes a nil note (not as one-byte blanks, which read as other
+    # characters in UTF-16), in both forms.
+    nils = ('<order id="1"><customer>b</customer><note xsi:nil="true"/><qty>3</qty></order>\n'
+            '<order id="2"><customer>a</customer><note xsi:nil="true"/><qty>3</qty></order>\n'
+            '<order id="3"><customer>c</customer><note>n</note><qty>2</qty></order>\n')
+    nil_document = schema_document(nils).replace('"orders.xsd"', '"t.xsd"')
+    for order in ("le", "be"):
+        write(work, "n16.xml", (b"\xff\xfe" if order == "le" else b"\xfe\xff") + nil_document
+              .replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-" + order))
+        wide_blanks = (" " * (TEXT // 2)).encode("utf-16-" + order)
+        want = b"".join(str(q).encode().rjust(NUMBER) + (c + " " * (TEXT // 2 - 1)).encode(
+            "utf-16-" + order) + (wide_blanks if n is None else (n + " " * (TEXT // 2 - 1))
+                                  .encode("utf-16-" + order))
+            for q, c, n in ((2, "c", "n"), (3, "b", None)))
+        for (function, (form, extra, length)) in [
+                (f, w) for f in ("MINIMUM", "MAXIMUM")
+                for w in (("varying", [], 6 + NUMBER * 2 + 1 + 4),
+                          ("fixed", FIXED_FORM, 3 * TEXT + NUMBER * 2 + 1))]:
+            name = "table texts: UTF-16%s summaries, the %s of notes all nil, %s" % (
+                order.upper(), function.lower(), form)
+            status, report = run(work, ["/INFILE", "n16.xml", "XML", "/KEYS", "qty",
+                                        "/SUMMARIZE", function, "note,", "MAXIMUM", "customer",
+                                        *extra, "/OUTFILE", "t.out", "OVERWRITE",
+                                        str(NUMBER + 2 * TEXT), "FIXED", "/REFORMAT", "qty,",
+                                        "customer,", "note"])
+            got = open(os.path.join(work, "t.out"), "rb").read()
+            if status != 0 or got != want or \
+                    "Input record length:%s" % str(length).rjust(20) not in report:
+                failures.append(name)
+                tell_difference(name, status, got, want, report)
+
+
+def aggregations(work):
+    """Aggregations whose dimensions and folded values are numbers and booleans at fixed places
+    read the records in their varying form (the texts the task never names through the offset
+    table): a ROLLUP and a CUBE over a hierarchy of quantities and a boolean, and a SUBCUBE of
+    every order spilled to a work file, each in both forms against a GROUP BY over xml.etree's
+    values (the lines as a multiset), the varying records reported shorter and spilling less. A
+    dimension or a folded value that is a text keeps the fixed form."""
+    write(work, "v.xsd", VARYING_XSD.encode())
+    rng = random.Random(4917)
+    parts = []
+    for n in range(40000):
+        customer = rng.choice(NAMES) + " " + "x" * rng.randrange(60)
+        disc = '<disc xsi:nil="true"/>' if rng.random() < 0.2 else "<disc>%d</disc>" % (
+            rng.randrange(100))
+        parts.append('<order id="%d"><customer>%s</customer><amount>%d.%02d</amount>%s'
+                     "<qty>%d</qty><paid>%s</paid></order>\n"
+                     % (n, customer.replace("&", "&amp;").replace("<", "&lt;"),
+                        rng.randrange(10000), rng.randrange(100), disc, rng.randrange(100),
+                        rng.choice(["true", "false", "1", "0"])))
+    write(work, "g.xml", schema_document("".join(parts)).replace('"orders.xsd"', '"v.xsd"')
+          .encode())
+    done = subprocess.run(["xmllint", "--noout", "--schema", "v.xsd", "g.xml"], cwd=work,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        failures.append("fixture g.xml")
+    rows = []
+    for order in ET.parse(os.path.join(work, "g.xml")).getroot().iter("order"):
+        rows.append({"id": int(order.get("id")), "customer": order.findtext("customer"),
+                     "amount": order.findtext("amount"), "qty": int(order.findtext("qty")),
+                     "paid": order.findtext("paid") in ("true", "1")})
+    longest = max(len(r["customer"].encode()) for r in rows)
+    everything = NUMBER * 4 + 1 + 1
+
+    # Quantities up to 98 under the parent 999; 99 is an orphan, aggregated as itself.
+    hierarchy = ["/HIERARCHY", "Q", "PARENT", "999", "OFFSPRING", "LOW", "0", "HIGH", "49,",
+                 "OFFSPRING", "LOW", "50", "HIGH", "98"]
+
+    def levels(name, row, hierarchical):
+        if name == "qty" and hierarchical and row["qty"] <= 98:
+            return [row["qty"], 999]
+        return [row[name]]
+
+    def grouped(sets, hierarchical):
+        """The lines: qty, paid, the ids' total and the largest amount as written; a dimension
+        a set drops is null (blanks, a boolean's zero byte); paid, when no dimension, as the
+        group's record holds it (every such group here is one order)."""
+        groups = {}
+        for r in rows:
+            for dims in sets:
+                combos = [()]
+                for name in ("qty", "id", "paid"):
+                    if name in dims:
+                        combos = [c + ((name, v),) for c in combos
+                                  for v in levels(name, r, hierarchical)]
+                for combo in combos:
+                    g = groups.setdefault((dims, combo), [0, None, r["paid"]])
+                    g[0] += r["id"]
+                    if g[1] is None or Decimal(r["amount"]) > Decimal(g[1]):
+                        g[1] = r["amount"]
+        lines = collections.Counter()
+        named = {name for dims in sets for name in dims}
+        for (dims, combo), (total, amount, own) in groups.items():
+            values = dict(combo)
+            qty = str(values["qty"]).encode().rjust(NUMBER) if "qty" in values else b" " * NUMBER
+            paid = b"\x80" if (values.get("paid") if "paid" in named else own) else b"\x00"
+            ident = str(values["id"] if "id" in values else total).encode().rjust(NUMBER)
+            lines[qty + paid + ident + amount.encode().rjust(NUMBER)] += 1
+        return lines
+
+    spill = ["/MEMORY", "1", "MEGABYTES", "/WORKSPACE", "."]
+    cases = [
+        ("a rollup of quantities under a hierarchy and a boolean", [], "ROLLUP",
+         "(qty HIERARCHY Q, paid)", [("qty", "paid"), ("qty",), ()], True),
+        ("a cube of quantities under a hierarchy and a boolean", [], "CUBE",
+         "(qty HIERARCHY Q, paid)", [("qty", "paid"), ("qty",), ("paid",), ()], True),
+        ("a subcube of every order, spilled", spill, "SUBCUBE", "(qty, id)", [("qty", "id")],
+         False),
+    ]
+    for case, more, kind, dimensions, sets, hierarchical in cases:
+        want = grouped(sets, hierarchical)
+        written = {}
+        for form, extra, length in (("varying", [], 2 + everything + longest),
+                                    ("fixed", FIXED_FORM, TEXT + everything)):
+            name = "aggregations %s: %s" % (form, case)
+            status, report = run(work, ["/INFILE", "g.xml", "XML", *more, *hierarchy,
+                                        "/DIMENSIONSET", "S", kind, *dimensions.split(),
+                                        "ORPHANVALUES", "Q", "INCLUDE", "NOWARN", "/GROUPBY",
+                                        "S", "/SUMMARIZE", "TOTAL", "id,", "MAXIMUM", "amount",
+                                        *extra, "/OUTFILE", "g.out", "OVERWRITE", "STREAM", "LF",
+                                        "/REFORMAT", "qty,", "paid,", "id,", "amount"])
+            path = os.path.join(work, "g.out")
+            got = collections.Counter(open(path, "rb").read().split(b"\n")[:-1]) \
+                if os.path.exists(path) else collections.Counter()
+            reported = "Input record length:%s" % str(length).rjust(20)
+            if status != 0 or got != want or reported not in report:
+                failures.append(name)
+                sys.stderr.write("failed: %s: status %d, %d lines against %d, %r unexpected, "
+                                 "%r missing\n%s\n"
+                                 % (name, status, sum(got.values()), sum(want.values()),
+                                    list(got - want)[:2], list(want - got)[:2], report[-1500:]))
+            figure = report.split("Workspace used (bytes):")[-1].split("\n")[0]
+            written[form] = int("".join(c for c in figure if c.isdigit()) or -1)
+        if more and not 0 < 3 * written["varying"] < 2 * written["fixed"]:
+            failures.append("aggregations work space: " + case)
+            sys.stderr.write("failed: aggregations work space: %s: %r\n" % (case, written))
+
+    # A text as a dimension, or as a value folded, keeps the fixed form (in the varying form
+    # its label, and a cube's hash table folding it, would have no place to read it at).
+    for case, dimensions, summary in (
+            ("a text as a dimension", "ROLLUP (customer)", ["TOTAL", "qty"]),
+            ("a text folded in a cube", "CUBE (qty, paid)", ["TOTAL", "id,", "MAXIMUM",
+                                                              "customer"])):
+        name = "aggregations: " + case
+        status, report = run(work, ["/INFILE", "g.xml", "XML", "/DIMENSIONSET", "S",
+                                    *dimensions.split(), "/GROUPBY", "S", "/SUMMARIZE", *summary,
+                                    "/OUTFILE", "g.out", "OVERWRITE", "STREAM", "LF",
+                                    "/REFORMAT", "qty,", "customer"])
+        reported = "Input record length:%s" % str(TEXT + everything).rjust(20)
+        if status != 0 or reported not in report:
+            failures.append(name)
+            sys.stderr.write("failed: %s: status %d\n%s\n" % (name, status, report[-1500:]))
 
 
 def input_reformats(work):
@@ -1406,6 +1657,7 @@ def main():
         table_texts(work)
         several_sources(work)
         input_reformats(work)
+        aggregations(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
