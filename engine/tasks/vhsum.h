@@ -275,8 +275,9 @@ struct SummaryControl {
   int32_t recordFront;
   // Averages folded again at a coarser level (engine/execution/vhAvgExt.h): when
   // extensionBuffer is set, each summary record written leaves its averages' counts and sums
-  // there (the bytes it takes in extensionLengthUsed); when extensionIn is set, the next record whose values are taken
-  // reads its averages from it instead of from its fields (consumed by that record).
+  // there (the bytes it takes in extensionLengthUsed); when extensionIn is set, the next record
+  // whose values are taken reads its averages from it instead of from its fields (consumed by
+  // that record).
   unsigned char* extensionBuffer;
   int32_t extensionLengthUsed;
   const unsigned char* extensionIn;
