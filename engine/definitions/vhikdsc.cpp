@@ -188,8 +188,10 @@ void foreignNumberText(const KeyNode* part, const FieldProcessingInfo* info, Key
     vh_raise_not_built("not built: numbers written as text of varying length in this encoding");
   ForeignNumberText* form =
       vh_foreign_number_text(encoding, item->compareRoutine, item->routineParameter);
+  // A key of varying length (its value copied into the key's variable section) has the
+  // longest length its field allows here: its values are read at their own lengths.
   const int32_t characters = part->dataLength / form->unit;
-  if (characters > kLongestForeignNumberText)
+  if (characters > kLongestForeignNumberText && !isVariable(part->kind))
     vh_raise_not_built("not built: numbers written as text longer than 512 characters");
   if (signDecimal)
     form->parameter = vh_sign_decimal_parameter(static_cast<int32_t>(part->dataType), characters);

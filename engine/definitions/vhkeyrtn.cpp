@@ -1022,22 +1022,26 @@ ForeignNumberText* vh_foreign_number_text(int32_t encoding,
 
 namespace {
 
-// The value's characters as ASCII bytes in out; answers their count.
+// The value's characters as ASCII bytes in out; answers their count. A value of more characters
+// than out holds has its leading blanks passed first, then is cut.
 int32_t toAscii(const ForeignNumberText* form, const unsigned char* value, int32_t length,
                 unsigned char* out) {
-  int32_t count = length / form->unit;
-  if (count > kLongestForeignNumberText) count = kLongestForeignNumberText;
-  if (form->table != nullptr) {
-    for (int32_t i = 0; i < count; ++i) out[i] = form->table[value[i]];
-    return count;
-  }
-  for (int32_t i = 0; i < count; ++i) {
+  const int32_t total = length / form->unit;
+  auto codeAt = [form, value](int32_t i) -> uint32_t {
+    if (form->table != nullptr) return form->table[value[i]];
     const unsigned char* c = value + static_cast<ptrdiff_t>(i) * form->unit;
     uint32_t code = 0;
     for (int32_t b = 0; b < form->unit; ++b) {
       const unsigned char byte = form->bigEndian != 0 ? c[b] : c[form->unit - 1 - b];
       code = code << 8 | byte;
     }
+    return code;
+  };
+  int32_t first = 0;
+  while (total - first > kLongestForeignNumberText && codeAt(first) == ' ') ++first;
+  const int32_t count = std::min(total - first, kLongestForeignNumberText);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t code = codeAt(first + i);
     out[i] = code < 0x80 ? static_cast<unsigned char>(code) : 0xFF;
   }
   return count;
@@ -1055,6 +1059,11 @@ int vh_compare_foreign_number_text(const unsigned char* value1, const unsigned c
   const int32_t count2 = toAscii(form, value2, *length2, text2);
   void* parameter = form->parameter;
   return form->routine(text1, text2, &count1, &count2, &parameter);
+}
+
+int32_t vh_foreign_number_ascii(const ForeignNumberText* form, const unsigned char* value,
+                                int32_t length, unsigned char* out) {
+  return toAscii(form, value, length, out);
 }
 
 namespace {

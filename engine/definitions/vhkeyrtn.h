@@ -164,11 +164,18 @@ ForeignNumberText* vh_foreign_number_text(int32_t encoding,
 // Compares two numbers written as text in a foreign encoding (the slot holds their
 // ForeignNumberText): each value is taken into ASCII (a character beyond ASCII becomes a byte
 // that is no digit, sign or point; a value's last incomplete character is dropped), then the
-// routine compares the two as it does in ASCII. Values are at most kLongestForeignNumberText
-// characters (the key set-up refuses longer ones). -1, 0 or 1.
+// routine compares the two as it does in ASCII. A value of more than kLongestForeignNumberText
+// characters (only keys of varying length have such: the key set-up refuses longer fixed ones)
+// has its leading blanks passed, then is cut to that many. -1, 0 or 1.
 int vh_compare_foreign_number_text(const unsigned char* value1, const unsigned char* value2,
                                    const int32_t* length1, const int32_t* length2,
                                    void** parameterSlot);
+
+// The characters of a value in the form's encoding as ASCII bytes into out (room for
+// kLongestForeignNumberText; a character outside ASCII becomes 0xFF; a longer value is read as
+// vh_compare_foreign_number_text reads it): their count.
+int32_t vh_foreign_number_ascii(const ForeignNumberText* form, const unsigned char* value,
+                                int32_t length, unsigned char* out);
 
 // The parameter of vh_compare_datetime_key: a reader of the field's date mask into the canonical
 // date-time text (year, month, day, hour, minute, second, fraction) that compares the parts a

@@ -601,11 +601,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   RecordInstance first{};
   const DelimitedScanInfo* scan = delimitedInfoOf(&first);
   if (scan == nullptr || scan->scanner == nullptr) return false;
-  // Characters of two or four bytes: text without a null test of its own, the inputs sharing
-  // their delimiters.
+  // Characters of two or four bytes: text without a null test of its own and edited numerics
+  // (compared as the characters they spell, null when blank), the inputs sharing their
+  // delimiters.
   if (scan->width > 1) {
     const RecordProcessingControl* sources = vhrpini_get_control();
-    if (info->dataType != 0 || (nulls != nullptr && nulls->kind != 0) ||
+    const bool number = info->dataType == kTypeEditedNumeric;
+    if ((info->dataType != 0 && !number) || (!number && nulls != nullptr && nulls->kind != 0) ||
         (sources != nullptr && sources->sourcesDelimitedApart != 0))
       return false;
   }
@@ -676,6 +678,9 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
 namespace {
 int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* record2,
                              const int32_t* length1, const int32_t* length2, void** parameter);
+int compareDelimitedWideNumbers(const unsigned char* record1, const unsigned char* record2,
+                                const int32_t* length1, const int32_t* length2,
+                                void** parameter);
 int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned char* record2,
                                  const int32_t* length1, const int32_t* length2, void** parameter);
 int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char* value2,
@@ -690,6 +695,8 @@ bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   if (part->routineSet != kDelimitedKeyRoutineSet || part->routine == nullptr) return false;
   const auto* locator = static_cast<const DelimitedKeyLocator*>(part->routine);
   item->compareRoutine = locator->dates != nullptr     ? &vh_compare_delimited_dates
+                         : locator->numbers != nullptr && locator->width > 1
+                             ? &compareDelimitedWideNumbers
                          : locator->numbers != nullptr ? &vh_compare_delimited_numbers
                          : locator->collate != nullptr ? &compareDelimitedCollatedKeys
                          : locator->weights != nullptr ? &compareDelimitedWeighedKeys
@@ -886,6 +893,26 @@ int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* 
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   return compareWideTextValues(locator, wideKeyValue(locator, record1, *length1),
                                wideKeyValue(locator, record2, *length2));
+}
+
+// vh_compare_delimited_numbers of two- or four-byte characters: each value without its enclosing
+// characters, read as the characters it spells (the locator's foreign form of the encoding).
+int compareDelimitedWideNumbers(const unsigned char* record1, const unsigned char* record2,
+                                const int32_t* length1, const int32_t* length2,
+                                void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  const WideKeyValue x = wideKeyValue(locator, record1, *length1);
+  const WideKeyValue y = wideKeyValue(locator, record2, *length2);
+  unsigned char text1[kLongestForeignNumberText];
+  unsigned char text2[kLongestForeignNumberText];
+  const int32_t count1 = vh_foreign_number_ascii(locator->foreign, x.data, x.length, text1);
+  const int32_t count2 = vh_foreign_number_ascii(locator->foreign, y.data, y.length, text2);
+  int order;
+  if (compareNulls(locator, DelimitedKeyValue{text1, count1, -1},
+                   DelimitedKeyValue{text2, count2, -1}, &order))
+    return order;
+  void* numbers = locator->numbers;
+  return vh_compare_edited_numeric(text1, text2, &count1, &count2, &numbers);
 }
 
 int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned char* record2,

@@ -533,10 +533,10 @@ int foldEntry(AggregationPathState* h, HashEntry* e, unsigned char* r) {
   if (h->layout.extensionBound == 0) return vhsum_fold_record(h->fold, recordOf(h, e), r);
   h->fold->extensionIn = extensionOf(h, e);
   h->fold->extensionInLength = h->layout.extensionBound;
-  h->fold->extensionOut = extensionOf(h, e);
+  h->fold->extensionBuffer = extensionOf(h, e);
   const int folded = vhsum_fold_record(h->fold, recordOf(h, e), r);
   h->fold->extensionIn = nullptr;
-  h->fold->extensionOut = nullptr;
+  h->fold->extensionBuffer = nullptr;
   return folded;
 }
 
@@ -1478,11 +1478,12 @@ void mergeRuns(AggregationPathState* h) {
       h->fold->extensionInLength = h->layout.extensionBound;
       h->fold->extensionRecordIn = h->layout.extensionBound != 0 ? extensionOf(h, e) : nullptr;
       h->fold->extensionRecordInLength = h->layout.extensionBound;
-      h->fold->extensionOut = h->layout.extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
+      h->fold->extensionBuffer =
+          h->layout.extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
       const int folded = vhsum_fold_record(h->fold, recordOf(h, openEntry()), recordOf(h, e));
       h->fold->extensionIn = nullptr;
       h->fold->extensionRecordIn = nullptr;
-      h->fold->extensionOut = nullptr;
+      h->fold->extensionBuffer = nullptr;
       if (folded != 1) {
         addMerged(h, &batch, openEntry());
         takeOpen(e);

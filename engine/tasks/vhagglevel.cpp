@@ -287,7 +287,7 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
     }
     o->folded[i] = levelZeroedArray<unsigned char*>(2);
     if (o->averages != 0)
-      level->extensionOut = levelZeroedArray<unsigned char>(vhavgext_length(level));
+      level->extensionBuffer = levelZeroedArray<unsigned char>(vhavgext_length(level));
   }
   SummaryControl* holder = vhsmini_new_control();
   // A slot of label values for each date/time or delimited dimension naming hierarchies, filled
@@ -346,7 +346,7 @@ void emitFolded(AggregationLevel* o, SortFileRun* run, int32_t level, int32_t co
   unsigned char** out = o->folded[level];
   // The level's two record buffers hold what it gave until its next fold: taken out first.
   unsigned char* records[2] = {count > 0 ? out[0] : nullptr, count > 1 ? out[1] : nullptr};
-  const Carried written{summary->extensionOut, summary->extensionOutLength};
+  const Carried written{summary->extensionBuffer, summary->extensionLengthUsed};
   for (int32_t k = 0; k < count; ++k) {
     emit(o, run, level, records[k], records[k] == given ? carried : written);
   }

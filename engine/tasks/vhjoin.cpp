@@ -348,6 +348,36 @@ void unenclosed(const JoinSideRun* side, int32_t input, const unsigned char** va
   *length = written;
 }
 
+// unenclosed of a number of two- or four-byte characters: without the enclosing pair whose
+// opening character it starts with, as its side's sort compares it (no number holds a closing
+// character).
+void wideUnenclosed(const JoinSideRun* side, int32_t input, const unsigned char** value,
+                    int32_t* length) {
+  const DelimitedScanInfo* info =
+      side->inputScans != nullptr && input >= 0 && input < side->inputCount
+          ? side->inputScans[input]
+          : side->scanInfo;
+  if (info == nullptr) return;
+  const int32_t w = info->width;
+  if (*length < 2 * w) return;
+  for (int32_t i = 0; i < info->pairCount; ++i) {
+    const uint8_t* pair = info->pairs + static_cast<ptrdiff_t>(2 * w * i);
+    if (std::memcmp(*value, pair, static_cast<size_t>(w)) != 0) continue;
+    *value += w;
+    *length -= 2 * w;
+    return;
+  }
+}
+
+// Whether a key null when blank holds blanks only; a number of two- or four-byte characters is
+// read as the characters it spells, as its side's sort reads it.
+bool blankValue(const JoinKeyItem& item, const unsigned char* value, int32_t length) {
+  if (item.wideNumbers == nullptr) return vh_is_blank_value(item.blanks, value, length);
+  unsigned char text[kLongestForeignNumberText];
+  const int32_t count = vh_foreign_number_ascii(item.wideNumbers, value, length, text);
+  return vh_is_blank_value(item.blanks, text, count);
+}
+
 void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
   // A record of a numbered input reads its keys where that input holds them.
   const JoinKeyItem* items = side->keysBySource != nullptr
@@ -363,13 +393,16 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
       vhjoin_value(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
                    node->source, &enclosed);
       if (enclosed != 0) {
-        unenclosed(side, node->source, &value, &valueLength);
+        if (items[i].wideNumbers != nullptr) {
+          wideUnenclosed(side, node->source, &value, &valueLength);
+        } else {
+          unenclosed(side, node->source, &value, &valueLength);
+        }
         if (items[i].nullIfEmpty != 0 && valueLength == 0) key.absent = 1;
       }
       // A key null when blank is absent when it holds blanks only, within its enclosing
       // characters or not, as its side's sort orders it among the nulls.
-      if (items[i].nullIfBlank != 0 && key.absent == 0 &&
-          vh_is_blank_value(items[i].blanks, value, valueLength))
+      if (items[i].nullIfBlank != 0 && key.absent == 0 && blankValue(items[i], value, valueLength))
         key.absent = 1;
     } else {
       valueOf(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
@@ -782,6 +815,27 @@ void vhjoin_start_sides(JoinControl* control) {
   vhjoin_start_port(control, right);
 }
 
+namespace {
+
+// Two edited numerics of which one or both are written in two- or four-byte characters (their
+// side's form; none for ASCII text): compared by value as their ASCII characters.
+int compareWideNumbers(const JoinKeyValue& a, const ForeignNumberText* aForm,
+                       const JoinKeyValue& b, const ForeignNumberText* bForm, void* area) {
+  unsigned char x[kLongestForeignNumberText];
+  unsigned char y[kLongestForeignNumberText];
+  auto ascii = [](const JoinKeyValue& v, const ForeignNumberText* form, unsigned char* out) {
+    if (form != nullptr) return vh_foreign_number_ascii(form, v.value, v.length, out);
+    const int32_t n = std::min(v.length, kLongestForeignNumberText);
+    std::memcpy(out, v.value, static_cast<size_t>(n));
+    return n;
+  };
+  const int32_t xLength = ascii(a, aForm, x);
+  const int32_t yLength = ascii(b, bForm, y);
+  return vh_compare_edited_numeric(x, y, &xLength, &yLength, &area);
+}
+
+}  // namespace
+
 int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
                    const JoinControl* control) {
   for (int32_t i = 0; i < control->keyCount; ++i) {
@@ -803,7 +857,12 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
       r = x < y ? -1 : x > y ? 1 : 0;
     } else if (item.numberText != nullptr) {
       void* area = item.numberText;
-      r = vh_compare_edited_numeric(a.value, b.value, &a.length, &b.length, &area);
+      const ForeignNumberText* wideRight = control->right->keys[i].wideNumbers;
+      if (item.wideNumbers == nullptr && wideRight == nullptr) {
+        r = vh_compare_edited_numeric(a.value, b.value, &a.length, &b.length, &area);
+      } else {
+        r = compareWideNumbers(a, item.wideNumbers, b, wideRight, area);
+      }
     } else if (item.valueRoutine == &vh_compare_datetime_key) {
       // Each side's values are read by its own mask.
       r = vh_compare_datetimes_of_two_masks(a.value, a.length, item.valueParameter, b.value,

@@ -966,6 +966,11 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
       if (source->delimitedPosition[4] >= 0) {
         source->delimitedPosition[4] = (source->delimitedPosition[4] + 1) * width - 1;
       }
+      // Numbers compare as the characters they spell, as the side's sort compares them.
+      if (source->dataType == kTypeEditedNumeric) {
+        source->wideNumbers =
+            vh_foreign_number_text(scan->encoding, &vh_compare_edited_numeric, nullptr);
+      }
     }
     source->nullIfEmpty = field->layout.nullIndication == kNullIfEmpty ? 1 : 0;
     // Text null when blank: blank values are absent too, as the side's sort orders them.

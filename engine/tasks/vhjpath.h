@@ -68,6 +68,10 @@ struct JoinKeyItem {
   // Edited numerics (numbers written as text) compare by value through this digit table
   // (vh_compare_edited_numeric); none for other types.
   NumericTextWorkArea* numberText;
+  // Edited numerics of a delimited field of two- or four-byte characters: the form its values'
+  // characters are read in as ASCII text before they compare (vh_foreign_number_ascii); none
+  // for values written in ASCII.
+  const struct ForeignNumberText* wideNumbers;
   // Keys read by value as the side's sort compares them where they lie: a datetime by its
   // mask's reader (vh_datetime_key_parameter), a display decimal with a sign at a fixed place
   // (vh_compare_sign_decimal), a number in scientific notation (vh_compare_scientific_key) and

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/vherrframe.h"
@@ -22,6 +23,7 @@
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/language/vhdte.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/fields/CountedGroups.h"
@@ -617,6 +619,35 @@ void makeCounts(const CountSetUp& setUp, SummaryControl* control) {
   std::copy(setUp.terms.begin(), setUp.terms.end(), control->countTerms);
 }
 
+// Edited numerics at a fixed place in records of two- or four-byte characters (every source of
+// the task written in UTF-16 or UTF-32): each is read as its characters in one byte each and
+// written back as characters of the encoding, its place holding its bytes over the width of
+// them. The width and the byte of an ASCII character's code go to the control.
+void convertWideEdited(const TaskDefinition* task, SummaryControl* control) {
+  int32_t width = 0;
+  int32_t low = 0;
+  switch (vh_sources_encoding(task)) {
+    case kEncodingUtf16:
+    case kEncodingUtf16BE: width = 2; low = 1; break;
+    case kEncodingUtf16LE: width = 2; break;
+    case kEncodingUtf32:
+    case kEncodingUtf32BE: width = 4; low = 3; break;
+    case kEncodingUtf32LE: width = 4; break;
+    default: return;
+  }
+  for (SummaryField* f = control->fields; f != nullptr; f = f->next) {
+    if (f->variableField != 0 || f->dataType != kTypeEditedNumeric || f->length < width)
+      continue;
+    f->convertsEditedByConverter = 1;
+    f->narrowText = static_cast<unsigned char*>(smZeroed(f->length + 1));
+    f->textWork = static_cast<char*>(smZeroed(f->length + 1));
+    std::memset(f->padCharacter, 0, sizeof f->padCharacter);
+    f->padCharacter[low] = f->padByte;
+    control->charWidth = width;
+    control->charLow = low;
+  }
+}
+
 }  // namespace
 
 SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary,
@@ -737,6 +768,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       placeByCount(task, &counts, control, f, field);
     }
   }
+  convertWideEdited(task, control);
   makeCounts(counts, control);
   // Averages are divided once, at the merge, over every value of the group; records whose
   // fields have no fixed place are folded in phase 1 only while their fields keep their widths.
@@ -784,8 +816,8 @@ SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint
   f->dataType = dataType;
   f->position = position;
   f->length = length;
-  f->integerDigits = -1;
-  f->fractionDigits = -1;
+  f->editInfo.integerDigits = -1;
+  f->editInfo.fractionDigits = -1;
   f->nullPosition = -1;
   f->newNullPosition = -1;
   f->newHeld = 1;

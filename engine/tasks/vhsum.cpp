@@ -306,8 +306,9 @@ int32_t editedWidth(const SummaryField* f, const unsigned char* value, int32_t l
   int32_t significant = integer;
   const unsigned char* digits = value + 3;
   while (significant > 1 && digits[integer - significant] == '0') --significant;
-  const int32_t fraction = f->fractionDigits >= 0 ? f->fractionDigits : length - 3 - integer;
-  const int32_t shown = f->integerDigits >= 0 ? f->integerDigits : significant;
+  const int32_t fraction =
+      f->editInfo.fractionDigits >= 0 ? f->editInfo.fractionDigits : length - 3 - integer;
+  const int32_t shown = f->editInfo.integerDigits >= 0 ? f->editInfo.integerDigits : significant;
   return shown + (fraction > 0 ? fraction + 1 : 0) + (value[0] == 0 ? 1 : 0);
 }
 
@@ -345,7 +346,8 @@ int32_t shownWidth(const SummaryField* f, const unsigned char* value, int32_t le
     // Written without a width to keep (editedText), a value of no integer digits shows the zero
     // before its point.
     const int32_t integer = (value[1] << 8) | value[2];
-    return editedWidth(f, value, length) + (f->integerDigits < 0 && integer == 0 ? 1 : 0);
+    return editedWidth(f, value, length) +
+           (f->editInfo.integerDigits < 0 && integer == 0 ? 1 : 0);
   }
   double shown = 0;
   std::memcpy(&shown, value, sizeof shown);
@@ -745,6 +747,12 @@ bool roomToWiden(const SummaryControl* c, bool follows, int64_t after) {
          c->expansionBuffer.available >= rebuiltSpan(c, after);
 }
 
+// The characters a field at a fixed place holds: its bytes, or for an edited numeric converted
+// from two- or four-byte characters its bytes over the encoding's width.
+int32_t placeCharacters(const SummaryControl* c, const SummaryField* f) {
+  return f->convertsEditedByConverter != 0 ? f->length / c->charWidth : f->length;
+}
+
 // Decides the fold of the record whose values were taken: false when an addition would overflow
 // or a summed edited numeric would no longer fit its field.
 bool decideFold(SummaryControl* c) {
@@ -798,7 +806,7 @@ bool decideFold(SummaryControl* c) {
             f->lengthAfter = std::max(f->lengthAfter,
                                       bytesOf(c, f, shownWidth(f, f->sumResult, f->sumLength)));
           } else if (f->function == kTotal &&
-                     editedWidth(f, f->sumResult, f->sumLength) > f->length) {
+                     editedWidth(f, f->sumResult, f->sumLength) > placeCharacters(c, f)) {
             return false;
           }
         } else {
@@ -917,7 +925,8 @@ const char* editedText(const SummaryField* f, const unsigned char* value, int32_
                        int32_t* textLength) {
   constexpr int32_t room = kEditedTextBytes - 1;
   char* work = f->textWork;
-  vhextoen(value, valueLength, work, room, f->integerDigits, f->fractionDigits, nullptr, 0);
+  vhextoen(value, valueLength, work, room, f->editInfo.integerDigits,
+           f->editInfo.fractionDigits, nullptr, 0);
   int32_t i = 0;
   while (i < room && work[i] == ' ') ++i;
   *textLength = room - i;
@@ -944,6 +953,28 @@ void writeWidened(const SummaryControl* c, const SummaryField* f, unsigned char*
     std::memset(at, 0, static_cast<size_t>(w));
     at[c->charLow] = static_cast<unsigned char>(text[i]);
   }
+}
+
+// Writes an edited numeric converted from two- or four-byte characters into its fixed place:
+// the summed value edited as one-byte text, or the value kept as such text (minimum, maximum,
+// first, last), right-aligned after pad characters and written as characters of the encoding;
+// a null value as pad characters.
+void writeConvertedEdited(const SummaryControl* c, SummaryField* f, const unsigned char* value,
+                          int32_t valueLength, unsigned char* at) {
+  const int32_t chars = placeCharacters(c, f);
+  f->outText = nullptr;
+  f->outWidth = chars * c->charWidth;
+  if (f->accumulatedPresent != 0 && exactDecimal(f)) {
+    vhextoen(value, valueLength, f->textWork, chars, f->editInfo.integerDigits,
+             f->editInfo.fractionDigits, nullptr, 0);
+    f->outText = f->textWork;
+    f->outLength = chars;
+  } else if (f->accumulatedPresent != 0) {
+    f->outText = reinterpret_cast<const char*>(value);
+    f->outLength = valueLength;
+  }
+  writeWidened(c, f, at);
+  // Bytes past the last whole character are left as they are.
 }
 
 // Writes what a field without a fixed place shows into width bytes at at: numbers right-aligned
@@ -1173,7 +1204,9 @@ unsigned char* writeSummary(SummaryControl* c) {
         if (f->outWidth != f->length) reshaped = true;
         continue;
       }
-      if (f->accumulatedPresent == 0) {
+      if (f->convertsEditedByConverter != 0) {
+        writeConvertedEdited(c, f, value, valueLength, reinterpret_cast<unsigned char*>(at));
+      } else if (f->accumulatedPresent == 0) {
         if (f->bitLength > 0) {
           static const unsigned char zeros[8] = {};
           moveSummaryBits(zeros, 0, reinterpret_cast<unsigned char*>(at), f->bitOffset,
@@ -1188,8 +1221,8 @@ unsigned char* writeSummary(SummaryControl* c) {
         moveSummaryBits(value, 0, reinterpret_cast<unsigned char*>(at), f->bitOffset,
                         f->bitLength);
       } else if (exactDecimal(f)) {
-        vhextoen(value, valueLength, at, f->length, f->integerDigits, f->fractionDigits,
-                 nullptr, 0);
+        vhextoen(value, valueLength, at, f->length, f->editInfo.integerDigits,
+                 f->editInfo.fractionDigits, nullptr, 0);
       } else if (f->outbound != nullptr) {
         // A widened average fits its field: its magnitude is at most the group's largest.
         // Scientific notation is written as far as the field shows it (its text shortened
@@ -1211,7 +1244,8 @@ unsigned char* writeSummary(SummaryControl* c) {
       }
     }
   }
-  if (c->extensionOut != nullptr) c->extensionOutLength = vhavgext_write(c->extensionOut, c);
+  if (c->extensionBuffer != nullptr)
+    c->extensionLengthUsed = vhavgext_write(c->extensionBuffer, c);
   c->changed = 0;
   c->growth = 0;
   c->state->summaryOpen = 0;
@@ -1361,7 +1395,8 @@ bool plainTotalFields(const SummaryControl* c) {
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
     if (++n > kMostPlainFields || f->function != kTotal || f->dataType != kEdited ||
         f->variableField != 0 || f->nullKind != 0 || f->nullPosition >= 0 ||
-        f->bitLength != 0 || f->integerDigits != -1 || f->fractionDigits != -1 ||
+        f->bitLength != 0 || f->editInfo.integerDigits != -1 ||
+        f->editInfo.fractionDigits != -1 || f->convertsEditedByConverter != 0 ||
         f->length > kLongestBinaryTotal) {
       return false;
     }
@@ -1371,7 +1406,7 @@ bool plainTotalFields(const SummaryControl* c) {
 
 // No extension of averages travels with the records now folded (they change record by record).
 bool noExtensions(const SummaryControl* c) {
-  return c->extensionIn == nullptr && c->extensionOut == nullptr &&
+  return c->extensionIn == nullptr && c->extensionBuffer == nullptr &&
          c->extensionRecordIn == nullptr;
 }
 
@@ -1559,8 +1594,8 @@ int32_t plainDelimitedFields(const SummaryControl* c) {
     if (++n > kMostPlainFields || f->function != kTotal || f->dataType != kEdited ||
         f->variableField == 0 || f->toRecordEnd != 0 || f->sourceWords != nullptr ||
         f->delimitedSpan != 0 || f->countPlaced != 0 || f->nullKind != 0 ||
-        f->bitLength != 0 || f->integerDigits != -1 || f->fractionDigits != -1 ||
-        f->accumulatorLength - 4 <= kLongestBinaryTotal) {
+        f->bitLength != 0 || f->editInfo.integerDigits != -1 ||
+        f->editInfo.fractionDigits != -1 || f->accumulatorLength - 4 <= kLongestBinaryTotal) {
       return 0;
     }
   }

@@ -122,8 +122,11 @@ struct SummaryField {
   int32_t length;           // bytes (bit fields: the bytes their bits touch)
   int32_t bitOffset;        // bit fields: first bit in the first byte (0 the high-order bit)
   int32_t bitLength;        // bit fields: their bits; 0 for fields of whole bytes
-  int32_t integerDigits;    // edited numerics: digits the field is written with, -1 its own
-  int32_t fractionDigits;
+  // Edited numerics: the integer and fraction digits the field is written with (-1 its own).
+  struct {
+    int32_t integerDigits;
+    int32_t fractionDigits;
+  } editInfo;
   uint32_t accumulatorType; // the field's own type, 16 summed as an exact decimal value, or
                             // the type it is summed in (inbound)
   int32_t accumulatorLength;
@@ -198,6 +201,10 @@ struct SummaryField {
   // blank a null value is written with (its bytes, nullFillLength of them); 0 for any other.
   uint8_t nullFill[4];
   int32_t nullFillLength;
+  // An edited numeric at a fixed place in records of two- or four-byte characters: read as its
+  // characters in one byte each (narrowText), summed as any edited numeric, and written back as
+  // characters of the encoding (its place holds length / SummaryControl::charWidth of them).
+  uint32_t convertsEditedByConverter;
   SummaryField* next;
 };
 
@@ -270,12 +277,13 @@ struct SummaryControl {
   // sequence number and key area), which a rebuilt or parked record keeps.
   const struct KeyAreaPlan* keyArea;
   int32_t recordFront;
-  // Averages folded again at a coarser level (engine/execution/vhAvgExt.h): when extensionOut
-  // is set, each summary record written leaves its averages' counts and sums there (its length
-  // in extensionOutLength); when extensionIn is set, the next record whose values are taken
-  // reads its averages from it instead of from its fields (consumed by that record).
-  unsigned char* extensionOut;
-  int32_t extensionOutLength;
+  // Averages folded again at a coarser level (engine/execution/vhAvgExt.h): when
+  // extensionBuffer is set, each summary record written leaves its averages' counts and sums
+  // there (the bytes it takes in extensionLengthUsed); when extensionIn is set, the next record
+  // whose values are taken reads its averages from it instead of from its fields (consumed by
+  // that record).
+  unsigned char* extensionBuffer;
+  int32_t extensionLengthUsed;
   const unsigned char* extensionIn;
   int32_t extensionInLength;
   // vhsum_fold_record only: the extension of the record folded in (the open record's is
@@ -290,7 +298,9 @@ struct SummaryControl {
 // end), bit fields, or delimited fields (character data, also over several delimited fields;
 // edited numerics, numbers in scientific notation and datetimes of one field), each possibly
 // nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
-// the run with message 1402. A header field the sources' headers place apart is read in each
+// the run with message 1402. Edited numerics at a fixed place in records of two- or four-byte
+// characters (every source written in UTF-16 or UTF-32) are read and written as the characters
+// they spell (SummaryField::convertsEditedByConverter). A header field the sources' headers place apart is read in each
 // record where its own source's header puts the name (empty where that header lacks it); a
 // summary record whose source lacks it takes no value for it, and a record whose source has it
 // closes that group (942 at the merge). The geometry words are the caller's to set. integratedSummary asks
@@ -447,7 +457,7 @@ bool vhsum_binary_totals_cut(const SummaryControl* control, const int64_t* total
 
 // Writes into extension (vhavgext_length bytes) the averages of a group of the one stored
 // record: its values counted once, or counts of 0 when they cannot be taken. A fold into the
-// record then reads it through extensionIn and writes it back through extensionOut.
+// record then reads it through extensionIn and writes it back through extensionBuffer.
 void vhsum_start_extension(SummaryControl* control, unsigned char* record,
                            unsigned char* extension);
 

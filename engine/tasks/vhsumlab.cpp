@@ -9,15 +9,18 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/MessageFormatting/MessageRecord.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhsmallutil.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/sort/vhkeyarea.h"
@@ -251,6 +254,51 @@ void encodeDelimitedLabels(SummaryLabels* labels, int32_t encoding) {
   }
 }
 
+// Records of two or four bytes a character (every source of the task written in UTF-16 or
+// UTF-32): the encoding, else 0.
+int32_t wideRecordsEncoding() {
+  const int32_t encoding = vh_sources_encoding(vhctx()->firstTask);
+  return encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE ? encoding : 0;
+}
+
+// The label of a text field at a fixed place (character data, an edited numeric) in records of
+// two or four bytes a character: its text (the task's characters, the label the field's length
+// in bytes long) taken as characters of the records' encoding, as many as the field holds whole,
+// and the encoding's blank behind them. A text the encoding cannot hold ends the run with message
+// 2425.
+void encodeFixedLabel(SummaryLabelField* field, int32_t encoding) {
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  converter->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0,
+                              field->length, false, 0, false);
+  struct Release {
+    UnicodeConverterOfVarnholt* converter;
+    ~Release() { converter->release(); }
+  } release{converter};
+  const char* blank = nullptr;
+  int32_t width = 0;
+  if (!converter->tryConvert(" ", 1, &blank, &width) || width <= 0) vhinterr("vhsmini", 12);
+  unsigned char space[4] = {};
+  std::memcpy(space, blank, static_cast<size_t>(std::min(width, 4)));
+  const auto* text = reinterpret_cast<const char*>(field->labelBuffer);
+  int32_t length = field->length;
+  while (length > 0 && text[length - 1] == static_cast<char>(kLabelBlank)) --length;
+  const char* encoded = nullptr;
+  int32_t encodedLength = 0;
+  // The label was cut to the field's bytes: a character cut there is left out.
+  int32_t cut = 0;
+  while (!converter->tryConvert(text, length - cut, &encoded, &encodedLength)) {
+    if (++cut > 3 || cut > length) {
+      const char* name = CharacterEncodingHelper::getEncodingName(kEncodingLocal);
+      vhperr_raise(kMsgLabelNotEncoded, 1024, 2, kInsertText, text, length, kInsertText, name,
+                   static_cast<int>(std::strlen(name)));
+    }
+  }
+  const int32_t kept = std::min(encodedLength, field->length / width * width);
+  std::memcpy(field->labelBuffer, encoded, static_cast<size_t>(kept));
+  for (int32_t at = kept; at < field->length; ++at)
+    field->labelBuffer[at] = space[(at - kept) % width];
+}
+
 // The delimiters the records' delimited dimensions are found by: the inputs'; when the sources'
 // delimiters differ, each source's as well (a source without delimiters of its own is read with
 // the first's, as its keys and summary fields are). Records of two or four bytes a character
@@ -438,6 +486,11 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     field->labelValueIndex = vh_hierarchy_label_index(d, dimensions);
     if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
     prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings);
+    if ((part->positional.dataType == kCharacterType ||
+         part->positional.dataType == kEditedNumericType) &&
+        part->positional.formatSettings == nullptr) {
+      if (const int32_t encoding = wideRecordsEncoding()) encodeFixedLabel(field, encoding);
+    }
     *tail = field;
     tail = &field->next;
   }

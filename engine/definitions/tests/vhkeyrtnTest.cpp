@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/definitions/vhkeyrtn.h"
 
 namespace {
@@ -42,6 +43,48 @@ TEST(EditedNumericCompare, OrdersByValueUnderDotDecimalAndCommaGrouping) {
         << c.a << " vs " << c.b;
     EXPECT_EQ(compareWith(&vh_compare_edited_numeric, c.b, c.a, &area), -c.expected)
         << c.b << " vs " << c.a;
+  }
+}
+
+// The text as characters of UTF-16 (2 bytes) or UTF-32 (4), low byte first or last.
+std::string wide(const std::string& text, int unit, bool bigEndian) {
+  std::string out;
+  for (char c : text) {
+    std::string character(static_cast<size_t>(unit), '\0');
+    character[bigEndian ? unit - 1 : 0] = c;
+    out += character;
+  }
+  return out;
+}
+
+TEST(ForeignNumberTextCompare, WideNumbersCompareAsTheirCharactersAtAnyLength) {
+  NumericTextWorkArea area;
+  vh_numeric_text_area_init(&area, '.', ',', 0);
+  // Values of varying length longer than the 512 characters read: their leading blanks are
+  // passed first, so that their digits are read.
+  const std::string blanks(600, ' ');
+  const std::vector<Case> cases = {
+      {"12", "9", 1},          {" -1.5", "-1.50", 0},  {blanks + "12", "9", 1},
+      {blanks + "-3", "-2", -1}, {blanks + "7", "7.0", 0}, {"", "0", 0},
+  };
+  const struct {
+    int32_t encoding;
+    int unit;
+    bool bigEndian;
+  } forms[] = {{kEncodingUtf16LE, 2, false}, {kEncodingUtf16BE, 2, true},
+               {kEncodingUtf32LE, 4, false}, {kEncodingUtf32BE, 4, true}};
+  for (const auto& form : forms) {
+    ForeignNumberText* text =
+        vh_foreign_number_text(form.encoding, &vh_compare_edited_numeric, &area);
+    ASSERT_NE(text, nullptr);
+    for (const Case& c : cases) {
+      const std::string a = wide(c.a, form.unit, form.bigEndian);
+      const std::string b = wide(c.b, form.unit, form.bigEndian);
+      EXPECT_EQ(compareWith(&vh_compare_foreign_number_text, a, b, text), c.expected)
+          << form.encoding << ": " << c.a.size() << " characters vs " << c.b;
+      EXPECT_EQ(compareWith(&vh_compare_foreign_number_text, b, a, text), -c.expected)
+          << form.encoding << ": " << c.b << " vs " << c.a.size() << " characters";
+    }
   }
 }
 

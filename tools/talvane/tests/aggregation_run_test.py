@@ -2222,6 +2222,42 @@ def wide_delimited_labels(work):
         fail("a label the task's locale cannot give", f"status {status}, {ids}\n{out[-3000:]}")
 
 
+def wide_fixed_labels_and_totals(work):
+    """A ROLLUP over a dimension at a fixed place in records of two or four bytes a character
+    (UTF-16 and UTF-32 of either byte order) totalling an edited numeric at a fixed place: the
+    totals are read and written as the characters they spell, the label as characters of the
+    records' encoding followed by its blanks, against a GROUP BY reference computed here."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(53)
+    rows = [("k%d" % rng.randrange(9), rng.randrange(-999, 9999)) for _ in range(3000)]
+    want = collections.Counter()
+    for k in {k for k, _ in rows}:
+        want[(k, sum(v for kk, v in rows if kk == k))] += 1
+    want[("Z ", sum(v for _, v in rows))] += 1
+    text = "".join("%s%8d\u0920\n" % row for row in rows)
+    for encoding, codec, width in (("UTF-16LE", "utf-16-le", 2), ("UTF-16BE", "utf-16-be", 2),
+                                   ("UTF-32LE", "utf-32-le", 4), ("UTF-32BE", "utf-32-be", 4)):
+        with open(os.path.join(work, "wide.txt"), "wb") as f:
+            f.write(text.encode(codec))
+        status, ids, out = run(work, f"/INFILE wide.txt STREAM LF ENCODING {encoding}\n"
+                               f"/FIELDS k 1 CHARACTER {2 * width}, "
+                               f"v {2 * width + 1} EN {8 * width}\n"
+                               "/DIMENSIONSET S ROLLUP (k) ALLVALUELABELS k 'Z'\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL v\n"
+                               f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+        case = f"wide fixed label and totals {encoding}"
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            lines = f.read().decode(codec, "replace").splitlines()
+        got = collections.Counter((line[:2], int(line[2:10])) for line in lines
+                                  if line[2:10].strip().lstrip("-").isdigit())
+        if got != want or len(lines) != len(want):
+            fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
 def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
     grouping set that drops the bits shows its label there (a bit string, shorter ones followed
@@ -2490,7 +2526,7 @@ def main():
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
-              wide_delimited_labels,
+              wide_delimited_labels, wide_fixed_labels_and_totals,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe, rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,

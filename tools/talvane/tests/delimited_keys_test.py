@@ -394,6 +394,80 @@ def enclosed_weighed_keys(work):
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
+WIDE_ENCODINGS = (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"), ("UTF-32LE", "utf-32-le"),
+                  ("UTF-32BE", "utf-32-be"))
+
+
+def wide_number_keys(work):
+    """Edited-numeric keys over delimited fields of UTF-16 and UTF-32 records compare by value,
+    as the characters they spell: generated lines decoded equal GNU sort -s -n of the same lines
+    in UTF-8, in memory and through sortwork; enclosed values, values with blanks, empty and
+    blank values of a key null when empty order as over the UTF-8 form."""
+    rng = random.Random(53)
+    lines = lines_for(rng, 20000)
+    text = "".join(line + "\n" for line in lines)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write(text)
+    for encoding, codec in WIDE_ENCODINGS:
+        with open(os.path.join(work, codec + ".txt"), "wb") as f:
+            f.write(text.encode(codec))
+    for name, keys, options in KEY_CASES:
+        if "number" not in name:
+            continue
+        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
+                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                             check=True).stdout
+        for encoding, codec in WIDE_ENCODINGS:
+            for memory_name, memory in MEMORY:
+                case = f"wide {name} {encoding} {memory_name}"
+                status, err = run(work, f"{memory}/INFILE {codec}.txt STREAM LF "
+                                  f"FIELDSEPARATOR \",\" ENCODING {encoding}\n"
+                                  "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
+                                  f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF "
+                                  f"ENCODING {encoding}\n", {})
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    got = f.read().decode(codec).encode()
+                if got != gnu:
+                    fail(case, "differs from GNU sort")
+    # Enclosed values (a separator inside one), blanks around digits, empty and blank values of
+    # a key null when empty, and a character whose low byte is a digit's.
+    table = ['a,"1,5"', "b,  12", "c,", "d,-3", "e,\u0931", 'f,"  -0.5"', "g,   ", "h,12.0",
+             "i,7", 'j,""', "k,0.25"]
+    table = table * 3 + ["%s%d,%s" % (line[0], n, line[2:]) for n, line in
+                         enumerate(rng.sample(table, len(table)))]
+    layouts = [("/DELIMITEDRECORDLAYOUT d { a, n EN NULLIFEMPTY }\n", "/KEYS n\n"),
+               ("/DELIMITEDRECORDLAYOUT d { a, n EN NULLIFEMPTY }\n", "/KEYS n DESCENDING\n"),
+               ("/DELIMITEDRECORDLAYOUT d { a, n EN }\n", "/KEYS n, a\n")]
+    source = "/INFILE t.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING @\n"
+    for layout, keys in layouts:
+        for memory_name, memory in MEMORY:
+            with open(os.path.join(work, "t.txt"), "w", encoding="utf-8") as f:
+                f.write("".join(line + "\n" for line in table))
+            body = layout + keys + "/STABLE\n/OUTFILE out.txt OVERWRITE STREAM LF ENCODING @\n"
+            status, err = run(work, memory + (source + body).replace("@", "UTF-8"), {})
+            with open(os.path.join(work, "out.txt"), encoding="utf-8") as f:
+                reference = f.read()
+            if status != 0 or sorted(reference.splitlines()) != sorted(table):
+                fail(f"wide table {keys.strip()} over UTF-8", f"status {status}: {err}")
+                continue
+            for encoding, codec in WIDE_ENCODINGS:
+                case = (f"wide table {keys.strip()} {layout.split('{')[1].strip()} {encoding} "
+                        f"{memory_name}")
+                with open(os.path.join(work, "t.txt"), "wb") as f:
+                    f.write("".join(line + "\n" for line in table).encode(codec))
+                status, err = run(work, memory + (source + body).replace("@", encoding), {})
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    got = f.read().decode(codec)
+                if got != reference:
+                    fail(case, f"{got!r} != {reference!r}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -405,13 +479,16 @@ def main():
         unsized_keys(work)
         folded_keys_as_gnu_sort(work)
         enclosed_weighed_keys(work)
+        wide_number_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +
-             2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS))
+             2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
+             3 * len(WIDE_ENCODINGS) * len(MEMORY) +
+             3 * len(WIDE_ENCODINGS) * len(MEMORY))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

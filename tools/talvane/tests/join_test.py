@@ -250,6 +250,55 @@ WIDE_ENCODINGS = (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"), ("UTF-32
                   ("UTF-32BE", "utf-32-be"))
 
 
+def wide_number_keys_pair_by_value(work):
+    """Edited-numeric keys over delimited fields of UTF-16 and UTF-32 sides pair by value, as the
+    characters they spell: "9", " 9" and "9.0" pair, so do enclosed values, and blank values of
+    keys null when empty pair with each other only (as two absent keys do). A table and 4,000 x
+    1,000 generated records give python3's Decimal pairs, as over the UTF-8 form, under every
+    choice of method."""
+    from decimal import Decimal
+    rng = random.Random(5353)
+    cases = [
+        (["9,L1", " 9,L2", '"1.5",L3', "-0.5,L4", "  ,L5", "7,L6", "12,L7"],
+         ["9.0,R1", "09,R2", "1.50,R3", '"  -0.50",R4', ",R5", "8,R6", "12.000,R7", " 9 ,R8"]),
+        (["%s,L%d" % (rng.choice(["%d" % v, " %d" % v, "%d.0" % v, "-%d.5" % v]), i)
+          for i, v in enumerate(rng.randrange(300) for _ in range(4000))],
+         ["%s,R%d" % (rng.choice(["%d" % v, "%d.00" % v, "-%d.50" % v]), i)
+          for i, v in enumerate(rng.randrange(300) for _ in range(1000))]),
+    ]
+    settings = [{}, {"TLV_HIGH_SPEED_JOIN": "2"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}]
+
+    def key(line):
+        text = line.rsplit(",", 1)[0].strip('"').strip()
+        return Decimal(text) if text else None
+
+    def task(encoding):
+        form = f"STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING {encoding}\n"
+        return (f"/INFILE left.txt {form}/JOINKEYS lk\n/INFILE right.txt {form}/JOINKEYS rk\n"
+                "/DELIMITEDRECORDLAYOUT l { lk EN NULLIFEMPTY, lp }\n"
+                "/DELIMITEDRECORDLAYOUT r { rk EN NULLIFEMPTY, rp }\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+
+    for n, (left, right) in enumerate(cases):
+        expected = sorted(l.rsplit(",", 1)[1] + r.rsplit(",", 1)[1] for l in left for r in right
+                          if key(l) == key(r))
+        for encoding, codec in (("UTF-8", "utf-8"),) + WIDE_ENCODINGS:
+            for side, lines in (("left", left), ("right", right)):
+                with open(os.path.join(work, side + ".txt"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+            for setting in settings:
+                label = f"wide number keys {n} {encoding} {setting}"
+                status, err = run(work, task(encoding), setting)
+                if status != 0:
+                    fail(label, err)
+                    continue
+                got = sorted(read(os.path.join(work, "out.txt")).decode(codec).splitlines())
+                if got != expected:
+                    fail(label, f"differs from python3's pairs: {got[:8]} {expected[:8]}")
+
+
 def wide_delimited_sides_pair_as_their_text(work):
     """Sides of delimited records of two- and four-byte characters, keys holding characters with
     a comma, quote, LF or CR byte inside them, keys with and without trailing blanks, enclosed
@@ -1755,6 +1804,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_keeps_the_left_order, hash_join_holds_repeated_keys_across_chunks,
              sides_of_varying_records_read_in_batches,
              every_method_gives_the_same_pairs, wide_delimited_sides_pair_as_their_text,
+             wide_number_keys_pair_by_value,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, hash_join_counts_what_the_held_side_read,
              numbers_as_text_pair_by_value,

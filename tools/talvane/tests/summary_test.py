@@ -870,6 +870,87 @@ def wide_delimited_fields(work):
                 fail(case, f"differs from the UTF-8 run: {wrong}")
 
 
+def wide_fixed_edited_numerics(work):
+    """Edited numerics at a fixed place in records of two- and four-byte characters, by every
+    function, stable, in memory and over sortwork: each is read as the characters it spells and
+    written back as characters of the encoding, so the output, decoded, holds the lines of the
+    same task over the one-byte form (its texts spelled in ASCII letters), whose totals equal
+    python3's Decimal sums. A 2-character total that overflows keeps two records of its key, as
+    over the one-byte form. Texts hold characters with a blank, digit or point byte inside them,
+    so a field read byte by byte breaks it."""
+    from decimal import Decimal
+    rng = random.Random(530)
+    odd = "\u2020\u3039\u202e\u0920\u00e9"
+    plain = "VWXYZ"
+    lines, totals = [], {}
+    for i in range(40000):
+        key = "k%02d%s" % (rng.randrange(50), odd[rng.randrange(len(odd))])
+        amount = rng.choice(["%d" % rng.randrange(1000), "-%d.%d" % (rng.randrange(1000), i % 10),
+                             "", "%d.25" % rng.randrange(10)])
+        if amount:
+            totals[key] = totals.get(key, Decimal(0)) + Decimal(amount)
+        note = "".join(rng.choice(odd) for _ in range(3))
+        lines.append("%s%10s%s" % (key, amount, note))
+    to_plain = str.maketrans(odd, plain)
+    to_odd = str.maketrans(plain, odd)
+    with open(os.path.join(work, "in.txt"), "w", encoding="ascii") as f:
+        f.write("".join(line.translate(to_plain) + "\n" for line in lines))
+    for _, codec in WIDE_ENCODINGS:
+        with open(os.path.join(work, codec + ".txt"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines).encode(codec))
+
+    def task(source, encoding, width, function, memory, length=10):
+        return (f"{memory}/INFILE {source} STREAM LF ENCODING {encoding}\n"
+                f"/FIELDS k 1 CHARACTER {4 * width}, v {4 * width + 1} EN {length * width}\n"
+                f"/KEYS k\n/STABLE\n/SUMMARIZE {function} v\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    runs = [("TOTAL", ""), ("TOTAL", spill), ("AVERAGE", spill), ("MAXIMUM", ""),
+            ("MINIMUM", spill), ("FIRST", ""), ("LAST", spill)]
+    for function, memory in runs:
+        label = f"wide fixed {function} {memory!r}"
+        status, err = run(work, task("in.txt", "UTF-8", 1, function, memory))
+        if status != 0:
+            fail(f"{label} over one byte", err)
+            continue
+        # Keys order by their encoding's bytes: the lines are compared as sets.
+        with open(os.path.join(work, "out.txt"), encoding="ascii") as f:
+            reference = sorted(line.translate(to_odd) for line in f.read().splitlines())
+        if function == "TOTAL":
+            got = {line[:4]: Decimal(line[4:14]) for line in reference if line[4:14].strip()}
+            if got != totals:
+                fail(f"{label} over one byte", "differs from python3's Decimal sums")
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            status, err = run(work, task(codec + ".txt", encoding, width, function, memory))
+            if status != 0 or "SHSUM" in err:
+                fail(f"{label} {encoding}", err)
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = sorted(f.read().decode(codec).splitlines())
+            if got != reference:
+                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference)
+                             if g != r)
+                fail(f"{label} {encoding}", f"differs from the one-byte run: {wrong}")
+    # A total of two characters that overflows: the key keeps the total before the overflow and
+    # the record that did not fit.
+    small = ["a  60\u2020", "a  50\u3039", "b   7\u2020", "b   2\u2020"]
+    expected = ["a  60\u2020", "a  50\u3039", "b   9\u2020"]
+    for encoding, codec in WIDE_ENCODINGS:
+        width = 2 if "16" in codec else 4
+        with open(os.path.join(work, "small.txt"), "wb") as f:
+            f.write("".join(line + "\n" for line in small).encode(codec))
+        status, err = run(work, (
+            f"/INFILE small.txt STREAM LF ENCODING {encoding}\n"
+            f"/FIELDS k 1 CHARACTER {width}, v {3 * width + 1} EN {2 * width}\n/KEYS k\n"
+            f"/SUMMARIZE TOTAL v\n/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"))
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            got = f.read().decode(codec).splitlines()
+        if status != 1 or "(SOVFL)" not in err or got != expected:
+            fail(f"wide fixed overflow {encoding}", f"status {status}: {got!r} {err}")
+
+
 def fields_nullable_by_the_task(work):
     """A field nullable by the task's setting (TASKSETTING) is null when empty if /NULLIF takes
     its type's class and an ordinary value otherwise: a table of fixed and delimited cases, then
@@ -1579,6 +1660,7 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
+             wide_fixed_edited_numerics,
              fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
