@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 #include "common/DatabaseIo/ColumnFormat.h"
 #include "common/DatabaseIo/ColumnInformation.h"
@@ -71,6 +72,10 @@ constexpr int kMsgEncryptedTablespace = 2757;   // ours
 
 // Records of one call at most this many bytes together.
 constexpr uint32_t kBytesPerCall = 4194304;
+// The block road finds the plain rows of a block 256 at a time, or fewer when they have more
+// than four columns up to the last one read (at most 1024 column offsets).
+constexpr uint32_t kPlainRowsAtOnce = 256;
+constexpr uint32_t kPlainColumnsAtOnce = 1024;
 // A text of a place of at most this many bytes may be written by whole 16-byte moves.
 constexpr uint32_t kWideTextMost = 32;
 
@@ -370,7 +375,41 @@ void Oci8DirectReadSqlStatement::preparePlainRecords() {
     wide.indicator = step.hasIndicator ? step.indicator.offset : step.place.offset;
     if (end > length) plainOverrun_ = std::max(plainOverrun_, end - length);
   }
-  plainColumns_.resize(lastPosition_ + 1);
+  // Records of one to three fields, every one a text that may be written wide, have a writer
+  // of their own for each width of each field.
+  wideRowsWriter_ = nullptr;
+  uint32_t choice = 0;
+  for (const WideStep& wide : wideSteps_) {
+    if (wide.width == 0) choice = ~0u;
+    choice = choice * 2 + (wide.width == 32 ? 1 : 0);
+  }
+  if (choice != ~0u && choice < 8) {
+    static constexpr WideRowsWriter kOne[] = {&writeWideRows<16>, &writeWideRows<32>};
+    static constexpr WideRowsWriter kTwo[] = {&writeWideRows<16, 16>, &writeWideRows<16, 32>,
+                                              &writeWideRows<32, 16>, &writeWideRows<32, 32>};
+    static constexpr WideRowsWriter kThree[] = {
+        &writeWideRows<16, 16, 16>, &writeWideRows<16, 16, 32>, &writeWideRows<16, 32, 16>,
+        &writeWideRows<16, 32, 32>, &writeWideRows<32, 16, 16>, &writeWideRows<32, 16, 32>,
+        &writeWideRows<32, 32, 16>, &writeWideRows<32, 32, 32>};
+    switch (wideSteps_.size()) {
+      case 1:
+        wideRowsWriter_ = kOne[choice];
+        break;
+      case 2:
+        wideRowsWriter_ = kTwo[choice];
+        break;
+      case 3:
+        wideRowsWriter_ = kThree[choice];
+        break;
+      default:
+        break;
+    }
+  }
+  plainRowsAtOnce_ =
+      std::clamp<uint32_t>(kPlainColumnsAtOnce / (lastPosition_ + 1), 1, kPlainRowsAtOnce);
+  plainColumns_.resize(static_cast<size_t>(plainRowsAtOnce_) * (lastPosition_ + 1));
+  plainEnds_.resize(plainRowsAtOnce_);
+  plainIndexes_.resize(plainRowsAtOnce_);
   plainRecordLength_ = length;
 }
 
@@ -774,35 +813,37 @@ bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block,
 // The record of a plain row by its wide steps: a text that does not fit or is not ASCII where
 // it must be, and every value of another kind, goes the exact way (writePlainValue); false when
 // that fails.
+template <uint32_t kWidth>
+[[gnu::always_inline]] inline bool Oci8DirectReadSqlStatement::writeWideText(
+    const WideStep& step, const unsigned char* at, unsigned char* record) {
+  const uint32_t text = at[0];
+  if (text > step.length) return false;
+  const unsigned char* const keep = kKeep + 32 - text;
+  Bytes16 low = load16(at + 1) & load16(keep);
+  Bytes16 high{};
+  if constexpr (kWidth > 16) high = load16(at + 17) & load16(keep + 16);
+  if ((highBits(low | high) & step.ascii) != 0) return false;
+  record[step.indicator] = kPresent;
+  const unsigned char* const fill = kFill + 32 - text;
+  unsigned char* const place = record + step.place;
+  low |= load16(fill);
+  std::memcpy(place, &low, 16);
+  if constexpr (kWidth > 16) {
+    high |= load16(fill + 16);
+    std::memcpy(place + 16, &high, 16);
+  }
+  return true;
+}
+
 [[gnu::always_inline]] inline bool Oci8DirectReadSqlStatement::writeWidePlainRecord(
     const unsigned char* block, const uint32_t* columns, unsigned char* record) const {
   const WideStep* const first = wideSteps_.data();
   const WideStep* const end = first + wideSteps_.size();
   for (const WideStep* step = first; step != end; ++step) {
     const unsigned char* const at = block + columns[step->column];
-    const uint32_t text = at[0];
-    if (step->width != 0 && text <= step->length) {
-      record[step->indicator] = kPresent;
-      const unsigned char* const keep = kKeep + 32 - text;
-      const unsigned char* const fill = kFill + 32 - text;
-      unsigned char* const place = record + step->place;
-      Bytes16 low = load16(at + 1) & load16(keep);
-      if (step->width == 16) {
-        if ((highBits(low) & step->ascii) == 0) {
-          low |= load16(fill);
-          std::memcpy(place, &low, 16);
-          continue;
-        }
-      } else {
-        Bytes16 high = load16(at + 17) & load16(keep + 16);
-        if ((highBits(low | high) & step->ascii) == 0) {
-          low |= load16(fill);
-          high |= load16(fill + 16);
-          std::memcpy(place, &low, 16);
-          std::memcpy(place + 16, &high, 16);
-          continue;
-        }
-      }
+    if (step->width == 16 ? writeWideText<16>(*step, at, record)
+                          : step->width == 32 && writeWideText<32>(*step, at, record)) {
+      continue;
     }
     if (!writePlainValue(plainSteps_[static_cast<size_t>(step - first)], at, record)) {
       return false;
@@ -811,82 +852,111 @@ bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block,
   return true;
 }
 
-// Writes each plain row the walk finds into its record while the limit and the space allow;
-// a row with a value that does not convert cleanly stops the walk, for the row's own way.
-struct Oci8DirectReadSqlStatement::PlainSink {
-  static constexpr bool kWantsColumns = true;
-  [[gnu::always_inline]] bool take(uint32_t, uint32_t start, uint32_t bytes,
-                                   const uint32_t* columns) {
-    if (left == 0) {
-      full = short_;
-      return false;
-    }
-    // Wide moves while the bytes they read lie in the read buffer and those they write in
-    // the area (the last `narrow` records of the area have no room past them).
-    const bool wide = start + bytes <= wideEnd && left > narrow;
-    if (!(wide ? statement->writeWidePlainRecord(block, columns, position)
-               : statement->writePlainRecord(block, columns, position))) {
-      return false;
-    }
-    position += length;
-    --left;
-    return true;
-  }
-  const Oci8DirectReadSqlStatement* statement;
+// A batch of plain rows for the writers of records of wide texts only.
+struct Oci8DirectReadSqlStatement::WideRows {
+  const WideStep* steps;
   const unsigned char* block;
-  unsigned char* position;
-  uint32_t left;    // records to write at most
-  uint32_t narrow;  // of them, the last ones without room for wide moves
-  uint32_t length;
-  uint32_t wideEnd;
-  bool short_;      // left is set by the space, not the limit
-  bool full;
+  const uint32_t* columns;  // `positions` a row
+  const uint32_t* ends;
+  uint32_t positions;
+  uint32_t length;   // of a record
+  uint32_t wideEnd;  // rows ending after it are not written wide
+  uint32_t last;     // the rows before it may be written wide (room past them in the area)
+  uint32_t next;     // the next row to write
+  unsigned char* record;  // its record
 };
+
+template <uint32_t... kWidths>
+void Oci8DirectReadSqlStatement::writeWideRows(WideRows& rows) {
+  const WideStep* const steps = rows.steps;
+  const unsigned char* const block = rows.block;
+  const uint32_t positions = rows.positions;
+  const uint32_t length = rows.length;
+  const uint32_t wideEnd = rows.wideEnd;
+  const uint32_t last = rows.last;
+  const uint32_t* const ends = rows.ends;
+  const uint32_t* columns = rows.columns + rows.next * positions;
+  unsigned char* record = rows.record;
+  uint32_t k = rows.next;
+  for (; k < last && ends[k] <= wideEnd; ++k, columns += positions, record += length) {
+    const bool written = [&]<size_t... kStep>(std::index_sequence<kStep...>) {
+      return (writeWideText<kWidths>(steps[kStep], block + columns[steps[kStep].column], record) &&
+              ...);
+    }(std::make_index_sequence<sizeof...(kWidths)>{});
+    if (!written) break;
+  }
+  rows.next = k;
+  rows.record = record;
+}
 
 void Oci8DirectReadSqlStatement::readPlainRows(uint32_t limit, unsigned char*& position,
                                                uint32_t& space, uint32_t& rows, uint32_t& bytes,
                                                bool& fits) {
   const uint32_t length = plainRecordLength_;
   const uint32_t positions = lastPosition_ + 1;
-  const uint32_t readable = scanner_->getReadableBytes();
   const uint32_t fit = space / length;
-  const uint32_t left = std::min(limit - rows, fit);
+  fits = fit >= limit - rows;
+  uint32_t left = std::min(limit - rows, fit);
+  // The last records of the area have no room past them for wide moves.
   const uint32_t wideFit = space >= plainOverrun_ ? (space - plainOverrun_) / length : 0;
-  PlainSink sink{this,
-                 block_,
-                 position,
-                 left,
-                 left - std::min(left, wideFit),
-                 length,
-                 readable >= kWideTextMost ? readable - kWideTextMost : 0,
-                 fit < limit - rows,
-                 false};
-  uint32_t r = rowIndex_;
-  uint32_t columns[4];
-  uint32_t taken = 0;
-  switch (positions) {
-    case 1:
-      taken = scanner_->walkPlainRows<1>(r, positions, columns, sink);
+  const uint32_t narrow = left - std::min(left, wideFit);
+  // Rows ending here or before have the bytes wide moves read past their columns.
+  const uint32_t readable = scanner_->getReadableBytes();
+  const uint32_t wideEnd = readable >= kWideTextMost ? readable - kWideTextMost : 0;
+  uint32_t* const columns = plainColumns_.data();
+  uint32_t* const ends = plainEnds_.data();
+  uint32_t* const indexes = plainIndexes_.data();
+  const unsigned char* const block = block_;
+  unsigned char* record = position;
+  uint32_t written = 0;
+  for (;;) {
+    const uint32_t most = std::min(left, plainRowsAtOnce_);
+    if (most == 0) break;
+    uint32_t r = rowIndex_;
+    const uint32_t found = scanner_->findPlainRows(r, positions, columns, ends, indexes, most);
+    uint32_t k = 0;
+    // Rows of the batch before `wideLast` have room for wide moves past their records.
+    const uint32_t wideLast = left > narrow ? std::min(found, left - narrow) : 0;
+    WideRows batch{wideSteps_.data(), block, columns, ends, positions, length, wideEnd,
+                   wideLast, 0, record};
+    while (k < found) {
+      if (wideRowsWriter_ != nullptr) {
+        batch.next = k;
+        batch.record = record;
+        wideRowsWriter_(batch);
+        k = batch.next;
+        record = batch.record;
+        if (k == found) break;
+      }
+      // A row the writer of wide texts only does not take (or every row where there is none).
+      const uint32_t* const at = columns + k * positions;
+      const bool wide = ends[k] <= wideEnd && k < wideLast;
+      if (!(wide ? writeWidePlainRecord(block, at, record)
+                 : writePlainRecord(block, at, record))) {
+        break;
+      }
+      record += length;
+      ++k;
+    }
+    left -= k;
+    written += k;
+    if (k < found) {
+      // The row's own way writes its record again and reports its problems.
+      r = indexes[k];
+      rowIndex_ = r;
+      fits = true;
       break;
-    case 2:
-      taken = scanner_->walkPlainRows<2>(r, positions, columns, sink);
+    }
+    rowIndex_ = r;
+    if (found < most) {
+      fits = true;
       break;
-    case 3:
-      taken = scanner_->walkPlainRows<3>(r, positions, columns, sink);
-      break;
-    case 4:
-      taken = scanner_->walkPlainRows<4>(r, positions, columns, sink);
-      break;
-    default:
-      taken = scanner_->walkPlainRows<0>(r, positions, plainColumns_.data(), sink);
-      break;
+    }
   }
-  rowIndex_ = r;
-  position = sink.position;
-  space -= taken * length;
-  rows += taken;
-  bytes += taken * length;
-  fits = !sink.full;
+  position = record;
+  space -= written * length;
+  rows += written;
+  bytes += written * length;
 }
 
 int Oci8DirectReadSqlStatement::readRows(unsigned char* area, uint32_t size, uint32_t limit,

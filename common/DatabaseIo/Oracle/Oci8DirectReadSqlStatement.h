@@ -74,7 +74,7 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   // rows the scanner finds (both in the source).
   struct PlainStep;
   struct WideStep;
-  struct PlainSink;
+  struct WideRows;
 
   // Runs every check; any reason against the direct read is appended to the 2087 message.
   void decideDirectRead(MessageWriterInterface& writer);
@@ -119,6 +119,16 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   // record in the area (they are left undefined).
   bool writeWidePlainRecord(const unsigned char* block, const uint32_t* columns,
                             unsigned char* record) const;
+  // A text of at most kWidth (16 or 32) bytes into its place by kWidth bytes moved at once,
+  // its indicator before it: false (nothing written) when it is longer than its place or not
+  // ASCII where it must be.
+  template <uint32_t kWidth>
+  static bool writeWideText(const WideStep& step, const unsigned char* at, unsigned char* record);
+  // The records of the batch's rows from rows.next on whose fields are all texts of the wide
+  // steps, of these widths, until a row that is not written so (rows.next that row).
+  template <uint32_t... kWidths>
+  static void writeWideRows(WideRows& rows);
+  using WideRowsWriter = void (*)(WideRows& rows);
   // The block road from rowIndex_ on: plain rows of the opened block into records at position
   // while limit and space allow; it stops at a row that is not plain or whose value does not
   // convert cleanly, for the row's way to write it. fits false when a record had no room.
@@ -142,14 +152,18 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   std::unique_ptr<StatusMessage> refusal_;  // 2087 with its reasons
 
   // The block road: each field's place, column and conversion (PlainStep in the source), set up
-  // once a read; the bytes wide moves write past a record; a row's column offsets when it has
-  // more than four.
+  // once a read, and its wide way; the bytes wide moves write past a record; the plain rows of
+  // a block found at a time (their column offsets, ends and directory indexes).
   bool blockRoad_ = true;
   std::vector<PlainStep> plainSteps_;
   uint32_t plainRecordLength_ = 0;
   std::vector<WideStep> wideSteps_;
+  WideRowsWriter wideRowsWriter_ = nullptr;  // records of wide texts only: writeWideRows
   uint32_t plainOverrun_ = 0;
+  uint32_t plainRowsAtOnce_ = 0;
   std::vector<uint32_t> plainColumns_;
+  std::vector<uint32_t> plainEnds_;
+  std::vector<uint32_t> plainIndexes_;
   std::unique_ptr<DatabaseConnection> lockConnection_;
   bool locked_ = false;
 };

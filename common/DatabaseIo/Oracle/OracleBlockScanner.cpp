@@ -435,12 +435,83 @@ int OracleBlockScanner::openDataBlock(const unsigned char* block) {
   return kBlock;
 }
 
+template <uint32_t N, class Sink>
+uint32_t OracleBlockScanner::walkPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const {
+  // The opened block in locals: a store through the sink could otherwise alias the members
+  // and make the compiler read them again for every row.
+  const uint32_t wanted = N != 0 ? N : positions;
+  const unsigned char* const b = block_;
+  const unsigned char* const directory = directory_;
+  const uint32_t size = blockSize_;
+  const uint32_t header = dataHeader_;
+  const int32_t first = firstEntry_;
+  const uint32_t count = rowCount_;
+  // An entry's row head (3 bytes) lies in the block when entry - first < span.
+  const uint32_t span = entryLimit_ >= static_cast<uint32_t>(first) + 3
+                            ? entryLimit_ - 2 - static_cast<uint32_t>(first)
+                            : 0;
+  // A column moves on at most 256 bytes (a length byte of 0xFF and 255 bytes): the length
+  // bytes of a row starting below `checkedFrom` lie in the block whatever they hold, and only
+  // its end is checked; nearer the block's end every column is.
+  const uint64_t reach = wanted == 0 ? 0 : 256ull * (wanted - 1);
+  const uint32_t checkedFrom = reach < size ? size - static_cast<uint32_t>(reach) : 0;
+  uint32_t taken = 0;
+  uint32_t i = r;
+  // The block after this one in the read buffer, asked for 40 bytes further a row while this
+  // one is worked through (an address past the buffer is never read: a prefetch cannot fault).
+  uintptr_t following = reinterpret_cast<uintptr_t>(b) + size;
+  for (; i < count && sink.hasRoom(); ++i, following += 40) {
+    __builtin_prefetch(reinterpret_cast<const void*>(following));
+    int16_t entry = 0;
+    std::memcpy(&entry, directory + 2 * i, 2);
+    if (entry < first) continue;  // no row
+    if (static_cast<uint32_t>(entry - first) >= span) break;
+    const uint32_t offset = header + static_cast<uint32_t>(entry);
+    const unsigned char flag = b[offset];
+    // A head piece, first and last, no column continued: the plain row.
+    if ((flag & 0x3F) != 0x2C) {
+      if ((flag & 0x18) != 0x08) continue;  // deleted, or not a row's first piece
+      break;
+    }
+    if (b[offset + 2] < wanted) break;
+    const uint32_t start = offset + 3;
+    uint32_t p = start;
+    uint32_t* const columns = Sink::kWantsColumns ? sink.nextColumns() : nullptr;
+    if (start < checkedFrom) {
+      // A length byte of 0xFE or 0xFF (a null or a long column) sets bit 8 of length + 2.
+      uint32_t unplain = 0;
+      for (uint32_t c = 0; c < wanted; ++c) {
+        if constexpr (Sink::kWantsColumns) columns[c] = p;
+        const uint32_t length = b[p];
+        unplain |= length + 2;
+        p += 1 + length;
+      }
+      if ((unplain & 0x100) != 0 || p > size) break;
+    } else {
+      uint32_t c = 0;
+      // p == size would put a length byte outside the block.
+      for (; c < wanted && p < size && b[p] < 0xFE; ++c) {
+        if constexpr (Sink::kWantsColumns) columns[c] = p;
+        p += 1u + b[p];
+      }
+      if (c < wanted || p > size) break;
+    }
+    if (!sink.take(i, start, p)) break;
+    ++taken;
+  }
+  r = i;
+  return taken;
+}
+
 namespace {
 
 // Copies each row's bytes to the stage area while there is room.
 struct StageSink {
   static constexpr bool kWantsColumns = false;
-  bool take(uint32_t, uint32_t start, uint32_t length, const uint32_t*) {
+  bool hasRoom() const { return true; }
+  uint32_t* nextColumns() { return nullptr; }
+  bool take(uint32_t, uint32_t start, uint32_t end) {
+    const uint32_t length = end - start;
     if (length > room - used) return false;
     unsigned char* const out = to + used;
     if (length - 16 <= 16) {
@@ -458,18 +529,21 @@ struct StageSink {
   uint32_t used;
 };
 
-// Notes each row's place and directory index while there is room.
+// Notes each row's columns, end and directory index while there is room.
 struct PlaceSink {
-  static constexpr bool kWantsColumns = false;
-  bool take(uint32_t index, uint32_t start, uint32_t, const uint32_t*) {
-    if (count == most) return false;
-    starts[count] = start;
+  static constexpr bool kWantsColumns = true;
+  bool hasRoom() const { return count < most; }
+  uint32_t* nextColumns() { return columns + count * positions; }
+  bool take(uint32_t index, uint32_t, uint32_t end) {
+    ends[count] = end;
     indexes[count] = index;
     ++count;
     return true;
   }
-  uint32_t* starts;
+  uint32_t* columns;
+  uint32_t* ends;
   uint32_t* indexes;
+  uint32_t positions;
   uint32_t most;
   uint32_t count;
 };
@@ -480,15 +554,15 @@ template <class Sink>
 uint32_t OracleBlockScanner::walkAnyPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const {
   switch (positions) {
     case 1:
-      return walkPlainRows<1>(r, positions, nullptr, sink);
+      return walkPlainRows<1>(r, positions, sink);
     case 2:
-      return walkPlainRows<2>(r, positions, nullptr, sink);
+      return walkPlainRows<2>(r, positions, sink);
     case 3:
-      return walkPlainRows<3>(r, positions, nullptr, sink);
+      return walkPlainRows<3>(r, positions, sink);
     case 4:
-      return walkPlainRows<4>(r, positions, nullptr, sink);
+      return walkPlainRows<4>(r, positions, sink);
     default:
-      return walkPlainRows<0>(r, positions, nullptr, sink);
+      return walkPlainRows<0>(r, positions, sink);
   }
 }
 
@@ -499,9 +573,10 @@ uint32_t OracleBlockScanner::copyPlainRows(uint32_t& r, uint32_t positions, unsi
   return sink.used;
 }
 
-uint32_t OracleBlockScanner::findPlainRows(uint32_t& r, uint32_t positions, uint32_t* starts,
-                                           uint32_t* indexes, uint32_t most) const {
-  PlaceSink sink{starts, indexes, most, 0};
+uint32_t OracleBlockScanner::findPlainRows(uint32_t& r, uint32_t positions, uint32_t* columns,
+                                           uint32_t* ends, uint32_t* indexes,
+                                           uint32_t most) const {
+  PlaceSink sink{columns, ends, indexes, positions, most, 0};
   return walkAnyPlainRows(r, positions, sink);
 }
 

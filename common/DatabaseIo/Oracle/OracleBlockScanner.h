@@ -148,21 +148,13 @@ class OracleBlockScanner {
   uint32_t copyPlainRows(uint32_t& r, uint32_t positions, unsigned char* to, uint32_t room,
                          uint32_t& rows) const;
   // The block road's rows where they lie: the rows copyPlainRows would copy from row r on, at
-  // most `most` of them, each as the offset in the opened block of its first column's length
-  // byte (its `positions` columns follow, each a length byte under 0xFE and its bytes, all inside
-  // the block) in starts and its directory index in indexes. Stops as copyPlainRows stops (or
-  // after `most` rows), with r the index of the row it stopped at. Answers the rows found.
-  uint32_t findPlainRows(uint32_t& r, uint32_t positions, uint32_t* starts, uint32_t* indexes,
-                         uint32_t most) const;
-  // The walk under copyPlainRows and findPlainRows, for a caller that writes each row as it is
-  // found: from row r on, each plain row of `positions` columns (N when N is not 0, which lets
-  // the column loop be unrolled) is handed to sink.take(index, start, length, columns): its
-  // directory index, the offset of its first column's length byte, the bytes of its columns and,
-  // when Sink::kWantsColumns, the offset of each column's length byte (columns has room for
-  // `positions`). take answers false for a row it does not take; the walk stops there with r
-  // that row's index, as it stops at a row that is not plain. Answers the rows taken.
-  template <uint32_t N, class Sink>
-  uint32_t walkPlainRows(uint32_t& r, uint32_t positions, uint32_t* columns, Sink& sink) const;
+  // most `most` of them, each as the offsets in the opened block of its `positions` columns'
+  // length bytes (each under 0xFE, its bytes following, all inside the block) in columns, one
+  // row after the other, the offset just past its last column in ends, and its directory index
+  // in indexes. Stops as copyPlainRows stops (or after `most` rows), with r the index of the row
+  // it stopped at. Answers the rows found.
+  uint32_t findPlainRows(uint32_t& r, uint32_t positions, uint32_t* columns, uint32_t* ends,
+                         uint32_t* indexes, uint32_t most) const;
   // Bytes that may be read from the start of the opened block: its own, and for a block of the
   // read buffer those after it there and the buffer's slack (their values mean nothing).
   uint32_t getReadableBytes() const { return readable_; }
@@ -216,7 +208,16 @@ class OracleBlockScanner {
   int readPiecedRow(uint32_t offset, uint32_t lastColumn, Row& row);
   // The address of the block at the read buffer's current index.
   uint32_t currentAddress() const;
-  // walkPlainRows with N chosen by positions (copyPlainRows and findPlainRows).
+  // The walk under copyPlainRows and findPlainRows: from row r on, each plain row of
+  // `positions` columns (N when N is not 0, which lets the column loop be unrolled) is handed
+  // to sink.take(index, start, end): its directory index, the offset of its first column's
+  // length byte and the offset past its last column; when Sink::kWantsColumns, the offset of
+  // each column's length byte is stored at sink.nextColumns() first. The walk stops when
+  // sink.hasRoom() is false before a row or take answers false for the row (no room for it), with
+  // r that row's index, as it stops at a row that is not plain. Answers the rows taken.
+  template <uint32_t N, class Sink>
+  uint32_t walkPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const;
+  // walkPlainRows with N chosen by positions.
   template <class Sink>
   uint32_t walkAnyPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const;
 
@@ -285,71 +286,3 @@ class OracleBlockScanner {
   struct ReadAhead;
   std::unique_ptr<ReadAhead> ahead_;
 };
-
-template <uint32_t N, class Sink>
-uint32_t OracleBlockScanner::walkPlainRows(uint32_t& r, uint32_t positions, uint32_t* columns,
-                                           Sink& sink) const {
-  // The opened block in locals: a store through the sink could otherwise alias the members
-  // and make the compiler read them again for every row.
-  const uint32_t wanted = N != 0 ? N : positions;
-  const unsigned char* const b = block_;
-  const unsigned char* const directory = directory_;
-  const uint32_t size = blockSize_;
-  const uint32_t header = dataHeader_;
-  const int32_t first = firstEntry_;
-  const uint32_t count = rowCount_;
-  // An entry's row head (3 bytes) lies in the block when entry - first < span.
-  const uint32_t span = entryLimit_ >= static_cast<uint32_t>(first) + 3
-                            ? entryLimit_ - 2 - static_cast<uint32_t>(first)
-                            : 0;
-  // A column moves on at most 256 bytes (a length byte of 0xFF and 255 bytes): the length
-  // bytes of a row starting below `checkedFrom` lie in the block whatever they hold, and only
-  // its end is checked; nearer the block's end every column is.
-  const uint64_t reach = wanted == 0 ? 0 : 256ull * (wanted - 1);
-  const uint32_t checkedFrom = reach < size ? size - static_cast<uint32_t>(reach) : 0;
-  uint32_t taken = 0;
-  uint32_t i = r;
-  // The block after this one in the read buffer, asked for 40 bytes further a row while this
-  // one is worked through (an address past the buffer is never read: a prefetch cannot fault).
-  uintptr_t following = reinterpret_cast<uintptr_t>(b) + size;
-  for (; i < count; ++i, following += 40) {
-    __builtin_prefetch(reinterpret_cast<const void*>(following));
-    int16_t entry = 0;
-    std::memcpy(&entry, directory + 2 * i, 2);
-    if (entry < first) continue;  // no row
-    if (static_cast<uint32_t>(entry - first) >= span) break;
-    const uint32_t offset = header + static_cast<uint32_t>(entry);
-    const unsigned char flag = b[offset];
-    // A head piece, first and last, no column continued: the plain row.
-    if ((flag & 0x3F) != 0x2C) {
-      if ((flag & 0x18) != 0x08) continue;  // deleted, or not a row's first piece
-      break;
-    }
-    if (b[offset + 2] < wanted) break;
-    const uint32_t start = offset + 3;
-    uint32_t p = start;
-    if (start < checkedFrom) {
-      // A length byte of 0xFE or 0xFF (a null or a long column) sets bit 8 of length + 2.
-      uint32_t unplain = 0;
-      for (uint32_t c = 0; c < wanted; ++c) {
-        if constexpr (Sink::kWantsColumns) columns[c] = p;
-        const uint32_t length = b[p];
-        unplain |= length + 2;
-        p += 1 + length;
-      }
-      if ((unplain & 0x100) != 0 || p > size) break;
-    } else {
-      uint32_t c = 0;
-      // p == size would put a length byte outside the block.
-      for (; c < wanted && p < size && b[p] < 0xFE; ++c) {
-        if constexpr (Sink::kWantsColumns) columns[c] = p;
-        p += 1u + b[p];
-      }
-      if (c < wanted || p > size) break;
-    }
-    if (!sink.take(i, start, p - start, columns)) break;
-    ++taken;
-  }
-  r = i;
-  return taken;
-}
