@@ -408,7 +408,6 @@ void Oci8DirectReadSqlStatement::preparePlainRecords() {
   plainRowsAtOnce_ =
       std::clamp<uint32_t>(kPlainColumnsAtOnce / (lastPosition_ + 1), 1, kPlainRowsAtOnce);
   plainColumns_.resize(static_cast<size_t>(plainRowsAtOnce_) * (lastPosition_ + 1));
-  plainEnds_.resize(plainRowsAtOnce_);
   plainIndexes_.resize(plainRowsAtOnce_);
   plainRecordLength_ = length;
 }
@@ -810,9 +809,8 @@ bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block,
   return true;
 }
 
-// The record of a plain row by its wide steps: a text that does not fit or is not ASCII where
-// it must be, and every value of another kind, goes the exact way (writePlainValue); false when
-// that fails.
+// The text is written as `text` bytes kept from the 16 or 32 read (kKeep) and blanks past
+// them (kFill), both tables read at 32 - text.
 template <uint32_t kWidth>
 [[gnu::always_inline]] inline bool Oci8DirectReadSqlStatement::writeWideText(
     const WideStep& step, const unsigned char* at, unsigned char* record) {
@@ -835,6 +833,9 @@ template <uint32_t kWidth>
   return true;
 }
 
+// The record of a plain row by its wide steps: a text that does not fit or is not ASCII where
+// it must be, and every value of another kind, goes the exact way (writePlainValue); false when
+// that fails.
 [[gnu::always_inline]] inline bool Oci8DirectReadSqlStatement::writeWidePlainRecord(
     const unsigned char* block, const uint32_t* columns, unsigned char* record) const {
   const WideStep* const first = wideSteps_.data();
@@ -857,10 +858,8 @@ struct Oci8DirectReadSqlStatement::WideRows {
   const WideStep* steps;
   const unsigned char* block;
   const uint32_t* columns;  // `positions` a row
-  const uint32_t* ends;
   uint32_t positions;
   uint32_t length;   // of a record
-  uint32_t wideEnd;  // rows ending after it are not written wide
   uint32_t last;     // the rows before it may be written wide (room past them in the area)
   uint32_t next;     // the next row to write
   unsigned char* record;  // its record
@@ -872,13 +871,11 @@ void Oci8DirectReadSqlStatement::writeWideRows(WideRows& rows) {
   const unsigned char* const block = rows.block;
   const uint32_t positions = rows.positions;
   const uint32_t length = rows.length;
-  const uint32_t wideEnd = rows.wideEnd;
   const uint32_t last = rows.last;
-  const uint32_t* const ends = rows.ends;
   const uint32_t* columns = rows.columns + rows.next * positions;
   unsigned char* record = rows.record;
   uint32_t k = rows.next;
-  for (; k < last && ends[k] <= wideEnd; ++k, columns += positions, record += length) {
+  for (; k < last; ++k, columns += positions, record += length) {
     const bool written = [&]<size_t... kStep>(std::index_sequence<kStep...>) {
       return (writeWideText<kWidths>(steps[kStep], block + columns[steps[kStep].column], record) &&
               ...);
@@ -897,14 +894,14 @@ void Oci8DirectReadSqlStatement::readPlainRows(uint32_t limit, unsigned char*& p
   const uint32_t fit = space / length;
   fits = fit >= limit - rows;
   uint32_t left = std::min(limit - rows, fit);
-  // The last records of the area have no room past them for wide moves.
+  // The last records of the area have no room past them for wide moves, and none of a block
+  // without kWideTextMost bytes to read past its end (one not in the read buffer) is written so.
   const uint32_t wideFit = space >= plainOverrun_ ? (space - plainOverrun_) / length : 0;
-  const uint32_t narrow = left - std::min(left, wideFit);
-  // Rows ending here or before have the bytes wide moves read past their columns.
-  const uint32_t readable = scanner_->getReadableBytes();
-  const uint32_t wideEnd = readable >= kWideTextMost ? readable - kWideTextMost : 0;
+  const uint32_t narrow =
+      scanner_->getReadablePastBlock() >= kWideTextMost
+          ? left - std::min(left, wideFit)
+          : left;
   uint32_t* const columns = plainColumns_.data();
-  uint32_t* const ends = plainEnds_.data();
   uint32_t* const indexes = plainIndexes_.data();
   const unsigned char* const block = block_;
   unsigned char* record = position;
@@ -913,12 +910,11 @@ void Oci8DirectReadSqlStatement::readPlainRows(uint32_t limit, unsigned char*& p
     const uint32_t most = std::min(left, plainRowsAtOnce_);
     if (most == 0) break;
     uint32_t r = rowIndex_;
-    const uint32_t found = scanner_->findPlainRows(r, positions, columns, ends, indexes, most);
+    const uint32_t found = scanner_->findPlainRows(r, positions, columns, indexes, most);
     uint32_t k = 0;
     // Rows of the batch before `wideLast` have room for wide moves past their records.
     const uint32_t wideLast = left > narrow ? std::min(found, left - narrow) : 0;
-    WideRows batch{wideSteps_.data(), block, columns, ends, positions, length, wideEnd,
-                   wideLast, 0, record};
+    WideRows batch{wideSteps_.data(), block, columns, positions, length, wideLast, 0, record};
     while (k < found) {
       if (wideRowsWriter_ != nullptr) {
         batch.next = k;
@@ -930,7 +926,7 @@ void Oci8DirectReadSqlStatement::readPlainRows(uint32_t limit, unsigned char*& p
       }
       // A row the writer of wide texts only does not take (or every row where there is none).
       const uint32_t* const at = columns + k * positions;
-      const bool wide = ends[k] <= wideEnd && k < wideLast;
+      const bool wide = k < wideLast;
       if (!(wide ? writeWidePlainRecord(block, at, record)
                  : writePlainRecord(block, at, record))) {
         break;

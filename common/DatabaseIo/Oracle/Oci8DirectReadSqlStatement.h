@@ -114,9 +114,9 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   // columns gives for its position: false as writePlainValue.
   bool writePlainRecord(const unsigned char* block, const uint32_t* columns,
                         unsigned char* record) const;
-  // writePlainRecord with short texts moved 16 bytes at a time (wideSteps_): the bytes up to 32
-  // past each column's text must lie in the read buffer, and plainOverrun_ bytes past the
-  // record in the area (they are left undefined).
+  // writePlainRecord with short texts moved 16 bytes at a time (wideSteps_): the 32 bytes past
+  // the block must lie in the read buffer, and plainOverrun_ bytes past the record in the area
+  // (they are left undefined).
   bool writeWidePlainRecord(const unsigned char* block, const uint32_t* columns,
                             unsigned char* record) const;
   // A text of at most kWidth (16 or 32) bytes into its place by kWidth bytes moved at once,
@@ -153,7 +153,7 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
 
   // The block road: each field's place, column and conversion (PlainStep in the source), set up
   // once a read, and its wide way; the bytes wide moves write past a record; the plain rows of
-  // a block found at a time (their column offsets, ends and directory indexes).
+  // a block found at a time (their column offsets and directory indexes).
   bool blockRoad_ = true;
   std::vector<PlainStep> plainSteps_;
   uint32_t plainRecordLength_ = 0;
@@ -162,7 +162,6 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   uint32_t plainOverrun_ = 0;
   uint32_t plainRowsAtOnce_ = 0;
   std::vector<uint32_t> plainColumns_;
-  std::vector<uint32_t> plainEnds_;
   std::vector<uint32_t> plainIndexes_;
   std::unique_ptr<DatabaseConnection> lockConnection_;
   bool locked_ = false;

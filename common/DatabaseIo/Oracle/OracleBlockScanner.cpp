@@ -415,7 +415,7 @@ int OracleBlockScanner::badBlock(uint32_t address) {
 int OracleBlockScanner::openDataBlock(const unsigned char* block) {
   block_ = block;
   rowCount_ = 0;
-  readable_ = 0;
+  readablePast_ = 0;
   blockSize_ = static_cast<uint32_t>(segment().getBlockSize());
   dataHeader_ = dataHeader(block);
   if (dataHeader_ == 0) return badBlock(currentAddress());
@@ -429,9 +429,9 @@ int OracleBlockScanner::openDataBlock(const unsigned char* block) {
   const auto at = reinterpret_cast<uintptr_t>(block);
   const auto buffer = reinterpret_cast<uintptr_t>(read_.data());
   const uintptr_t end = buffer + read_.size();
-  readable_ = at >= buffer && at + blockSize_ <= end
-                  ? static_cast<uint32_t>(end - at) + kReadSlack
-                  : blockSize_;
+  readablePast_ = at >= buffer && at + blockSize_ <= end
+                      ? static_cast<uint32_t>(end - at - blockSize_) + kReadSlack
+                      : 0;
   return kBlock;
 }
 
@@ -529,19 +529,17 @@ struct StageSink {
   uint32_t used;
 };
 
-// Notes each row's columns, end and directory index while there is room.
+// Notes each row's columns and directory index while there is room.
 struct PlaceSink {
   static constexpr bool kWantsColumns = true;
   bool hasRoom() const { return count < most; }
   uint32_t* nextColumns() { return columns + count * positions; }
-  bool take(uint32_t index, uint32_t, uint32_t end) {
-    ends[count] = end;
+  bool take(uint32_t index, uint32_t, uint32_t) {
     indexes[count] = index;
     ++count;
     return true;
   }
   uint32_t* columns;
-  uint32_t* ends;
   uint32_t* indexes;
   uint32_t positions;
   uint32_t most;
@@ -574,9 +572,8 @@ uint32_t OracleBlockScanner::copyPlainRows(uint32_t& r, uint32_t positions, unsi
 }
 
 uint32_t OracleBlockScanner::findPlainRows(uint32_t& r, uint32_t positions, uint32_t* columns,
-                                           uint32_t* ends, uint32_t* indexes,
-                                           uint32_t most) const {
-  PlaceSink sink{columns, ends, indexes, positions, most, 0};
+                                           uint32_t* indexes, uint32_t most) const {
+  PlaceSink sink{columns, indexes, positions, most, 0};
   return walkAnyPlainRows(r, positions, sink);
 }
 

@@ -150,14 +150,13 @@ class OracleBlockScanner {
   // The block road's rows where they lie: the rows copyPlainRows would copy from row r on, at
   // most `most` of them, each as the offsets in the opened block of its `positions` columns'
   // length bytes (each under 0xFE, its bytes following, all inside the block) in columns, one
-  // row after the other, the offset just past its last column in ends, and its directory index
-  // in indexes. Stops as copyPlainRows stops (or after `most` rows), with r the index of the row
-  // it stopped at. Answers the rows found.
-  uint32_t findPlainRows(uint32_t& r, uint32_t positions, uint32_t* columns, uint32_t* ends,
-                         uint32_t* indexes, uint32_t most) const;
-  // Bytes that may be read from the start of the opened block: its own, and for a block of the
-  // read buffer those after it there and the buffer's slack (their values mean nothing).
-  uint32_t getReadableBytes() const { return readable_; }
+  // row after the other, and its directory index in indexes. Stops as copyPlainRows stops (or
+  // after `most` rows), with r the index of the row it stopped at. Answers the rows found.
+  uint32_t findPlainRows(uint32_t& r, uint32_t positions, uint32_t* columns, uint32_t* indexes,
+                         uint32_t most) const;
+  // Bytes that may be read past the end of the opened block (their values mean nothing): for a
+  // block of the read buffer those after it there and the buffer's slack, else none.
+  uint32_t getReadablePastBlock() const { return readablePast_; }
   // Bytes a read buffer has past its end that may be read, never written.
   static constexpr uint32_t kReadSlack = 64;
 
@@ -276,7 +275,7 @@ class OracleBlockScanner {
   int32_t firstEntry_ = 0;
   uint32_t entryLimit_ = 0;
   const unsigned char* rowBase_ = nullptr;
-  uint32_t readable_ = 0;
+  uint32_t readablePast_ = 0;
 
   int errorType_ = 0;
   uint32_t errorData_ = 0;

@@ -96,7 +96,6 @@ class OracleBlockScan : public ::testing::Test {
   int stage(OracleBlockScanner& scanner, uint32_t positions, Road road, uint32_t room,
             std::string& out, uint64_t& rows) {
     std::vector<uint32_t> columns(256 * positions);
-    uint32_t ends[256];
     uint32_t indexes[256];
     std::vector<unsigned char> area(room + 70000);
     uint32_t used = 0;
@@ -120,8 +119,8 @@ class OracleBlockScan : public ::testing::Test {
           if (r >= count) break;
         } else if (road == kPlaceRoad) {
           const uint32_t from = r;
-          const uint32_t found = scanner.findPlainRows(r, positions, columns.data(), ends,
-                                                       indexes, room >= 4096 ? 256 : 1);
+          const uint32_t found = scanner.findPlainRows(r, positions, columns.data(), indexes,
+                                                       room >= 4096 ? 256 : 1);
           for (uint32_t k = 0; k < found; ++k) {
             EXPECT_TRUE(indexes[k] >= from && indexes[k] < r &&
                         (k == 0 || indexes[k - 1] < indexes[k]));
@@ -133,7 +132,6 @@ class OracleBlockScan : public ::testing::Test {
               EXPECT_EQ(at[c], start + length);
               length += 1 + block[start + length];
             }
-            EXPECT_EQ(ends[k], start + length);
             if (used + length > room) flush();
             std::memcpy(area.data() + used, block + start, length);
             used += length;
