@@ -1673,7 +1673,7 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
     texts.push_back(column);
   }
   ASSERT_GT(texts.size(), 600u);
-  enum Order { kAfterId, kBeforeId, kAlone };
+  enum Order { kAfterId, kBeforeId, kAlone, kBetweenIds };
   const struct {
     uint32_t field;
     Order order;
@@ -1682,11 +1682,14 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
       {1, kAfterId, true},   {5, kAfterId, true},   {8, kAfterId, true},  {16, kAfterId, true},
       {17, kAfterId, true},  {20, kAfterId, true},  {31, kAfterId, true}, {32, kAfterId, true},
       {33, kAfterId, true},  {16, kBeforeId, true}, {32, kBeforeId, false}, {17, kAlone, true},
-      {12, kAfterId, false},
+      {12, kAfterId, false}, {24, kBetweenIds, true},
   };
   for (const auto& c : textCases) {
     SCOPED_TRACE("texts into " + std::to_string(c.field) + " bytes" +
-                 (c.order == kBeforeId ? " before ID" : c.order == kAlone ? " alone" : "") +
+                 (c.order == kBeforeId  ? " before ID"
+                  : c.order == kAlone    ? " alone"
+                  : c.order == kBetweenIds ? " between ID and its first 4 bytes"
+                                           : "") +
                  (c.indicator ? "" : " without an indicator"));
     const uint32_t field = c.field;
     std::vector<std::string> expected;
@@ -1700,14 +1703,16 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
       const std::string idPart = id + std::string(10 - id.size(), ' ');
       std::string namePart = name + std::string(field - name.size(), ' ');
       if (c.indicator) namePart.insert(0, 1, column[1] == "-" ? '\0' : '\1');
-      expected.push_back(c.order == kAlone     ? namePart
-                         : c.order == kBeforeId ? namePart + idPart
-                                                : idPart + namePart);
+      expected.push_back(c.order == kAlone        ? namePart
+                         : c.order == kBeforeId    ? namePart + idPart
+                         : c.order == kBetweenIds ? idPart + namePart + idPart.substr(0, 4)
+                                                   : idPart + namePart);
     }
     std::sort(expected.begin(), expected.end());
     Fields fields = {{"ID", fixedText(10), false}, {"NAME", fixedText(field), c.indicator}};
     if (c.order == kBeforeId) std::swap(fields[0], fields[1]);
     if (c.order == kAlone) fields.erase(fields.begin());
+    if (c.order == kBetweenIds) fields.emplace_back("ID", fixedText(4), false);
     const RecordLayout layout = layoutOf(fields);
     std::vector<std::string> reports[2];
     for (const bool blockRoad : {false, true}) {
