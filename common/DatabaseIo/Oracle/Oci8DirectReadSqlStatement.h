@@ -70,8 +70,8 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   void doExecute(MessageWriterInterface& writer) override;
 
  private:
-  // A field's way from its stored column on the block road, and the block road's writer of the
-  // rows the scanner finds (both in the source).
+  // A field's way from its stored column on the block road, its way for short texts, and a
+  // batch of rows for the writers of records of short texts only (all in the source).
   struct PlainStep;
   struct WideStep;
   struct WideRows;
