@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 #include "common/DatabaseIo/ColumnFormat.h"
 #include "common/DatabaseIo/ColumnInformation.h"
@@ -32,6 +33,10 @@
 #include "common/ValueHandling/ValueCopier.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorEncodingAwareConversions.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 const char kOci8DirectReadSqlStatementSource[] =
@@ -67,17 +72,22 @@ constexpr int kMsgEncryptedTablespace = 2757;   // ours
 
 // Records of one call at most this many bytes together.
 constexpr uint32_t kBytesPerCall = 4194304;
-// The block road finds at most this many plain rows of a block at a time.
+// The block road finds the plain rows of a block 256 at a time, or fewer when they have more
+// than four columns up to the last one read (at most 1024 column offsets).
 constexpr uint32_t kPlainRowsAtOnce = 256;
+constexpr uint32_t kPlainColumnsAtOnce = 1024;
+// A text of a place of at most this many bytes may be written by whole 16-byte moves.
+constexpr uint32_t kWideTextMost = 32;
 
 StatusMessage* reason(int number) { return new StatusMessage(number, 2); }
+
+using Bytes16 = int8_t __attribute__((vector_size(16)));
 
 // Fills a place with blanks: two overlapping stores of 8 or 16 bytes for 8-32 bytes, a fill
 // for any other length.
 [[gnu::always_inline]] inline void fillBlanks(unsigned char* place, uint32_t length) {
   if (length - 8u <= 24u) {
     if (length >= 16) {
-      using Bytes16 = int8_t __attribute__((vector_size(16)));
       const Bytes16 blanks = Bytes16{} + static_cast<int8_t>(0x20);
       std::memcpy(place, &blanks, 16);
       std::memcpy(place + length - 16, &blanks, 16);
@@ -89,6 +99,34 @@ StatusMessage* reason(int number) { return new StatusMessage(number, 2); }
     return;
   }
   std::memset(place, 0x20, length);
+}
+
+// Read at 32 - n, the first 16 or 32 bytes keep the bytes of a text of n bytes (kKeep) and
+// give blanks past it (kFill).
+alignas(64) constexpr unsigned char kKeep[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+alignas(64) constexpr unsigned char kFill[64] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+    0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+
+inline Bytes16 load16(const unsigned char* from) {
+  Bytes16 v;
+  std::memcpy(&v, from, 16);
+  return v;
+}
+
+// Not 0 when a byte of v has its high bit (a bit for each such byte where SSE2 is at hand).
+[[gnu::always_inline]] inline uint32_t highBits(Bytes16 v) {
+#if defined(__SSE2__)
+  return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v)));
+#else
+  uint64_t words[2];
+  std::memcpy(words, &v, 16);
+  return ((words[0] | words[1]) & 0x8080808080808080u) != 0 ? 1 : 0;
+#endif
 }
 
 // Whether the converter's way leaves a place after a text shorter than it filled with blanks
@@ -119,6 +157,17 @@ struct Oci8DirectReadSqlStatement::PlainStep {
   uint32_t column;
   ValueFormatConverter* converter;  // null: copied
   DirectConversion direct;          // its function null: none
+};
+
+// One field of a record on the wide way: a text of at most 32 bytes moved 16 bytes at a time
+// (width 16 or 32), or a value of any other kind (width 0) written by writePlainValue.
+struct Oci8DirectReadSqlStatement::WideStep {
+  uint32_t column;
+  uint32_t place;      // the value's offset in the record
+  uint32_t indicator;  // the offset of the indicator's byte; the place's without an indicator
+  uint8_t width;
+  uint8_t length;   // the place's
+  uint16_t ascii;   // 0xFFFF: a byte with its high bit takes the text the exact way
 };
 
 Oci8DirectReadSqlStatement::Oci8DirectReadSqlStatement(DatabaseConnection* connection,
@@ -287,9 +336,79 @@ void Oci8DirectReadSqlStatement::preparePlainRecords() {
     plainSteps_.clear();
     return;
   }
-  plainStarts_.resize(kPlainRowsAtOnce);
-  plainIndexes_.resize(kPlainRowsAtOnce);
-  plainColumns_.resize(lastPosition_ + 1);
+  // The step that writes each byte of the record last. A text may be written wide when every
+  // byte its wide move writes past its place is written again by a later step, or lies past
+  // the record (kept free behind the record when a row is written so: plainOverrun_).
+  std::vector<int32_t> last(length, -1);
+  for (size_t i = 0; i < plainSteps_.size(); ++i) {
+    const PlainStep& step = plainSteps_[i];
+    for (uint32_t b = 0; b < step.place.length; ++b) {
+      last[step.place.offset + b] = static_cast<int32_t>(i);
+    }
+    if (!step.hasIndicator) continue;
+    for (uint32_t b = 0; b < step.indicator.length; ++b) {
+      last[step.indicator.offset + b] = static_cast<int32_t>(i);
+    }
+  }
+  plainOverrun_ = 0;
+  wideSteps_.assign(plainSteps_.size(), WideStep{});
+  for (size_t i = 0; i < plainSteps_.size(); ++i) {
+    const PlainStep& step = plainSteps_[i];
+    wideSteps_[i].column = step.column;
+    wideSteps_[i].place = step.place.offset;
+    if (!step.copiesText || step.place.length > kWideTextMost ||
+        (step.hasIndicator && step.indicator.length != 1)) {
+      continue;
+    }
+    const uint32_t width = step.place.length <= 16 ? 16 : 32;
+    const uint32_t end = step.place.offset + width;
+    bool covered = true;
+    for (uint32_t b = step.place.offset + step.place.length; b < std::min(end, length); ++b) {
+      covered = covered && last[b] > static_cast<int32_t>(i);
+    }
+    if (!covered) continue;
+    WideStep& wide = wideSteps_[i];
+    wide.width = static_cast<uint8_t>(width);
+    wide.length = static_cast<uint8_t>(step.place.length);
+    wide.ascii = step.checksText ? 0xFFFF : 0;
+    // Without an indicator the byte goes to the place, which the text then covers.
+    wide.indicator = step.hasIndicator ? step.indicator.offset : step.place.offset;
+    if (end > length) plainOverrun_ = std::max(plainOverrun_, end - length);
+  }
+  // Records of one to three fields, every one a text that may be written wide, have a writer
+  // of their own for each width of each field.
+  wideRowsWriter_ = nullptr;
+  uint32_t choice = 0;
+  for (const WideStep& wide : wideSteps_) {
+    if (wide.width == 0) choice = ~0u;
+    choice = choice * 2 + (wide.width == 32 ? 1 : 0);
+  }
+  if (choice != ~0u && choice < 8) {
+    static constexpr WideRowsWriter kOne[] = {&writeWideRows<16>, &writeWideRows<32>};
+    static constexpr WideRowsWriter kTwo[] = {&writeWideRows<16, 16>, &writeWideRows<16, 32>,
+                                              &writeWideRows<32, 16>, &writeWideRows<32, 32>};
+    static constexpr WideRowsWriter kThree[] = {
+        &writeWideRows<16, 16, 16>, &writeWideRows<16, 16, 32>, &writeWideRows<16, 32, 16>,
+        &writeWideRows<16, 32, 32>, &writeWideRows<32, 16, 16>, &writeWideRows<32, 16, 32>,
+        &writeWideRows<32, 32, 16>, &writeWideRows<32, 32, 32>};
+    switch (wideSteps_.size()) {
+      case 1:
+        wideRowsWriter_ = kOne[choice];
+        break;
+      case 2:
+        wideRowsWriter_ = kTwo[choice];
+        break;
+      case 3:
+        wideRowsWriter_ = kThree[choice];
+        break;
+      default:
+        break;
+    }
+  }
+  plainRowsAtOnce_ =
+      std::clamp<uint32_t>(kPlainColumnsAtOnce / (lastPosition_ + 1), 1, kPlainRowsAtOnce);
+  plainColumns_.resize(static_cast<size_t>(plainRowsAtOnce_) * (lastPosition_ + 1));
+  plainIndexes_.resize(plainRowsAtOnce_);
   plainRecordLength_ = length;
 }
 
@@ -641,94 +760,199 @@ int Oci8DirectReadSqlStatement::fetchRow(MessageWriterInterface& writer,
   return status;
 }
 
-bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block, uint32_t start,
-                                                  unsigned char* record) {
-  static const unsigned char kPresent = 1;
-  // The row's columns: each a length byte under 0xFE and its bytes, inside the block (the
-  // scanner checked them).
-  const unsigned char** const columns = plainColumns_.data();
-  const uint32_t positions = lastPosition_ + 1;
-  const unsigned char* p = block + start;
-  for (uint32_t c = 0; c < positions; ++c) {
-    columns[c] = p;
-    p += 1u + *p;
+namespace {
+const unsigned char kPresent = 1;
+}  // namespace
+
+bool Oci8DirectReadSqlStatement::writePlainValue(const PlainStep& step, const unsigned char* at,
+                                                 unsigned char* record) {
+  if (step.hasIndicator) {
+    // The indicator's one byte, as the copy of its one-byte value writes it.
+    if (step.indicator.length == 1) {
+      record[step.indicator.offset] = kPresent;
+    } else {
+      writeFixedValue(step.indicator, NewFieldValue{&kPresent, 1, true}, nullptr, record);
+    }
   }
+  if (step.copiesText) {
+    const unsigned char* text = at + 1;
+    uint32_t length = at[0];
+    if (step.blankPadded && length > step.place.length) {
+      length = OracleCharColumnConverter::keptLength(text, length, step.place.length);
+    }
+    if (length > step.place.length ||
+        (step.checksText && !is_ascii_text(text, length) && !is_legal_utf8_text(text, length))) {
+      return false;
+    }
+    unsigned char* place = record + step.place.offset;
+    fillBlanks(place, step.place.length);
+    copyShortBytes(place, text, length);
+    return true;
+  }
+  const NewFieldValue value = step.withLengthByte ? NewFieldValue{at, at[0] + 1u, true}
+                                                  : NewFieldValue{at + 1, at[0], true};
+  if (step.direct.function != nullptr) {
+    return step.direct.function(step.direct.info, value.bytes, value.length,
+                                record + step.place.offset, step.place.length);
+  }
+  return writeFixedValue(step.place, value, step.converter, record) <
+         kFirstConversionProblemStatus;
+}
+
+bool Oci8DirectReadSqlStatement::writePlainRecord(const unsigned char* block,
+                                                  const uint32_t* columns,
+                                                  unsigned char* record) const {
   const PlainStep* const end = plainSteps_.data() + plainSteps_.size();
   for (const PlainStep* step = plainSteps_.data(); step != end; ++step) {
-    if (step->hasIndicator) {
-      // The indicator's one byte, as the copy of its one-byte value writes it.
-      if (step->indicator.length == 1) {
-        record[step->indicator.offset] = kPresent;
-      } else {
-        writeFixedValue(step->indicator, NewFieldValue{&kPresent, 1, true}, nullptr, record);
-      }
-    }
-    const unsigned char* at = columns[step->column];
-    if (step->copiesText) {
-      const unsigned char* text = at + 1;
-      uint32_t length = at[0];
-      if (step->blankPadded && length > step->place.length) {
-        length = OracleCharColumnConverter::keptLength(text, length, step->place.length);
-      }
-      if (length > step->place.length ||
-          (step->checksText && !is_ascii_text(text, length) &&
-           !is_legal_utf8_text(text, length))) {
-        return false;
-      }
-      unsigned char* place = record + step->place.offset;
-      fillBlanks(place, step->place.length);
-      copyShortBytes(place, text, length);
+    if (!writePlainValue(*step, block + columns[step->column], record)) return false;
+  }
+  return true;
+}
+
+// The text is written as `text` bytes kept from the 16 or 32 read (kKeep) and blanks past
+// them (kFill), both tables read at 32 - text.
+template <uint32_t kWidth>
+[[gnu::always_inline]] inline bool Oci8DirectReadSqlStatement::writeWideText(
+    const WideStep& step, const unsigned char* at, unsigned char* record) {
+  const uint32_t text = at[0];
+  if (text > step.length) return false;
+  const unsigned char* const keep = kKeep + 32 - text;
+  Bytes16 low = load16(at + 1) & load16(keep);
+  Bytes16 high{};
+  if constexpr (kWidth > 16) high = load16(at + 17) & load16(keep + 16);
+  if ((highBits(low | high) & step.ascii) != 0) return false;
+  record[step.indicator] = kPresent;
+  const unsigned char* const fill = kFill + 32 - text;
+  unsigned char* const place = record + step.place;
+  low |= load16(fill);
+  std::memcpy(place, &low, 16);
+  if constexpr (kWidth > 16) {
+    high |= load16(fill + 16);
+    std::memcpy(place + 16, &high, 16);
+  }
+  return true;
+}
+
+// The record of a plain row by its wide steps: a text that does not fit or is not ASCII where
+// it must be, and every value of another kind, goes the exact way (writePlainValue); false when
+// that fails.
+[[gnu::always_inline]] inline bool Oci8DirectReadSqlStatement::writeWidePlainRecord(
+    const unsigned char* block, const uint32_t* columns, unsigned char* record) const {
+  const WideStep* const first = wideSteps_.data();
+  const WideStep* const end = first + wideSteps_.size();
+  for (const WideStep* step = first; step != end; ++step) {
+    const unsigned char* const at = block + columns[step->column];
+    if (step->width == 16 ? writeWideText<16>(*step, at, record)
+                          : step->width == 32 && writeWideText<32>(*step, at, record)) {
       continue;
     }
-    const NewFieldValue value = step->withLengthByte ? NewFieldValue{at, at[0] + 1u, true}
-                                                     : NewFieldValue{at + 1, at[0], true};
-    if (step->direct.function != nullptr) {
-      if (!step->direct.function(step->direct.info, value.bytes, value.length,
-                                 record + step->place.offset, step->place.length)) {
-        return false;
-      }
-    } else if (writeFixedValue(step->place, value, step->converter, record) >=
-               kFirstConversionProblemStatus) {
+    if (!writePlainValue(plainSteps_[static_cast<size_t>(step - first)], at, record)) {
       return false;
     }
   }
   return true;
 }
 
-int Oci8DirectReadSqlStatement::readPlainRows(MessageWriterInterface& writer,
-                                              SetOfValuesRecordDescriptor& descriptor,
-                                              uint32_t limit, unsigned char*& position,
-                                              uint32_t& space, uint32_t& rows, uint32_t& bytes,
-                                              bool& fits) {
-  fits = true;
+// A batch of plain rows for the writers of records of wide texts only.
+struct Oci8DirectReadSqlStatement::WideRows {
+  const WideStep* steps;
+  const unsigned char* block;
+  const uint32_t* columns;  // `positions` a row
+  uint32_t positions;
+  uint32_t length;   // of a record
+  uint32_t last;     // the rows before it may be written wide (room past them in the area)
+  uint32_t next;     // the next row to write
+  unsigned char* record;  // its record
+};
+
+template <uint32_t... kWidths>
+void Oci8DirectReadSqlStatement::writeWideRows(WideRows& rows) {
+  const WideStep* const steps = rows.steps;
+  const unsigned char* const block = rows.block;
+  const uint32_t positions = rows.positions;
+  const uint32_t length = rows.length;
+  const uint32_t last = rows.last;
+  const uint32_t* columns = rows.columns + rows.next * positions;
+  unsigned char* record = rows.record;
+  uint32_t k = rows.next;
+  for (; k < last; ++k, columns += positions, record += length) {
+    const bool written = [&]<size_t... kStep>(std::index_sequence<kStep...>) {
+      return (writeWideText<kWidths>(steps[kStep], block + columns[steps[kStep].column], record) &&
+              ...);
+    }(std::make_index_sequence<sizeof...(kWidths)>{});
+    if (!written) break;
+  }
+  rows.next = k;
+  rows.record = record;
+}
+
+void Oci8DirectReadSqlStatement::readPlainRows(uint32_t limit, unsigned char*& position,
+                                               uint32_t& space, uint32_t& rows, uint32_t& bytes,
+                                               bool& fits) {
   const uint32_t length = plainRecordLength_;
   const uint32_t positions = lastPosition_ + 1;
-  uint32_t* const starts = plainStarts_.data();
+  const uint32_t fit = space / length;
+  fits = fit >= limit - rows;
+  uint32_t left = std::min(limit - rows, fit);
+  // The last records of the area have no room past them for wide moves, and none of a block
+  // without kWideTextMost bytes to read past its end (one not in the read buffer) is written so.
+  const uint32_t wideFit = space >= plainOverrun_ ? (space - plainOverrun_) / length : 0;
+  const uint32_t narrow =
+      scanner_->getReadablePastBlock() >= kWideTextMost
+          ? left - std::min(left, wideFit)
+          : left;
+  uint32_t* const columns = plainColumns_.data();
   uint32_t* const indexes = plainIndexes_.data();
+  const unsigned char* const block = block_;
+  unsigned char* record = position;
+  uint32_t written = 0;
   for (;;) {
-    const uint32_t most = std::min({limit - rows, space / length, kPlainRowsAtOnce});
-    if (most == 0) return OracleBlockScanner::kBlock;
+    const uint32_t most = std::min(left, plainRowsAtOnce_);
+    if (most == 0) break;
     uint32_t r = rowIndex_;
-    const uint32_t found = scanner_->findPlainRows(r, positions, starts, indexes, most);
-    for (uint32_t k = 0; k < found; ++k) {
-      uint32_t written = length;
-      if (!writePlainRecord(block_, starts[k], position)) {
-        // The row's own way writes the record again and reports its problems.
-        const int status =
-            fetchRow(writer, descriptor, starts[k] - 3, position, space, written, fits);
-        if (status != OracleBlockScanner::kBlock || !fits) {
-          rowIndex_ = indexes[k];
-          return status;
-        }
+    const uint32_t found = scanner_->findPlainRows(r, positions, columns, indexes, most);
+    uint32_t k = 0;
+    // Rows of the batch before `wideLast` have room for wide moves past their records.
+    const uint32_t wideLast = left > narrow ? std::min(found, left - narrow) : 0;
+    WideRows batch{wideSteps_.data(), block, columns, positions, length, wideLast, 0, record};
+    while (k < found) {
+      if (wideRowsWriter_ != nullptr) {
+        batch.next = k;
+        batch.record = record;
+        wideRowsWriter_(batch);
+        k = batch.next;
+        record = batch.record;
+        if (k == found) break;
       }
-      position += written;
-      space -= written;
-      bytes += written;
-      ++rows;
+      // A row the writer of wide texts only does not take (or every row where there is none).
+      const uint32_t* const at = columns + k * positions;
+      const bool wide = k < wideLast;
+      if (!(wide ? writeWidePlainRecord(block, at, record)
+                 : writePlainRecord(block, at, record))) {
+        break;
+      }
+      record += length;
+      ++k;
+    }
+    left -= k;
+    written += k;
+    if (k < found) {
+      // The row's own way writes its record again and reports its problems.
+      r = indexes[k];
+      rowIndex_ = r;
+      fits = true;
+      break;
     }
     rowIndex_ = r;
-    if (found < most) return OracleBlockScanner::kBlock;
+    if (found < most) {
+      fits = true;
+      break;
+    }
   }
+  position = record;
+  space -= written * length;
+  rows += written;
+  bytes += written * length;
 }
 
 int Oci8DirectReadSqlStatement::readRows(unsigned char* area, uint32_t size, uint32_t limit,
@@ -758,8 +982,7 @@ int Oci8DirectReadSqlStatement::readRows(unsigned char* area, uint32_t size, uin
     if (plainRecordLength_ != 0) {
       // Plain rows by the block road; the row it stops at, if any, goes the row's way below.
       bool fits = true;
-      status = readPlainRows(writer, *descriptor, limit, position, space, rows, bytes, fits);
-      if (status != OracleBlockScanner::kBlock) return status;
+      readPlainRows(limit, position, space, rows, bytes, fits);
       if (!fits) break;
       if (rows >= limit || rowIndex_ >= scanner_->getRowCount()) continue;
     }

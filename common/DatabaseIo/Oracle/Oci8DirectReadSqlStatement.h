@@ -70,6 +70,12 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   void doExecute(MessageWriterInterface& writer) override;
 
  private:
+  // A field's way from its stored column on the block road, its way for short texts, and a
+  // batch of rows for the writers of records of short texts only (all in the source).
+  struct PlainStep;
+  struct WideStep;
+  struct WideRows;
+
   // Runs every check; any reason against the direct read is appended to the 2087 message.
   void decideDirectRead(MessageWriterInterface& writer);
   void refuseDirectRead(StatusMessage* reason);
@@ -99,16 +105,35 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   // Sets up the block road when every record is of fixed values only and every field has a
   // column: plainSteps_, plainRecordLength_ (0: every row by readRow and buildRecord).
   void preparePlainRecords();
-  // The record of the plain row whose first column's length byte lies at start of the opened
-  // block, written straight from its stored columns at record: false (the record left undefined)
-  // when a value does not convert cleanly, for the row's way through buildRecord to write it.
-  bool writePlainRecord(const unsigned char* block, uint32_t start, unsigned char* record);
+  // One field of a plain row's record from its column's length byte at `at`: its indicator
+  // and its value. False (the record left undefined) when the value does not convert cleanly,
+  // for the row's way through buildRecord to write and report it.
+  static bool writePlainValue(const PlainStep& step, const unsigned char* at,
+                              unsigned char* record);
+  // The record of a plain row of the opened block, each column's length byte at the offset
+  // columns gives for its position: false as writePlainValue.
+  bool writePlainRecord(const unsigned char* block, const uint32_t* columns,
+                        unsigned char* record) const;
+  // writePlainRecord with short texts moved 16 bytes at a time (wideSteps_): the 32 bytes past
+  // the block must lie in the read buffer, and plainOverrun_ bytes past the record in the area
+  // (they are left undefined).
+  bool writeWidePlainRecord(const unsigned char* block, const uint32_t* columns,
+                            unsigned char* record) const;
+  // A text of at most kWidth (16 or 32) bytes into its place by kWidth bytes moved at once,
+  // its indicator before it: false (nothing written) when it is longer than its place or not
+  // ASCII where it must be.
+  template <uint32_t kWidth>
+  static bool writeWideText(const WideStep& step, const unsigned char* at, unsigned char* record);
+  // The records of the batch's rows from rows.next on whose fields are all texts of the wide
+  // steps, of these widths, until a row that is not written so (rows.next that row).
+  template <uint32_t... kWidths>
+  static void writeWideRows(WideRows& rows);
+  using WideRowsWriter = void (*)(WideRows& rows);
   // The block road from rowIndex_ on: plain rows of the opened block into records at position
-  // while limit and space allow; a row whose value does not convert cleanly is written by
-  // fetchRow. Answers 0 or a scan status; fits false when such a row did not fit.
-  int readPlainRows(MessageWriterInterface& writer, SetOfValuesRecordDescriptor& descriptor,
-                    uint32_t limit, unsigned char*& position, uint32_t& space, uint32_t& rows,
-                    uint32_t& bytes, bool& fits);
+  // while limit and space allow; it stops at a row that is not plain or whose value does not
+  // convert cleanly, for the row's way to write it. fits false when a record had no room.
+  void readPlainRows(uint32_t limit, unsigned char*& position, uint32_t& space, uint32_t& rows,
+                     uint32_t& bytes, bool& fits);
   [[noreturn]] void throwScanStatus(int status);
 
   bool directRead_ = false;
@@ -127,15 +152,17 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   std::unique_ptr<StatusMessage> refusal_;  // 2087 with its reasons
 
   // The block road: each field's place, column and conversion (PlainStep in the source), set up
-  // once a read; the block's plain rows found at a time (their column starts and directory
-  // indexes); a row's column starts.
-  struct PlainStep;
+  // once a read, and its wide way; the bytes wide moves write past a record; the plain rows of
+  // a block found at a time (their column offsets and directory indexes).
   bool blockRoad_ = true;
   std::vector<PlainStep> plainSteps_;
   uint32_t plainRecordLength_ = 0;
-  std::vector<uint32_t> plainStarts_;
+  std::vector<WideStep> wideSteps_;
+  WideRowsWriter wideRowsWriter_ = nullptr;  // records of wide texts only: writeWideRows
+  uint32_t plainOverrun_ = 0;
+  uint32_t plainRowsAtOnce_ = 0;
+  std::vector<uint32_t> plainColumns_;
   std::vector<uint32_t> plainIndexes_;
-  std::vector<const unsigned char*> plainColumns_;
   std::unique_ptr<DatabaseConnection> lockConnection_;
   bool locked_ = false;
 };

@@ -132,7 +132,7 @@ OracleBlockScanner::~OracleBlockScanner() = default;
 
 OracleBlockScanner::PageBuffer::PageBuffer(size_t size) {
   constexpr size_t kPage = 4096;
-  const size_t rounded = (size + kPage - 1) / kPage * kPage;
+  const size_t rounded = (size + kReadSlack + kPage - 1) / kPage * kPage;
   void* memory = std::aligned_alloc(kPage, rounded == 0 ? kPage : rounded);
   if (memory == nullptr) throw std::bad_alloc();
   std::memset(memory, 0, rounded);
@@ -415,6 +415,7 @@ int OracleBlockScanner::badBlock(uint32_t address) {
 int OracleBlockScanner::openDataBlock(const unsigned char* block) {
   block_ = block;
   rowCount_ = 0;
+  readablePast_ = 0;
   blockSize_ = static_cast<uint32_t>(segment().getBlockSize());
   dataHeader_ = dataHeader(block);
   if (dataHeader_ == 0) return badBlock(currentAddress());
@@ -425,32 +426,30 @@ int OracleBlockScanner::openDataBlock(const unsigned char* block) {
   firstEntry_ = static_cast<int32_t>(18 + 2 * rows);
   entryLimit_ = blockSize_ - dataHeader_;
   rowBase_ = block + dataHeader_;
+  const auto at = reinterpret_cast<uintptr_t>(block);
+  const auto buffer = reinterpret_cast<uintptr_t>(read_.data());
+  const uintptr_t end = buffer + read_.size();
+  readablePast_ = at >= buffer && at + blockSize_ <= end
+                      ? static_cast<uint32_t>(end - at - blockSize_) + kReadSlack
+                      : 0;
   return kBlock;
 }
 
-namespace {
-
-// What the block road needs of the opened block, in locals: a store through the stage could
-// otherwise alias the scanner's members and make the compiler read them again for every row.
-struct PlainBlock {
-  const unsigned char* b;
-  const unsigned char* directory;
-  uint32_t size;
-  uint32_t header;
-  int32_t first;   // the smallest entry that can be a row
-  uint32_t span;   // an entry's row head lies in the block when entry - first < span
-  uint32_t count;  // rows of the directory
-};
-
-// The rows of a plain block from row r on, N columns (0: `positions`, known only at run time),
-// each handed to sink.take(index, start, length) (its directory index, its first column's length
-// byte and the bytes of its `positions` columns), which answers false for a row it has no room
-// for. Answers the rows taken.
 template <uint32_t N, class Sink>
-uint32_t walkPlainRowsAs(const PlainBlock& k, uint32_t& r, uint32_t positions, Sink& sink) {
+uint32_t OracleBlockScanner::walkPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const {
+  // The opened block in locals: a store through the sink could otherwise alias the members
+  // and make the compiler read them again for every row.
   const uint32_t wanted = N != 0 ? N : positions;
-  const unsigned char* const b = k.b;
-  const uint32_t size = k.size;
+  const unsigned char* const b = block_;
+  const unsigned char* const directory = directory_;
+  const uint32_t size = blockSize_;
+  const uint32_t header = dataHeader_;
+  const int32_t first = firstEntry_;
+  const uint32_t count = rowCount_;
+  // An entry's row head (3 bytes) lies in the block when entry - first < span.
+  const uint32_t span = entryLimit_ >= static_cast<uint32_t>(first) + 3
+                            ? entryLimit_ - 2 - static_cast<uint32_t>(first)
+                            : 0;
   // A column moves on at most 256 bytes (a length byte of 0xFF and 255 bytes): the length
   // bytes of a row starting below `checkedFrom` lie in the block whatever they hold, and only
   // its end is checked; nearer the block's end every column is.
@@ -461,13 +460,13 @@ uint32_t walkPlainRowsAs(const PlainBlock& k, uint32_t& r, uint32_t positions, S
   // The block after this one in the read buffer, asked for 40 bytes further a row while this
   // one is worked through (an address past the buffer is never read: a prefetch cannot fault).
   uintptr_t following = reinterpret_cast<uintptr_t>(b) + size;
-  for (; i < k.count; ++i, following += 40) {
+  for (; i < count && sink.hasRoom(); ++i, following += 40) {
     __builtin_prefetch(reinterpret_cast<const void*>(following));
     int16_t entry = 0;
-    std::memcpy(&entry, k.directory + 2 * i, 2);
-    if (entry < k.first) continue;  // no row
-    if (static_cast<uint32_t>(entry - k.first) >= k.span) break;
-    const uint32_t offset = k.header + static_cast<uint32_t>(entry);
+    std::memcpy(&entry, directory + 2 * i, 2);
+    if (entry < first) continue;  // no row
+    if (static_cast<uint32_t>(entry - first) >= span) break;
+    const uint32_t offset = header + static_cast<uint32_t>(entry);
     const unsigned char flag = b[offset];
     // A head piece, first and last, no column continued: the plain row.
     if ((flag & 0x3F) != 0x2C) {
@@ -477,10 +476,12 @@ uint32_t walkPlainRowsAs(const PlainBlock& k, uint32_t& r, uint32_t positions, S
     if (b[offset + 2] < wanted) break;
     const uint32_t start = offset + 3;
     uint32_t p = start;
+    uint32_t* const columns = Sink::kWantsColumns ? sink.nextColumns() : nullptr;
     if (start < checkedFrom) {
       // A length byte of 0xFE or 0xFF (a null or a long column) sets bit 8 of length + 2.
       uint32_t unplain = 0;
       for (uint32_t c = 0; c < wanted; ++c) {
+        if constexpr (Sink::kWantsColumns) columns[c] = p;
         const uint32_t length = b[p];
         unplain |= length + 2;
         p += 1 + length;
@@ -489,19 +490,28 @@ uint32_t walkPlainRowsAs(const PlainBlock& k, uint32_t& r, uint32_t positions, S
     } else {
       uint32_t c = 0;
       // p == size would put a length byte outside the block.
-      for (; c < wanted && p < size && b[p] < 0xFE; ++c) p += 1u + b[p];
+      for (; c < wanted && p < size && b[p] < 0xFE; ++c) {
+        if constexpr (Sink::kWantsColumns) columns[c] = p;
+        p += 1u + b[p];
+      }
       if (c < wanted || p > size) break;
     }
-    if (!sink.take(i, start, p - start)) break;
+    if (!sink.take(i, start, p)) break;
     ++taken;
   }
   r = i;
   return taken;
 }
 
+namespace {
+
 // Copies each row's bytes to the stage area while there is room.
 struct StageSink {
-  bool take(uint32_t, uint32_t start, uint32_t length) {
+  static constexpr bool kWantsColumns = false;
+  bool hasRoom() const { return true; }
+  uint32_t* nextColumns() { return nullptr; }
+  bool take(uint32_t, uint32_t start, uint32_t end) {
+    const uint32_t length = end - start;
     if (length > room - used) return false;
     unsigned char* const out = to + used;
     if (length - 16 <= 16) {
@@ -519,63 +529,52 @@ struct StageSink {
   uint32_t used;
 };
 
-// Notes each row's place and directory index while there is room.
+// Notes each row's columns and directory index while there is room.
 struct PlaceSink {
-  bool take(uint32_t index, uint32_t start, uint32_t) {
-    if (count == most) return false;
-    starts[count] = start;
+  static constexpr bool kWantsColumns = true;
+  bool hasRoom() const { return count < most; }
+  uint32_t* nextColumns() { return columns + count * positions; }
+  bool take(uint32_t index, uint32_t, uint32_t) {
     indexes[count] = index;
     ++count;
     return true;
   }
-  uint32_t* starts;
+  uint32_t* columns;
   uint32_t* indexes;
+  uint32_t positions;
   uint32_t most;
   uint32_t count;
 };
 
-template <class Sink>
-uint32_t walkPlainRowsOf(const PlainBlock& k, uint32_t& r, uint32_t positions, Sink& sink) {
-  switch (positions) {
-    case 1:
-      return walkPlainRowsAs<1>(k, r, positions, sink);
-    case 2:
-      return walkPlainRowsAs<2>(k, r, positions, sink);
-    case 3:
-      return walkPlainRowsAs<3>(k, r, positions, sink);
-    case 4:
-      return walkPlainRowsAs<4>(k, r, positions, sink);
-    default:
-      return walkPlainRowsAs<0>(k, r, positions, sink);
-  }
-}
-
 }  // namespace
 
 template <class Sink>
-uint32_t OracleBlockScanner::walkPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const {
-  const uint32_t first = static_cast<uint32_t>(firstEntry_);
-  const PlainBlock k{block_,
-                     directory_,
-                     blockSize_,
-                     dataHeader_,
-                     firstEntry_,
-                     entryLimit_ >= first + 3 ? entryLimit_ - 2 - first : 0,
-                     rowCount_};
-  return walkPlainRowsOf(k, r, positions, sink);
+uint32_t OracleBlockScanner::walkAnyPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const {
+  switch (positions) {
+    case 1:
+      return walkPlainRows<1>(r, positions, sink);
+    case 2:
+      return walkPlainRows<2>(r, positions, sink);
+    case 3:
+      return walkPlainRows<3>(r, positions, sink);
+    case 4:
+      return walkPlainRows<4>(r, positions, sink);
+    default:
+      return walkPlainRows<0>(r, positions, sink);
+  }
 }
 
 uint32_t OracleBlockScanner::copyPlainRows(uint32_t& r, uint32_t positions, unsigned char* to,
                                            uint32_t room, uint32_t& rows) const {
   StageSink sink{block_, to, room, 0};
-  rows = walkPlainRows(r, positions, sink);
+  rows = walkAnyPlainRows(r, positions, sink);
   return sink.used;
 }
 
-uint32_t OracleBlockScanner::findPlainRows(uint32_t& r, uint32_t positions, uint32_t* starts,
+uint32_t OracleBlockScanner::findPlainRows(uint32_t& r, uint32_t positions, uint32_t* columns,
                                            uint32_t* indexes, uint32_t most) const {
-  PlaceSink sink{starts, indexes, most, 0};
-  return walkPlainRows(r, positions, sink);
+  PlaceSink sink{columns, indexes, positions, most, 0};
+  return walkAnyPlainRows(r, positions, sink);
 }
 
 uint32_t OracleBlockScanner::currentAddress() const {

@@ -148,12 +148,17 @@ class OracleBlockScanner {
   uint32_t copyPlainRows(uint32_t& r, uint32_t positions, unsigned char* to, uint32_t room,
                          uint32_t& rows) const;
   // The block road's rows where they lie: the rows copyPlainRows would copy from row r on, at
-  // most `most` of them, each as the offset in the opened block of its first column's length
-  // byte (its `positions` columns follow, each a length byte under 0xFE and its bytes, all inside
-  // the block) in starts and its directory index in indexes. Stops as copyPlainRows stops (or
+  // most `most` of them, each as the offsets in the opened block of its `positions` columns'
+  // length bytes (each under 0xFE, its bytes following, all inside the block) in columns, one
+  // row after the other, and its directory index in indexes. Stops as copyPlainRows stops (or
   // after `most` rows), with r the index of the row it stopped at. Answers the rows found.
-  uint32_t findPlainRows(uint32_t& r, uint32_t positions, uint32_t* starts, uint32_t* indexes,
+  uint32_t findPlainRows(uint32_t& r, uint32_t positions, uint32_t* columns, uint32_t* indexes,
                          uint32_t most) const;
+  // Bytes that may be read past the end of the opened block (their values mean nothing): for a
+  // block of the read buffer those after it there and the buffer's slack, else none.
+  uint32_t getReadablePastBlock() const { return readablePast_; }
+  // Bytes a read buffer has past its end that may be read, never written.
+  static constexpr uint32_t kReadSlack = 64;
 
   static void splitBlockAddress(uint32_t address, bool bigfile, uint32_t& file, uint32_t& block);
   static uint32_t makeBlockAddress(uint32_t file, uint32_t block, bool bigfile);
@@ -202,12 +207,21 @@ class OracleBlockScanner {
   int readPiecedRow(uint32_t offset, uint32_t lastColumn, Row& row);
   // The address of the block at the read buffer's current index.
   uint32_t currentAddress() const;
-  // The plain rows of the opened block from row r on, each handed to the sink (the block road
-  // of copyPlainRows and findPlainRows).
-  template <class Sink>
+  // The walk under copyPlainRows and findPlainRows: from row r on, each plain row of
+  // `positions` columns (N when N is not 0, which lets the column loop be unrolled) is handed
+  // to sink.take(index, start, end): its directory index, the offset of its first column's
+  // length byte and the offset past its last column; when Sink::kWantsColumns, the offset of
+  // each column's length byte is stored at sink.nextColumns() first. The walk stops when
+  // sink.hasRoom() is false before a row or take answers false for the row (no room for it), with
+  // r that row's index, as it stops at a row that is not plain. Answers the rows taken.
+  template <uint32_t N, class Sink>
   uint32_t walkPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const;
+  // walkPlainRows with N chosen by positions.
+  template <class Sink>
+  uint32_t walkAnyPlainRows(uint32_t& r, uint32_t positions, Sink& sink) const;
 
-  // Zeroed memory of `size` bytes starting on a page boundary; size() as a vector's.
+  // Zeroed memory of `size` bytes, and kReadSlack more to read past them, starting on a page
+  // boundary; size() as a vector's.
   class PageBuffer {
    public:
     PageBuffer() = default;
@@ -261,6 +275,7 @@ class OracleBlockScanner {
   int32_t firstEntry_ = 0;
   uint32_t entryLimit_ = 0;
   const unsigned char* rowBase_ = nullptr;
+  uint32_t readablePast_ = 0;
 
   int errorType_ = 0;
   uint32_t errorData_ = 0;

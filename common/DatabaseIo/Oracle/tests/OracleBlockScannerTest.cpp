@@ -95,7 +95,7 @@ class OracleBlockScan : public ::testing::Test {
   // The place road finds up to 256 rows at a time with a large room, else one.
   int stage(OracleBlockScanner& scanner, uint32_t positions, Road road, uint32_t room,
             std::string& out, uint64_t& rows) {
-    uint32_t starts[256];
+    std::vector<uint32_t> columns(256 * positions);
     uint32_t indexes[256];
     std::vector<unsigned char> area(room + 70000);
     uint32_t used = 0;
@@ -119,15 +119,21 @@ class OracleBlockScan : public ::testing::Test {
           if (r >= count) break;
         } else if (road == kPlaceRoad) {
           const uint32_t from = r;
-          const uint32_t found =
-              scanner.findPlainRows(r, positions, starts, indexes, room >= 4096 ? 256 : 1);
+          const uint32_t found = scanner.findPlainRows(r, positions, columns.data(), indexes,
+                                                       room >= 4096 ? 256 : 1);
           for (uint32_t k = 0; k < found; ++k) {
             EXPECT_TRUE(indexes[k] >= from && indexes[k] < r &&
                         (k == 0 || indexes[k - 1] < indexes[k]));
+            // Each column's length byte where the one before it ends.
+            const uint32_t* const at = columns.data() + k * positions;
+            const uint32_t start = at[0];
             uint32_t length = 0;
-            for (uint32_t c = 0; c < positions; ++c) length += 1 + block[starts[k] + length];
+            for (uint32_t c = 0; c < positions; ++c) {
+              EXPECT_EQ(at[c], start + length);
+              length += 1 + block[start + length];
+            }
             if (used + length > room) flush();
-            std::memcpy(area.data() + used, block + starts[k], length);
+            std::memcpy(area.data() + used, block + start, length);
             used += length;
             ++rows;
           }

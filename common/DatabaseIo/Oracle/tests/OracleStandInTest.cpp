@@ -1649,12 +1649,15 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
     EXPECT_EQ(stops[0].substr(0, 4), "2091");
     EXPECT_EQ(stops[1], stops[0]);
   }
-  // Texts of 0-24 bytes into fields of 5, 8 and 20, ASCII or with a byte of the high bit at
-  // their start, middle or end, well-formed UTF-8 or not (in blocks 7 and 8; the backing table
-  // cannot hold them): the block road copies those that fit and are well-formed and leaves the
-  // others to the converter. Both roads give each record as python's decoder has it: a
-  // well-formed text copied (cut to the field), any other one reported with 2558 and its field
-  // blank (not the bytes the stage buffer held before); a text too long reported with 2037.
+  // Texts of 0-40 bytes, ASCII or with a byte of the high bit at their start, middle or end,
+  // well-formed UTF-8 or not (in blocks 7 and 8; the backing table cannot hold them), into
+  // fields of 1-33 bytes (the block road moves a text of a field of up to 16 or 32 bytes 16
+  // bytes at a time, writing past the field where a later field or the area's room takes it),
+  // after ID, before it, alone, or without a null indicator: the block road copies those that
+  // fit and are well-formed and leaves the others to the converter. Both roads give each record
+  // as python's decoder has it: a well-formed text copied (cut to the field), any other one
+  // reported with 2558 and its field blank (not the bytes the stage buffer held before); a text
+  // too long reported with 2037.
   const fs::path rows = dir_ / "texts.txt";
   const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
                               "/make_datafile.py' '" + datafile_ + "' '" + rows.string() +
@@ -1669,9 +1672,26 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
     column.resize(3);
     texts.push_back(column);
   }
-  ASSERT_GT(texts.size(), 500u);
-  for (const uint32_t field : {5u, 8u, 20u}) {
-    SCOPED_TRACE("texts into " + std::to_string(field) + " bytes");
+  ASSERT_GT(texts.size(), 600u);
+  enum Order { kAfterId, kBeforeId, kAlone, kBetweenIds };
+  const struct {
+    uint32_t field;
+    Order order;
+    bool indicator;
+  } textCases[] = {
+      {1, kAfterId, true},   {5, kAfterId, true},   {8, kAfterId, true},  {16, kAfterId, true},
+      {17, kAfterId, true},  {20, kAfterId, true},  {31, kAfterId, true}, {32, kAfterId, true},
+      {33, kAfterId, true},  {16, kBeforeId, true}, {32, kBeforeId, false}, {17, kAlone, true},
+      {12, kAfterId, false}, {24, kBetweenIds, true},
+  };
+  for (const auto& c : textCases) {
+    SCOPED_TRACE("texts into " + std::to_string(c.field) + " bytes" +
+                 (c.order == kBeforeId  ? " before ID"
+                  : c.order == kAlone    ? " alone"
+                  : c.order == kBetweenIds ? " between ID and its first 4 bytes"
+                                           : "") +
+                 (c.indicator ? "" : " without an indicator"));
+    const uint32_t field = c.field;
     std::vector<std::string> expected;
     for (const auto& column : texts) {
       std::string id = hexLiteral(column[0]);
@@ -1680,12 +1700,19 @@ TEST_F(OracleDirectRead, TheBlockRoadWritesTheRecordsAndMessagesOfTheRowRoad) {
       if (!name.empty()) name = name.substr(1, name.size() - 2);
       if (column[2] == "bad") name.clear();
       name.resize(std::min<size_t>(name.size(), field));
-      expected.push_back(id + std::string(10 - id.size(), ' ') +
-                         (column[1] == "-" ? '\0' : '\1') + name +
-                         std::string(field - name.size(), ' '));
+      const std::string idPart = id + std::string(10 - id.size(), ' ');
+      std::string namePart = name + std::string(field - name.size(), ' ');
+      if (c.indicator) namePart.insert(0, 1, column[1] == "-" ? '\0' : '\1');
+      expected.push_back(c.order == kAlone        ? namePart
+                         : c.order == kBeforeId    ? namePart + idPart
+                         : c.order == kBetweenIds ? idPart + namePart + idPart.substr(0, 4)
+                                                   : idPart + namePart);
     }
     std::sort(expected.begin(), expected.end());
-    const Fields fields = {{"ID", fixedText(10), false}, {"NAME", fixedText(field), true}};
+    Fields fields = {{"ID", fixedText(10), false}, {"NAME", fixedText(field), c.indicator}};
+    if (c.order == kBeforeId) std::swap(fields[0], fields[1]);
+    if (c.order == kAlone) fields.erase(fields.begin());
+    if (c.order == kBetweenIds) fields.emplace_back("ID", fixedText(4), false);
     const RecordLayout layout = layoutOf(fields);
     std::vector<std::string> reports[2];
     for (const bool blockRoad : {false, true}) {

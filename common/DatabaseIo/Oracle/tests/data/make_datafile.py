@@ -24,7 +24,7 @@ gives a row of block 9 the flags of a last piece whose last column continues.
 byte, digit bytes, negative numbers with a 102 end byte) and a DATE (century, year, month,
 day, hour, minute, second, each in excess form), shown in ROWS.txt as the decimal text and
 YYYY-MM-DD.
---texts puts in blocks 7 and 8, in place of their rows, rows whose second column holds texts of 0-24
+--texts puts in blocks 7 and 8, in place of their rows, rows whose second column holds texts of 0-40
 bytes: ASCII, and with a byte of the high bit at their start, middle or end, in a well-formed
 UTF-8 character or in a sequence that is not one (these the backing table cannot hold); their
 lines in ROWS.txt end in "utf8" or "bad", python's strict decoder's verdict on the text.
@@ -124,14 +124,14 @@ def row(n, name=None):
 
 
 def odd_texts():
-    """Texts of 0-24 bytes (every length up to 9, and around 16): ASCII; with one byte at the
+    """Texts of 0-40 bytes (every length up to 9, and around 16 and 32): ASCII; with one byte at the
     start, middle or end replaced by a well-formed character of two, three or four bytes or by
     a sequence that is not well-formed (a lone continuation byte, an overlong form, a surrogate,
     a lead byte past F4, a character cut short), the text keeping its length where it can."""
     inserts = [b"\xc3\xa9", b"\xe2\x82\xac", b"\xf0\x9f\x98\x80", b"\x80", b"\xc0\x80",
                b"\xed\xa0\x80", b"\xf5\x80\x80\x80", b"\xe2\x82"]
     out = []
-    for length in list(range(10)) + [12, 15, 16, 17, 20, 24]:
+    for length in list(range(10)) + [12, 15, 16, 17, 20, 24, 31, 32, 33, 40]:
         text = bytes(97 + i % 26 for i in range(length))
         out.append(text)
         for at in sorted({0, length // 2, length - 1}) if length else []:
