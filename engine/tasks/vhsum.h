@@ -300,7 +300,8 @@ struct SummaryControl {
 // nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
 // the run with message 1402. Edited numerics at a fixed place in records of two- or four-byte
 // characters (every source written in UTF-16 or UTF-32) are read and written as the characters
-// they spell (SummaryField::convertsEditedByConverter). A header field the sources' headers place apart is read in each
+// they spell (SummaryField::convertsEditedByConverter). A header field the sources' headers
+// place apart is read in each
 // record where its own source's header puts the name (empty where that header lacks it); a
 // summary record whose source lacks it takes no value for it, and a record whose source has it
 // closes that group (942 at the merge). The geometry words are the caller's to set. integratedSummary asks
