@@ -727,7 +727,8 @@ void ReadSqlStatement::finishParallelUnloading() {
   }
   {
     std::unique_lock<std::mutex> lock(parallel.mutex);
-    parallel.allFinished.wait(lock, [&] { return parallel.waiting.empty() && !parallel.finishing; });
+    parallel.allFinished.wait(lock,
+                              [&] { return parallel.waiting.empty() && !parallel.finishing; });
   }
   parallel.steps.clear();
 }
