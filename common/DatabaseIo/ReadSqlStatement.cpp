@@ -139,6 +139,10 @@ struct ReadSqlStatement::ParallelUnloading {
   bool finishing = false;            // under mutex: a thread finishes steps
   std::condition_variable allFinished;
   std::atomic<bool> failed{false};   // a step failed: no record passes any more
+  // Reading thread: m_valuePositions and m_togetherColumns as the plan left them (the steps
+  // finished in order write into both).
+  std::vector<int32_t> valuePositions;
+  std::vector<DirectConversion::Placed> together;
 };
 
 namespace {
@@ -468,9 +472,12 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
     }
     ParallelUnloading& parallel = *m_parallel;
     if (!parallel.active && !parallel.refused && m_planSettled.load(std::memory_order_acquire)) {
-      // The unloadings before used m_inBuffer and the plan: this thread takes both over.
+      // The unloadings before used m_inBuffer and the plan: this thread takes both over, with
+      // copies of what the rows finished in order still write.
       m_unloadingSequencer->waitForAll();
       parallel.active = true;
+      parallel.valuePositions = m_valuePositions;
+      parallel.together = m_togetherColumns;
     }
     if (parallel.active) {
       if (dispatchPieces(buffer, writer)) {
@@ -513,7 +520,7 @@ bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface
   BindBufferValueReader* reader = buffer->getReader();
   if (fixed == nullptr || !reader->hasRowWiseSlots()) return false;
   reader->startBuffer(buffer, m_carryOver);
-  if (!runsAreContiguous(*reader)) return false;
+  if (!runsAreContiguous(*reader, m_parallel->valuePositions)) return false;
   const int32_t rows = fixed->getRowCount();
   const uint32_t recordLength = m_fixedRecordLength;
   // The rows' slots in the first row, for the pieces to start from.
@@ -565,7 +572,7 @@ bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface
     for (StepSlots& slots : step->slots) {
       slots = StepSlots{slots.data + offset, slots.lengths + offset, slots.indicators + offset};
     }
-    step->together = m_togetherColumns;
+    step->together = m_parallel->together;
     step->records = position;
     const uint32_t bytes = static_cast<uint32_t>(count) * recordLength;
     m_inBuffer->setRegion(position + bytes, freeLength - bytes);
@@ -880,7 +887,8 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
   m_fixedRecordLength = length;
 }
 
-bool ReadSqlStatement::runsAreContiguous(const BindBufferValueReader& reader) const {
+bool ReadSqlStatement::runsAreContiguous(const BindBufferValueReader& reader,
+                                         const std::vector<int32_t>& positions) const {
   for (const UnloadStep& step : m_unloadSteps) {
     if (step.kind != UnloadStep::kCopyRun) continue;
     if (step.slotsSideBySide &&
@@ -894,7 +902,7 @@ bool ReadSqlStatement::runsAreContiguous(const BindBufferValueReader& reader) co
     if (!reader.hasRowWiseSlots()) return false;
     const unsigned char* data = reader.getDataAt(step.column);
     for (int32_t c = 1; c < step.columns; ++c) {
-      data += m_fixedPlaces[m_valuePositions[step.column + c - 1]].length;
+      data += m_fixedPlaces[positions[step.column + c - 1]].length;
       if (reader.getDataAt(step.column + c) != data) return false;
     }
   }
@@ -1221,7 +1229,7 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
   // Only converted values have statuses of their own; the others stay 0.
   std::fill(m_statuses.begin(), m_statuses.end(), 0);
   const bool inPlace = m_fixedRecordLength != 0 && reader->hasFixedLengthRows() &&
-                       runsAreContiguous(*reader);
+                       runsAreContiguous(*reader, m_valuePositions);
 
   int32_t row = 0;
   while (converting && rowAvailable && !isFinished()) {

@@ -277,7 +277,9 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   void prepareFixedUnload(const SetOfValuesRecordDescriptor* descriptor,
                           const BindBufferValueReader& reader);
   // Whether the runs of the plan lie side by side in the bind rows the reader walks.
-  bool runsAreContiguous(const BindBufferValueReader& reader) const;
+  // positions: the value positions of the columns (m_valuePositions, or a copy of them).
+  bool runsAreContiguous(const BindBufferValueReader& reader,
+                         const std::vector<int32_t>& positions) const;
   // Writes the reader's current row as a record at record, the statuses of converted values in
   // m_statuses; false when a conversion reported a problem.
   bool writeFixedRecord(const BindBufferValueReader& reader, unsigned char* record);
