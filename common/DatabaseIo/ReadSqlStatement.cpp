@@ -4,8 +4,11 @@
 #include "common/DatabaseIo/ReadSqlStatement.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 
 #include "common/DatabaseIo/BindBufferManager.h"
@@ -23,10 +26,13 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/TimeTraceReporter.h"
 #include "common/Generic/Utilities/WorkBuffer.h"
+#include "common/HalvornEngine/HalvornEngineExecutionController.h"
+#include "common/HalvornEngine/HalvornEngineExecutionEnvironment.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/StageController/BindBufferUnloading.h"
 #include "common/StageController/DataBuffer.h"
+#include "common/StageController/HalvornActivity.h"
 #include "common/StageController/HalvornUserRecordId.h"
 #include "common/ValueHandling/ValueFormat.h"
 
@@ -95,9 +101,80 @@ TimeTraceReporter* reporterOf(DatabaseConnection* connection) {
 
 }  // namespace
 
-ReadSqlStatement::ReadSqlStatement() : m_unloadingSequencer(ActivitySequencer::create()) {}
+// One step of a parallel unloading, in row order: a piece of a bind buffer's rows with its
+// places in a stage buffer (written in parallel, then finished in order), a stage buffer to hand
+// on, or a bind buffer to give back. The reading thread owns every step; it deletes one once
+// the step is finished and its activity has ended.
+struct ReadSqlStatement::OrderedStep {
+  enum Kind { kPiece, kHandOn, kReturnBindBuffer };
+  Kind kind = kPiece;
+  BindBuffer* buffer = nullptr;         // a piece's and a return's
+  MessageWriterInterface* writer = nullptr;
+  // A piece: its rows of the bind buffer, the slots of each plan step in its first row, the room
+  // for the columns converted together, and the places of its records.
+  int32_t firstRow = 0;
+  int32_t rows = 0;
+  std::vector<StepSlots> slots;
+  std::vector<DirectConversion::Placed> together;
+  unsigned char* records = nullptr;
+  // Written by the piece's activity before it is done: the leading rows it wrote, its failure.
+  int32_t written = 0;
+  std::exception_ptr failure;
+  std::atomic<bool> started{false};
+  std::unique_ptr<HalvornActivity> activity;
+  ActivityID* id = nullptr;
+  // A hand-on: the stage buffer with its counts set.
+  std::unique_ptr<DBInBuffer> stage;
+  bool done = false;                  // under the unloading's mutex
+  std::atomic<bool> finished{false};  // set last, once finishStep has run
+};
+
+// The state the reading thread and the pieces' activities share.
+struct ReadSqlStatement::ParallelUnloading {
+  bool active = false;   // reading thread: bind buffers go to pieces
+  bool refused = false;  // reading thread: a buffer did not fit; no parallel unloading again
+  std::deque<std::unique_ptr<OrderedStep>> steps;  // reading thread: in order, until deleted
+  std::mutex mutex;
+  std::deque<OrderedStep*> waiting;  // under mutex: the steps not finished, in order
+  bool finishing = false;            // under mutex: a thread finishes steps
+  std::condition_variable allFinished;
+  std::atomic<bool> failed{false};   // a step failed: no record passes any more
+  // Reading thread: m_valuePositions and m_togetherColumns as the plan left them (the steps
+  // finished in order write into both).
+  std::vector<int32_t> valuePositions;
+  std::vector<DirectConversion::Placed> together;
+};
+
+namespace {
+
+// The activity of one piece of a parallel unloading.
+class PieceUnloading : public HalvornActivity {
+ public:
+  PieceUnloading(ReadSqlStatement* statement, ReadSqlStatement::OrderedStep* step)
+      : HalvornActivity(nullptr), statement_(statement), step_(step) {}
+
+ protected:
+  void execute() override { statement_->unloadPieceInParallel(*step_); }
+  MessageWriterInterface* getActivityMessageWriter() override { return nullptr; }
+
+ private:
+  ReadSqlStatement* statement_;        // not owned
+  ReadSqlStatement::OrderedStep* step_;  // not owned
+};
+
+AbortRequestHandler* abortHandlerOf(ReadSqlStatement* statement) {
+  HalvornEngineExecutionEnvironment* environment = statement->getExecutionEnvironment();
+  return environment != nullptr ? environment->getExecutionController() : nullptr;
+}
+
+}  // namespace
+
+ReadSqlStatement::ReadSqlStatement()
+    : m_unloadingSequencer(ActivitySequencer::create()),
+      m_parallel(std::make_unique<ParallelUnloading>()) {}
 
 ReadSqlStatement::~ReadSqlStatement() {
+  finishParallelUnloading();
   m_unloadingSequencer->waitForAll();
   delete m_recordDescriptor;
   m_recordDescriptor = nullptr;
@@ -342,10 +419,17 @@ void ReadSqlStatement::readPipelined(MessageWriterInterface& writer) {
     }
   } catch (...) {
     // A failed fetch passes on, but not before the unloadings that use this statement ended.
+    finishParallelUnloading();
     m_unloadingSequencer->waitForAll();
     throw;
   }
+  finishParallelUnloading();
   m_unloadingSequencer->waitForAll();
+  // After a failed piece no record passes: the records of the stage buffer may be incomplete.
+  if (m_parallel->failed.load()) {
+    m_inBuffer->setByteCount(0);
+    m_inBuffer->setRecordCount(0);
+  }
   if (m_markLastBuffer) m_inBuffer->markLast();
   handOnStageBuffer();
 }
@@ -386,6 +470,26 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
       setFinished();
       return count;
     }
+    ParallelUnloading& parallel = *m_parallel;
+    if (!parallel.active && !parallel.refused && m_planSettled.load(std::memory_order_acquire)) {
+      // The unloadings before used m_inBuffer and the plan: this thread takes both over, with
+      // copies of what the rows finished in order still write.
+      m_unloadingSequencer->waitForAll();
+      parallel.active = true;
+      parallel.valuePositions = m_valuePositions;
+      parallel.together = m_togetherColumns;
+    }
+    if (parallel.active) {
+      if (dispatchPieces(buffer, writer)) {
+        ++count;
+        continue;
+      }
+      // Not a buffer for pieces: the unloadings go one at a time again, from where the pieces
+      // ended.
+      finishParallelUnloading();
+      parallel.active = false;
+      parallel.refused = true;
+    }
     auto* unloading = new BindBufferUnloading(buffer, this, &writer);
     buffer->setUnloadingActivity(unloading);
     ++count;
@@ -397,6 +501,243 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
     ActivityID* id = scheduler->scheduleInSequence(unloading, 0, m_unloadingSequencer);
     scheduler->release(id);
   }
+}
+
+bool ReadSqlStatement::planIsSettled(const BindBufferValueReader& reader) const {
+  if (!m_fixedUnloadPrepared || m_fixedRecordLength == 0 || !m_rowsWrittenDirectly ||
+      !reader.hasRowWiseSlots()) {
+    return false;
+  }
+  // A run learns the slot bytes of its filled values from the first row that fills it; until
+  // then rows change the plan.
+  return std::all_of(m_unloadSteps.begin(), m_unloadSteps.end(), [](const UnloadStep& step) {
+    return step.kind != UnloadStep::kCopyRun || step.filledSlotsKnown;
+  });
+}
+
+bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface& writer) {
+  auto* fixed = dynamic_cast<FixedLengthColumnBindBuffer*>(buffer);
+  BindBufferValueReader* reader = buffer->getReader();
+  if (fixed == nullptr || !reader->hasRowWiseSlots()) return false;
+  reader->startBuffer(buffer, m_carryOver);
+  if (!runsAreContiguous(*reader, m_parallel->valuePositions)) return false;
+  const int32_t rows = fixed->getRowCount();
+  const uint32_t recordLength = m_fixedRecordLength;
+  // The rows' slots in the first row, for the pieces to start from.
+  std::vector<StepSlots> first(m_unloadSteps.size());
+  for (size_t s = 0; s < m_unloadSteps.size(); ++s) {
+    const int32_t column = m_unloadSteps[s].column;
+    first[s] = StepSlots{reader->getDataAt(column), reader->getLengthSlotAt(column),
+                         reader->getIndicatorSlotAt(column)};
+  }
+  const size_t stride = reader->getRowStride();
+  IntegratedActivityScheduler* scheduler =
+      getExecutionEnvironment() != nullptr
+          ? getExecutionEnvironment()->getIntegratedActivityScheduler()
+          : nullptr;
+  if (scheduler == nullptr) reportInternalError(kReadSqlStatementSource, 840);
+  bool room = true;
+  if (rows > 0 && m_inBuffer->isHalfUsed()) {
+    closeStageBuffer(writer);
+    room = takeStageBuffer();
+  }
+  int32_t row = 0;
+  // Without a stage buffer (the consumer stopped) the rows are not converted.
+  room = room && m_inBuffer->getDataBuffer() != nullptr;
+  while (room && row < rows) {
+    unsigned char* position = nullptr;
+    uint32_t freeLength = 0;
+    m_inBuffer->getRegion(position, freeLength);
+    const uint32_t fit = freeLength / recordLength;
+    if (fit == 0) {
+      if (m_inBuffer->getRecordCount() == 0) {
+        // As the value-by-value way says of a record longer than an empty stage buffer.
+        writer.writeMessage(StatusMessage(kMsgRecordTooLong, 2));
+        setFinished();
+        break;
+      }
+      closeStageBuffer(writer);
+      room = takeStageBuffer();
+      continue;
+    }
+    const auto count = static_cast<int32_t>(std::min<uint32_t>(fit, rows - row));
+    auto step = std::make_unique<OrderedStep>();
+    step->kind = OrderedStep::kPiece;
+    step->buffer = buffer;
+    step->writer = &writer;
+    step->firstRow = row;
+    step->rows = count;
+    step->slots = first;
+    const size_t offset = static_cast<size_t>(row) * stride;
+    for (StepSlots& slots : step->slots) {
+      slots = StepSlots{slots.data + offset, slots.lengths + offset, slots.indicators + offset};
+    }
+    step->together = m_parallel->together;
+    step->records = position;
+    const uint32_t bytes = static_cast<uint32_t>(count) * recordLength;
+    m_inBuffer->setRegion(position + bytes, freeLength - bytes);
+    m_inBuffer->setByteCount(m_inBuffer->getByteCount() + static_cast<int32_t>(bytes));
+    m_inBuffer->setRecordCount(m_inBuffer->getRecordCount() + count);
+    step->activity = std::make_unique<PieceUnloading>(this, step.get());
+    OrderedStep* piece = step.get();
+    appendStep(std::move(step), false);
+    piece->id = scheduler->schedule(piece->activity.get(), 0);
+    row += count;
+  }
+  auto giveBack = std::make_unique<OrderedStep>();
+  giveBack->kind = OrderedStep::kReturnBindBuffer;
+  giveBack->buffer = buffer;
+  giveBack->writer = &writer;
+  appendStep(std::move(giveBack), true);
+  return true;
+}
+
+void ReadSqlStatement::closeStageBuffer(MessageWriterInterface& writer) {
+  auto step = std::make_unique<OrderedStep>();
+  step->kind = OrderedStep::kHandOn;
+  step->writer = &writer;
+  step->stage.reset(m_inBuffer);
+  m_inBuffer = nullptr;
+  appendStep(std::move(step), true);
+}
+
+void ReadSqlStatement::appendStep(std::unique_ptr<OrderedStep> step, bool done) {
+  ParallelUnloading& parallel = *m_parallel;
+  // The steps finished and whose activities ended are deleted: the steps kept are the ones of
+  // the bind buffers and stage buffers in use.
+  while (!parallel.steps.empty()) {
+    OrderedStep& front = *parallel.steps.front();
+    if (!front.finished.load(std::memory_order_acquire)) break;
+    if (front.id != nullptr) {
+      IntegratedActivityScheduler* scheduler =
+          getExecutionEnvironment()->getIntegratedActivityScheduler();
+      if (!scheduler->isFinished(front.id)) break;
+      scheduler->release(front.id);
+    }
+    parallel.steps.pop_front();
+  }
+  OrderedStep* appended = step.get();
+  parallel.steps.push_back(std::move(step));
+  {
+    std::lock_guard<std::mutex> lock(parallel.mutex);
+    parallel.waiting.push_back(appended);
+  }
+  if (done) stepDone(*appended);
+}
+
+void ReadSqlStatement::unloadPieceInParallel(OrderedStep& step) {
+  step.started.store(true);
+  try {
+    if (!m_parallel->failed.load()) {
+      step.written = writeRowsFrom(*step.buffer->getReader(), step.slots.data(),
+                                   step.together.data(), step.rows, step.records);
+    }
+  } catch (...) {
+    step.failure = std::current_exception();
+  }
+  stepDone(step);
+}
+
+void ReadSqlStatement::stepDone(OrderedStep& step) {
+  ParallelUnloading& parallel = *m_parallel;
+  std::unique_lock<std::mutex> lock(parallel.mutex);
+  step.done = true;
+  if (parallel.finishing) return;
+  parallel.finishing = true;
+  while (!parallel.waiting.empty() && parallel.waiting.front()->done) {
+    OrderedStep* next = parallel.waiting.front();
+    parallel.waiting.pop_front();
+    lock.unlock();
+    finishStep(*next);
+    lock.lock();
+    next->finished.store(true, std::memory_order_release);
+  }
+  parallel.finishing = false;
+  if (parallel.waiting.empty()) parallel.allFinished.notify_all();
+}
+
+void ReadSqlStatement::finishStep(OrderedStep& step) {
+  ParallelUnloading& parallel = *m_parallel;
+  try {
+    switch (step.kind) {
+      case OrderedStep::kPiece:
+        if (step.failure) std::rethrow_exception(step.failure);
+        if (!parallel.failed.load()) writeRemainingRows(step);
+        break;
+      case OrderedStep::kHandOn:
+        // After a failed piece no record passes: the records may be incomplete.
+        if (parallel.failed.load()) {
+          step.stage->setByteCount(0);
+          step.stage->setRecordCount(0);
+        }
+        if (step.stage->getDataBuffer() != nullptr) {
+          m_stageBufferManager->putFilledBuffer(step.stage->getDataBuffer());
+        }
+        break;
+      case OrderedStep::kReturnBindBuffer:
+        m_bindBufferManager->returnEmptyBuffer(step.buffer);
+        break;
+    }
+  } catch (...) {
+    // Reported in order, each failure once; the read ends and the run is asked to stop.
+    parallel.failed.store(true);
+    setFinished();
+    try {
+      HalvornActivity::reportFailure(std::current_exception(), step.writer, abortHandlerOf(this));
+    } catch (...) {
+    }
+  }
+}
+
+void ReadSqlStatement::writeRemainingRows(OrderedStep& step) {
+  const uint32_t recordLength = m_fixedRecordLength;
+  BindBufferValueReader* reader = step.buffer->getReader();
+  int32_t row = step.firstRow + step.written;
+  const int32_t end = step.firstRow + step.rows;
+  if (row == end) return;
+  // Only this thread moves the reader, and only forward: pieces finish in order.
+  reader->skipRows(row - reader->getRow());
+  unsigned char* position = step.records + static_cast<size_t>(step.written) * recordLength;
+  std::fill(m_statuses.begin(), m_statuses.end(), 0);
+  while (row < end) {
+    const int32_t copied = writeRowsDirectly(*reader, end - row, position);
+    if (copied > 0) {
+      row += copied;
+      position += static_cast<size_t>(copied) * recordLength;
+      reader->skipRows(copied);
+      continue;
+    }
+    if (!writeFixedRecord(*reader, position)) {
+      stageRowValues(*reader, step.buffer, row);
+      reportRecordProblems(UpdatableFieldSet::kConversionProblem, position, recordLength,
+                           *step.writer);
+    }
+    position += recordLength;
+    ++row;
+    reader->nextRow();
+  }
+}
+
+void ReadSqlStatement::finishParallelUnloading() {
+  ParallelUnloading& parallel = *m_parallel;
+  if (parallel.steps.empty()) return;
+  IntegratedActivityScheduler* scheduler =
+      getExecutionEnvironment()->getIntegratedActivityScheduler();
+  // Every piece's activity ends or is dropped by an aborted scheduler; a dropped one is done
+  // here, so that every step is finished in order all the same.
+  for (const std::unique_ptr<OrderedStep>& step : parallel.steps) {
+    if (step->id == nullptr) continue;
+    scheduler->waitFor(step->id);
+    scheduler->release(step->id);
+    step->id = nullptr;
+    if (!step->started.load()) unloadPieceInParallel(*step);
+  }
+  {
+    std::unique_lock<std::mutex> lock(parallel.mutex);
+    parallel.allFinished.wait(lock,
+                              [&] { return parallel.waiting.empty() && !parallel.finishing; });
+  }
+  parallel.steps.clear();
 }
 
 void ReadSqlStatement::readSerially(MessageWriterInterface& writer) {
@@ -546,7 +887,8 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
   m_fixedRecordLength = length;
 }
 
-bool ReadSqlStatement::runsAreContiguous(const BindBufferValueReader& reader) const {
+bool ReadSqlStatement::runsAreContiguous(const BindBufferValueReader& reader,
+                                         const std::vector<int32_t>& positions) const {
   for (const UnloadStep& step : m_unloadSteps) {
     if (step.kind != UnloadStep::kCopyRun) continue;
     if (step.slotsSideBySide &&
@@ -560,7 +902,7 @@ bool ReadSqlStatement::runsAreContiguous(const BindBufferValueReader& reader) co
     if (!reader.hasRowWiseSlots()) return false;
     const unsigned char* data = reader.getDataAt(step.column);
     for (int32_t c = 1; c < step.columns; ++c) {
-      data += m_fixedPlaces[m_valuePositions[step.column + c - 1]].length;
+      data += m_fixedPlaces[positions[step.column + c - 1]].length;
       if (reader.getDataAt(step.column + c) != data) return false;
     }
   }
@@ -592,6 +934,20 @@ bool ReadSqlStatement::fillsRun(const BindBufferValueReader& reader, UnloadStep&
 
 int32_t ReadSqlStatement::writeRowsDirectly(const BindBufferValueReader& reader, int32_t rows,
                                             unsigned char* record) {
+  m_stepSlots.resize(m_unloadSteps.size());
+  for (size_t s = 0; s < m_unloadSteps.size(); ++s) {
+    const UnloadStep& step = m_unloadSteps[s];
+    if (step.kind == UnloadStep::kCopyRun && !step.filledSlotsKnown) return 0;
+    m_stepSlots[s] = StepSlots{reader.getDataAt(step.column), reader.getLengthSlotAt(step.column),
+                               reader.getIndicatorSlotAt(step.column)};
+  }
+  return writeRowsFrom(reader, m_stepSlots.data(), m_togetherColumns.data(), rows, record);
+}
+
+int32_t ReadSqlStatement::writeRowsFrom(const BindBufferValueReader& reader,
+                                        const StepSlots* slots,
+                                        DirectConversion::Placed* together, int32_t rows,
+                                        unsigned char* record) const {
   // Held in locals: the record bytes written may alias anything, members would be read again
   // for every value.
   const UnloadStep* const steps = m_unloadSteps.data();
@@ -602,20 +958,12 @@ int32_t ReadSqlStatement::writeRowsDirectly(const BindBufferValueReader& reader,
   const int32_t lengthSize = reader.getLengthSize();
   const int32_t indicatorSize = reader.getIndicatorSize();
   const int64_t nullValue = reader.getNullValue();
-  m_stepSlots.resize(m_unloadSteps.size());
-  StepSlots* const slots = m_stepSlots.data();
   bool copyRuns = false;
   for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
-    if (step->kind == UnloadStep::kCopyRun) {
-      if (!step->filledSlotsKnown) return 0;
-      copyRuns = true;
-    }
-    slots[step - steps] = StepSlots{reader.getDataAt(step->column),
-                                    reader.getLengthSlotAt(step->column),
-                                    reader.getIndicatorSlotAt(step->column)};
+    if (step->kind == UnloadStep::kCopyRun) copyRuns = true;
   }
   if (m_rowsWrittenByColumn) {
-    return writeRowsByColumn(reader, rows, record);
+    return writeRowsByColumn(reader, slots, together, rows, record);
   }
   // The common case, fixed-width columns without null indicators side by side in the bind row
   // and in the record: one run whose slots form one block. Each row is one comparison of its
@@ -688,18 +1036,18 @@ int32_t ReadSqlStatement::writeRowsDirectly(const BindBufferValueReader& reader,
   return writeRows(indicatorSize, lengthSize);
 }
 
-int32_t ReadSqlStatement::writeRowsByColumn(const BindBufferValueReader& reader, int32_t rows,
-                                            unsigned char* record) {
+int32_t ReadSqlStatement::writeRowsByColumn(const BindBufferValueReader& reader,
+                                            const StepSlots* slots,
+                                            DirectConversion::Placed* together, int32_t rows,
+                                            unsigned char* record) const {
   // A slice small enough for its bind rows and records to stay in the near caches while each
   // column passes over them.
   constexpr int32_t kSliceRows = 256;
   const UnloadStep* const steps = m_unloadSteps.data();
   const UnloadStep* const stepsEnd = steps + m_unloadSteps.size();
-  const StepSlots* const slots = m_stepSlots.data();
   const unsigned char* const filledSlots = m_filledSlotBytes.data();
   const uint32_t recordLength = m_fixedRecordLength;
   const size_t stride = reader.getRowStride();
-  DirectConversion::Placed* const together = m_togetherColumns.data();
   const auto togetherCount = static_cast<int32_t>(m_togetherColumns.size());
   const unsigned char* const convertedTogether = m_convertedTogether.data();
   int32_t done = 0;
@@ -881,7 +1229,7 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
   // Only converted values have statuses of their own; the others stay 0.
   std::fill(m_statuses.begin(), m_statuses.end(), 0);
   const bool inPlace = m_fixedRecordLength != 0 && reader->hasFixedLengthRows() &&
-                       runsAreContiguous(*reader);
+                       runsAreContiguous(*reader, m_valuePositions);
 
   int32_t row = 0;
   while (converting && rowAvailable && !isFinished()) {
@@ -984,6 +1332,11 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
     rowAvailable = reader->nextRow();
   }
   reader->keepIncompleteRow(m_carryOver);
+  // Before the buffer goes back: the reading thread may take the plan over once it is settled.
+  if (m_stageBufferManager != nullptr && !m_planSettled.load(std::memory_order_relaxed) &&
+      planIsSettled(*reader)) {
+    m_planSettled.store(true, std::memory_order_release);
+  }
   m_bindBufferManager->returnEmptyBuffer(buffer);
   m_inBuffer->setByteCount(byteCount);
   m_inBuffer->setRecordCount(recordCount);

@@ -10,6 +10,13 @@
 // with a large-object column, or a statement that reads directly). readIntoBuffer reads one
 // fetch into a caller's memory.
 //
+// A pipelined read whose rows are all written by the statement's plan (fixed places, copies and
+// direct conversions) unloads in parallel once the plan is known: the reading thread gives each
+// bind buffer's rows their places in the stage buffers (every record has the plan's length), and
+// activities write the pieces at once while the rows that need the value-by-value way, the
+// messages, the hand-on of stage buffers and the return of bind buffers follow in row order
+// (OrderedStep).
+//
 // The DBMS statements supply the describe (doDescribeColumns) and the fetch
 // (fetchIntoBindBuffer); everything between a filled bind buffer and a finished stage buffer is
 // done here. The flags shared between the reading thread and the unloading activities are
@@ -18,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +113,11 @@ class ReadSqlStatement : public virtual IOSqlStatement {
                               uint32_t& records, MessageWriterInterface& writer);
   // Turns the rows of a filled bind buffer into records and gives the buffer back.
   virtual void unloadBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer);
+  // One step of a parallel unloading, defined with the read.
+  struct OrderedStep;
+  // The work of a piece's activity: writes the piece's rows that the plan writes block by block
+  // and hands the piece on to be finished in order. Throws nothing.
+  void unloadPieceInParallel(OrderedStep& step);
   // Whether the DBMS statement reads rows straight into record areas (readIntoBuffer of its
   // own).
   virtual bool readsDirectly() { return false; }
@@ -193,6 +206,12 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   // The working arrays of an unloading, sized once per binding (one unloading at a time); a
   // statement that reads directly composes its records through them too.
   void sizeUnloadArrays();
+  // The parallel unloading: its steps in order and the state they share (ParallelUnloading).
+  struct ParallelUnloading;
+  std::unique_ptr<ParallelUnloading> m_parallel;
+  // Set by an unloading once the plan writes every row of a fixed-length buffer in place and no
+  // row can change it any more: the reading thread may then unload in parallel.
+  std::atomic<bool> m_planSettled{false};
   std::vector<NewFieldValue> m_values;
   std::vector<ValueFormatConverter*> m_converters;
   std::vector<uint32_t> m_statuses;
@@ -258,7 +277,9 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   void prepareFixedUnload(const SetOfValuesRecordDescriptor* descriptor,
                           const BindBufferValueReader& reader);
   // Whether the runs of the plan lie side by side in the bind rows the reader walks.
-  bool runsAreContiguous(const BindBufferValueReader& reader) const;
+  // positions: the value positions of the columns (m_valuePositions, or a copy of them).
+  bool runsAreContiguous(const BindBufferValueReader& reader,
+                         const std::vector<int32_t>& positions) const;
   // Writes the reader's current row as a record at record, the statuses of converted values in
   // m_statuses; false when a conversion reported a problem.
   bool writeFixedRecord(const BindBufferValueReader& reader, unsigned char* record);
@@ -271,9 +292,33 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   // present and written cleanly; answers the rows written.
   int32_t writeRowsDirectly(const BindBufferValueReader& reader, int32_t rows,
                             unsigned char* record);
-  // writeRowsDirectly's way with m_rowsWrittenByColumn.
-  int32_t writeRowsByColumn(const BindBufferValueReader& reader, int32_t rows,
-                            unsigned char* record);
+  // writeRowsDirectly's way from the slots of each step in the first row (slots) on, with
+  // together as the room for the columns converted together; reads the plan alone, so that
+  // pieces of rows are written by several threads at once.
+  int32_t writeRowsFrom(const BindBufferValueReader& reader, const StepSlots* slots,
+                        DirectConversion::Placed* together, int32_t rows,
+                        unsigned char* record) const;
+  // writeRowsFrom's way with m_rowsWrittenByColumn.
+  int32_t writeRowsByColumn(const BindBufferValueReader& reader, const StepSlots* slots,
+                            DirectConversion::Placed* together, int32_t rows,
+                            unsigned char* record) const;
+  // Whether the plan settled as m_planSettled says (after an unloading of a fixed-length buffer).
+  bool planIsSettled(const BindBufferValueReader& reader) const;
+  // The parallel unloading's steps on the reading thread: gives the rows of a filled bind buffer
+  // their places and starts their pieces (false: this buffer is not one for it), moves the
+  // current stage buffer into a hand-on step, appends a step in order, and waits until every
+  // step has been finished.
+  bool dispatchPieces(BindBuffer* buffer, MessageWriterInterface& writer);
+  void closeStageBuffer(MessageWriterInterface& writer);
+  void appendStep(std::unique_ptr<OrderedStep> step, bool done);
+  void finishParallelUnloading();
+  // Marks a step's parallel part done and finishes, on this thread, every step in order whose
+  // turn has come, unless another thread already does.
+  void stepDone(OrderedStep& step);
+  // Finishes one step in order: a piece's remaining rows and messages, a stage buffer's hand-on,
+  // a bind buffer's return; a failure is reported and ends the read. Throws nothing.
+  void finishStep(OrderedStep& step);
+  void writeRemainingRows(OrderedStep& step);
   // Fills m_values, m_converters and m_valuePositions from the reader's current row (row of
   // buffer).
   void stageRowValues(const BindBufferValueReader& reader, BindBuffer* buffer, int32_t row);

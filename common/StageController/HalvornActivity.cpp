@@ -13,11 +13,18 @@ constexpr int kMsgInternalError = 1326;  // ASSERT
 }  // namespace
 
 void HalvornActivity::run() {
-  const char* const text = "Unknown exception";
-  MessageWriterInterface* writer = getActivityMessageWriter();
   try {
     execute();
-    return;
+  } catch (...) {
+    reportFailure(std::current_exception(), getActivityMessageWriter(), handler_);
+  }
+}
+
+void HalvornActivity::reportFailure(std::exception_ptr failure, MessageWriterInterface* writer,
+                                    AbortRequestHandler* handler) {
+  const char* const text = "Unknown exception";
+  try {
+    std::rethrow_exception(failure);
   } catch (const AbstractExceptionWithStatus& exception) {
     StatusMessage report(kMsgInternalError, text, kHalvornActivitySource, "59", 2);
     report.addAssociatedMessage(new StatusMessage(exception.getStatusMessage()));
@@ -27,5 +34,5 @@ void HalvornActivity::run() {
       writer->writeMessage(StatusMessage(kMsgInternalError, text, kHalvornActivitySource, "67", 2));
     }
   }
-  if (handler_ != nullptr) handler_->requestAbort();
+  if (handler != nullptr) handler->requestAbort();
 }

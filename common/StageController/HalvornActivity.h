@@ -5,6 +5,8 @@
 // escapes to the scheduler's thread and the whole graph stops.
 #pragma once
 
+#include <exception>
+
 #include "common/Generic/System/RunnableInterface.h"
 
 class AbortRequestHandler;
@@ -17,6 +19,10 @@ class HalvornActivity : public RunnableInterface {
   ~HalvornActivity() override = default;
   // Runs execute; no exception leaves it.
   void run() override;
+  // What run does with a failure of the work: message 1326 through writer (when there is one)
+  // and an abort request to handler (when there is one).
+  static void reportFailure(std::exception_ptr failure, MessageWriterInterface* writer,
+                            AbortRequestHandler* handler);
 
  protected:
   // The work.

@@ -1,6 +1,9 @@
 // Read statements over the stand-in DBMS: select texts and the final-semicolon rule, the
 // description and binding checks, buffers and rows per binding buffer, and the reading of rows
 // into stage buffers (pipelined and serial) with the value and record messages.
+#include <chrono>
+#include <condition_variable>
+
 #include "common/DatabaseIo/BindBufferManager.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/TableID.h"
@@ -763,6 +766,216 @@ TEST(ReadSqlStatement, AFetchFailurePassesToTheReader) {
     FAIL() << "the fetch failure was lost";
   } catch (const ExceptionWithStatus& e) {
     EXPECT_EQ(e.getStatusMessage().getMessageId(), 9996);
+  }
+}
+
+// Column B's direct conversion of the reader below: a value whose text fits its place is copied
+// and blank-padded, as the converter writes it; a longer one goes back to the converter (which
+// reports the cut). A value "w" waits up to 5 s for another thread to be converting at the
+// same time, and "boom" throws 9990.
+struct ConversionWatch {
+  std::mutex mutex;
+  std::condition_variable entered;
+  int inside = 0;
+  bool overlapped = false;
+  int failures = 0;
+};
+
+ConversionWatch* watch = nullptr;
+
+bool convertWatched(ValueFormatConversionInfo*, const unsigned char* value, uint32_t length,
+                    unsigned char* place, uint32_t placeLength) {
+  // The values come blank-padded to their column's length.
+  std::string text(reinterpret_cast<const char*>(value), length);
+  text.erase(text.find_last_not_of(' ') + 1);
+  {
+    std::unique_lock<std::mutex> lock(watch->mutex);
+    if (++watch->inside >= 2) {
+      watch->overlapped = true;
+      watch->entered.notify_all();
+    }
+    if (text == "w") {
+      watch->entered.wait_for(lock, std::chrono::seconds(5), [] { return watch->overlapped; });
+    }
+    --watch->inside;
+    if (text == "boom") {
+      ++watch->failures;
+      throw ExceptionWithStatus(StatusMessage(9990, 2));
+    }
+  }
+  if (text.size() > placeLength) return false;
+  std::memcpy(place, text.data(), text.size());
+  std::memset(place + text.size(), ' ', placeLength - text.size());
+  return true;
+}
+
+// A stand-in read statement whose converted columns convert by convertWatched.
+class WatchedReader : public standin::ReadStatement {
+ public:
+  explicit WatchedReader(standin::Connection* connection) : ReadStatement(connection, false) {
+    setExecutionEnvironment(connection->getExecutionEnvironment());
+  }
+
+ protected:
+  bool findDirectConversion(ValueFormatConverter*, DirectConversion& conversion) override {
+    conversion.function = &convertWatched;
+    return true;
+  }
+};
+
+// Keeps every message whole, from any thread.
+class LockedKeepingWriter : public MessageWriterInterface {
+ public:
+  void writeMessage(const StatusMessage& message) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.emplace_back(message);
+  }
+  std::mutex mutex;
+  std::vector<StatusMessage> kept;
+};
+
+// Rows of A (3 bytes, copied as it is; every 50th value short) and B (6 bytes, converted into
+// 4; every 97th value too long, every 41st empty), with texts of their own at some rows, and
+// their records.
+struct WatchedRows {
+  explicit WatchedRows(int count, const std::map<int, std::string>& special = {}) {
+    for (int i = 0; i < count; ++i) {
+      std::string a = i % 50 == 7 ? "x" : idText(i).substr(3);
+      std::string b = i % 97 == 11 ? "toolong" : i % 41 == 5 ? "" : std::to_string(i % 1000);
+      const auto it = special.find(i);
+      if (it != special.end()) b = it->second;
+      rows.push_back({a, b});
+      records.push_back((a + "   ").substr(0, 3) + (b + "    ").substr(0, 4));
+    }
+  }
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> records;
+};
+
+std::unique_ptr<ReadSqlStatement> watchedReader(Harness& h, const WatchedRows& rows) {
+  h.connection.scripts().maximumRows = 37;
+  h.connection.results()["select  * from \"s\".\"t\""] = {{{"A", 3, false}, {"B", 6, false}},
+                                                          rows.rows};
+  auto statement = std::make_unique<WatchedReader>(&h.connection);
+  RecordLayout layout;
+  layout.addField(field("A", *fixedChar(3)));
+  layout.addField(field("B", *fixedChar(4)));
+  statement->setRecordLayout(layout);
+  statement->setTableName("s.t");
+  statement->execute(h.writer);
+  return statement;
+}
+
+TEST(ReadSqlStatement, BindBuffersUnloadAtOnceAndTheirRecordsAndMessagesKeepTheRowOrder) {
+  // Bind buffers of 37 rows; stage buffers of 100 bytes (14 records: each bind buffer's rows in
+  // pieces over several stage buffers) or of 1000 bytes. Results of no row, of less than one
+  // bind buffer, and of many with a last short one. The short values of A and the empty and
+  // too long values of B are written the value-by-value way in their pieces; each too long
+  // value gives its 2044 with one 2037, in row order.
+  const struct {
+    int rows;
+    uint32_t stageBytes;
+  } cases[] = {{0, 100}, {5, 100}, {37 * 81 + 13, 100}, {37 * 81 + 13, 1000}};
+  for (const auto& c : cases) {
+    ConversionWatch seen;
+    watch = &seen;
+    Harness h;
+    // A row in the middle of many waits for another conversion running beside its own.
+    std::map<int, std::string> special;
+    if (c.rows > 37 * 10) special[c.rows / 2] = "w";
+    const WatchedRows rows(c.rows, special);
+    std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
+    standin::StageBuffers stage(3, c.stageBytes);
+    LockedKeepingWriter writer;
+    stage.startConsumer();
+    statement->read(stage.manager(), writer);
+    stage.join();
+    const std::vector<std::string> records = standin::fixedRecords(stage.filled, 7);
+    ASSERT_EQ(records.size(), rows.records.size()) << c.rows << " " << c.stageBytes;
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " of " << c.rows;
+    }
+    for (const auto& buffer : stage.filled) EXPECT_EQ(buffer.size() % 7, 0u);
+    EXPECT_EQ(stage.lastMarks, 1);
+    EXPECT_TRUE(stage.lastWasLast);
+    std::vector<std::string> cut;
+    for (const StatusMessage& message : writer.kept) {
+      ASSERT_EQ(message.getMessageId(), 2044);
+      ASSERT_EQ(message.getAssociatedMessages().size(), 1u);
+      const StatusMessage* value = message.getAssociatedMessages()[0];
+      EXPECT_EQ(value->getMessageId(), 2037);
+      MemoryDescriptor shown;
+      message.getRecordInformation()->getRecord(shown, nullptr, 0);
+      cut.emplace_back(static_cast<char*>(shown.address), shown.length);
+    }
+    std::vector<std::string> expectedCut;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+      if (rows.rows[i][1].size() > 4) expectedCut.push_back(rows.records[i]);
+    }
+    EXPECT_EQ(cut, expectedCut);
+    if (c.rows > 37 * 10) EXPECT_TRUE(seen.overlapped) << "pieces unloaded one at a time";
+    watch = nullptr;
+  }
+}
+
+TEST(ReadSqlStatement, AFailedPieceIsReportedAndNoRecordPassesAfterIt) {
+  // Conversions that throw in the pieces of two bind buffers: each failure that happened is one
+  // 1326 with its 9990, the run is asked to stop, and the records handed on are the rows before
+  // the first failure, in order (none missing, none from after it); the read ends.
+  for (uint32_t stageBytes : {100u, 1000u}) {
+    ConversionWatch seen;
+    watch = &seen;
+    Harness h;
+    const WatchedRows rows(37 * 81, {{37 * 40 + 3, "boom"}, {37 * 41 + 30, "boom"}});
+    std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
+    standin::StageBuffers stage(3, stageBytes);
+    LockedKeepingWriter writer;
+    stage.startConsumer();
+    statement->read(stage.manager(), writer);
+    stage.join();
+    const std::vector<std::string> records = standin::fixedRecords(stage.filled, 7);
+    EXPECT_LE(records.size(), size_t{37 * 40 + 3}) << stageBytes;
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " stage bytes " << stageBytes;
+    }
+    int failures = 0;
+    for (const StatusMessage& message : writer.kept) {
+      if (message.getMessageId() == 2044) continue;
+      ASSERT_EQ(message.getMessageId(), 1326);
+      ASSERT_EQ(message.getAssociatedMessages().size(), 1u);
+      EXPECT_EQ(message.getAssociatedMessages()[0]->getMessageId(), 9990);
+      ++failures;
+    }
+    EXPECT_GE(failures, 1);
+    EXPECT_EQ(failures, seen.failures);
+    EXPECT_GE(h.run.controller.aborts.load(), 1);
+    EXPECT_TRUE(statement->isFinished());
+    watch = nullptr;
+  }
+}
+
+TEST(ReadSqlStatement, AConsumerThatCancelsDuringAParallelUnloadingEndsTheReadQuietly) {
+  // The consumer stops after 4, 20 or 60 stage buffers of 100 bytes, while pieces are written
+  // and handed on: the read ends without a message and the buffers taken are whole, in order.
+  for (int32_t cancelAfter : {4, 20, 60}) {
+    ConversionWatch seen;
+    watch = &seen;
+    Harness h;
+    const WatchedRows rows(37 * 81);
+    std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
+    standin::StageBuffers stage(3, 100);
+    LockedKeepingWriter writer;
+    stage.startConsumer(cancelAfter);
+    EXPECT_NO_THROW(statement->read(stage.manager(), writer));
+    stage.join();
+    EXPECT_EQ(stage.filled.size(), static_cast<size_t>(cancelAfter));
+    const std::vector<std::string> records = standin::fixedRecords(stage.filled, 7);
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " cancel " << cancelAfter;
+    }
+    EXPECT_TRUE(statement->isFinished());
+    for (const StatusMessage& message : writer.kept) EXPECT_EQ(message.getMessageId(), 2044);
+    watch = nullptr;
   }
 }
 
