@@ -382,46 +382,101 @@ void placeWithinBlocks(DirectMerge* m) {
   m->outCount = n;
 }
 
+// One level of a climb whose leading numbers differ: the player (key held, input s) meets the
+// node's loser (its, other); the one with the smaller number climbs on in (held, s), the other
+// stays at the node. The winner is as good as random in a merge, so a jump would be mispredicted
+// about every second level: the choice is made by conditional moves.
+inline void exchangeWhenBelow(uint64_t its, int32_t other, uint64_t& held, int32_t& s,
+                              uint64_t* nodeKey, int32_t* nodeInput) {
+#if defined(__x86_64__)
+  uint64_t stays = its;
+  int32_t staysInput = other;
+  asm("cmpq %[held], %[its]\n\t"
+      "cmovbq %[held], %[stays]\n\t"
+      "cmovbl %[s], %[staysInput]\n\t"
+      "cmovbq %[its], %[held]\n\t"
+      "cmovbl %[other], %[s]"
+      : [stays] "+&r"(stays), [staysInput] "+&r"(staysInput), [held] "+&r"(held), [s] "+&r"(s)
+      : [its] "r"(its), [other] "r"(other)
+      : "cc");
+  *nodeKey = stays;
+  *nodeInput = staysInput;
+#else
+  const bool first = its < held;
+  *nodeKey = first ? held : its;
+  *nodeInput = first ? s : other;
+  held = first ? its : held;
+  s = first ? other : s;
+#endif
+}
+
 // Inputs up to this many take the plain loop below.
 constexpr int32_t kPlainLoopInputs = 64;
 
-// placeWithinBlocks without sequence check or sources kept, for up to kPlainLoopInputs inputs:
-// each input's place in its block is held as the address of its current record's entry and of
-// its block's last entry, in the loop's own arrays, and written back to the merge at the end.
+// placeWithinBlocks without sequence check or sources kept, for up to kPlainLoopInputs inputs.
+// The loop keeps its own copy of the tree: each node holds its loser with the loser's leading
+// number beside it, so that a level of the climb reads one place instead of the loser and then
+// its number, and the loser and the player change places without a branch (which input wins is
+// as good as random). Each input's place in its block is held as the address of its current
+// record's entry and of the last entry it may hand on (at its end, the entry itself). The tree,
+// the places and the current records are written back to the merge when the loop ends; the
+// leading numbers and the current records are kept up to date as the loop goes, for the full
+// comparison of equal leading numbers (before).
 template <bool ToEnd>
 void placePlainWithinBlocks(DirectMerge* m) {
   int32_t* const tree = m->tree;
   uint64_t* const leading = m->leading;
   const char** const current = m->current;
-  char** const out = m->out;
   const int32_t k = m->inputCount;
-  const int32_t capacity = m->outCapacity;
   const LeadingPlan plan = leadingPlan(m);
   char* const* at[kPlainLoopInputs];
   char* const* last[kPlainLoopInputs];
+  uint64_t nodeKey[kPlainLoopInputs];
+  int32_t nodeInput[kPlainLoopInputs];
   for (int32_t i = 0; i < k; ++i) {
     const RecordBlock& block = m->inputs[i].block;
     at[i] = block.records + m->index[i];
-    last[i] = block.count > 0 ? block.records + (block.count - 1) : at[i];
+    last[i] = block.count > 0 && current[i] != nullptr ? block.records + (block.count - 1) : at[i];
   }
-  int32_t n = m->outCount;
+  for (int32_t t = 1; t < k; ++t) {
+    nodeInput[t] = tree[t];
+    nodeKey[t] = leading[tree[t]];
+  }
+  char** o = m->out + m->outCount;
+  char** const full = m->out + m->outCapacity;
   int32_t w = tree[0];
-  while (n < capacity) {
-    const char* record = current[w];
+  while (o < full) {
     char* const* entry = at[w];
-    if (record == nullptr || entry >= last[w]) break;
-    out[n++] = const_cast<char*>(record);
+    if (entry >= last[w]) break;
+    *o++ = *entry;
     at[w] = ++entry;
     const char* later = *entry;
-    const uint64_t held = leadingKeyFrom<ToEnd>(plan, later);
+    uint64_t held = leadingKeyFrom<ToEnd>(plan, later);
     current[w] = later;
     leading[w] = held;
-    w = climb(m, tree, leading, k, w, held);
+    int32_t s = w;
+    for (int32_t t = (w + k) >> 1; t > 0; t >>= 1) {
+      const uint64_t its = nodeKey[t];
+      const int32_t other = nodeInput[t];
+      if (its == held) [[unlikely]] {
+        // Equal leading numbers: the full comparison decides.
+        if (before(m, other, s)) {
+          nodeKey[t] = held;
+          nodeInput[t] = s;
+          s = other;
+        }
+        continue;
+      }
+      exchangeWhenBelow(its, other, held, s, &nodeKey[t], &nodeInput[t]);
+    }
+    w = s;
   }
+  for (int32_t t = 1; t < k; ++t) tree[t] = nodeInput[t];
+  tree[0] = w;
   for (int32_t i = 0; i < k; ++i) {
     m->index[i] = static_cast<int32_t>(at[i] - m->inputs[i].block.records);
   }
-  m->outCount = n;
+  m->outCount = static_cast<int32_t>(o - m->out);
 }
 
 }  // namespace
