@@ -30,6 +30,22 @@ inline void prefetchAhead(char* const* records, int32_t i, int32_t count) {
   __builtin_prefetch(records[i + kRecordsAhead] + 64);
 }
 
+// Copies a record of n bytes whose length is the same for a whole batch: from 33 to 128 bytes as
+// two moves of a fixed size, the first from the start and the second up to the end (overlapping
+// in the middle), which the compiler makes a few vector moves without a call or a loop; other
+// lengths through memcpy.
+inline void copyBatchRecord(char* to, const char* from, int32_t n) {
+  if (n > 64 && n <= 128) {
+    __builtin_memcpy(to, from, 64);
+    __builtin_memcpy(to + n - 64, from + n - 64, 64);
+  } else if (n > 32 && n <= 64) {
+    __builtin_memcpy(to, from, 32);
+    __builtin_memcpy(to + n - 32, from + n - 32, 32);
+  } else {
+    std::memcpy(to, from, static_cast<size_t>(n));
+  }
+}
+
 // Separator handling of one batch, decided once.
 struct Separation {
   int32_t apply;                 // the records are re-separated
@@ -158,7 +174,7 @@ int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstan
     const int32_t fit = static_cast<int32_t>(std::min<int64_t>(offered, room / n));
     for (; taken < fit; ++taken) {
       prefetchAhead(records, taken, offered);
-      std::memcpy(out, records[taken] + g.dataOffset, static_cast<size_t>(n));
+      copyBatchRecord(out, records[taken] + g.dataOffset, n);
       out += n;
     }
     room -= static_cast<int64_t>(fit) * n;

@@ -69,6 +69,35 @@ TEST_F(DirectWriterTest, FixedRecordsArePaddedCutAndAlignedIntoSlots) {
   }
 }
 
+// Records of the target's length are copied whole by moves chosen by the length: every byte of
+// each, at each length where the moves change, in a buffer that takes them all and in one that
+// ends within the batch.
+TEST_F(DirectWriterTest, RecordsOfTheTargetsLengthAreCopiedWholeAtEveryLength) {
+  std::mt19937 rng(7);
+  for (int32_t length : {1, 16, 31, 32, 33, 48, 63, 64, 65, 100, 127, 128, 129, 200}) {
+    std::vector<std::string> records;
+    std::string expected;
+    for (int r = 0; r < 5; ++r) {
+      std::string record(static_cast<size_t>(length), '\0');
+      for (char& c : record) c = static_cast<char>('a' + rng() % 26);
+      records.push_back(record);
+      expected += record;
+    }
+    for (int64_t bufferSize : {int64_t{4096}, int64_t{2} * length + 1}) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", buffer " + std::to_string(bufferSize));
+      StoredSource source = StoredSource::fixed(records);
+      FixedOutputFormat fmt{};
+      fmt.recordLength = length;
+      fmt.unblocked = 1;
+      fmt.alignment = 1;
+      stats_ = {};
+      RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+      EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, bufferSize), expected);
+      EXPECT_EQ(stats_.recordsWritten, 5);
+    }
+  }
+}
+
 TEST_F(DirectWriterTest, TheWarningNamesTheRecordCountedFromTheTargetOrItsPartition) {
   StoredSource source = StoredSource::fixed({"abcdef", "ghijkl"});
   FixedOutputFormat fmt{};
