@@ -120,8 +120,9 @@ using BatchCopy = char* (*)(char*, char* const*, int32_t, int32_t, int32_t);
 
 BatchCopy batchCopy() {
 #if defined(VH_BATCH_COPY_AVX2)
-  static const BatchCopy chosen =
-      __builtin_cpu_supports("avx2") != 0 ? copyBatchRecordsAvx2 : copyBatchRecordsPlain;
+  static const BatchCopy chosen = vh_record_copy_road_available(RecordCopyRoad::Avx2)
+                                      ? copyBatchRecordsAvx2
+                                      : copyBatchRecordsPlain;
   return chosen;
 #else
   return copyBatchRecordsPlain;
@@ -717,4 +718,21 @@ OutputRecordProcedure vh_install_reformat_output(RecLevelProcInfo* input,
                                                  OutputReformatPlan* plan, int32_t mode) {
   vh_hang_reformat_plan(output, plan);
   return vhoupfn(input, output, mode);
+}
+
+bool vh_record_copy_road_available(RecordCopyRoad road) {
+  if (road == RecordCopyRoad::Plain) return true;
+#if defined(VH_BATCH_COPY_AVX2)
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+char* vh_copy_whole_records(RecordCopyRoad road, char* out, char* const* records, int32_t count,
+                            int32_t offset, int32_t n) {
+#if defined(VH_BATCH_COPY_AVX2)
+  if (road == RecordCopyRoad::Avx2) return copyBatchRecordsAvx2(out, records, count, offset, n);
+#endif
+  return copyBatchRecordsPlain(out, records, count, offset, n);
 }

@@ -98,6 +98,36 @@ TEST_F(DirectWriterTest, RecordsOfTheTargetsLengthAreCopiedWholeAtEveryLength) {
   }
 }
 
+// Every copy road the processor has, at every length where its moves change, from records that
+// lie apart (and behind an offset) into one run of bytes: each byte copied, none beyond the end.
+TEST(RecordCopyRoads, EveryRoadCopiesEveryByteOfEachRecordAndNothingBeyond) {
+  std::mt19937 rng(11);
+  for (RecordCopyRoad road : {RecordCopyRoad::Plain, RecordCopyRoad::Avx2}) {
+    if (!vh_record_copy_road_available(road)) continue;
+    for (int32_t length : {1, 16, 31, 32, 33, 48, 63, 64, 65, 100, 127, 128, 129, 200}) {
+      SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)) + ", length " +
+                   std::to_string(length));
+      constexpr int32_t kOffset = 3;
+      constexpr int32_t kCount = 12;
+      std::vector<std::string> stored;
+      std::string expected;
+      for (int32_t r = 0; r < kCount; ++r) {
+        std::string bytes(static_cast<size_t>(kOffset + length + 5), '\0');
+        for (char& c : bytes) c = static_cast<char>(rng());
+        stored.push_back(bytes);
+        expected += bytes.substr(kOffset, static_cast<size_t>(length));
+      }
+      std::vector<char*> records;
+      for (std::string& b : stored) records.push_back(b.data());
+      std::string out(expected.size() + 64, '#');
+      char* end = vh_copy_whole_records(road, out.data(), records.data(), kCount, kOffset, length);
+      EXPECT_EQ(end, out.data() + expected.size());
+      EXPECT_EQ(out.substr(0, expected.size()), expected);
+      EXPECT_EQ(out.substr(expected.size()), std::string(64, '#'));
+    }
+  }
+}
+
 TEST_F(DirectWriterTest, TheWarningNamesTheRecordCountedFromTheTargetOrItsPartition) {
   StoredSource source = StoredSource::fixed({"abcdef", "ghijkl"});
   FixedOutputFormat fmt{};
