@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VH_BATCH_COPY_AVX2 1
+#endif
+
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/RecLevelProcInfo.h"
@@ -24,10 +29,104 @@ namespace {
 constexpr int32_t kRecordsAhead = 8;
 
 // Asks for the first two lines of the record kRecordsAhead after record i of the batch.
+// (The compiler's prefetch builtin is dropped from these loops by the usual x86-64 tuning, so
+// the instruction is written out where the processor has it.)
+inline void prefetchLine(const char* line) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  asm volatile("prefetcht0 %0" : : "m"(*line));
+#else
+  __builtin_prefetch(line);
+#endif
+}
+
 inline void prefetchAhead(char* const* records, int32_t i, int32_t count) {
-  if (i + kRecordsAhead >= count) return;
-  __builtin_prefetch(records[i + kRecordsAhead]);
-  __builtin_prefetch(records[i + kRecordsAhead] + 64);
+  if (i + kRecordsAhead < count) {
+    prefetchLine(records[i + kRecordsAhead]);
+    prefetchLine(records[i + kRecordsAhead] + 64);
+  }
+}
+
+// Copies a record of n bytes whose length is the same for a whole batch: from 33 to 128 bytes as
+// two moves of a fixed size, the first from the start and the second up to the end (overlapping
+// in the middle), which the compiler makes a few vector moves without a call or a loop; other
+// lengths through memcpy.
+inline void copyBatchRecord(char* to, const char* from, int32_t n) {
+  if (n > 64 && n <= 128) {
+    __builtin_memcpy(to, from, 64);
+    __builtin_memcpy(to + n - 64, from + n - 64, 64);
+  } else if (n > 32 && n <= 64) {
+    __builtin_memcpy(to, from, 32);
+    __builtin_memcpy(to + n - 32, from + n - 32, 32);
+  } else {
+    std::memcpy(to, from, static_cast<size_t>(n));
+  }
+}
+
+// Copies count records of n bytes each, found offset bytes after each address, one after the
+// other from out; answers the end of the copies.
+inline char* copyBatchRecords(char* out, char* const* records, int32_t count, int32_t offset,
+                              int32_t n) {
+  for (int32_t i = 0; i < count; ++i) {
+    prefetchAhead(records, i, count);
+    copyBatchRecord(out, records[i] + offset, n);
+    out += n;
+  }
+  return out;
+}
+
+#if defined(VH_BATCH_COPY_AVX2)
+// The same with 32-byte moves, tuned as for the processors that brought them so that the
+// compiler does not split each unaligned move in two (and so written out here: a body built for
+// the usual tuning is not taken into this one).
+[[gnu::target("avx2,tune=haswell")]] char* copyBatchRecordsAvx2(char* out, char* const* records,
+                                                               int32_t count, int32_t offset,
+                                                               int32_t n) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + kRecordsAhead < count) {
+      asm volatile("prefetcht0 %0" : : "m"(*records[i + kRecordsAhead]));
+      asm volatile("prefetcht0 %0" : : "m"(*(records[i + kRecordsAhead] + 64)));
+    }
+    const char* from = records[i] + offset;
+    if (n > 64 && n <= 128) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 64));
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 32));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), b);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 64), c);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32), d);
+    } else if (n > 32 && n <= 64) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 32));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32), b);
+    } else {
+      std::memcpy(out, from, static_cast<size_t>(n));
+    }
+    out += n;
+  }
+  return out;
+}
+
+#endif
+
+char* copyBatchRecordsPlain(char* out, char* const* records, int32_t count, int32_t offset,
+                            int32_t n) {
+  return copyBatchRecords(out, records, count, offset, n);
+}
+
+using BatchCopy = char* (*)(char*, char* const*, int32_t, int32_t, int32_t);
+
+BatchCopy batchCopy() {
+#if defined(VH_BATCH_COPY_AVX2)
+  static const BatchCopy chosen = vh_record_copy_road_available(RecordCopyRoad::Avx2)
+                                      ? copyBatchRecordsAvx2
+                                      : copyBatchRecordsPlain;
+  return chosen;
+#else
+  return copyBatchRecordsPlain;
+#endif
 }
 
 // Separator handling of one batch, decided once.
@@ -156,11 +255,8 @@ int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstan
     // Records of the target's length, unblocked and unaligned: each is copied as it is, none
     // padded or cut, as many as the room holds.
     const int32_t fit = static_cast<int32_t>(std::min<int64_t>(offered, room / n));
-    for (; taken < fit; ++taken) {
-      prefetchAhead(records, taken, offered);
-      std::memcpy(out, records[taken] + g.dataOffset, static_cast<size_t>(n));
-      out += n;
-    }
+    out = batchCopy()(out, records, fit, g.dataOffset, n);
+    taken = fit;
     room -= static_cast<int64_t>(fit) * n;
   }
   for (; taken < offered; ++taken) {
@@ -622,4 +718,21 @@ OutputRecordProcedure vh_install_reformat_output(RecLevelProcInfo* input,
                                                  OutputReformatPlan* plan, int32_t mode) {
   vh_hang_reformat_plan(output, plan);
   return vhoupfn(input, output, mode);
+}
+
+bool vh_record_copy_road_available(RecordCopyRoad road) {
+  if (road == RecordCopyRoad::Plain) return true;
+#if defined(VH_BATCH_COPY_AVX2)
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+char* vh_copy_whole_records(RecordCopyRoad road, char* out, char* const* records, int32_t count,
+                            int32_t offset, int32_t n) {
+#if defined(VH_BATCH_COPY_AVX2)
+  if (road == RecordCopyRoad::Avx2) return copyBatchRecordsAvx2(out, records, count, offset, n);
+#endif
+  return copyBatchRecordsPlain(out, records, count, offset, n);
 }

@@ -52,6 +52,19 @@ int vhmixed_to_variable_writer(RecLevelProcInfo* source, RecLevelProcInfo* targe
                                char** records, const int32_t* sourceIndexes, int64_t bytesFree,
                                int32_t* count, char** cursor, RecordAddressTable* addresses);
 
+// The roads of the whole-record copy of fixed outputs (records of the target's length): moves of
+// up to 16 bytes, or of 32 bytes where the processor has them. The writers take the widest road
+// the processor has, chosen once a process.
+enum class RecordCopyRoad { Plain, Avx2 };
+
+// True when the processor has the road.
+bool vh_record_copy_road_available(RecordCopyRoad road);
+
+// Copies count records of n bytes each, found offset bytes after each address, one after the
+// other from out, by the road (which the processor must have); answers the end of the copies.
+char* vh_copy_whole_records(RecordCopyRoad road, char* out, char* const* records, int32_t count,
+                            int32_t offset, int32_t n);
+
 // Where a stream record's terminator stands (shared with the reformatting stream writer).
 struct StreamEnding {
   int32_t dataLength;   // bytes of data without a removed pair

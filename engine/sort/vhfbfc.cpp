@@ -119,7 +119,41 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
     const unsigned char* from = s->buffer + s->carry;
     const unsigned char* to = from + s->room;
     const int32_t length = s->recordLength;
-    char** records = b->records;
+    // Usually the records of a batch lie one after the other in the read area, but for a first
+    // one cut across two reads (put together in the carry area in front of it): that one is
+    // stored apart, and the others are checked to be of the record's length and to follow each
+    // other from the first within the area, in a pass that only notes whether one does not, and
+    // their addresses are then copied in one move. Only when one does not is the batch stored
+    // record by record.
+    int32_t first = 0;
+    if (count > 0 && (lengths[0] != length || data[0] < from || data[0] + length > to)) {
+      storeRecord(s, data[0], lengths[0], 0);
+      first = 1;
+    }
+    const int32_t rest = count - first;
+    if (rest > 0) {
+      const unsigned char* const start = data[first];
+      uintptr_t expected = reinterpret_cast<uintptr_t>(start);
+      const auto step = static_cast<uintptr_t>(length);
+      uintptr_t apart = 0;
+      uint32_t differ = 0;
+      for (int32_t i = 0; i < rest; ++i) {
+        apart |= reinterpret_cast<uintptr_t>(data[first + i]) ^ expected;
+        expected += step;
+        differ |= static_cast<uint32_t>(lengths[first + i] ^ length);
+      }
+      if (apart == 0 && differ == 0 && start >= from &&
+          static_cast<int64_t>(rest) * length <= to - start) {
+        std::memcpy(b->records + b->count, data + first,
+                    sizeof(char*) * static_cast<size_t>(rest));
+        b->count += rest;
+        return;
+      }
+    }
+    char** const records = b->records;
+    data += first;
+    lengths += first;
+    count -= first;
     int32_t n = b->count;
     for (int32_t i = 0; i < count; ++i) {
       const unsigned char* d = data[i];

@@ -205,6 +205,16 @@ inline void setCurrent(DirectMerge* m, int32_t s, const char* record) {
   if (m->keyArea != nullptr) stageCurrent(m, s, record);
 }
 
+// True when record ra of input a goes out before record rb of input b (what the merge compares
+// of each, none at an input's end), by their whole keys and on equal keys by input.
+inline bool recordBefore(const DirectMerge* m, int32_t a, const char* ra, int32_t b,
+                         const char* rb) {
+  if (ra == nullptr) return false;
+  if (rb == nullptr) return true;
+  const int32_t c = compareRecords(m, ra, rb);
+  return c < 0 || (c == 0 && a < b);
+}
+
 // True when input a's current record goes out before input b's: the smaller key, and on equal
 // keys the earlier input; an ended input goes after everything. Leading numbers that differ
 // decide alone (an ended input's is the largest), so most comparisons read no record.
@@ -212,12 +222,7 @@ inline bool before(const DirectMerge* m, int32_t a, int32_t b) {
   if (m->leading != nullptr && m->leading[a] != m->leading[b]) {
     return m->leading[a] < m->leading[b];
   }
-  const char* ra = keyOf(m, a);
-  const char* rb = keyOf(m, b);
-  if (ra == nullptr) return false;
-  if (rb == nullptr) return true;
-  const int32_t c = compareRecords(m, ra, rb);
-  return c < 0 || (c == 0 && a < b);
+  return recordBefore(m, a, keyOf(m, a), b, keyOf(m, b));
 }
 
 // Plays input s up from its leaf after its current record changed. The loser stays at each node
@@ -382,46 +387,115 @@ void placeWithinBlocks(DirectMerge* m) {
   m->outCount = n;
 }
 
+// One level of a climb whose leading numbers differ: the player (key held, input s) meets the
+// node's loser (its, other); the one with the smaller number climbs on in (held, s), the other
+// stays at the node. The winner is as good as random in a merge, so a jump would be mispredicted
+// about every second level: the choice is made by conditional moves.
+inline void exchangeWhenBelow(uint64_t its, int32_t other, uint64_t& held, int32_t& s,
+                              uint64_t* nodeKey, int32_t* nodeInput) {
+#if defined(__x86_64__)
+  uint64_t stays = its;
+  int32_t staysInput = other;
+  asm("cmpq %[held], %[its]\n\t"
+      "cmovbq %[held], %[stays]\n\t"
+      "cmovbl %[s], %[staysInput]\n\t"
+      "cmovbq %[its], %[held]\n\t"
+      "cmovbl %[other], %[s]"
+      : [stays] "+&r"(stays), [staysInput] "+&r"(staysInput), [held] "+&r"(held), [s] "+&r"(s)
+      : [its] "r"(its), [other] "r"(other)
+      : "cc");
+  *nodeKey = stays;
+  *nodeInput = staysInput;
+#else
+  const bool first = its < held;
+  *nodeKey = first ? held : its;
+  *nodeInput = first ? s : other;
+  held = first ? its : held;
+  s = first ? other : s;
+#endif
+}
+
 // Inputs up to this many take the plain loop below.
 constexpr int32_t kPlainLoopInputs = 64;
 
-// placeWithinBlocks without sequence check or sources kept, for up to kPlainLoopInputs inputs:
-// each input's place in its block is held as the address of its current record's entry and of
-// its block's last entry, in the loop's own arrays, and written back to the merge at the end.
-template <bool ToEnd>
+// placeWithinBlocks without sequence check or sources kept, for up to kPlainLoopInputs inputs.
+// The loop keeps its own copy of the tree: each node holds its loser with the loser's leading
+// number beside it, so that a level of the climb reads one place instead of the loser and then
+// its number, and the loser and the player change places without a jump (exchangeWhenBelow).
+// Each input's place in its block is held as the address of its current record's entry and of
+// the last entry it may hand on (at its end, the entry itself). The merge's tree, places, leading
+// numbers and current records are written back when the loop ends. Whole: the first part holds
+// at least the 8 bytes of the leading number, which are then read without looking at its length.
+template <bool ToEnd, bool Whole>
 void placePlainWithinBlocks(DirectMerge* m) {
-  int32_t* const tree = m->tree;
-  uint64_t* const leading = m->leading;
-  const char** const current = m->current;
-  char** const out = m->out;
   const int32_t k = m->inputCount;
-  const int32_t capacity = m->outCapacity;
   const LeadingPlan plan = leadingPlan(m);
   char* const* at[kPlainLoopInputs];
   char* const* last[kPlainLoopInputs];
+  uint64_t nodeKey[kPlainLoopInputs];
+  int32_t nodeInput[kPlainLoopInputs];
   for (int32_t i = 0; i < k; ++i) {
     const RecordBlock& block = m->inputs[i].block;
     at[i] = block.records + m->index[i];
-    last[i] = block.count > 0 ? block.records + (block.count - 1) : at[i];
+    last[i] = block.count > 0 && m->current[i] != nullptr ? block.records + (block.count - 1)
+                                                          : at[i];
   }
-  int32_t n = m->outCount;
-  int32_t w = tree[0];
-  while (n < capacity) {
-    const char* record = current[w];
+  for (int32_t t = 1; t < k; ++t) {
+    nodeInput[t] = m->tree[t];
+    nodeKey[t] = m->leading[m->tree[t]];
+  }
+  // An input's current record is its entry's, but none at its end (no input ends in the loop).
+  const char** const current = m->current;
+  auto recordOf = [&](int32_t i) -> const char* {
+    return current[i] != nullptr ? *at[i] : nullptr;
+  };
+  char** o = m->out + m->outCount;
+  char** const full = m->out + m->outCapacity;
+  int32_t w = m->tree[0];
+  uint64_t winner = m->leading[w];
+  while (o < full) {
     char* const* entry = at[w];
-    if (record == nullptr || entry >= last[w]) break;
-    out[n++] = const_cast<char*>(record);
+    if (entry >= last[w]) break;
+    *o++ = *entry;
     at[w] = ++entry;
     const char* later = *entry;
-    const uint64_t held = leadingKeyFrom<ToEnd>(plan, later);
-    current[w] = later;
-    leading[w] = held;
-    w = climb(m, tree, leading, k, w, held);
+    uint64_t held;
+    if constexpr (Whole && !ToEnd) {
+      std::memcpy(&held, later + plan.keyAt, 8);
+      if constexpr (std::endian::native == std::endian::little) held = __builtin_bswap64(held);
+      held ^= plan.flip;
+    } else {
+      held = leadingKeyFrom<ToEnd>(plan, later);
+    }
+    int32_t s = w;
+    for (int32_t t = (w + k) >> 1; t > 0; t >>= 1) {
+      const uint64_t its = nodeKey[t];
+      const int32_t other = nodeInput[t];
+      if (its == held) [[unlikely]] {
+        // Equal leading numbers: the whole keys decide.
+        if (recordBefore(m, other, recordOf(other), s, recordOf(s))) {
+          nodeKey[t] = held;
+          nodeInput[t] = s;
+          s = other;
+        }
+        continue;
+      }
+      exchangeWhenBelow(its, other, held, s, &nodeKey[t], &nodeInput[t]);
+    }
+    w = s;
+    winner = held;
   }
   for (int32_t i = 0; i < k; ++i) {
     m->index[i] = static_cast<int32_t>(at[i] - m->inputs[i].block.records);
+    if (current[i] != nullptr) current[i] = *at[i];
   }
-  m->outCount = n;
+  for (int32_t t = 1; t < k; ++t) {
+    m->tree[t] = nodeInput[t];
+    m->leading[nodeInput[t]] = nodeKey[t];
+  }
+  m->tree[0] = w;
+  m->leading[w] = winner;
+  m->outCount = static_cast<int32_t>(o - m->out);
 }
 
 }  // namespace
@@ -571,7 +645,13 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     if (usual) {
       const bool toEnd = m->byteParts[0].kind == kKeyBytesToEnd;
       if (m->sequenceCheck == 0 && m->outSources == nullptr && m->inputCount <= kPlainLoopInputs) {
-        toEnd ? placePlainWithinBlocks<true>(m) : placePlainWithinBlocks<false>(m);
+        if (toEnd) {
+          placePlainWithinBlocks<true, false>(m);
+        } else if (m->byteParts[0].length >= 8) {
+          placePlainWithinBlocks<false, true>(m);
+        } else {
+          placePlainWithinBlocks<false, false>(m);
+        }
       } else {
         toEnd ? placeWithinBlocks<true>(m) : placeWithinBlocks<false>(m);
       }

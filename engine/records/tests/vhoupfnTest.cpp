@@ -69,6 +69,65 @@ TEST_F(DirectWriterTest, FixedRecordsArePaddedCutAndAlignedIntoSlots) {
   }
 }
 
+// Records of the target's length are copied whole by moves chosen by the length: every byte of
+// each, at each length where the moves change, in a buffer that takes them all and in one that
+// ends within the batch.
+TEST_F(DirectWriterTest, RecordsOfTheTargetsLengthAreCopiedWholeAtEveryLength) {
+  std::mt19937 rng(7);
+  for (int32_t length : {1, 16, 31, 32, 33, 48, 63, 64, 65, 100, 127, 128, 129, 200}) {
+    std::vector<std::string> records;
+    std::string expected;
+    for (int r = 0; r < 5; ++r) {
+      std::string record(static_cast<size_t>(length), '\0');
+      for (char& c : record) c = static_cast<char>('a' + rng() % 26);
+      records.push_back(record);
+      expected += record;
+    }
+    for (int64_t bufferSize : {int64_t{4096}, int64_t{2} * length + 1}) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", buffer " + std::to_string(bufferSize));
+      StoredSource source = StoredSource::fixed(records);
+      FixedOutputFormat fmt{};
+      fmt.recordLength = length;
+      fmt.unblocked = 1;
+      fmt.alignment = 1;
+      stats_ = {};
+      RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+      EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, bufferSize), expected);
+      EXPECT_EQ(stats_.recordsWritten, 5);
+    }
+  }
+}
+
+// Every copy road the processor has, at every length where its moves change, from records that
+// lie apart (and behind an offset) into one run of bytes: each byte copied, none beyond the end.
+TEST(RecordCopyRoads, EveryRoadCopiesEveryByteOfEachRecordAndNothingBeyond) {
+  std::mt19937 rng(11);
+  for (RecordCopyRoad road : {RecordCopyRoad::Plain, RecordCopyRoad::Avx2}) {
+    if (!vh_record_copy_road_available(road)) continue;
+    for (int32_t length : {1, 16, 31, 32, 33, 48, 63, 64, 65, 100, 127, 128, 129, 200}) {
+      SCOPED_TRACE("road " + std::to_string(static_cast<int>(road)) + ", length " +
+                   std::to_string(length));
+      constexpr int32_t kOffset = 3;
+      constexpr int32_t kCount = 12;
+      std::vector<std::string> stored;
+      std::string expected;
+      for (int32_t r = 0; r < kCount; ++r) {
+        std::string bytes(static_cast<size_t>(kOffset + length + 5), '\0');
+        for (char& c : bytes) c = static_cast<char>(rng());
+        stored.push_back(bytes);
+        expected += bytes.substr(kOffset, static_cast<size_t>(length));
+      }
+      std::vector<char*> records;
+      for (std::string& b : stored) records.push_back(b.data());
+      std::string out(expected.size() + 64, '#');
+      char* end = vh_copy_whole_records(road, out.data(), records.data(), kCount, kOffset, length);
+      EXPECT_EQ(end, out.data() + expected.size());
+      EXPECT_EQ(out.substr(0, expected.size()), expected);
+      EXPECT_EQ(out.substr(expected.size()), std::string(64, '#'));
+    }
+  }
+}
+
 TEST_F(DirectWriterTest, TheWarningNamesTheRecordCountedFromTheTargetOrItsPartition) {
   StoredSource source = StoredSource::fixed({"abcdef", "ghijkl"});
   FixedOutputFormat fmt{};

@@ -303,9 +303,12 @@ TEST_F(DirectMergeTest, LeadingBytesThatTieOrMatchAnEndedInputLeaveTheOrderToThe
     std::vector<std::string> expected;
     for (const auto& f : files) expected.insert(expected.end(), f.begin(), f.end());
     std::stable_sort(expected.begin(), expected.end(), order);
-    for (int32_t outputRecords : {7, 4096}) {
-      SCOPED_TRACE(testing::Message() << c.descending << " " << outputRecords);
-      EXPECT_EQ(merge(files, 0, 1, outputRecords), expected);
+    // With the sequence check and without it (the plain loop, which keeps its own tree).
+    for (int32_t check : {1, 0}) {
+      for (int32_t outputRecords : {7, 4096}) {
+        SCOPED_TRACE(testing::Message() << c.descending << " " << check << " " << outputRecords);
+        EXPECT_EQ(merge(files, 0, check, outputRecords), expected);
+      }
     }
   }
 }
