@@ -964,6 +964,49 @@ int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* param
              : 0;
 }
 
+int32_t vh_located_key_prefix_bytes(DelimitedKeyCompare located, const void* parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  return located == &compareLocatedCollatedKeys && locator != nullptr &&
+                 locator->collate == &vh_locale_compare_lengths
+             ? kLocatedPrefixBytes
+             : 0;
+}
+
+void vh_located_key_prefix(const void* parameter, const unsigned char* value, int32_t lengthWord,
+                           unsigned char* to) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  std::memset(to, 0, kLocatedPrefixBytes);
+  const DelimitedKeyValue found = locatedValue(value, &lengthWord);
+  if (locator->nullIfBlank && vh_is_blank_value(locator->blanks, found.data, found.length)) return;
+  thread_local std::vector<unsigned char> unenclosed;
+  int32_t n = 0;
+  const unsigned char* bytes = collatedText(found, &unenclosed, &n);
+  // strxfrm reads a text ended by a NUL (a NUL inside the value ends its first part, which
+  // strcoll compares first too); its weights need a room of their own.
+  constexpr int32_t kStackText = 256;
+  char stackText[kStackText];
+  thread_local std::vector<char> longText;
+  thread_local std::vector<char> weights(1024);
+  char* text = stackText;
+  if (n + 1 > kStackText) {
+    if (longText.size() < static_cast<size_t>(n) + 1) longText.resize(static_cast<size_t>(n) + 1);
+    text = longText.data();
+  }
+  if (n > 0) std::memcpy(text, bytes, static_cast<size_t>(n));
+  text[n] = 0;
+  size_t need = std::strxfrm(weights.data(), text, weights.size());
+  if (need >= weights.size()) {
+    weights.resize(need + 1);
+    need = std::strxfrm(weights.data(), text, weights.size());
+  }
+  // The first level's weights end at the byte 1 that parts the levels (or at their end).
+  for (int32_t k = 0; k < kLocatedPrefixBytes && static_cast<size_t>(k) < need; ++k) {
+    const auto w = static_cast<unsigned char>(weights[k]);
+    if (w <= 1) break;
+    to[k] = w;
+  }
+}
+
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
                            int32_t* start, int32_t* valueLength, uint16_t source) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);

@@ -151,6 +151,23 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
 int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* parameter,
                                   uint8_t pad);
 
+// Text collated by the LC_COLLATE locale as it stands (a field without a length of its own)
+// takes the first weights of its value in the area beside its slot: the bytes strxfrm gives
+// before its first level ends, at most kLocatedPrefixBytes of them, 0 bytes after them (a null
+// when blank: all 0). Two such prefixes that differ order their values as strcoll does (the
+// first level decides wherever it differs); equal ones leave the order to the located routine.
+constexpr int32_t kLocatedPrefixBytes = 32;
+
+// kLocatedPrefixBytes when values located by that routine with that parameter take a prefix of
+// their weights (above), else 0.
+int32_t vh_located_key_prefix_bytes(DelimitedKeyCompare located, const void* parameter);
+
+// Writes the prefix of the located value (its first byte value, its length word as
+// vh_delimited_key_span gives it) into kLocatedPrefixBytes bytes at to. Allocates nothing
+// after the thread's buffers have grown to the longest value.
+void vh_located_key_prefix(const void* parameter, const unsigned char* value, int32_t lengthWord,
+                           unsigned char* to);
+
 // Where such a part's field lies in a record of length bytes: its first byte from the record's
 // start and its length (an empty value at the record's end when the record has no such field).
 // A value read with enclosing characters is located without them, and its length word carries

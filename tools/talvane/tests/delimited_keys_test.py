@@ -8,7 +8,8 @@ separators and doubled closing characters, some numbers enclosed) sorted and sum
 python3's reading of the same lines; a key collated by the locale over six bytes of a
 delimited field against python3's locale.strxfrm, and one collated by a sequence that ignores a
 character against python3's weights; such keys over fields without a length of their own (plain
-and enclosed, null when blank) against GNU sort and python3's locale.strcoll; weighed keys of
+and enclosed, null when blank, long values sharing long beginnings) against GNU sort and
+python3's locale.strcoll; weighed keys of
 six bytes over enclosed fields against python3's csv and weights.
 Usage: delimited_keys_test.py <talvane program>
 """
@@ -305,6 +306,36 @@ def unsized_keys(work):
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def long_unsized_keys(work):
+    """Keys collated by the en_US.utf8 locale over a delimited field without a length of its own
+    whose values share long beginnings (a few stems of up to 40 characters, accented letters,
+    blanks and '-' among them) and run on for up to 600 bytes: values that differ only past the
+    first weights the key area keeps, or only in accents, case, blanks or '-', against GNU sort -s
+    -t, -k2,2 (and -k2,2r) under the locale, in memory and through sortwork, with one phase-1
+    reader and with three."""
+    rng = random.Random(97)
+    stems = ["", "a", "Müller-Lüdenscheidt Straße ", "de la Cruz y Ortega-Márquez, Ana ",
+             "de la Cruz y Ortega-Márquez Ana", "Ébène", "ebene", "- -", "   "]
+    letters = ["a", "A", "b", "é", "É", "z", " ", "-", "9", "ß"]
+
+    def value():
+        tail = rng.choice([rng.randrange(0, 6), rng.randrange(0, 30), rng.randrange(200, 600)])
+        return rng.choice(stems) + "".join(rng.choice(letters) for _ in range(tail))
+    lines = ["t%06d,%s,z" % (i, value()) for i in range(20000)]
+    with open(os.path.join(work, "in.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(line + "\n" for line in lines))
+    for name, keys, options in (("ascending", "/KEYS k", ["-k2,2"]),
+                                ("descending", "/KEYS k DESCENDING", ["-k2,2r"])):
+        expected = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
+                                  stdout=subprocess.PIPE, check=True,
+                                  env=dict(os.environ, LC_ALL="en_US.utf8")).stdout
+        task = ("/COLLATINGSEQUENCE f LOCALE\n/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                f"/FIELDS k 2: - 2: CHARACTER f\n{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        in_locale = [(r, dict(e, LC_ALL="en_US.utf8")) for r, e in READERS]
+        check_settings(work, f"long locale key without a length, {name}", task, expected,
+                       "GNU sort", in_locale)
+
+
 def folded_keys_as_gnu_sort(work):
     """Keys over a delimited field (to its end, from its third byte, its first six bytes, and a
     field named by the input's header record) under ASCII FOLDED, whose table folds lower case
@@ -403,6 +434,7 @@ def main():
         locale_keys(work)
         sequence_keys(work)
         unsized_keys(work)
+        long_unsized_keys(work)
         folded_keys_as_gnu_sort(work)
         enclosed_weighed_keys(work)
     finally:
@@ -411,7 +443,8 @@ def main():
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +
-             2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS))
+             2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
+             2 * len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
