@@ -967,7 +967,8 @@ int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* param
 int32_t vh_located_key_prefix_bytes(DelimitedKeyCompare located, const void* parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   return located == &compareLocatedCollatedKeys && locator != nullptr &&
-                 locator->collate == &vh_locale_compare_lengths
+                 (locator->collate == &vh_locale_compare_lengths ||
+                  locator->collate == &vh_locale_compare_weighted)
              ? kLocatedPrefixBytes
              : 0;
 }
@@ -977,22 +978,38 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   std::memset(to, 0, kLocatedPrefixBytes);
   const DelimitedKeyValue found = locatedValue(value, &lengthWord);
+  // A longer value is left without weights: strxfrm weighs all of it at every level, which
+  // costs more than the comparisons strcoll stops at their first difference.
+  if (found.length > kLongestWeighedValue) return;
+  to[0] = 1;
   if (locator->nullIfBlank && vh_is_blank_value(locator->blanks, found.data, found.length)) return;
-  thread_local std::vector<unsigned char> unenclosed;
-  int32_t n = 0;
-  const unsigned char* bytes = collatedText(found, &unenclosed, &n);
-  // strxfrm reads a text ended by a NUL (a NUL inside the value ends its first part, which
-  // strcoll compares first too); its weights need a room of their own.
-  constexpr int32_t kStackText = 256;
-  char stackText[kStackText];
-  thread_local std::vector<char> longText;
-  thread_local std::vector<char> weights(1024);
-  char* text = stackText;
-  if (n + 1 > kStackText) {
-    if (longText.size() < static_cast<size_t>(n) + 1) longText.resize(static_cast<size_t>(n) + 1);
-    text = longText.data();
+  unsigned char unenclosed[kLongestWeighedValue];
+  int32_t n = found.length;
+  const unsigned char* bytes = found.data;
+  if (found.closing >= 0) {
+    n = 0;
+    int32_t at = 0;
+    for (int byte; (byte = nextEnclosedByte(found, &at)) >= 0;)
+      unenclosed[n++] = static_cast<unsigned char>(byte);
+    bytes = unenclosed;
   }
-  if (n > 0) std::memcpy(text, bytes, static_cast<size_t>(n));
+  // strxfrm reads a text ended by a NUL (a NUL inside the value ends its first part, which
+  // strcoll compares first too).
+  char text[kLongestWeighedValue + 1];
+  thread_local std::vector<char> weights(1024);
+  if (locator->collate == &vh_locale_compare_weighted) {
+    // The task's changes to the locale's order first: each byte replaced by its weight, the
+    // ignored ones dropped, as vh_locale_compare_weighted weighs a value before collating it.
+    const auto* changes = static_cast<const CollationTable*>(locator->collateParameter);
+    int32_t kept = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      if (changes->lengths == nullptr || changes->lengths[bytes[k]] != 0)
+        text[kept++] = static_cast<char>(changes->weights[bytes[k]]);
+    }
+    n = kept;
+  } else if (n > 0) {
+    std::memcpy(text, bytes, static_cast<size_t>(n));
+  }
   text[n] = 0;
   size_t need = std::strxfrm(weights.data(), text, weights.size());
   if (need >= weights.size()) {
@@ -1000,10 +1017,10 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
     need = std::strxfrm(weights.data(), text, weights.size());
   }
   // The first level's weights end at the byte 1 that parts the levels (or at their end).
-  for (int32_t k = 0; k < kLocatedPrefixBytes && static_cast<size_t>(k) < need; ++k) {
+  for (int32_t k = 0; k + 1 < kLocatedPrefixBytes && static_cast<size_t>(k) < need; ++k) {
     const auto w = static_cast<unsigned char>(weights[k]);
     if (w <= 1) break;
-    to[k] = w;
+    to[k + 1] = w;
   }
 }
 

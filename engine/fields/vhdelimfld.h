@@ -151,12 +151,16 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
 int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* parameter,
                                   uint8_t pad);
 
-// Text collated by the LC_COLLATE locale as it stands (a field without a length of its own)
-// takes the first weights of its value in the area beside its slot: the bytes strxfrm gives
-// before its first level ends, at most kLocatedPrefixBytes of them, 0 bytes after them (a null
-// when blank: all 0). Two such prefixes that differ order their values as strcoll does (the
-// first level decides wherever it differs); equal ones leave the order to the located routine.
+// Text collated by the LC_COLLATE locale, as it stands or changed by the task one byte a byte (a
+// field without a length of its own), takes the first weights of its value (so changed) in the
+// area beside its slot: a byte 1, then the bytes strxfrm gives before its first level ends, at
+// most kLocatedPrefixBytes - 1 of them, 0 bytes after them (a null when blank: all 0). A value
+// longer than kLongestWeighedValue bytes is not weighed: its prefix is all 0. Two weighed values
+// whose prefixes differ are ordered by them as strcoll orders the values (the first level decides
+// wherever it differs; the later levels of glibc's strxfrm and strcoll disagree for some values
+// holding blanks and '-'); any other two by the located routine.
 constexpr int32_t kLocatedPrefixBytes = 32;
+constexpr int32_t kLongestWeighedValue = 64;
 
 // kLocatedPrefixBytes when values located by that routine with that parameter take a prefix of
 // their weights (above), else 0.

@@ -285,9 +285,13 @@ void weighStrings(const KeyAreaCopySlot& copy, const unsigned char* value, int32
 int vh_compare_prefixed_values(const unsigned char* slot1, const unsigned char* slot2,
                                const int32_t*, const int32_t*, void** parameter) {
   const auto* prefixed = static_cast<const KeyAreaPrefixed*>(*parameter);
-  const int r = std::memcmp(slot1 + prefixed->prefixFromSlot, slot2 + prefixed->prefixFromSlot,
-                            kLocatedPrefixBytes);
-  if (r != 0) return r < 0 ? -1 : 1;
+  const unsigned char* prefix1 = slot1 + prefixed->prefixFromSlot;
+  const unsigned char* prefix2 = slot2 + prefixed->prefixFromSlot;
+  // Both values weighed: their weights first.
+  if ((prefix1[0] & prefix2[0]) != 0) {
+    const int r = std::memcmp(prefix1 + 1, prefix2 + 1, kLocatedPrefixBytes - 1);
+    if (r != 0) return r < 0 ? -1 : 1;
+  }
   int32_t pair1[2];
   int32_t pair2[2];
   std::memcpy(pair1, slot1, sizeof pair1);

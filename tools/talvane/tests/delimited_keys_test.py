@@ -307,31 +307,35 @@ def unsized_keys(work):
 
 
 def long_unsized_keys(work):
-    """Keys collated by the en_US.utf8 locale over a delimited field without a length of its own
-    whose values share long beginnings (a few stems of up to 40 characters, accented letters,
-    blanks and '-' among them) and run on for up to 600 bytes: values that differ only past the
-    first weights the key area keeps, or only in accents, case, blanks or '-', against GNU sort -s
-    -t, -k2,2 (and -k2,2r) under the locale, in memory and through sortwork, with one phase-1
-    reader and with three."""
+    """Keys collated by the locale over a delimited field without a length of their own whose
+    values share long beginnings (a few stems of up to 40 characters, accented letters, blanks
+    and '-' among them) and run on for up to 600 bytes: values that differ only past the first
+    weights the key area keeps, or only in accents, case, blanks or '-'. Under en_US.utf8 against
+    GNU sort -s -t, -k2,2 (and -k2,2r); folded (LOCALE FOLDED, which changes the locale's order
+    one byte a byte) under de_DE.iso88591 against GNU sort -s -f. In memory and through sortwork,
+    with one phase-1 reader and with three."""
     rng = random.Random(97)
     stems = ["", "a", "Müller-Lüdenscheidt Straße ", "de la Cruz y Ortega-Márquez, Ana ",
              "de la Cruz y Ortega-Márquez Ana", "Ébène", "ebene", "- -", "   "]
-    letters = ["a", "A", "b", "é", "É", "z", " ", "-", "9", "ß"]
+    letters = ["a", "A", "b", "é", "É", "z", " ", "-", "9", "ß", "ö", "Ö"]
 
     def value():
         tail = rng.choice([rng.randrange(0, 6), rng.randrange(0, 30), rng.randrange(200, 600)])
         return rng.choice(stems) + "".join(rng.choice(letters) for _ in range(tail))
     lines = ["t%06d,%s,z" % (i, value()) for i in range(20000)]
-    with open(os.path.join(work, "in.txt"), "w", encoding="utf-8") as f:
-        f.write("".join(line + "\n" for line in lines))
-    for name, keys, options in (("ascending", "/KEYS k", ["-k2,2"]),
-                                ("descending", "/KEYS k DESCENDING", ["-k2,2r"])):
+    for name, where, encoding, sequence, keys, options in (
+            ("ascending", "en_US.utf8", "utf-8", "LOCALE", "/KEYS k", ["-k2,2"]),
+            ("descending", "en_US.utf8", "utf-8", "LOCALE", "/KEYS k DESCENDING", ["-k2,2r"]),
+            ("folded", "de_DE.iso88591", "latin-1", "LOCALE FOLDED", "/KEYS k", ["-f", "-k2,2"])):
+        with open(os.path.join(work, "in.txt"), "w", encoding=encoding) as f:
+            f.write("".join(line + "\n" for line in lines))
         expected = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
                                   stdout=subprocess.PIPE, check=True,
-                                  env=dict(os.environ, LC_ALL="en_US.utf8")).stdout
-        task = ("/COLLATINGSEQUENCE f LOCALE\n/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                                  env=dict(os.environ, LC_ALL=where)).stdout
+        task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
                 f"/FIELDS k 2: - 2: CHARACTER f\n{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-        in_locale = [(r, dict(e, LC_ALL="en_US.utf8")) for r, e in READERS]
+        in_locale = [(r, dict(e, LC_ALL=where)) for r, e in READERS]
         check_settings(work, f"long locale key without a length, {name}", task, expected,
                        "GNU sort", in_locale)
 
@@ -444,7 +448,7 @@ def main():
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
-             2 * len(MEMORY) * len(READERS))
+             3 * len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
