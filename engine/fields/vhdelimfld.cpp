@@ -546,15 +546,16 @@ bool collatedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescrip
   return true;
 }
 
-// A text field running to the end of its delimited field (no length of its own) in a
-// single-byte encoding weighed by a sequence's table of one weight a byte: the table and its
-// width. False for any other collation.
+// A text field within one delimited field in a single-byte encoding weighed by a sequence's
+// table of one weight a byte, running to the field's end (no length of its own), or of a given
+// length whose weights the key area does not hold (longer than kLongestWeighedCopy): the table
+// and its width. False for any other field and collation.
 bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescriptor* node,
                        const ContextCollation* collation, const uint8_t** weights,
                        int32_t* width) {
   const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
   if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
-      node->slot[4].word >= 0 || node->slot[3].word > node->slot[0].word ||
+      (node->slot[4].word >= 0 && info->length <= kLongestWeighedCopy) || node->slot[3].word > node->slot[0].word ||
       collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr)
     return false;
@@ -601,6 +602,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   RecordInstance first{};
   const DelimitedScanInfo* scan = delimitedInfoOf(&first);
   if (scan == nullptr || scan->scanner == nullptr) return false;
+  // A weighed field of a given length is found as its bytes stand: the first bytes of an
+  // enclosed value would be read with its opening character.
+  if (weights != nullptr && node->slot[4].word >= 0 &&
+      (node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr))
+    return false;
   // Characters of two or four bytes: text without a null test of its own, the inputs sharing
   // their delimiters.
   if (scan->width > 1) {

@@ -151,6 +151,11 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
 int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* parameter,
                                   uint8_t pad);
 
+// The longest delimited field of a given length weighed by a sequence's table whose weights the
+// key area holds (engine/sort/vhgreci); a longer one is weighed where it lies, as a field without
+// a length of its own is.
+constexpr int32_t kLongestWeighedCopy = 256;
+
 // Text collated by the LC_COLLATE locale, as it stands or changed by the task one byte a byte (a
 // field without a length of its own), takes the first weights of its value (so changed) in the
 // area beside its slot: a byte 1, then the bytes strxfrm gives before its first level ends, at

@@ -373,6 +373,46 @@ def folded_keys_as_gnu_sort(work):
         check_settings(work, f"folded key {name}", task, expected, "GNU sort -f")
 
 
+def long_folded_keys_as_gnu_sort(work):
+    """Keys over a delimited field of a given length longer than the key area holds weights for
+    (its first 300 bytes, bytes 3 to 300) under ASCII FOLDED, values of up to 5 and of 250 to 400
+    bytes that differ past their 256th byte too, against GNU sort -s -f -t, -k2.1,2.300 in the C
+    locale (a shorter value fills with blanks, which weigh less than the values' bytes, as GNU
+    sort's shorter value is less), ascending and descending, in memory and through sortwork, with
+    one phase-1 reader and with three."""
+    rng = random.Random(101)
+    stem = "".join(rng.choice("aAbB9-[_") for _ in range(255))
+
+    def name():
+        if rng.random() < 0.3:
+            return "".join(rng.choice("aAbB9-[_") for _ in range(rng.randrange(0, 6)))
+        return stem[:rng.randrange(240, 256)] + "".join(
+            rng.choice("aAbB9-[_") for _ in range(rng.randrange(0, 150)))
+    names = [name() for _ in range(20000)]
+    lines = ["t%06d,%s,z" % (i, v) for i, v in enumerate(names)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    source = ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+              "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n")
+    for name_, fields, keys, options in (
+            ("first 300 bytes", "/FIELDS k 2:1 - 2:300 CHARACTER\n", "/KEYS k", ["-k2.1,2.300"]),
+            ("first 300 bytes, descending", "/FIELDS k 2:1 - 2:300 CHARACTER\n",
+             "/KEYS k DESCENDING", ["-k2.1,2.300fr"]),
+            # GNU sort starts the key of a field shorter than 3 bytes in the fields after it:
+            # python3's order of the bytes the field holds.
+            ("bytes 3 to 300", "/FIELDS k 2:3 - 2:300 CHARACTER\n", "/KEYS k", None)):
+        if options is None:
+            ranked = sorted(range(len(names)), key=lambda i: names[i][2:300].upper())
+            expected = "".join(lines[i] + "\n" for i in ranked).encode()
+        else:
+            expected = subprocess.run(["sort", "-s", "-f", "-t,"] + options + ["in.txt"],
+                                      cwd=work, stdout=subprocess.PIPE, check=True,
+                                      env=dict(os.environ, LC_ALL="C")).stdout
+        task = source + fields + keys + "\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+        check_settings(work, f"folded key of {name_}", task, expected,
+                       "GNU sort -f" if options else "python3's order")
+
+
 def sequence_keys(work):
     """A key collated by a folded sequence that ignores '-' (its weights are not one string a
     character) over the first six bytes of a delimited field, copied into the key area as the
@@ -440,6 +480,7 @@ def main():
         unsized_keys(work)
         long_unsized_keys(work)
         folded_keys_as_gnu_sort(work)
+        long_folded_keys_as_gnu_sort(work)
         enclosed_weighed_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -448,7 +489,7 @@ def main():
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
-             3 * len(MEMORY) * len(READERS))
+             3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
