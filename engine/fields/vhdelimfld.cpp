@@ -555,7 +555,8 @@ bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescript
                        int32_t* width) {
   const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
   if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
-      (node->slot[4].word >= 0 && info->length <= kLongestWeighedCopy) || node->slot[3].word > node->slot[0].word ||
+      (node->slot[4].word >= 0 && info->length <= kLongestWeighedCopy) ||
+      node->slot[3].word > node->slot[0].word ||
       collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr)
     return false;
