@@ -546,15 +546,17 @@ bool collatedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescrip
   return true;
 }
 
-// A text field running to the end of its delimited field (no length of its own) in a
-// single-byte encoding weighed by a sequence's table of one weight a byte: the table and its
-// width. False for any other collation.
+// A text field within one delimited field in a single-byte encoding weighed by a sequence's
+// table of one weight a byte, running to the field's end (no length of its own), or of a given
+// length whose weights the key area does not hold (longer than kLongestWeighedCopy): the table
+// and its width. False for any other field and collation.
 bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescriptor* node,
                        const ContextCollation* collation, const uint8_t** weights,
                        int32_t* width) {
   const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
   if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
-      node->slot[4].word >= 0 || node->slot[3].word > node->slot[0].word ||
+      (node->slot[4].word >= 0 && info->length <= kLongestWeighedCopy) ||
+      node->slot[3].word > node->slot[0].word ||
       collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr)
     return false;
@@ -601,6 +603,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   RecordInstance first{};
   const DelimitedScanInfo* scan = delimitedInfoOf(&first);
   if (scan == nullptr || scan->scanner == nullptr) return false;
+  // A weighed field of a given length is found as its bytes stand: the first bytes of an
+  // enclosed value would be read with its opening character.
+  if (weights != nullptr && node->slot[4].word >= 0 &&
+      (node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr))
+    return false;
   // Characters of two or four bytes: text without a null test of its own and edited numerics
   // (compared as the characters they spell, null when blank), the inputs sharing their
   // delimiters.
@@ -989,6 +996,66 @@ int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* param
                  !locator->analyseEnclosure && !locator->nullIfBlank && locator->fill == pad
              ? 1
              : 0;
+}
+
+int32_t vh_located_key_prefix_bytes(DelimitedKeyCompare located, const void* parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  return located == &compareLocatedCollatedKeys && locator != nullptr &&
+                 (locator->collate == &vh_locale_compare_lengths ||
+                  locator->collate == &vh_locale_compare_weighted)
+             ? kLocatedPrefixBytes
+             : 0;
+}
+
+void vh_located_key_prefix(const void* parameter, const unsigned char* value, int32_t lengthWord,
+                           unsigned char* to) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  std::memset(to, 0, kLocatedPrefixBytes);
+  const DelimitedKeyValue found = locatedValue(value, &lengthWord);
+  // A longer value is left without weights: strxfrm weighs all of it at every level, which
+  // costs more than the comparisons strcoll stops at their first difference.
+  if (found.length > kLongestWeighedValue) return;
+  to[0] = 1;
+  if (locator->nullIfBlank && vh_is_blank_value(locator->blanks, found.data, found.length)) return;
+  unsigned char unenclosed[kLongestWeighedValue];
+  int32_t n = found.length;
+  const unsigned char* bytes = found.data;
+  if (found.closing >= 0) {
+    n = 0;
+    int32_t at = 0;
+    for (int byte; (byte = nextEnclosedByte(found, &at)) >= 0;)
+      unenclosed[n++] = static_cast<unsigned char>(byte);
+    bytes = unenclosed;
+  }
+  // strxfrm reads a text ended by a NUL (a NUL inside the value ends its first part, which
+  // strcoll compares first too).
+  char text[kLongestWeighedValue + 1];
+  thread_local std::vector<char> weights(1024);
+  if (locator->collate == &vh_locale_compare_weighted) {
+    // The task's changes to the locale's order first: each byte replaced by its weight, the
+    // ignored ones dropped, as vh_locale_compare_weighted weighs a value before collating it.
+    const auto* changes = static_cast<const CollationTable*>(locator->collateParameter);
+    int32_t kept = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      if (changes->lengths == nullptr || changes->lengths[bytes[k]] != 0)
+        text[kept++] = static_cast<char>(changes->weights[bytes[k]]);
+    }
+    n = kept;
+  } else if (n > 0) {
+    std::memcpy(text, bytes, static_cast<size_t>(n));
+  }
+  text[n] = 0;
+  size_t need = std::strxfrm(weights.data(), text, weights.size());
+  if (need >= weights.size()) {
+    weights.resize(need + 1);
+    need = std::strxfrm(weights.data(), text, weights.size());
+  }
+  // The first level's weights end at the byte 1 that parts the levels (or at their end).
+  for (int32_t k = 0; k + 1 < kLocatedPrefixBytes && static_cast<size_t>(k) < need; ++k) {
+    const auto w = static_cast<unsigned char>(weights[k]);
+    if (w <= 1) break;
+    to[k + 1] = w;
+  }
 }
 
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,

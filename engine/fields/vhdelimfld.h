@@ -151,6 +151,32 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
 int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* parameter,
                                   uint8_t pad);
 
+// The longest delimited field of a given length weighed by a sequence's table whose weights the
+// key area holds (engine/sort/vhgreci); a longer one is weighed where it lies, as a field without
+// a length of its own is.
+constexpr int32_t kLongestWeighedCopy = 256;
+
+// Text collated by the LC_COLLATE locale, as it stands or changed by the task one byte a byte (a
+// field without a length of its own), takes the first weights of its value (so changed) in the
+// area beside its slot: a byte 1, then the bytes strxfrm gives before its first level ends, at
+// most kLocatedPrefixBytes - 1 of them, 0 bytes after them (a null when blank: all 0). A value
+// longer than kLongestWeighedValue bytes is not weighed: its prefix is all 0. Two weighed values
+// whose prefixes differ are ordered by them as strcoll orders the values (the first level decides
+// wherever it differs; the later levels of glibc's strxfrm and strcoll disagree for some values
+// holding blanks and '-'); any other two by the located routine.
+constexpr int32_t kLocatedPrefixBytes = 32;
+constexpr int32_t kLongestWeighedValue = 64;
+
+// kLocatedPrefixBytes when values located by that routine with that parameter take a prefix of
+// their weights (above), else 0.
+int32_t vh_located_key_prefix_bytes(DelimitedKeyCompare located, const void* parameter);
+
+// Writes the prefix of the located value (its first byte value, its length word as
+// vh_delimited_key_span gives it) into kLocatedPrefixBytes bytes at to. Allocates nothing
+// after the thread's buffers have grown to the longest value.
+void vh_located_key_prefix(const void* parameter, const unsigned char* value, int32_t lengthWord,
+                           unsigned char* to);
+
 // Where such a part's field lies in a record of length bytes: its first byte from the record's
 // start and its length (an empty value at the record's end when the record has no such field).
 // A value read with enclosing characters is located without them, and its length word carries

@@ -6,6 +6,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhsrtcore.h"
 
@@ -91,6 +92,13 @@ void KeyBasedOutputPartitioner::keyValues(const char* stored,
         length = located.length;
         break;
       }
+      case kKeyRoutineFixed:
+        // A located value with a prefix of its weights: the value its slot locates.
+        if (part.routine == &vh_compare_prefixed_values) {
+          vh_prefixed_value(record, part.offset, part.parameter, &value, &length);
+          length &= 0xFFFF;
+        }
+        break;
       default:
         break;
     }

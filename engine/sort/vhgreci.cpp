@@ -29,6 +29,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/NullIndication.h"
+#include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
@@ -315,7 +316,7 @@ bool tableWeights(const KeyCompareItem& item, const KeyNode* n, int32_t index,
   if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr || d == nullptr ||
       d->kind == kDescRecordField || n->dataType != kTypeCharacter || unicodeText(n) ||
-      item.nullKind == 2 || n->dataLength <= 0 || n->dataLength > kLongestFoundLocaleText)
+      item.nullKind == 2 || n->dataLength <= 0 || n->dataLength > kLongestWeighedCopy)
     return false;
   const int32_t width = collation->width > 0 ? collation->width : 1;
   if (n->keyLength != n->dataLength * width) return false;

@@ -54,11 +54,15 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
   auto* userParts = static_cast<int32_t*>(vhgtmef(sizeof(int32_t) * room));
   const int32_t listCount = areaLists(keys, lists, userParts, room);
   int32_t located = 0;
+  int32_t prefixes = 0;
   int32_t copyTotal = 0;
   for (int32_t l = 0; l < listCount; ++l) {
     for (int32_t i = 0; i < userParts[l]; ++i) {
       const KeyPart& part = lists[l]->parts[i];
-      if (vh_located_key_routine(part.routine, part.parameter) != nullptr) ++located;
+      const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
+      if (routine == nullptr) continue;
+      ++located;
+      prefixes += vh_located_key_prefix_bytes(routine, part.parameter);
     }
     copyTotal += lists[l]->copyCount;
   }
@@ -77,7 +81,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
   // multiple of 8 bytes.
   const bool numbered = groups != nullptr || sourceNumbered != 0;
   const int32_t groupBytes = numbered ? kKeyAreaSlotBytes : 0;
-  int32_t length = groupBytes + located * kKeyAreaSlotBytes;
+  int32_t length = groupBytes + located * kKeyAreaSlotBytes + prefixes;
   for (int32_t l = 0; l < listCount; ++l) {
     const KeyDescList* list = lists[l];
     for (int32_t k = 0; k < list->copyCount; ++k) {
@@ -101,15 +105,29 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
       keys->parts[0].offset = areaOffset;
     }
   }
+  // The prefixes follow the slots.
+  int32_t prefixAt = groupBytes + located * kKeyAreaSlotBytes;
   for (int32_t l = 0; l < listCount; ++l) {
     for (int32_t i = 0; i < userParts[l]; ++i) {
       KeyPart& part = lists[l]->parts[i];
       const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
       if (routine == nullptr) continue;
       KeyAreaSlot& slot = plan->slots[plan->slotCount];
-      slot.locator = part.parameter;
-      slot.slot = groupBytes + plan->slotCount * kKeyAreaSlotBytes;
+      slot = KeyAreaSlot{part.parameter, groupBytes + plan->slotCount * kKeyAreaSlotBytes};
       ++plan->slotCount;
+      if (const int32_t bytes = vh_located_key_prefix_bytes(routine, part.parameter)) {
+        slot.prefix = prefixAt;
+        prefixAt += bytes;
+        auto* prefixed = static_cast<KeyAreaPrefixed*>(vhgtmef(sizeof(KeyAreaPrefixed)));
+        *prefixed = KeyAreaPrefixed{routine, part.parameter, slot.prefix - slot.slot,
+                                    -(areaOffset + slot.slot) - plan->valueShift};
+        part.kind = kKeyRoutineFixed;
+        part.offset = areaOffset + slot.slot;
+        part.length = kKeyAreaSlotBytes;
+        part.routine = &vh_compare_prefixed_values;
+        part.parameter = prefixed;
+        continue;
+      }
       // Character values compare as bytes padded with the pad byte, which the sort core does
       // itself (and its distribution sort reads); the others through their located routine.
       const bool bytes =
@@ -120,7 +138,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
       part.routine = bytes ? nullptr : routine;
     }
   }
-  int32_t next = groupBytes + located * kKeyAreaSlotBytes;
+  int32_t next = prefixAt;
   for (int32_t l = 0; l < listCount; ++l) {
     KeyDescList* list = lists[l];
     int32_t start = 0;
@@ -170,6 +188,8 @@ void locateSlots(const KeyAreaPlan* plan, unsigned char* area, const unsigned ch
     const KeyAreaSlot& slot = plan->slots[i];
     int32_t pair[2];
     vh_delimited_key_span(slot.locator, data, length, &pair[0], &pair[1], source);
+    if (slot.prefix >= 0) vh_located_key_prefix(slot.locator, data + pair[0], pair[1],
+                                                area + slot.prefix);
     pair[0] += plan->valueShift;
     std::memcpy(area + slot.slot, pair, sizeof pair);
   }
@@ -261,6 +281,35 @@ void weighStrings(const KeyAreaCopySlot& copy, const unsigned char* value, int32
 }
 
 }  // namespace
+
+int vh_compare_prefixed_values(const unsigned char* slot1, const unsigned char* slot2,
+                               const int32_t*, const int32_t*, void** parameter) {
+  const auto* prefixed = static_cast<const KeyAreaPrefixed*>(*parameter);
+  const unsigned char* prefix1 = slot1 + prefixed->prefixFromSlot;
+  const unsigned char* prefix2 = slot2 + prefixed->prefixFromSlot;
+  // Both values weighed: their weights first.
+  if ((prefix1[0] & prefix2[0]) != 0) {
+    const int r = std::memcmp(prefix1 + 1, prefix2 + 1, kLocatedPrefixBytes - 1);
+    if (r != 0) return r < 0 ? -1 : 1;
+  }
+  int32_t pair1[2];
+  int32_t pair2[2];
+  std::memcpy(pair1, slot1, sizeof pair1);
+  std::memcpy(pair2, slot2, sizeof pair2);
+  void* locator = prefixed->locator;
+  return prefixed->located(slot1 + prefixed->dataFromSlot + pair1[0],
+                           slot2 + prefixed->dataFromSlot + pair2[0], &pair1[1], &pair2[1],
+                           &locator);
+}
+
+void vh_prefixed_value(const unsigned char* record, int32_t offset, const void* parameter,
+                       const unsigned char** value, int32_t* length) {
+  const auto* prefixed = static_cast<const KeyAreaPrefixed*>(parameter);
+  int32_t pair[2];
+  std::memcpy(pair, record + offset, sizeof pair);
+  *value = record + offset + prefixed->dataFromSlot + pair[0];
+  *length = pair[1];
+}
 
 int32_t vh_key_area_locale_place(int32_t length, const CollationTable* changes) {
   // The weights of a text are those of its characters, level by level: a text of one byte

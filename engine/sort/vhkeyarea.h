@@ -37,11 +37,30 @@ struct KeyAreaLocale {
 };
 
 // One located part: its field's locator (the parameter of its routine) and the slot's offset
-// within the area.
+// within the area; a value that takes a prefix of its weights (vh_located_key_prefix_bytes):
+// the prefix's offset within the area, else -1.
 struct KeyAreaSlot {
   const void* locator;
   int32_t slot;
+  int32_t prefix = -1;
 };
+
+// A located part whose values take a prefix of their weights compares as kind 26
+// (kKeyRoutineFixed) over its slot with vh_compare_prefixed_values, this its parameter: the
+// prefixes first, the values by their located routine where the prefixes are equal.
+struct KeyAreaPrefixed {
+  int (*located)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
+                 void**);
+  void* locator;
+  int32_t prefixFromSlot;  // the prefix's offset from the slot
+  int32_t dataFromSlot;    // the located kinds' base from the slot (a slot's start counts from it)
+};
+int vh_compare_prefixed_values(const unsigned char* slot1, const unsigned char* slot2,
+                               const int32_t* length1, const int32_t* length2, void** parameter);
+
+// The value of such a part in a record (by its data address), as the located kinds give theirs.
+void vh_prefixed_value(const unsigned char* record, int32_t offset, const void* parameter,
+                       const unsigned char** value, int32_t* length);
 
 // The blank of an encoding whose blank is not the byte ' ' (UTF-16, UTF-32, an EBCDIC code
 // page): a value in that encoding shorter than its copy is filled with it, one blank
@@ -90,7 +109,7 @@ struct KeyAreaCopySlot {
 
 // What a run needs to build the area of each stored record.
 struct KeyAreaPlan {
-  int32_t length;        // bytes of the area: 8 per located part, then the copies
+  int32_t length;        // bytes of the area: 8 per located part, their prefixes, the copies
   int32_t slotCount;
   int32_t valueShift;    // added to a value's offset from the data: the located kinds' base
   KeyAreaSlot* slots;

@@ -895,10 +895,19 @@ void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsi
     return;
   }
   if (source->kind == kJoinValueDelimited) {
+    // Fields are counted from the record's first delimited field, as the side's sort counts
+    // them (later in records an input reformat reshaped).
+    const DelimitedScanInfo* info =
+        side->inputScans != nullptr && input >= 0 && input < side->inputCount
+            ? side->inputScans[input]
+            : side->scanInfo;
+    const int32_t from =
+        info == nullptr || info->recordStart <= 0 ? 0 : std::min(info->recordStart, length);
     DelimitedFieldSpan span{};
     vh_find_delimited_field(source->scanner != nullptr ? source->scanner : side->scanner,
-                            reinterpret_cast<const char*>(record), length,
+                            reinterpret_cast<const char*>(record) + from, length - from,
                             source->delimitedPosition, true, &span);
+    span.start += from;
     *value = record + span.start;
     *valueLength = span.length;
     if (enclosed != nullptr) *enclosed = span.enclosed;

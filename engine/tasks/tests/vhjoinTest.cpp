@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhjpath.h"
 
 namespace TALVANE_UNITY_ID {
@@ -93,6 +95,58 @@ TEST(JoinKeys, TheFirstDifferingKeyDecides) {
   // Keys that differ only in where one field ends and the next starts are not equal.
   Held split{{"k2"}, {""}};
   EXPECT_NE(vhjoin_compare(&a.node, &split.node, &c.control), 0);
+}
+
+// A delimited key is counted from the record's first delimited field, as the side's sort
+// counts it: in records an input reformat reshaped, fields kept at fixed places come first and
+// may hold the separator. Each input of a side counts from its own first field.
+TEST(JoinKeys, DelimitedKeysAreCountedFromTheFirstDelimitedField) {
+  const char blanks[2] = {' ', '\t'};
+  DelimitedFieldScanner scanner;
+  scanner.define(1, kEncodingAscii, ",", 1, blanks, 2);
+  DelimitedScanInfo asRead{};
+  asRead.scanner = &scanner;
+  DelimitedScanInfo reshaped = asRead;
+  reshaped.recordStart = 5;  // "ab,cd" kept at a fixed place in front of the fields
+  const DelimitedScanInfo* inputs[2] = {&reshaped, &asRead};
+  JoinSideRun side{};
+  side.scanner = &scanner;
+  side.inputCount = 2;
+  JoinKeyItem key{};
+  key.kind = kJoinValueDelimited;
+  const int32_t second[6] = {1, 0, 0, 1, -1, 0};  // the second field, whole
+  std::memcpy(key.delimitedPosition, second, sizeof second);
+  struct Case {
+    const char* what;
+    const DelimitedScanInfo* info;
+    const DelimitedScanInfo** scans;
+    int32_t input;
+    std::string record;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"reshaped", &reshaped, nullptr, 0, "ab,cdx,y,z", "y"},
+      {"as read", &asRead, nullptr, 0, "ab,cdx,y,z", "cdx"},
+      {"a reshaped record shorter than its fixed part", &reshaped, nullptr, 0, "ab,", ""},
+      {"the reshaped input of two", nullptr, inputs, 0, "ab,cdx,y,z", "y"},
+      {"the other input of two", nullptr, inputs, 1, "ab,cdx,y,z", "cdx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    side.scanInfo = c.info;
+    side.inputScans = c.scans;
+    const unsigned char* value = nullptr;
+    int32_t length = -1;
+    int32_t absent = -1;
+    const auto* record = reinterpret_cast<const unsigned char*>(c.record.data());
+    vhjoin_value(&side, &key, record, static_cast<int32_t>(c.record.size()), &value, &length,
+                 &absent, c.input);
+    EXPECT_EQ(absent, 0);
+    ASSERT_GE(length, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value), static_cast<size_t>(length)),
+              c.value);
+    EXPECT_TRUE(value >= record && value + length <= record + c.record.size());
+  }
 }
 
 TEST(JoinMemory, TheSmallSidesShareFollowsTheRatioOfTheSides) {

@@ -8,7 +8,8 @@ separators and doubled closing characters, some numbers enclosed) sorted and sum
 python3's reading of the same lines; a key collated by the locale over six bytes of a
 delimited field against python3's locale.strxfrm, and one collated by a sequence that ignores a
 character against python3's weights; such keys over fields without a length of their own (plain
-and enclosed, null when blank) against GNU sort and python3's locale.strcoll; weighed keys of
+and enclosed, null when blank, long values sharing long beginnings) against GNU sort and
+python3's locale.strcoll; weighed keys of
 six bytes over enclosed fields against python3's csv and weights.
 Usage: delimited_keys_test.py <talvane program>
 """
@@ -305,6 +306,40 @@ def unsized_keys(work):
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def long_unsized_keys(work):
+    """Keys collated by the locale over a delimited field without a length of their own whose
+    values share long beginnings (a few stems of up to 40 characters, accented letters, blanks
+    and '-' among them) and run on for up to 600 bytes: values that differ only past the first
+    weights the key area keeps, or only in accents, case, blanks or '-'. Under en_US.utf8 against
+    GNU sort -s -t, -k2,2 (and -k2,2r); folded (LOCALE FOLDED, which changes the locale's order
+    one byte a byte) under de_DE.iso88591 against GNU sort -s -f. In memory and through sortwork,
+    with one phase-1 reader and with three."""
+    rng = random.Random(97)
+    stems = ["", "a", "Müller-Lüdenscheidt Straße ", "de la Cruz y Ortega-Márquez, Ana ",
+             "de la Cruz y Ortega-Márquez Ana", "Ébène", "ebene", "- -", "   "]
+    letters = ["a", "A", "b", "é", "É", "z", " ", "-", "9", "ß", "ö", "Ö"]
+
+    def value():
+        tail = rng.choice([rng.randrange(0, 6), rng.randrange(0, 30), rng.randrange(200, 600)])
+        return rng.choice(stems) + "".join(rng.choice(letters) for _ in range(tail))
+    lines = ["t%06d,%s,z" % (i, value()) for i in range(20000)]
+    for name, where, encoding, sequence, keys, options in (
+            ("ascending", "en_US.utf8", "utf-8", "LOCALE", "/KEYS k", ["-k2,2"]),
+            ("descending", "en_US.utf8", "utf-8", "LOCALE", "/KEYS k DESCENDING", ["-k2,2r"]),
+            ("folded", "de_DE.iso88591", "latin-1", "LOCALE FOLDED", "/KEYS k", ["-f", "-k2,2"])):
+        with open(os.path.join(work, "in.txt"), "w", encoding=encoding) as f:
+            f.write("".join(line + "\n" for line in lines))
+        expected = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
+                                  stdout=subprocess.PIPE, check=True,
+                                  env=dict(os.environ, LC_ALL=where)).stdout
+        task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                f"/FIELDS k 2: - 2: CHARACTER f\n{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        in_locale = [(r, dict(e, LC_ALL=where)) for r, e in READERS]
+        check_settings(work, f"long locale key without a length, {name}", task, expected,
+                       "GNU sort", in_locale)
+
+
 def folded_keys_as_gnu_sort(work):
     """Keys over a delimited field (to its end, from its third byte, its first six bytes, and a
     field named by the input's header record) under ASCII FOLDED, whose table folds lower case
@@ -336,6 +371,46 @@ def folded_keys_as_gnu_sort(work):
         task = ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + task +
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n")
         check_settings(work, f"folded key {name}", task, expected, "GNU sort -f")
+
+
+def long_folded_keys_as_gnu_sort(work):
+    """Keys over a delimited field of a given length longer than the key area holds weights for
+    (its first 300 bytes, bytes 3 to 300) under ASCII FOLDED, values of up to 5 and of 250 to 400
+    bytes that differ past their 256th byte too, against GNU sort -s -f -t, -k2.1,2.300 in the C
+    locale (a shorter value fills with blanks, which weigh less than the values' bytes, as GNU
+    sort's shorter value is less), ascending and descending, in memory and through sortwork, with
+    one phase-1 reader and with three."""
+    rng = random.Random(101)
+    stem = "".join(rng.choice("aAbB9-[_") for _ in range(255))
+
+    def name():
+        if rng.random() < 0.3:
+            return "".join(rng.choice("aAbB9-[_") for _ in range(rng.randrange(0, 6)))
+        return stem[:rng.randrange(240, 256)] + "".join(
+            rng.choice("aAbB9-[_") for _ in range(rng.randrange(0, 150)))
+    names = [name() for _ in range(20000)]
+    lines = ["t%06d,%s,z" % (i, v) for i, v in enumerate(names)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    source = ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+              "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n")
+    for name_, fields, keys, options in (
+            ("first 300 bytes", "/FIELDS k 2:1 - 2:300 CHARACTER\n", "/KEYS k", ["-k2.1,2.300"]),
+            ("first 300 bytes, descending", "/FIELDS k 2:1 - 2:300 CHARACTER\n",
+             "/KEYS k DESCENDING", ["-k2.1,2.300fr"]),
+            # GNU sort starts the key of a field shorter than 3 bytes in the fields after it:
+            # python3's order of the bytes the field holds.
+            ("bytes 3 to 300", "/FIELDS k 2:3 - 2:300 CHARACTER\n", "/KEYS k", None)):
+        if options is None:
+            ranked = sorted(range(len(names)), key=lambda i: names[i][2:300].upper())
+            expected = "".join(lines[i] + "\n" for i in ranked).encode()
+        else:
+            expected = subprocess.run(["sort", "-s", "-f", "-t,"] + options + ["in.txt"],
+                                      cwd=work, stdout=subprocess.PIPE, check=True,
+                                      env=dict(os.environ, LC_ALL="C")).stdout
+        task = source + fields + keys + "\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+        check_settings(work, f"folded key of {name_}", task, expected,
+                       "GNU sort -f" if options else "python3's order")
 
 
 def sequence_keys(work):
@@ -477,7 +552,9 @@ def main():
         locale_keys(work)
         sequence_keys(work)
         unsized_keys(work)
+        long_unsized_keys(work)
         folded_keys_as_gnu_sort(work)
+        long_folded_keys_as_gnu_sort(work)
         enclosed_weighed_keys(work)
         wide_number_keys(work)
     finally:
@@ -488,7 +565,8 @@ def main():
              (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             3 * len(WIDE_ENCODINGS) * len(MEMORY))
+             3 * len(WIDE_ENCODINGS) * len(MEMORY) +
+             3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

@@ -1332,6 +1332,32 @@ def enclosed_delimited_keys_pair_by_their_values(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def long_folded_keys_pair_as_python(work):
+    """Keys over the first 300 bytes of delimited fields under ASCII FOLDED (longer than the key
+    area holds weights for), values sharing their first 270 bytes and differing in case or in
+    their last bytes: sides the run sorts pair as python3 pairs the folded values filled with
+    blanks, by the merge join threaded and inline and by the hash join with either side small."""
+    rng = random.Random(103)
+    stem = "".join(rng.choice("aAbB9-") for _ in range(270))
+
+    def key():
+        return stem + "".join(rng.choice("abAB") for _ in range(rng.randrange(0, 4)))
+    sides = {"left": [(key(), "L%05d" % i) for i in range(300)],
+             "right": [(key(), "R%05d" % i) for i in range(200)]}
+    for side, records in sides.items():
+        write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in records])
+    expected, key_of = unpaired_join_as_python(
+        sides, lambda k: (k[:300].upper().rstrip(" "),) * 2)
+    task = ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+            "/INFILE left.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS lk\n"
+            "/INFILE right.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n"
+            "/FIELDS lk 1:1 - 1:300 CHARACTER, lp 2: - 2: CHARACTER, "
+            "rk 1:1 - 1:300 CHARACTER, rp 2: - 2: CHARACTER\n/JOIN UNPAIRED\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    pairs_as_python("folded keys of 300 bytes", work, task, {}, methods_for(False), expected,
+                    lambda line: key_of[line[:6]])
+
+
 def missing_sides_indicated_field_is_null(work):
     """A left field with its own indicator byte (NULLBYTEPREFIX, 0 for null) written to an XML
     target: python3's xml.etree reads each joined record's value, null (empty) where the
@@ -1818,6 +1844,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_by_their_collation,
              enclosed_delimited_keys_pair_by_their_values, blank_delimited_keys_pair_as_nulls,
+             long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
