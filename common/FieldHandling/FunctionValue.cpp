@@ -596,11 +596,12 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
   // The content between the opening and the closing character, as locateEnclosedContent finds
   // it when the analysis lies within the text (the usual case: nothing to cut); any other goes
   // the general way, which cuts it.
+  // A closing offset before the content's start makes n wrap past the ceiling: one test for both.
   const uint32_t from = static_cast<uint32_t>(analysis.openingOffset) + 1;
   const auto end = static_cast<uint32_t>(analysis.closingOffset);
-  if (analysis.openingOffset < 0 || end > argument.length || end < from) return -1;
+  if (analysis.openingOffset < 0 || end > argument.length) return -1;
   const uint32_t n = end - from;
-  if (n < kShortValueFloor || n > kShortValueCeiling ||
+  if (n - kShortValueFloor > kShortValueCeiling - kShortValueFloor ||
       resultWork.length < n + kShortValueSlack) {
     return -1;
   }

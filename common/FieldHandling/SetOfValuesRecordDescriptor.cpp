@@ -225,12 +225,13 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
   plainPrefix_ = variable_.empty() ? 0 : 2 + 2 * static_cast<uint32_t>(variable_.size());
   uint32_t place = plainPrefix_;
   for (const Entry& e : fixed_) {
-    fixedCopies_.push_back(CopyStep{e.index, place, e.length, e.blank, valueAt(e.index)});
+    fixedCopies_.push_back(CopyStep{e.index, place, e.length, e.blank,
+                                    shortCopyWidth(e.length), valueAt(e.index)});
     place += e.length;
   }
   variableStart_ = place;
   for (const Entry& e : variable_) {
-    variableCopies_.push_back(CopyStep{e.index, 0, e.length, 0, valueAt(e.index)});
+    variableCopies_.push_back(CopyStep{e.index, 0, e.length, 0, 0, valueAt(e.index)});
   }
   const uint64_t longest = static_cast<uint64_t>(plainPrefix_) + fixedLength_ + variableMaximum_;
   // The extended kind always has a base record (and a length word): never copied this way.
@@ -465,7 +466,8 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
     const NewFieldValue& v = valueOf(step);
     unsigned char* at = record + step.offset;
     if (v.length >= step.length) {
-      copyBytesUpTo32<!kShortValues>(at, v.bytes, step.length);
+      // The width of the moves was found when the layout was made.
+      copyBytesOfWidth<!kShortValues>(at, v.bytes, step.length, step.copyWidth);
     } else if (kShortValues) {
       // A fixed value to fill: the record is built again by the builder that calls out for it,
       // so that this one calls nothing and keeps nothing across a call.

@@ -163,7 +163,8 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
     uint32_t offset;  // fixed values only: their place; variable ones follow each other
     uint32_t length;
     uint8_t blank;
-    uint32_t valueAt;  // the value's byte offset in the array of values: index x its size
+    uint8_t copyWidth;  // fixed values only: shortCopyWidth(length), the moves that copy them
+    uint32_t valueAt;   // the value's byte offset in the array of values: index x its size
   };
 
   void clearLists();

@@ -19,6 +19,16 @@ TEST(ShortByteCopy, EveryLengthCopiesWhatMemcpyCopiesAndNothingBeside) {
   const Case cases[] = {
       {"copyShortBytes", &copyShortBytes, 48},
       {"copyBytesUpTo32 without a call", &copyBytesUpTo32<false>, 32},
+      {"copyBytesOfWidth",
+       [](unsigned char* to, const unsigned char* from, uint32_t n) {
+         copyBytesOfWidth<true>(to, from, n, shortCopyWidth(n));
+       },
+       48},
+      {"copyBytesOfWidth without a call",
+       [](unsigned char* to, const unsigned char* from, uint32_t n) {
+         copyBytesOfWidth<false>(to, from, n, shortCopyWidth(n));
+       },
+       32},
   };
   unsigned char source[96];
   for (unsigned i = 0; i < sizeof source; ++i) source[i] = static_cast<unsigned char>(7 * i + 1);
