@@ -74,6 +74,12 @@ namespace {
 constexpr int32_t kCopyBlocks = 3;
 // The least record set: outputs with small buffers still take many records per step.
 constexpr int64_t kLeastSetBytes = 1 << 20;
+// The read step of inputs whose records are made one by one (an XML document's extraction, a
+// caller's reader) while the outputs' steps go to a worker: making a step's records takes far
+// longer than writing them, so the worker's wake-ups, the hand-offs and the writes come once a
+// MiB of records rather than once every kBlockReadStep bytes. The records are not cut from read
+// bytes, so a step larger than the caches loses nothing.
+constexpr int64_t kMadeRecordsReadStep = 8 * 128 * 1024;
 
 // Lanes of one output: at most one per CPU process, each run at least kLeastLaneRecords records.
 constexpr int32_t kMostLanes = 16;
@@ -532,6 +538,24 @@ bool allTaken(const CopyPipeline* p) {
   return true;
 }
 
+bool anyStepOnWorker(const CopyPipeline* p) {
+  for (int32_t o = 0; o < p->outputs->count; ++o) {
+    if (p->sets[o].onWorker != 0) return true;
+  }
+  return false;
+}
+
+// 1 when an input's records come from its object I/O (an XML document's extraction, a caller's
+// reader) rather than from bytes read and cut.
+bool recordsMadeByObjectIo(const FileBlockReadState* read) {
+  const FileInputList* list = read->inputs;
+  if (list == nullptr) return false;
+  for (int32_t i = 0; i < list->count; ++i) {
+    if (list->entries[i].objectIo != nullptr) return true;
+  }
+  return false;
+}
+
 void makeSets(CopyPipeline* p) {
   FileOutputs* f = p->outputs;
   const int32_t count = std::max(f->count, 1);
@@ -553,7 +577,11 @@ void makeSets(CopyPipeline* p) {
   int32_t lanes = 0;
   for (int32_t o = 0; o < f->count; ++o) lanes = std::max(lanes, p->sets[o].laneCount);
   p->ownStep = p->read->step;
-  if (lanes > 1) p->read->step = lanes * kBlockReadStep;
+  if (lanes > 1) {
+    p->read->step = lanes * kBlockReadStep;
+  } else if (anyStepOnWorker(p) && recordsMadeByObjectIo(p->read)) {
+    p->read->step = kMadeRecordsReadStep;
+  }
 }
 
 // Read buffers for every block of the ring, fixed records only; the read state's own buffer is
