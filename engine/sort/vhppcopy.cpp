@@ -561,13 +561,17 @@ void makeSets(CopyPipeline* p) {
   const int32_t count = std::max(f->count, 1);
   p->sets = static_cast<CopyOutputSet*>(vhgtmef(static_cast<int64_t>(sizeof(CopyOutputSet)) * count));
   std::memset(static_cast<void*>(p->sets), 0, sizeof(CopyOutputSet) * static_cast<size_t>(count));
+  const bool made = recordsMadeByObjectIo(p->read);
   for (int32_t o = 0; o < f->count; ++o) {
     CopyOutputSet* set = &p->sets[o];
     set->outputs = f;
     set->output = o;
     set->onWorker = vh_output_step_on_worker(f, o);
     set->record = f->records[o];
-    set->capacity = std::max<int64_t>(f->controls[o]->buffer.capacity, kLeastSetBytes);
+    // A step of made records, with the terminators or length words the output adds, is written
+    // by one worker step.
+    const int64_t least = made && set->onWorker != 0 ? 2 * kMadeRecordsReadStep : kLeastSetBytes;
+    set->capacity = std::max<int64_t>(f->controls[o]->buffer.capacity, least);
     set->bytes = static_cast<char*>(vhgtmef(set->capacity));
     if (lanesWanted(f, o)) makeLanes(set, p->blocks[0].records.byteCapacity);
   }
@@ -579,7 +583,7 @@ void makeSets(CopyPipeline* p) {
   p->ownStep = p->read->step;
   if (lanes > 1) {
     p->read->step = lanes * kBlockReadStep;
-  } else if (anyStepOnWorker(p) && recordsMadeByObjectIo(p->read)) {
+  } else if (made && anyStepOnWorker(p)) {
     p->read->step = kMadeRecordsReadStep;
   }
 }
