@@ -74,12 +74,11 @@ namespace {
 constexpr int32_t kCopyBlocks = 3;
 // The least record set: outputs with small buffers still take many records per step.
 constexpr int64_t kLeastSetBytes = 1 << 20;
-// The read step of inputs whose records are made one by one (an XML document's extraction, a
-// caller's reader) while the outputs' steps go to a worker: making a step's records takes far
-// longer than writing them, so the worker's wake-ups, the hand-offs and the writes come once a
-// MiB of records rather than once every kBlockReadStep bytes. The records are not cut from read
-// bytes, so a step larger than the caches loses nothing.
-constexpr int64_t kMadeRecordsReadStep = 8 * 128 * 1024;
+// The read step of XML documents while the outputs' steps go to a worker: extracting a step's
+// records takes far longer than writing them, so the worker's wake-ups, the hand-offs and the
+// writes come once a MiB of records rather than once every kBlockReadStep bytes (an orders
+// document to a stream target: 1 MiB took 0.8 of the time 128 KiB took, 256 and 512 KiB between).
+constexpr int64_t kExtractedReadStep = 8 * 128 * 1024;
 
 // Lanes of one output: at most one per CPU process, each run at least kLeastLaneRecords records.
 constexpr int32_t kMostLanes = 16;
@@ -545,13 +544,12 @@ bool anyStepOnWorker(const CopyPipeline* p) {
   return false;
 }
 
-// 1 when an input's records come from its object I/O (an XML document's extraction, a caller's
-// reader) rather than from bytes read and cut.
-bool recordsMadeByObjectIo(const FileBlockReadState* read) {
+// 1 when an input is an XML document, whose records its extraction makes.
+bool anyExtractedInput(const FileBlockReadState* read) {
   const FileInputList* list = read->inputs;
   if (list == nullptr) return false;
   for (int32_t i = 0; i < list->count; ++i) {
-    if (list->entries[i].objectIo != nullptr) return true;
+    if (list->entries[i].extracted != 0) return true;
   }
   return false;
 }
@@ -561,16 +559,16 @@ void makeSets(CopyPipeline* p) {
   const int32_t count = std::max(f->count, 1);
   p->sets = static_cast<CopyOutputSet*>(vhgtmef(static_cast<int64_t>(sizeof(CopyOutputSet)) * count));
   std::memset(static_cast<void*>(p->sets), 0, sizeof(CopyOutputSet) * static_cast<size_t>(count));
-  const bool made = recordsMadeByObjectIo(p->read);
+  const bool extracted = anyExtractedInput(p->read);
   for (int32_t o = 0; o < f->count; ++o) {
     CopyOutputSet* set = &p->sets[o];
     set->outputs = f;
     set->output = o;
     set->onWorker = vh_output_step_on_worker(f, o);
     set->record = f->records[o];
-    // A step of made records, with the terminators or length words the output adds, is written
-    // by one worker step.
-    const int64_t least = made && set->onWorker != 0 ? 2 * kMadeRecordsReadStep : kLeastSetBytes;
+    // A step of extracted records, with the terminators or length words the output adds, is
+    // written by one worker step.
+    const int64_t least = extracted && set->onWorker != 0 ? 2 * kExtractedReadStep : kLeastSetBytes;
     set->capacity = std::max<int64_t>(f->controls[o]->buffer.capacity, least);
     set->bytes = static_cast<char*>(vhgtmef(set->capacity));
     if (lanesWanted(f, o)) makeLanes(set, p->blocks[0].records.byteCapacity);
@@ -583,8 +581,8 @@ void makeSets(CopyPipeline* p) {
   p->ownStep = p->read->step;
   if (lanes > 1) {
     p->read->step = lanes * kBlockReadStep;
-  } else if (made && anyStepOnWorker(p)) {
-    p->read->step = kMadeRecordsReadStep;
+  } else if (extracted && anyStepOnWorker(p)) {
+    p->read->step = kExtractedReadStep;
   }
 }
 
