@@ -1,8 +1,6 @@
 // The start of engine-file transfers.
 #include "engine/records/vhfstreq.h"
 
-#include <sys/times.h>
-
 #include "engine/api/vhbusy.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhafopen.h"
@@ -30,10 +28,10 @@ void vhfile_transfer(FileRequest* request) {
     file->read(request);
     return;
   }
-  struct tms ignored {};
-  const clock_t start = times(&ignored);
+  // Not timed: only a write an I/O worker runs reports its time (vhsioreq), and two times()
+  // calls, system calls both, would come with every write of every target.
   file->write(request);
-  request->elapsedTicks = static_cast<int64_t>(times(&ignored) - start);
+  request->elapsedTicks = 0;
 }
 
 void vhfile_request_done(FileRequest* request) {

@@ -11,8 +11,8 @@ struct FileRequest;
 // invocation's started list and marks it complete.
 void vhfile_start_request(FileRequest* request);
 
-// Runs the request's transfer on the calling thread (the file's read or write operation; a
-// write's elapsed time goes to the request). It touches only the request and the file's position
+// Runs the request's transfer on the calling thread (the file's read or write operation; the
+// request's elapsed time is left 0). It touches only the request and the file's position
 // and limit fields, so a write may run on another thread while the thread that started the file's
 // requests leaves the file alone; vhfile_request_done then completes it there.
 void vhfile_transfer(FileRequest* request);

@@ -234,6 +234,7 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     if (VarnholtObjectIO* xml = vhxmlinput_source_io(entries[static_cast<size_t>(k)])) {
       // An XML document delivers its extracted records.
       e.objectIo = xml;
+      e.extracted = 1;
       e.bomSkip = 0;
       continue;
     }

@@ -74,6 +74,11 @@ namespace {
 constexpr int32_t kCopyBlocks = 3;
 // The least record set: outputs with small buffers still take many records per step.
 constexpr int64_t kLeastSetBytes = 1 << 20;
+// The read step of XML documents while the outputs' steps go to a worker: extracting a step's
+// records takes far longer than writing them, so the worker's wake-ups, the hand-offs and the
+// writes come once a MiB of records rather than once every kBlockReadStep bytes (an orders
+// document to a stream target: 1 MiB took 0.8 of the time 128 KiB took, 256 and 512 KiB between).
+constexpr int64_t kExtractedReadStep = 8 * 128 * 1024;
 
 // Lanes of one output: at most one per CPU process, each run at least kLeastLaneRecords records.
 constexpr int32_t kMostLanes = 16;
@@ -532,18 +537,39 @@ bool allTaken(const CopyPipeline* p) {
   return true;
 }
 
+bool anyStepOnWorker(const CopyPipeline* p) {
+  for (int32_t o = 0; o < p->outputs->count; ++o) {
+    if (p->sets[o].onWorker != 0) return true;
+  }
+  return false;
+}
+
+// 1 when an input is an XML document, whose records its extraction makes.
+bool anyExtractedInput(const FileBlockReadState* read) {
+  const FileInputList* list = read->inputs;
+  if (list == nullptr) return false;
+  for (int32_t i = 0; i < list->count; ++i) {
+    if (list->entries[i].extracted != 0) return true;
+  }
+  return false;
+}
+
 void makeSets(CopyPipeline* p) {
   FileOutputs* f = p->outputs;
   const int32_t count = std::max(f->count, 1);
   p->sets = static_cast<CopyOutputSet*>(vhgtmef(static_cast<int64_t>(sizeof(CopyOutputSet)) * count));
   std::memset(static_cast<void*>(p->sets), 0, sizeof(CopyOutputSet) * static_cast<size_t>(count));
+  const bool extracted = anyExtractedInput(p->read);
   for (int32_t o = 0; o < f->count; ++o) {
     CopyOutputSet* set = &p->sets[o];
     set->outputs = f;
     set->output = o;
     set->onWorker = vh_output_step_on_worker(f, o);
     set->record = f->records[o];
-    set->capacity = std::max<int64_t>(f->controls[o]->buffer.capacity, kLeastSetBytes);
+    // A step of extracted records, with the terminators or length words the output adds, is
+    // written by one worker step.
+    const int64_t least = extracted && set->onWorker != 0 ? 2 * kExtractedReadStep : kLeastSetBytes;
+    set->capacity = std::max<int64_t>(f->controls[o]->buffer.capacity, least);
     set->bytes = static_cast<char*>(vhgtmef(set->capacity));
     if (lanesWanted(f, o)) makeLanes(set, p->blocks[0].records.byteCapacity);
   }
@@ -553,7 +579,11 @@ void makeSets(CopyPipeline* p) {
   int32_t lanes = 0;
   for (int32_t o = 0; o < f->count; ++o) lanes = std::max(lanes, p->sets[o].laneCount);
   p->ownStep = p->read->step;
-  if (lanes > 1) p->read->step = lanes * kBlockReadStep;
+  if (lanes > 1) {
+    p->read->step = lanes * kBlockReadStep;
+  } else if (extracted && anyStepOnWorker(p)) {
+    p->read->step = kExtractedReadStep;
+  }
 }
 
 // Read buffers for every block of the ring, fixed records only; the read state's own buffer is

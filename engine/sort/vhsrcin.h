@@ -112,6 +112,8 @@ struct FileInputEntry {
   // A source the calling program feeds (its buffer or reader), read through its object I/O
   // instead of a descriptor; none for files.
   VarnholtObjectIO* objectIo;
+  // 1: the object I/O is an XML document's, whose records its extraction makes one by one.
+  int32_t extracted;
   // The task's input reformat as it applies to this input (none without one): each cut record
   // is reshaped before it is selected and stored.
   InputReformat* inputReformat;
