@@ -18,11 +18,11 @@ import subprocess
 import struct
 import sys
 import tempfile
-import threading
 from decimal import ROUND_HALF_UP, Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from decimal_fields import packed  # noqa: E402
+from named_pipes import while_feeding  # noqa: E402
 
 TALVANE = os.path.abspath(sys.argv[1])
 FIELDS = ("/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, d 7 CHARACTER 2, "
@@ -73,18 +73,7 @@ def run_fed(work, task, fifo=None, data=b"", env=None):
     pipe the run never opened is drained here."""
     if fifo is None:
         return run(work, task, env)
-
-    def feed():
-        with open(fifo, "wb") as out:
-            out.write(data)
-    writer = threading.Thread(target=feed)
-    writer.start()
-    result = run(work, task, env)
-    if writer.is_alive():
-        with open(fifo, "rb") as pipe:
-            pipe.read()
-    writer.join()
-    return result
+    return while_feeding(fifo, data, lambda: run(work, task, env))
 
 
 def generate(path, count, values, seed):

@@ -20,8 +20,10 @@ import re
 import subprocess
 import sys
 import tempfile
-import threading
 from decimal import Decimal
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from named_pipes import while_feeding  # noqa: E402
 
 TALVANE = os.path.abspath(sys.argv[1])
 failures = []
@@ -44,17 +46,7 @@ def run(work, task, env=None):
 def run_fed(work, task, fifo, data, env=None):
     """run(work, task, env) while data is written into the named pipe fifo; a pipe the run never
     opened is drained here."""
-    def feed():
-        with open(fifo, "wb") as out:
-            out.write(data)
-    writer = threading.Thread(target=feed)
-    writer.start()
-    result = run(work, task, env)
-    if writer.is_alive():
-        with open(fifo, "rb") as pipe:
-            pipe.read()
-    writer.join()
-    return result
+    return while_feeding(fifo, data, lambda: run(work, task, env))
 
 
 def grouping_sets(rows, expansions, sets):
