@@ -583,6 +583,28 @@ TABLE_XSD = """<?xml version="1.0"?>
 """
 
 
+def fold_extremes(functions, rows, weigh):
+    """The rows grouped by qty, in qty order, each group the first row of its qty with each
+    (name, function) of functions holding the largest (MAXIMUM) or smallest value of the group by
+    weigh(row, name); a null value changes nothing."""
+    groups = {}
+    for r in rows:
+        g = groups.get(r["qty"])
+        if g is None:
+            groups[r["qty"]] = dict(r)
+            continue
+        for name, function in functions:
+            if r[name] is None:
+                continue
+            if g[name] is None:
+                g[name] = r[name]
+                continue
+            have, kept = weigh(r, name), weigh(g, name)
+            if have > kept if function == "MAXIMUM" else have < kept:
+                g[name] = r[name]
+    return [groups[q] for q in sorted(groups)]
+
+
 def table_texts(work):
     """Tasks whose keys, conditions and target reformats name texts read them through the
     offset table of the varying form: the same output as the fixed form, both against xml.etree.
@@ -781,19 +803,7 @@ def table_texts(work):
     longest_tab = max(len(r["customer"]) + len(r["city"]) for r in tab_rows)
 
     def folded(functions, rows):
-        groups = {}
-        for r in rows:
-            g = groups.get(r["qty"])
-            if g is None:
-                groups[r["qty"]] = dict(r)
-                continue
-            for name, function in functions:
-                if r[name] is None:
-                    continue
-                if g[name] is None or (text(r[name]) > text(g[name]) if function == "MAXIMUM"
-                                       else text(r[name]) < text(g[name])):
-                    g[name] = r[name]
-        return [groups[q] for q in sorted(groups)]
+        return fold_extremes(functions, rows, lambda r, name: text(r[name]))
 
     text_summaries = [
         ("the largest customer and the smallest city of each qty",
@@ -1041,20 +1051,9 @@ def table_texts(work):
                          for r in spaced)
 
     def wide_folded(functions, order, records):
-        groups = {}
-        for r in records:
-            g = groups.get(r["qty"])
-            if g is None:
-                groups[r["qty"]] = dict(r)
-                continue
-            for name, function in functions:
-                if r[name] is None:
-                    continue
-                have = wide_text(r, name).decode("utf-16-le").encode("utf-16-" + order)
-                kept = wide_text(g, name).decode("utf-16-le").encode("utf-16-" + order)
-                if g[name] is None or (have > kept if function == "MAXIMUM" else have < kept):
-                    g[name] = r[name]
-        return [(q, groups[q]) for q in sorted(groups)]
+        def weigh(r, name):
+            return wide_text(r, name).decode("utf-16-le").encode("utf-16-" + order)
+        return [(g["qty"], g) for g in fold_extremes(functions, records, weigh)]
 
     wide_summaries = [
         ("the largest customer and the smallest nillable note",
