@@ -736,3 +736,5 @@ char* vh_copy_whole_records(RecordCopyRoad road, char* out, char* const* records
 #endif
   return copyBatchRecordsPlain(out, records, count, offset, n);
 }
+
+#undef VH_BATCH_COPY_AVX2

@@ -2,10 +2,12 @@
 // own error frame and answers 84 instead, after one retry at the minimum size.
 #include "engine/sort/vhbfral.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
@@ -60,7 +62,67 @@ void* tryLargeBlock(int64_t size) {
   return block;
 }
 
+constexpr int64_t kLargePage = int64_t{2} << 20;
+constexpr int kLargePageOrder = 9;  // a 2 MiB block is 512 pages of 4 KiB
+
+// Reads a small kernel file into text (at most size - 1 bytes, closed by a zero byte); false when
+// it cannot be read.
+bool readSmallFile(const char* path, char* text, size_t size) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done + 1 < size) {
+    const ssize_t got = read(fd, text + done, size - 1 - done);
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  close(fd);
+  text[done] = '\0';
+  return done > 0;
+}
+
 }  // namespace
+
+int64_t vh_large_page_room(const char* defrag, const char* buddyinfo, int64_t bytes) {
+  if (bytes <= 0) return 0;
+  // Only "always", "madvise" and "defer+madvise" make a fault in an advised area compact or
+  // reclaim memory until a large page is found; under "defer" and "never" it takes a free large
+  // page or a small one, so the advice costs nothing.
+  if (defrag != nullptr && std::strstr(defrag, "[defer]") != nullptr) return bytes;
+  if (defrag != nullptr && std::strstr(defrag, "[never]") != nullptr) return bytes;
+  if (buddyinfo == nullptr) return 0;
+  // Lines "Node 0, zone   Normal  c0 c1 ... c10": the free blocks of each order. The DMA zone
+  // is held back for devices and never serves these pages.
+  int64_t blocks = 0;
+  for (const char* line = buddyinfo; *line != '\0';) {
+    const char* next = std::strchr(line, '\n');
+    const char* end = next != nullptr ? next : line + std::strlen(line);
+    const char* zone = std::strstr(line, "zone");
+    if (zone != nullptr && zone < end) {
+      const char* at = zone + 4;
+      while (at < end && *at == ' ') ++at;
+      const char* name = at;
+      while (at < end && *at != ' ') ++at;
+      const bool dma = at - name == 3 && std::strncmp(name, "DMA", 3) == 0;
+      for (int order = 0; at < end && !dma; ++order) {
+        char* after = nullptr;
+        const long long count = std::strtoll(at, &after, 10);
+        if (after == at || after > end) break;
+        if (order >= kLargePageOrder && order < 40 && count > 0) {
+          blocks += count << (order - kLargePageOrder);
+        }
+        at = after;
+      }
+    }
+    line = next != nullptr ? next + 1 : end;
+  }
+  // Where the free blocks cover less than half the area, memory is too broken up for the advice
+  // to be left out: small pages there cost the run more in address-translation misses than the
+  // kernel's compaction does, and every later run finds memory as broken up again.
+  const int64_t room = blocks * kLargePage;
+  if (room < bytes / 2) return bytes;
+  return room < bytes ? room : bytes;
+}
 
 int vhbfral(int64_t size, int64_t minimum, int /*kind*/, void** buffer, int64_t* obtained) {
   *buffer = nullptr;
@@ -98,6 +160,14 @@ void vhbfral_set_test_limits(int64_t largestBlock, int64_t budget) {
 }
 
 void vh_advise_large_pages(const void* start, int64_t bytes) {
+  if (bytes <= 0) return;
+  char defrag[256];
+  char buddyinfo[16384];
+  const bool haveDefrag =
+      readSmallFile("/sys/kernel/mm/transparent_hugepage/defrag", defrag, sizeof defrag);
+  const bool haveBuddyinfo = readSmallFile("/proc/buddyinfo", buddyinfo, sizeof buddyinfo);
+  bytes = vh_large_page_room(haveDefrag ? defrag : nullptr, haveBuddyinfo ? buddyinfo : nullptr,
+                             bytes);
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto from = reinterpret_cast<uintptr_t>(start);
   const uintptr_t end = from + static_cast<uintptr_t>(bytes);

@@ -22,8 +22,19 @@ void vh_allocate_buffer(int64_t size, int64_t minimum, int kind, void** buffer,
 
 // Asks for large pages over the whole pages of [start, start + bytes): a memory load is filled
 // once and then read in key order, so large pages spare it a fault per page and most
-// address-translation misses. Only a hint; the memory works the same without.
+// address-translation misses. Only a hint; the memory works the same without. Where a fault
+// in an advised area would wait for the kernel to compact memory, only the leading part that the
+// free large blocks cover is advised (see vh_large_page_room, the kernel's lists read once per
+// call).
 void vh_advise_large_pages(const void* start, int64_t bytes);
+
+// The leading bytes of an area of the given size that may be advised for large pages without
+// making its faults wait: all of them when the large-page defragmentation setting (the text of
+// /sys/kernel/mm/transparent_hugepage/defrag, the chosen value in brackets) never stalls a fault;
+// otherwise as much as the free blocks of 2 MiB or more in /proc/buddyinfo's text (the DMA zone
+// left out) cover; all of them again when those blocks cover less than half the area (memory so
+// broken up that small pages would cost more than the waits), and none when that text is null.
+int64_t vh_large_page_room(const char* defrag, const char* buddyinfo, int64_t bytes);
 
 // Frees a buffer of vhbfral when one is set, and clears the pointer.
 void vh_free_buffer(void** buffer);
