@@ -1,6 +1,7 @@
 // Partitioned reads over the stand-in DBMS: the concurrency level from the environment, the
 // limit on running partitions, the one empty last buffer, and a failing partition.
 #include "common/DatabaseIo/PartitionedReadSqlStatement.h"
+#include "common/DatabaseIo/tests/KeepingMessageWriter.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
 
 namespace TALVANE_UNITY_ID {
@@ -123,16 +124,6 @@ TEST(PartitionedReadSqlStatement, AFailingPartitionStopsTheStartsAndAbortsTheRun
 }
 
 // The cause travels with the partition's report.
-class KeepingWriter : public MessageWriterInterface {
- public:
-  void writeMessage(const StatusMessage& message) override {
-    std::lock_guard<std::mutex> guard(mutex);
-    kept.emplace_back(message);
-  }
-  std::mutex mutex;
-  std::vector<StatusMessage> kept;
-};
-
 TEST(PartitionedReadSqlStatement, TheFailureCarriesItsCause) {
   ScopedLevel level("3");
   PartitionedTable table(4, 2);
@@ -140,7 +131,7 @@ TEST(PartitionedReadSqlStatement, TheFailureCarriesItsCause) {
       table.connection.createStatementToRead(false, false));
   statement->setTableName("t");
   statement->execute(table.writer);
-  KeepingWriter writer;
+  standin::KeepingMessageWriter writer;
   standin::StageBuffers stage(4, 600);
   stage.startConsumer();
   statement->read(stage.manager(), writer);

@@ -7,6 +7,7 @@
 #include "common/DatabaseIo/BindBufferManager.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/TableID.h"
+#include "common/DatabaseIo/tests/KeepingMessageWriter.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/RecordIterator.h"
@@ -516,13 +517,6 @@ TEST(ReadSqlStatement, ReportsTruncatedValuesAndGoesOn) {
   }
 }
 
-// The associated messages of the first message a writer keeps whole.
-class KeepingWriter : public MessageWriterInterface {
- public:
-  void writeMessage(const StatusMessage& message) override { kept.emplace_back(message); }
-  std::vector<StatusMessage> kept;
-};
-
 TEST(ReadSqlStatement, TheValueMessageShowsTheRawValueAndTheFieldStart) {
   Harness h;
   h.connection.results()["select  * from \"s\".\"t\""] = {{{"b", 3, false}, {"a", 2, false}},
@@ -534,7 +528,7 @@ TEST(ReadSqlStatement, TheValueMessageShowsTheRawValueAndTheFieldStart) {
   statement->setRecordLayout(layout);
   statement->setTableName("s.t");
   statement->execute(h.writer);
-  KeepingWriter writer;
+  standin::KeepingMessageWriter writer;
   std::vector<unsigned char> area(100);
   uint32_t bytes = 0;
   uint32_t records = 0;
@@ -571,7 +565,7 @@ TEST(ReadSqlStatement, ValueMessagesOfRowsWithNullIndicatorsShowTheFieldsAlone) 
   statement->setRecordLayout(layout);
   statement->setTableName("s.t");
   statement->execute(h.writer);
-  KeepingWriter writer;
+  standin::KeepingMessageWriter writer;
   std::vector<unsigned char> area(100, '#');
   uint32_t bytes = 0;
   uint32_t records = 0;
@@ -823,17 +817,6 @@ class WatchedReader : public standin::ReadStatement {
   }
 };
 
-// Keeps every message whole, from any thread.
-class LockedKeepingWriter : public MessageWriterInterface {
- public:
-  void writeMessage(const StatusMessage& message) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    kept.emplace_back(message);
-  }
-  std::mutex mutex;
-  std::vector<StatusMessage> kept;
-};
-
 // Rows of A (3 bytes, copied as it is; every 50th value short) and B (6 bytes, converted into
 // 4; every 97th value too long, every 41st empty), with texts of their own at some rows, and
 // their records.
@@ -886,7 +869,7 @@ TEST(ReadSqlStatement, BindBuffersUnloadAtOnceAndTheirRecordsAndMessagesKeepTheR
     const WatchedRows rows(c.rows, special);
     std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
     standin::StageBuffers stage(3, c.stageBytes);
-    LockedKeepingWriter writer;
+    standin::KeepingMessageWriter writer;
     stage.startConsumer();
     statement->read(stage.manager(), writer);
     stage.join();
@@ -929,7 +912,7 @@ TEST(ReadSqlStatement, AFailedPieceIsReportedAndNoRecordPassesAfterIt) {
     const WatchedRows rows(37 * 81, {{37 * 40 + 3, "boom"}, {37 * 41 + 30, "boom"}});
     std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
     standin::StageBuffers stage(3, stageBytes);
-    LockedKeepingWriter writer;
+    standin::KeepingMessageWriter writer;
     stage.startConsumer();
     statement->read(stage.manager(), writer);
     stage.join();
@@ -964,7 +947,7 @@ TEST(ReadSqlStatement, AConsumerThatCancelsDuringAParallelUnloadingEndsTheReadQu
     const WatchedRows rows(37 * 81);
     std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
     standin::StageBuffers stage(3, 100);
-    LockedKeepingWriter writer;
+    standin::KeepingMessageWriter writer;
     stage.startConsumer(cancelAfter);
     EXPECT_NO_THROW(statement->read(stage.manager(), writer));
     stage.join();

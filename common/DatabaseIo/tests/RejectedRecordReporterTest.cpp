@@ -3,18 +3,13 @@
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/RejectedRecordReporter.h"
 #include "common/DatabaseIo/WriteSqlStatement.h"
+#include "common/DatabaseIo/tests/KeepingMessageWriter.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
 #include "common/Generic/Utilities/MemoryDescriptor.h"
 #include "common/Generic/Utilities/RecordInformation.h"
 #include "common/Generic/Utilities/WorkBuffer.h"
 
 namespace TALVANE_UNITY_ID {
-
-class KeepingWriter : public MessageWriterInterface {
- public:
-  void writeMessage(const StatusMessage& message) override { kept.emplace_back(message); }
-  std::vector<StatusMessage> kept;
-};
 
 std::string shownRecord(const StatusMessage& message) {
   if (message.getRecordInformation() == nullptr) return "(none)";
@@ -48,7 +43,7 @@ struct ThreeRecords {
 TEST(RejectedRecordReporter, ReportsTheNumberedRecordWithItsCauseAndCountsIt) {
   ThreeRecords r;
   ASSERT_EQ(r.bytes, 18u);
-  KeepingWriter writer;
+  standin::KeepingMessageWriter writer;
   RejectedRecordReporter reporter(r.area, r.bytes, r.statement.get(), &writer);
   EXPECT_EQ(reporter.getMessageWriter(), &writer);
   StatusMessage message(2046, "s.t", 2);
@@ -73,7 +68,7 @@ TEST(RejectedRecordReporter, ReportsTheNumberedRecordWithItsCauseAndCountsIt) {
 
 TEST(RejectedRecordReporter, ARecordInErrorIsShownButNotCounted) {
   ThreeRecords r;
-  KeepingWriter writer;
+  standin::KeepingMessageWriter writer;
   RejectedRecordReporter reporter(r.area, r.bytes, r.statement.get(), &writer);
   reporter.reportRecordInError(1, StatusMessage(2042, "x", 2));
   reporter.reportRecordInError(7, StatusMessage(2042, "y", 2));
@@ -100,7 +95,7 @@ TEST(RejectedRecordReporter, ATargetReportsRecordsInErrorAsWarningsUnlessItStops
     std::unique_ptr<WriteSqlStatement> target(r.connection.createStatementToWrite(0, 0));
     target->setRecordDescriptor(r.statement->getRecordDescriptor());
     target->setAbortIfError(c.abortIfError);
-    KeepingWriter writer;
+    standin::KeepingMessageWriter writer;
     RejectedRecordReporter reporter(r.area, r.bytes, target.get(), &writer);
     StatusMessage message(2046, "s.t", 2);
     message.addAssociatedMessage(new StatusMessage(1163, "refused", 2));

@@ -3,6 +3,7 @@
 // cancelled or failed write.
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/WriteSqlStatement.h"
+#include "common/DatabaseIo/tests/KeepingMessageWriter.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
 
 namespace TALVANE_UNITY_ID {
@@ -123,13 +124,6 @@ TEST(WriteSqlStatement, AnSqlTargetBindsPositionalColumnsAndReportsCutValues) {
             (std::vector<std::string>{"3", "3", "0", "insert into t values (?, ?, ?)"}));
 }
 
-// Keeps each message whole.
-class KeepingWriter : public MessageWriterInterface {
- public:
-  void writeMessage(const StatusMessage& message) override { kept.emplace_back(message); }
-  std::vector<StatusMessage> kept;
-};
-
 TEST(WriteSqlStatement, TheValueReportShowsTheFieldValue) {
   WriteHarness h(3);
   h.connection.scripts().valueLimits[":2"] = 2;
@@ -137,7 +131,7 @@ TEST(WriteSqlStatement, TheValueReportShowsTheFieldValue) {
   statement->setSqlText("insert into t values (?, ?, ?)");
   statement->execute(h.writer);
   statement->setCommitMode(1, 0, 0);
-  KeepingWriter writer;
+  standin::KeepingMessageWriter writer;
   statement->writeRecords(h.data.data(), static_cast<uint32_t>(h.data.size()), writer);
   ASSERT_EQ(writer.kept.size(), 1u);
   ASSERT_EQ(writer.kept[0].getAssociatedMessages().size(), 1u);
