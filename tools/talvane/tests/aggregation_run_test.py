@@ -10,6 +10,7 @@ import collections
 import csv
 import datetime
 import functools
+import io
 import itertools
 import os
 import random
@@ -123,12 +124,16 @@ def cube(dims):
 
 def records(path, dims):
     """The output as (a, b, c, d, total) with the dimensions outside dims left empty."""
+    with open(path, "rb") as f:
+        return records_of(f.read(), dims)
+
+
+def records_of(data, dims):
+    """records() of an output's bytes."""
     got = []
-    with open(path) as f:
-        for line in f:
-            fields = [line[2 * i:2 * i + 2] for i in range(4)]
-            got.append(tuple(fields[i] if i in dims else "" for i in range(4)) +
-                       (int(line[8:14]),))
+    for line in io.StringIO(data.decode("latin-1")):
+        fields = [line[2 * i:2 * i + 2] for i in range(4)]
+        got.append(tuple(fields[i] if i in dims else "" for i in range(4)) + (int(line[8:14]),))
     return got
 
 
@@ -206,11 +211,19 @@ def many_groups_over_sortwork(work):
         return fail("rollup over sortwork", text)
     if "Workspace used (bytes):                0" in text:
         fail("rollup over sortwork", "no sortwork used")
-    got = records(os.path.join(work, "out.dat"), dims)
-    if not same(collections.Counter(got), reference(rows, dims, [{0, 1, 2}, {0, 1}, {0}, set()])):
-        fail("rollup over sortwork", "differs from the GROUP BY ROLLUP reference")
-    if not in_key_order(got, [0, 1, 2]):
-        fail("rollup over sortwork", "a grouping set is not in key order")
+
+    def judge(data):
+        got = records_of(data, dims)
+        problems = []
+        if not same(collections.Counter(got),
+                    reference(rows, dims, [{0, 1, 2}, {0, 1}, {0}, set()])):
+            problems.append("differs from the GROUP BY ROLLUP reference")
+        if not in_key_order(got, [0, 1, 2]):
+            problems.append("a grouping set is not in key order")
+        return problems
+    # Both modes mostly write the same bytes: they are judged once.
+    for why in judged(once("many groups verdicts", dict), output_of(work, "out.dat"), judge):
+        fail("rollup over sortwork", why)
 
 
 def small_stream_file(work):
