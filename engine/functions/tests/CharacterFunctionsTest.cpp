@@ -4,7 +4,9 @@
 // their messages at analysis and per record.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
 
@@ -123,22 +125,47 @@ TEST_F(CharacterFunctions, TableOfSmallCases) {
       {"zza,x,a,b", "FindContainedValue(w, \"LIST\", \",a\")", ""},
       {"zza,x,a,b", "FindContainedValue(w, \"LIST\", \"b,a,\")", "a"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    writeFile(dir_ + "/in.csv", std::string(c.record) + "\n");
+  // One run for all cases but the FILE set's, whose source is copied after its record: line i
+  // holds case i's record, and derived field vi is case i's call, read from line i.
+  const auto fileSet = [](const Case& c) {
+    return std::string(c.call).find("\"set\"") != std::string::npos;
+  };
+  for (const bool withSet : {false, true}) {
+    std::vector<const Case*> group;
+    for (const Case& c : cases) {
+      if (fileSet(c) == withSet) group.push_back(&c);
+    }
+    std::string records;
+    std::string derived;
+    std::string reformat;
+    for (size_t i = 0; i < group.size(); ++i) {
+      const std::string v = "v" + std::to_string(i);
+      records += std::string(group[i]->record) + "\n";
+      derived += "/DERIVEDFIELD " + v + " FUNCTIONCALL " + group[i]->call + "\n";
+      reformat += (i == 0 ? "" : ", ") + v + ", bar";
+    }
+    writeFile(dir_ + "/in.csv", records);
     writeFile(dir_ + "/set.txt", "q\nr\n");
-    // A FILE set's source is copied too: its records follow the record of the case.
-    const bool fileSet = std::string(c.call).find("\"set\"") != std::string::npos;
     std::string log;
     const std::string task =
         std::string("/COPY /INFILE in.csv STREAM LF FIELDSEPARATOR ','\n") +
-        (fileSet ? "/INFILE set.txt ALIAS set STREAM LF\n" : "") +
-        "/FIELDS w 1:, u 2:, f 3:, t 4:\n/DERIVEDFIELD v FUNCTIONCALL " + c.call +
-        "\n/DERIVEDFIELD bar '|' 1 CHARACTER\n"
-        "/OUTFILE out.txt STREAM LF OVERWRITE 400\n/REFORMAT v, bar\n";
+        (withSet ? "/INFILE set.txt ALIAS set STREAM LF\n" : "") +
+        "/FIELDS w 1:, u 2:, f 3:, t 4:\n" + derived +
+        "/DERIVEDFIELD bar '|' 1 CHARACTER\n/OUTFILE out.txt STREAM LF OVERWRITE 400\n"
+        "/REFORMAT " + reformat + "\n";
     ASSERT_EQ(run(task, &log), 0) << log;
-    const std::string out = readFile(dir_ + "/out.txt");
-    EXPECT_EQ(out.substr(0, out.find('\n') + 1), std::string(c.expected) + "|\n");
+    std::istringstream out(readFile(dir_ + "/out.txt"));
+    for (size_t i = 0; i < group.size(); ++i) {
+      SCOPED_TRACE(group[i]->call);
+      std::string line;
+      ASSERT_TRUE(std::getline(out, line).good());
+      std::vector<std::string> values;
+      for (size_t at = 0, bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) {
+        values.push_back(line.substr(at, bar - at));
+      }
+      ASSERT_EQ(values.size(), group.size()) << line;
+      EXPECT_EQ(values[i], group[i]->expected);
+    }
   }
 }
 

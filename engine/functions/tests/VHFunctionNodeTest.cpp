@@ -63,26 +63,37 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
       {"RegExReplace", "q, U'3', U'x'"},
       {"Pad", "q, \"left\", \"x\", 4", "4 CHARACTER"},
   };
+  const std::string head =
+      "/COPY /INFILE in.txt STREAM LF\n"
+      "/FIELDS q 1 CHARACTER 2, n 1 EN 2, t 4 CHARACTER 10, d 4 DATETIME (YEAR-MM0-DD0) 10\n";
+  const auto call = [](const Case& c, const std::string& field) {
+    return "/DERIVEDFIELD " + field + " FUNCTIONCALL " + c.name + "(" + c.arguments + ") " +
+           c.result + "\n";
+  };
+  // The functions that run share one task, a derived field each, all written; each refused one
+  // stops a task of its own.
+  std::string derived;
+  std::string fields;
   for (const Case& c : cases) {
+    if (c.refusal != nullptr) continue;
+    const std::string field = "r" + std::to_string(&c - cases);
+    derived += call(c, field);
+    fields += (fields.empty() ? "" : ", ") + field;
+  }
+  std::string log;
+  EXPECT_EQ(run(head + derived + "/OUTFILE out.txt STREAM LF\n/REFORMAT " + fields + "\n", &log),
+            0)
+      << log;
+  EXPECT_EQ(log.find("(INERR)"), std::string::npos) << log;
+  EXPECT_TRUE(exists(dir_ + "/out.txt"));
+  for (const Case& c : cases) {
+    if (c.refusal == nullptr) continue;
     SCOPED_TRACE(c.name);
     unlink((dir_ + "/out.txt").c_str());
-    std::string log;
-    const int status = run(std::string("/COPY /INFILE in.txt STREAM LF\n"
-                                       "/FIELDS q 1 CHARACTER 2, n 1 EN 2, t 4 CHARACTER 10, "
-                                       "d 4 DATETIME (YEAR-MM0-DD0) 10\n"
-                                       "/DERIVEDFIELD r FUNCTIONCALL ") +
-                               c.name + "(" + c.arguments + ") " + c.result +
-                               "\n"
-                               "/OUTFILE out.txt STREAM LF\n/REFORMAT r\n",
-                           &log);
+    EXPECT_EQ(run(head + call(c, "r") + "/OUTFILE out.txt STREAM LF\n/REFORMAT r\n", &log), 2)
+        << log;
     EXPECT_EQ(log.find("(INERR)"), std::string::npos) << log;
-    if (c.refusal != nullptr) {
-      EXPECT_EQ(status, 2) << log;
-      EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
-    } else {
-      EXPECT_EQ(status, 0) << log;
-      EXPECT_TRUE(exists(dir_ + "/out.txt"));
-    }
+    EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
   }
 }
 
