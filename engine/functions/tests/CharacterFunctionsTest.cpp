@@ -4,15 +4,14 @@
 // their messages at analysis and per record.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/sort/tests/TestFiles.h"
+#include "engine/functions/tests/CaseTable.h"
 
 namespace TALVANE_UNITY_ID {
 
-class CharacterFunctions : public TalvaneDirectoryTest {
+class CharacterFunctions : public CaseTableTest {
  protected:
   // A copy of the CSV records "w,u,f,t" with the derived fields written by /REFORMAT.
   int runCsv(const std::string& derived, const std::string& reformat, std::string* log,
@@ -125,46 +124,31 @@ TEST_F(CharacterFunctions, TableOfSmallCases) {
       {"zza,x,a,b", "FindContainedValue(w, \"LIST\", \",a\")", ""},
       {"zza,x,a,b", "FindContainedValue(w, \"LIST\", \"b,a,\")", "a"},
   };
-  // One run for all cases but the FILE set's, whose source is copied after its record: line i
-  // holds case i's record, and derived field vi is case i's call, read from line i.
+  // One run for all cases but the FILE set's, whose source is copied after its record.
   const auto fileSet = [](const Case& c) {
     return std::string(c.call).find("\"set\"") != std::string::npos;
   };
+  writeFile(dir_ + "/set.txt", "q\nr\n");
   for (const bool withSet : {false, true}) {
     std::vector<const Case*> group;
+    std::vector<std::string> records;
+    std::vector<std::string> calls;
     for (const Case& c : cases) {
-      if (fileSet(c) == withSet) group.push_back(&c);
+      if (fileSet(c) != withSet) continue;
+      group.push_back(&c);
+      records.push_back(c.record);
+      calls.push_back(c.call);
     }
-    std::string records;
-    std::string derived;
-    std::string reformat;
-    for (size_t i = 0; i < group.size(); ++i) {
-      const std::string v = "v" + std::to_string(i);
-      records += std::string(group[i]->record) + "\n";
-      derived += "/DERIVEDFIELD " + v + " FUNCTIONCALL " + group[i]->call + "\n";
-      reformat += (i == 0 ? "" : ", ") + v + ", bar";
-    }
-    writeFile(dir_ + "/in.csv", records);
-    writeFile(dir_ + "/set.txt", "q\nr\n");
+    std::vector<std::string> values;
     std::string log;
-    const std::string task =
-        std::string("/COPY /INFILE in.csv STREAM LF FIELDSEPARATOR ','\n") +
-        (withSet ? "/INFILE set.txt ALIAS set STREAM LF\n" : "") +
-        "/FIELDS w 1:, u 2:, f 3:, t 4:\n" + derived +
-        "/DERIVEDFIELD bar '|' 1 CHARACTER\n/OUTFILE out.txt STREAM LF OVERWRITE 400\n"
-        "/REFORMAT " + reformat + "\n";
-    ASSERT_EQ(run(task, &log), 0) << log;
-    std::istringstream out(readFile(dir_ + "/out.txt"));
+    ASSERT_EQ(runCases(std::string("/COPY /INFILE in.csv STREAM LF FIELDSEPARATOR ','\n") +
+                           (withSet ? "/INFILE set.txt ALIAS set STREAM LF\n" : "") +
+                           "/FIELDS w 1:, u 2:, f 3:, t 4:\n",
+                       "in.csv", records, calls, &values, &log),
+              0)
+        << log;
     for (size_t i = 0; i < group.size(); ++i) {
-      SCOPED_TRACE(group[i]->call);
-      std::string line;
-      ASSERT_TRUE(std::getline(out, line).good());
-      std::vector<std::string> values;
-      for (size_t at = 0, bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) {
-        values.push_back(line.substr(at, bar - at));
-      }
-      ASSERT_EQ(values.size(), group.size()) << line;
-      EXPECT_EQ(values[i], group[i]->expected);
+      EXPECT_EQ(values[i], group[i]->expected) << group[i]->call;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/functions/VHDateAddFunctionNode.h"
 #include "engine/functions/VHDateDiffFunctionNode.h"
@@ -15,6 +16,7 @@
 #include "engine/functions/VHDatePartFunctionNode.h"
 #include "engine/functions/VHToFileFunctionNode.h"
 #include "engine/functions/ValueKindText.h"
+#include "engine/functions/tests/CaseTable.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace TALVANE_UNITY_ID {
@@ -43,7 +45,7 @@ std::string textOf(const DecodedDateTime& value) {
   return text;
 }
 
-class DateFunctions : public TalvaneDirectoryTest {
+class DateFunctions : public CaseTableTest {
  protected:
   // Lines "d,e,n" of two dates and a day count (-1000 to 1000).
   void writeDates(int count) {
@@ -122,18 +124,20 @@ TEST_F(DateFunctions, IsolatedFunctionsFollowTheirTables) {
       {"2004-06-16", "", "DateLastDay(d, \"week\")", "2004-06-19"},
       {"2004-06-19", "", "DateLastDay(d, \"week\")", "2004-06-19"},
   };
+  std::vector<std::string> records;
+  std::vector<std::string> calls;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    writeFile(dir_ + "/in.txt", std::string(c.d) + "\n");
-    std::string log;
-    ASSERT_EQ(run(std::string("/COPY /INFILE in.txt STREAM LF\n"
-                              "/FIELDS d 1 DATETIME (YEAR-MM0-DD0) 10\n"
-                              "/DERIVEDFIELD v FUNCTIONCALL ") +
-                      c.call + "\n/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT v\n",
-                  &log),
-              0)
-        << log;
-    EXPECT_EQ(readFile(dir_ + "/out.txt"), std::string(c.expected) + "\n");
+    records.push_back(c.d);
+    calls.push_back(c.call);
+  }
+  std::vector<std::string> values;
+  std::string log;
+  ASSERT_EQ(runCases("/COPY /INFILE in.txt STREAM LF\n/FIELDS d 1 DATETIME (YEAR-MM0-DD0) 10\n",
+                     "in.txt", records, calls, &values, &log),
+            0)
+      << log;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(values[i], cases[i].expected) << cases[i].call << " of " << cases[i].d;
   }
 }
 

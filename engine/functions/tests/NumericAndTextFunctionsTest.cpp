@@ -20,11 +20,12 @@
 #include "engine/functions/VHReplaceFunctionNode.h"
 #include "engine/functions/VHSubStringFunctionNode.h"
 #include "engine/functions/tests/AccentedWords.h"
+#include "engine/functions/tests/CaseTable.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace TALVANE_UNITY_ID {
 
-class NumericAndTextFunctions : public TalvaneDirectoryTest {
+class NumericAndTextFunctions : public CaseTableTest {
  protected:
   // Records "a,b,c,w": integers, b never 0, decimals with 3 places, words of 1-12 letters
   // (a and b drawn from a small alphabet so that "ab" occurs often).
@@ -144,23 +145,27 @@ TEST_F(NumericAndTextFunctions, RoundAndTruncateInBothModes) {
       {"1250", "Round(f, -2)", "1300"},   {"1.999", "Truncate(f, 2)", "1.99"},
       {"1299", "Truncate(f, -2)", "1200"},
   };
+  std::vector<std::string> records;
+  std::vector<std::string> calls;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.call) + " of " + c.number);
-    writeFile(dir_ + "/in.csv", std::string(c.number) + "\n");
-    std::string log;
-    ASSERT_EQ(run(std::string("/COPY /INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
-                              "/FIELDS n 1: EN\n/DERIVEDFIELD f FUNCTIONCALL Abs(n)\n"
-                              "/DERIVEDFIELD v FUNCTIONCALL ") +
-                      c.call + "\n/OUTFILE out.txt STREAM LF OVERWRITE 400\n/REFORMAT v\n",
-                  &log),
-              0)
-        << log;
+    records.push_back(c.number);
+    calls.push_back(c.call);
+  }
+  std::vector<std::string> values;
+  std::string log;
+  ASSERT_EQ(runCases("/COPY /INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                     "/FIELDS n 1: EN\n/DERIVEDFIELD f FUNCTIONCALL Abs(n)\n",
+                     "in.csv", records, calls, &values, &log),
+            0)
+      << log;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const Case& c = cases[i];
     std::string expected = c.expected;
     // f is the magnitude: its results carry no sign.
     if (std::string(c.call).find("(f") != std::string::npos && c.number[0] == '-') {
       expected.erase(0, 1);
     }
-    EXPECT_EQ(readFile(dir_ + "/out.txt"), expected + "\n");
+    EXPECT_EQ(values[i], expected) << c.call << " of " << c.number;
   }
 }
 
