@@ -37,6 +37,14 @@ MODE = {}
 MADE = {}
 
 
+# The roads of the checks that choose their own: VARNHOLT_ULTRA=0 keeps the serial phase 1 and
+# sorts the paths, a serial run has no worker, and on the default road the run decides. There,
+# in these checks, the parallel control reads the fixed-length files (not the small file of bit
+# fields) and every named pipe (planned as a large input); the delimited files, all below 5 MiB,
+# are read by the serial phase 1 on it too.
+ROADS = {"default": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+         "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+
 def once(key, make):
     """make()'s value, made the first time key is asked for."""
     if key not in MADE:
@@ -1194,8 +1202,7 @@ def datetime_hierarchies(work):
          f"SUBCUBE (t HIERARCHY Y, d HIERARCHY Q, b) {orphans}",
          {0: lambda t: moment_levels(t, True), 1: day_levels}, [{0, 1, 2}], True),
     ]
-    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
-             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    roads = ROADS
 
     def shown(line, dims):
         """A record as the reference gives it: a field of no dimension empty."""
@@ -1627,8 +1634,7 @@ def serial_and_parallel_roads(work):
         ("plain rollup", "in.dat", "", f"ROLLUP (b, a) {labels}", {}, [{0, 1}, {1}, set()],
          False),
     ]
-    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
-             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    roads = ROADS
     for what, source, memory, dimensions, expansions, sets, spills in cases:
         want = once(("roads", what), lambda: spilled_reference(rows, expansions, sets))
         dims = set().union(*sets)
@@ -1673,7 +1679,8 @@ def delimited_rows(count, seed):
 
 def paths_left_to_the_run(work):
     """Paths whose hash table does not fold the records, or outgrows its memory, on every road
-    (parallel control, VARNHOLT_ULTRA=0, a serial run): a grand total (SUBCUBE ()) of delimited
+    (ROADS; the parallel control takes the pipe and the rollup's fixed-length file, not the
+    delimited file): a grand total (SUBCUBE ()) of delimited
     totals is the run's one group in input order, in memory, over sortwork and from a named pipe:
     one record, the first line's key and tail with python3's total and rounded average; a plain
     ROLLUP whose groups outgrow its table under /MEMORY 4 MEGABYTES releases them to its
@@ -1726,8 +1733,7 @@ def paths_left_to_the_run(work):
         ("plain rollup spilled", rollup, None),
         ("converted sort spilled", converted, None),
     ]
-    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
-             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    roads = ROADS
     verdicts = {}
     for what, text, data in cases:
         for road, env in roads.items():
@@ -1825,8 +1831,7 @@ def delimited_dimension_levels(work):
               "/DIMENSIONSET S SUBCUBE ({first}, {second}), ({first}), ()\n"
               "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n/OUTFILE out.txt OVERWRITE\n")
     dimensions = {"a": lambda r: r[0], "b": lambda r: r[1], "x": lambda r: r[0][0]}
-    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
-             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    roads = ROADS
     for (first, second), memory in itertools.product(
             (("a", "b"), ("b", "x")), ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
         want = once(("delimited levels", first, second),
@@ -1899,8 +1904,7 @@ def delimited_dimension_labels(work):
              ("CUBE", ("a", "b", "n"), "", False),
              ("CUBE", ("b", "n"), sortwork, False),
              ("ROLLUP", ("n", "a"), "", True)]
-    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
-             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    roads = ROADS
     for kind, dims, memory, piped in cases:
         sets = ([set(dims[:k]) for k in range(len(dims), -1, -1)] if kind == "ROLLUP"
                 else cube(dims))
@@ -2055,8 +2059,7 @@ def delimited_label_places(work):
          "/DIMENSIONSET S ROLLUP (b, a) ALLVALUELABELS a '*'\n" + tail,
          "ROLLUP", ("b", "a"), shown_plain),
     ]
-    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
-             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    roads = ROADS
     for what, text, kind, dims, shown in cases:
         sets = ([set(dims[:k]) for k in range(len(dims), -1, -1)] if kind == "ROLLUP"
                 else cube(dims))
@@ -2150,8 +2153,7 @@ def wide_delimited_labels(work):
         ("UTF-32BE fields apart by blanks", "UTF-32BE", "blanks", "STREAM LF", "", "ROLLUP",
          ("a", "b"), {"a": ("'Å'", "Å"), "b": ("'BB'", "BB")}),
     ]
-    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
-             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    roads = ROADS
     codec = {"UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be", "UTF-32LE": "utf-32-le",
              "UTF-32BE": "utf-32-be"}
     utf8 = {"LC_ALL": "C.UTF-8"}
@@ -2289,8 +2291,7 @@ def bit_dimension_labels(work):
              ("CUBE", ("k", "f"), "ALLVALUELABELS f B\"1\" k '**'", 4),
              ("CUBE", ("f", "k"), "ALLVALUELABELS f B\"1\" k '**'", 4),
              ("SUBCUBE", ("k", "f"), "", 0)]
-    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
-             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    roads = ROADS
     for kind, dims, labels, dropped in cases:
         sets = ([set(dims[:n]) for n in range(len(dims), -1, -1)] if kind == "ROLLUP"
                 else [set(dims)] if kind == "SUBCUBE" else cube(dims))

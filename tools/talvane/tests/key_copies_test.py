@@ -336,8 +336,9 @@ def computed_keys(work):
     """Keys over derived fields (integers of 8 and 3 bytes, an edited number, a text chosen by a
     condition, a text function's value): each record's value is computed into the key area when
     it is stored, in memory and through sortwork, with one reader, three and the parallel
-    control, against a python3 stable sort; and a summary by a value derived from the summed
-    field, whose groups must not move when the totals rewrite it."""
+    control asked for (which leaves them to the serial phase 1), against a python3 stable sort;
+    and a summary by a value derived from the summed field, whose groups must not move when the
+    totals rewrite it."""
     rng = random.Random(49)
     rows = [(rng.randrange(-5000, 5000),
              "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(1, 5))), i)
@@ -346,7 +347,9 @@ def computed_keys(work):
         f.write("".join(f"{n},{t},{i:05d}\n" for n, t, i in rows))
     fields = ("/INFILE c.txt STREAM LF FIELDSEPARATOR \",\"\n"
               "/FIELDS n 1: - 1: EN, s 2: - 2: CHARACTER\n")
-    runs = READERS + [("the parallel control", {"VARNHOLT_ULTRA": "1234"})]
+    # The parallel control asked for does not take keys computed into the key area (their nodes
+    # keep their results): that run is read by the serial phase 1 all the same.
+    runs = READERS + [("the parallel control asked for", {"VARNHOLT_ULTRA": "1234"})]
     for name, keys, order, reverse in COMPUTED_CASES:
         expected = "".join(f"{n},{t},{i:05d}\n"
                            for n, t, i in sorted(rows, key=order, reverse=reverse)).encode()
@@ -420,7 +423,7 @@ def multi_process_roles(work):
                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                           env=env, pass_fds=(d7.fileno(),))
                 err = done.stderr.decode("latin-1") + done.stdout.decode("latin-1")
-                case = f"{role}, {name}, parallel control {parallel}"
+                case = f"{role}, {name}, VARNHOLT_ULTRA={parallel}"
                 if want != 0:
                     check(case, (done.returncode, "not built" in err), (want, True), err)
                     continue
@@ -634,7 +637,7 @@ def multi_process_groups(work):
             task = ("/MEMORY 1 MEGABYTES\n/WORKSPACE .\n" + source.format("g.txt") + head +
                     "/OUTFILE out.txt OVERWRITE STREAM LF\n")
             status, err, (records, whole) = stage(role, task, {"VARNHOLT_ULTRA": parallel})
-            check(f"groups in a {role}, parallel control {parallel}", (status, whole, records),
+            check(f"groups in a {role}, VARNHOLT_ULTRA={parallel}", (status, whole, records),
                   (0, True, expected), err)
     halves = [ordered(rows[0::2]), ordered(rows[1::2])]
     for k, half in enumerate(halves):
@@ -655,7 +658,7 @@ def multi_process_groups(work):
                                    {"VARNHOLT_ULTRA": parallel})
             with open(os.path.join(work, "out.txt")) as f:
                 got = f.read()
-            check(f"groups in the last stage {where}, parallel control {parallel}",
+            check(f"groups in the last stage {where}, VARNHOLT_ULTRA={parallel}",
                   (status, got == written), (0, True), err)
 
 
