@@ -1,15 +1,15 @@
 // Keyword table and keyword lookup; see vhkw.h.
 //
-// The table is built once, on first use, from the keyword list and the abbreviation rule: every
-// prefix from the shortest accepted spelling up to the full keyword is one entry. Entries are
-// grouped by the hash of their spelling (without the leading "/"), so that a lookup compares only
-// the entries of one bucket.
+// The table is built by the compiler from the keyword list and the abbreviation rule: every prefix
+// from the shortest accepted spelling up to the full keyword is one entry. Entries are grouped by
+// the hash of their spelling (without the leading "/"), so that a lookup compares only the entries
+// of one bucket. Built at the first lookup instead, its 2,300 entries and their working copy were
+// about 110 KiB of fresh memory written by every run, a sixth of a small job's page faults.
 #include "engine/language/vhkw.h"
 
 #include <cctype>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "common/Generic/Utilities/StringUtilityFunctions.h"
 
@@ -40,26 +40,47 @@ struct StatementTable {
   KeywordBucket buckets[kKeywordBucketCount];
 };
 
+// Places the entries in the table grouped by the hash of their spelling (without a leading skip
+// character), in their order within each bucket, and fills the buckets.
+constexpr void groupByBucket(const KeywordEntry* entries, int count, int significant, int skip,
+                             KeywordEntry* table, KeywordBucket* buckets) {
+  auto bucketOf = [&](const KeywordEntry& entry) {
+    int pos = (skip != kKeywordNoSkip && entry.length > 0 &&
+               static_cast<unsigned char>(entry.spelling[0]) == skip)
+                  ? 1
+                  : 0;
+    return static_cast<int>(hash_pjw(significant, entry.spelling + pos, entry.length - pos));
+  };
+  int counts[kKeywordBucketCount] = {};
+  for (int i = 0; i < count; ++i) ++counts[bucketOf(entries[i])];
+  int next[kKeywordBucketCount] = {};
+  int start = 0;
+  for (int b = 0; b < kKeywordBucketCount; ++b) {
+    buckets[b] = KeywordBucket{static_cast<uint16_t>(start), static_cast<uint16_t>(counts[b])};
+    next[b] = start;
+    start += counts[b];
+  }
+  for (int i = 0; i < count; ++i) table[next[bucketOf(entries[i])]++] = entries[i];
+}
+
 // Every spelling of every keyword, grouped by bucket.
-StatementTable buildTable() {
-  std::vector<KeywordEntry> spellings;
-  spellings.reserve(kEntryCount);
+constexpr StatementTable buildTable() {
+  KeywordEntry spellings[kEntryCount] = {};
+  int n = 0;
   for (const KeywordDefinition& k : kKeywords) {
-    int full = static_cast<int>(std::strlen(k.keyword));
+    int full = static_cast<int>(std::string_view(k.keyword).size());
     for (int length = k.shortest; length <= full; ++length) {
-      spellings.push_back(KeywordEntry{static_cast<int16_t>(length), k.keyword, k.token});
+      spellings[n++] = KeywordEntry{static_cast<int16_t>(length), k.keyword, k.token};
     }
   }
   StatementTable table{};
-  vhkw_group_by_bucket(spellings.data(), kEntryCount, kKeywordSignificant, '/', table.entries,
-                       table.buckets);
+  groupByBucket(spellings, kEntryCount, kKeywordSignificant, '/', table.entries, table.buckets);
   return table;
 }
 
-const StatementTable& statementTable() {
-  static const StatementTable table = buildTable();
-  return table;
-}
+constexpr StatementTable kStatementTable = buildTable();
+
+const StatementTable& statementTable() { return kStatementTable; }
 
 }  // namespace
 
@@ -82,23 +103,7 @@ int vhkw_bucket_search(int length, const char* text, const KeywordEntry* table,
 
 void vhkw_group_by_bucket(const KeywordEntry* entries, int count, int significant, int skip,
                           KeywordEntry* table, KeywordBucket* buckets) {
-  auto bucketOf = [&](const KeywordEntry& entry) {
-    int pos = (skip != kKeywordNoSkip && entry.length > 0 &&
-               static_cast<unsigned char>(entry.spelling[0]) == skip)
-                  ? 1
-                  : 0;
-    return static_cast<int>(hash_pjw(significant, entry.spelling + pos, entry.length - pos));
-  };
-  int counts[kKeywordBucketCount] = {};
-  for (int i = 0; i < count; ++i) ++counts[bucketOf(entries[i])];
-  int next[kKeywordBucketCount];
-  int start = 0;
-  for (int b = 0; b < kKeywordBucketCount; ++b) {
-    buckets[b] = KeywordBucket{static_cast<uint16_t>(start), static_cast<uint16_t>(counts[b])};
-    next[b] = start;
-    start += counts[b];
-  }
-  for (int i = 0; i < count; ++i) table[next[bucketOf(entries[i])]++] = entries[i];
+  groupByBucket(entries, count, significant, skip, table, buckets);
 }
 
 int vhkw_lookup(int length, const char* text) {

@@ -101,13 +101,15 @@ void vh_larger_numeric_text(const NumericTextValue* a, const NumericTextValue* b
 
 namespace {
 
+// Filled by the compiler, so that the text lies in the program's read-only data and costs a start
+// nothing (filled at start, its 64 KiB were 16 pages written by every run).
 struct OverflowText {
   char bytes[kReportOverflowTextLength + 1];
-  OverflowText() {
-    for (char& c : bytes) c = '#';
+  constexpr OverflowText() : bytes{} {
+    for (int i = 0; i < kReportOverflowTextLength + 1; ++i) bytes[i] = '#';
   }
 };
-const OverflowText kOverflow;
+constexpr OverflowText kOverflow;
 
 }  // namespace
 

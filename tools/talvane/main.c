@@ -6,7 +6,9 @@
    2 failure. "-h" or "--help" as the only argument prints the usage text and runs nothing. */
 #include <malloc.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "talvane/vhutil.h"
 #include "talvane/xsort.h"
@@ -30,6 +32,17 @@ static const char usage[] =
     "standard output.\n"
     "\n"
     "Exit status: 0 success, 1 success with warnings, 2 failure.\n";
+
+/* Reached by a call of a pure virtual function (an object used while it is being made or ended).
+   The program defines it itself, so that the library's vtables name it when the program is linked:
+   left to the C++ runtime, each of its 2,600 slots was a relocation the loader wrote at every start
+   (20 pages of vtables, a page fault each). */
+void __cxa_pure_virtual(void) {
+  static const char text[] = "pure virtual method called\n";
+  ssize_t written = write(2, text, sizeof text - 1);
+  (void)written;
+  abort();
+}
 
 int main(int argc, char **argv) {
   long packed = 0;

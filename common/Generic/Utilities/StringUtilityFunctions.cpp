@@ -190,17 +190,6 @@ int format_integer_in_base(long value, int base, char* buffer, int size) {
   return count;
 }
 
-long hash_pjw(long maximumCount, const char* name, long length) {
-  long n = maximumCount < length ? maximumCount : length;
-  uint64_t h = 0;
-  for (long i = 0; i < n; ++i) {
-    h = (h << 4) + static_cast<int64_t>(static_cast<signed char>(name[i]));
-    uint64_t g = h & 0xF0000000u;
-    if (g != 0) h = h ^ (g >> 24) ^ g;
-  }
-  return static_cast<long>(h % 211);
-}
-
 void replace_all_in_buffer(char* buffer, int* length, const char* pattern, int patternLength,
                            const char* replacement, int replacementLength) {
   if (patternLength <= 0) return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 #include <wchar.h>
 
 struct CountedText;
@@ -39,8 +40,18 @@ int parse_integer_in_base(const char* text, int length, int base, int* error);
 // number; 0 when size is not positive, the base is not 8, 10 or 16, or the digits do not fit.
 int format_integer_in_base(long value, int base, char* buffer, int size);
 
-// The P. J. Weinberger hash of the first min(maximumCount, length) bytes, modulo 211.
-long hash_pjw(long maximumCount, const char* name, long length);
+// The P. J. Weinberger hash of the first min(maximumCount, length) bytes, modulo 211. Constant, so
+// that keyword tables can be grouped by it when the program is compiled.
+constexpr long hash_pjw(long maximumCount, const char* name, long length) {
+  long n = maximumCount < length ? maximumCount : length;
+  uint64_t h = 0;
+  for (long i = 0; i < n; ++i) {
+    h = (h << 4) + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(name[i])));
+    uint64_t g = h & 0xF0000000u;
+    if (g != 0) h = h ^ (g >> 24) ^ g;
+  }
+  return static_cast<long>(h % 211);
+}
 
 // Replaces every occurrence of pattern in place, searching again from the start after each
 // replacement; the replacement must not contain the pattern and the buffer must have room.
