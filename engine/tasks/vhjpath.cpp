@@ -320,6 +320,12 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
           item->fixedLength = static_cast<int32_t>(info->length);
         }
       }
+      const FieldProcessingInfo* info = vhflini(run->context, field);
+      if (task->padByteGiven == 0 && info->dataType == kTypeCharacter) {
+        int32_t width = 0;
+        space_in_encoding(kTypeCharacter, info->encoding, item->blank, &width);
+        item->blankWidth = width > 1 ? width : 0;
+      }
       if (run->inputsApart != 0) {
         // Each input of the side holds the field where its own header or delimiters put it.
         item->bySource = static_cast<JoinKeyItem*>(

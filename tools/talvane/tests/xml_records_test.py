@@ -1397,9 +1397,9 @@ def joins(work):
     table reads both sides' records in the varying form: keys on a number and on a text (empty,
     absent, blank-ended, with a tab, cut at 256 bytes, nil), paired only and with both sides'
     unpaired records, through the merge and the hash join, in UTF-8 and in UTF-16LE; the output
-    equals the fixed form's byte for byte and (in UTF-8), as a set of records, the pairs python3
-    forms from the values as the fixed form places them. The reported input record lengths tell
-    the form."""
+    equals the fixed form's byte for byte and, as a set of records, the pairs python3 forms from
+    the values as the fixed form places them: a null text and the missing side's texts are blanks
+    of the document's encoding. The reported input record lengths tell the form."""
     write(work, "j.xsd", TABLE_XSD.encode())
     rng = random.Random(4907)
 
@@ -1474,10 +1474,6 @@ def joins(work):
                         lines = sorted(got[i:i + width] for i in range(0, len(got), width))
                         length = report.split("Left input record length:")[-1].split()[0]
                         fixed_form = length == str(3 * TEXT + 2 * NUMBER + 1)
-                        # A nil UTF-16 note is written by the join as one-byte blanks in both
-                        # forms: UTF-16 outputs are compared between the forms only.
-                        if encoding != "utf-8":
-                            lines = want = []
                         if status != 0 or lines != sorted(want) or \
                                 fixed_form != (form == "fixed"):
                             failures.append(case)
