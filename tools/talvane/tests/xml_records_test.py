@@ -1395,11 +1395,12 @@ def input_reformats(work):
 def joins(work):
     """A join of two XML sources whose keys and target items name numbers and texts of the offset
     table reads both sides' records in the varying form: keys on a number and on a text (empty,
-    absent, blank-ended, with a tab, cut at 256 bytes, nil), paired only and with both sides'
-    unpaired records, through the merge and the hash join, in UTF-8 and in UTF-16LE; the output
-    equals the fixed form's byte for byte and, as a set of records, the pairs python3 forms from
-    the values as the fixed form places them: a null text and the missing side's texts are blanks
-    of the document's encoding. The reported input record lengths tell the form."""
+    absent, blank-ended, with a tab, cut at 256 bytes), items of a nillable text, paired only and
+    with both sides' unpaired records, through the merge and the hash join and over sides read as
+    sorted (copied by their runs), in UTF-8 and in UTF-16LE; the output equals the fixed form's
+    byte for byte and, as a set of records, the pairs python3 forms from the values as the fixed
+    form places them: a null text and the missing side's texts are blanks of the document's
+    encoding. The reported input record lengths tell the form."""
     write(work, "j.xsd", TABLE_XSD.encode())
     rng = random.Random(4907)
 
@@ -1418,11 +1419,13 @@ def joins(work):
                 "<note>%s</note>" % note, "" if city is None else "<city>%s</city>" % city, qty))
             rows.append({"id": first + i, "qty": qty, "customer": customer or "",
                          "note": None if note == "nil" else note or "", "city": city or ""})
-        document = schema_document("".join(parts)).replace('"orders.xsd"', '"j.xsd"')
-        return document, rows
+        # Also in the order of the quantity, for sides read as sorted.
+        ordered = [p for _, p in sorted(zip((r["qty"] for r in rows), parts), key=lambda q: q[0])]
+        return [schema_document("".join(each)).replace('"orders.xsd"', '"j.xsd"')
+                for each in (parts, ordered)], rows
 
-    left_document, left = side(800, 0)
-    right_document, right = side(150, 100000)
+    left_documents, left = side(800, 0)
+    right_documents, right = side(150, 100000)
     width = 2 * NUMBER + 3 * TEXT
     items = ["LEFTSIDE:id,", "LEFTSIDE:customer,", "LEFTSIDE:note,", "RIGHTSIDE:city,",
              "RIGHTSIDE:id"]
@@ -1436,7 +1439,8 @@ def joins(work):
         def number(value):
             return str(value).encode().rjust(NUMBER)
 
-        for name, document in (("jl.xml", left_document), ("jr.xml", right_document)):
+        for name, document in (("jl.xml", left_documents[0]), ("jr.xml", right_documents[0]),
+                               ("jls.xml", left_documents[1]), ("jrs.xml", right_documents[1])):
             if encoding == "utf-8":
                 write(work, name, document.encode())
             else:
@@ -1458,15 +1462,21 @@ def joins(work):
                     if unpaired and not lefts:
                         want += [b" " * NUMBER + text(None) * 2 + text(b["city"]) +
                                  number(b["id"]) for b in rights]
-                for setting in ({}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+                # The merge join over sorted sides, the hash join, and (by the quantity) sides
+                # read as sorted, whose runs copy their records.
+                ways = [("", {}, ""), (", hash join", {"TLV_SMALL_JOIN_SIDE": "2"}, "")]
+                if key == "qty":
+                    ways.append((", sides read as sorted", {}, "s"))
+                for way, setting, order in ways:
                     written = {}
                     for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
                         case = "joins: %s, by %s%s%s, %s" % (
-                            encoding, key, ", unpaired" if unpaired else "",
-                            ", hash join" if setting else "", form)
+                            encoding, key, ", unpaired" if unpaired else "", way, form)
+                        keys = ["SORTED", key] if order else [key]
                         status, report = run(work, [
-                            "/INFILE", "jl.xml", "XML", "/JOINKEYS", key, "/INFILE", "jr.xml",
-                            "XML", "/JOINKEYS", key, *(["/JOIN", "UNPAIRED"] if unpaired else []),
+                            "/INFILE", "jl%s.xml" % order, "XML", "/JOINKEYS", *keys, "/INFILE",
+                            "jr%s.xml" % order, "XML", "/JOINKEYS", *keys,
+                            *(["/JOIN", "UNPAIRED"] if unpaired else []),
                             *extra, "/OUTFILE", "j.out", "OVERWRITE", str(width), "FIXED",
                             "/REFORMAT", *items], setting)
                         got = open(os.path.join(work, "j.out"), "rb").read()
@@ -1481,8 +1491,7 @@ def joins(work):
                                             report)
                     if written["varying"] != written["fixed"]:
                         failures.append("joins: the forms differ: %s, by %s%s%s" % (
-                            encoding, key, ", unpaired" if unpaired else "",
-                            ", hash join" if setting else ""))
+                            encoding, key, ", unpaired" if unpaired else "", way))
 
 
 def main():
