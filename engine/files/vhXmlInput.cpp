@@ -564,12 +564,16 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
     alike = !headers;
     for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   }
-  // A join reads its sides' fields by side: its sources' fields are not bound to them.
+  // A join reads its sides' fields by side: its sources' fields are not bound to them. The run
+  // of a join's side reads the join's fields (its keys are the join's): defining them again
+  // would link fields of the side's own memory into the join's list, which its end frees while
+  // the join and the other side still walk the list.
   const bool bound = !alike && !join;
+  const bool define = task->joinSideTask == 0;
   for (SourceRecords& source : sources) {
     XmlSourceState* state = source.state;
     state->form = form;
-    if (&source == &sources[0] || !alike) defineFields(task, source, bound);
+    if (define && (&source == &sources[0] || !alike)) defineFields(task, source, bound);
     SetOfValuesRecordDescriptor* descriptor = source.records->takeDescriptor();
     runcontext_get_first_object_collector()->add(descriptor);
     state->descriptor = descriptor;
