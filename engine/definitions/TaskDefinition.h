@@ -158,6 +158,7 @@ struct TaskDefinition {
   int32_t characterKeyPad;           // character key fields of short records compare padded
   int32_t joinSideTask;              // the task sorts one side of a join
   int32_t joinSideSources;           // the join reads the input number of each record of the side
+  int32_t joinXmlVarying;            // a join's XML records are of varying length, its sides' too
   int32_t delimitedKeyMerge;         // adjacent delimited key fields may become one part
 
   // Settings of the small option statements and of /LOGOPTIONS (0 or null: not given).

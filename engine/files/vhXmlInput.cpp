@@ -558,18 +558,22 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
   const bool numbered = task->taskType == kSortTask || task->taskType == kMergeTask ||
                         task->taskType == kCopyTask;
   if (form == XmlRecordForm::kVarying && ((!alike && !numbered) ||
-       !varyingServes(task, sources))) {
+       (task->joinSideTask == 0 && !varyingServes(task, sources)))) {
     form = XmlRecordForm::kFixed;
     for (SourceRecords& source : sources) source.make(form);
     alike = !headers;
     for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   }
-  // A join reads its sides' fields by side: its sources' fields are not bound to them.
+  // A join reads its sides' fields by side: its sources' fields are not bound to them. The run
+  // of a join's side reads the join's fields (its keys are the join's): defining them again
+  // would link fields of the side's own memory into the join's list, which its end frees while
+  // the join and the other side still walk the list.
   const bool bound = !alike && !join;
+  const bool define = task->joinSideTask == 0;
   for (SourceRecords& source : sources) {
     XmlSourceState* state = source.state;
     state->form = form;
-    if (&source == &sources[0] || !alike) defineFields(task, source, bound);
+    if (define && (&source == &sources[0] || !alike)) defineFields(task, source, bound);
     SetOfValuesRecordDescriptor* descriptor = source.records->takeDescriptor();
     runcontext_get_first_object_collector()->add(descriptor);
     state->descriptor = descriptor;
@@ -831,9 +835,11 @@ void vhxmlinput_setup_sources(TaskDefinition* task) {
   // Each source's document, layout and extract tree; then the records of every source in one
   // form, chosen by what the task does with them (makeRecordDescriptors); the later files of a
   // pattern take their first file's.
-  const XmlRecordForm form = vhxmlsource_reads_varying(vhxmlsource_uses(task))
-                                 ? XmlRecordForm::kVarying
-                                 : XmlRecordForm::kFixed;
+  // The runs of a join's sides hand the join their records whole in the form the join chose.
+  const uint32_t uses = vhxmlsource_uses(task);
+  const bool varying = task->joinSideTask != 0 ? task->joinXmlVarying != 0
+                                               : vhxmlsource_reads_varying(uses);
+  const XmlRecordForm form = varying ? XmlRecordForm::kVarying : XmlRecordForm::kFixed;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     if (vhxmlinput_is_xml_file(entry)) {
       if (entry->expandedFromWildcard == 0 || entry->expansionGroup == entry) first = FirstFile{};
@@ -851,6 +857,10 @@ void vhxmlinput_setup_sources(TaskDefinition* task) {
     if (entry == task->inputList.tail) break;
   }
   makeRecordDescriptors(task, sources, form);
+  if (task->joinSideTask == 0) {
+    task->joinXmlVarying = (uses & kXmlUseJoin) != 0 && !sources.empty() &&
+                           sources[0].state->form == XmlRecordForm::kVarying;
+  }
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     FileSourcePart* file = vhxmlinput_is_xml_file(entry) ? vhinf_get_file(entry) : nullptr;
     auto* state = file != nullptr ? static_cast<XmlSourceState*>(file->xmlState) : nullptr;
@@ -1099,7 +1109,7 @@ struct FixedNames {
     switch (spec->valueKind) {
       case kValueField: {
         const auto* node = static_cast<const ValueNode*>(spec->node);
-        return node != nullptr && node->referenceKind == kByName && node->joinSide == 0 &&
+        return node != nullptr && node->referenceKind == kByName &&
                accepts(static_cast<const NameReference*>(node->target));
       }
       case kValueConstant:
@@ -1245,6 +1255,21 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std:
   if (task->reformat != nullptr && !fixed.kept(static_cast<const LayoutItem*>(task->reformat)))
     return false;
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;
+  // A join's sides compare their keys, and choose their records by their own selections, by
+  // name.
+  for (const JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    for (const JoinField* f = side->firstJoinField; f != nullptr; f = f->next) {
+      if (f->referenceKind != kByName ||
+          !fixed.accepts(static_cast<const NameReference*>(f->field)))
+        return false;
+      if (f == side->lastJoinField) break;
+    }
+    for (const OutputSelection* group = side->selections; group != nullptr;
+         group = group->next) {
+      if (group->keys != nullptr || group->reformat != nullptr) return false;
+    }
+    if (side == task->joinSidesTail) break;
+  }
   if ((ordered && task->keys == nullptr) || !fixed.keys(task->keys)) return false;
   // A summary folds each value where the record holds it: only the values summarised lists. An
   // aggregation reads its dimensions, and its hash table the values it folds, at their places:

@@ -119,7 +119,7 @@ enum XmlSourceUse : uint32_t {
 };
 
 // The uses that read records of varying length: a target's /REFORMAT, keys, conditions,
-// derived fields and summaries, as long as every field they name can be read in the varying
+// derived fields, summaries and joins, as long as every field they name can be read in the varying
 // form (a number, a boolean, their null indicators, at fixed places; a text of the offset table,
 // nillable or not, in a document of one-byte blanks or in UTF-16; a binary value of the table)
 // and a summary folds only values at fixed places and texts of the table it can compare as the
@@ -133,11 +133,13 @@ enum XmlSourceUse : uint32_t {
 // their places (never the record's inner form); a UTF-32 text of the offset table is not named
 // through the table. An aggregation reads its dimensions and the values it folds at their
 // places: it takes the varying form only when they are all values at fixed places, and not with
-// aggregates of the task's own. A field given by place and a join (whose sides read keys and
-// items at their places) keep the fixed form.
+// aggregates of the task's own. A join takes the varying form when its sides' keys and its
+// targets' items name such values: the runs of its sides hand it their records whole in that
+// form (each side's record without its length word, as a field reads it). A field given by
+// place keeps the fixed form.
 constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions |
                                      kXmlUseInputReformat | kXmlUseDerivedFields |
-                                     kXmlUseSummaries;
+                                     kXmlUseSummaries | kXmlUseJoin;
 
 // The uses the task makes of its sources' records (the bits above).
 uint32_t vhxmlsource_uses(TaskDefinition* task);

@@ -13,6 +13,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/varninternal.h"
+#include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhcvstat.h"
 #include "engine/conversions/vhdtypes.h"
@@ -512,7 +513,8 @@ void writeUnpaired(JoinControl* control, JoinSideRun* side, JoinRecordNode* node
   }
 }
 
-// Appends an item's value of length bytes, filled to the item's fixed length.
+// Appends an item's value of length bytes, filled to the item's fixed length (with the blanks of
+// a character field's encoding when they are not one byte).
 void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputItem* item,
                 const unsigned char* value, int32_t length, uint8_t fill) {
   const int32_t want = item->fixedLength > 0 ? item->fixedLength : length;
@@ -521,7 +523,16 @@ void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputI
     std::memcpy(out + *at, value, static_cast<size_t>(copied));
     *at += copied;
   }
-  if (want > length) vhjoin_fill(want - length, fill, out, at, room);
+  if (want <= length) return;
+  if (item->blankWidth == 0) {
+    vhjoin_fill(want - length, fill, out, at, room);
+    return;
+  }
+  // The blanks of the field's encoding.
+  const int32_t filled = std::min(want - std::max(length, 0), room - *at);
+  if (filled <= 0) return;
+  fill_with_pattern(item->blank, item->blankWidth, out + *at, filled);
+  *at += filled;
 }
 
 // The slot of a side's record in a joined record's sources: 0 missing, else 1 + its input.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -296,6 +297,38 @@ void resolveListed(TaskDefinition* task, void* reformat) {
   }
 }
 
+// The encoding of a side's records when every input of the side is a file of that encoding; -1
+// otherwise.
+int32_t sideEncoding(const JoinSideRun* side) {
+  int32_t found = -1;
+  const InputList& inputs = side->definition->inputs;
+  for (InputEntry* entry = inputs.head; entry != nullptr; entry = entry->next) {
+    const FileSourcePart* file = vhinf_get_file(entry);
+    if (file == nullptr || (found != -1 && file->encoding != found)) return -1;
+    found = file->encoding;
+    if (entry == inputs.tail) break;
+  }
+  return found;
+}
+
+// The blank that fills a character item where its value is null, short or on the missing side,
+// when it is wider than a byte: that of the field's own encoding, else that of its side's
+// records in UTF-16 or UTF-32 of a given byte order.
+void itemBlank(const JoinSideRun* side, const FieldProcessingInfo* info, JoinOutputItem* item) {
+  int32_t width = 0;
+  space_in_encoding(kTypeCharacter, info->encoding, item->blank, &width);
+  if (width == 0 && info->encoding == nullptr) {
+    const int32_t encoding = sideEncoding(side);
+    const bool big = encoding == kEncodingUtf16BE || encoding == kEncodingUtf32BE;
+    width = encoding == kEncodingUtf16BE || encoding == kEncodingUtf16LE   ? 2
+            : encoding == kEncodingUtf32BE || encoding == kEncodingUtf32LE ? 4
+                                                                           : 0;
+    std::memset(item->blank, 0, sizeof item->blank);
+    if (width > 0) item->blank[big ? width - 1 : 0] = ' ';
+  }
+  item->blankWidth = width > 1 ? width : 0;
+}
+
 // The items of a reformat: its side fields, or both whole records without one. *longest grows
 // to the longest record they can make.
 JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, OutputEntry* entry,
@@ -319,6 +352,10 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
         if (info->fixedLength != 0 && info->length > 0) {
           item->fixedLength = static_cast<int32_t>(info->length);
         }
+      }
+      const FieldProcessingInfo* info = vhflini(run->context, field);
+      if (task->padByteGiven == 0 && info->dataType == kTypeCharacter) {
+        itemBlank(run, info, item);
       }
       if (run->inputsApart != 0) {
         // Each input of the side holds the field where its own header or delimiters put it.

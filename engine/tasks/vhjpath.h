@@ -260,6 +260,11 @@ struct JoinOutputItem {
   // holds it, in input order; none when source reads every record.
   JoinKeyItem* bySource;
   int32_t fixedLength;             // > 0: the item always takes this many bytes
+  // A character field whose encoding's blank is not one byte (UTF-16, UTF-32): that blank, which
+  // fills the item where the value is shorter, null or on the missing side. Else width 0: the
+  // join's fill byte.
+  uint8_t blank[4];
+  int32_t blankWidth;
   // A layout that converts, encloses or delimits the sides' fields: the only item, which lays
   // the whole output record out over the joined record (side 0, no field). Else none.
   JoinedLayoutBuild* laidOut;

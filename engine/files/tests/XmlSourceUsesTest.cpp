@@ -168,10 +168,24 @@ TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
       {"@/DIMENSIONSET S ROLLUP (amount)\n/GROUPBY S\n/SUMMARIZE MAXIMUM customer\n"
        "/OUTFILE out STREAM LF\n/REFORMAT amount\n",
        false},
+      // A join compares its sides' keys and writes its targets' items by name: of such values
+      // only; the sides' runs hand it their records in its form.
+      {"@/JOINKEYS amount\n@/JOINKEYS amount\n/OUTFILE out STREAM LF\n"
+       "/REFORMAT LEFTSIDE:amount, RIGHTSIDE:amount\n",
+       true},
+      {"@/JOINKEYS amount\n@/JOINKEYS customer\n/OUTFILE out STREAM LF\n"
+       "/REFORMAT LEFTSIDE:amount\n",
+       false},
+      {"@/JOINKEYS amount\n@/JOINKEYS amount\n/OUTFILE out STREAM LF\n"
+       "/REFORMAT LEFTSIDE:amount, RIGHTSIDE:customer\n",
+       false},
+      {"@/JOINKEYS amount\n@/JOINKEYS amount\n/OUTFILE out STREAM LF\n", false},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    text.replace(text.find('@'), 1, source);
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+      text.replace(at, 1, source);
+    }
     text += "/END\n";
     SCOPED_TRACE(text);
     ASSERT_EQ(define(text), 0);

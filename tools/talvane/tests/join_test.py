@@ -407,6 +407,46 @@ def one_keys_records_pair_in_order(work):
             fail(f"pairing order {extra.strip()}", f"{got} != {expected}")
 
 
+def wide_fixed_items_filled_with_their_blanks(work):
+    """Fixed records of two- and four-byte characters joined with both sides' unpaired records
+    kept: a character item of the missing side is the blanks of the records' encoding, as python3
+    encodes them (not one-byte blanks, which read as U+2020), under the merge and the hash
+    join."""
+    rng = random.Random(4908)
+    left = ["k%02d%s" % (rng.randrange(30), rng.choice("\u00e9ab\u2c41")) for _ in range(400)]
+    right = ["k%02d%s" % (rng.randrange(30, 50) if i % 3 else rng.randrange(30),
+                          rng.choice("xy\u2222")) for i in range(120)]
+    rights = collections.defaultdict(list)
+    for r in right:
+        rights[r[:3]].append(r)
+    lefts = {l[:3] for l in left}
+    want = [l[3] + r[3] for l in left for r in rights.get(l[:3], [])]
+    want += [l[3] + " " for l in left if l[:3] not in rights]
+    want += [" " + r[3] for r in right if r[:3] not in lefts]
+    for encoding, codec in WIDE_ENCODINGS:
+        width = len(" ".encode(codec))
+        for side, records in (("left", left), ("right", right)):
+            with open(os.path.join(work, side + ".w"), "wb") as f:
+                f.write("".join(records).encode(codec))
+        for setting in ({}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+            label = f"wide fixed items {encoding} {setting}"
+            task = (f"/INFILE left.w {4 * width} FIXED ENCODING {encoding}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w {4 * width} FIXED ENCODING {encoding}\n/JOINKEYS rk\n"
+                    f"/FIELDS lk 1 CHARACTER {3 * width}, lp {3 * width + 1} CHARACTER {width},"
+                    f" rk 1 CHARACTER {3 * width}, rp {3 * width + 1} CHARACTER {width}\n"
+                    "/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.w OVERWRITE {2 * width} FIXED ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            status, err = run(work, task, setting)
+            if status != 0:
+                fail(label, err)
+                continue
+            got = read(os.path.join(work, "out.w")).decode(codec, "replace")
+            got = [got[i:i + 2] for i in range(0, len(got), 2)]
+            if sorted(got) != sorted(want):
+                fail(label, "differs from python3's records: %r" % sorted(set(got) - set(want)))
+
+
 def binary_keys_pair_by_value(work):
     """Fixed records with a 4-byte INTEGER key: pairs in the keys' numeric order (negative first)."""
     import struct
@@ -1830,7 +1870,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_keeps_the_left_order, hash_join_holds_repeated_keys_across_chunks,
              sides_of_varying_records_read_in_batches,
              every_method_gives_the_same_pairs, wide_delimited_sides_pair_as_their_text,
-             wide_number_keys_pair_by_value,
+             wide_fixed_items_filled_with_their_blanks, wide_number_keys_pair_by_value,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, hash_join_counts_what_the_held_side_read,
              numbers_as_text_pair_by_value,

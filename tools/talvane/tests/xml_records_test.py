@@ -12,8 +12,8 @@ text 256 bytes left-aligned, numbers 32 right-aligned; a longer text is cut at a
 boundary with a warning; UTF-16 documents keep their encoding and blanks (checked with iconv);
 booleans and binary values; texts of whitespace alone kept as xml.etree reads them. Tasks
 whose keys, conditions and target reformats read only numbers and booleans get the records in
-their varying form (texts through the offset table) with the same output. The fixtures are
-vetted by xmllint first.
+their varying form (texts through the offset table) with the same output, joins among them. The
+fixtures are vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
 """
 import base64
@@ -1392,6 +1392,108 @@ def input_reformats(work):
                              % (form, status, report[-1500:]))
 
 
+def joins(work):
+    """A join of two XML sources whose keys and target items name numbers and texts of the offset
+    table reads both sides' records in the varying form: keys on a number and on a text (empty,
+    absent, blank-ended, with a tab, cut at 256 bytes), items of a nillable text, paired only and
+    with both sides' unpaired records, through the merge and the hash join and over sides read as
+    sorted (copied by their runs), in UTF-8 and in UTF-16LE; the output equals the fixed form's
+    byte for byte and, as a set of records, the pairs python3 forms from the values as the fixed
+    form places them: a null text and the missing side's texts are blanks of the document's
+    encoding. The reported input record lengths tell the form."""
+    write(work, "j.xsd", TABLE_XSD.encode())
+    rng = random.Random(4907)
+
+    def side(count, first):
+        parts, rows = [], []
+        for i in range(count):
+            customer = rng.choice([None, "", "a", "a ", "b\tc", "D\u00fc", "e" * 300, "F & G",
+                                    "k%d" % rng.randrange(60), "k%d " % rng.randrange(60)])
+            note = rng.choice([None, "nil", "", "n%d" % rng.randrange(5)])
+            city = rng.choice([None, "Oslo", "K\u00f6ln", "c" * 255])
+            qty = rng.randrange(40)
+            parts.append('<order id="%d">%s%s%s<qty>%d</qty></order>\n' % (
+                first + i, "" if customer is None else
+                "<customer>%s</customer>" % customer.replace("&", "&amp;"),
+                "" if note is None else '<note xsi:nil="true"/>' if note == "nil" else
+                "<note>%s</note>" % note, "" if city is None else "<city>%s</city>" % city, qty))
+            rows.append({"id": first + i, "qty": qty, "customer": customer or "",
+                         "note": None if note == "nil" else note or "", "city": city or ""})
+        # Also in the order of the quantity, for sides read as sorted.
+        ordered = [p for _, p in sorted(zip((r["qty"] for r in rows), parts), key=lambda q: q[0])]
+        return [schema_document("".join(each)).replace('"orders.xsd"', '"j.xsd"')
+                for each in (parts, ordered)], rows
+
+    left_documents, left = side(800, 0)
+    right_documents, right = side(150, 100000)
+    width = 2 * NUMBER + 3 * TEXT
+    items = ["LEFTSIDE:id,", "LEFTSIDE:customer,", "LEFTSIDE:note,", "RIGHTSIDE:city,",
+             "RIGHTSIDE:id"]
+    for encoding in ("utf-16-le", "utf-8"):
+        def text(value):
+            if encoding == "utf-8":
+                return cut_utf8(value or "").ljust(TEXT)
+            return cut_utf16(value or "", "le") + " ".encode(encoding) * (
+                (TEXT - len(cut_utf16(value or "", "le"))) // 2)
+
+        def number(value):
+            return str(value).encode().rjust(NUMBER)
+
+        for name, document in (("jl.xml", left_documents[0]), ("jr.xml", right_documents[0]),
+                               ("jls.xml", left_documents[1]), ("jrs.xml", right_documents[1])):
+            if encoding == "utf-8":
+                write(work, name, document.encode())
+            else:
+                write(work, name, b"\xff\xfe" + document.replace(
+                    'encoding="UTF-8"', 'encoding="UTF-16"').encode(encoding))
+        for key in ("qty", "customer"):
+            groups = collections.defaultdict(lambda: ([], []))
+            for at, rows in ((0, left), (1, right)):
+                for r in rows:
+                    groups[r[key] if key == "qty" else text(r[key])][at].append(r)
+            for unpaired in (False, True):
+                want = []
+                for lefts, rights in groups.values():
+                    want += [number(a["id"]) + text(a["customer"]) + text(a["note"]) +
+                             text(b["city"]) + number(b["id"]) for a in lefts for b in rights]
+                    if unpaired and not rights:
+                        want += [number(a["id"]) + text(a["customer"]) + text(a["note"]) +
+                                 text(None) + b" " * NUMBER for a in lefts]
+                    if unpaired and not lefts:
+                        want += [b" " * NUMBER + text(None) * 2 + text(b["city"]) +
+                                 number(b["id"]) for b in rights]
+                # The merge join over sorted sides, the hash join, and (by the quantity) sides
+                # read as sorted, whose runs copy their records.
+                ways = [("", {}, ""), (", hash join", {"TLV_SMALL_JOIN_SIDE": "2"}, "")]
+                if key == "qty":
+                    ways.append((", sides read as sorted", {}, "s"))
+                for way, setting, order in ways:
+                    written = {}
+                    for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+                        case = "joins: %s, by %s%s%s, %s" % (
+                            encoding, key, ", unpaired" if unpaired else "", way, form)
+                        keys = ["SORTED", key] if order else [key]
+                        status, report = run(work, [
+                            "/INFILE", "jl%s.xml" % order, "XML", "/JOINKEYS", *keys, "/INFILE",
+                            "jr%s.xml" % order, "XML", "/JOINKEYS", *keys,
+                            *(["/JOIN", "UNPAIRED"] if unpaired else []),
+                            *extra, "/OUTFILE", "j.out", "OVERWRITE", str(width), "FIXED",
+                            "/REFORMAT", *items], setting)
+                        got = open(os.path.join(work, "j.out"), "rb").read()
+                        written[form] = got
+                        lines = sorted(got[i:i + width] for i in range(0, len(got), width))
+                        length = report.split("Left input record length:")[-1].split()[0]
+                        fixed_form = length == str(3 * TEXT + 2 * NUMBER + 1)
+                        if status != 0 or lines != sorted(want) or \
+                                fixed_form != (form == "fixed"):
+                            failures.append(case)
+                            tell_difference(case, status, b"".join(lines), b"".join(sorted(want)),
+                                            report)
+                    if written["varying"] != written["fixed"]:
+                        failures.append("joins: the forms differ: %s, by %s%s%s" % (
+                            encoding, key, ", unpaired" if unpaired else "", way))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         write(work, "orders.xsd", XSD.encode())
@@ -1657,6 +1759,7 @@ def main():
         several_sources(work)
         input_reformats(work)
         aggregations(work)
+        joins(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
