@@ -425,6 +425,15 @@ bool narrowCharacters(const SummaryControl* c, const unsigned char* text, int32_
   const int32_t w = c->charWidth;
   const int32_t low = c->charLow;
   int32_t n = 0;
+  if (const unsigned char* table = c->charToAscii) {
+    // EBCDIC bytes: one a character.
+    for (; n < length; ++n) {
+      out[n] = table[text[n]];
+      if (out[n] >= 0x80) return false;
+    }
+    *outLength = n;
+    return true;
+  }
   for (int32_t i = 0; i + w <= length; i += w) {
     unsigned char high = 0;
     for (int32_t k = 0; k < w; ++k) {
@@ -747,10 +756,10 @@ bool roomToWiden(const SummaryControl* c, bool follows, int64_t after) {
          c->expansionBuffer.available >= rebuiltSpan(c, after);
 }
 
-// The characters a field at a fixed place holds: its bytes, or for an edited numeric converted
-// from two- or four-byte characters its bytes over the encoding's width.
+// The characters a field at a fixed place holds: its bytes, or for a field read as characters
+// (narrowText) its bytes over the encoding's width.
 int32_t placeCharacters(const SummaryControl* c, const SummaryField* f) {
-  return f->convertsEditedByConverter != 0 ? f->length / c->charWidth : f->length;
+  return f->narrowText != nullptr ? f->length / c->charWidth : f->length;
 }
 
 // Decides the fold of the record whose values were taken: false when an addition would overflow
@@ -949,6 +958,10 @@ void writeWidened(const SummaryControl* c, const SummaryField* f, unsigned char*
   }
   if (shown == 0) return;
   const char* text = f->outText + (f->outLength - shown);
+  if (const unsigned char* table = c->charFromAscii) {
+    for (int32_t i = 0; i < shown; ++i) at[i] = table[static_cast<unsigned char>(text[i])];
+    return;
+  }
   for (int32_t i = 0; i < shown; ++i, at += w) {
     std::memset(at, 0, static_cast<size_t>(w));
     at[c->charLow] = static_cast<unsigned char>(text[i]);
@@ -975,6 +988,27 @@ void writeConvertedEdited(const SummaryControl* c, SummaryField* f, const unsign
   }
   writeWidened(c, f, at);
   // Bytes past the last whole character are left as they are.
+}
+
+// Writes a number in scientific notation or a date read as characters into its fixed place: a
+// number as its text fits the field's characters, a date as the text kept, each written as
+// characters of the encoding; a null value as pad characters.
+void writeConvertedText(const SummaryControl* c, SummaryField* f, const unsigned char* value,
+                        int32_t valueLength, unsigned char* at) {
+  const int32_t chars = placeCharacters(c, f);
+  f->outText = nullptr;
+  f->outWidth = chars * c->charWidth;
+  if (f->accumulatedPresent != 0 && f->outbound != nullptr) {
+    // Shortened to its place where the digits do not fit (2709 is no failure here).
+    ConversionStatus status = vh_private_conversion_status();
+    f->outbound(value, valueLength, f->textWork, chars, &status);
+    f->outText = f->textWork;
+    f->outLength = chars;
+  } else if (f->accumulatedPresent != 0) {
+    f->outText = reinterpret_cast<const char*>(value);
+    f->outLength = valueLength;
+  }
+  writeWidened(c, f, at);
 }
 
 // Writes what a field without a fixed place shows into width bytes at at: numbers right-aligned
@@ -1206,6 +1240,8 @@ unsigned char* writeSummary(SummaryControl* c) {
       }
       if (f->convertsEditedByConverter != 0) {
         writeConvertedEdited(c, f, value, valueLength, reinterpret_cast<unsigned char*>(at));
+      } else if (f->narrowText != nullptr) {
+        writeConvertedText(c, f, value, valueLength, reinterpret_cast<unsigned char*>(at));
       } else if (f->accumulatedPresent == 0) {
         if (f->bitLength > 0) {
           static const unsigned char zeros[8] = {};
