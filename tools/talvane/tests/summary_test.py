@@ -951,6 +951,86 @@ def wide_fixed_edited_numerics(work):
             fail(f"wide fixed overflow {encoding}", f"status {status}: {got!r} {err}")
 
 
+def foreign_fixed_numbers_and_dates(work):
+    """Edited numerics, numbers in scientific notation and dates at a fixed place in EBCDIC,
+    UTF-16 and UTF-32 records, added and compared by every function that reads them, in memory
+    and over sortwork: the output, decoded, holds the lines of the same task over the one-byte
+    form (texts spelled in ASCII letters), whose edited totals equal python3's Decimal sums and
+    whose latest dates python3's. Each run would leave records unsummed (SHSUM) if a field were
+    read as bytes."""
+    from decimal import Decimal
+    from datetime import datetime
+    rng = random.Random(5345)
+    plain = "VWXYZ"
+    encodings = [("CP37USA", "cp037", 1, "\u00e9\u00a7\u00f1\u00c4\u00a2")]
+    encodings += [(e, c, 2 if "16" in c else 4, "\u2020\u3039\u202e\u0920\u00e9")
+                  for e, c in WIDE_ENCODINGS]
+    rows, totals, latest = [], {}, {}
+    for i in range(20000):
+        key, letter = "k%02d" % rng.randrange(40), rng.randrange(5)
+        amount = rng.choice(["%d" % rng.randrange(1000), "-%d.%d" % (rng.randrange(100), i % 10),
+                             "", "%d.25" % rng.randrange(10)])
+        group = key + plain[letter]
+        if amount:
+            totals[group] = totals.get(group, Decimal(0)) + Decimal(amount)
+        # Whole numbers: a total written between loads and read again keeps its digits.
+        number = rng.choice(["%.2E" % (10 * rng.randrange(-999, 1000)),
+                             "%d" % rng.randrange(-999, 1000)])
+        when = datetime(2000 + rng.randrange(30), 1 + rng.randrange(12), 1 + rng.randrange(28),
+                        rng.randrange(24), rng.randrange(60), rng.randrange(60))
+        latest[group] = max(latest.get(group, when), when)
+        rows.append((key, letter, "%10s" % amount, "%10s" % number,
+                     when.strftime("%d.%m.%Y %H:%M:%S"), rng.randrange(5)))
+
+    def lines(odd):
+        return "".join(f"{k}{odd[a]}{v}{n}{d}{odd[b]}\n" for k, a, v, n, d, b in rows)
+
+    with open(os.path.join(work, "in.txt"), "w", encoding="ascii") as f:
+        f.write(lines(plain))
+    for _, codec, _, odd in encodings:
+        with open(os.path.join(work, codec + ".txt"), "wb") as f:
+            f.write(lines(odd).encode(codec))
+
+    def task(source, encoding, w, functions, memory):
+        return (f"{memory}/INFILE {source} STREAM LF ENCODING {encoding}\n"
+                f"/FIELDS k 1 CHARACTER {4 * w}, v {4 * w + 1} EN {10 * w}, "
+                f"s {14 * w + 1} SN {10 * w}, "
+                f"d {24 * w + 1} DATETIME (DD0.MM0.YEAR HH0:MI0:SE0) {19 * w}\n"
+                f"/KEYS k\n/STABLE\n/SUMMARIZE {functions}\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    runs = [("TOTAL v, TOTAL s, MAXIMUM d", ""), ("AVERAGE v, AVERAGE s, MINIMUM d", spill),
+            ("MAXIMUM v, MINIMUM s, MAXIMUM d", spill), ("MINIMUM v, MAXIMUM s, MINIMUM d", ""),
+            ("FIRST v, LAST s, LAST d", spill)]
+    for functions, memory in runs:
+        label = f"foreign fixed {functions} {memory!r}"
+        status, err = run(work, task("in.txt", "UTF-8", 1, functions, memory))
+        if status != 0:
+            fail(f"{label} over one byte", err)
+            continue
+        with open(os.path.join(work, "out.txt"), encoding="ascii") as f:
+            reference = f.read().splitlines()
+        if functions.startswith("TOTAL"):
+            got = {line[:4]: Decimal(line[4:14]) for line in reference if line[4:14].strip()}
+            dates = {line[:4]: datetime.strptime(line[24:43], "%d.%m.%Y %H:%M:%S")
+                     for line in reference}
+            if got != totals or dates != latest:
+                fail(f"{label} over one byte", "differs from python3's sums or dates")
+        for encoding, codec, w, odd in encodings:
+            status, err = run(work, task(codec + ".txt", encoding, w, functions, memory))
+            if status != 0 or "SHSUM" in err:
+                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = sorted(f.read().decode(codec).translate(str.maketrans(odd, plain))
+                             .splitlines())
+            if got != sorted(reference):
+                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), sorted(reference))
+                             if g != r)
+                fail(f"{label} {encoding}", f"differs from the one-byte run: {wrong}")
+
+
 def fields_nullable_by_the_task(work):
     """A field nullable by the task's setting (TASKSETTING) is null when empty if /NULLIF takes
     its type's class and an ordinary value otherwise: a table of fixed and delimited cases, then
@@ -1660,7 +1740,7 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
-             wide_fixed_edited_numerics,
+             wide_fixed_edited_numerics, foreign_fixed_numbers_and_dates,
              fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
