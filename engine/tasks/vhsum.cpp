@@ -2030,11 +2030,6 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
       vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
     const RecordProcessingControl* control = vhrpini_get_control();
     if (control != nullptr && control->sourcesDelimitedApart != 0) {
-      if (scan->width > 1) {
-        vh_raise_not_built(
-            "not built: summarising delimited fields of records of two or four bytes a "
-            "character from sources whose delimiters differ");
-      }
       // Each record is read by its own input's delimiters, by the number its key area carries.
       if (c->keyArea == nullptr || c->keyArea->sourceNumbered == 0) {
         vh_raise_not_built(
@@ -2046,6 +2041,12 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
         const DelimitedScanInfo* own = vh_input_delimited_info(n);
         // An input without delimiters of its own is read with the first's.
         each[n] = own != nullptr && own->scanner != nullptr ? own : scan;
+        // Characters of two or four bytes are read and written as the first input's are: the
+        // inputs of a task share one encoding (checked as the task is read).
+        const auto* read = static_cast<const DelimitedScanInfo*>(each[n]);
+        if (read->width != scan->width ||
+            (scan->width > 1 && std::memcmp(read->blank, scan->blank, sizeof scan->blank) != 0))
+          vhinterr("VHSUM", 33);
       }
       c->sourceDelimitedInfo = each;
       c->sourceCount = control->inputCount;

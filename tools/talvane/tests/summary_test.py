@@ -870,6 +870,77 @@ def wide_delimited_fields(work):
                 fail(case, f"differs from the UTF-8 run: {wrong}")
 
 
+def wide_sources_whose_delimiters_differ(work):
+    """Delimited fields of UTF-16 and UTF-32 records from two sources whose separators and
+    enclosing characters differ, each record read by its own source's: totals, averages and the
+    last text per key (its first three characters at a fixed place, or the whole delimited key
+    over fewer lines, whose sort is slow), in memory and over sortwork, decoded, equal the same
+    task over the UTF-8 forms, whose totals equal python3's Decimal sums."""
+    from decimal import Decimal
+    rng = random.Random(5354)
+    odd = "\u2c41\u2c00\u3b2c\u00e9"
+    sources = ([], [])
+    totals = {}
+    for i in range(20000):
+        key = "k%02d%s" % (rng.randrange(30), odd[rng.randrange(len(odd))])
+        amount = rng.choice(["%d" % rng.randrange(10 ** rng.randrange(1, 6)),
+                             "-%d.%02d" % (rng.randrange(100), rng.randrange(100))])
+        totals[key[:3]] = totals.get(key[:3], Decimal(0)) + Decimal(amount)
+        note = "".join(rng.choice(odd + "ab") for _ in range(rng.randrange(4)))
+        if rng.randrange(2):
+            shown = '"%s"' % amount if rng.random() < 0.2 else amount
+            sources[0].append("%s,%s,%s" % (key, shown, note))
+        else:
+            shown = "'%s'" % amount if rng.random() < 0.2 else amount
+            sources[1].append("%s;%s;%s" % (key, shown, note))
+    for codec in ["utf-8"] + [codec for _, codec in WIDE_ENCODINGS]:
+        for n, lines in enumerate(sources):
+            for name, count in (("", len(lines)), ("few", 1000)):
+                with open(os.path.join(work, f"{codec}{name}.{n}"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines[:count]).encode(codec))
+
+    def task(source, encoding, width, keys, function, memory):
+        return (f"{memory}/INFILE {source}.0 STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                f"ENCODING {encoding}\n"
+                f"/INFILE {source}.1 STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY \"'\" "
+                f"ENCODING {encoding}\n"
+                "/DELIMITEDRECORDLAYOUT d { k, v EN, t }\n"
+                f"/FIELDS f 1 CHARACTER {3 * width}\n"
+                f"/KEYS {keys}\n/STABLE\n/SUMMARIZE {function}\n"
+                f"/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {encoding}\n")
+
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for keys, function, memory, name in (("f", "TOTAL v", "", ""), ("f", "TOTAL v", spill, ""),
+                                         ("f", "AVERAGE v, LAST t", spill, ""),
+                                         ("k", "TOTAL v, LAST t", "", "few")):
+        label = f"wide sources apart {keys} {function} {memory!r}"
+        status, err = run(work, task("utf-8" + name, "UTF-8", 1, keys, function, memory))
+        if status != 0:
+            fail(f"{label} over UTF-8", err)
+            continue
+        with open(os.path.join(work, "out.csv"), encoding="utf-8") as f:
+            reference = sorted(f.read().splitlines())
+        if function == "TOTAL v" and keys == "f":
+            got = {}
+            for line in reference:
+                fields = line.split("," if "," in line else ";")
+                got[fields[0][:3]] = Decimal(fields[1].strip("\"'"))
+            if len(got) != len(reference) or got != totals:
+                fail(f"{label} over UTF-8", "differs from python3's Decimal sums")
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            status, err = run(work, task(codec + name, encoding, width, keys, function, memory))
+            if status != 0:
+                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
+                continue
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = sorted(f.read().decode(codec).splitlines())
+            if got != reference:
+                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference)
+                             if g != r)
+                fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
+
+
 def wide_fixed_edited_numerics(work):
     """Edited numerics at a fixed place in records of two- and four-byte characters, by every
     function, stable, in memory and over sortwork: each is read as the characters it spells and
@@ -1740,7 +1811,8 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
-             wide_fixed_edited_numerics, foreign_fixed_numbers_and_dates,
+             wide_sources_whose_delimiters_differ, wide_fixed_edited_numerics,
+             foreign_fixed_numbers_and_dates,
              fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
