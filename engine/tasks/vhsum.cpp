@@ -11,10 +11,12 @@
 #include <cstring>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhintr.h"
@@ -1622,7 +1624,8 @@ void offerFolded(SummaryControl* c, unsigned char* r) {
 // or to the record's end, not placed by source or by counts), at most kMostPlainFields of them,
 // in records of variable length without averages carried along: their number, else 0.
 int32_t plainDelimitedFields(const SummaryControl* c) {
-  if (c->variable == 0 || c->countSets != 0 || c->labels != nullptr || !noExtensions(c)) {
+  if (c->variable == 0 || c->countSets != 0 || c->labels != nullptr || !noExtensions(c) ||
+      c->charToAscii != nullptr) {
     return 0;
   }
   int32_t n = 0;
@@ -2022,6 +2025,22 @@ void prepareWideFields(SummaryControl* c, const DelimitedScanInfo* scan) {
   }
 }
 
+// Records of EBCDIC bytes: each delimited field's value is read as its characters in ASCII
+// bytes and written back through the code page's tables, its pad byte as the page's blank.
+void prepareEbcdicFields(SummaryControl* c, const DelimitedScanInfo* scan) {
+  const auto page = static_cast<EncodingEnum>(scan->encoding);
+  c->charWidth = 1;
+  c->charLow = 0;
+  c->charToAscii = ebcdicAsciiTable(page, true);
+  c->charFromAscii = ebcdicAsciiTable(page, false);
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->variableField == 0) continue;
+    f->narrowText = static_cast<unsigned char*>(vhgtmef(kLongestRecord + 1));
+    std::memset(f->padCharacter, 0, sizeof f->padCharacter);
+    f->padCharacter[0] = c->charFromAscii[f->padByte];
+  }
+}
+
 // Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
 void prepareFieldsWithoutPlace(SummaryControl* c) {
   if (c->delimitedInfo == nullptr && readsDelimitedFields(c)) {
@@ -2059,7 +2078,11 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
             "not built: summarising header fields of records that carry no source number");
       }
     }
-    if (scan->width > 1) prepareWideFields(c, scan);
+    if (scan->width > 1) {
+      prepareWideFields(c, scan);
+    } else if (scan->encoding >= kEncodingEbcdic && scan->encoding <= kEncodingCp871Iceland) {
+      prepareEbcdicFields(c, scan);
+    }
     c->delimitedInfo = scan;
   }
   if (c->expansionArea == nullptr && c->variable != 0) makeExpansionArea(c);

@@ -941,6 +941,63 @@ def wide_sources_whose_delimiters_differ(work):
                 fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
 
 
+def ebcdic_delimited_fields(work):
+    """Delimited fields of EBCDIC records (code page 37) summarised by every function that reads
+    them (edited amounts, some enclosed, that widen their records; numbers in scientific
+    notation), in memory and over sortwork: the output, decoded, holds the lines of the same task
+    over the UTF-8 form, whose totals equal python3's Decimal sums. Read as their bytes, the
+    amounts were never summed (every record written as it came, status 0)."""
+    from decimal import Decimal
+    rng = random.Random(5355)
+    odd = "\u00e9\u00a7\u00f1\u00c4"
+    lines, totals = [], {}
+    for i in range(20000):
+        key = "k%02d%s" % (rng.randrange(40), odd[rng.randrange(len(odd))])
+        amount = rng.choice(["%d" % rng.randrange(10 ** rng.randrange(1, 6)),
+                             "-%d.%02d" % (rng.randrange(100), rng.randrange(100)), ""])
+        if amount:
+            totals[key] = totals.get(key, Decimal(0)) + Decimal(amount)
+        shown = '"%s"' % amount if amount and rng.random() < 0.1 else amount
+        note = "".join(rng.choice(odd + "ab") for _ in range(rng.randrange(4)))
+        lines.append("%s,%s,%s,%s" % (key, shown, note, "%.2E" % (10 * rng.randrange(-999, 999))))
+    text = "".join(line + "\n" for line in lines)
+    for codec in ("utf-8", "cp037"):
+        with open(os.path.join(work, codec + ".csv"), "wb") as f:
+            f.write(text.encode(codec))
+
+    def task(codec, encoding, function, memory):
+        return (f"{memory}/INFILE {codec}.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                f"ENCODING {encoding}\n/DELIMITEDRECORDLAYOUT d {{ k, v EN, t, s SN }}\n"
+                f"/KEYS k\n/STABLE\n/SUMMARIZE {function}\n"
+                f"/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {encoding}\n")
+
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for function, memory in (("TOTAL v, TOTAL s", ""), ("TOTAL v, AVERAGE s", spill),
+                             ("AVERAGE v, MAXIMUM s", spill), ("MAXIMUM v, MINIMUM s", ""),
+                             ("MINIMUM v, LAST t", spill)):
+        label = f"EBCDIC delimited {function} {memory!r}"
+        status, err = run(work, task("utf-8", "UTF-8", function, memory))
+        if status != 0:
+            fail(f"{label} over UTF-8", err)
+            continue
+        with open(os.path.join(work, "out.csv"), encoding="utf-8") as f:
+            reference = sorted(f.read().splitlines())
+        if function.startswith("TOTAL v"):
+            got = {line.split(",")[0]: Decimal(line.split(",")[1].strip('"'))
+                   for line in reference if line.split(",")[1]}
+            if got != totals:
+                fail(f"{label} over UTF-8", "differs from python3's Decimal sums")
+        status, err = run(work, task("cp037", "CP37USA", function, memory))
+        if status != 0:
+            fail(label, f"status {status}: {err[-300:]}")
+            continue
+        with open(os.path.join(work, "out.csv"), "rb") as f:
+            got = sorted(f.read().decode("cp037").splitlines())
+        if got != reference:
+            wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference) if g != r)
+            fail(label, f"differs from the UTF-8 run: {wrong}")
+
+
 def wide_fixed_edited_numerics(work):
     """Edited numerics at a fixed place in records of two- and four-byte characters, by every
     function, stable, in memory and over sortwork: each is read as the characters it spells and
@@ -1812,7 +1869,7 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
              wide_sources_whose_delimiters_differ, wide_fixed_edited_numerics,
-             foreign_fixed_numbers_and_dates,
+             foreign_fixed_numbers_and_dates, ebcdic_delimited_fields,
              fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
