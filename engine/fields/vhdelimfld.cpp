@@ -608,13 +608,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   if (weights != nullptr && node->slot[4].word >= 0 &&
       (node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr))
     return false;
-  // Characters of two or four bytes: text without a null test of its own and edited numerics
-  // (compared as the characters they spell, null when blank), the inputs sharing their
+  // Characters of two or four bytes: text without a null test of its own, edited numerics and
+  // dates (compared as the characters they spell, null when blank), the inputs sharing their
   // delimiters.
   if (scan->width > 1) {
     const RecordProcessingControl* sources = vhrpini_get_control();
-    const bool number = info->dataType == kTypeEditedNumeric;
-    if ((info->dataType != 0 && !number) || (!number && nulls != nullptr && nulls->kind != 0) ||
+    const bool spelled = info->dataType == kTypeEditedNumeric || date;
+    if ((info->dataType != 0 && !spelled) || (!spelled && nulls != nullptr && nulls->kind != 0) ||
         (sources != nullptr && sources->sourcesDelimitedApart != 0))
       return false;
   }
@@ -667,6 +667,9 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     locator->numbers = vh_new_numeric_text_area();
     locator->foreign =
         vh_foreign_number_text(scan->encoding, &vh_compare_edited_numeric, locator->numbers);
+  } else if (date && locator->width > 1) {
+    // Read as the characters it spells by the same form (its comparison is the date's).
+    locator->foreign = vh_foreign_number_text(scan->encoding, nullptr, nullptr);
   }
   // The part is read from the record's first byte over the longest record of the compared side.
   const int32_t longest = compared->maximumRecordLength > 0 ? compared->maximumRecordLength : 1;
@@ -688,6 +691,8 @@ int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* 
 int compareDelimitedWideNumbers(const unsigned char* record1, const unsigned char* record2,
                                 const int32_t* length1, const int32_t* length2,
                                 void** parameter);
+int compareDelimitedWideDates(const unsigned char* record1, const unsigned char* record2,
+                              const int32_t* length1, const int32_t* length2, void** parameter);
 int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned char* record2,
                                  const int32_t* length1, const int32_t* length2, void** parameter);
 int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char* value2,
@@ -701,7 +706,9 @@ int compareLocatedWeighedKeys(const unsigned char* value1, const unsigned char* 
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   if (part->routineSet != kDelimitedKeyRoutineSet || part->routine == nullptr) return false;
   const auto* locator = static_cast<const DelimitedKeyLocator*>(part->routine);
-  item->compareRoutine = locator->dates != nullptr     ? &vh_compare_delimited_dates
+  item->compareRoutine = locator->dates != nullptr && locator->width > 1
+                             ? &compareDelimitedWideDates
+                         : locator->dates != nullptr   ? &vh_compare_delimited_dates
                          : locator->numbers != nullptr && locator->width > 1
                              ? &compareDelimitedWideNumbers
                          : locator->numbers != nullptr ? &vh_compare_delimited_numbers
@@ -920,6 +927,21 @@ int compareDelimitedWideNumbers(const unsigned char* record1, const unsigned cha
     return order;
   void* numbers = locator->numbers;
   return vh_compare_edited_numeric(text1, text2, &count1, &count2, &numbers);
+}
+
+// vh_compare_delimited_dates of two- or four-byte characters: each value without its enclosing
+// characters, read as the characters it spells, compared by its date and time.
+int compareDelimitedWideDates(const unsigned char* record1, const unsigned char* record2,
+                              const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  const WideKeyValue x = wideKeyValue(locator, record1, *length1);
+  const WideKeyValue y = wideKeyValue(locator, record2, *length2);
+  unsigned char text1[kLongestForeignNumberText];
+  unsigned char text2[kLongestForeignNumberText];
+  const int32_t count1 = vh_foreign_number_ascii(locator->foreign, x.data, x.length, text1);
+  const int32_t count2 = vh_foreign_number_ascii(locator->foreign, y.data, y.length, text2);
+  return compareDateValues(locator, DelimitedKeyValue{text1, count1, -1},
+                           DelimitedKeyValue{text2, count2, -1});
 }
 
 int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned char* record2,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/XML/XmlSourceRecordDescriptor.h"
@@ -619,32 +620,54 @@ void makeCounts(const CountSetUp& setUp, SummaryControl* control) {
   std::copy(setUp.terms.begin(), setUp.terms.end(), control->countTerms);
 }
 
-// Edited numerics at a fixed place in records of two- or four-byte characters (every source of
-// the task written in UTF-16 or UTF-32): each is read as its characters in one byte each and
-// written back as characters of the encoding, its place holding its bytes over the width of
-// them. The width and the byte of an ASCII character's code go to the control.
-void convertWideEdited(const TaskDefinition* task, SummaryControl* control) {
+// Whether a field at a fixed place of records whose characters are not ASCII bytes is read as
+// the characters it spells: edited numerics always, numbers in scientific notation and dates
+// where their values are added or compared (other functions keep the bytes as they stand).
+bool readsCharacters(const SummaryField* f) {
+  if (f->variableField != 0 || f->bitLength > 0) return false;
+  if (f->dataType == kTypeEditedNumeric) return true;
+  if (f->dataType != kTypeScientific && f->dataType != kTypeDatetime) return false;
+  return f->function == kTotal || f->function == kAverage || f->function == kMaximum ||
+         f->function == kMinimum;
+}
+
+// Edited numerics, numbers in scientific notation and dates at a fixed place in records of
+// two- or four-byte characters or of EBCDIC bytes (every source of the task written in one such
+// encoding): each is read as its characters in one ASCII byte each and written back as
+// characters of the encoding, its place holding its bytes over the width of them. The width,
+// the byte of an ASCII character's code and, for EBCDIC, the tables between the two go to the
+// control.
+void convertForeignCharacters(const TaskDefinition* task, SummaryControl* control) {
   int32_t width = 0;
   int32_t low = 0;
-  switch (vh_sources_encoding(task)) {
+  const int32_t encoding = vh_sources_encoding(task);
+  const unsigned char* toAscii = nullptr;
+  const unsigned char* fromAscii = nullptr;
+  switch (encoding) {
     case kEncodingUtf16:
     case kEncodingUtf16BE: width = 2; low = 1; break;
     case kEncodingUtf16LE: width = 2; break;
     case kEncodingUtf32:
     case kEncodingUtf32BE: width = 4; low = 3; break;
     case kEncodingUtf32LE: width = 4; break;
-    default: return;
+    default:
+      if (encoding < kEncodingEbcdic || encoding > kEncodingCp871Iceland) return;
+      width = 1;
+      toAscii = ebcdicAsciiTable(static_cast<EncodingEnum>(encoding), true);
+      fromAscii = ebcdicAsciiTable(static_cast<EncodingEnum>(encoding), false);
+      break;
   }
   for (SummaryField* f = control->fields; f != nullptr; f = f->next) {
-    if (f->variableField != 0 || f->dataType != kTypeEditedNumeric || f->length < width)
-      continue;
-    f->convertsEditedByConverter = 1;
+    if (!readsCharacters(f) || f->length < width) continue;
+    if (f->dataType == kTypeEditedNumeric) f->convertsEditedByConverter = 1;
     f->narrowText = static_cast<unsigned char*>(smZeroed(f->length + 1));
     f->textWork = static_cast<char*>(smZeroed(f->length + 1));
     std::memset(f->padCharacter, 0, sizeof f->padCharacter);
-    f->padCharacter[low] = f->padByte;
+    f->padCharacter[low] = fromAscii != nullptr ? fromAscii[f->padByte] : f->padByte;
     control->charWidth = width;
     control->charLow = low;
+    control->charToAscii = toAscii;
+    control->charFromAscii = fromAscii;
   }
 }
 
@@ -768,7 +791,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       placeByCount(task, &counts, control, f, field);
     }
   }
-  convertWideEdited(task, control);
+  convertForeignCharacters(task, control);
   makeCounts(counts, control);
   // Averages are divided once, at the merge, over every value of the group; records whose
   // fields have no fixed place are folded in phase 1 only while their fields keep their widths.

@@ -11,10 +11,12 @@
 #include <cstring>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhintr.h"
@@ -425,6 +427,15 @@ bool narrowCharacters(const SummaryControl* c, const unsigned char* text, int32_
   const int32_t w = c->charWidth;
   const int32_t low = c->charLow;
   int32_t n = 0;
+  if (const unsigned char* table = c->charToAscii) {
+    // EBCDIC bytes: one a character.
+    for (; n < length; ++n) {
+      out[n] = table[text[n]];
+      if (out[n] >= 0x80) return false;
+    }
+    *outLength = n;
+    return true;
+  }
   for (int32_t i = 0; i + w <= length; i += w) {
     unsigned char high = 0;
     for (int32_t k = 0; k < w; ++k) {
@@ -747,10 +758,10 @@ bool roomToWiden(const SummaryControl* c, bool follows, int64_t after) {
          c->expansionBuffer.available >= rebuiltSpan(c, after);
 }
 
-// The characters a field at a fixed place holds: its bytes, or for an edited numeric converted
-// from two- or four-byte characters its bytes over the encoding's width.
+// The characters a field at a fixed place holds: its bytes, or for a field read as characters
+// (narrowText) its bytes over the encoding's width.
 int32_t placeCharacters(const SummaryControl* c, const SummaryField* f) {
-  return f->convertsEditedByConverter != 0 ? f->length / c->charWidth : f->length;
+  return f->narrowText != nullptr ? f->length / c->charWidth : f->length;
 }
 
 // Decides the fold of the record whose values were taken: false when an addition would overflow
@@ -949,6 +960,10 @@ void writeWidened(const SummaryControl* c, const SummaryField* f, unsigned char*
   }
   if (shown == 0) return;
   const char* text = f->outText + (f->outLength - shown);
+  if (const unsigned char* table = c->charFromAscii) {
+    for (int32_t i = 0; i < shown; ++i) at[i] = table[static_cast<unsigned char>(text[i])];
+    return;
+  }
   for (int32_t i = 0; i < shown; ++i, at += w) {
     std::memset(at, 0, static_cast<size_t>(w));
     at[c->charLow] = static_cast<unsigned char>(text[i]);
@@ -975,6 +990,27 @@ void writeConvertedEdited(const SummaryControl* c, SummaryField* f, const unsign
   }
   writeWidened(c, f, at);
   // Bytes past the last whole character are left as they are.
+}
+
+// Writes a number in scientific notation or a date read as characters into its fixed place: a
+// number as its text fits the field's characters, a date as the text kept, each written as
+// characters of the encoding; a null value as pad characters.
+void writeConvertedText(const SummaryControl* c, SummaryField* f, const unsigned char* value,
+                        int32_t valueLength, unsigned char* at) {
+  const int32_t chars = placeCharacters(c, f);
+  f->outText = nullptr;
+  f->outWidth = chars * c->charWidth;
+  if (f->accumulatedPresent != 0 && f->outbound != nullptr) {
+    // Shortened to its place where the digits do not fit (2709 is no failure here).
+    ConversionStatus status = vh_private_conversion_status();
+    f->outbound(value, valueLength, f->textWork, chars, &status);
+    f->outText = f->textWork;
+    f->outLength = chars;
+  } else if (f->accumulatedPresent != 0) {
+    f->outText = reinterpret_cast<const char*>(value);
+    f->outLength = valueLength;
+  }
+  writeWidened(c, f, at);
 }
 
 // Writes what a field without a fixed place shows into width bytes at at: numbers right-aligned
@@ -1206,6 +1242,8 @@ unsigned char* writeSummary(SummaryControl* c) {
       }
       if (f->convertsEditedByConverter != 0) {
         writeConvertedEdited(c, f, value, valueLength, reinterpret_cast<unsigned char*>(at));
+      } else if (f->narrowText != nullptr) {
+        writeConvertedText(c, f, value, valueLength, reinterpret_cast<unsigned char*>(at));
       } else if (f->accumulatedPresent == 0) {
         if (f->bitLength > 0) {
           static const unsigned char zeros[8] = {};
@@ -1586,7 +1624,8 @@ void offerFolded(SummaryControl* c, unsigned char* r) {
 // or to the record's end, not placed by source or by counts), at most kMostPlainFields of them,
 // in records of variable length without averages carried along: their number, else 0.
 int32_t plainDelimitedFields(const SummaryControl* c) {
-  if (c->variable == 0 || c->countSets != 0 || c->labels != nullptr || !noExtensions(c)) {
+  if (c->variable == 0 || c->countSets != 0 || c->labels != nullptr || !noExtensions(c) ||
+      c->charToAscii != nullptr) {
     return 0;
   }
   int32_t n = 0;
@@ -1986,6 +2025,22 @@ void prepareWideFields(SummaryControl* c, const DelimitedScanInfo* scan) {
   }
 }
 
+// Records of EBCDIC bytes: each delimited field's value is read as its characters in ASCII
+// bytes and written back through the code page's tables, its pad byte as the page's blank.
+void prepareEbcdicFields(SummaryControl* c, const DelimitedScanInfo* scan) {
+  const auto page = static_cast<EncodingEnum>(scan->encoding);
+  c->charWidth = 1;
+  c->charLow = 0;
+  c->charToAscii = ebcdicAsciiTable(page, true);
+  c->charFromAscii = ebcdicAsciiTable(page, false);
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->variableField == 0) continue;
+    f->narrowText = static_cast<unsigned char*>(vhgtmef(kLongestRecord + 1));
+    std::memset(f->padCharacter, 0, sizeof f->padCharacter);
+    f->padCharacter[0] = c->charFromAscii[f->padByte];
+  }
+}
+
 // Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
 void prepareFieldsWithoutPlace(SummaryControl* c) {
   if (c->delimitedInfo == nullptr && readsDelimitedFields(c)) {
@@ -1994,11 +2049,6 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
       vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
     const RecordProcessingControl* control = vhrpini_get_control();
     if (control != nullptr && control->sourcesDelimitedApart != 0) {
-      if (scan->width > 1) {
-        vh_raise_not_built(
-            "not built: summarising delimited fields of records of two or four bytes a "
-            "character from sources whose delimiters differ");
-      }
       // Each record is read by its own input's delimiters, by the number its key area carries.
       if (c->keyArea == nullptr || c->keyArea->sourceNumbered == 0) {
         vh_raise_not_built(
@@ -2010,6 +2060,12 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
         const DelimitedScanInfo* own = vh_input_delimited_info(n);
         // An input without delimiters of its own is read with the first's.
         each[n] = own != nullptr && own->scanner != nullptr ? own : scan;
+        // Characters of two or four bytes are read and written as the first input's are: the
+        // inputs of a task share one encoding (checked as the task is read).
+        const auto* read = static_cast<const DelimitedScanInfo*>(each[n]);
+        if (read->width != scan->width ||
+            (scan->width > 1 && std::memcmp(read->blank, scan->blank, sizeof scan->blank) != 0))
+          vhinterr("VHSUM", 33);
       }
       c->sourceDelimitedInfo = each;
       c->sourceCount = control->inputCount;
@@ -2022,7 +2078,11 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
             "not built: summarising header fields of records that carry no source number");
       }
     }
-    if (scan->width > 1) prepareWideFields(c, scan);
+    if (scan->width > 1) {
+      prepareWideFields(c, scan);
+    } else if (scan->encoding >= kEncodingEbcdic && scan->encoding <= kEncodingCp871Iceland) {
+      prepareEbcdicFields(c, scan);
+    }
     c->delimitedInfo = scan;
   }
   if (c->expansionArea == nullptr && c->variable != 0) makeExpansionArea(c);

@@ -192,8 +192,9 @@ struct SummaryField {
   const char* outText;         // what the summary record shows: text, its length, its width
   int32_t outLength;
   int32_t outWidth;
-  // Records of two- or four-byte characters (SummaryControl::charWidth above 1): the value's
-  // characters as one byte each (numbers and blanks are read from it), and the pad byte as a
+  // Records of two- or four-byte characters (SummaryControl::charWidth above 1), or a field at a
+  // fixed place read as characters (of such records or of EBCDIC ones): the value's characters
+  // as one ASCII byte each (numbers, dates and blanks are read from it), and the pad byte as a
   // character of the encoding.
   unsigned char* narrowText;
   uint8_t padCharacter[4];
@@ -201,9 +202,10 @@ struct SummaryField {
   // blank a null value is written with (its bytes, nullFillLength of them); 0 for any other.
   uint8_t nullFill[4];
   int32_t nullFillLength;
-  // An edited numeric at a fixed place in records of two- or four-byte characters: read as its
-  // characters in one byte each (narrowText), summed as any edited numeric, and written back as
-  // characters of the encoding (its place holds length / SummaryControl::charWidth of them).
+  // An edited numeric at a fixed place in records of two- or four-byte characters or of EBCDIC
+  // bytes: read as its characters in one byte each (narrowText), summed as any edited numeric,
+  // and written back as characters of the encoding (its place holds length /
+  // SummaryControl::charWidth of them).
   uint32_t convertsEditedByConverter;
   SummaryField* next;
 };
@@ -266,6 +268,10 @@ struct SummaryControl {
   // wider character holds an ASCII character's code (its order in the encoding).
   int32_t charWidth;
   int32_t charLow;
+  // Records of EBCDIC bytes whose fields at a fixed place are read as characters: the tables a
+  // byte is read as ASCII by and written back from; none for any other records.
+  const unsigned char* charToAscii;
+  const unsigned char* charFromAscii;
   char* textWork;                // the edited text of one value
   SummaryExpansionBuffer expansionBuffer;
   unsigned char* expansionArea;  // the area the buffer lies over, and its size

@@ -543,6 +543,50 @@ def wide_number_keys(work):
                     fail(case, f"{got!r} != {reference!r}")
 
 
+def wide_date_keys(work):
+    """Date keys over delimited fields of UTF-16 and UTF-32 records compare by date, as the
+    characters they spell: generated lines (some dates enclosed, some empty, which order first)
+    decoded equal python3's stable order by date, ascending and descending, in memory and
+    through sortwork."""
+    from datetime import datetime
+    rng = random.Random(5353)
+    lines, keys = [], []
+    for i in range(20000):
+        if rng.randrange(20) == 0:
+            lines.append(f"a{i},")
+            keys.append(None)
+            continue
+        day = datetime(1990 + rng.randrange(40), 1 + rng.randrange(12), 1 + rng.randrange(28))
+        text = day.strftime("%d.%m.%Y")
+        lines.append(f'a{i},"{text}"' if rng.randrange(4) == 0 else f"a{i},{text}")
+        keys.append(day)
+    order = sorted(range(len(lines)), key=lambda n: (keys[n] is not None, keys[n] or 0))
+    ascending = "".join(lines[n] + "\n" for n in order)
+    order = sorted(range(len(lines)), key=lambda n: (keys[n] is not None, keys[n] or 0),
+                   reverse=True)
+    descending = "".join(lines[n] + "\n" for n in order)
+    text = "".join(line + "\n" for line in lines)
+    for encoding, codec in WIDE_ENCODINGS:
+        with open(os.path.join(work, codec + ".txt"), "wb") as f:
+            f.write(text.encode(codec))
+    for keys_statement, expected in (("/KEYS d", ascending), ("/KEYS d DESCENDING", descending)):
+        for encoding, codec in WIDE_ENCODINGS:
+            for memory_name, memory in MEMORY:
+                case = f"wide dates {keys_statement} {encoding} {memory_name}"
+                status, err = run(work, f"{memory}/INFILE {codec}.txt STREAM LF "
+                                  f"FIELDSEPARATOR \",\" ENCLOSEDBY '\"' ENCODING {encoding}\n"
+                                  "/DELIMITEDRECORDLAYOUT r { a, d DATETIME (DD0.MM0.YEAR) }\n"
+                                  f"{keys_statement}\n/STABLE\n/OUTFILE out.txt OVERWRITE "
+                                  f"STREAM LF ENCODING {encoding}\n", {})
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    got = f.read().decode(codec)
+                if got != expected:
+                    fail(case, "differs from python3's order by date")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -557,6 +601,7 @@ def main():
         long_folded_keys_as_gnu_sort(work)
         enclosed_weighed_keys(work)
         wide_number_keys(work)
+        wide_date_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -566,6 +611,7 @@ def main():
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0

@@ -870,6 +870,134 @@ def wide_delimited_fields(work):
                 fail(case, f"differs from the UTF-8 run: {wrong}")
 
 
+def wide_sources_whose_delimiters_differ(work):
+    """Delimited fields of UTF-16 and UTF-32 records from two sources whose separators and
+    enclosing characters differ, each record read by its own source's: totals, averages and the
+    last text per key (its first three characters at a fixed place, or the whole delimited key
+    over fewer lines, whose sort is slow), in memory and over sortwork, decoded, equal the same
+    task over the UTF-8 forms, whose totals equal python3's Decimal sums."""
+    from decimal import Decimal
+    rng = random.Random(5354)
+    odd = "\u2c41\u2c00\u3b2c\u00e9"
+    sources = ([], [])
+    totals = {}
+    for i in range(20000):
+        key = "k%02d%s" % (rng.randrange(30), odd[rng.randrange(len(odd))])
+        amount = rng.choice(["%d" % rng.randrange(10 ** rng.randrange(1, 6)),
+                             "-%d.%02d" % (rng.randrange(100), rng.randrange(100))])
+        totals[key[:3]] = totals.get(key[:3], Decimal(0)) + Decimal(amount)
+        note = "".join(rng.choice(odd + "ab") for _ in range(rng.randrange(4)))
+        if rng.randrange(2):
+            shown = '"%s"' % amount if rng.random() < 0.2 else amount
+            sources[0].append("%s,%s,%s" % (key, shown, note))
+        else:
+            shown = "'%s'" % amount if rng.random() < 0.2 else amount
+            sources[1].append("%s;%s;%s" % (key, shown, note))
+    for codec in ["utf-8"] + [codec for _, codec in WIDE_ENCODINGS]:
+        for n, lines in enumerate(sources):
+            for name, count in (("", len(lines)), ("few", 1000)):
+                with open(os.path.join(work, f"{codec}{name}.{n}"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines[:count]).encode(codec))
+
+    def task(source, encoding, width, keys, function, memory):
+        return (f"{memory}/INFILE {source}.0 STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                f"ENCODING {encoding}\n"
+                f"/INFILE {source}.1 STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY \"'\" "
+                f"ENCODING {encoding}\n"
+                "/DELIMITEDRECORDLAYOUT d { k, v EN, t }\n"
+                f"/FIELDS f 1 CHARACTER {3 * width}\n"
+                f"/KEYS {keys}\n/STABLE\n/SUMMARIZE {function}\n"
+                f"/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {encoding}\n")
+
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for keys, function, memory, name in (("f", "TOTAL v", "", ""), ("f", "TOTAL v", spill, ""),
+                                         ("f", "AVERAGE v, LAST t", spill, ""),
+                                         ("k", "TOTAL v, LAST t", "", "few")):
+        label = f"wide sources apart {keys} {function} {memory!r}"
+        status, err = run(work, task("utf-8" + name, "UTF-8", 1, keys, function, memory))
+        if status != 0:
+            fail(f"{label} over UTF-8", err)
+            continue
+        with open(os.path.join(work, "out.csv"), encoding="utf-8") as f:
+            reference = sorted(f.read().splitlines())
+        if function == "TOTAL v" and keys == "f":
+            got = {}
+            for line in reference:
+                fields = line.split("," if "," in line else ";")
+                got[fields[0][:3]] = Decimal(fields[1].strip("\"'"))
+            if len(got) != len(reference) or got != totals:
+                fail(f"{label} over UTF-8", "differs from python3's Decimal sums")
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            status, err = run(work, task(codec + name, encoding, width, keys, function, memory))
+            if status != 0:
+                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
+                continue
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = sorted(f.read().decode(codec).splitlines())
+            if got != reference:
+                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference)
+                             if g != r)
+                fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
+
+
+def ebcdic_delimited_fields(work):
+    """Delimited fields of EBCDIC records (code page 37) summarised by every function that reads
+    them (edited amounts, some enclosed, that widen their records; numbers in scientific
+    notation), in memory and over sortwork: the output, decoded, holds the lines of the same task
+    over the UTF-8 form, whose totals equal python3's Decimal sums. Read as their bytes, the
+    amounts were never summed (every record written as it came, status 0)."""
+    from decimal import Decimal
+    rng = random.Random(5355)
+    odd = "\u00e9\u00a7\u00f1\u00c4"
+    lines, totals = [], {}
+    for i in range(20000):
+        key = "k%02d%s" % (rng.randrange(40), odd[rng.randrange(len(odd))])
+        amount = rng.choice(["%d" % rng.randrange(10 ** rng.randrange(1, 6)),
+                             "-%d.%02d" % (rng.randrange(100), rng.randrange(100)), ""])
+        if amount:
+            totals[key] = totals.get(key, Decimal(0)) + Decimal(amount)
+        shown = '"%s"' % amount if amount and rng.random() < 0.1 else amount
+        note = "".join(rng.choice(odd + "ab") for _ in range(rng.randrange(4)))
+        lines.append("%s,%s,%s,%s" % (key, shown, note, "%.2E" % (10 * rng.randrange(-999, 999))))
+    text = "".join(line + "\n" for line in lines)
+    for codec in ("utf-8", "cp037"):
+        with open(os.path.join(work, codec + ".csv"), "wb") as f:
+            f.write(text.encode(codec))
+
+    def task(codec, encoding, function, memory):
+        return (f"{memory}/INFILE {codec}.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                f"ENCODING {encoding}\n/DELIMITEDRECORDLAYOUT d {{ k, v EN, t, s SN }}\n"
+                f"/KEYS k\n/STABLE\n/SUMMARIZE {function}\n"
+                f"/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {encoding}\n")
+
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for function, memory in (("TOTAL v, TOTAL s", ""), ("TOTAL v, AVERAGE s", spill),
+                             ("AVERAGE v, MAXIMUM s", spill), ("MAXIMUM v, MINIMUM s", ""),
+                             ("MINIMUM v, LAST t", spill)):
+        label = f"EBCDIC delimited {function} {memory!r}"
+        status, err = run(work, task("utf-8", "UTF-8", function, memory))
+        if status != 0:
+            fail(f"{label} over UTF-8", err)
+            continue
+        with open(os.path.join(work, "out.csv"), encoding="utf-8") as f:
+            reference = sorted(f.read().splitlines())
+        if function.startswith("TOTAL v"):
+            got = {line.split(",")[0]: Decimal(line.split(",")[1].strip('"'))
+                   for line in reference if line.split(",")[1]}
+            if got != totals:
+                fail(f"{label} over UTF-8", "differs from python3's Decimal sums")
+        status, err = run(work, task("cp037", "CP37USA", function, memory))
+        if status != 0:
+            fail(label, f"status {status}: {err[-300:]}")
+            continue
+        with open(os.path.join(work, "out.csv"), "rb") as f:
+            got = sorted(f.read().decode("cp037").splitlines())
+        if got != reference:
+            wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference) if g != r)
+            fail(label, f"differs from the UTF-8 run: {wrong}")
+
+
 def wide_fixed_edited_numerics(work):
     """Edited numerics at a fixed place in records of two- and four-byte characters, by every
     function, stable, in memory and over sortwork: each is read as the characters it spells and
@@ -949,6 +1077,86 @@ def wide_fixed_edited_numerics(work):
             got = f.read().decode(codec).splitlines()
         if status != 1 or "(SOVFL)" not in err or got != expected:
             fail(f"wide fixed overflow {encoding}", f"status {status}: {got!r} {err}")
+
+
+def foreign_fixed_numbers_and_dates(work):
+    """Edited numerics, numbers in scientific notation and dates at a fixed place in EBCDIC,
+    UTF-16 and UTF-32 records, added and compared by every function that reads them, in memory
+    and over sortwork: the output, decoded, holds the lines of the same task over the one-byte
+    form (texts spelled in ASCII letters), whose edited totals equal python3's Decimal sums and
+    whose latest dates python3's. Each run would leave records unsummed (SHSUM) if a field were
+    read as bytes."""
+    from decimal import Decimal
+    from datetime import datetime
+    rng = random.Random(5345)
+    plain = "VWXYZ"
+    encodings = [("CP37USA", "cp037", 1, "\u00e9\u00a7\u00f1\u00c4\u00a2")]
+    encodings += [(e, c, 2 if "16" in c else 4, "\u2020\u3039\u202e\u0920\u00e9")
+                  for e, c in WIDE_ENCODINGS]
+    rows, totals, latest = [], {}, {}
+    for i in range(20000):
+        key, letter = "k%02d" % rng.randrange(40), rng.randrange(5)
+        amount = rng.choice(["%d" % rng.randrange(1000), "-%d.%d" % (rng.randrange(100), i % 10),
+                             "", "%d.25" % rng.randrange(10)])
+        group = key + plain[letter]
+        if amount:
+            totals[group] = totals.get(group, Decimal(0)) + Decimal(amount)
+        # Whole numbers: a total written between loads and read again keeps its digits.
+        number = rng.choice(["%.2E" % (10 * rng.randrange(-999, 1000)),
+                             "%d" % rng.randrange(-999, 1000)])
+        when = datetime(2000 + rng.randrange(30), 1 + rng.randrange(12), 1 + rng.randrange(28),
+                        rng.randrange(24), rng.randrange(60), rng.randrange(60))
+        latest[group] = max(latest.get(group, when), when)
+        rows.append((key, letter, "%10s" % amount, "%10s" % number,
+                     when.strftime("%d.%m.%Y %H:%M:%S"), rng.randrange(5)))
+
+    def lines(odd):
+        return "".join(f"{k}{odd[a]}{v}{n}{d}{odd[b]}\n" for k, a, v, n, d, b in rows)
+
+    with open(os.path.join(work, "in.txt"), "w", encoding="ascii") as f:
+        f.write(lines(plain))
+    for _, codec, _, odd in encodings:
+        with open(os.path.join(work, codec + ".txt"), "wb") as f:
+            f.write(lines(odd).encode(codec))
+
+    def task(source, encoding, w, functions, memory):
+        return (f"{memory}/INFILE {source} STREAM LF ENCODING {encoding}\n"
+                f"/FIELDS k 1 CHARACTER {4 * w}, v {4 * w + 1} EN {10 * w}, "
+                f"s {14 * w + 1} SN {10 * w}, "
+                f"d {24 * w + 1} DATETIME (DD0.MM0.YEAR HH0:MI0:SE0) {19 * w}\n"
+                f"/KEYS k\n/STABLE\n/SUMMARIZE {functions}\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    runs = [("TOTAL v, TOTAL s, MAXIMUM d", ""), ("AVERAGE v, AVERAGE s, MINIMUM d", spill),
+            ("MAXIMUM v, MINIMUM s, MAXIMUM d", spill), ("MINIMUM v, MAXIMUM s, MINIMUM d", ""),
+            ("FIRST v, LAST s, LAST d", spill)]
+    for functions, memory in runs:
+        label = f"foreign fixed {functions} {memory!r}"
+        status, err = run(work, task("in.txt", "UTF-8", 1, functions, memory))
+        if status != 0:
+            fail(f"{label} over one byte", err)
+            continue
+        with open(os.path.join(work, "out.txt"), encoding="ascii") as f:
+            reference = f.read().splitlines()
+        if functions.startswith("TOTAL"):
+            got = {line[:4]: Decimal(line[4:14]) for line in reference if line[4:14].strip()}
+            dates = {line[:4]: datetime.strptime(line[24:43], "%d.%m.%Y %H:%M:%S")
+                     for line in reference}
+            if got != totals or dates != latest:
+                fail(f"{label} over one byte", "differs from python3's sums or dates")
+        for encoding, codec, w, odd in encodings:
+            status, err = run(work, task(codec + ".txt", encoding, w, functions, memory))
+            if status != 0 or "SHSUM" in err:
+                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = sorted(f.read().decode(codec).translate(str.maketrans(odd, plain))
+                             .splitlines())
+            if got != sorted(reference):
+                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), sorted(reference))
+                             if g != r)
+                fail(f"{label} {encoding}", f"differs from the one-byte run: {wrong}")
 
 
 def fields_nullable_by_the_task(work):
@@ -1660,7 +1868,8 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
-             wide_fixed_edited_numerics,
+             wide_sources_whose_delimiters_differ, wide_fixed_edited_numerics,
+             foreign_fixed_numbers_and_dates, ebcdic_delimited_fields,
              fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
