@@ -208,8 +208,9 @@ struct DelimitedValue {
 // The layout of an entry of the table: its header (AggregationHashEntry); with hierarchy
 // dimensions their level numbers, 2 bytes a part in key order (hierarchyArea, hierarchyLength
 // bytes, rounded up to 8); with averages the group's counts and sums (extensionBound bytes from
-// extensionAt); with binary totals 8 bytes each from totalsAt; then the stored record, from
-// header on. A record needs keyEnd bytes to hold every dimension. With hierarchies the
+// extensionAt); with binary totals 8 bytes each from totalsAt; with summary fields without a
+// fixed place the group's held values (heldBound bytes from heldAt: the record stays as it was
+// read, engine/tasks/vhsum.h); then the stored record, from header on. A record needs keyEnd bytes to hold every dimension. With hierarchies the
 // comparison forms of the parts that have one follow the level numbers (formArea, formLength
 // bytes, rounded up to 8).
 struct AggregationRecordLayout {
@@ -222,6 +223,8 @@ struct AggregationRecordLayout {
   int32_t extensionAt;
   int32_t extensionBound;
   int32_t totalsAt;
+  int32_t heldAt;
+  int32_t heldBound;
 };
 
 // The hash table of a path: its open buckets and its entry area, cut from chunks of the
@@ -427,6 +430,11 @@ unsigned char* extensionOf(const AggregationPathState* h, const HashEntry* e) {
   return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->layout.extensionAt;
 }
 
+// The group's held values of a table whose summary has fields without a fixed place.
+unsigned char* heldOf(const AggregationPathState* h, const HashEntry* e) {
+  return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->layout.heldAt;
+}
+
 static_assert(kSequenceBytes == sizeof(uint64_t));
 
 // The input sequence number of the entry's stored record (its prefix's first bytes, high first).
@@ -546,6 +554,12 @@ int foldEntry(AggregationPathState* h, HashEntry* e, unsigned char* r) {
 bool foldIntoFound(AggregationPathState* h, HashEntry* found, unsigned char* r, int32_t* refused) {
   *refused = 0;
   if (found == nullptr) return false;
+  if (h->layout.heldBound != 0) {
+    const int folded = vhsum_fold_held(h->fold, heldOf(h, found), recordOf(h, found), r);
+    if (folded == 1) return true;
+    *refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
+    return false;
+  }
   if (found->totals != kTotalsInText) {
     const int added = foldTotals(h, found, r);
     if (added == 1) return true;
@@ -814,7 +828,10 @@ bool insert(AggregationPathState* h, unsigned char* data, uint64_t hash, int32_t
                   h->forms.size());
   }
   std::memcpy(at + h->layout.header, data - h->prefix, static_cast<size_t>(span));
-  if (h->layout.extensionBound != 0) {
+  if (h->layout.heldBound != 0) {
+    // The averages' counts and sums are held with the other values until the entry leaves.
+    vhsum_hold_record(h->fold, recordOf(h, e), heldOf(h, e));
+  } else if (h->layout.extensionBound != 0) {
     vhsum_start_extension(h->fold, recordOf(h, e), extensionOf(h, e));
   }
   if (h->totalCount != 0) startTotals(h, e);
@@ -1250,7 +1267,7 @@ std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
 // the value of the element above the leaves its level number names (a date/time dimension) or
 // its slot holds (a delimited one), for a dimension its grouping set keeps (none for a leaf, an
 // orphan, a dimension the set drops). None when the path has no such dimension.
-const LabelValue* const* elementLabelsOf(AggregationPathState* h, KeyAddress* records,
+const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* const* entries,
                                          const int32_t* levels, int32_t count) {
   if (h->elementLabels.empty()) return nullptr;
   const auto slots = static_cast<size_t>(h->labelSlots);
@@ -1259,8 +1276,7 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, KeyAddress* re
   for (int32_t i = 0; i < count; ++i) {
     LabelValue* row = h->labelValues.data() + slots * static_cast<size_t>(i);
     h->labelRows[static_cast<size_t>(i)] = row;
-    const auto* e = reinterpret_cast<const HashEntry*>(static_cast<unsigned char*>(records[i]) -
-                                                       h->prefix - h->layout.header);
+    const HashEntry* e = entries[i];
     for (const auto& label : h->elementLabels) {
       if (label.part >= h->levelParts[static_cast<size_t>(levels[i])]) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(label.part)];
@@ -1278,21 +1294,42 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, KeyAddress* re
   return h->labelRows.data();
 }
 
-// Hands records of the table (or of the merge of its runs) to the level output: with their
-// averages' extensions when coarser levels fold them again, per grouping set when the path
-// expands hierarchies, else as records of the finest level.
-void vh_entry_output_record(AggregationPathState* h, KeyAddress* records, const int32_t* levels,
-              unsigned char* const* extensions, int32_t count) {
+// Hands records of the table (or of the merge of its runs) to the level output, each the record
+// its entry (of entries) gives out: with their averages' extensions when coarser levels fold
+// them again, per grouping set when the path expands hierarchies, else as records of the finest
+// level. Records rebuilt with their held values go back to the summary once handed on.
+void vh_entry_output_record(AggregationPathState* h, HashEntry* const* entries,
+                            KeyAddress* records, const int32_t* levels,
+                            unsigned char* const* extensions, int32_t count) {
   if (count == 0) return;
+  struct Written {
+    SummaryControl* fold;
+    ~Written() {
+      if (fold != nullptr) vhsum_held_written(fold);
+    }
+  } written{h->layout.heldBound != 0 ? h->fold : nullptr};
   if (h->layout.extensionBound != 0 && h->hierarchy == nullptr && h->sink->foldsFinest != 0) {
     h->sink->carried(h->sink->owner, h->fileRun, records, extensions, h->layout.extensionBound,
                      count);
   } else if (h->hierarchy != nullptr) {
-    h->sink->grouped(h->sink->owner, h->fileRun, records, levels, elementLabelsOf(h, records,
+    h->sink->grouped(h->sink->owner, h->fileRun, records, levels, elementLabelsOf(h, entries,
                      levels, count), count);
   } else {
     h->sink->records(h->sink->owner, h->fileRun, records, count);
   }
+}
+
+// The record an entry gives out: its stored record with its totals written, or with its held
+// values written (rebuilt where a field changed its width; none when too long, reported).
+unsigned char* leavingRecord(AggregationPathState* h, HashEntry* e) {
+  if (h->layout.heldBound == 0) {
+    writeTotals(h, e);
+    return recordOf(h, e);
+  }
+  h->fold->extensionBuffer = h->layout.extensionBound != 0 ? extensionOf(h, e) : nullptr;
+  unsigned char* r = vhsum_write_held(h->fold, heldOf(h, e), recordOf(h, e));
+  h->fold->extensionBuffer = nullptr;
+  return r;
 }
 
 // The bytes of an entry whole, rounded up to 8 so that entries copied one after the other stay
@@ -1409,24 +1446,29 @@ constexpr int32_t kMostRecordsPerBatch = 4096;
 struct MergedBatch {
   std::vector<unsigned char> arena;
   std::vector<int64_t> starts;
+  std::vector<HashEntry*> entries;
   std::vector<KeyAddress> records;
   std::vector<int32_t> levels;
   std::vector<unsigned char*> extensions;
 };
 
 void flushMerged(AggregationPathState* h, MergedBatch* b) {
-  const auto count = static_cast<int32_t>(b->starts.size());
+  b->entries.clear();
   b->records.clear();
   b->levels.clear();
   b->extensions.clear();
   for (int64_t start : b->starts) {
     auto* e = reinterpret_cast<HashEntry*>(b->arena.data() + start);
     if (e->refused != 0) reportRefused(h, e);
-    b->records.push_back(recordOf(h, e));
+    unsigned char* r = leavingRecord(h, e);
+    if (r == nullptr) continue;
+    b->entries.push_back(e);
+    b->records.push_back(r);
     b->levels.push_back(e->level);
     b->extensions.push_back(extensionOf(h, e));
   }
-  vh_entry_output_record(h, b->records.data(), b->levels.data(), b->extensions.data(), count);
+  vh_entry_output_record(h, b->entries.data(), b->records.data(), b->levels.data(),
+                         b->extensions.data(), static_cast<int32_t>(b->records.size()));
   b->arena.clear();
   b->starts.clear();
 }
@@ -1473,6 +1515,14 @@ void mergeRuns(AggregationPathState* h) {
     const bool same = !open.empty() && compareEntries(h, openEntry(), e) == 0;
     if (same && e->refused != 0) {
       addMerged(h, &batch, e);
+    } else if (same && openEntry()->refused == 0 && h->layout.heldBound != 0) {
+      const int folded = vhsum_fold_held_values(h->fold, heldOf(h, openEntry()),
+                                                recordOf(h, openEntry()), heldOf(h, e));
+      if (folded != 1) {
+        addMerged(h, &batch, openEntry());
+        takeOpen(e);
+        openEntry()->refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
+      }
     } else if (same && openEntry()->refused == 0) {
       h->fold->extensionIn = h->layout.extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
       h->fold->extensionInLength = h->layout.extensionBound;
@@ -1512,9 +1562,11 @@ void vh_path_end_of_phase1(AggregationPathState* h) {
   const std::vector<HashEntry*> entries = vh_group_entries(h);
   // In batches, each written while its entries are still in the cache.
   const auto kBlock = static_cast<size_t>(vh_path_records_per_batch(h));
+  std::vector<HashEntry*> leaving;
   std::vector<KeyAddress> records;
   std::vector<int32_t> levels;
   std::vector<unsigned char*> extensions;
+  leaving.reserve(std::min(entries.size(), kBlock));
   records.reserve(std::min(entries.size(), kBlock));
   levels.reserve(std::min(entries.size(), kBlock));
   extensions.reserve(std::min(entries.size(), kBlock));
@@ -1524,14 +1576,17 @@ void vh_path_end_of_phase1(AggregationPathState* h) {
       __builtin_prefetch(recordOf(h, entries[i + kListedAhead]));
     }
     HashEntry* e = entries[i];
-    writeTotals(h, e);
     if (e->refused != 0) reportRefused(h, e);
-    records.push_back(recordOf(h, e));
-    levels.push_back(e->level);
-    extensions.push_back(extensionOf(h, e));
+    if (unsigned char* r = leavingRecord(h, e)) {
+      leaving.push_back(e);
+      records.push_back(r);
+      levels.push_back(e->level);
+      extensions.push_back(extensionOf(h, e));
+    }
     if (records.size() == kBlock || i + 1 == entries.size()) {
-      vh_entry_output_record(h, records.data(), levels.data(), extensions.data(),
+      vh_entry_output_record(h, leaving.data(), records.data(), levels.data(), extensions.data(),
                              static_cast<int32_t>(records.size()));
+      leaving.clear();
       records.clear();
       levels.clear();
       extensions.clear();
@@ -1587,10 +1642,19 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
     h->layout.extensionBound = vhavgext_length(h->fold);
     h->layout.header += (h->layout.extensionBound + 7) & ~7;
   }
+  if (h->fold->someFieldNotAtFixedPosition != 0) {
+    // A fold that widens a field would move what lies behind it, dimensions among it: each
+    // entry keeps its record as read and its group's values beside it, written into the record
+    // (rebuilt with the run's front and key area) as it leaves.
+    vhsum_set_key_area(h->fold, own->keyArea, h->prefix - (run->variable != 0 ? 2 : 0));
+    h->layout.heldAt = h->layout.header;
+    h->layout.heldBound = vhsum_held_length(h->fold);
+    h->layout.header += h->layout.heldBound;
+  }
   // Binary totals in the plain table (the entries' level numbers and index need none).
   const int32_t totals = vhsum_binary_total_count(h->fold);
-  if (h->compared == 0 && h->hierarchy == nullptr && h->layout.extensionBound == 0 && totals > 0 &&
-      totals <= kHeldFractions) {
+  if (h->compared == 0 && h->hierarchy == nullptr && h->layout.extensionBound == 0 &&
+      h->layout.heldBound == 0 && totals > 0 && totals <= kHeldFractions) {
     h->totalCount = totals;
     h->layout.totalsAt = h->layout.header;
     h->layout.header += 8 * totals;
@@ -1800,8 +1864,14 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
 
 int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run) {
   SummaryControl* own = vhsum_current_control();
+  // Totals and averages of fields without a fixed place are held beside the entries of a table
+  // only it can serve; a path a sort can stand in for leaves them to the sort, and other
+  // functions of such fields are not held.
+  const bool onlyTable = h->hierarchy != nullptr || !h->companions.empty();
   const bool served = own != nullptr && own->dataOffset == 0 &&
-                      own->someFieldNotAtFixedPosition == 0 && run->tag == nullptr;
+                      (own->someFieldNotAtFixedPosition == 0 ||
+                       (onlyTable && vhsum_held_length(own) > 0)) &&
+                      run->tag == nullptr;
   if (served) vhppctl_init();
   // The parallel phase-1 control feeds the table when it would read the run (on any number of
   // processors: it runs its steps on this thread without a worker); otherwise the serial phase
