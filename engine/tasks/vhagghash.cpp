@@ -208,11 +208,12 @@ struct DelimitedValue {
 // The layout of an entry of the table: its header (AggregationHashEntry); with hierarchy
 // dimensions their level numbers, 2 bytes a part in key order (hierarchyArea, hierarchyLength
 // bytes, rounded up to 8); with averages the group's counts and sums (extensionBound bytes from
-// extensionAt); with binary totals 8 bytes each from totalsAt; with summary fields without a
-// fixed place the group's held values (heldBound bytes from heldAt: the record stays as it was
-// read, engine/tasks/vhsum.h); then the stored record, from header on. A record needs keyEnd bytes to hold every dimension. With hierarchies the
-// comparison forms of the parts that have one follow the level numbers (formArea, formLength
-// bytes, rounded up to 8).
+// extensionAt; with a summary whose values are held, only written as the entry leaves); with
+// binary totals 8 bytes each from totalsAt; with totals of fields without a fixed place the
+// group's held values (heldBound bytes from heldAt, engine/tasks/vhsum.h: the record stays as
+// it was read); then the stored record, from header on. A record needs keyEnd bytes to hold
+// every dimension. With hierarchies the comparison forms of the parts that have one follow the
+// level numbers (formArea, formLength bytes, rounded up to 8).
 struct AggregationRecordLayout {
   int32_t keyEnd;
   int32_t header;

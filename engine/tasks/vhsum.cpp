@@ -2233,7 +2233,8 @@ void keepHeld(const SummaryControl* c, unsigned char* held) {
     const HeldValue v{f->count, f->length, f->lengthAfter, valueLength, f->accumulatedPresent,
                       f->accumulatedHeld};
     std::memcpy(at, &v, sizeof v);
-    if (valueLength > 0) std::memcpy(at + sizeof v, f->accumulated, static_cast<size_t>(valueLength));
+    if (valueLength > 0)
+      std::memcpy(at + sizeof v, f->accumulated, static_cast<size_t>(valueLength));
     at += heldValueBytes(f);
   }
 }
