@@ -12,6 +12,7 @@ fraction digits than the field holds, compared exactly (python's Decimal).
 Usage: hierarchy_values_test.py <talvane program>
 """
 import collections
+import csv
 import itertools
 import locale
 import os
@@ -449,7 +450,8 @@ def delimited_text_hierarchies(work):
         for kept, keys in order.items():
             if keys != sorted(keys):
                 fail(what, f"grouping set {kept} not in key order")
-    # What still stops: records of two bytes a character; a summary field found by delimiters.
+    # What still stops: records of two bytes a character; a maximum of a field found by
+    # delimiters, whose value may be as long as a record.
     with open(os.path.join(work, "wide.txt"), "wb") as f:
         f.write("ab,par,x\nab,zz,y\n".encode("utf-16-le"))
     tail = ("/DIMENSIONSET S SUBCUBE (city HIERARCHY GEO)\n/GROUPBY S /SUMMARIZE {summary}\n"
@@ -460,16 +462,133 @@ def delimited_text_hierarchies(work):
               tail.format(summary="MAXIMUM m"),
               "not built: hierarchy dimensions of delimited fields of records of two or four "
               "bytes a character"),
-             ("delimited summary of a delimited hierarchy",
+             ("delimited maximum of a delimited hierarchy",
               "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
               "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER\n" + GEO_HIERARCHY +
-              tail.format(summary="TOTAL amt"),
+              tail.format(summary="MAXIMUM amt"),
               "not built: hierarchy dimensions over inputs or summaries that the hash table does "
               "not fold")]
     for what, task, stop in stops:
         status, ids, text = run(work, task, {"LC_ALL": "C.UTF-8"})
         if status != 2 or stop not in text:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+
+
+def delimited_totals(work):
+    """Totals and averages of delimited amounts in front of the dimensions, folded by the tables
+    that expand hierarchies and by those of several paths read once from a named pipe: amounts
+    spelled with leading blanks, signs, fractions and quotes, whose totals grow wider than any
+    record's amount and so move the dimensions behind them as the records go out. Each grouping
+    set against python's Decimal (an average to the places it is written with); the paths read
+    once equal, line for line, the same task over a file, which the sort folds."""
+    rng = random.Random(5405)
+    cities = ["par", "par  ", '"par"', "lyon", "berlin", "nyc", "sf", "rio", "zz", "Paris"]
+    groups = collections.defaultdict(lambda: [Decimal(0), 0, Decimal(0)])
+    lines = []
+    for _ in range(200000):
+        whole = rng.randrange(10 ** rng.randrange(1, 8))
+        spelled = rng.choice([f"{whole}", f"  {whole % 100}", f"-{whole % 1000}",
+                              f"{whole / 100:.2f}", f'"{whole % 1000}"', f"{whole % 10}.5"])
+        amt = Decimal(spelled.strip().strip('"'))
+        qty = rng.randrange(50)
+        city = rng.choice(cities)
+        x = "".join(rng.choice("abcdefgh") for _ in range(rng.randrange(1, 4)))
+        g = groups[(city.strip('"').rstrip(), x)]
+        g[0] += amt
+        g[1] += 1
+        g[2] += qty
+        lines.append(f"{spelled},{city},{x},{qty:2d}\n")
+    source = "".join(lines).encode()
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(source)
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    fields = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+              "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER, "
+              "qty 4: - 4: EN\n" + GEO_HIERARCHY)
+    orphans = " ORPHANVALUES GEO INCLUDE NOWARN"
+    spill = "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"
+    serial = {"VARNHOLT_MAXIMUM_PROCESSES": "0"}
+    # (case, memory, dimensions, orphans, summary, sets over (city, x), environment)
+    cases = [("delimited totals rollup", "", "ROLLUP (city HIERARCHY GEO, x)", orphans,
+              "TOTAL amt, TOTAL qty", [{0, 1}, {0}, set()], {}),
+             ("delimited totals rollup serial", "", "ROLLUP (city HIERARCHY GEO, x)", orphans,
+              "TOTAL amt, TOTAL qty", [{0, 1}, {0}, set()], serial),
+             ("delimited averages subcube", "", "SUBCUBE (city HIERARCHY GEO, x)",
+              " ORPHANVALUES GEO OMIT NOWARN", "AVERAGE amt, TOTAL qty", [{0, 1}], {}),
+             ("delimited totals cube spilled", spill, "CUBE (x, city HIERARCHY GEO)", orphans,
+              "TOTAL amt, AVERAGE qty", [{0, 1}, {0}, {1}, set()], {}),
+             ("delimited totals cube from a pipe", "", "CUBE (x, city)", "",
+              "TOTAL amt, AVERAGE qty", [{0, 1}, {0}, {1}, set()], {})]
+    for what, memory, dimensions, orphan, summary, sets, env in cases:
+        task = (fields + memory + f"/DIMENSIONSET S {dimensions} "
+                f"ALLVALUELABELS city 'ALL' x '*'{orphan}\n"
+                f"/GROUPBY S /SUMMARIZE {summary}\n/OUTFILE out.txt OVERWRITE\n")
+        if "pipe" in what:
+            status, ids, text = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo,
+                                        source, env)
+        else:
+            status, ids, text = run(work, task, env)
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in text) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        hierarchy = "HIERARCHY" in dimensions
+        kept_groups = {k: v for k, v in groups.items()
+                       if "OMIT" not in orphan or city_levels(k[0]) != ["orphan"]}
+        want = collections.Counter()
+        values = {}  # by grouping set and key: the totals and count
+        for kept in sets:
+            folded = collections.defaultdict(lambda: [Decimal(0), 0, Decimal(0)])
+            for (city, x), (amt, count, qty) in kept_groups.items():
+                cities_of = (city_levels(city) if hierarchy else [city]) if 0 in kept else [None]
+                for c in cities_of:
+                    g = folded[(c, x if 1 in kept else None)]
+                    g[0] += amt
+                    g[1] += count
+                    g[2] += qty
+            for key, g in folded.items():
+                want[key] += 1
+                values[key] = g
+        got = collections.Counter()
+        wrong = []
+        with open(os.path.join(work, "out.txt"), newline="") as f:
+            data = f.read()
+        for row in csv.reader(data.splitlines(), quotechar='"'):
+            amt, city, x, qty = (v.strip() for v in row)
+            city = city.rstrip()
+            if city == "ALL":
+                city = None
+            elif hierarchy and city_levels(city) == ["orphan"] and city not in GEO_PARENTS.values():
+                city = "orphan"
+            key = (city, None if x == "*" else x)
+            got[key] += 1
+            g = values.get(key)
+            if g is None:
+                continue
+            averaged = ("AVERAGE amt" in summary, "AVERAGE qty" in summary)
+            for text, total, is_average in ((amt, g[0], averaged[0]), (qty, g[2], averaged[1])):
+                value = Decimal(text)
+                if not is_average:
+                    if value != total:
+                        wrong.append(f"{key}: {text} for a total of {total}")
+                    continue
+                places = -value.as_tuple().exponent
+                if abs(value - total / g[1]) > Decimal(1).scaleb(-places) / 2:
+                    wrong.append(f"{key}: {text} for an average of {total / g[1]}")
+        if wrong:
+            fail(what, f"{len(wrong)} values wrong: {wrong[:3]}")
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        if "pipe" in what:
+            # The same task over the file is folded by the sort, path by path.
+            status, ids, text = run(work, task, env)
+            with open(os.path.join(work, "out.txt"), newline="") as f:
+                sorted_run = f.read()
+            if status != 0 or ids or sorted(sorted_run.splitlines()) != sorted(data.splitlines()):
+                fail(what, f"the sort's records differ (status {status}, {ids})")
 
 
 # Range ends with more fraction digits than a field in cents holds.
@@ -527,7 +646,7 @@ def range_ends_past_the_field(work):
 
 def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
-              delimited_text_hierarchies, range_ends_past_the_field)
+              delimited_text_hierarchies, delimited_totals, range_ends_past_the_field)
     failed = 0
     for check in checks:
         before = len(failures)
