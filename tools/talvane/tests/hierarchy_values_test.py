@@ -601,7 +601,8 @@ def range_ends_past_the_field(work):
     lies in a range exactly when it lies between the ends as written (HIGH 4.9999999999 keeps
     5.00 out, LOW 0.0000000001 keeps 0.00 out, HIGH 19999999999999999999E-18 keeps 20.00 out,
     HIGH 9.9900000000001 keeps 9.99 in, LOW 1E-12 HIGH 0.00000000001 holds no value), against
-    python's Decimal."""
+    python's Decimal; single values with digits past the field's places (5.0000000001) match no
+    value, 2.5000000000 matches 2.50."""
     rng = random.Random(5404)
     edges = ["-0.01", "0.00", "0.01", "4.99", "5.00", "5.01", "9.99", "10.00", "19.99", "20.00"]
     rows, lines = [], []
@@ -634,6 +635,30 @@ def range_ends_past_the_field(work):
             got[(key, Decimal(int(line[8:])))] += 1
     if got != want:
         fail("range ends past the field", f"{sorted(got - want, key=str)[:3]} unexpected, "
+                                          f"{sorted(want - got, key=str)[:3]} missing")
+    # Single values with digits past the field's places match no value of the field.
+    leaves = ["0.0000000001", "4.9999999999", "5.0000000001", "9.99", "1E1",
+              "19999999999999999999E-18", "2.5000000000"]
+    offspring = ", ".join(f"OFFSPRING {leaf}" for leaf in leaves)
+    status, ids, text = run(work, "/INFILE in.dat FIXED 16\n/FIELDS price 1 EN 8, amt 9 EN 8\n"
+                            f"/HIERARCHY R PARENT 100 {offspring}\n"
+                            "/DIMENSIONSET S SUBCUBE (price HIERARCHY R) "
+                            "ORPHANVALUES R INCLUDE NOWARN\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                            "/OUTFILE out.dat OVERWRITE STREAM LF\n")
+    exact = {Decimal(leaf) for leaf in leaves}
+    if status != 0 or ids:
+        fail("leaves past the field", f"status {status}, {ids}\n{text[-2000:]}")
+    else:
+        want = grouping_sets(rows, [lambda v: [v, Decimal(100)] if v in exact else ["orphan"]],
+                             [{0}])
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat")) as f:
+            for line in f.read().splitlines():
+                v = Decimal(line[:8])
+                key = v if v in exact or v == 100 else "orphan"
+                got[(key, Decimal(int(line[8:])))] += 1
+        if got != want:
+            fail("leaves past the field", f"{sorted(got - want, key=str)[:3]} unexpected, "
                                           f"{sorted(want - got, key=str)[:3]} missing")
     # Ends that round to one place of the field still run backwards as written.
     status, ids, text = run(work, "/INFILE in.dat FIXED 16\n/FIELDS price 1 EN 8, amt 9 EN 8\n"
