@@ -29,6 +29,7 @@
 #include <memory>
 #include <memory_resource>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
@@ -38,6 +39,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsmallutil.h"
 #include "engine/api/vhswitch.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -109,6 +111,7 @@ constexpr int32_t kBucketsAhead = 10;
 constexpr int32_t kEntriesAhead = 5;
 static_assert(kEntriesAhead < kBucketsAhead && kBucketsAhead < kFetchedAhead);
 constexpr int kMsgWorkFileNotMade = 352;  // UCUN
+constexpr int32_t kLongestText = 65535;   // a record's bytes at most
 constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
 constexpr int64_t kEntryHeader = sizeof(HashEntry);
@@ -296,6 +299,22 @@ struct AggregationPathState {
   // The inputs' delimiters the delimited parts are found by (prepare), and whether they enclose.
   const DelimitedScanInfo* scan = nullptr;
   bool enclosed = false;
+  // Records of two or four bytes a character (width, the encoding's blank): a delimited part's
+  // value is matched against the hierarchy's elements as text of the task's characters (narrowed,
+  // by part; toLocal for what is not ASCII), and an element above the leaves goes out as its text
+  // in the records' encoding (fromLocal, made once an element).
+  int32_t width = 1;
+  uint8_t blank[4] = {' '};
+  std::vector<std::vector<unsigned char>> narrowed;
+  struct Converters {
+    UnicodeConverterOfVarnholt* toLocal = nullptr;
+    UnicodeConverterOfVarnholt* fromLocal = nullptr;
+    ~Converters() {
+      if (toLocal != nullptr) toLocal->release();
+      if (fromLocal != nullptr) fromLocal->release();
+    }
+  } converters;
+  std::unordered_map<const unsigned char*, std::string> encodedElements;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -610,6 +629,23 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
   if (span.found == 0) return DelimitedValue{nullptr, length, 0};
   span.start += from;
   vh_delimited_value_span(scan->scanner, data, &span);
+  const int32_t w = h->width;
+  if (w > 1) {
+    // The last pair with the opening character wins.
+    const bool several = part.words[3] > part.words[0];
+    const uint8_t* closing = nullptr;
+    for (int32_t k = 0; span.enclosed != 0 && span.length >= 2 * w && k < scan->pairCount; ++k) {
+      const uint8_t* pair = scan->pairs + 2 * k * w;
+      if (std::memcmp(pair, data + span.start, static_cast<size_t>(w)) == 0) closing = pair + w;
+    }
+    if (closing != nullptr &&
+        (!several || std::memcmp(data + span.start + span.length - w, closing,
+                                 static_cast<size_t>(w)) == 0)) {
+      span.start += w;
+      span.length -= 2 * w;
+    }
+    return DelimitedValue{nullptr, span.start, span.length};
+  }
   if (span.enclosed != 0 && span.length >= 2) {
     const unsigned char first = data[span.start];
     const unsigned char last = data[span.start + span.length - 1];
@@ -649,6 +685,92 @@ int compareBlankPadded(const unsigned char* a, int32_t m, const unsigned char* b
   return 0;
 }
 
+// compareBlankPadded over characters of width bytes, the shorter padded with the blank of
+// their encoding.
+int compareWidePadded(const unsigned char* a, int32_t m, const unsigned char* b, int32_t n,
+                      const uint8_t* blank, int32_t width) {
+  const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
+  if (c != 0) return c;
+  const auto w = static_cast<size_t>(width);
+  for (int32_t i = n; i + width <= m; i += width) {
+    const int d = std::memcmp(a + i, blank, w);
+    if (d != 0) return d;
+  }
+  for (int32_t i = m; i + width <= n; i += width) {
+    const int d = std::memcmp(b + i, blank, w);
+    if (d != 0) return -d;
+  }
+  return 0;
+}
+
+// The length of a delimited value without the blanks behind it.
+int32_t unpaddedLength(const AggregationPathState* h, const unsigned char* at, int32_t length) {
+  if (h->width <= 1) {
+    while (length > 0 && at[length - 1] == ' ') --length;
+    return length;
+  }
+  const auto w = static_cast<size_t>(h->width);
+  while (length >= h->width && std::memcmp(at + length - h->width, h->blank, w) == 0)
+    length -= h->width;
+  return length;
+}
+
+// A delimited value of records of two or four bytes a character as text of the task's
+// characters, for the hierarchy to match (in the part's buffer): ASCII characters byte by byte,
+// others through the converter; a value that has no such text stays as it is (it matches no
+// element).
+const unsigned char* narrowValue(AggregationPathState* h, int32_t p, const unsigned char* at,
+                                 int32_t* length) {
+  const int32_t w = h->width;
+  std::vector<unsigned char>& to = h->narrowed[static_cast<size_t>(p)];
+  const int32_t chars = *length / w;
+  if (static_cast<int32_t>(to.size()) < chars) to.resize(static_cast<size_t>(chars));
+  int32_t low = 0;
+  for (int32_t k = 0; k < w; ++k) {
+    if (h->blank[k] == ' ') low = k;
+  }
+  bool ascii = true;
+  for (int32_t i = 0; i < chars && ascii; ++i) {
+    const unsigned char* c = at + static_cast<ptrdiff_t>(i) * w;
+    for (int32_t k = 0; k < w && ascii; ++k) {
+      if (k == low ? c[k] >= 0x80 : c[k] != 0) ascii = false;
+    }
+    to[static_cast<size_t>(i)] = c[low];
+  }
+  if (ascii) {
+    *length = chars;
+    return to.data();
+  }
+  const char* text = nullptr;
+  int32_t textLength = 0;
+  if (!h->converters.toLocal->tryConvert(reinterpret_cast<const char*>(at), chars * w, &text,
+                                         &textLength))
+    return at;
+  if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
+  std::memcpy(to.data(), text, static_cast<size_t>(textLength));
+  *length = textLength;
+  return to.data();
+}
+
+// The text of a hierarchy element above the leaves as the records' characters: its own text
+// in one-byte records; made once an element in records of two or four bytes a character (a text
+// the encoding cannot hold ends the run with message 2425).
+LabelValue elementText(AggregationPathState* h, const DelimitedValue& v) {
+  if (h->width <= 1) return LabelValue{v.element, v.length};
+  auto found = h->encodedElements.find(v.element);
+  if (found == h->encodedElements.end()) {
+    const char* text = nullptr;
+    int32_t textLength = 0;
+    h->converters.fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length, &text,
+                                     &textLength);
+    found = h->encodedElements
+                .emplace(v.element, std::string(text, static_cast<size_t>(textLength)))
+                .first;
+  }
+  return LabelValue{reinterpret_cast<const unsigned char*>(found->second.data()),
+                    static_cast<int32_t>(found->second.size())};
+}
+
 // Takes the forms of the record's parts that have one, and where its delimited parts' values
 // are, into the record's form area (data: the record's data, length bytes).
 void takeForms(AggregationPathState* h, const unsigned char* data, int32_t length) {
@@ -676,6 +798,7 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     int32_t n = 0;
     const unsigned char* a = delimitedText(formIn(h, part, xForms), x, &m);
     const unsigned char* b = delimitedText(formIn(h, part, yForms), y, &n);
+    if (h->width > 1) return compareWidePadded(a, m, b, n, h->blank, h->width);
     return compareBlankPadded(a, m, b, n);
   }
   if (part.form != nullptr) {
@@ -704,7 +827,7 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     if (part.delimited != 0) {
       // Its bytes without the blanks after them (equal values blank-padded), and their count.
       at = delimitedText(formIn(h, part, h->forms.data()), data, &length);
-      while (length > 0 && at[length - 1] == ' ') --length;
+      length = unpaddedLength(h, at, length);
       x = (x ^ static_cast<uint32_t>(length) ^ 0x40000U) * 0x100000001B3ULL;
     } else if (part.form != nullptr) {
       const unsigned char* form = formIn(h, part, h->forms.data());
@@ -890,7 +1013,9 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     value.bytes = r + part.offset;
     value.length = part.length;
     if (part.delimited != 0) {
-      value.bytes = delimitedText(formIn(h, part, h->recordForms.data()), r, &value.length);
+      const unsigned char* text = delimitedText(formIn(h, part, h->recordForms.data()), r,
+                                                &value.length);
+      value.bytes = h->width > 1 ? narrowValue(h, p, text, &value.length) : text;
     } else if (part.form != nullptr) {
       // Bytes that are no value of the field match no leaf.
       const unsigned char* form = formIn(h, part, h->recordForms.data());
@@ -1283,7 +1408,7 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(label.part)];
       if (part.delimited != 0) {
         const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
-        if (v.element != nullptr) row[label.slot] = LabelValue{v.element, v.length};
+        if (v.element != nullptr) row[label.slot] = elementText(h, v);
         continue;
       }
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
@@ -1614,15 +1739,30 @@ void prepareDelimited(AggregationPathState* h) {
   if (scan == nullptr || scan->scanner == nullptr)
     vh_raise_not_built("not built: hierarchy dimensions of delimited fields of inputs without "
                        "delimiters");
-  if (scan->width > 1)
-    vh_raise_not_built("not built: hierarchy dimensions of delimited fields of records of two or "
-                       "four bytes a character");
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control != nullptr && control->sourcesDelimitedApart != 0)
     vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources whose "
                        "delimiters differ");
   h->scan = scan;
   h->enclosed = scan->scanner->enclosedScanner() != nullptr;
+  if (scan->width <= 1) return;
+  // Offsets inside the fields count characters.
+  const int32_t w = scan->width;
+  h->width = w;
+  std::memcpy(h->blank, scan->blank, sizeof h->blank);
+  for (KeyPartDescriptor& part : h->parts) {
+    if (part.delimited == 0) continue;
+    part.words[1] *= w;
+    if (part.words[4] >= 0) part.words[4] = (part.words[4] + 1) * w - 1;
+  }
+  h->narrowed.resize(h->parts.size());
+  const auto encoding = static_cast<EncodingEnum>(scan->encoding);
+  h->converters.toLocal = unicode_converter_new();
+  h->converters.toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText, false,
+                                          0, false);
+  h->converters.fromLocal = unicode_converter_new();
+  h->converters.fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0, kLongestText,
+                                            false, 0, false);
 }
 
 // Prepares a table for the run: the fold, with the run's summary geometry, and the buckets.

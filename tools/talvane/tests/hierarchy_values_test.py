@@ -450,19 +450,11 @@ def delimited_text_hierarchies(work):
         for kept, keys in order.items():
             if keys != sorted(keys):
                 fail(what, f"grouping set {kept} not in key order")
-    # What still stops: records of two bytes a character; a maximum of a field found by
-    # delimiters, whose value may be as long as a record.
-    with open(os.path.join(work, "wide.txt"), "wb") as f:
-        f.write("ab,par,x\nab,zz,y\n".encode("utf-16-le"))
+    # What still stops: a maximum of a field found by delimiters, whose value may be as long as
+    # a record.
     tail = ("/DIMENSIONSET S SUBCUBE (city HIERARCHY GEO)\n/GROUPBY S /SUMMARIZE {summary}\n"
             "/OUTFILE out.txt OVERWRITE\n")
-    stops = [("wide delimited hierarchy",
-              "/INFILE wide.txt STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16LE\n"
-              "/FIELDS m 1 CHARACTER 4, city 2: - 2: CHARACTER\n" + GEO_HIERARCHY +
-              tail.format(summary="MAXIMUM m"),
-              "not built: hierarchy dimensions of delimited fields of records of two or four "
-              "bytes a character"),
-             ("delimited maximum of a delimited hierarchy",
+    stops = [("delimited maximum of a delimited hierarchy",
               "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
               "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER\n" + GEO_HIERARCHY +
               tail.format(summary="MAXIMUM amt"),
@@ -472,6 +464,83 @@ def delimited_text_hierarchies(work):
         status, ids, text = run(work, task, {"LC_ALL": "C.UTF-8"})
         if status != 2 or stop not in text:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+
+
+# Cities under countries in records of two or four bytes a character; one city is not ASCII.
+WIDE_PARENTS = {"par": "fr", "lyon": "fr", "berlin": "de", "zürich": "ch", "fr": "eu",
+                "de": "eu", "ch": "eu"}
+WIDE_HIERARCHY = (
+    "/HIERARCHY W PARENT 'eu' OFFSPRING 'fr', OFFSPRING 'de', OFFSPRING 'ch' "
+    "PARENT 'fr' OFFSPRING 'par', OFFSPRING 'lyon' PARENT 'de' OFFSPRING 'berlin' "
+    "PARENT 'ch' OFFSPRING 'zürich'\n")
+
+
+def wide_city_levels(city):
+    if city not in ("par", "lyon", "berlin", "zürich"):
+        return ["orphan"]
+    levels = [city]
+    while levels[-1] in WIDE_PARENTS:
+        levels.append(WIDE_PARENTS[levels[-1]])
+    return levels
+
+
+def wide_delimited_hierarchies(work):
+    """A delimited text field of records in UTF-16 and UTF-32 of either byte order as a
+    hierarchy dimension: its values matched against the hierarchy's elements as the characters
+    they spell ("zürich" among them; "par", "par  " and a quoted "par" one leaf, " par" and
+    "Zürich" orphans), each element above the leaves written in the records' encoding, the
+    delimited amounts in front folded; a ROLLUP in each encoding and a CUBE spilled to a work
+    file, against a GROUP BY in python."""
+    rng = random.Random(5406)
+    spellings = ["par", "par  ", '"par"', "lyon", "zürich", '"zürich "', "berlin", "zz",
+                 "Zürich", " par", ""]
+    folded = collections.defaultdict(Decimal)
+    lines = []
+    for _ in range(40000):
+        city = rng.choice(spellings)
+        x = f"x{rng.randrange(3000)}"
+        amt = rng.choice([rng.randrange(10), rng.randrange(100000)])
+        folded[(city.strip('"').rstrip(), x)] += amt
+        lines.append(f"{amt},{city},{x}\n")
+    text = "".join(lines)
+    rows = list(folded.items())
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    cases = [("wide rollup " + e, e, "", "ROLLUP (city HIERARCHY W, x)", [{0, 1}, {0}, set()])
+             for e in ("UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE")]
+    cases.append(("wide cube spilled", "UTF-16BE", spill, "CUBE (x, city HIERARCHY W)",
+                  [{0, 1}, {0}, {1}, set()]))
+    for what, encoding, memory, dimensions, sets in cases:
+        codec = encoding.lower().replace("le", "-le").replace("be", "-be")
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(text.encode(codec))
+        task = (f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                f"ENCODING {encoding}\n"
+                "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n" +
+                WIDE_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
+                "ALLVALUELABELS city 'ALL' x '*' ORPHANVALUES W INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        want = grouping_sets(rows, [wide_city_levels, lambda x: [x]], sets)
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode(codec)
+        for amt, city, x in csv.reader(data.splitlines(), quotechar='"'):
+            city = city.rstrip()
+            if city == "ALL":
+                key = None
+            elif city in WIDE_PARENTS.values() or wide_city_levels(city) != ["orphan"]:
+                key = city
+            else:
+                key = "orphan"
+            got[(key, None if x == "*" else x, Decimal(amt.strip()))] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
 
 
 def delimited_totals(work):
@@ -671,7 +740,8 @@ def range_ends_past_the_field(work):
 
 def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
-              delimited_text_hierarchies, delimited_totals, range_ends_past_the_field)
+              delimited_text_hierarchies, delimited_totals, wide_delimited_hierarchies,
+              range_ends_past_the_field)
     failed = 0
     for check in checks:
         before = len(failures)
