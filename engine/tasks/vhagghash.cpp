@@ -201,11 +201,14 @@ struct KeyPartDescriptor {
 // Where the value of a delimited part of an entry or of the record being folded is: bytes of
 // its record's data (element none; start, length), or the text of the hierarchy element that
 // stands for it (element, length), which lives as long as the run's trees. The record keeps its
-// own value; the path's output writes an element's text as the dimension's label.
+// own value; the path's output writes an element's text as the dimension's label. An enclosed
+// value of one field that holds its closing character doubled (closing, else -1) compares as the
+// sort compares it, each doubled closing character as one.
 struct DelimitedValue {
   const unsigned char* element;
   int32_t start;
   int32_t length;
+  int32_t closing = -1;
 };
 
 // The layout of an entry of the table: its header (AggregationHashEntry); with hierarchy
@@ -653,9 +656,47 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
     if (scan->opens[first] != 0 && (!several || last == scan->closing[first])) {
       span.start += 1;
       span.length -= 2;
+      const unsigned char closing = scan->closing[first];
+      if (!several && span.length > 0 &&
+          std::memchr(data + span.start, closing, static_cast<size_t>(span.length)) != nullptr)
+        return DelimitedValue{nullptr, span.start, span.length, closing};
     }
   }
   return DelimitedValue{nullptr, span.start, span.length};
+}
+
+// The next byte of a value whose closing character is doubled inside it (a doubled one is one
+// byte), -1 at its end.
+inline int nextUndoubled(const unsigned char* text, int32_t length, int closing, int32_t* at) {
+  if (*at >= length) return -1;
+  const int byte = text[*at];
+  *at += byte == closing && *at + 1 < length && text[*at + 1] == byte ? 2 : 1;
+  return byte;
+}
+
+// compareBlankPadded of values read by nextUndoubled (closing -1: as they stand).
+int compareUndoubled(const unsigned char* a, int32_t m, int ca, const unsigned char* b, int32_t n,
+                     int cb) {
+  int32_t i = 0;
+  int32_t j = 0;
+  for (;;) {
+    int x = nextUndoubled(a, m, ca, &i);
+    int y = nextUndoubled(b, n, cb, &j);
+    if (x < 0 && y < 0) return 0;
+    if (x < 0) x = ' ';
+    if (y < 0) y = ' ';
+    if (x != y) return x < y ? -1 : 1;
+  }
+}
+
+// A value read by nextUndoubled into to (as long as the value at least): its length.
+int32_t undoubled(const unsigned char* text, int32_t length, int closing, unsigned char* to) {
+  int32_t at = 0;
+  int32_t n = 0;
+  for (int byte = nextUndoubled(text, length, closing, &at); byte >= 0;
+       byte = nextUndoubled(text, length, closing, &at))
+    to[n++] = static_cast<unsigned char>(byte);
+  return n;
 }
 
 inline DelimitedValue slotOf(const unsigned char* at) {
@@ -799,6 +840,9 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     const unsigned char* a = delimitedText(formIn(h, part, xForms), x, &m);
     const unsigned char* b = delimitedText(formIn(h, part, yForms), y, &n);
     if (h->width > 1) return compareWidePadded(a, m, b, n, h->blank, h->width);
+    const int ca = slotOf(formIn(h, part, xForms)).closing;
+    const int cb = slotOf(formIn(h, part, yForms)).closing;
+    if (ca >= 0 || cb >= 0) return compareUndoubled(a, m, ca, b, n, cb);
     return compareBlankPadded(a, m, b, n);
   }
   if (part.form != nullptr) {
@@ -827,6 +871,24 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     if (part.delimited != 0) {
       // Its bytes without the blanks after them (equal values blank-padded), and their count.
       at = delimitedText(formIn(h, part, h->forms.data()), data, &length);
+      const int closing = slotOf(formIn(h, part, h->forms.data())).closing;
+      if (closing >= 0) {
+        // Its bytes read as one, without the blanks after them.
+        int32_t n = 0;
+        int32_t kept = 0;
+        int32_t i = 0;
+        for (int b = nextUndoubled(at, length, closing, &i); b >= 0;
+             b = nextUndoubled(at, length, closing, &i)) {
+          ++n;
+          if (b != ' ') kept = n;
+        }
+        x = (x ^ static_cast<uint32_t>(kept) ^ 0x40000U) * 0x100000001B3ULL;
+        i = 0;
+        for (int32_t k = 0; k < kept; ++k)
+          x = (x ^ static_cast<unsigned>(nextUndoubled(at, length, closing, &i))) *
+              0x100000001B3ULL;
+        continue;
+      }
       length = unpaddedLength(h, at, length);
       x = (x ^ static_cast<uint32_t>(length) ^ 0x40000U) * 0x100000001B3ULL;
     } else if (part.form != nullptr) {
@@ -1015,7 +1077,19 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     if (part.delimited != 0) {
       const unsigned char* text = delimitedText(formIn(h, part, h->recordForms.data()), r,
                                                 &value.length);
-      value.bytes = h->width > 1 ? narrowValue(h, p, text, &value.length) : text;
+      const int closing = slotOf(formIn(h, part, h->recordForms.data())).closing;
+      if (h->width > 1) {
+        value.bytes = narrowValue(h, p, text, &value.length);
+      } else if (closing >= 0) {
+        // Matched as the text it stands for.
+        std::vector<unsigned char>& to = h->narrowed[static_cast<size_t>(p)];
+        if (static_cast<int32_t>(to.size()) < value.length)
+          to.resize(static_cast<size_t>(value.length));
+        value.length = undoubled(text, value.length, closing, to.data());
+        value.bytes = to.data();
+      } else {
+        value.bytes = text;
+      }
     } else if (part.form != nullptr) {
       // Bytes that are no value of the field match no leaf.
       const unsigned char* form = formIn(h, part, h->recordForms.data());
@@ -1745,6 +1819,7 @@ void prepareDelimited(AggregationPathState* h) {
                        "delimiters differ");
   h->scan = scan;
   h->enclosed = scan->scanner->enclosedScanner() != nullptr;
+  h->narrowed.resize(h->parts.size());
   if (scan->width <= 1) return;
   // Offsets inside the fields count characters.
   const int32_t w = scan->width;
@@ -1755,7 +1830,6 @@ void prepareDelimited(AggregationPathState* h) {
     part.words[1] *= w;
     if (part.words[4] >= 0) part.words[4] = (part.words[4] + 1) * w - 1;
   }
-  h->narrowed.resize(h->parts.size());
   const auto encoding = static_cast<EncodingEnum>(scan->encoding);
   h->converters.toLocal = unicode_converter_new();
   h->converters.toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText, false,

@@ -543,6 +543,60 @@ def wide_delimited_hierarchies(work):
                        f"{sorted(want - got, key=str)[:3]} missing")
 
 
+def doubled_quotes(work):
+    """Quoted values holding their quote doubled match and group as the text they stand for, as
+    the sort compares them (a quoted a, two quotes, b is the leaf a"b, as a"b unquoted is, with
+    blanks behind it as well; a quoted a, two quotes, b, two quotes is an orphan); a ROLLUP with a dimension behind,
+    and a SUBCUBE spilled to a work file, against a GROUP BY in python (csv reads the output's
+    doubled quotes)."""
+    rng = random.Random(5407)
+    spellings = ['"a""b"', '"a""b  "', 'a"b', 'a"b  ', '"a""b"""', '"a"""', '"""a"', "c",
+                 '"c"', '"c "', "zz", '"""b"""', '"a""""b"']
+    stands_for = {t: next(csv.reader([t]))[0].rstrip() for t in spellings}
+    parents = {'a"b': "top", "c": "top", '"b"': "top"}
+    folded = collections.defaultdict(Decimal)
+    lines = []
+    for _ in range(20000):
+        v = rng.choice(spellings)
+        x = f"x{rng.randrange(2000)}"
+        amt = rng.randrange(1000)
+        folded[(stands_for[v], x)] += amt
+        lines.append(f"{amt},{v},{x}\n")
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(lines))
+    rows = list(folded.items())
+
+    def levels(v):
+        return [v, parents[v]] if v in parents else ["orphan"]
+    for what, memory, dimensions, sets in (
+            ("doubled quotes rollup", "", "ROLLUP (v HIERARCHY Q, x)", [{0, 1}, {0}, set()]),
+            ("doubled quotes spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n",
+             "SUBCUBE (v HIERARCHY Q, x)", [{0, 1}])):
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+                "/FIELDS amt 1: - 1: EN, v 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n"
+                "/HIERARCHY Q PARENT 'top' OFFSPRING 'a\"b', OFFSPRING 'c', OFFSPRING '\"b\"'\n" +
+                memory + f"/DIMENSIONSET S {dimensions} ALLVALUELABELS v 'ALL' x '*' "
+                "ORPHANVALUES Q INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task)
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        want = grouping_sets(rows, [levels, lambda x: [x]], sets)
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt"), newline="") as f:
+            data = f.read()
+        for amt, v, x in csv.reader(data.splitlines()):
+            v = v.rstrip()
+            key = None if v == "ALL" else v if v in parents or v == "top" else "orphan"
+            got[(key, None if x == "*" else x, Decimal(amt.strip()))] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+
+
 def delimited_totals(work):
     """Totals and averages of delimited amounts in front of the dimensions, folded by the tables
     that expand hierarchies and by those of several paths read once from a named pipe: amounts
@@ -740,8 +794,8 @@ def range_ends_past_the_field(work):
 
 def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
-              delimited_text_hierarchies, delimited_totals, wide_delimited_hierarchies,
-              range_ends_past_the_field)
+              delimited_text_hierarchies, doubled_quotes, delimited_totals,
+              wide_delimited_hierarchies, range_ends_past_the_field)
     failed = 0
     for check in checks:
         before = len(failures)
