@@ -546,9 +546,9 @@ def wide_delimited_hierarchies(work):
 def doubled_quotes(work):
     """Quoted values holding their quote doubled match and group as the text they stand for, as
     the sort compares them (a quoted a, two quotes, b is the leaf a"b, as a"b unquoted is, with
-    blanks behind it as well; a quoted a, two quotes, b, two quotes is an orphan); a ROLLUP with a dimension behind,
-    and a SUBCUBE spilled to a work file, against a GROUP BY in python (csv reads the output's
-    doubled quotes)."""
+    blanks behind it as well; a quoted a, two quotes, b, two quotes is an orphan); a ROLLUP with
+    a dimension behind, and a SUBCUBE spilled to a work file, against a GROUP BY in python (csv
+    reads the output's doubled quotes)."""
     rng = random.Random(5407)
     spellings = ['"a""b"', '"a""b  "', 'a"b', 'a"b  ', '"a""b"""', '"a"""', '"""a"', "c",
                  '"c"', '"c "', "zz", '"""b"""', '"a""""b"']
