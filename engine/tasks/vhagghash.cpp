@@ -29,6 +29,7 @@
 #include <memory>
 #include <memory_resource>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
@@ -38,6 +39,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsmallutil.h"
 #include "engine/api/vhswitch.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -109,6 +111,7 @@ constexpr int32_t kBucketsAhead = 10;
 constexpr int32_t kEntriesAhead = 5;
 static_assert(kEntriesAhead < kBucketsAhead && kBucketsAhead < kFetchedAhead);
 constexpr int kMsgWorkFileNotMade = 352;  // UCUN
+constexpr int32_t kLongestText = 65535;   // a record's bytes at most
 constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
 constexpr int64_t kEntryHeader = sizeof(HashEntry);
@@ -198,20 +201,25 @@ struct KeyPartDescriptor {
 // Where the value of a delimited part of an entry or of the record being folded is: bytes of
 // its record's data (element none; start, length), or the text of the hierarchy element that
 // stands for it (element, length), which lives as long as the run's trees. The record keeps its
-// own value; the path's output writes an element's text as the dimension's label.
+// own value; the path's output writes an element's text as the dimension's label. An enclosed
+// value of one field that holds its closing character doubled (closing, else -1) compares as the
+// sort compares it, each doubled closing character as one.
 struct DelimitedValue {
   const unsigned char* element;
   int32_t start;
   int32_t length;
+  int32_t closing = -1;
 };
 
 // The layout of an entry of the table: its header (AggregationHashEntry); with hierarchy
 // dimensions their level numbers, 2 bytes a part in key order (hierarchyArea, hierarchyLength
 // bytes, rounded up to 8); with averages the group's counts and sums (extensionBound bytes from
-// extensionAt); with binary totals 8 bytes each from totalsAt; then the stored record, from
-// header on. A record needs keyEnd bytes to hold every dimension. With hierarchies the
-// comparison forms of the parts that have one follow the level numbers (formArea, formLength
-// bytes, rounded up to 8).
+// extensionAt; with a summary whose values are held, only written as the entry leaves); with
+// binary totals 8 bytes each from totalsAt; with totals of fields without a fixed place the
+// group's held values (heldBound bytes from heldAt, engine/tasks/vhsum.h: the record stays as
+// it was read); then the stored record, from header on. A record needs keyEnd bytes to hold
+// every dimension. With hierarchies the comparison forms of the parts that have one follow the
+// level numbers (formArea, formLength bytes, rounded up to 8).
 struct AggregationRecordLayout {
   int32_t keyEnd;
   int32_t header;
@@ -222,6 +230,8 @@ struct AggregationRecordLayout {
   int32_t extensionAt;
   int32_t extensionBound;
   int32_t totalsAt;
+  int32_t heldAt;
+  int32_t heldBound;
 };
 
 // The hash table of a path: its open buckets and its entry area, cut from chunks of the
@@ -292,6 +302,22 @@ struct AggregationPathState {
   // The inputs' delimiters the delimited parts are found by (prepare), and whether they enclose.
   const DelimitedScanInfo* scan = nullptr;
   bool enclosed = false;
+  // Records of two or four bytes a character (width, the encoding's blank): a delimited part's
+  // value is matched against the hierarchy's elements as text of the task's characters (narrowed,
+  // by part; toLocal for what is not ASCII), and an element above the leaves goes out as its text
+  // in the records' encoding (fromLocal, made once an element).
+  int32_t width = 1;
+  uint8_t blank[4] = {' '};
+  std::vector<std::vector<unsigned char>> narrowed;
+  struct Converters {
+    UnicodeConverterOfVarnholt* toLocal = nullptr;
+    UnicodeConverterOfVarnholt* fromLocal = nullptr;
+    ~Converters() {
+      if (toLocal != nullptr) toLocal->release();
+      if (fromLocal != nullptr) fromLocal->release();
+    }
+  } converters;
+  std::unordered_map<const unsigned char*, std::string> encodedElements;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -427,6 +453,11 @@ unsigned char* extensionOf(const AggregationPathState* h, const HashEntry* e) {
   return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->layout.extensionAt;
 }
 
+// The group's held values of a table whose summary has fields without a fixed place.
+unsigned char* heldOf(const AggregationPathState* h, const HashEntry* e) {
+  return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->layout.heldAt;
+}
+
 static_assert(kSequenceBytes == sizeof(uint64_t));
 
 // The input sequence number of the entry's stored record (its prefix's first bytes, high first).
@@ -546,6 +577,12 @@ int foldEntry(AggregationPathState* h, HashEntry* e, unsigned char* r) {
 bool foldIntoFound(AggregationPathState* h, HashEntry* found, unsigned char* r, int32_t* refused) {
   *refused = 0;
   if (found == nullptr) return false;
+  if (h->layout.heldBound != 0) {
+    const int folded = vhsum_fold_held(h->fold, heldOf(h, found), recordOf(h, found), r);
+    if (folded == 1) return true;
+    *refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
+    return false;
+  }
   if (found->totals != kTotalsInText) {
     const int added = foldTotals(h, found, r);
     if (added == 1) return true;
@@ -595,6 +632,23 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
   if (span.found == 0) return DelimitedValue{nullptr, length, 0};
   span.start += from;
   vh_delimited_value_span(scan->scanner, data, &span);
+  const int32_t w = h->width;
+  if (w > 1) {
+    // The last pair with the opening character wins.
+    const bool several = part.words[3] > part.words[0];
+    const uint8_t* closing = nullptr;
+    for (int32_t k = 0; span.enclosed != 0 && span.length >= 2 * w && k < scan->pairCount; ++k) {
+      const uint8_t* pair = scan->pairs + 2 * k * w;
+      if (std::memcmp(pair, data + span.start, static_cast<size_t>(w)) == 0) closing = pair + w;
+    }
+    if (closing != nullptr &&
+        (!several || std::memcmp(data + span.start + span.length - w, closing,
+                                 static_cast<size_t>(w)) == 0)) {
+      span.start += w;
+      span.length -= 2 * w;
+    }
+    return DelimitedValue{nullptr, span.start, span.length};
+  }
   if (span.enclosed != 0 && span.length >= 2) {
     const unsigned char first = data[span.start];
     const unsigned char last = data[span.start + span.length - 1];
@@ -602,9 +656,47 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
     if (scan->opens[first] != 0 && (!several || last == scan->closing[first])) {
       span.start += 1;
       span.length -= 2;
+      const unsigned char closing = scan->closing[first];
+      if (!several && span.length > 0 &&
+          std::memchr(data + span.start, closing, static_cast<size_t>(span.length)) != nullptr)
+        return DelimitedValue{nullptr, span.start, span.length, closing};
     }
   }
   return DelimitedValue{nullptr, span.start, span.length};
+}
+
+// The next byte of a value whose closing character is doubled inside it (a doubled one is one
+// byte), -1 at its end.
+inline int nextUndoubled(const unsigned char* text, int32_t length, int closing, int32_t* at) {
+  if (*at >= length) return -1;
+  const int byte = text[*at];
+  *at += byte == closing && *at + 1 < length && text[*at + 1] == byte ? 2 : 1;
+  return byte;
+}
+
+// compareBlankPadded of values read by nextUndoubled (closing -1: as they stand).
+int compareUndoubled(const unsigned char* a, int32_t m, int ca, const unsigned char* b, int32_t n,
+                     int cb) {
+  int32_t i = 0;
+  int32_t j = 0;
+  for (;;) {
+    int x = nextUndoubled(a, m, ca, &i);
+    int y = nextUndoubled(b, n, cb, &j);
+    if (x < 0 && y < 0) return 0;
+    if (x < 0) x = ' ';
+    if (y < 0) y = ' ';
+    if (x != y) return x < y ? -1 : 1;
+  }
+}
+
+// A value read by nextUndoubled into to (as long as the value at least): its length.
+int32_t undoubled(const unsigned char* text, int32_t length, int closing, unsigned char* to) {
+  int32_t at = 0;
+  int32_t n = 0;
+  for (int byte = nextUndoubled(text, length, closing, &at); byte >= 0;
+       byte = nextUndoubled(text, length, closing, &at))
+    to[n++] = static_cast<unsigned char>(byte);
+  return n;
 }
 
 inline DelimitedValue slotOf(const unsigned char* at) {
@@ -634,6 +726,92 @@ int compareBlankPadded(const unsigned char* a, int32_t m, const unsigned char* b
   return 0;
 }
 
+// compareBlankPadded over characters of width bytes, the shorter padded with the blank of
+// their encoding.
+int compareWidePadded(const unsigned char* a, int32_t m, const unsigned char* b, int32_t n,
+                      const uint8_t* blank, int32_t width) {
+  const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
+  if (c != 0) return c;
+  const auto w = static_cast<size_t>(width);
+  for (int32_t i = n; i + width <= m; i += width) {
+    const int d = std::memcmp(a + i, blank, w);
+    if (d != 0) return d;
+  }
+  for (int32_t i = m; i + width <= n; i += width) {
+    const int d = std::memcmp(b + i, blank, w);
+    if (d != 0) return -d;
+  }
+  return 0;
+}
+
+// The length of a delimited value without the blanks behind it.
+int32_t unpaddedLength(const AggregationPathState* h, const unsigned char* at, int32_t length) {
+  if (h->width <= 1) {
+    while (length > 0 && at[length - 1] == ' ') --length;
+    return length;
+  }
+  const auto w = static_cast<size_t>(h->width);
+  while (length >= h->width && std::memcmp(at + length - h->width, h->blank, w) == 0)
+    length -= h->width;
+  return length;
+}
+
+// A delimited value of records of two or four bytes a character as text of the task's
+// characters, for the hierarchy to match (in the part's buffer): ASCII characters byte by byte,
+// others through the converter; a value that has no such text stays as it is (it matches no
+// element).
+const unsigned char* narrowValue(AggregationPathState* h, int32_t p, const unsigned char* at,
+                                 int32_t* length) {
+  const int32_t w = h->width;
+  std::vector<unsigned char>& to = h->narrowed[static_cast<size_t>(p)];
+  const int32_t chars = *length / w;
+  if (static_cast<int32_t>(to.size()) < chars) to.resize(static_cast<size_t>(chars));
+  int32_t low = 0;
+  for (int32_t k = 0; k < w; ++k) {
+    if (h->blank[k] == ' ') low = k;
+  }
+  bool ascii = true;
+  for (int32_t i = 0; i < chars && ascii; ++i) {
+    const unsigned char* c = at + static_cast<ptrdiff_t>(i) * w;
+    for (int32_t k = 0; k < w && ascii; ++k) {
+      if (k == low ? c[k] >= 0x80 : c[k] != 0) ascii = false;
+    }
+    to[static_cast<size_t>(i)] = c[low];
+  }
+  if (ascii) {
+    *length = chars;
+    return to.data();
+  }
+  const char* text = nullptr;
+  int32_t textLength = 0;
+  if (!h->converters.toLocal->tryConvert(reinterpret_cast<const char*>(at), chars * w, &text,
+                                         &textLength))
+    return at;
+  if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
+  std::memcpy(to.data(), text, static_cast<size_t>(textLength));
+  *length = textLength;
+  return to.data();
+}
+
+// The text of a hierarchy element above the leaves as the records' characters: its own text
+// in one-byte records; made once an element in records of two or four bytes a character (a text
+// the encoding cannot hold ends the run with message 2425).
+LabelValue elementText(AggregationPathState* h, const DelimitedValue& v) {
+  if (h->width <= 1) return LabelValue{v.element, v.length};
+  auto found = h->encodedElements.find(v.element);
+  if (found == h->encodedElements.end()) {
+    const char* text = nullptr;
+    int32_t textLength = 0;
+    h->converters.fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length, &text,
+                                     &textLength);
+    found = h->encodedElements
+                .emplace(v.element, std::string(text, static_cast<size_t>(textLength)))
+                .first;
+  }
+  return LabelValue{reinterpret_cast<const unsigned char*>(found->second.data()),
+                    static_cast<int32_t>(found->second.size())};
+}
+
 // Takes the forms of the record's parts that have one, and where its delimited parts' values
 // are, into the record's form area (data: the record's data, length bytes).
 void takeForms(AggregationPathState* h, const unsigned char* data, int32_t length) {
@@ -661,6 +839,10 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     int32_t n = 0;
     const unsigned char* a = delimitedText(formIn(h, part, xForms), x, &m);
     const unsigned char* b = delimitedText(formIn(h, part, yForms), y, &n);
+    if (h->width > 1) return compareWidePadded(a, m, b, n, h->blank, h->width);
+    const int ca = slotOf(formIn(h, part, xForms)).closing;
+    const int cb = slotOf(formIn(h, part, yForms)).closing;
+    if (ca >= 0 || cb >= 0) return compareUndoubled(a, m, ca, b, n, cb);
     return compareBlankPadded(a, m, b, n);
   }
   if (part.form != nullptr) {
@@ -689,7 +871,25 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     if (part.delimited != 0) {
       // Its bytes without the blanks after them (equal values blank-padded), and their count.
       at = delimitedText(formIn(h, part, h->forms.data()), data, &length);
-      while (length > 0 && at[length - 1] == ' ') --length;
+      const int closing = slotOf(formIn(h, part, h->forms.data())).closing;
+      if (closing >= 0) {
+        // Its bytes read as one, without the blanks after them.
+        int32_t n = 0;
+        int32_t kept = 0;
+        int32_t i = 0;
+        for (int b = nextUndoubled(at, length, closing, &i); b >= 0;
+             b = nextUndoubled(at, length, closing, &i)) {
+          ++n;
+          if (b != ' ') kept = n;
+        }
+        x = (x ^ static_cast<uint32_t>(kept) ^ 0x40000U) * 0x100000001B3ULL;
+        i = 0;
+        for (int32_t k = 0; k < kept; ++k)
+          x = (x ^ static_cast<unsigned>(nextUndoubled(at, length, closing, &i))) *
+              0x100000001B3ULL;
+        continue;
+      }
+      length = unpaddedLength(h, at, length);
       x = (x ^ static_cast<uint32_t>(length) ^ 0x40000U) * 0x100000001B3ULL;
     } else if (part.form != nullptr) {
       const unsigned char* form = formIn(h, part, h->forms.data());
@@ -814,7 +1014,10 @@ bool insert(AggregationPathState* h, unsigned char* data, uint64_t hash, int32_t
                   h->forms.size());
   }
   std::memcpy(at + h->layout.header, data - h->prefix, static_cast<size_t>(span));
-  if (h->layout.extensionBound != 0) {
+  if (h->layout.heldBound != 0) {
+    // The averages' counts and sums are held with the other values until the entry leaves.
+    vhsum_hold_record(h->fold, recordOf(h, e), heldOf(h, e));
+  } else if (h->layout.extensionBound != 0) {
     vhsum_start_extension(h->fold, recordOf(h, e), extensionOf(h, e));
   }
   if (h->totalCount != 0) startTotals(h, e);
@@ -872,7 +1075,21 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     value.bytes = r + part.offset;
     value.length = part.length;
     if (part.delimited != 0) {
-      value.bytes = delimitedText(formIn(h, part, h->recordForms.data()), r, &value.length);
+      const unsigned char* text = delimitedText(formIn(h, part, h->recordForms.data()), r,
+                                                &value.length);
+      const int closing = slotOf(formIn(h, part, h->recordForms.data())).closing;
+      if (h->width > 1) {
+        value.bytes = narrowValue(h, p, text, &value.length);
+      } else if (closing >= 0) {
+        // Matched as the text it stands for.
+        std::vector<unsigned char>& to = h->narrowed[static_cast<size_t>(p)];
+        if (static_cast<int32_t>(to.size()) < value.length)
+          to.resize(static_cast<size_t>(value.length));
+        value.length = undoubled(text, value.length, closing, to.data());
+        value.bytes = to.data();
+      } else {
+        value.bytes = text;
+      }
     } else if (part.form != nullptr) {
       // Bytes that are no value of the field match no leaf.
       const unsigned char* form = formIn(h, part, h->recordForms.data());
@@ -1250,7 +1467,7 @@ std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
 // the value of the element above the leaves its level number names (a date/time dimension) or
 // its slot holds (a delimited one), for a dimension its grouping set keeps (none for a leaf, an
 // orphan, a dimension the set drops). None when the path has no such dimension.
-const LabelValue* const* elementLabelsOf(AggregationPathState* h, KeyAddress* records,
+const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* const* entries,
                                          const int32_t* levels, int32_t count) {
   if (h->elementLabels.empty()) return nullptr;
   const auto slots = static_cast<size_t>(h->labelSlots);
@@ -1259,14 +1476,13 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, KeyAddress* re
   for (int32_t i = 0; i < count; ++i) {
     LabelValue* row = h->labelValues.data() + slots * static_cast<size_t>(i);
     h->labelRows[static_cast<size_t>(i)] = row;
-    const auto* e = reinterpret_cast<const HashEntry*>(static_cast<unsigned char*>(records[i]) -
-                                                       h->prefix - h->layout.header);
+    const HashEntry* e = entries[i];
     for (const auto& label : h->elementLabels) {
       if (label.part >= h->levelParts[static_cast<size_t>(levels[i])]) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(label.part)];
       if (part.delimited != 0) {
         const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
-        if (v.element != nullptr) row[label.slot] = LabelValue{v.element, v.length};
+        if (v.element != nullptr) row[label.slot] = elementText(h, v);
         continue;
       }
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
@@ -1278,21 +1494,42 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, KeyAddress* re
   return h->labelRows.data();
 }
 
-// Hands records of the table (or of the merge of its runs) to the level output: with their
-// averages' extensions when coarser levels fold them again, per grouping set when the path
-// expands hierarchies, else as records of the finest level.
-void vh_entry_output_record(AggregationPathState* h, KeyAddress* records, const int32_t* levels,
-              unsigned char* const* extensions, int32_t count) {
+// Hands records of the table (or of the merge of its runs) to the level output, each the record
+// its entry (of entries) gives out: with their averages' extensions when coarser levels fold
+// them again, per grouping set when the path expands hierarchies, else as records of the finest
+// level. Records rebuilt with their held values go back to the summary once handed on.
+void vh_entry_output_record(AggregationPathState* h, HashEntry* const* entries,
+                            KeyAddress* records, const int32_t* levels,
+                            unsigned char* const* extensions, int32_t count) {
   if (count == 0) return;
+  struct Written {
+    SummaryControl* fold;
+    ~Written() {
+      if (fold != nullptr) vhsum_held_written(fold);
+    }
+  } written{h->layout.heldBound != 0 ? h->fold : nullptr};
   if (h->layout.extensionBound != 0 && h->hierarchy == nullptr && h->sink->foldsFinest != 0) {
     h->sink->carried(h->sink->owner, h->fileRun, records, extensions, h->layout.extensionBound,
                      count);
   } else if (h->hierarchy != nullptr) {
-    h->sink->grouped(h->sink->owner, h->fileRun, records, levels, elementLabelsOf(h, records,
+    h->sink->grouped(h->sink->owner, h->fileRun, records, levels, elementLabelsOf(h, entries,
                      levels, count), count);
   } else {
     h->sink->records(h->sink->owner, h->fileRun, records, count);
   }
+}
+
+// The record an entry gives out: its stored record with its totals written, or with its held
+// values written (rebuilt where a field changed its width; none when too long, reported).
+unsigned char* leavingRecord(AggregationPathState* h, HashEntry* e) {
+  if (h->layout.heldBound == 0) {
+    writeTotals(h, e);
+    return recordOf(h, e);
+  }
+  h->fold->extensionBuffer = h->layout.extensionBound != 0 ? extensionOf(h, e) : nullptr;
+  unsigned char* r = vhsum_write_held(h->fold, heldOf(h, e), recordOf(h, e));
+  h->fold->extensionBuffer = nullptr;
+  return r;
 }
 
 // The bytes of an entry whole, rounded up to 8 so that entries copied one after the other stay
@@ -1409,24 +1646,29 @@ constexpr int32_t kMostRecordsPerBatch = 4096;
 struct MergedBatch {
   std::vector<unsigned char> arena;
   std::vector<int64_t> starts;
+  std::vector<HashEntry*> entries;
   std::vector<KeyAddress> records;
   std::vector<int32_t> levels;
   std::vector<unsigned char*> extensions;
 };
 
 void flushMerged(AggregationPathState* h, MergedBatch* b) {
-  const auto count = static_cast<int32_t>(b->starts.size());
+  b->entries.clear();
   b->records.clear();
   b->levels.clear();
   b->extensions.clear();
   for (int64_t start : b->starts) {
     auto* e = reinterpret_cast<HashEntry*>(b->arena.data() + start);
     if (e->refused != 0) reportRefused(h, e);
-    b->records.push_back(recordOf(h, e));
+    unsigned char* r = leavingRecord(h, e);
+    if (r == nullptr) continue;
+    b->entries.push_back(e);
+    b->records.push_back(r);
     b->levels.push_back(e->level);
     b->extensions.push_back(extensionOf(h, e));
   }
-  vh_entry_output_record(h, b->records.data(), b->levels.data(), b->extensions.data(), count);
+  vh_entry_output_record(h, b->entries.data(), b->records.data(), b->levels.data(),
+                         b->extensions.data(), static_cast<int32_t>(b->records.size()));
   b->arena.clear();
   b->starts.clear();
 }
@@ -1473,6 +1715,14 @@ void mergeRuns(AggregationPathState* h) {
     const bool same = !open.empty() && compareEntries(h, openEntry(), e) == 0;
     if (same && e->refused != 0) {
       addMerged(h, &batch, e);
+    } else if (same && openEntry()->refused == 0 && h->layout.heldBound != 0) {
+      const int folded = vhsum_fold_held_values(h->fold, heldOf(h, openEntry()),
+                                                recordOf(h, openEntry()), heldOf(h, e));
+      if (folded != 1) {
+        addMerged(h, &batch, openEntry());
+        takeOpen(e);
+        openEntry()->refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
+      }
     } else if (same && openEntry()->refused == 0) {
       h->fold->extensionIn = h->layout.extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
       h->fold->extensionInLength = h->layout.extensionBound;
@@ -1512,9 +1762,11 @@ void vh_path_end_of_phase1(AggregationPathState* h) {
   const std::vector<HashEntry*> entries = vh_group_entries(h);
   // In batches, each written while its entries are still in the cache.
   const auto kBlock = static_cast<size_t>(vh_path_records_per_batch(h));
+  std::vector<HashEntry*> leaving;
   std::vector<KeyAddress> records;
   std::vector<int32_t> levels;
   std::vector<unsigned char*> extensions;
+  leaving.reserve(std::min(entries.size(), kBlock));
   records.reserve(std::min(entries.size(), kBlock));
   levels.reserve(std::min(entries.size(), kBlock));
   extensions.reserve(std::min(entries.size(), kBlock));
@@ -1524,14 +1776,17 @@ void vh_path_end_of_phase1(AggregationPathState* h) {
       __builtin_prefetch(recordOf(h, entries[i + kListedAhead]));
     }
     HashEntry* e = entries[i];
-    writeTotals(h, e);
     if (e->refused != 0) reportRefused(h, e);
-    records.push_back(recordOf(h, e));
-    levels.push_back(e->level);
-    extensions.push_back(extensionOf(h, e));
+    if (unsigned char* r = leavingRecord(h, e)) {
+      leaving.push_back(e);
+      records.push_back(r);
+      levels.push_back(e->level);
+      extensions.push_back(extensionOf(h, e));
+    }
     if (records.size() == kBlock || i + 1 == entries.size()) {
-      vh_entry_output_record(h, records.data(), levels.data(), extensions.data(),
+      vh_entry_output_record(h, leaving.data(), records.data(), levels.data(), extensions.data(),
                              static_cast<int32_t>(records.size()));
+      leaving.clear();
       records.clear();
       levels.clear();
       extensions.clear();
@@ -1558,15 +1813,30 @@ void prepareDelimited(AggregationPathState* h) {
   if (scan == nullptr || scan->scanner == nullptr)
     vh_raise_not_built("not built: hierarchy dimensions of delimited fields of inputs without "
                        "delimiters");
-  if (scan->width > 1)
-    vh_raise_not_built("not built: hierarchy dimensions of delimited fields of records of two or "
-                       "four bytes a character");
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control != nullptr && control->sourcesDelimitedApart != 0)
     vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources whose "
                        "delimiters differ");
   h->scan = scan;
   h->enclosed = scan->scanner->enclosedScanner() != nullptr;
+  h->narrowed.resize(h->parts.size());
+  if (scan->width <= 1) return;
+  // Offsets inside the fields count characters.
+  const int32_t w = scan->width;
+  h->width = w;
+  std::memcpy(h->blank, scan->blank, sizeof h->blank);
+  for (KeyPartDescriptor& part : h->parts) {
+    if (part.delimited == 0) continue;
+    part.words[1] *= w;
+    if (part.words[4] >= 0) part.words[4] = (part.words[4] + 1) * w - 1;
+  }
+  const auto encoding = static_cast<EncodingEnum>(scan->encoding);
+  h->converters.toLocal = unicode_converter_new();
+  h->converters.toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText, false,
+                                          0, false);
+  h->converters.fromLocal = unicode_converter_new();
+  h->converters.fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0, kLongestText,
+                                            false, 0, false);
 }
 
 // Prepares a table for the run: the fold, with the run's summary geometry, and the buckets.
@@ -1587,10 +1857,19 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
     h->layout.extensionBound = vhavgext_length(h->fold);
     h->layout.header += (h->layout.extensionBound + 7) & ~7;
   }
+  if (h->fold->someFieldNotAtFixedPosition != 0) {
+    // A fold that widens a field would move what lies behind it, dimensions among it: each
+    // entry keeps its record as read and its group's values beside it, written into the record
+    // (rebuilt with the run's front and key area) as it leaves.
+    vhsum_set_key_area(h->fold, own->keyArea, h->prefix - (run->variable != 0 ? 2 : 0));
+    h->layout.heldAt = h->layout.header;
+    h->layout.heldBound = vhsum_held_length(h->fold);
+    h->layout.header += h->layout.heldBound;
+  }
   // Binary totals in the plain table (the entries' level numbers and index need none).
   const int32_t totals = vhsum_binary_total_count(h->fold);
-  if (h->compared == 0 && h->hierarchy == nullptr && h->layout.extensionBound == 0 && totals > 0 &&
-      totals <= kHeldFractions) {
+  if (h->compared == 0 && h->hierarchy == nullptr && h->layout.extensionBound == 0 &&
+      h->layout.heldBound == 0 && totals > 0 && totals <= kHeldFractions) {
     h->totalCount = totals;
     h->layout.totalsAt = h->layout.header;
     h->layout.header += 8 * totals;
@@ -1800,8 +2079,14 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
 
 int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run) {
   SummaryControl* own = vhsum_current_control();
+  // Totals and averages of fields without a fixed place are held beside the entries of a table
+  // only it can serve; a path a sort can stand in for leaves them to the sort, and other
+  // functions of such fields are not held.
+  const bool onlyTable = h->hierarchy != nullptr || !h->companions.empty();
   const bool served = own != nullptr && own->dataOffset == 0 &&
-                      own->someFieldNotAtFixedPosition == 0 && run->tag == nullptr;
+                      (own->someFieldNotAtFixedPosition == 0 ||
+                       (onlyTable && vhsum_held_length(own) > 0)) &&
+                      run->tag == nullptr;
   if (served) vhppctl_init();
   // The parallel phase-1 control feeds the table when it would read the run (on any number of
   // processors: it runs its steps on this thread without a worker); otherwise the serial phase

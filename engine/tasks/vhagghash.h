@@ -13,11 +13,17 @@
 // sources that cannot be read again take dimensions of other kinds at a fixed place as well
 // (numbers, dates, collated text), and delimited fields: their tables compare them as the run's
 // keys do, through an index in that order. A path expanding hierarchies takes delimited text
-// compared by its bytes (one-byte records): each part is found in each record once and the entry
-// keeps where its value lies, or the text of the element above the leaves standing for it, which
-// goes out as the dimension's label. An entry of a summary with averages carries its group's
+// compared by its bytes: each part is found in each record once and the entry keeps where its
+// value lies, or the text of the element above the leaves standing for it, which goes out as the
+// dimension's label. In records of two or four bytes a character such a value is padded with
+// the encoding's blank, matched against the elements as the characters it spells, and an
+// element goes out in the records' encoding. An entry of a summary with averages carries its group's
 // counts and sums in front
-// of its record (engine/execution/vhAvgExt.h), which go up the path's levels with it. A table that
+// of its record (engine/execution/vhAvgExt.h), which go up the path's levels with it. A path
+// only the table serves takes totals and averages of fields without a fixed place (delimited
+// amounts, which widen as they grow) as well: each entry keeps its record as read and its
+// group's values beside it (vhsum_hold_record), through spills and merges, and the record is
+// written, rebuilt where a field widened, as the entry leaves for the level output. A table that
 // outgrows the memory it was given releases its entries in key order to the path's sub-sort and
 // starts empty; the sub-sort's runs are merged back, equal keys folded again, at the end. Only a
 // record that an emptied table cannot hold makes the run report the table outgrown: nothing is

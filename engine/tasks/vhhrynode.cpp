@@ -626,8 +626,8 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
     default:
       break;
   }
-  // A decimal exactly as written; a range end with more fraction digits than the field holds
-  // rounded into the range at the field's places (never through a double).
+  // A decimal exactly as written (never through a double); a range end with more fraction digits
+  // than the field holds rounded into the range at the field's places.
   if (value.dataType == kFormConstantPacked && value.bytes != nullptr)
     return nodePackedForm(placesOf(operations), static_cast<const unsigned char*>(value.bytes),
                           form);
@@ -639,8 +639,9 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
       nodeConstantTextForm(placesOf(operations), static_cast<const char*>(value.bytes),
                            value.length, form, round, &number))
     return true;
-  // A range end written as a number that has no place in the form has none.
-  if (round != 0 && number) return false;
+  // A number written with digits that have no place in the form has none: a value matches no
+  // value of the field, a range end no range.
+  if (number) return false;
   char text[64];
   const int n = std::snprintf(text, sizeof text, "%.9f", value.number);
   return n > 0 && n < static_cast<int>(sizeof text) &&

@@ -2266,6 +2266,184 @@ void vhsum_request_flush(SummaryControl* control) { stateOf(control)->flushReque
 
 namespace {
 
+// One field's part of a group's held values, in front of its accumulator's bytes.
+struct HeldValue {
+  double count;           // values folded into an average
+  int32_t length;         // the field's length in the group's first record
+  int32_t lengthAfter;    // its length once the values are written
+  int32_t valueLength;    // of the accumulated value
+  uint8_t present;        // the group's value is not null
+  uint8_t held;           // the record has a place for it
+};
+constexpr int32_t kHeldFront = 8;  // the word saying whether the values were taken
+
+int32_t heldValueBytes(const SummaryField* f) {
+  return static_cast<int32_t>((sizeof(HeldValue) + static_cast<size_t>(f->accumulatorLength) +
+                               7) & ~size_t{7});
+}
+
+bool heldTaken(const unsigned char* held) { return held[0] != 0; }
+
+// Keeps the open group's values (as take or accept left them) in held.
+void keepHeld(const SummaryControl* c, unsigned char* held) {
+  held[0] = 1;
+  unsigned char* at = held + kHeldFront;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    const int32_t valueLength = f->accumulatedPresent != 0 ? f->accumulatedLength : 0;
+    const HeldValue v{f->count, f->length, f->lengthAfter, valueLength, f->accumulatedPresent,
+                      f->accumulatedHeld};
+    std::memcpy(at, &v, sizeof v);
+    if (valueLength > 0)
+      std::memcpy(at + sizeof v, f->accumulated, static_cast<size_t>(valueLength));
+    at += heldValueBytes(f);
+  }
+}
+
+// Opens the group of the record open with its held values, as take opens it with the record's
+// own; the fields' places stay those take found last (the fold reads none).
+void openHeld(SummaryControl* c, const unsigned char* held, unsigned char* open) {
+  c->openRecord = open;
+  c->changed = 0;
+  c->growth = 0;
+  c->state->summaryOpen = 1;
+  c->expansionBuffer.largestFolded = nullptr;
+  c->expansionBuffer.largestFoldedLength = 0;
+  c->refusedForCount = 0;
+  const unsigned char* at = held + kHeldFront;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    HeldValue v{};
+    std::memcpy(&v, at, sizeof v);
+    f->count = v.count;
+    f->length = v.length;
+    f->lengthAfter = v.lengthAfter;
+    f->accumulatedPresent = v.present;
+    f->accumulatedHeld = v.held;
+    f->accumulatedLength = v.valueLength;
+    if (v.valueLength > 0)
+      std::memcpy(f->accumulated, at + sizeof v, static_cast<size_t>(v.valueLength));
+    at += heldValueBytes(f);
+  }
+}
+
+// Takes another group's held values as the values of a record being folded: its sums with their
+// counts, its width once written as the width a value it gives brings along.
+void newFromHeld(SummaryControl* c, const unsigned char* held) {
+  const unsigned char* at = held + kHeldFront;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    HeldValue v{};
+    std::memcpy(&v, at, sizeof v);
+    f->newPresent = v.present;
+    f->newHeld = v.held;
+    f->newCount = v.count;
+    f->newFieldLength = v.lengthAfter;
+    f->newLength = v.valueLength;
+    if (v.valueLength > 0)
+      std::memcpy(f->newValue, at + sizeof v, static_cast<size_t>(v.valueLength));
+    at += heldValueBytes(f);
+  }
+}
+
+// Decides and accepts the fold of the values taken into the open group, kept in held: 1 folded,
+// 3 refused.
+int foldIntoHeld(SummaryControl* c, unsigned char* held) {
+  if (!decideFold(c)) return 3;
+  accept(c);
+  keepHeld(c, held);
+  return 1;
+}
+
+// The summary's fields and expansion area made ready, then the overflow handler pushed: held
+// values fold as a batch does.
+struct HeldScope {
+  OverflowWatch watch{};
+  ErrorFrame frame{};
+  explicit HeldScope(SummaryControl* c) {
+    stateOf(c);
+    if (c->someFieldNotAtFixedPosition != 0) prepareFieldsWithoutPlace(c);
+    frame.owner = &watch;
+    vherrframe_push(vhsum_overflow_handler, &frame);
+  }
+  ~HeldScope() { vherrframe_pop(); }
+  HeldScope(const HeldScope&) = delete;
+  HeldScope& operator=(const HeldScope&) = delete;
+};
+
+}  // namespace
+
+int32_t vhsum_held_length(const SummaryControl* control) {
+  int32_t bytes = kHeldFront;
+  for (const SummaryField* f = control->fields; f != nullptr; f = f->next) {
+    // A value of a field without a fixed place other than a sum is held in a buffer of the
+    // longest record.
+    if (f->variableField != 0 && !exactDecimal(f) && !scientificSum(f)) return 0;
+    bytes += heldValueBytes(f);
+  }
+  return bytes;
+}
+
+void vhsum_hold_record(SummaryControl* control, unsigned char* record, unsigned char* held) {
+  HeldScope scope(control);
+  held[0] = 0;
+  if (extractValues(control, record) == Taken::kAll) {
+    take(control, record);
+    keepHeld(control, held);
+  }
+  control->state->summaryOpen = 0;
+}
+
+int vhsum_fold_held(SummaryControl* control, unsigned char* held, unsigned char* open,
+                    unsigned char* record) {
+  if (!heldTaken(held)) return 0;
+  HeldScope scope(control);
+  int folded = 0;
+  openHeld(control, held, open);
+  if (extractValues(control, record) == Taken::kAll) folded = foldIntoHeld(control, held);
+  control->state->summaryOpen = 0;
+  return folded;
+}
+
+int vhsum_fold_held_values(SummaryControl* control, unsigned char* held, unsigned char* open,
+                           const unsigned char* other) {
+  if (!heldTaken(held) || !heldTaken(other)) return 0;
+  HeldScope scope(control);
+  openHeld(control, held, open);
+  newFromHeld(control, other);
+  const int folded = foldIntoHeld(control, held);
+  control->state->summaryOpen = 0;
+  return folded;
+}
+
+unsigned char* vhsum_write_held(SummaryControl* control, const unsigned char* held,
+                                unsigned char* open) {
+  if (!heldTaken(held)) return open;
+  HeldScope scope(control);
+  // The fields' places in the record, then the group's values.
+  if (extractValues(control, open) != Taken::kAll) vhinterr("VHSUM", 33);
+  take(control, open);
+  const unsigned char* at = held + kHeldFront;
+  for (SummaryField* f = control->fields; f != nullptr; f = f->next) {
+    HeldValue v{};
+    std::memcpy(&v, at, sizeof v);
+    f->count = v.count;
+    f->lengthAfter = v.lengthAfter;
+    f->accumulatedPresent = v.present;
+    f->accumulatedHeld = v.held;
+    f->accumulatedLength = v.valueLength;
+    if (v.valueLength > 0)
+      std::memcpy(f->accumulated, at + sizeof v, static_cast<size_t>(v.valueLength));
+    at += heldValueBytes(f);
+  }
+  control->changed = 1;
+  return writeSummary(control);
+}
+
+void vhsum_held_written(SummaryControl* control) {
+  if (control->expansionArea != nullptr) resetExpansionArea(control);
+}
+
+
+namespace {
+
 // The largest stretch of the load's memory that holds no record or entry, from an 8-byte
 // boundary: its extra area, the key address table behind its entries, and (when it is free)
 // the record area behind the last record.

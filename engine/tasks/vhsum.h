@@ -468,6 +468,34 @@ bool vhsum_binary_totals_cut(const SummaryControl* control, const int64_t* total
 void vhsum_start_extension(SummaryControl* control, unsigned char* record,
                            unsigned char* extension);
 
+// A group's values held beside its first record, which stays as it was read while the group
+// folds (a hash table's entries, whose records have fields without a fixed place that a fold
+// would widen): a word saying whether the record's values could be taken, then for each field
+// its count, its lengths in the record and once written, and its accumulated value.
+// vhsum_held_length is the bytes that take (a multiple of 8), 0 when a field without a fixed
+// place is not a total or average (its values may be as long as a record; such summaries are
+// not held). vhsum_hold_record starts them
+// from the record. vhsum_fold_held folds a record into them and vhsum_fold_held_values another
+// group's held values (other, held beside another record of the same keys), each as
+// vhsum_fold_record folds the texts: 1 folded, 0 when values of either side cannot be taken, 3
+// when the fold would overflow or widen the record past the longest summary record (nothing
+// changed then, no message). vhsum_write_held writes the values into the record and answers the
+// record that goes out: the record itself, its copy rebuilt in the summary's expansion area
+// (front, key area located again, length word and data) when a field changed its width, or none
+// when it would be longer than 65535 bytes (reported with message 857); with extensionBuffer set
+// the averages' counts and sums are left there as writing a summary record leaves them.
+// vhsum_held_written gives back the expansion area once the records written went out. Nothing
+// is allocated per record.
+int32_t vhsum_held_length(const SummaryControl* control);
+void vhsum_hold_record(SummaryControl* control, unsigned char* record, unsigned char* held);
+int vhsum_fold_held(SummaryControl* control, unsigned char* held, unsigned char* open,
+                    unsigned char* record);
+int vhsum_fold_held_values(SummaryControl* control, unsigned char* held, unsigned char* open,
+                           const unsigned char* other);
+unsigned char* vhsum_write_held(SummaryControl* control, const unsigned char* held,
+                                unsigned char* open);
+void vhsum_held_written(SummaryControl* control);
+
 // Asks that the open summary record be written out with the next batch.
 void vhsum_request_flush(SummaryControl* control);
 

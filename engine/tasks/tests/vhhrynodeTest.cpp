@@ -170,6 +170,42 @@ TEST(HierarchyNodeForms, RangeEndsPastTheFormsPlacesRoundIntoTheRange) {
   EXPECT_FALSE(formOfText("9999999999999999999999999999999.9999999999", kHierarchyLowEnd, &form));
 }
 
+TEST(HierarchyNodeForms, ValuesWithDigitsPastTheFormsPlacesHaveNoForm) {
+  // A leaf written with a digit the form has no place for matches no value of the field: a
+  // double rounded "5.0000000001" to the nine places, so that 5 matched it. Trailing zeros and
+  // exponents that leave every digit a place keep the value's form.
+  HierarchyNodeOperations operations{};
+  operations.kind = kHierarchyFormDecimal;
+  operations.formLength = 41;
+  operations.wholeDigits = 31;
+  operations.fractionDigits = 9;
+  operations.fieldType = kTypePacked;
+  operations.fieldLength = 10;
+  auto formOfText = [&](const std::string& text, std::string* form) {
+    HierarchyValue value{};
+    value.dataType = 16;
+    value.bytes = text.data();
+    value.length = static_cast<int32_t>(text.size());
+    value.number = std::strtod(text.c_str(), nullptr);
+    form->assign(41, '\0');
+    return vh_hierarchy_node_form(&operations, value, kHierarchyValue,
+                                  reinterpret_cast<unsigned char*>(form->data()));
+  };
+  std::string form;
+  for (const char* text : {"5.0000000001", "4.9999999999", "0.0000000001", "-1.0000000001",
+                           "1E-10", "19999999999999999999E-18"}) {
+    EXPECT_FALSE(formOfText(text, &form)) << text;
+  }
+  const std::pair<const char*, const char*> same[] = {
+      {"2.5000000000000", "2.5"}, {"500E-2", "5"}, {"0.000000001", "1E-9"}};
+  for (const auto& [text, value] : same) {
+    std::string want;
+    ASSERT_TRUE(formOfText(text, &form)) << text;
+    ASSERT_TRUE(formOfText(value, &want)) << value;
+    EXPECT_EQ(form, want) << text;
+  }
+}
+
 TEST(HierarchyNodeForms, EditedNumbersKeepEveryDigitTheirTextHolds) {
   // An edited number of 12 bytes: 12 whole and 12 fraction places past the usual 31 and 9.
   HierarchyNodeOperations edited{};

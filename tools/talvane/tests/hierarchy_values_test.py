@@ -12,6 +12,7 @@ fraction digits than the field holds, compared exactly (python's Decimal).
 Usage: hierarchy_values_test.py <talvane program>
 """
 import collections
+import csv
 import itertools
 import locale
 import os
@@ -449,27 +450,268 @@ def delimited_text_hierarchies(work):
         for kept, keys in order.items():
             if keys != sorted(keys):
                 fail(what, f"grouping set {kept} not in key order")
-    # What still stops: records of two bytes a character; a summary field found by delimiters.
-    with open(os.path.join(work, "wide.txt"), "wb") as f:
-        f.write("ab,par,x\nab,zz,y\n".encode("utf-16-le"))
+    # What still stops: a maximum of a field found by delimiters, whose value may be as long as
+    # a record.
     tail = ("/DIMENSIONSET S SUBCUBE (city HIERARCHY GEO)\n/GROUPBY S /SUMMARIZE {summary}\n"
             "/OUTFILE out.txt OVERWRITE\n")
-    stops = [("wide delimited hierarchy",
-              "/INFILE wide.txt STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16LE\n"
-              "/FIELDS m 1 CHARACTER 4, city 2: - 2: CHARACTER\n" + GEO_HIERARCHY +
-              tail.format(summary="MAXIMUM m"),
-              "not built: hierarchy dimensions of delimited fields of records of two or four "
-              "bytes a character"),
-             ("delimited summary of a delimited hierarchy",
+    stops = [("delimited maximum of a delimited hierarchy",
               "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
               "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER\n" + GEO_HIERARCHY +
-              tail.format(summary="TOTAL amt"),
+              tail.format(summary="MAXIMUM amt"),
               "not built: hierarchy dimensions over inputs or summaries that the hash table does "
               "not fold")]
     for what, task, stop in stops:
         status, ids, text = run(work, task, {"LC_ALL": "C.UTF-8"})
         if status != 2 or stop not in text:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+
+
+# Cities under countries in records of two or four bytes a character; one city is not ASCII.
+WIDE_PARENTS = {"par": "fr", "lyon": "fr", "berlin": "de", "zürich": "ch", "fr": "eu",
+                "de": "eu", "ch": "eu"}
+WIDE_HIERARCHY = (
+    "/HIERARCHY W PARENT 'eu' OFFSPRING 'fr', OFFSPRING 'de', OFFSPRING 'ch' "
+    "PARENT 'fr' OFFSPRING 'par', OFFSPRING 'lyon' PARENT 'de' OFFSPRING 'berlin' "
+    "PARENT 'ch' OFFSPRING 'zürich'\n")
+
+
+def wide_city_levels(city):
+    if city not in ("par", "lyon", "berlin", "zürich"):
+        return ["orphan"]
+    levels = [city]
+    while levels[-1] in WIDE_PARENTS:
+        levels.append(WIDE_PARENTS[levels[-1]])
+    return levels
+
+
+def wide_delimited_hierarchies(work):
+    """A delimited text field of records in UTF-16 and UTF-32 of either byte order as a
+    hierarchy dimension: its values matched against the hierarchy's elements as the characters
+    they spell ("zürich" among them; "par", "par  " and a quoted "par" one leaf, " par" and
+    "Zürich" orphans), each element above the leaves written in the records' encoding, the
+    delimited amounts in front folded; a ROLLUP in each encoding and a CUBE spilled to a work
+    file, against a GROUP BY in python."""
+    rng = random.Random(5406)
+    spellings = ["par", "par  ", '"par"', "lyon", "zürich", '"zürich "', "berlin", "zz",
+                 "Zürich", " par", ""]
+    folded = collections.defaultdict(Decimal)
+    lines = []
+    for _ in range(40000):
+        city = rng.choice(spellings)
+        x = f"x{rng.randrange(3000)}"
+        amt = rng.choice([rng.randrange(10), rng.randrange(100000)])
+        folded[(city.strip('"').rstrip(), x)] += amt
+        lines.append(f"{amt},{city},{x}\n")
+    text = "".join(lines)
+    rows = list(folded.items())
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    cases = [("wide rollup " + e, e, "", "ROLLUP (city HIERARCHY W, x)", [{0, 1}, {0}, set()])
+             for e in ("UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE")]
+    cases.append(("wide cube spilled", "UTF-16BE", spill, "CUBE (x, city HIERARCHY W)",
+                  [{0, 1}, {0}, {1}, set()]))
+    for what, encoding, memory, dimensions, sets in cases:
+        codec = encoding.lower().replace("le", "-le").replace("be", "-be")
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(text.encode(codec))
+        task = (f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                f"ENCODING {encoding}\n"
+                "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n" +
+                WIDE_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
+                "ALLVALUELABELS city 'ALL' x '*' ORPHANVALUES W INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        want = grouping_sets(rows, [wide_city_levels, lambda x: [x]], sets)
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode(codec)
+        for amt, city, x in csv.reader(data.splitlines(), quotechar='"'):
+            city = city.rstrip()
+            if city == "ALL":
+                key = None
+            elif city in WIDE_PARENTS.values() or wide_city_levels(city) != ["orphan"]:
+                key = city
+            else:
+                key = "orphan"
+            got[(key, None if x == "*" else x, Decimal(amt.strip()))] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+
+
+def doubled_quotes(work):
+    """Quoted values holding their quote doubled match and group as the text they stand for, as
+    the sort compares them (a quoted a, two quotes, b is the leaf a"b, as a"b unquoted is, with
+    blanks behind it as well; a quoted a, two quotes, b, two quotes is an orphan); a ROLLUP with
+    a dimension behind, and a SUBCUBE spilled to a work file, against a GROUP BY in python (csv
+    reads the output's doubled quotes)."""
+    rng = random.Random(5407)
+    spellings = ['"a""b"', '"a""b  "', 'a"b', 'a"b  ', '"a""b"""', '"a"""', '"""a"', "c",
+                 '"c"', '"c "', "zz", '"""b"""', '"a""""b"']
+    stands_for = {t: next(csv.reader([t]))[0].rstrip() for t in spellings}
+    parents = {'a"b': "top", "c": "top", '"b"': "top"}
+    folded = collections.defaultdict(Decimal)
+    lines = []
+    for _ in range(20000):
+        v = rng.choice(spellings)
+        x = f"x{rng.randrange(2000)}"
+        amt = rng.randrange(1000)
+        folded[(stands_for[v], x)] += amt
+        lines.append(f"{amt},{v},{x}\n")
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(lines))
+    rows = list(folded.items())
+
+    def levels(v):
+        return [v, parents[v]] if v in parents else ["orphan"]
+    for what, memory, dimensions, sets in (
+            ("doubled quotes rollup", "", "ROLLUP (v HIERARCHY Q, x)", [{0, 1}, {0}, set()]),
+            ("doubled quotes spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n",
+             "SUBCUBE (v HIERARCHY Q, x)", [{0, 1}])):
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+                "/FIELDS amt 1: - 1: EN, v 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n"
+                "/HIERARCHY Q PARENT 'top' OFFSPRING 'a\"b', OFFSPRING 'c', OFFSPRING '\"b\"'\n" +
+                memory + f"/DIMENSIONSET S {dimensions} ALLVALUELABELS v 'ALL' x '*' "
+                "ORPHANVALUES Q INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task)
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        want = grouping_sets(rows, [levels, lambda x: [x]], sets)
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt"), newline="") as f:
+            data = f.read()
+        for amt, v, x in csv.reader(data.splitlines()):
+            v = v.rstrip()
+            key = None if v == "ALL" else v if v in parents or v == "top" else "orphan"
+            got[(key, None if x == "*" else x, Decimal(amt.strip()))] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+
+
+def delimited_totals(work):
+    """Totals and averages of delimited amounts in front of the dimensions, folded by the tables
+    that expand hierarchies and by those of several paths read once from a named pipe: amounts
+    spelled with leading blanks, signs, fractions and quotes, whose totals grow wider than any
+    record's amount and so move the dimensions behind them as the records go out. Each grouping
+    set against python's Decimal (an average to the places it is written with); the paths read
+    once equal, line for line, the same task over a file, which the sort folds."""
+    rng = random.Random(5405)
+    cities = ["par", "par  ", '"par"', "lyon", "berlin", "nyc", "sf", "rio", "zz", "Paris"]
+    groups = collections.defaultdict(lambda: [Decimal(0), 0, Decimal(0)])
+    lines = []
+    for _ in range(200000):
+        whole = rng.randrange(10 ** rng.randrange(1, 8))
+        spelled = rng.choice([f"{whole}", f"  {whole % 100}", f"-{whole % 1000}",
+                              f"{whole / 100:.2f}", f'"{whole % 1000}"', f"{whole % 10}.5"])
+        amt = Decimal(spelled.strip().strip('"'))
+        qty = rng.randrange(50)
+        city = rng.choice(cities)
+        x = "".join(rng.choice("abcdefgh") for _ in range(rng.randrange(1, 4)))
+        g = groups[(city.strip('"').rstrip(), x)]
+        g[0] += amt
+        g[1] += 1
+        g[2] += qty
+        lines.append(f"{spelled},{city},{x},{qty:2d}\n")
+    source = "".join(lines).encode()
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(source)
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    fields = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+              "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER, "
+              "qty 4: - 4: EN\n" + GEO_HIERARCHY)
+    orphans = " ORPHANVALUES GEO INCLUDE NOWARN"
+    spill = "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"
+    serial = {"VARNHOLT_MAXIMUM_PROCESSES": "0"}
+    # (case, memory, dimensions, orphans, summary, sets over (city, x), environment)
+    cases = [("delimited totals rollup", "", "ROLLUP (city HIERARCHY GEO, x)", orphans,
+              "TOTAL amt, TOTAL qty", [{0, 1}, {0}, set()], {}),
+             ("delimited totals rollup serial", "", "ROLLUP (city HIERARCHY GEO, x)", orphans,
+              "TOTAL amt, TOTAL qty", [{0, 1}, {0}, set()], serial),
+             ("delimited averages subcube", "", "SUBCUBE (city HIERARCHY GEO, x)",
+              " ORPHANVALUES GEO OMIT NOWARN", "AVERAGE amt, TOTAL qty", [{0, 1}], {}),
+             ("delimited totals cube spilled", spill, "CUBE (x, city HIERARCHY GEO)", orphans,
+              "TOTAL amt, AVERAGE qty", [{0, 1}, {0}, {1}, set()], {}),
+             ("delimited totals cube from a pipe", "", "CUBE (x, city)", "",
+              "TOTAL amt, AVERAGE qty", [{0, 1}, {0}, {1}, set()], {})]
+    for what, memory, dimensions, orphan, summary, sets, env in cases:
+        task = (fields + memory + f"/DIMENSIONSET S {dimensions} "
+                f"ALLVALUELABELS city 'ALL' x '*'{orphan}\n"
+                f"/GROUPBY S /SUMMARIZE {summary}\n/OUTFILE out.txt OVERWRITE\n")
+        if "pipe" in what:
+            status, ids, text = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo,
+                                        source, env)
+        else:
+            status, ids, text = run(work, task, env)
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in text) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        hierarchy = "HIERARCHY" in dimensions
+        kept_groups = {k: v for k, v in groups.items()
+                       if "OMIT" not in orphan or city_levels(k[0]) != ["orphan"]}
+        want = collections.Counter()
+        values = {}  # by grouping set and key: the totals and count
+        for kept in sets:
+            folded = collections.defaultdict(lambda: [Decimal(0), 0, Decimal(0)])
+            for (city, x), (amt, count, qty) in kept_groups.items():
+                cities_of = (city_levels(city) if hierarchy else [city]) if 0 in kept else [None]
+                for c in cities_of:
+                    g = folded[(c, x if 1 in kept else None)]
+                    g[0] += amt
+                    g[1] += count
+                    g[2] += qty
+            for key, g in folded.items():
+                want[key] += 1
+                values[key] = g
+        got = collections.Counter()
+        wrong = []
+        with open(os.path.join(work, "out.txt"), newline="") as f:
+            data = f.read()
+        for row in csv.reader(data.splitlines(), quotechar='"'):
+            amt, city, x, qty = (v.strip() for v in row)
+            city = city.rstrip()
+            if city == "ALL":
+                city = None
+            elif hierarchy and city_levels(city) == ["orphan"] and city not in GEO_PARENTS.values():
+                city = "orphan"
+            key = (city, None if x == "*" else x)
+            got[key] += 1
+            g = values.get(key)
+            if g is None:
+                continue
+            averaged = ("AVERAGE amt" in summary, "AVERAGE qty" in summary)
+            for text, total, is_average in ((amt, g[0], averaged[0]), (qty, g[2], averaged[1])):
+                value = Decimal(text)
+                if not is_average:
+                    if value != total:
+                        wrong.append(f"{key}: {text} for a total of {total}")
+                    continue
+                places = -value.as_tuple().exponent
+                if abs(value - total / g[1]) > Decimal(1).scaleb(-places) / 2:
+                    wrong.append(f"{key}: {text} for an average of {total / g[1]}")
+        if wrong:
+            fail(what, f"{len(wrong)} values wrong: {wrong[:3]}")
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        if "pipe" in what:
+            # The same task over the file is folded by the sort, path by path.
+            status, ids, text = run(work, task, env)
+            with open(os.path.join(work, "out.txt"), newline="") as f:
+                sorted_run = f.read()
+            if status != 0 or ids or sorted(sorted_run.splitlines()) != sorted(data.splitlines()):
+                fail(what, f"the sort's records differ (status {status}, {ids})")
 
 
 # Range ends with more fraction digits than a field in cents holds.
@@ -482,7 +724,8 @@ def range_ends_past_the_field(work):
     lies in a range exactly when it lies between the ends as written (HIGH 4.9999999999 keeps
     5.00 out, LOW 0.0000000001 keeps 0.00 out, HIGH 19999999999999999999E-18 keeps 20.00 out,
     HIGH 9.9900000000001 keeps 9.99 in, LOW 1E-12 HIGH 0.00000000001 holds no value), against
-    python's Decimal."""
+    python's Decimal; single values with digits past the field's places (5.0000000001) match no
+    value, 2.5000000000 matches 2.50."""
     rng = random.Random(5404)
     edges = ["-0.01", "0.00", "0.01", "4.99", "5.00", "5.01", "9.99", "10.00", "19.99", "20.00"]
     rows, lines = [], []
@@ -516,6 +759,30 @@ def range_ends_past_the_field(work):
     if got != want:
         fail("range ends past the field", f"{sorted(got - want, key=str)[:3]} unexpected, "
                                           f"{sorted(want - got, key=str)[:3]} missing")
+    # Single values with digits past the field's places match no value of the field.
+    leaves = ["0.0000000001", "4.9999999999", "5.0000000001", "9.99", "1E1",
+              "19999999999999999999E-18", "2.5000000000"]
+    offspring = ", ".join(f"OFFSPRING {leaf}" for leaf in leaves)
+    status, ids, text = run(work, "/INFILE in.dat FIXED 16\n/FIELDS price 1 EN 8, amt 9 EN 8\n"
+                            f"/HIERARCHY R PARENT 100 {offspring}\n"
+                            "/DIMENSIONSET S SUBCUBE (price HIERARCHY R) "
+                            "ORPHANVALUES R INCLUDE NOWARN\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                            "/OUTFILE out.dat OVERWRITE STREAM LF\n")
+    exact = {Decimal(leaf) for leaf in leaves}
+    if status != 0 or ids:
+        fail("leaves past the field", f"status {status}, {ids}\n{text[-2000:]}")
+    else:
+        want = grouping_sets(rows, [lambda v: [v, Decimal(100)] if v in exact else ["orphan"]],
+                             [{0}])
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat")) as f:
+            for line in f.read().splitlines():
+                v = Decimal(line[:8])
+                key = v if v in exact or v == 100 else "orphan"
+                got[(key, Decimal(int(line[8:])))] += 1
+        if got != want:
+            fail("leaves past the field", f"{sorted(got - want, key=str)[:3]} unexpected, "
+                                          f"{sorted(want - got, key=str)[:3]} missing")
     # Ends that round to one place of the field still run backwards as written.
     status, ids, text = run(work, "/INFILE in.dat FIXED 16\n/FIELDS price 1 EN 8, amt 9 EN 8\n"
                             "/HIERARCHY R PARENT 100 OFFSPRING LOW 2E-11 HIGH 0.00000000001\n"
@@ -527,7 +794,8 @@ def range_ends_past_the_field(work):
 
 def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
-              delimited_text_hierarchies, range_ends_past_the_field)
+              delimited_text_hierarchies, doubled_quotes, delimited_totals,
+              wide_delimited_hierarchies, range_ends_past_the_field)
     failed = 0
     for check in checks:
         before = len(failures)
