@@ -283,9 +283,24 @@ template <int Width>
   return length;
 }
 
+// reduceShortNarrowContentInSteps for content with closing bytes where marks has a bit (bit 0 for
+// the first byte): one (at least nine bytes of content) is dropped without a branch on its
+// place.
+[[gnu::always_inline]] inline uint32_t reduceMarkedShortNarrowContent(const unsigned char* content,
+                                                                 uint32_t n, uint64_t marks,
+                                                                 unsigned char closing,
+                                                                 unsigned char* out) {
+  // The first closing byte; the byte after it is content whatever it is.
+  const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
+  if ((marks & ~(3ULL << at)) != 0 || n <= 8) {
+    return reduceShortNarrowContentInSteps(content, n, closing, out);
+  }
+  return n > 16 ? copyDroppingOneByte<16>(content, n, at, out)
+                : copyDroppingOneByte<8>(content, n, at, out);
+}
+
 // reduceShortNarrowContentInSteps, with the usual texts taken inline: those without a closing
-// byte copied as they are, those with one (at least nine bytes) copied without it, without a
-// branch on its place.
+// byte copied as they are.
 [[gnu::always_inline]] inline uint32_t reduceShortNarrowContent(const unsigned char* content,
                                                                 uint32_t n,
                                                                 unsigned char closing,
@@ -296,13 +311,7 @@ template <int Width>
     v.copyTo(out);
     return n;
   }
-  // The first closing byte; the byte after it is content whatever it is.
-  const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
-  if ((marks & ~(3ULL << at)) != 0 || n <= 8) {
-    return reduceShortNarrowContentInSteps(content, n, closing, out);
-  }
-  return n > 16 ? copyDroppingOneByte<16>(content, n, at, out)
-                : copyDroppingOneByte<8>(content, n, at, out);
+  return reduceMarkedShortNarrowContent(content, n, marks, closing, out);
 }
 #endif
 
