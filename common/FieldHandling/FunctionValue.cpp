@@ -554,8 +554,8 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
     const ValueSlice& argument, const EnclosureAnalysis& analysis, ValueSlice& resultWork,
     ValueSlice& value, ValueExtractionInformation& out) {
 #if defined(__SSE2__)
-  // Only a text with doubled closing characters is copied (into work, as transformValue does);
-  // one without is its content in place, which transformValue gives at no cost.
+  // Only a text with doubled closing characters is looked at; one without is its content in
+  // place, which transformValue gives at no cost.
   if (analysis.enclosed == 0 || analysis.width > 1 || analysis.doubled == 0 ||
       analysis.closing == nullptr) {
     return -1;
@@ -568,22 +568,20 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
   const auto end = static_cast<uint32_t>(analysis.closingOffset);
   if (analysis.openingOffset < 0 || end > argument.length) return -1;
   const uint32_t n = end - from;
-  if (n - kShortValueFloor > kShortValueCeiling - kShortValueFloor ||
-      resultWork.length < n + kShortValueSlack) {
-    return -1;
-  }
+  if (n - kShortValueFloor > kShortValueCeiling - kShortValueFloor) return -1;
   const auto close = static_cast<unsigned char>(*analysis.closing);
-  // Marked before the copy, so that nothing but the result's place is kept across the call of
-  // the rarer road.
-  markNotEnclosed(out);
   const unsigned char* content = argument.data + from;
-  const ShortNarrowValue v(content, n);
-  const uint64_t marks = v.marks(close);
+  const uint64_t marks = ShortNarrowValue(content, n).marks(close);
   if (marks == 0) {
-    v.copyTo(resultWork.data);
-    value = ValueSlice{resultWork.data, n};
+    // No closing byte inside after all: the content where it lies, as decodeEnclosedField's
+    // copy would give it.
+    markNotEnclosed(out);
+    value = ValueSlice{const_cast<unsigned char*>(content), n};
     return kFound;
   }
+  if (resultWork.length < n + kShortValueSlack) return -1;
+  // Marked before the copy, so that nothing but the result's place is kept across the call.
+  markNotEnclosed(out);
   return reduceMarkedContent(content, n, marks, close, resultWork.data, value);
 #else
   return -1;
