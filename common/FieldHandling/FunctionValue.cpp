@@ -61,7 +61,7 @@ template <>
                                                       const EnclosureAnalysis& analysis,
                                                       ValueSlice& work, ValueSlice& value,
                                                       ValueExtractionInformation& out) {
-  return function.reduceShortValue(argument, analysis, work, value, out);
+  return function.reduceShortValue(argument, analysis, [&work] { return work; }, value, out);
 }
 
 // Where a plain positional argument lies (a value of that class itself, not of one derived from
@@ -550,8 +550,9 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
   return reduce(argument, argumentInformation, work, value, out);
 }
 
+template <class ResultWork>
 [[gnu::always_inline]] inline int ReduceValueFunction::reduceShortValue(
-    const ValueSlice& argument, const EnclosureAnalysis& analysis, ValueSlice& resultWork,
+    const ValueSlice& argument, const EnclosureAnalysis& analysis, const ResultWork& resultWork,
     ValueSlice& value, ValueExtractionInformation& out) {
 #if defined(__SSE2__)
   // Only a text with doubled closing characters is looked at; one without is its content in
@@ -579,10 +580,11 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
     value = ValueSlice{const_cast<unsigned char*>(content), n};
     return kFound;
   }
-  if (resultWork.length < n + kShortValueSlack) return -1;
+  const ValueSlice share = resultWork();
+  if (share.length < n + kShortValueSlack) return -1;
   // Marked before the copy, so that nothing but the result's place is kept across the call.
   markNotEnclosed(out);
-  return reduceMarkedContent(content, n, marks, close, resultWork.data, value);
+  return reduceMarkedContent(content, n, marks, close, share.data, value);
 #else
   return -1;
 #endif
@@ -644,11 +646,13 @@ int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t reco
   if (answer != kFound) {
     return finishLent(answer, argument, argumentWork.length, work, value, extraction);
   }
-  // The result's share is worked out again from work, which the argument does not see.
-  const uint32_t argumentLength = work.length / 2;
-  ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
-  // Its answer passed on as it is, so that nothing is kept for the return across the call of
-  // the rarer road.
+  // The result's share is worked out again from work, which the argument does not see, and only
+  // where a closing byte is dropped. The answer is passed on as it is, so that nothing is kept
+  // for the return across the call of that rarer road.
+  const auto resultWork = [&work] {
+    const uint32_t argumentLength = work.length / 2;
+    return ValueSlice{work.data + argumentLength, work.length - argumentLength};
+  };
   const int reduced =
       reduceShortValue(argument, *extraction.enclosureAnalysis, resultWork, value, extraction);
   if (reduced != -1) return reduced;

@@ -187,10 +187,13 @@ class ReduceValueFunction final : public FunctionValue {
                      const ValueExtractionInformation& argumentInformation, ValueSlice& work,
                      ValueSlice& value, ValueExtractionInformation& out) const override;
   // The short content of an enclosed text of one-byte characters reduced in one pass into the
-  // result's share of work (0), or -1 when the text is not such a text.
+  // result's share of work, which resultWork() answers when it is needed (0), or -1 when the text
+  // is not such a text.
+  template <class ResultWork>
   static inline int reduceShortValue(const ValueSlice& argument,
-                                     const EnclosureAnalysis& analysis, ValueSlice& resultWork,
-                                     ValueSlice& value, ValueExtractionInformation& out);
+                                     const EnclosureAnalysis& analysis,
+                                     const ResultWork& resultWork, ValueSlice& value,
+                                     ValueExtractionInformation& out);
 
  private:
   // transformValue, which reads nothing of the value itself.
