@@ -140,7 +140,8 @@ class ShortNarrowValue {
   }
   // A bit for each byte equal to c, bit 0 for the first.
   [[gnu::always_inline]] uint32_t marks(unsigned char c) const {
-    const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
+    // The byte spread over a word by a multiplication: one step fewer than set1_epi8's unpacking.
+    const __m128i needle = _mm_set1_epi32(static_cast<int32_t>(c * 0x01010101u));
     const auto head = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(head_, needle)));
     const auto tail = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail_, needle)));
     if (wide_) return head | tail << (n_ - 16);
@@ -243,6 +244,11 @@ constexpr uint32_t kShortValueSlack = 32;    // bytes a short path may write pas
   return static_cast<uint32_t>(o - out);
 }
 
+// copyDroppingOneByte's lane choices: 32 bytes kept, then 32 taken from the next place.
+alignas(64) inline constexpr unsigned char kDroppingOneByteLanes[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // The n content bytes without the byte at (none when at is n), written at out as two
 // overlapping stores of Width (8 or 16) bytes: each lane takes the byte at its place or the one
 // after, by comparing its place with the dropped byte's, so no branch depends on where the byte
@@ -263,10 +269,12 @@ template <int Width>
       _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
     }
   };
-  // Lane k keeps its own byte while k is below limit, else takes the next one.
+  // Lane k keeps its own byte while k is below limit (-16 to 32), else takes the next one: the
+  // lanes' choices are read from a table of 32 bytes kept and 32 taken, limit bytes before its
+  // middle.
   const auto choose = [](__m128i own, __m128i next, int32_t limit) {
-    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(limit)), lanes);
+    const __m128i keep = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(kDroppingOneByteLanes + 32 - limit));
     return _mm_or_si128(_mm_and_si128(keep, own), _mm_andnot_si128(keep, next));
   };
   const uint32_t dropped = at < n ? 1 : 0;
@@ -283,9 +291,24 @@ template <int Width>
   return length;
 }
 
+// reduceShortNarrowContentInSteps for content with closing bytes where marks has a bit (bit 0 for
+// the first byte): one (at least nine bytes of content) is dropped without a branch on its
+// place.
+[[gnu::always_inline]] inline uint32_t reduceMarkedShortNarrowContent(const unsigned char* content,
+                                                                 uint32_t n, uint64_t marks,
+                                                                 unsigned char closing,
+                                                                 unsigned char* out) {
+  // The first closing byte; the byte after it is content whatever it is.
+  const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
+  if ((marks & ~(3ULL << at)) != 0 || n <= 8) {
+    return reduceShortNarrowContentInSteps(content, n, closing, out);
+  }
+  return n > 16 ? copyDroppingOneByte<16>(content, n, at, out)
+                : copyDroppingOneByte<8>(content, n, at, out);
+}
+
 // reduceShortNarrowContentInSteps, with the usual texts taken inline: those without a closing
-// byte copied as they are, those with one (at least nine bytes) copied without it, without a
-// branch on its place.
+// byte copied as they are.
 [[gnu::always_inline]] inline uint32_t reduceShortNarrowContent(const unsigned char* content,
                                                                 uint32_t n,
                                                                 unsigned char closing,
@@ -296,13 +319,7 @@ template <int Width>
     v.copyTo(out);
     return n;
   }
-  // The first closing byte; the byte after it is content whatever it is.
-  const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
-  if ((marks & ~(3ULL << at)) != 0 || n <= 8) {
-    return reduceShortNarrowContentInSteps(content, n, closing, out);
-  }
-  return n > 16 ? copyDroppingOneByte<16>(content, n, at, out)
-                : copyDroppingOneByte<8>(content, n, at, out);
+  return reduceMarkedShortNarrowContent(content, n, marks, closing, out);
 }
 #endif
 

@@ -31,6 +31,17 @@ void markNotEnclosed(ValueExtractionInformation& out) {
 
 constexpr EnclosureAnalysis kNotEnclosed{};
 
+#if defined(__SSE2__)
+// The n bytes of short content at content with closing bytes (marks, bit 0 for the first)
+// reduced into out, which value then holds (0); out of line, as the rarer road of a reduce.
+[[gnu::noinline]] int reduceMarkedContent(const unsigned char* content, uint32_t n,
+                                          uint64_t marks, unsigned char closing,
+                                          unsigned char* out, ValueSlice& value) {
+  value = ValueSlice{out, reduceMarkedShortNarrowContent(content, n, marks, closing, out)};
+  return ValueDescriptor::kFound;
+}
+#endif
+
 // The transformation of a short value the function value writes in one pass (0), or -1 when it
 // has none for this value: only enclose and reduce have one.
 template <class Function>
@@ -50,7 +61,7 @@ template <>
                                                       const EnclosureAnalysis& analysis,
                                                       ValueSlice& work, ValueSlice& value,
                                                       ValueExtractionInformation& out) {
-  return function.reduceShortValue(argument, analysis, work, value, out);
+  return function.reduceShortValue(argument, analysis, [&work] { return work; }, value, out);
 }
 
 // Where a plain positional argument lies (a value of that class itself, not of one derived from
@@ -157,57 +168,6 @@ inline int FunctionValue::extractThrough(const unsigned char* record, uint32_t r
   }
   return finishThrough<Function>(answer, argument, argumentInformation, argumentWork, resultWork,
                                  work, value, extraction, argumentShare, missingStaysMissing);
-}
-
-template <class Function>
-inline int FunctionValue::extractLendingInformation(const unsigned char* record,
-                                                   uint32_t recordLength,
-                                                   const ProcessedRecordInformation* information,
-                                                   ValueSlice& work, ValueSlice& value,
-                                                   ValueExtractionInformation& extraction,
-                                                   uint32_t argumentShare,
-                                                   bool missingStaysMissing) const {
-  if (perElement_ || extraction.enclosureAnalysis == nullptr) {
-    return extractThroughOutOfLine<Function>(record, recordLength, information, work, value,
-                                             extraction, argumentShare, missingStaysMissing);
-  }
-  const uint32_t argumentLength = work.length / argumentShare;
-  ValueSlice argumentWork{work.data, argumentLength};
-  // What an argument may leave unwritten, as extractThrough resets it; the separators and the
-  // context are the caller's, as extractThrough hands them on outside element mode.
-  extraction.bitPosition = 0;
-  extraction.missingFieldCount = 0;
-  extraction.rawStart = nullptr;
-  extraction.rawLength = 0;
-  extraction.enclosureAnalysis->enclosed = 0;
-  ValueSlice argument{};
-  const int answer = argument_->extractValue(record, recordLength, information, argumentWork,
-                                             argument, extraction);
-  extraction.bitPosition = 0;
-  if (answer == kFound) {
-    ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
-    if (transformShortValue(*static_cast<const Function*>(this), argument,
-                            *extraction.enclosureAnalysis, resultWork, value,
-                            extraction) == kFound) {
-      return kFound;
-    }
-  }
-  return finishLending<Function>(answer, argument, argumentWork.length, work, value, extraction,
-                                 argumentShare, missingStaysMissing);
-}
-
-template <class Function>
-int FunctionValue::finishLending(int answer, ValueSlice argument, uint32_t argumentWorkLength,
-                                 ValueSlice& work, ValueSlice& value,
-                                 ValueExtractionInformation& extraction, uint32_t argumentShare,
-                                 bool missingStaysMissing) const {
-  const uint32_t argumentLength = work.length / argumentShare;
-  const ValueSlice argumentWork{work.data, argumentWorkLength};
-  ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
-  // finishThrough reads the argument's information before it writes the result's, so the two
-  // may be one.
-  return finishThrough<Function>(answer, argument, extraction, argumentWork, resultWork, work,
-                                 value, extraction, argumentShare, missingStaysMissing);
 }
 
 template <class Function>
@@ -562,10 +522,10 @@ int EncloseValueFunction::extractValue(const unsigned char* record, uint32_t rec
                                                        value, extraction, 4, false);
 }
 
-int ReduceValueFunction::transformValue(const ValueSlice& argument,
-                                        const ValueExtractionInformation& argumentInformation,
-                                        ValueSlice& work, ValueSlice& value,
-                                        ValueExtractionInformation& out) const {
+int ReduceValueFunction::reduce(const ValueSlice& argument,
+                                const ValueExtractionInformation& argumentInformation,
+                                ValueSlice& work, ValueSlice& value,
+                                ValueExtractionInformation& out) {
   if (!isEnclosed(argumentInformation)) {
     value.data = argument.data;
     value.length = argument.length;
@@ -583,12 +543,20 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
   return kFound;
 }
 
+int ReduceValueFunction::transformValue(const ValueSlice& argument,
+                                        const ValueExtractionInformation& argumentInformation,
+                                        ValueSlice& work, ValueSlice& value,
+                                        ValueExtractionInformation& out) const {
+  return reduce(argument, argumentInformation, work, value, out);
+}
+
+template <class ResultWork>
 [[gnu::always_inline]] inline int ReduceValueFunction::reduceShortValue(
-    const ValueSlice& argument, const EnclosureAnalysis& analysis, ValueSlice& resultWork,
-    ValueSlice& value, ValueExtractionInformation& out) const {
+    const ValueSlice& argument, const EnclosureAnalysis& analysis, const ResultWork& resultWork,
+    ValueSlice& value, ValueExtractionInformation& out) {
 #if defined(__SSE2__)
-  // Only a text with doubled closing characters is copied (into work, as transformValue does);
-  // one without is its content in place, which transformValue gives at no cost.
+  // Only a text with doubled closing characters is looked at; one without is its content in
+  // place, which transformValue gives at no cost.
   if (analysis.enclosed == 0 || analysis.width > 1 || analysis.doubled == 0 ||
       analysis.closing == nullptr) {
     return -1;
@@ -601,24 +569,92 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
   const auto end = static_cast<uint32_t>(analysis.closingOffset);
   if (analysis.openingOffset < 0 || end > argument.length) return -1;
   const uint32_t n = end - from;
-  if (n - kShortValueFloor > kShortValueCeiling - kShortValueFloor ||
-      resultWork.length < n + kShortValueSlack) {
-    return -1;
-  }
+  if (n - kShortValueFloor > kShortValueCeiling - kShortValueFloor) return -1;
   const auto close = static_cast<unsigned char>(*analysis.closing);
-  value = ValueSlice{resultWork.data,
-                     reduceShortNarrowContent(argument.data + from, n, close, resultWork.data)};
+  const unsigned char* content = argument.data + from;
+  const uint64_t marks = ShortNarrowValue(content, n).marks(close);
+  if (marks == 0) {
+    // No closing byte inside after all: the content where it lies, as decodeEnclosedField's
+    // copy would give it.
+    markNotEnclosed(out);
+    value = ValueSlice{const_cast<unsigned char*>(content), n};
+    return kFound;
+  }
+  const ValueSlice share = resultWork();
+  if (share.length < n + kShortValueSlack) return -1;
+  // Marked before the copy, so that nothing but the result's place is kept across the call.
   markNotEnclosed(out);
-  return kFound;
+  return reduceMarkedContent(content, n, marks, close, share.data, value);
 #else
   return -1;
 #endif
+}
+
+int ReduceValueFunction::finishLent(int answer, ValueSlice argument,
+                                    uint32_t argumentWorkLength, ValueSlice& work,
+                                    ValueSlice& value, ValueExtractionInformation& extraction) {
+  if (answer == kWorkTooSmall) {
+    work.length = grown(2ULL * argumentWorkLength, work.length);
+    value = ValueSlice{work.data, 0};
+    return kWorkTooSmall;
+  }
+  // Other answers are returned as they are; the missing fields and raw bytes the argument wrote
+  // are the result's already.
+  if (answer != kFound && answer != kMissing) return answer;
+  if (answer == kMissing) {
+    // A missing value describes no separators, and stays missing.
+    if (extraction.separatorDescription != nullptr) {
+      *extraction.separatorDescription = SeparatorDescription{};
+    }
+    value = argument;
+    markNotEnclosed(extraction);
+    return kMissing;
+  }
+  const uint32_t argumentLength = work.length / 2;
+  ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
+  if (reduce(argument, extraction, resultWork, value, extraction) == kWorkTooSmall) {
+    work.length = grown(2ULL * resultWork.length, work.length);
+    value = ValueSlice{work.data, 0};
+    return kWorkTooSmall;
+  }
+  return kFound;
 }
 
 int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t recordLength,
                                       const ProcessedRecordInformation* information,
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction) const {
-  return extractLendingInformation<ReduceValueFunction>(record, recordLength, information, work,
+  if (perElement() || extraction.enclosureAnalysis == nullptr) {
+    return extractThroughOutOfLine<ReduceValueFunction>(record, recordLength, information, work,
                                                         value, extraction, 2, true);
+  }
+  // The result is never enclosed, so the caller's information is lent to the argument instead
+  // of one of its own (reset as extractThrough resets its own), and nothing is copied back; the
+  // caller's analysis holds the argument's until the result marks it not enclosed. What an
+  // argument may leave unwritten is reset; the separators and the context are the caller's, as
+  // extractThrough hands them on outside element mode.
+  ValueSlice argumentWork{work.data, work.length / 2};
+  extraction.bitPosition = 0;
+  extraction.missingFieldCount = 0;
+  extraction.rawStart = nullptr;
+  extraction.rawLength = 0;
+  extraction.enclosureAnalysis->enclosed = 0;
+  ValueSlice argument{};
+  const int answer = getArgument()->extractValue(record, recordLength, information, argumentWork,
+                                                 argument, extraction);
+  extraction.bitPosition = 0;
+  if (answer != kFound) {
+    return finishLent(answer, argument, argumentWork.length, work, value, extraction);
+  }
+  // The result's share is worked out again from work, which the argument does not see, and only
+  // where a closing byte is dropped. The answer is passed on as it is, so that nothing is kept
+  // for the return across the call of that rarer road.
+  const auto resultWork = [&work] {
+    const uint32_t argumentLength = work.length / 2;
+    return ValueSlice{work.data + argumentLength, work.length - argumentLength};
+  };
+  const int reduced =
+      reduceShortValue(argument, *extraction.enclosureAnalysis, resultWork, value, extraction);
+  if (reduced != -1) return reduced;
+  return finishLent(kFound, argument, argumentWork.length, work, value, extraction);
 }

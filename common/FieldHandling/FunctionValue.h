@@ -86,23 +86,6 @@ class FunctionValue : public Value {
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction,
                                       uint32_t argumentShare, bool missingStaysMissing) const;
-  // extractThrough for reduce, whose result is never enclosed: the caller's information is
-  // lent to the argument (reset as extractThrough resets its own) instead of one of its own, so
-  // nothing is copied back and the general path's frame is spared; the caller's analysis then
-  // holds the argument's until the result marks it not enclosed. Taken only outside element
-  // mode and with a caller's analysis, else extractThrough.
-  template <class Function>
-  int extractLendingInformation(const unsigned char* record, uint32_t recordLength,
-                                const ProcessedRecordInformation* information, ValueSlice& work,
-                                ValueSlice& value, ValueExtractionInformation& extraction,
-                                uint32_t argumentShare, bool missingStaysMissing) const;
-  // The rest of extractLendingInformation, out of line, once the argument answered; the
-  // argument's share of work has argumentWorkLength as the argument left it.
-  template <class Function>
-  [[gnu::noinline]] int finishLending(int answer, ValueSlice argument, uint32_t argumentWorkLength,
-                                      ValueSlice& work, ValueSlice& value,
-                                      ValueExtractionInformation& extraction,
-                                      uint32_t argumentShare, bool missingStaysMissing) const;
   // The usual case taken before extractThrough, inline: a plain positional argument read here
   // and a short value transformed in one pass into work as extractThrough would; -1 (nothing
   // written) for any other.
@@ -115,6 +98,8 @@ class FunctionValue : public Value {
                            const ValueExtractionInformation& argumentInformation,
                            ValueSlice& work, ValueSlice& value,
                            ValueExtractionInformation& out) const;
+  // Whether the value is transformed element by element.
+  bool perElement() const { return perElement_; }
   // What answers other than 0, 1 and 2 of the argument become.
   virtual int strangeAnswer(int answer) const { return answer; }
   // Whether a multi-field result keeps blank-run separators (compress trims them away).
@@ -202,8 +187,27 @@ class ReduceValueFunction final : public FunctionValue {
                      const ValueExtractionInformation& argumentInformation, ValueSlice& work,
                      ValueSlice& value, ValueExtractionInformation& out) const override;
   // The short content of an enclosed text of one-byte characters reduced in one pass into the
-  // result's share of work (0), or -1 when the text is not such a text.
-  inline int reduceShortValue(const ValueSlice& argument, const EnclosureAnalysis& analysis,
-                              ValueSlice& resultWork, ValueSlice& value,
-                              ValueExtractionInformation& out) const;
+  // result's share of work, which resultWork() answers when it is needed (0), or -1 when the text
+  // is not such a text.
+  template <class ResultWork>
+  static inline int reduceShortValue(const ValueSlice& argument,
+                                     const EnclosureAnalysis& analysis,
+                                     const ResultWork& resultWork, ValueSlice& value,
+                                     ValueExtractionInformation& out);
+
+ private:
+  // transformValue, which reads nothing of the value itself.
+  static int reduce(const ValueSlice& argument,
+                    const ValueExtractionInformation& argumentInformation, ValueSlice& work,
+                    ValueSlice& value, ValueExtractionInformation& out);
+  // The rest of an extraction that lent the caller's information to the argument (outside
+  // element mode, with a caller's analysis), for an argument's answer other than 0 or a found
+  // value not reduced in one pass: as extractThrough goes on from there, reading the argument's
+  // information before it writes the result's (they are one). The argument's share of work has
+  // argumentWorkLength as the argument left it. Static, so that the extraction keeps nothing of
+  // the value itself across the argument's call.
+  [[gnu::noinline]] static int finishLent(int answer, ValueSlice argument,
+                                          uint32_t argumentWorkLength, ValueSlice& work,
+                                          ValueSlice& value,
+                                          ValueExtractionInformation& extraction);
 };
