@@ -101,11 +101,13 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // Character data running to its field's end (no length of its own) collated by the LC_COLLATE
 // locale (as it stands or changed by the task one byte a byte) or by a sequence's weight strings
 // is such a key too: its values compare at their own lengths, as the variable section would
-// compare them.
+// compare them. With atOwnLength a field of a given length within one field, in inputs without
+// enclosing characters, is collated so too: its value within that length at its own length.
 // Answers false, leaving the part alone, for every other field.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
-                                 int16_t* compareCode, void* dateReader = nullptr);
+                                 int16_t* compareCode, void* dateReader = nullptr,
+                                 bool atOwnLength = false);
 
 // Gives the compare item of a part set up above its routine and parameter; false for other parts.
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);
