@@ -1006,7 +1006,8 @@ int32_t vh_located_key_prefix_bytes(DelimitedKeyCompare located, const void* par
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   return located == &compareLocatedCollatedKeys && locator != nullptr &&
                  (locator->collate == &vh_locale_compare_lengths ||
-                  locator->collate == &vh_locale_compare_weighted)
+                  locator->collate == &vh_locale_compare_weighted ||
+                  locator->collate == &vh_compare_weight_strings)
              ? kLocatedPrefixBytes
              : 0;
 }
@@ -1016,6 +1017,16 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   std::memset(to, 0, kLocatedPrefixBytes);
   const DelimitedKeyValue found = locatedValue(value, &lengthWord);
+  if (locator->collate == &vh_compare_weight_strings && found.closing < 0) {
+    // A sequence's transform weighs a value as it reads it: its first weights only, whatever
+    // its length.
+    to[0] = 1;
+    if (locator->nullIfBlank && vh_is_blank_value(locator->blanks, found.data, found.length))
+      return;
+    vh_first_level_weights(static_cast<const CollationTable*>(locator->collateParameter),
+                           found.data, found.length, to + 1, kLocatedPrefixBytes - 1);
+    return;
+  }
   // A longer value is left without weights: strxfrm weighs all of it at every level, which
   // costs more than the comparisons strcoll stops at their first difference.
   if (found.length > kLongestWeighedValue) return;
@@ -1030,6 +1041,11 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
     for (int byte; (byte = nextEnclosedByte(found, &at)) >= 0;)
       unenclosed[n++] = static_cast<unsigned char>(byte);
     bytes = unenclosed;
+  }
+  if (locator->collate == &vh_compare_weight_strings) {  // an enclosed value
+    vh_first_level_weights(static_cast<const CollationTable*>(locator->collateParameter),
+                           bytes, n, to + 1, kLocatedPrefixBytes - 1);
+    return;
   }
   // strxfrm reads a text ended by a NUL (a NUL inside the value ends its first part, which
   // strcoll compares first too).

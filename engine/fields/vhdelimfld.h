@@ -162,7 +162,9 @@ constexpr int32_t kLongestWeighedCopy = 256;
 // field without a length of its own), takes the first weights of its value (so changed) in the
 // area beside its slot: a byte 1, then the bytes strxfrm gives before its first level ends, at
 // most kLocatedPrefixBytes - 1 of them, 0 bytes after them (a null when blank: all 0). A value
-// longer than kLongestWeighedValue bytes is not weighed: its prefix is all 0. Two weighed values
+// longer than kLongestWeighedValue bytes is not weighed: its prefix is all 0. Text collated by a
+// sequence's transform takes its first level's weights so (vh_first_level_weights), of a value
+// of any length (an enclosed one of at most kLongestWeighedValue bytes). Two weighed values
 // whose prefixes differ are ordered by them as strcoll orders the values (the first level decides
 // wherever it differs; the later levels of glibc's strxfrm and strcoll disagree for some values
 // holding blanks and '-'); any other two by the located routine.

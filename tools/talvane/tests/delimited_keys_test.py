@@ -340,6 +340,30 @@ def long_unsized_keys(work):
                        "GNU sort", in_locale)
 
 
+def long_ignoring_keys(work):
+    """Keys over a delimited field without a length of their own collated by a folded sequence
+    that ignores '-', whose values share beginnings of up to 40 characters (some differing only
+    in case or '-', past the first weights the key area keeps) and run on for up to 600 bytes:
+    in python3's order of the folded values without '-' at their own lengths. In memory and
+    through sortwork, with one phase-1 reader and with three."""
+    rng = random.Random(101)
+    stems = ["", "a", "Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-", "abababababababababababababab99",
+             "ABABABABABABABABABABABABAB-B99", "- -", "   "]
+
+    def value():
+        tail = rng.choice([rng.randrange(0, 6), rng.randrange(0, 30), rng.randrange(200, 600)])
+        return rng.choice(stems) + "".join(rng.choice("aAbB9- ") for _ in range(tail))
+    lines = ["t%06d,%s,z" % (i, value()) for i in range(20000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    ordered = sorted(lines, key=lambda line: folded_without_dash(line.split(",")[1]))
+    task = ("/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n"
+            "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+            "/FIELDS k 2: - 2: CHARACTER f\n/KEYS k\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    check_settings(work, "long key ignoring '-' without a length", task,
+                   "".join(line + "\n" for line in ordered).encode(), "python3")
+
+
 def locale_keys_name_partitions(work):
     """A target partitioned by a key collated by the locale over a delimited field without a
     length of its own, a file per key value: the files are named by the values as the records
@@ -595,6 +619,7 @@ def main():
         unsized_keys(work)
         long_unsized_keys(work)
         locale_keys_name_partitions(work)
+        long_ignoring_keys(work)
         folded_keys_as_gnu_sort(work)
         long_folded_keys_as_gnu_sort(work)
         enclosed_weighed_keys(work)
@@ -608,7 +633,8 @@ def main():
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY))
+             3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY) +
+             len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
