@@ -274,6 +274,11 @@ struct ValueNode {
 };
 
 // One key.
+// KeyDefinition::keyFlags: a delimited text key of a given length collated by the locale or a
+// sequence at its own length within that length (not filled with blanks), as a key without a
+// length of its own is; a join side orders so when its partner key has no length of its own.
+constexpr uint32_t kKeyAtOwnLength = 1;
+
 struct KeyDefinition {
   void* field;
   void* resolvedField;

@@ -565,6 +565,14 @@ int vh_compare_weight_strings(const unsigned char* value1, const unsigned char* 
   return compareCursors(a, b);
 }
 
+int32_t vh_first_level_weights(const CollationTable* table, const unsigned char* value,
+                               int32_t length, unsigned char* out, int32_t room) {
+  WeightCursor cursor(table, value, length);
+  int32_t n = 0;
+  for (int w; n < room && (w = cursor.next()) > 0;) out[n++] = static_cast<unsigned char>(w);
+  return n;
+}
+
 int vh_compare_weight_strings_padded(const unsigned char* value1, const unsigned char* value2,
                                      const int32_t* length1, const int32_t* length2,
                                      void** paddingSlot) {

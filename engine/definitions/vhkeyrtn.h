@@ -97,6 +97,13 @@ struct CollationTable;
 int vh_compare_weight_strings(const unsigned char* value1, const unsigned char* value2,
                               const int32_t* length1, const int32_t* length2, void** tableSlot);
 
+// The first level's weights of a value under a collating transform, as vh_compare_weight_strings
+// reads them, into out: at most room bytes, ending before the first weight 0 (the bytes after it
+// are left alone). Two values whose first-level weights differ within the bytes both give are
+// ordered by those bytes as vh_compare_weight_strings orders them. Answers the bytes written.
+int32_t vh_first_level_weights(const CollationTable* table, const unsigned char* value,
+                               int32_t length, unsigned char* out, int32_t room);
+
 // A collating transform with the byte a shorter value is filled with.
 struct CollatedPadding {
   const CollationTable* table;

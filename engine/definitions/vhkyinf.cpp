@@ -490,7 +490,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       dateMask != nullptr ? vh_datetime_key_parameter(dateMask, flags->datePart) : nullptr;
   // A delimited character field is found and compared in each record where it lies.
   if (vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
-                                  compareCode, dateReader))
+                                  compareCode, dateReader, flags->atOwnLength != 0))
     return part;
 
   switch (info->dataType) {
@@ -765,6 +765,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.taskType = task->taskType;
     flags.joinSide = task->joinSideTask;
     flags.datePart = key != nullptr ? key->datePart : 0;
+    flags.atOwnLength = key != nullptr && (key->keyFlags & kKeyAtOwnLength) != 0 ? 1 : 0;
     if (options->commonFields != 0 && options->groupListCount > 0) {
       flags.convertible = !overlapsSummary && input->padByte == input->keyFillByte &&
                           inEveryList(info->field, options);

@@ -24,6 +24,7 @@ struct KeyPartFlags {
   int32_t taskType;
   int32_t joinSide;
   int32_t datePart;        // a datetime key's period: 1-6 year ... second, 0 none
+  int32_t atOwnLength;     // a collated delimited key of a given length compares at its own
 };
 
 // Describes one key part from the key field's information on the input side. Writes its compare

@@ -528,11 +528,11 @@ const ProcessingDescriptor* placedBySource(const ProcessingDescriptor* node,
 // (as the variable section compares them) and its parameter. False for any other collation and
 // for text not in a single-byte encoding the locale reads.
 bool collatedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescriptor* node,
-                        const ContextCollation* collation, KeyItemCompareRoutine* routine,
-                        void** parameter) {
+                        const ContextCollation* collation, bool atOwnLength,
+                        KeyItemCompareRoutine* routine, void** parameter) {
   const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
   if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
-      node->slot[4].word >= 0 || node->slot[3].word > node->slot[0].word ||
+      (node->slot[4].word >= 0 && !atOwnLength) || node->slot[3].word > node->slot[0].word ||
       collation->table != nullptr || collation->callerRoutine != nullptr)
     return false;
   if (collation->localeFlag != 0 && collation->weights == nullptr) {
@@ -569,7 +569,7 @@ bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescript
 
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
-                                 int16_t* compareCode, void* dateReader) {
+                                 int16_t* compareCode, void* dateReader, bool atOwnLength) {
   const int32_t (*places)[6] = nullptr;
   const ProcessingDescriptor* node = placedBySource(info->valueDescriptor, &places);
   if (!locatedField(node)) return false;
@@ -596,7 +596,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   int32_t weightWidth = 0;
   if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr ||
                                collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
-      !collatedToFieldEnd(info, node, collation, &collate, &collateParameter) &&
+      !collatedToFieldEnd(info, node, collation, atOwnLength, &collate, &collateParameter) &&
       !weighedToFieldEnd(info, node, collation, &weights, &weightWidth))
     return false;
   // Inputs of one task share their delimiters (the first input's descriptor serves all).
@@ -607,6 +607,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // enclosed value would be read with its opening character.
   if (weights != nullptr && node->slot[4].word >= 0 &&
       (node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr))
+    return false;
+  // So is a collated one (its offsets would count the opening character too).
+  if (collate != nullptr && node->slot[4].word >= 0 &&
+      scan->scanner->enclosedScanner() != nullptr)
     return false;
   // Characters of two or four bytes: text without a null test of its own, edited numerics and
   // dates (compared as the characters they spell, null when blank), the inputs sharing their
@@ -1024,7 +1028,8 @@ int32_t vh_located_key_prefix_bytes(DelimitedKeyCompare located, const void* par
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   return located == &compareLocatedCollatedKeys && locator != nullptr &&
                  (locator->collate == &vh_locale_compare_lengths ||
-                  locator->collate == &vh_locale_compare_weighted)
+                  locator->collate == &vh_locale_compare_weighted ||
+                  locator->collate == &vh_compare_weight_strings)
              ? kLocatedPrefixBytes
              : 0;
 }
@@ -1034,6 +1039,16 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   std::memset(to, 0, kLocatedPrefixBytes);
   const DelimitedKeyValue found = locatedValue(value, &lengthWord);
+  if (locator->collate == &vh_compare_weight_strings && found.closing < 0) {
+    // A sequence's transform weighs a value as it reads it: its first weights only, whatever
+    // its length.
+    to[0] = 1;
+    if (locator->nullIfBlank && vh_is_blank_value(locator->blanks, found.data, found.length))
+      return;
+    vh_first_level_weights(static_cast<const CollationTable*>(locator->collateParameter),
+                           found.data, found.length, to + 1, kLocatedPrefixBytes - 1);
+    return;
+  }
   // A longer value is left without weights: strxfrm weighs all of it at every level, which
   // costs more than the comparisons strcoll stops at their first difference.
   if (found.length > kLongestWeighedValue) return;
@@ -1048,6 +1063,11 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
     for (int byte; (byte = nextEnclosedByte(found, &at)) >= 0;)
       unenclosed[n++] = static_cast<unsigned char>(byte);
     bytes = unenclosed;
+  }
+  if (locator->collate == &vh_compare_weight_strings) {  // an enclosed value
+    vh_first_level_weights(static_cast<const CollationTable*>(locator->collateParameter),
+                           bytes, n, to + 1, kLocatedPrefixBytes - 1);
+    return;
   }
   // strxfrm reads a text ended by a NUL (a NUL inside the value ends its first part, which
   // strcoll compares first too).

@@ -101,11 +101,13 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // Character data running to its field's end (no length of its own) collated by the LC_COLLATE
 // locale (as it stands or changed by the task one byte a byte) or by a sequence's weight strings
 // is such a key too: its values compare at their own lengths, as the variable section would
-// compare them.
+// compare them. With atOwnLength a field of a given length within one field, in inputs without
+// enclosing characters, is collated so too: its value within that length at its own length.
 // Answers false, leaving the part alone, for every other field.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
-                                 int16_t* compareCode, void* dateReader = nullptr);
+                                 int16_t* compareCode, void* dateReader = nullptr,
+                                 bool atOwnLength = false);
 
 // Gives the compare item of a part set up above its routine and parameter; false for other parts.
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);
@@ -160,7 +162,9 @@ constexpr int32_t kLongestWeighedCopy = 256;
 // field without a length of its own), takes the first weights of its value (so changed) in the
 // area beside its slot: a byte 1, then the bytes strxfrm gives before its first level ends, at
 // most kLocatedPrefixBytes - 1 of them, 0 bytes after them (a null when blank: all 0). A value
-// longer than kLongestWeighedValue bytes is not weighed: its prefix is all 0. Two weighed values
+// longer than kLongestWeighedValue bytes is not weighed: its prefix is all 0. Text collated by a
+// sequence's transform takes its first level's weights so (vh_first_level_weights), of a value
+// of any length (an enclosed one of at most kLongestWeighedValue bytes). Two weighed values
 // whose prefixes differ are ordered by them as strcoll orders the values (the first level decides
 // wherever it differs; the later levels of glibc's strxfrm and strcoll disagree for some values
 // holding blanks and '-'); any other two by the located routine.

@@ -31,6 +31,7 @@
 #include "engine/files/vhInputFileSpecHelper.h"
 #include "engine/layouts/vhtasksvc.h"
 #include "engine/records/vhinf.h"
+#include "engine/records/vhstrterm.h"
 
 namespace {
 
@@ -182,6 +183,29 @@ bool readHead(FileSourcePart* file, int64_t span, std::string* head) {
   return true;
 }
 
+// An ASCII text in the encoding (as it is when the encoding is ASCII, or when it cannot be
+// written in it).
+std::string inEncoding(const std::string& text, int32_t encoding) {
+  if (encoding == kEncodingAscii || encoding == kHeaderNoEncoding) return text;
+  int converted = 0;
+  const unsigned char* bytes = vhfileencodingspec_convert(
+      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()),
+      kEncodingAscii, encoding, &converted);
+  if (bytes == nullptr || converted <= 0) return text;
+  return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(converted));
+}
+
+// The first place from at on where the characters stand at the start of a character of width
+// bytes (characters counted from at), or npos.
+size_t findCharacters(const std::string& head, const std::string& characters, size_t at,
+                      size_t width) {
+  for (size_t next = head.find(characters, at); next != std::string::npos;
+       next = head.find(characters, next + 1)) {
+    if ((next - at) % width == 0) return next;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 bool hasHeaderLayout(const InputEntry* source) {
@@ -211,33 +235,45 @@ bool readHeaderRecord(InputEntry* source, int32_t number, char* buffer, int32_t 
   }
   if (fixed && source->maxRecordLength <= 0) return false;
   const ByteText* terminator = spec->recordTerminator;
-  const std::string ending = terminator != nullptr && terminator->length > 0
-                                 ? std::string(terminator->bytes,
-                                               static_cast<size_t>(terminator->length))
-                                 : std::string("\n");
+  const std::string given = terminator != nullptr && terminator->length > 0
+                                ? std::string(terminator->bytes,
+                                              static_cast<size_t>(terminator->length))
+                                : std::string("\n");
+  // Records of other encodings end in the terminator's characters in that encoding, found only
+  // at the start of a character: a UTF-16 line feed is two bytes, and a byte 0x0A may be half
+  // of another character.
+  const int32_t encoding = file->encoding;
+  const size_t width = static_cast<size_t>(vh_encoding_width(encoding));
+  const std::string ending = inEncoding(given, encoding);
+  const std::string carriageReturn = inEncoding("\r", encoding);
   // The records before it and the record itself lie within this many bytes.
   const int64_t recordRoom = fixed ? source->maxRecordLength
                                    : kRecordLimit + static_cast<int64_t>(ending.size());
   const int64_t span = std::min<int64_t>(static_cast<int64_t>(number) * recordRoom, INT32_MAX);
+  // A byte-order mark in front of the first record is no part of it.
+  const int64_t mark = vhfileencodingspec_source_bom_skip(source);
   std::string head;
-  if (!readHead(file, span, &head)) return false;
-  size_t at = 0;
+  if (!readHead(file, span + mark, &head)) return false;
+  size_t at = std::min(head.size(), static_cast<size_t>(mark));
   size_t end = 0;
   if (fixed) {
-    at = static_cast<size_t>(number - 1) * static_cast<size_t>(source->maxRecordLength);
+    at += static_cast<size_t>(number - 1) * static_cast<size_t>(source->maxRecordLength);
     if (at >= head.size()) return false;
     end = std::min(head.size(), at + static_cast<size_t>(source->maxRecordLength));
   } else {
     for (int32_t n = 1; n < number; ++n) {
-      const size_t next = head.find(ending, at);
+      const size_t next = findCharacters(head, ending, at, width);
       if (next == std::string::npos) return false;
       at = next + ending.size();
     }
     if (at >= head.size()) return false;
-    end = head.find(ending, at);
-    if (end == std::string::npos) end = head.size();
+    end = findCharacters(head, ending, at, width);
+    if (end == std::string::npos) end = head.size() - (head.size() - at) % width;
     // A line ended by a carriage return and a line feed read as lines ended by a line feed.
-    if (ending == "\n" && end > at && head[end - 1] == '\r') --end;
+    if (given == "\n" && end >= at + carriageReturn.size() &&
+        head.compare(end - carriageReturn.size(), carriageReturn.size(), carriageReturn) == 0) {
+      end -= carriageReturn.size();
+    }
   }
   const int64_t size = static_cast<int64_t>(end - at);
   if (size > room) return false;
@@ -246,8 +282,26 @@ bool readHeaderRecord(InputEntry* source, int32_t number, char* buffer, int32_t 
   return true;
 }
 
-void splitHeaderRecord(const char* record, int32_t length, int32_t skip, const InputEntry* source,
+void splitHeaderRecord(const char* bytes, int32_t size, int32_t skip, const InputEntry* source,
                        std::vector<std::string>* names) {
+  // A record of two or four bytes a character, or in EBCDIC, is read in the locale's encoding,
+  // where the separator, the enclosing characters and the blanks the task gives are the ASCII
+  // bytes they are in the task text; in the record they are other bytes.
+  const FileSourcePart* file = fileOf(source);
+  const int32_t encoding = file != nullptr ? file->encoding : kHeaderNoEncoding;
+  const bool whole = vh_encoding_width(encoding) > 1 || encoding >= kEncodingEbcdic;
+  const char* record = bytes;
+  int32_t length = size;
+  if (size > 0 && whole) {
+    int converted = 0;
+    const unsigned char* text = vhfileencodingspec_convert(
+        reinterpret_cast<const unsigned char*>(bytes), static_cast<int>(size), encoding,
+        kEncodingLocal, &converted);
+    if (text != nullptr) {
+      record = reinterpret_cast<const char*>(text);
+      length = converted;
+    }
+  }
   const SeparatorText* separatorText = source->fieldSeparator;
   const std::string separator =
       separatorText != nullptr && separatorText->length > 0
@@ -292,12 +346,10 @@ void splitHeaderRecord(const char* record, int32_t length, int32_t skip, const I
     // A separator that ends the record ends the last field; it opens no empty one.
     more = next < length && at < length;
   }
-  const FileSourcePart* file = fileOf(source);
-  const int32_t encoding = file != nullptr ? file->encoding : kHeaderNoEncoding;
   for (size_t i = static_cast<size_t>(skip > 0 ? skip : 0); i < fields.size(); ++i) {
     std::string name = fields[i];
-    if (!name.empty() && encoding != kHeaderNoEncoding && encoding != kEncodingAscii &&
-        encoding != kEncodingLocal) {
+    if (!whole && !name.empty() && encoding != kHeaderNoEncoding &&
+        encoding != kEncodingAscii && encoding != kEncodingLocal) {
       int converted = 0;
       unsigned char* text = vhfileencodingspec_convert(
           reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()),

@@ -24,8 +24,9 @@ bool hasHeaderLayout(const InputEntry* source);
 // its length without its terminator, and the source's reading still delivers every record (a
 // pipe's bytes are kept for it). Stream and fixed-length records are read so, compressed or not,
 // local, on a server or through a pipe; a compressed source's records are its uncompressed
-// data's. False when the file has fewer records or cannot be read, or its records are of
-// another format.
+// data's; records of two or four bytes a character or in EBCDIC end in the terminator written
+// in their encoding, and a byte-order mark is passed. False when the file has fewer records or
+// cannot be read, or its records are of another format.
 bool readHeaderRecord(InputEntry* source, int32_t number, char* buffer, int32_t room,
                       int32_t* length);
 // The names in the record from field skip+1 on: each field freed of its enclosing characters

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
@@ -813,9 +814,11 @@ namespace {
 // stands or changed by the task one byte a byte) or through a sequence's transform: its values
 // are compared at their own lengths by the collating routine, as the side's sort compares them
 // (vh_setup_delimited_key_part), in place of their weights. Any other key is left as it is.
-void collateToFieldEnd(JoinKeyItem* key) {
+// With givenLength a key of a given length within one field is collated so too: its value
+// within that length at its own length.
+void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false) {
   const int32_t* words = key->delimitedPosition;
-  if (words[4] >= 0 || words[3] > words[0]) return;
+  if ((words[4] >= 0 && !givenLength) || words[3] > words[0]) return;
   if (key->byLocale != 0 && key->localeChanges == nullptr) {
     key->valueRoutine = &vh_locale_compare_lengths;
   } else if (key->byLocale != 0 && key->localeChanges->width == 1) {
@@ -833,6 +836,7 @@ void collateToFieldEnd(JoinKeyItem* key) {
   key->weights = nullptr;
   key->weightWidth = 0;
   key->weighed = 0;
+  key->weighLength = 0;
 }
 
 }  // namespace
@@ -1057,6 +1061,7 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->resolvedField = side->keys[i].field;
       key->fieldReferenceKind = 1;
       key->order = 1;
+      if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
       *tail = key;
       tail = &key->next;
     }
@@ -1075,6 +1080,27 @@ bool collatedValues(const JoinKeyItem& key) {
   return key.dataType == kTypeCharacter && (key.valueRoutine == &vh_locale_compare_lengths ||
                                             key.valueRoutine == &vh_locale_compare_weighted ||
                                             key.valueRoutine == &vh_compare_weight_strings);
+}
+
+// A key of a delimited field of a given length weighed as a whole, whose partner has no length
+// of its own: compared as its partner is, by the collating routine at the values' own lengths,
+// its value the field's bytes within that length as they stand ("ab" pairs with "ab", not with
+// "ab  ", as keys of sort -k and join compare). Its side's sort then orders it so
+// (kKeyAtOwnLength). Only for one-byte fields without null indication read from inputs without
+// enclosing characters that share their delimiters; false, the key left alone, otherwise.
+bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+  if (key->kind != kJoinValueDelimited || key->weighLength <= 0 || key->nullIfEmpty != 0 ||
+      side->keysBySource != nullptr || side->inputScans != nullptr || side->scanInfo == nullptr ||
+      side->scanInfo->width > 1 || side->scanner == nullptr ||
+      side->scanner->enclosedScanner() != nullptr) {
+    return false;
+  }
+  JoinKeyItem collated = *key;
+  collateToFieldEnd(&collated, true);
+  if (!collatedValues(collated) || collated.valueRoutine != partner.valueRoutine) return false;
+  *key = collated;
+  key->atOwnLength = 1;
+  return true;
 }
 
 }  // namespace
@@ -1135,6 +1161,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   for (int32_t i = 0; i < control->keyCount; ++i) {
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
+    // A key weighed as a whole is compared with a key without a length of its own as that key
+    // is, where it can be.
+    if (collatedValues(a) && !collatedValues(b)) {
+      collateAsPartner(control->right, &control->right->keys[i], a);
+    } else if (collatedValues(b) && !collatedValues(a)) {
+      collateAsPartner(control->left, &control->left->keys[i], b);
+    }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
     // place, a delimited field within one field at given offsets, a converted text). A shorter key
     // is weighed filled with blanks to its partner's length: values of one length filled with
@@ -1148,7 +1181,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         (collatedValues(a) && a.valueRoutine != b.valueRoutine)) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
-          "string a character, one without a length of its own and one with");
+          "string a character, one without a length of its own and one at a fixed place, "
+          "nullable, enclosed, of two or four bytes a character or of inputs apart");
     }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;

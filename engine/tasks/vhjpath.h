@@ -116,6 +116,9 @@ struct JoinKeyItem {
   int32_t weighLength;
   // Any of the forms above: the key is weighed as it is extracted.
   int32_t weighed;
+  // A delimited key of a given length compared as its partner without a length of its own is,
+  // at its own length within its length: its side's sort orders it so (kKeyAtOwnLength).
+  int32_t atOwnLength;
   // A character key read in an encoding whose blank is not the byte ' ' (UTF-16, UTF-32, an
   // EBCDIC code page): compared as it stands, the rest of the longer value against that blank
   // (padWeights, weightWidth bytes), which its hash leaves out.

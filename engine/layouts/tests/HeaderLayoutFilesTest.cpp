@@ -76,6 +76,63 @@ TEST_F(HeaderLayoutFiles, HeadersThatNameNoFieldsOrDisagreeStopTheTask) {
   }
 }
 
+// Records of two or four bytes a character and EBCDIC records, python3's encodings of one text:
+// the names record is found by the terminator written in the encoding (a byte 0x0A is half of
+// another character there), a byte-order mark is passed, and the names are read in the locale's
+// encoding. The names record is the third of three header records, behind two that hold the
+// characters of the data.
+constexpr const char* kEncodedSources = R"(import codecs, random
+random.seed(51)
+# Characters whose UTF-16 or UTF-32 forms hold the bytes of a comma or a line feed.
+lines = []
+for i in range(2003):
+    lines.append(','.join(''.join(random.choice('xyz\u0a2c\u2c0a\u0100\u00e9') for _ in range(3))
+                          + str(i) for _ in range(3)))
+# In front of the names: a line feed's bytes across two characters in each encoding.
+lines[0] = '\u0100\u0a2c\u0100,x,y'
+lines[2] = ' A , B ,C'
+for name, codec, ending, mark in (('le', 'utf-16-le', '\n', b''), ('be', 'utf-16-be', '\n', b''),
+                                  ('crlf', 'utf-16-le', '\r\n', b''),
+                                  ('bom', 'utf-16-le', '\n', codecs.BOM_UTF16_LE),
+                                  ('w32', 'utf-32-be', '\n', b''), ('ebc', 'cp037', '\n', b'')):
+    text = ''.join(l + ending for l in lines)
+    if codec == 'cp037':
+        text = text.translate({0x0a2c: 'q', 0x2c0a: 'r', 0x100: 't'})
+    open(name + '.csv', 'wb').write(mark + text.encode(codec))
+    want = ''.join(f[2] + f[0] + '\n' for f in (l.split(',') for l in text.split(ending)[3:-1]))
+    open(name + '.want', 'wb').write(want.encode(codec))
+)";
+
+TEST_F(HeaderLayoutFiles, NamesRecordsOfOtherEncodingsNameTheFields) {
+  writeFile(dir_ + "/gen.py", kEncodedSources);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  struct Case {
+    const char* source;
+    const char* options;  // between the header and the layout
+  };
+  const Case cases[] = {
+      {"le", " STREAM LF FIELDSEPARATOR ',' HEADER hdr ENCODING UTF-16LE"},
+      {"be", " STREAM LF FIELDSEPARATOR ',' HEADER hdr ENCODING UTF-16BE"},
+      {"crlf", " STREAM CRLF FIELDSEPARATOR ',' HEADER hdr ENCODING UTF-16LE"},
+      {"bom", " STREAM LF FIELDSEPARATOR ',' HEADER hdr BOM ENCODING UTF-16"},
+      {"w32", " STREAM LF FIELDSEPARATOR ',' HEADER hdr ENCODING UTF-32BE"},
+      {"ebc", " STREAM LF FIELDSEPARATOR ',' HEADER hdr ENCODING EBCDIC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    shell("rm -f '" + dir_ + "/o'");
+    std::string log;
+    ASSERT_EQ(run(std::string("/HEADER hdr 3 RECORDS NAMESRECORD 3 LAYOUT names\n/INFILE ") +
+                      c.source + ".csv" + c.options +
+                      " LAYOUT names\n/COPY\n/OUTFILE o STREAM LF\n/REFORMAT C, A\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + c.source + ".want"))
+        << "the target differs from python3's fields of the records";
+  }
+}
+
 // A source read from a pipe: the header's look at the start keeps what it read for the source's
 // reading, so every record after the header is copied (looked at through the pipe's own
 // descriptor, the records were gone and the run waited for a writer that had left).

@@ -340,6 +340,71 @@ def long_unsized_keys(work):
                        "GNU sort", in_locale)
 
 
+def long_ignoring_keys(work):
+    """Keys over a delimited field without a length of their own collated by a folded sequence
+    that ignores '-', whose values share beginnings of up to 40 characters (some differing only
+    in case or '-', past the first weights the key area keeps) and run on for up to 600 bytes:
+    in python3's order of the folded values without '-' at their own lengths. In memory and
+    through sortwork, with one phase-1 reader and with three."""
+    rng = random.Random(101)
+    stems = ["", "a", "Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-Ab-", "abababababababababababababab99",
+             "ABABABABABABABABABABABABAB-B99", "- -", "   "]
+
+    def value():
+        tail = rng.choice([rng.randrange(0, 6), rng.randrange(0, 30), rng.randrange(200, 600)])
+        return rng.choice(stems) + "".join(rng.choice("aAbB9- ") for _ in range(tail))
+    lines = ["t%06d,%s,z" % (i, value()) for i in range(20000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    ordered = sorted(lines, key=lambda line: folded_without_dash(line.split(",")[1]))
+    task = ("/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n"
+            "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+            "/FIELDS k 2: - 2: CHARACTER f\n/KEYS k\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    check_settings(work, "long key ignoring '-' without a length", task,
+                   "".join(line + "\n" for line in ordered).encode(), "python3")
+
+
+def locale_keys_name_partitions(work):
+    """A target partitioned by a key collated by the locale over a delimited field without a
+    length of its own, a file per key value: the files are named by the values as the records
+    hold them (short values, whose first weights the key area keeps beside them, and values over
+    64 bytes, which it does not), each holding its group in GNU sort -s -t, -k2,2's order under
+    en_US.utf8. In memory and through sortwork."""
+    rng = random.Random(53)
+    letters = ["a", "A", "b", "é", "É", "z", "-", "9", "ß", "ö", "Ö"]
+    values = sorted({"".join(rng.choice(letters) for _ in range(rng.choice([1, 3, 8, 90])))
+                     for _ in range(60)})
+    lines = ["t%06d,%s,z" % (i, rng.choice(values)) for i in range(6000)]
+    with open(os.path.join(work, "in.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(line + "\n" for line in lines))
+    ordered = subprocess.run(["sort", "-s", "-t,", "-k2,2", "in.txt"], cwd=work,
+                             stdout=subprocess.PIPE, check=True,
+                             env=dict(os.environ, LC_ALL="en_US.utf8")).stdout
+    wanted = {}
+    for line in ordered.decode("utf-8").splitlines(keepends=True):
+        wanted.setdefault("p_%s.txt" % line.split(",")[1], []).append(line)
+    if len(wanted) != len(values) or max(len(v.encode()) for v in values) <= 64:
+        failures.append("fixture: a file per value, some over 64 bytes")
+    task = ("/COLLATINGSEQUENCE f LOCALE\n/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+            "/FIELDS k 2: - 2: CHARACTER f\n/PARTITION p BYFIELD\n/KEYS k\n"
+            "/OUTFILE p.txt OVERWRITE STREAM LF PARTITION p\n")
+    for memory_name, memory in MEMORY:
+        for old in os.listdir(work):
+            if old.startswith("p_"):
+                os.remove(os.path.join(work, old))
+        case = f"partitions named by a locale key without a length, {memory_name}"
+        status, err = run(work, memory + task, {"LC_ALL": "en_US.utf8"})
+        got = {}
+        for name in os.listdir(work):
+            if name.startswith("p_"):
+                with open(os.path.join(work, name), encoding="utf-8") as f:
+                    got[name] = f.read()
+        want = {name: "".join(group) for name, group in wanted.items()}
+        if status != 0 or got != want:
+            fail(case, f"status {status}, files {sorted(got)[:5]}, differing "
+                       f"{[n for n in want if got.get(n) != want[n]][:5]}: {err}")
+
+
 def folded_keys_as_gnu_sort(work):
     """Keys over a delimited field (to its end, from its third byte, its first six bytes, and a
     field named by the input's header record) under ASCII FOLDED, whose table folds lower case
@@ -597,6 +662,8 @@ def main():
         sequence_keys(work)
         unsized_keys(work)
         long_unsized_keys(work)
+        locale_keys_name_partitions(work)
+        long_ignoring_keys(work)
         folded_keys_as_gnu_sort(work)
         long_folded_keys_as_gnu_sort(work)
         enclosed_weighed_keys(work)
@@ -612,7 +679,8 @@ def main():
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              2 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS))
+             3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY) +
+             len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

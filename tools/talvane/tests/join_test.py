@@ -627,13 +627,15 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
     nothing written); a key of a delimited field without a length of its own compared by the
-    locale or by a sequence whose weights are not one string a character, joined to such a key
-    with a length, is a stop the run names, never pairs made by their bytes."""
+    locale or by a sequence whose weights are not one string a character, joined to a key at a
+    fixed place or to one with a length read from inputs with enclosing characters, is a stop the
+    run names, never pairs made by their bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = "/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
     unsized = ("not built: join keys weighed by the locale or by a sequence whose weights are "
-               "not one string a character, one without a length of its own and one with")
+               "not one string a character, one without a length of its own and one at a fixed "
+               "place, nullable, enclosed, of two or four bytes a character or of inputs apart")
     delimited = " FIELDSEPARATOR '|'"
     for name, fields, extra, said, separator in (
             ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)", ""),
@@ -641,10 +643,11 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)", ""),
-            ("folded locale, a delimited key without a length", "lk 1: - 1: CHARACTER h, "
-             "rk 1:1 - 1:8 CHARACTER h", locale, unsized, delimited),
-            ("ignoring sequence, a delimited key without a length", "lk 1:1 - 1:10 CHARACTER n, "
-             "rk 1: - 1: CHARACTER", locale, unsized, delimited)):
+            ("folded locale, a delimited key without a length and one at a fixed place",
+             "lk 1: - 1: CHARACTER h, rk 1 CHARACTER 8 h", locale, unsized, delimited),
+            ("ignoring sequence, a delimited key without a length, enclosed inputs",
+             "lk 1:1 - 1:10 CHARACTER n, rk 1: - 1: CHARACTER", locale, unsized,
+             delimited + " ENCLOSEDBY '\"'")):
         task = (extra + f"/INFILE left.txt STREAM LF{separator}\n/JOINKEYS lk\n"
                 f"/INFILE right.txt STREAM LF{separator}\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
@@ -1224,6 +1227,77 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
                     elif got != expected:
                         fail(named, f"{len(got)} records, {len(expected)} expected; "
                                     "not python3's pairs")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
+    """A key over a delimited field without a length of its own joined to one over the first six
+    bytes of a delimited field, collated by the locale (en_US.utf8; folded in de_DE.iso88591) or
+    by a folded sequence that ignores '-', either side the one with the length: each value is
+    compared at its own length, the key with a length as the bytes of its field within those six
+    (as GNU sort -k1.1,1.6 takes them, never filled with blanks), so "ab" pairs with "ab" and not
+    with "ab  ", and a longer field pairs by its first six bytes. Sides given in that order or
+    sorted by the run pair as python3 pairs them, the merge join in that order; the hash join,
+    asked for, declines the keys (HSJNSK)."""
+    rng = random.Random(71)
+    letters = "aAbB9- "
+    collated = functools.cmp_to_key(locale.strcoll)
+    by_locale = ("LOCALE", lambda k: (locale.strxfrm(k), collated(k)), "en_US.utf8")
+    folded_locale = ("LOCALE FOLDED", lambda k: (locale.strxfrm(k.upper()), collated(k.upper())),
+                     "de_DE.iso88591")
+    ignored = ("ASCII NULLCHAR '-' FOLDED",
+               lambda k: (k.replace("-", "").upper(),) * 2, "en_US.utf8")
+    unsized, sized = "1: - 1: CHARACTER", "1:1 - 1:6 CHARACTER"
+    cases = (
+        # (name, sequence, the left key, the right key, which side has the length)
+        ("locale, the length right", by_locale, unsized + " f", sized + " f", "right"),
+        ("folded locale, the length left", folded_locale, sized + " f", unsized + " f", "left"),
+        ("'-' ignored, taken by the left", ignored, sized, unsized + " f", "left"),
+    )
+    try:
+        for name, (sequence, weights, where), lkey, rkey, cut in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+
+            def key():
+                return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 10)))
+            sides = {"left": [(key(), "L%05d" % i) for i in range(1500)],
+                     "right": [(key(), "R%05d" % i) for i in range(900)]}
+            # The keys as compared: the side with the length reads six bytes at most.
+            compared = {s: [(k[:6] if s == cut else k, p) for k, p in records]
+                        for s, records in sides.items()}
+            expected, key_of = unpaired_join_as_python(compared, weights)
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    ordered = [records[n] for n, _ in sorted(
+                        enumerate(compared[side]), key=lambda r: weights(r[1][0])[1])] \
+                        if given_sorted else records
+                    write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in ordered])
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                        f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}lk\n"
+                        f"/INFILE right.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}rk\n"
+                        f"/FIELDS lk {lkey}, lp 2: - 2: CHARACTER, rk {rkey}, "
+                        "rp 2: - 2: CHARACTER\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE "
+                        "STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                case = f"delimited keys with and without a length: {name}, {order}"
+                out = os.path.join(work, "out.txt")
+                for method in methods_for(given_sorted):
+                    named = f"{case} {method}"
+                    if os.path.exists(out):
+                        os.unlink(out)
+                    status, err = run(work, task, dict(method, LC_ALL=where))
+                    declined = "TLV_SMALL_JOIN_SIDE" not in method or "(HSJNSK)" in err
+                    if status != 0 or not declined:
+                        fail(named, f"status {status}: {err}")
+                        continue
+                    got = read(out).decode().splitlines()
+                    if sorted(got) != sorted(expected):
+                        fail(named, f"{len(got)} records, {len(expected)} expected; "
+                                    "not python3's pairs")
+                    elif [key_of[g[:6]] for g in got] != sorted(key_of[g[:6]] for g in got):
+                        fail(named, "not in the keys' order")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1883,6 +1957,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_by_their_collation,
+             delimited_keys_with_and_without_a_length_pair_as_sort_k,
              enclosed_delimited_keys_pair_by_their_values, blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
