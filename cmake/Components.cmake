@@ -98,10 +98,16 @@ set(TALVANE_TESTS_COMPILED_ALONE
   # The code base's conversion status (a status word) and the engine's conversion status record
   # share a name: a test of converter objects cannot meet the engine's conversion headers.
   engine/conversions/tests/vhcvobjTest.cpp
+  engine/conversions/tests/ConversionExceptionHandlerOfVarnholtTest.cpp
+  engine/conversions/tests/IcuUtilityCreatorOfVarnholtTest.cpp
+  engine/conversions/tests/ValueFormatCreatorOfVarnholtTest.cpp
   # The same: the record-update services and the extended records are tested with the code
   # base's converters and descriptors.
   engine/fields/tests/vhupdatefieldsetTest.cpp
   engine/fields/tests/vhextendedvalueTest.cpp
+  # The report lines' step kinds (engine/reports/vhrptlin.h) and the sort's step kinds
+  # (engine/sort/vhstep.h) share names: a test of the report lines cannot meet the step tests.
+  engine/api/tests/vhrptrelTest.cpp
 )
 
 # Sets out to the sources that compile the test sources of program name: batch sources generated
