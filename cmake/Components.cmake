@@ -44,8 +44,9 @@ endfunction()
 # sources one after another, compiled as one unit. Most of a test source's compile time goes to
 # what every source of a program repeats (instantiating GoogleTest's and the standard library's
 # templates, loading the precompiled header), which a batch does once. The sources of a batch are
-# consecutive in name order and the batches of a program are of even size, at most
-# TALVANE_TEST_BATCH_SIZE (1 compiles every test source on its own). The batch sources include
+# consecutive in name order and the batches of a program are of even size, at most the program's
+# size in TALVANE_TEST_BATCH_SIZES or, for a program not named there, TALVANE_TEST_BATCH_SIZE
+# (1 compiles every test source of every program on its own). The batch sources include
 # the test sources by their path from the checkout's root, so that they are the same in every
 # checkout and the compiler cache serves another checkout's build (CMake's own UNITY_BUILD writes
 # absolute paths and per-checkout identifiers into its batch sources).
@@ -64,25 +65,67 @@ endfunction()
 set(TALVANE_TEST_BATCH_SIZE 8 CACHE STRING
   "Most test sources compiled together as one unit (1: every test source on its own)")
 
+# Program=size for the programs whose batches hold more sources than TALVANE_TEST_BATCH_SIZE. What
+# a batch saves is what its sources would each repeat: parsing the headers past the precompiled
+# one and generating the code of the templates and inline functions they share (GoogleTest's
+# matchers and failure messages, the standard strings and containers), which is a fifth to a
+# third of a batch of eight. The cases' own code is the rest and no batch size changes it. A
+# larger batch costs a test source's edit more: it compiles again with the sources of its batch.
+set(TALVANE_TEST_BATCH_SIZES
+  test_bridge_runtime=32
+  test_common_DatabaseIo=32
+  test_common_FieldHandling=32
+  test_common_Generic_System=32
+  test_common_Generic_Utilities=32
+  test_common_ValueHandling=32
+  test_common_XML=32
+  test_engine_api=32
+  test_engine_conversions=32
+  test_engine_definitions=32
+  test_engine_execution=32
+  test_engine_fields=32
+  test_engine_files=32
+  test_engine_functions=32
+  test_engine_language=32
+  test_engine_layouts=32
+  test_engine_records=32
+  test_engine_sort=32
+  test_engine_tasks=32
+)
+
 # Test sources compiled on their own (paths from the checkout's root), each with the reason.
 set(TALVANE_TESTS_COMPILED_ALONE
   # The code base's conversion status (a status word) and the engine's conversion status record
   # share a name: a test of converter objects cannot meet the engine's conversion headers.
   engine/conversions/tests/vhcvobjTest.cpp
+  engine/conversions/tests/ConversionExceptionHandlerOfVarnholtTest.cpp
+  engine/conversions/tests/IcuUtilityCreatorOfVarnholtTest.cpp
+  engine/conversions/tests/ValueFormatCreatorOfVarnholtTest.cpp
   # The same: the record-update services and the extended records are tested with the code
   # base's converters and descriptors.
   engine/fields/tests/vhupdatefieldsetTest.cpp
   engine/fields/tests/vhextendedvalueTest.cpp
+  # The report lines' step kinds (engine/reports/vhrptlin.h) and the sort's step kinds
+  # (engine/sort/vhstep.h) share names: a test of the report lines cannot meet the step tests.
+  engine/api/tests/vhrptrelTest.cpp
 )
 
 # Sets out to the sources that compile the test sources of program name: batch sources generated
 # under the build tree, and the test sources that are compiled alone.
 function(talvane_batch_test_sources name sources out)
+  set(size ${TALVANE_TEST_BATCH_SIZE})
+  if(size GREATER 1)
+    foreach(entry ${TALVANE_TEST_BATCH_SIZES})
+      if(entry MATCHES "^${name}=([0-9]+)$")
+        set(size ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endif()
   set(alone "")
   set(batched "")
   foreach(source ${sources})
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
-    if(relative IN_LIST TALVANE_TESTS_COMPILED_ALONE OR TALVANE_TEST_BATCH_SIZE LESS_EQUAL 1)
+    if(relative IN_LIST TALVANE_TESTS_COMPILED_ALONE OR size LESS_EQUAL 1)
       list(APPEND alone ${source})
     else()
       list(APPEND batched ${source})
@@ -95,7 +138,7 @@ function(talvane_batch_test_sources name sources out)
     set(count 0)
   endif()
   # As many batches as the size asks for, the sources spread evenly over them in name order.
-  math(EXPR batches "(${count} + ${TALVANE_TEST_BATCH_SIZE} - 1) / ${TALVANE_TEST_BATCH_SIZE}")
+  math(EXPR batches "(${count} + ${size} - 1) / ${size}")
   set(index 0)
   set(units "")
   foreach(source ${batched})
