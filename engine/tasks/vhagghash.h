@@ -17,9 +17,9 @@
 // value lies, or the text of the element above the leaves standing for it, which goes out as the
 // dimension's label. In records of two or four bytes a character such a value is padded with
 // the encoding's blank, matched against the elements as the characters it spells, and an
-// element goes out in the records' encoding. An entry of a summary with averages carries its group's
-// counts and sums in front
-// of its record (engine/execution/vhAvgExt.h), which go up the path's levels with it. A path
+// element goes out in the records' encoding. An entry of a summary with averages carries its
+// group's counts and sums in front of its record (engine/execution/vhAvgExt.h), which go up the
+// path's levels with it. A path
 // only the table serves takes totals and averages of fields without a fixed place (delimited
 // amounts, which widen as they grow) as well: each entry keeps its record as read and its
 // group's values beside it (vhsum_hold_record), through spills and merges, and the record is
