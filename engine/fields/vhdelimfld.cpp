@@ -913,24 +913,38 @@ int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* 
                                wideKeyValue(locator, record2, *length2));
 }
 
+// The values of two records' key in two- or four-byte characters, each without its enclosing
+// characters and read as the one-byte characters it spells (the locator's foreign form).
+struct SpelledPair {
+  unsigned char text1[kLongestForeignNumberText];
+  unsigned char text2[kLongestForeignNumberText];
+  int32_t count1 = 0;
+  int32_t count2 = 0;
+
+  void read(const DelimitedKeyLocator* locator, const unsigned char* record1, int32_t length1,
+            const unsigned char* record2, int32_t length2) {
+    const WideKeyValue x = wideKeyValue(locator, record1, length1);
+    const WideKeyValue y = wideKeyValue(locator, record2, length2);
+    count1 = vh_foreign_number_ascii(locator->foreign, x.data, x.length, text1);
+    count2 = vh_foreign_number_ascii(locator->foreign, y.data, y.length, text2);
+  }
+};
+
 // vh_compare_delimited_numbers of two- or four-byte characters: each value without its enclosing
 // characters, read as the characters it spells (the locator's foreign form of the encoding).
 int compareDelimitedWideNumbers(const unsigned char* record1, const unsigned char* record2,
                                 const int32_t* length1, const int32_t* length2,
                                 void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
-  const WideKeyValue x = wideKeyValue(locator, record1, *length1);
-  const WideKeyValue y = wideKeyValue(locator, record2, *length2);
-  unsigned char text1[kLongestForeignNumberText];
-  unsigned char text2[kLongestForeignNumberText];
-  const int32_t count1 = vh_foreign_number_ascii(locator->foreign, x.data, x.length, text1);
-  const int32_t count2 = vh_foreign_number_ascii(locator->foreign, y.data, y.length, text2);
+  SpelledPair values;
+  values.read(locator, record1, *length1, record2, *length2);
   int order;
-  if (compareNulls(locator, DelimitedKeyValue{text1, count1, -1},
-                   DelimitedKeyValue{text2, count2, -1}, &order))
+  if (compareNulls(locator, DelimitedKeyValue{values.text1, values.count1, -1},
+                   DelimitedKeyValue{values.text2, values.count2, -1}, &order))
     return order;
   void* numbers = locator->numbers;
-  return vh_compare_edited_numeric(text1, text2, &count1, &count2, &numbers);
+  return vh_compare_edited_numeric(values.text1, values.text2, &values.count1, &values.count2,
+                                   &numbers);
 }
 
 // vh_compare_delimited_dates of two- or four-byte characters: each value without its enclosing
@@ -938,14 +952,10 @@ int compareDelimitedWideNumbers(const unsigned char* record1, const unsigned cha
 int compareDelimitedWideDates(const unsigned char* record1, const unsigned char* record2,
                               const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
-  const WideKeyValue x = wideKeyValue(locator, record1, *length1);
-  const WideKeyValue y = wideKeyValue(locator, record2, *length2);
-  unsigned char text1[kLongestForeignNumberText];
-  unsigned char text2[kLongestForeignNumberText];
-  const int32_t count1 = vh_foreign_number_ascii(locator->foreign, x.data, x.length, text1);
-  const int32_t count2 = vh_foreign_number_ascii(locator->foreign, y.data, y.length, text2);
-  return compareDateValues(locator, DelimitedKeyValue{text1, count1, -1},
-                           DelimitedKeyValue{text2, count2, -1});
+  SpelledPair values;
+  values.read(locator, record1, *length1, record2, *length2);
+  return compareDateValues(locator, DelimitedKeyValue{values.text1, values.count1, -1},
+                           DelimitedKeyValue{values.text2, values.count2, -1});
 }
 
 int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned char* record2,
