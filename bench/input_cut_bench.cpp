@@ -279,6 +279,7 @@ struct ParallelReader {
       b.control = c;
       b.data = static_cast<const unsigned char**>(vhgtmef(sizeof(unsigned char*) * capacity));
       b.lengths = static_cast<int32_t*>(vhgtmef(sizeof(int32_t) * capacity));
+      b.groups = static_cast<int32_t*>(vhgtmef(sizeof(int32_t) * capacity));
       vh_list_append(&c->queues[kQueueFreeBuffers], &b);
     }
     c->read = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
