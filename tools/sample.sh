@@ -11,7 +11,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTALVANE_TESTS=OFF -DTALVANE_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
+# Programs that read data or a server their script under bench/ prepares are run by that script.
+driven=" odbc_transfer_bench oracle_block_scan_bench oracle_direct_path_bench"
+driven+=" oracle_direct_read_bench xml_extract_bench "
 for b in "$build"/bench/*_bench; do
+  case "$driven" in *" $(basename "$b") "*) continue ;; esac
   [ -x "$b" ] && "$b" --benchmark_min_time=0.2
 done
 
