@@ -16,7 +16,6 @@
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
-#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhintr.h"
@@ -2299,6 +2298,25 @@ void keepHeld(const SummaryControl* c, unsigned char* held) {
   }
 }
 
+// Gives each field the group's accumulated value held for it, and with lengths its length in
+// the group's first record as well.
+void restoreHeld(SummaryControl* c, const unsigned char* held, bool lengths) {
+  const unsigned char* at = held + kHeldFront;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    HeldValue v{};
+    std::memcpy(&v, at, sizeof v);
+    f->count = v.count;
+    if (lengths) f->length = v.length;
+    f->lengthAfter = v.lengthAfter;
+    f->accumulatedPresent = v.present;
+    f->accumulatedHeld = v.held;
+    f->accumulatedLength = v.valueLength;
+    if (v.valueLength > 0)
+      std::memcpy(f->accumulated, at + sizeof v, static_cast<size_t>(v.valueLength));
+    at += heldValueBytes(f);
+  }
+}
+
 // Opens the group of the record open with its held values, as take opens it with the record's
 // own; the fields' places stay those take found last (the fold reads none).
 void openHeld(SummaryControl* c, const unsigned char* held, unsigned char* open) {
@@ -2309,20 +2327,7 @@ void openHeld(SummaryControl* c, const unsigned char* held, unsigned char* open)
   c->expansionBuffer.largestFolded = nullptr;
   c->expansionBuffer.largestFoldedLength = 0;
   c->refusedForCount = 0;
-  const unsigned char* at = held + kHeldFront;
-  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    HeldValue v{};
-    std::memcpy(&v, at, sizeof v);
-    f->count = v.count;
-    f->length = v.length;
-    f->lengthAfter = v.lengthAfter;
-    f->accumulatedPresent = v.present;
-    f->accumulatedHeld = v.held;
-    f->accumulatedLength = v.valueLength;
-    if (v.valueLength > 0)
-      std::memcpy(f->accumulated, at + sizeof v, static_cast<size_t>(v.valueLength));
-    at += heldValueBytes(f);
-  }
+  restoreHeld(c, held, true);
 }
 
 // Takes another group's held values as the values of a record being folded: its sums with their
@@ -2420,19 +2425,7 @@ unsigned char* vhsum_write_held(SummaryControl* control, const unsigned char* he
   // The fields' places in the record, then the group's values.
   if (extractValues(control, open) != Taken::kAll) vhinterr("VHSUM", 33);
   take(control, open);
-  const unsigned char* at = held + kHeldFront;
-  for (SummaryField* f = control->fields; f != nullptr; f = f->next) {
-    HeldValue v{};
-    std::memcpy(&v, at, sizeof v);
-    f->count = v.count;
-    f->lengthAfter = v.lengthAfter;
-    f->accumulatedPresent = v.present;
-    f->accumulatedHeld = v.held;
-    f->accumulatedLength = v.valueLength;
-    if (v.valueLength > 0)
-      std::memcpy(f->accumulated, at + sizeof v, static_cast<size_t>(v.valueLength));
-    at += heldValueBytes(f);
-  }
+  restoreHeld(control, held, false);
   control->changed = 1;
   return writeSummary(control);
 }
@@ -2440,7 +2433,6 @@ unsigned char* vhsum_write_held(SummaryControl* control, const unsigned char* he
 void vhsum_held_written(SummaryControl* control) {
   if (control->expansionArea != nullptr) resetExpansionArea(control);
 }
-
 
 namespace {
 
