@@ -49,6 +49,8 @@ void* Extractor::openDocumentReader() {
   void* reader = wrapper->openReader(inputCallback, nullptr, inputContext, nullptr, nullptr,
                                       kXmlReaderOptions);
   if (reader != nullptr) wrapper->setErrorHandler(reader, readerErrorCallback, this);
+  // The texts the last reader handed out may be at the same addresses in the new one.
+  namesSeen.assign(namesSeen.size(), NameSeen{});
   return reader;
 }
 

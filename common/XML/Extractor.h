@@ -164,6 +164,8 @@ class Extractor {
   void filterFrom();
   void advanceKeepingBlanks();
   void setCurrentName();
+  // Whether the current item's name is the name of the instruction at index at.
+  bool currentNameIs(uint32_t at, const std::string& name);
   bool pushSimpleContent(ExceptionNotifier* notifier, const ExtractInstruction& push,
                          const ExtractInstruction& value, bool fixed);
   bool pushNilContent(ExceptionNotifier* notifier, const ExtractInstruction& push,
@@ -230,6 +232,14 @@ class Extractor {
   bool running = false;
   bool released = false;
   const char* currentName = "";
+  // Per instruction: the reader's texts last found equal and unequal to its name. The reader
+  // keeps a name's text at one place while it is open, so a text seen once is known by its
+  // address; emptied whenever a reader is opened.
+  struct NameSeen {
+    const char* same = nullptr;
+    const char* other = nullptr;
+  };
+  std::vector<NameSeen> namesSeen;
   // The whitespace items read since the last start tag of a text value (capacity kept).
   std::string blanks;
 };

@@ -65,6 +65,7 @@ void Extractor::setUp(ExtractScriptBuilder* builder, ExtractRecordBuffer* buffer
   for (ExtractInstruction* instruction : builder->getInstructions()) {
     program.emplace_back(instruction);
   }
+  namesSeen.assign(program.size(), NameSeen{});
   documentName.assign(name, static_cast<size_t>(length));
   wrapper->setSchemaMetadataFlag(kind == 2);
 }
@@ -141,6 +142,15 @@ void Extractor::advanceKeepingBlanks() {
 void Extractor::setCurrentName() {
   const char* name = wrapper->getItemName(reader);
   currentName = name != nullptr ? name : "";
+}
+
+bool Extractor::currentNameIs(uint32_t at, const std::string& name) {
+  NameSeen& seen = namesSeen[at];
+  if (currentName == seen.same) return true;
+  if (currentName == seen.other) return false;
+  const bool same = sameName(currentName, name);
+  (same ? seen.same : seen.other) = currentName;
+  return same;
 }
 
 uint64_t Extractor::extractRecords(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
@@ -276,12 +286,12 @@ void Extractor::run(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
         if (nodeType == kXmlNodeEndElement) pc += static_cast<uint32_t>(instruction.operand);
         break;
       case XE_SKIP_IF_NOT_NAME_MATCH:
-        if (!sameName(currentName, instruction.text)) {
+        if (!currentNameIs(pc - 1, instruction.text)) {
           pc += static_cast<uint32_t>(instruction.operand);
         }
         break;
       case XE_SKIP_IF_NAME_MATCH:
-        if (sameName(currentName, instruction.text)) {
+        if (currentNameIs(pc - 1, instruction.text)) {
           pc += static_cast<uint32_t>(instruction.operand);
         }
         break;
@@ -293,7 +303,7 @@ void Extractor::run(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
         }
         break;
       case XE_EXPECT_NAME:
-        if (!sameName(currentName, instruction.text)) {
+        if (!currentNameIs(pc - 1, instruction.text)) {
           report(notifier, kMsgMissingItem, kTerminating,
                  {localName(text), lineText(), documentName});
           running = false;

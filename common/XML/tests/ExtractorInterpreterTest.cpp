@@ -313,6 +313,30 @@ TEST(Extractor, ASmallBufferTakesTheRecordsOverSeveralCalls) {
   EXPECT_EQ(run.extractor.getRecordsReleased(), 3u);
 }
 
+// Optional elements whose names share their heads, present in turns: every name test of the
+// program meets names equal and unequal to its own, in every order, record after record.
+TEST(Extractor, OptionalElementsWhoseNamesShareTheirHeadsTakeTheirOwnValues) {
+  if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
+  ElementChildren* tail = new ElementChildren(ElementChildren::makeOptional(one(textElement("ab"))),
+                                              ElementChildren::makeOptional(one(textElement("abc"))),
+                                              kGroupSequence);
+  Element* e = parent("e", new ElementChildren(ElementChildren::makeOptional(one(textElement("a"))),
+                                               tail, kGroupSequence));
+  Extraction run(parent("r", ElementChildren::makeZeroOrMore(one(e))),
+                 "<r><e><a>1</a><abc>2</abc></e><e><ab>3</ab></e><e><abc>4</abc></e>"
+                 "<e><a>5</a><ab>6</ab><abc>7</abc></e><e><ab>8</ab><abc>9</abc></e>"
+                 "<e><a>10</a></e><e><a>11</a><abc>12</abc></e></r>",
+                 "TTT");
+  EXPECT_EQ(run.all(), (std::vector<Record>{{"1", "", "2"},
+                                             {"", "3", ""},
+                                             {"", "", "4"},
+                                             {"5", "6", "7"},
+                                             {"", "8", "9"},
+                                             {"10", "", ""},
+                                             {"11", "", "12"}}));
+  EXPECT_TRUE(run.notifier.messages.empty());
+}
+
 TEST(Extractor, DocumentVariantsGiveTheirMessages) {
   if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
   struct Case {
