@@ -37,6 +37,11 @@ constexpr int32_t kFormDecimalBytes = 1 + kFormWholeDigits + kFormFractionDigits
 static_assert(kFormDecimalBytes <= kLongestHierarchyForm);
 constexpr int32_t kFormPackedLength = 16;
 constexpr int32_t kFormPositionalPart = 1;
+constexpr int32_t kFormDelimitedPart = 2;
+// The places of either part of a delimited number's form, and the width its elements above the
+// leaves are written in (their text, blanks in front, read without them).
+constexpr int32_t kDelimitedNumberPlaces = 64;
+constexpr int32_t kDelimitedNumberImage = 48;
 constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
 constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
@@ -380,6 +385,34 @@ bool nodeTextForm(const HierarchyNodeOperations* operations, const unsigned char
   return true;
 }
 
+// The operations of an edited number without a fixed place (found in each record by its
+// delimiters): its text read exactly as a fixed edited number's, with kDelimitedNumberPlaces
+// whole and fraction digits (a text with more has no form: it matches no leaf); none for other
+// types and for numbers of an encoding of their own or a collating sequence.
+template <typename Delimited>
+HierarchyNodeOperations* delimitedNumberOperations(const FieldDefinition* field,
+                                                   const Delimited& d) {
+  if (d.dataType != kTypeEditedNumeric || d.collatingSequence != nullptr ||
+      d.collationNumber != 0 || d.formatSettings != nullptr ||
+      (d.encoding != kFormEncodingNotGiven && d.encoding != kFormEncodingAscii) ||
+      d.startField < 1)
+    return nullptr;
+  auto* operations =
+      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
+  *operations = HierarchyNodeOperations{};
+  operations->kind = kHierarchyFormDecimal;
+  operations->fieldType = kTypeEditedNumeric;
+  operations->fieldLength = kDelimitedNumberImage;
+  operations->fieldName = field->name;
+  operations->trailingBlanks = 1;
+  operations->wholeDigits = kDelimitedNumberPlaces;
+  operations->fractionDigits = kDelimitedNumberPlaces;
+  operations->formLength = 1 + operations->wholeDigits + operations->fractionDigits;
+  operations->toForm = vhcvfix(kTypeEditedNumeric, kDelimitedNumberImage, kTypePacked,
+                               kFormPackedLength);
+  return operations->toForm != nullptr ? operations : nullptr;
+}
+
 }  // namespace
 
 int vh_hierarchy_plain_text(const FieldDefinition* field) {
@@ -435,6 +468,8 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     operations->fieldName = field->name;
     return operations->formLength <= kLongestHierarchyForm ? operations : nullptr;
   }
+  if (valueClass == kTypeClassNumeric && at != nullptr && at->subKind == kFormDelimitedPart)
+    return delimitedNumberOperations(field, at->delimited);
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0)
     return nullptr;
   const auto& f = at->positional;

@@ -466,6 +466,122 @@ def delimited_text_hierarchies(work):
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
 
 
+# Prices under tens under one root, for delimited numbers (the XML case's hierarchy).
+NUMBER_HIERARCHY = XML_HIERARCHIES.splitlines()[0] + "\n"
+
+
+def delimited_number(text):
+    """A delimited edited number's value as python reads it: blanks and the enclosing quotes
+    dropped, an empty text zero; None for a text that is no number."""
+    text = text.strip()
+    if text.startswith('"') and text.endswith('"') and len(text) >= 2:
+        text = text[1:-1].strip()
+    if text == "":
+        return Decimal(0)
+    if not re.fullmatch(r"[+-]?(\d+\.?\d*|\.\d+)", text):
+        return None
+    return Decimal(text)
+
+
+def delimited_number_hierarchies(work):
+    """A delimited edited number as a hierarchy dimension beside a delimited text and another
+    delimited number without a hierarchy (the amount at a fixed place in front of them): each
+    value found by the separators and quotes and read by the number it stands for ("5", "+5",
+    "05.0", " 5 ", a quoted "5." one value; "4.9900000001" past the range; "abc", "1.2.3" and
+    negative numbers orphans), matched against the ranges and grouped by that number; elements
+    above the leaves written as their numbers; a ROLLUP on the parallel and the serial road, a
+    CUBE spilled to a work file, a CUBE read from a named pipe (every path folded from one
+    read), records of two bytes a character, against a GROUP BY in python."""
+    rng = random.Random(5407)
+    prices = [Decimal(rng.randrange(-100, 5000)) / 100 for _ in range(30)] + \
+        [Decimal(x) for x in ("4.99", "5", "9.995", "9.996", "19.5", "19.51", "42.125", "42.12",
+                              "0", "4.9900000001", "12.345678901234567890123")]
+    others = ["abc", "1.2.3", "--1", "5e1"]
+
+    def spelled(value):
+        text = spellings(value, rng)
+        return rng.choice([text, text, f" {text} ", f'"{text}"', f"{text}  "])
+
+    folded = collections.defaultdict(Decimal)
+    lines = []
+    for _ in range(200000):
+        price = rng.choice(others) if rng.randrange(40) == 0 else spelled(rng.choice(prices))
+        q = rng.choice(["1", "01", "1.0", "+1", "2", " 2.00", "3", "-3", "x"])
+        x = "".join(rng.choice("abcdef") for _ in range(rng.randrange(1, 4)))
+        amt = rng.randrange(1000)
+        folded[(price, q, x)] += amt
+        lines.append(f"{amt:8d},{price},{q},{x}\n")
+    source = "".join(lines)
+    # By python's values: a text that is no number stays itself (its own group, or the orphans').
+    rows = collections.defaultdict(Decimal)
+    for (price, q, x), amt in folded.items():
+        p, n = delimited_number(price), delimited_number(q)
+        rows[(p if p is not None else price, n if n is not None else q.strip(), x)] += amt
+    rows = list(rows.items())
+
+    def levels(v):
+        return price_levels(v) if isinstance(v, Decimal) else ["orphan"]
+
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    serial = {"VARNHOLT_MAXIMUM_PROCESSES": "0"}
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    # (case, encoding, memory, dimensions, grouping sets over (price, q, x), environment)
+    cases = [("delimited number rollup", "", "", "ROLLUP (price HIERARCHY P, x)",
+              [{0, 2}, {0}, set()], {}),
+             ("delimited number rollup serial", "", "", "ROLLUP (price HIERARCHY P, x)",
+              [{0, 2}, {0}, set()], serial),
+             ("delimited number cube spilled", "", spill, "CUBE (x, q, price HIERARCHY P)",
+              [{0, 1, 2}, {0, 1}, {0, 2}, {1, 2}, {0}, {1}, {2}, set()], {}),
+             ("delimited number cube from a pipe", "", "", "CUBE (price HIERARCHY P, x)",
+              [{0, 2}, {0}, {2}, set()], {}),
+             ("delimited number rollup in UTF-16LE", "UTF-16LE", "",
+              "ROLLUP (price HIERARCHY P, q, x)", [{0, 1, 2}, {0, 1}, {0}, set()], {})]
+    for what, encoding, memory, dimensions, sets, env in cases:
+        codec = encoding.lower().replace("le", "-le") if encoding else "ascii"
+        data = source.encode(codec)
+        if "pipe" not in what:
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(data)
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'" +
+                (f" ENCODING {encoding}" if encoding else "") + "\n"
+                "/FIELDS amt 1: - 1: EN, price 2: - 2: EN, q 3: - 3: EN, x 4: - 4: CHARACTER\n" +
+                NUMBER_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
+                "ALLVALUELABELS price 77777 q 88888 x '*' ORPHANVALUES P INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        if "pipe" in what:
+            status, ids, log = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo, data,
+                                       env)
+        else:
+            status, ids, log = run(work, task, dict(env, LC_ALL="C.UTF-8"))
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        used = {i for s in sets for i in s}
+        want = grouping_sets([(tuple(v if i in used else None for i, v in enumerate(key)), amt)
+                              for key, amt in rows],
+                             [levels, lambda v: [v], lambda v: [v]], sets)
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            text = f.read().decode(codec)
+        for amt, price, q, x in csv.reader(text.splitlines(), quotechar='"'):
+            p, n = delimited_number(price), delimited_number(q)
+            if p == 77777 or 0 not in used:
+                p = None
+            elif p is None or (p not in PRICE_PARENTS and levels(p) == ["orphan"]):
+                p = "orphan"
+            if n == 88888 or 1 not in used:
+                n = None
+            elif n is None:
+                n = q.strip()
+            got[(p, n, None if x == "*" or 2 not in used else x, Decimal(amt.strip()))] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+
+
 # Cities under countries in records of two or four bytes a character; one city is not ASCII.
 WIDE_PARENTS = {"par": "fr", "lyon": "fr", "berlin": "de", "zürich": "ch", "fr": "eu",
                 "de": "eu", "ch": "eu"}
@@ -794,8 +910,8 @@ def range_ends_past_the_field(work):
 
 def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
-              delimited_text_hierarchies, doubled_quotes, delimited_totals,
-              wide_delimited_hierarchies, range_ends_past_the_field)
+              delimited_text_hierarchies, delimited_number_hierarchies, doubled_quotes,
+              delimited_totals, wide_delimited_hierarchies, range_ends_past_the_field)
     failed = 0
     for check in checks:
         before = len(failures)
