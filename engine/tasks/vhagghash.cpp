@@ -91,7 +91,6 @@ constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedHashPart = 2;
 constexpr int32_t kFieldEncodingNotGiven = 9;
 constexpr int32_t kCharacterType = 0;
-constexpr int32_t kEditedNumericType = 16;
 constexpr int32_t kBitType = 19;
 constexpr int32_t kBitPart = 0;
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
@@ -1538,7 +1537,8 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
     for (const auto& label : h->elementLabels) {
       if (label.part >= h->levelParts[static_cast<size_t>(levels[i])]) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(label.part)];
-      if (part.delimited != 0) {
+      const bool datetime = part.form != nullptr && part.form->kind == kHierarchyFormDatetime;
+      if (part.delimited != 0 && !datetime) {
         const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
         if (v.element != nullptr) row[label.slot] = elementText(h, v);
         continue;
@@ -1546,7 +1546,15 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
       const unsigned char* image =
           vh_hierarchy_datetime_image(h->hierarchy->dimensions[d], markerOf(part, e));
-      if (image != nullptr) row[label.slot] = LabelValue{image, part.length};
+      if (image == nullptr) continue;
+      if (part.delimited == 0) {
+        row[label.slot] = LabelValue{image, part.length};
+        continue;
+      }
+      // A delimited date/time: the element's text, without the blanks after it.
+      int32_t length = part.form->fieldLength;
+      while (length > 0 && image[length - 1] == ' ') --length;
+      row[label.slot] = elementText(h, DelimitedValue{image, 0, length});
     }
   }
   return h->labelRows.data();
@@ -2046,15 +2054,16 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
-    if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
-        f->layout.nullIndication <= 1 && at->delimited.dataType == kEditedNumericType &&
-        at->delimited.startField >= 1) {
-      // A delimited number in a path expanding hierarchies: found as delimited text is, and
-      // compared by the form of its text, as its hierarchy matches it.
+    const int32_t delimitedClass =
+        at != nullptr && at->subKind == kDelimitedHashPart ? vhdtclas(at->delimited.dataType) : -1;
+    if (hierarchy != nullptr && f->layout.nullIndication <= 1 &&
+        (delimitedClass == kTypeClassNumeric || delimitedClass == kTypeClassDatetime)) {
+      // A delimited number or date/time in a path expanding hierarchies: found as delimited
+      // text is, and compared by the form of its text, as its hierarchy matches it.
       KeyPartDescriptor part = delimitedPart(*at);
       const int32_t dimension = dimensionOfPart[i];
       part.form = dimension >= 0 ? hierarchy->dimensions[dimension]->operations
-                                 : vh_hierarchy_node_operations(f, kTypeClassNumeric);
+                                 : vh_hierarchy_node_operations(f, delimitedClass);
       if (part.form == nullptr) return nullptr;
       descriptors.push_back(part);
       continue;
