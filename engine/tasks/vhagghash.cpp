@@ -188,9 +188,9 @@ constexpr int64_t kIndexEntryBytes = 80;
 // in each record once, by the inputs' delimiters and its words (start field, offset, no-blank;
 // end field, offset, no-blank, as labels find it), and its slot in the form area at formAt
 // (a DelimitedValue) says where its value is; it compares by those bytes, blank-padded. A
-// delimited number (delimited and form) has its form behind its slot (numberFormIn), a byte 1 and
-// the form of its text, or a byte 0 and zero bytes for a text that is no number (compared by its
-// bytes after every number).
+// delimited number or date/time (delimited and form) has its form behind its slot
+// (numberFormIn), a byte 1 and the form of its text, or a byte 0 and zero bytes for a text that
+// is no value of the field (compared by its bytes after every value).
 struct KeyPartDescriptor {
   int32_t offset;
   int32_t length;
@@ -622,7 +622,8 @@ inline const unsigned char* formsOf(const AggregationPathState* h, const HashEnt
   return reinterpret_cast<const unsigned char*>(e) + h->layout.formArea;
 }
 
-// The form of a delimited number in a form area: behind the slot saying where its text is.
+// The form of a delimited number or date/time in a form area: behind the slot saying where its
+// text is.
 inline const unsigned char* numberFormIn(const AggregationPathState* h,
                                          const KeyPartDescriptor& part, const unsigned char* area) {
   return formIn(h, part, area) + sizeof(DelimitedValue);
@@ -831,8 +832,8 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
       std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->recordForms.data())), &v,
                   sizeof v);
       if (part.form != nullptr) {
-        // A number: the form of the text it is written as (a quote doubled in it makes it no
-        // number).
+        // A number or date/time: the form of the text it is written as (a quote doubled in it
+        // makes it no value).
         auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->recordForms.data()));
         int32_t n = v.length;
         const unsigned char* text = data + v.start;
@@ -856,7 +857,7 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* y) {
   if (part.delimited != 0) {
     if (part.form != nullptr) {
-      // Numbers by their forms, texts that are none after them by their bytes.
+      // Values by their forms, texts that are none after them by their bytes.
       const unsigned char* a = numberFormIn(h, part, xForms);
       const unsigned char* b = numberFormIn(h, part, yForms);
       const int c = std::memcmp(a, b, static_cast<size_t>(part.form->formLength) + 1);
@@ -897,7 +898,7 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     int32_t length = part.length;
     if (part.delimited != 0 && part.form != nullptr &&
         numberFormIn(h, part, h->forms.data())[0] != 0) {
-      // A number: its form.
+      // A number or date/time: its form.
       at = numberFormIn(h, part, h->forms.data()) + 1;
       length = part.form->formLength;
       x ^= 0x20000U;
@@ -1112,7 +1113,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
                                                 &value.length);
       const int closing = slotOf(formIn(h, part, h->recordForms.data())).closing;
       if (part.form != nullptr) {
-        // A number matches by its form; a text that is no number matches no leaf.
+        // A number or date/time matches by its form; a text that is no value matches no leaf.
         const unsigned char* form = numberFormIn(h, part, h->recordForms.data());
         value.bytes = text;
         value.form = form + 1;
