@@ -187,7 +187,10 @@ constexpr int64_t kIndexEntryBytes = 80;
 // A delimited text of a path that expands hierarchies (delimited) has no fixed place: it is found
 // in each record once, by the inputs' delimiters and its words (start field, offset, no-blank;
 // end field, offset, no-blank, as labels find it), and its slot in the form area at formAt
-// (a DelimitedValue) says where its value is; it compares by those bytes, blank-padded.
+// (a DelimitedValue) says where its value is; it compares by those bytes, blank-padded. A
+// delimited number or date/time (delimited and form) has its form behind its slot
+// (numberFormIn), a byte 1 and the form of its text, or a byte 0 and zero bytes for a text that
+// is no value of the field (compared by its bytes after every value).
 struct KeyPartDescriptor {
   int32_t offset;
   int32_t length;
@@ -619,6 +622,13 @@ inline const unsigned char* formsOf(const AggregationPathState* h, const HashEnt
   return reinterpret_cast<const unsigned char*>(e) + h->layout.formArea;
 }
 
+// The form of a delimited number or date/time in a form area: behind the slot saying where its
+// text is.
+inline const unsigned char* numberFormIn(const AggregationPathState* h,
+                                         const KeyPartDescriptor& part, const unsigned char* area) {
+  return formIn(h, part, area) + sizeof(DelimitedValue);
+}
+
 // The value of a delimited part in a record's data of length bytes: the field found by the
 // inputs' delimiters, behind the blanks in front of a blank-separated field and inside the
 // enclosing characters of an enclosed one; empty at the record's end when the record lacks it.
@@ -815,11 +825,22 @@ LabelValue elementText(AggregationPathState* h, const DelimitedValue& v) {
 // Takes the forms of the record's parts that have one, and where its delimited parts' values
 // are, into the record's form area (data: the record's data, length bytes).
 void takeForms(AggregationPathState* h, const unsigned char* data, int32_t length) {
-  for (const KeyPartDescriptor& part : h->parts) {
+  for (int32_t p = 0; p < h->partCount; ++p) {
+    const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     if (part.delimited != 0) {
       const DelimitedValue v = delimitedValueOf(h, part, data, length);
       std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->recordForms.data())), &v,
                   sizeof v);
+      if (part.form != nullptr) {
+        // A number or date/time: the form of the text it is written as (a quote doubled in it
+        // makes it no value).
+        auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->recordForms.data()));
+        int32_t n = v.length;
+        const unsigned char* text = data + v.start;
+        if (h->width > 1) text = narrowValue(h, p, text, &n);
+        at[0] = v.closing < 0 && vh_hierarchy_field_form(part.form, text, n, at + 1) ? 1 : 0;
+        if (at[0] == 0) std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
+      }
       continue;
     }
     if (part.form == nullptr) continue;
@@ -835,6 +856,13 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
   if (part.delimited != 0) {
+    if (part.form != nullptr) {
+      // Values by their forms, texts that are none after them by their bytes.
+      const unsigned char* a = numberFormIn(h, part, xForms);
+      const unsigned char* b = numberFormIn(h, part, yForms);
+      const int c = std::memcmp(a, b, static_cast<size_t>(part.form->formLength) + 1);
+      if (c != 0 || a[0] != 0) return c;
+    }
     int32_t m = 0;
     int32_t n = 0;
     const unsigned char* a = delimitedText(formIn(h, part, xForms), x, &m);
@@ -868,7 +896,13 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     const unsigned char* at = data + part.offset;
     int32_t length = part.length;
-    if (part.delimited != 0) {
+    if (part.delimited != 0 && part.form != nullptr &&
+        numberFormIn(h, part, h->forms.data())[0] != 0) {
+      // A number or date/time: its form.
+      at = numberFormIn(h, part, h->forms.data()) + 1;
+      length = part.form->formLength;
+      x ^= 0x20000U;
+    } else if (part.delimited != 0) {
       // Its bytes without the blanks after them (equal values blank-padded), and their count.
       at = delimitedText(formIn(h, part, h->forms.data()), data, &length);
       const int closing = slotOf(formIn(h, part, h->forms.data())).closing;
@@ -1078,7 +1112,14 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       const unsigned char* text = delimitedText(formIn(h, part, h->recordForms.data()), r,
                                                 &value.length);
       const int closing = slotOf(formIn(h, part, h->recordForms.data())).closing;
-      if (h->width > 1) {
+      if (part.form != nullptr) {
+        // A number or date/time matches by its form; a text that is no value matches no leaf.
+        const unsigned char* form = numberFormIn(h, part, h->recordForms.data());
+        value.bytes = text;
+        value.form = form + 1;
+        value.formLength = part.form->formLength;
+        h->present[static_cast<size_t>(d)] = form[0];
+      } else if (h->width > 1) {
         value.bytes = narrowValue(h, p, text, &value.length);
       } else if (closing >= 0) {
         // Matched as the text it stands for.
@@ -1113,6 +1154,23 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+      if (part.delimited != 0 && part.form != nullptr) {
+        // A number: the element's value written as the field's type stands for it (its text
+        // without the blanks in front), compared by the element's form.
+        const unsigned char* image = vh_hierarchy_replacement_image(processing->dimensions[d]);
+        if (image == nullptr) vhinterr("VHAGGHASH", 4);
+        int32_t skipped = 0;
+        while (skipped < part.form->fieldLength && image[skipped] == ' ') ++skipped;
+        const DelimitedValue v{image + skipped, 0, part.form->fieldLength - skipped};
+        std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
+        auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->forms.data()));
+        at[0] = value->form != nullptr ? 1 : 0;
+        if (value->form != nullptr)
+          std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
+        else
+          std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
+        continue;
+      }
       if (part.delimited != 0) {
         // The record keeps its own value; the element's text stands for it.
         const DelimitedValue v{static_cast<const unsigned char*>(value->bytes), 0, value->length};
@@ -1480,7 +1538,8 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
     for (const auto& label : h->elementLabels) {
       if (label.part >= h->levelParts[static_cast<size_t>(levels[i])]) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(label.part)];
-      if (part.delimited != 0) {
+      const bool datetime = part.form != nullptr && part.form->kind == kHierarchyFormDatetime;
+      if (part.delimited != 0 && !datetime) {
         const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
         if (v.element != nullptr) row[label.slot] = elementText(h, v);
         continue;
@@ -1488,7 +1547,15 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
       const unsigned char* image =
           vh_hierarchy_datetime_image(h->hierarchy->dimensions[d], markerOf(part, e));
-      if (image != nullptr) row[label.slot] = LabelValue{image, part.length};
+      if (image == nullptr) continue;
+      if (part.delimited == 0) {
+        row[label.slot] = LabelValue{image, part.length};
+        continue;
+      }
+      // A delimited date/time: the element's text, without the blanks after it.
+      int32_t length = part.form->fieldLength;
+      while (length > 0 && image[length - 1] == ' ') --length;
+      row[label.slot] = elementText(h, DelimitedValue{image, 0, length});
     }
   }
   return h->labelRows.data();
@@ -1930,6 +1997,19 @@ void foldSerialLoad(void* owner, unsigned char** records, int32_t count) {
   foldLoad(&h->object.object, &batch, nullptr, nullptr);
 }
 
+// The part of a delimited field of a path expanding hierarchies: found by the words labels find
+// it by.
+KeyPartDescriptor delimitedPart(const PositionPart& at) {
+  const auto& d = at.delimited;
+  KeyPartDescriptor part{0, 0, -1};
+  part.delimited = 1;
+  const int32_t words[6] = {d.startField - 1,          std::max(d.startOffset - 1, 0),
+                            d.startNoBlank == 1 ? 1 : 0, d.endField - 1,
+                            d.endOffset - 1,           d.endNoBlank == 1 ? 1 : 0};
+  std::memcpy(part.words, words, sizeof words);
+  return part;
+}
+
 }  // namespace
 
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
@@ -1971,13 +2051,21 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         at->delimited.encoding == kFieldEncodingNotGiven && at->delimited.startField >= 1) {
       // Delimited text compared by its bytes in a path expanding hierarchies: found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
-      const auto& d = at->delimited;
-      KeyPartDescriptor part{0, 0, -1};
-      part.delimited = 1;
-      const int32_t words[6] = {d.startField - 1,          std::max(d.startOffset - 1, 0),
-                                d.startNoBlank == 1 ? 1 : 0, d.endField - 1,
-                                d.endOffset - 1,           d.endNoBlank == 1 ? 1 : 0};
-      std::memcpy(part.words, words, sizeof words);
+      KeyPartDescriptor part = delimitedPart(*at);
+      descriptors.push_back(part);
+      continue;
+    }
+    const int32_t delimitedClass =
+        at != nullptr && at->subKind == kDelimitedHashPart ? vhdtclas(at->delimited.dataType) : -1;
+    if (hierarchy != nullptr && f->layout.nullIndication <= 1 &&
+        (delimitedClass == kTypeClassNumeric || delimitedClass == kTypeClassDatetime)) {
+      // A delimited number or date/time in a path expanding hierarchies: found as delimited
+      // text is, and compared by the form of its text, as its hierarchy matches it.
+      KeyPartDescriptor part = delimitedPart(*at);
+      const int32_t dimension = dimensionOfPart[i];
+      part.form = dimension >= 0 ? hierarchy->dimensions[dimension]->operations
+                                 : vh_hierarchy_node_operations(f, delimitedClass);
+      if (part.form == nullptr) return nullptr;
       descriptors.push_back(part);
       continue;
     }
@@ -2054,6 +2142,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       if (part.delimited != 0) {
         part.formAt = h->layout.formArea + h->layout.formLength;
         h->layout.formLength += static_cast<int32_t>(sizeof(DelimitedValue));
+        if (part.form != nullptr) h->layout.formLength += 1 + part.form->formLength;
         continue;
       }
       if (part.form == nullptr) continue;

@@ -238,7 +238,8 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
                : nullptr;
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy dimensions not at a fixed place other than "
-                         "delimited text compared by its bytes, of text collated by a caller's "
+                         "delimited text compared by its bytes and delimited edited numbers, of "
+                         "text collated by a caller's "
                          "routine or weights that are not one string a byte, or of numbers "
                          "scaled past 31 whole or 9 fraction digits");
     if (count > 1 && hash == nullptr)

@@ -37,6 +37,12 @@ constexpr int32_t kFormDecimalBytes = 1 + kFormWholeDigits + kFormFractionDigits
 static_assert(kFormDecimalBytes <= kLongestHierarchyForm);
 constexpr int32_t kFormPackedLength = 16;
 constexpr int32_t kFormPositionalPart = 1;
+constexpr int32_t kFormDelimitedPart = 2;
+// The places of either part of a delimited number's form, and the width its elements above the
+// leaves are written in (their text, blanks in front, read without them).
+constexpr int32_t kDelimitedNumberPlaces = 64;
+constexpr int32_t kDelimitedNumberImage = 48;
+constexpr int32_t kDelimitedDateImage = 64;
 constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
 constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
@@ -380,6 +386,57 @@ bool nodeTextForm(const HierarchyNodeOperations* operations, const unsigned char
   return true;
 }
 
+// The operations of a date/time field read by its mask, fieldLength bytes (none without a mask).
+HierarchyNodeOperations* datetimeOperations(const FieldDefinition* field, int32_t fieldType,
+                                            int32_t fieldLength) {
+  const DateMaskElement* mask = vh_field_date_mask(field);
+  if (mask == nullptr) return nullptr;
+  auto* operations =
+      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
+  *operations = HierarchyNodeOperations{};
+  operations->fieldType = fieldType;
+  operations->fieldLength = fieldLength;
+  operations->fieldName = field->name;
+  operations->kind = kHierarchyFormDatetime;
+  operations->formLength = VHCanonicalDateTime::kLength;
+  operations->dateReader = vh_datetime_key_parameter(mask, 0);
+  auto* edit = static_cast<DateTimeEdit*>(vhgtmef(sizeof(DateTimeEdit)));
+  std::memset(static_cast<void*>(edit), 0, sizeof(DateTimeEdit));
+  setUpDateTimeEdit(runcontext_get_memory_allocator(), edit, nodeLiteralMask(), mask, false,
+                    false, 0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr,
+                    false);
+  operations->literalEdit = edit;
+  return operations;
+}
+
+// The operations of an edited number without a fixed place (found in each record by its
+// delimiters): its text read exactly as a fixed edited number's, with kDelimitedNumberPlaces
+// whole and fraction digits (a text with more has no form: it matches no leaf); none for other
+// types and for numbers of an encoding of their own or a collating sequence.
+template <typename Delimited>
+HierarchyNodeOperations* delimitedNumberOperations(const FieldDefinition* field,
+                                                   const Delimited& d) {
+  if (d.dataType != kTypeEditedNumeric || d.collatingSequence != nullptr ||
+      d.collationNumber != 0 || d.formatSettings != nullptr ||
+      (d.encoding != kFormEncodingNotGiven && d.encoding != kFormEncodingAscii) ||
+      d.startField < 1)
+    return nullptr;
+  auto* operations =
+      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
+  *operations = HierarchyNodeOperations{};
+  operations->kind = kHierarchyFormDecimal;
+  operations->fieldType = kTypeEditedNumeric;
+  operations->fieldLength = kDelimitedNumberImage;
+  operations->fieldName = field->name;
+  operations->trailingBlanks = 1;
+  operations->wholeDigits = kDelimitedNumberPlaces;
+  operations->fractionDigits = kDelimitedNumberPlaces;
+  operations->formLength = 1 + operations->wholeDigits + operations->fractionDigits;
+  operations->toForm = vhcvfix(kTypeEditedNumeric, kDelimitedNumberImage, kTypePacked,
+                               kFormPackedLength);
+  return operations->toForm != nullptr ? operations : nullptr;
+}
+
 }  // namespace
 
 int vh_hierarchy_plain_text(const FieldDefinition* field) {
@@ -435,29 +492,29 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     operations->fieldName = field->name;
     return operations->formLength <= kLongestHierarchyForm ? operations : nullptr;
   }
+  if (at != nullptr && at->subKind == kFormDelimitedPart) {
+    if (valueClass == kTypeClassNumeric) return delimitedNumberOperations(field, at->delimited);
+    if (valueClass != kTypeClassDatetime || at->delimited.startField < 1 ||
+        (at->delimited.encoding != kFormEncodingNotGiven &&
+         at->delimited.encoding != kFormEncodingAscii))
+      return nullptr;
+    // A date/time found by delimiters: read without the blanks after it; its elements above
+    // the leaves are written kDelimitedDateImage bytes wide.
+    HierarchyNodeOperations* operations =
+        datetimeOperations(field, at->delimited.dataType, kDelimitedDateImage);
+    if (operations != nullptr) operations->trailingBlanks = 1;
+    return operations;
+  }
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0)
     return nullptr;
   const auto& f = at->positional;
+  if (valueClass == kTypeClassDatetime) return datetimeOperations(field, f.dataType, f.length);
   auto* operations =
       static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
   *operations = HierarchyNodeOperations{};
   operations->fieldType = f.dataType;
   operations->fieldLength = f.length;
   operations->fieldName = field->name;
-  if (valueClass == kTypeClassDatetime) {
-    const DateMaskElement* mask = vh_field_date_mask(field);
-    if (mask == nullptr) return nullptr;
-    operations->kind = kHierarchyFormDatetime;
-    operations->formLength = VHCanonicalDateTime::kLength;
-    operations->dateReader = vh_datetime_key_parameter(mask, 0);
-    auto* edit = static_cast<DateTimeEdit*>(vhgtmef(sizeof(DateTimeEdit)));
-    std::memset(static_cast<void*>(edit), 0, sizeof(DateTimeEdit));
-    setUpDateTimeEdit(runcontext_get_memory_allocator(), edit, nodeLiteralMask(), mask, false,
-                      false, 0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr,
-                      false);
-    operations->literalEdit = edit;
-    return operations;
-  }
   // An edited number's decimals are written in its text, which is read as it stands; a
   // copybook item's picture gives its type, length and scale, and nothing else of its value.
   // A binary integer's attribute block says it is stored high byte first on this host. A
@@ -531,6 +588,7 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
     return true;
   }
   if (operations->kind == kHierarchyFormDatetime) {
+    while (operations->trailingBlanks != 0 && length > 0 && at[length - 1] == ' ') --length;
     return vh_datetime_canonical_text(at, length, operations->dateReader,
                                       reinterpret_cast<char*>(form)) != 0;
   }

@@ -52,7 +52,8 @@ struct HierarchyNodeOperations {
   int32_t fieldLength;          // bytes; a bit field's: the bytes its bits touch
   int32_t bitOffset;            // a bit field: its first bit (0 the high bit of its first byte)
   int32_t bitCount;
-  int32_t trailingBlanks;       // an edited number is read without the blanks after it
+  int32_t trailingBlanks;       // an edited number, and a delimited date/time, is read
+                                // without the blanks after it
   int32_t scale;                // a decimal: its value is the stored number times 10^scale
   int32_t wholeDigits;          // a decimal: the places of its form's whole part
   int32_t fractionDigits;       // and of its fraction
@@ -68,10 +69,12 @@ struct HierarchyNodeOperations {
   int32_t nextNumber;           // the next number of a date/time element above the leaves
 };
 
-// The operations of a dimension field of the value class at a fixed place: none for a character
+// The operations of a dimension field of the value class at a fixed place, or of an edited
+// number found by delimiters (its text read as a fixed edited number's, with 64 whole and 64
+// fraction places; its elements above the leaves written 48 bytes wide): none for a character
 // field compared by its bytes and for a field whose values no form covers here (a number whose
 // scale moves its digits past the form's; a date/time without a mask; text collated by a
-// caller's routine or weights of other widths).
+// caller's routine or weights of other widths; other fields without a fixed place).
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 

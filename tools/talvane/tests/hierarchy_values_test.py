@@ -7,12 +7,14 @@ against a GROUP BY over the expanded values computed here: the numbers of an XML
 (python's Decimal and float), in ROLLUPs and a SUBCUBE spilled to a work file; text collated by
 the locale (en_US.utf8, and de_DE.iso88591 with the task's folding) matched and grouped by its
 weights and written in their order (python's locale.strxfrm); delimited text found in each
-record by its separators and quotes, matched and grouped by its bytes; range ends with more
+record by its separators and quotes, matched and grouped by its bytes; delimited edited
+numbers matched and grouped by the number they stand for (python's Decimal); range ends with more
 fraction digits than the field holds, compared exactly (python's Decimal).
 Usage: hierarchy_values_test.py <talvane program>
 """
 import collections
 import csv
+import datetime
 import itertools
 import locale
 import os
@@ -466,6 +468,166 @@ def delimited_text_hierarchies(work):
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
 
 
+# Prices under tens under one root, for delimited numbers (the XML case's hierarchy); days
+# under their years under one root, for delimited dates.
+NUMBER_HIERARCHY = XML_HIERARCHIES.splitlines()[0] + "\n"
+YEAR_HIERARCHY = ("/HIERARCHY Y PARENT 'ALL' OFFSPRING '2023', OFFSPRING '2024' "
+                  "PARENT '2023' OFFSPRING LOW '2023' HIGH '2023-06-30 23:59:59', "
+                  "OFFSPRING LOW '2023-07' HIGH '2023-12-31 23:59:59' "
+                  "PARENT '2024' OFFSPRING LOW '2024' HIGH '2024-12-31 23:59:59'\n")
+
+
+def delimited_date(text):
+    """A delimited date (YEAR-MM0-DD0) as python reads it: the enclosing quotes and the blanks
+    after it dropped; None for a text that is no date."""
+    text = text.rstrip()
+    if text.startswith('"') and text.endswith('"') and len(text) >= 2:
+        text = text[1:-1].rstrip()
+    try:
+        return datetime.datetime.strptime(text, "%Y-%m-%d").date() \
+            if re.fullmatch(r"\d{4}-\d\d-\d\d", text) else None
+    except ValueError:
+        return None
+
+
+def year_levels(d):
+    if isinstance(d, datetime.date) and d.year in (2023, 2024):
+        return [d, str(d.year), "ALL"]
+    return ["orphan"]
+
+
+def delimited_number(text):
+    """A delimited edited number's value as python reads it: blanks and the enclosing quotes
+    dropped, an empty text zero; None for a text that is no number."""
+    text = text.strip()
+    if text.startswith('"') and text.endswith('"') and len(text) >= 2:
+        text = text[1:-1].strip()
+    if text == "":
+        return Decimal(0)
+    if not re.fullmatch(r"[+-]?(\d+\.?\d*|\.\d+)", text):
+        return None
+    return Decimal(text)
+
+
+def delimited_number_hierarchies(work):
+    """A delimited edited number and a delimited date as hierarchy dimensions beside a delimited
+    text and another delimited number without a hierarchy (the amount at a fixed place in front
+    of them): each value found by the separators and quotes and read by the number or date it
+    stands for ("5", "+5", "05.0", " 5 ", a quoted "5." one value; "4.9900000001" past the
+    range; "abc", "1.2.3" and negative numbers orphans; "2024-13-01" and dates of other years
+    orphans), matched against the ranges and grouped by that value; elements above the leaves
+    written as their numbers or texts; ROLLUPs on the parallel and the serial road, CUBEs
+    spilled to a work file, a CUBE read from a named pipe (every path folded from one read),
+    records of two bytes a character, against a GROUP BY in python."""
+    rng = random.Random(5407)
+    prices = [Decimal(rng.randrange(-100, 5000)) / 100 for _ in range(30)] + \
+        [Decimal(x) for x in ("4.99", "5", "9.995", "9.996", "19.5", "19.51", "42.125", "42.12",
+                              "0", "4.9900000001", "12.345678901234567890123")]
+    others = ["abc", "1.2.3", "--1", "5e1"]
+
+    def spelled(value):
+        text = spellings(value, rng)
+        return rng.choice([text, text, f" {text} ", f'"{text}"', f"{text}  "])
+
+    folded = collections.defaultdict(Decimal)
+    lines = []
+    for _ in range(100000):
+        price = rng.choice(others) if rng.randrange(40) == 0 else spelled(rng.choice(prices))
+        q = rng.choice(["1", "01", "1.0", "+1", "2", " 2.00", "3", "-3", "x"])
+        x = "".join(rng.choice("abcdef") for _ in range(rng.randrange(1, 4)))
+        day = datetime.date(2022, 11, 1) + datetime.timedelta(days=rng.randrange(850))
+        d = rng.choice([day.isoformat(), day.isoformat(), f'"{day}"', f"{day}  "]) \
+            if rng.randrange(50) else rng.choice(["2023-1x-01", "abc", "2024-13-01"])
+        amt = rng.randrange(1000)
+        folded[(price, q, x, d)] += amt
+        lines.append(f"{amt:8d},{price},{q},{x},{d}\n")
+    source = "".join(lines)
+    # By python's values: a text that is no number stays itself (its own group, or the orphans').
+    rows = collections.defaultdict(Decimal)
+    for (price, q, x, d), amt in folded.items():
+        p, n, t = delimited_number(price), delimited_number(q), delimited_date(d)
+        rows[(p if p is not None else price, n if n is not None else q.strip(), x,
+              t if t is not None else d)] += amt
+    rows = list(rows.items())
+
+    def levels(v):
+        return price_levels(v) if isinstance(v, Decimal) else ["orphan"]
+
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    serial = {"VARNHOLT_MAXIMUM_PROCESSES": "0"}
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    # (case, encoding, memory, dimensions, grouping sets over (price, q, x), environment)
+    cases = [("delimited number rollup", "", "", "ROLLUP (price HIERARCHY P, x)",
+              [{0, 2}, {0}, set()], {}),
+             ("delimited number rollup serial", "", "", "ROLLUP (price HIERARCHY P, x)",
+              [{0, 2}, {0}, set()], serial),
+             ("delimited number cube spilled", "", spill, "CUBE (x, q, price HIERARCHY P)",
+              [{0, 1, 2}, {0, 1}, {0, 2}, {1, 2}, {0}, {1}, {2}, set()], {}),
+             ("delimited number cube from a pipe", "", "", "CUBE (price HIERARCHY P, x)",
+              [{0, 2}, {0}, {2}, set()], {}),
+             ("delimited number rollup in UTF-16LE", "UTF-16LE", "",
+              "ROLLUP (price HIERARCHY P, q, x)", [{0, 1, 2}, {0, 1}, {0}, set()], {}),
+             ("delimited date rollup", "", "", "ROLLUP (d HIERARCHY Y, x)",
+              [{3, 2}, {3}, set()], {}),
+             ("delimited date cube spilled", "", spill, "CUBE (x, d HIERARCHY Y)",
+              [{2, 3}, {2}, {3}, set()], {}),
+             ("delimited date and number rollup in UTF-16LE", "UTF-16LE", "",
+              "ROLLUP (d HIERARCHY Y, price HIERARCHY P)", [{3, 0}, {3}, set()], {})]
+    for what, encoding, memory, dimensions, sets, env in cases:
+        codec = encoding.lower().replace("le", "-le") if encoding else "ascii"
+        data = source.encode(codec)
+        if "pipe" not in what:
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(data)
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'" +
+                (f" ENCODING {encoding}" if encoding else "") + "\n"
+                "/FIELDS amt 1: - 1: EN, price 2: - 2: EN, q 3: - 3: EN, x 4: - 4: CHARACTER, "
+                "d 5: - 5: DATETIME (YEAR-MM0-DD0)\n" + NUMBER_HIERARCHY + YEAR_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
+                "ALLVALUELABELS price 77777 q 88888 x '*' ORPHANVALUES " +
+                " ".join(f"{n} INCLUDE NOWARN" for n in "PY" if f"HIERARCHY {n}" in dimensions) +
+                "\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        if "pipe" in what:
+            status, ids, log = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo, data,
+                                       env)
+        else:
+            status, ids, log = run(work, task, dict(env, LC_ALL="C.UTF-8"))
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        used = {i for s in sets for i in s}
+        want = grouping_sets([(tuple(v if i in used else None for i, v in enumerate(key)), amt)
+                              for key, amt in rows],
+                             [levels, lambda v: [v], lambda v: [v], year_levels], sets)
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            text = f.read().decode(codec)
+        for amt, price, q, x, d in csv.reader(text.splitlines(), quotechar='"'):
+            p, n = delimited_number(price), delimited_number(q)
+            if p == 77777 or 0 not in used:
+                p = None
+            elif p is None or (p not in PRICE_PARENTS and levels(p) == ["orphan"]):
+                p = "orphan"
+            if n == 88888 or 1 not in used:
+                n = None
+            elif n is None:
+                n = q.strip()
+            t = delimited_date(d)
+            if 3 not in used or d == "":
+                t = None
+            elif d.strip() in ("ALL", "2023", "2024"):
+                t = d.strip()
+            elif year_levels(t) == ["orphan"]:
+                t = "orphan"
+            got[(p, n, None if x == "*" or 2 not in used else x, t, Decimal(amt.strip()))] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+
+
 # Cities under countries in records of two or four bytes a character; one city is not ASCII.
 WIDE_PARENTS = {"par": "fr", "lyon": "fr", "berlin": "de", "zürich": "ch", "fr": "eu",
                 "de": "eu", "ch": "eu"}
@@ -794,8 +956,8 @@ def range_ends_past_the_field(work):
 
 def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
-              delimited_text_hierarchies, doubled_quotes, delimited_totals,
-              wide_delimited_hierarchies, range_ends_past_the_field)
+              delimited_text_hierarchies, delimited_number_hierarchies, doubled_quotes,
+              delimited_totals, wide_delimited_hierarchies, range_ends_past_the_field)
     failed = 0
     for check in checks:
         before = len(failures)
