@@ -1098,17 +1098,42 @@ const SeparatorText* givenSeparator(const OutputEntry* entry) {
   return separator;
 }
 
+// The target's separator as its items are separated by: a separator given as a text, in the
+// encoding the target writes its characters in (its fields' when they are converted into it,
+// else an EBCDIC, UTF-16 or UTF-32 target's own, which its sources' records are in), else as it
+// stands (not in an address output). Null, with *length 0, when none is given or the encoding
+// cannot write it (the target's check reports that).
+const char* targetSeparator(OutputEntry* entry, const TargetConversion* conversion,
+                            int32_t* length) {
+  *length = 0;
+  const SeparatorText* separator = givenSeparator(entry);
+  if (separator == nullptr) return nullptr;
+  const int32_t encoding =
+      conversion != nullptr ? conversion->target : vhorfmi_own_characters_target(entry);
+  if (encoding == 0) {
+    *length = separator->length;
+    return separator->bytes;
+  }
+  int converted = 0;
+  const unsigned char* bytes =
+      vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(separator->bytes),
+                                 separator->length, kEncodingAscii, encoding, &converted);
+  if (bytes == nullptr || converted <= 0) return nullptr;
+  *length = converted;
+  return reinterpret_cast<const char*>(bytes);
+}
+
+int32_t itemSeparatorLength(OutputEntry* entry, const TargetConversion* conversion) {
+  int32_t length = 0;
+  targetSeparator(entry, conversion, &length);
+  return length;
+}
+
 bool targetSeparatorConverts(TaskDefinition* task, OutputEntry* entry) {
   const SeparatorText* separator = givenSeparator(entry);
   if (separator == nullptr) return true;
-  const TargetConversion* conversion = targetConversion(task, entry, ' ');
-  if (conversion == nullptr) return true;
-  int converted = 0;
-  if (vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(separator->bytes),
-                                 separator->length, kEncodingAscii, conversion->target,
-                                 &converted) != nullptr) {
-    return true;
-  }
+  int32_t length = 0;
+  if (targetSeparator(entry, targetConversion(task, entry, ' '), &length) != nullptr) return true;
   vhperr(kMsgNotUnicode, 32, nullptr, 2, kInsertText, separator->bytes, separator->length,
          kInsertText, "ASCII", 5);
   return false;
@@ -1202,22 +1227,22 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
   return valid ? 1 : 0;
 }
 
-namespace {
-
-// The target's separator as its items are separated by: a separator given as a text, written
-// as it stands, or in the target's encoding when its fields are converted into it (not in an
-// address output).
-int32_t itemSeparatorLength(OutputEntry* entry, const TargetConversion* conversion) {
-  const SeparatorText* separator = givenSeparator(entry);
-  if (separator == nullptr) return 0;
-  if (conversion == nullptr) return separator->length;
-  int converted = 0;
-  vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(separator->bytes),
-                             separator->length, kEncodingAscii, conversion->target, &converted);
-  return converted > 0 ? converted : 0;
+int32_t vhorfmi_own_characters_target(OutputEntry* entry) {
+  if (vhgtotyp(entry) == 4) return 0;
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file == nullptr) return 0;
+  switch (file->encoding) {
+    case kEncodingUtf16BE:
+    case kEncodingUtf16LE:
+    case kEncodingUtf32BE:
+    case kEncodingUtf32LE:
+      return file->encoding;
+    default:
+      return file->encoding >= kEncodingEbcdic && file->encoding <= kEncodingCp871Iceland
+                 ? file->encoding
+                 : 0;
+  }
 }
-
-}  // namespace
 
 OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* entry,
                                             ProcessingContext* side, int32_t* length) {
@@ -1429,15 +1454,11 @@ ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t*
 
 namespace {
 
-// The separator as the target writes it between items (in its encoding when converted); only
-// for a target whose itemSeparatorLength is above 0.
+// The separator as the target writes it between items; only for a target whose
+// itemSeparatorLength is above 0.
 const char* separatorBytes(OutputEntry* entry, const TargetConversion* conversion) {
-  const SeparatorText* given = givenSeparator(entry);
-  if (conversion == nullptr) return given->bytes;
-  int converted = 0;
-  return reinterpret_cast<const char*>(vhfileencodingspec_convert(
-      reinterpret_cast<const unsigned char*>(given->bytes), given->length, kEncodingAscii,
-      conversion->target, &converted));
+  int32_t length = 0;
+  return targetSeparator(entry, conversion, &length);
 }
 
 }  // namespace
