@@ -825,17 +825,22 @@ class ListedValues {
 };
 
 // Checks each item of the list and puts its field into fields (see vhorfln). An item enclosed
-// in the sources' encoding before its conversion encloses with characters of that encoding.
+// in the sources' encoding (before its conversion, or in a target of that encoding) encloses
+// with characters of that encoding.
 int32_t checkItems(LayoutItem* items, FieldResolutionContext* context,
                    const TargetConversion* conversion, FieldDefinition** fields) {
   int32_t kept = 0;
   const int32_t saved = context->defaultFieldEncoding;
+  const int32_t sources = conversion != nullptr   ? conversion->source
+                          : context->task != nullptr ? vh_sources_encoding(context->task)
+                                                     : -1;
   for (LayoutItem* item = items; item != nullptr; item = item->next) {
     LayoutItem one = *item;
     one.next = nullptr;
-    if (item->itemWords[6] == 0 && item->itemWords[kItemConvertedWord] != 0 &&
-        item->itemWords[1] == kItemEnclosedBy && vh_encoding_is_foreign_text(conversion->source)) {
-      context->defaultFieldEncoding = conversion->source;
+    const bool inSources = conversion == nullptr || item->itemWords[kItemConvertedWord] != 0;
+    if (item->itemWords[6] == 0 && inSources && item->itemWords[1] == kItemEnclosedBy &&
+        vh_encoding_is_foreign_text(sources)) {
+      context->defaultFieldEncoding = sources;
     }
     kept += vhorfln(&one, 1, context, fields + kept);
     context->defaultFieldEncoding = saved;
