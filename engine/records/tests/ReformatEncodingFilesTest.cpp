@@ -214,7 +214,9 @@ TEST_F(ReformatEncodingFiles, TheEbcdicTargetTakesTextInItsCodePageAndBinaryFiel
 // '"'" lay them out (f1 and f2 as they stand, r the span of fields 2 and 3 joined by the
 // target's separator, f4 between quotes), separated by ';' and encoded by python3's codecs;
 // whole.<codec>: the records as they are with ';' between their fields (a quoted field keeps its
-// quotes and the commas inside them).
+// quotes and the commas inside them); numbered.<codec>: each record's number and f4 between
+// quotes; layout.<codec>: a header of the names of fields 1, 3 and 4, then those fields of each
+// record between quotes.
 const char kQuotedCsv[] = R"(
 import csv, io, random, sys
 source, targets = sys.argv[1], sys.argv[2:]
@@ -238,9 +240,14 @@ assert got == rows
 lines = ''.join(';'.join([raw(r[0]), ';'.join(r[1:3]), raw(r[1]), quoted(r[3])]) + '\n'
                 for r in got)
 whole = ''.join(';'.join(raw(f) for f in r) + '\n' for r in got)
+numbered = ''.join('%010d;%s\n' % (i + 1, quoted(r[3])) for i, r in enumerate(got))
+layout = '"g1";"g3";"g4"\n' + ''.join(';'.join(quoted(r[i]) for i in (0, 2, 3)) + '\n'
+                                      for r in got)
 for target in targets:
     open('want.' + target, 'wb').write(lines.encode(target))
     open('whole.' + target, 'wb').write(whole.encode(target))
+    open('numbered.' + target, 'wb').write(numbered.encode(target))
+    open('layout.' + target, 'wb').write(layout.encode(target))
 )";
 
 const char kQuotedCsvFields[] = "/FIELDS f1 1:, f2 2:, f4 4:, r 2: - 3:\n";
@@ -295,8 +302,10 @@ TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparato
 // Quoted CSV records in UTF-16, UTF-32 or an EBCDIC code page written into a delimited target of
 // the same encoding that names its own separator: the reformatted items, the span's fields and
 // whole records are separated by ';' in that encoding, a comma inside quotes stays data, and a
-// target that names the sources' separator gets the records as they are (before, the items were
-// written with no separator at all and whole records kept their commas).
+// target that names the sources' separator gets the records as they are; items and a layout's
+// fields ENCLOSEDBY '"', the header's names and record numbers are written in that encoding too
+// (before, the items were written with no separator at all, whole records kept their commas,
+// and quotes, names and numbers were ASCII bytes among the encoding's).
 TEST_F(ReformatEncodingFiles, TargetsOfTheSourcesEncodingWriteTheSeparatorTheyName) {
   writeFile(dir_ + "/make.py", kQuotedCsv);
   struct Case {
@@ -323,13 +332,22 @@ TEST_F(ReformatEncodingFiles, TargetsOfTheSourcesEncodingWriteTheSeparatorTheyNa
                                       kQuotedCsvItems,
          "want." + std::string(c.codec)},
         {"whole records", "STREAM LF ';'\n", "whole." + std::string(c.codec)},
+        {"numbered", "STREAM LF ';'\n/REFORMAT RECORDNUMBER, f4 ENCLOSEDBY '\"'\n",
+         "numbered." + std::string(c.codec)},
+        {"layout with a header",
+         "STREAM LF ';' HEADER\n/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
+         "layout." + std::string(c.codec)},
         {"the sources' separator", "STREAM LF ','\n", "in.csv"},
     };
     for (const Run& r : runs) {
       SCOPED_TRACE(std::string(c.engine) + ", " + r.what);
       shell("rm -f '" + dir_ + "/out'");
       std::string log;
-      ASSERT_EQ(run(quotedCsvSource(c.engine) + "/COPY\n/OUTFILE out " + r.target + "/END\n",
+      ASSERT_EQ(run(quotedCsvSource(c.engine) +
+                        "/DELIMITEDRECORDLAYOUT rec { g1, g2, g3, g4 }\n"
+                        "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.g2 DELETE\n"
+                        "/COPY\n/OUTFILE out " +
+                        r.target + "/END\n",
                     &log),
                 0)
           << log;
