@@ -43,20 +43,21 @@ VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
     }
   }
   if (!enclosed) return;
-  // The inputs' one-byte pairs: an opening character, closed by the pair's second text or by
-  // itself. They are given in ASCII; the fields of EBCDIC files hold them in the files' code page.
+  // The inputs' one-character pairs: an opening character, closed by the pair's second text or
+  // by itself. They are given in ASCII; the fields of EBCDIC, UTF-16 and UTF-32 files hold them
+  // as characters of the files' encoding (of two or four bytes in the Unicode forms).
   const InvocationContext* invocation = vhctx();
   const int32_t sources = invocation != nullptr ? vh_sources_encoding(invocation->firstTask) : -1;
-  const bool ebcdic = sources >= kEncodingEbcdic && sources <= kEncodingCp871Iceland;
+  const bool foreign = vh_encoding_is_foreign_text(sources);
   for (const EnclosingSpec* spec = vh_get_enclosing_specs(); spec != nullptr; spec = spec->next) {
     if (spec->length != 1) continue;
     if (enclosure_ == nullptr) enclosure_ = new EnclosedFieldScanner();
     const char* closing = spec->escape != nullptr && spec->escapeLength == 1 ? spec->escape
                                                                                : spec->text;
-    if (ebcdic) {
+    if (foreign) {
       const FieldEncodingText opening(spec->text, 1, sources);
       const FieldEncodingText closed(closing, 1, sources);
-      enclosure_->addPair(opening.data(), closed.data(), 1);
+      enclosure_->addPair(opening.data(), closed.data(), opening.width());
     } else {
       enclosure_->addPair(spec->text, closing, 1);
     }
@@ -109,7 +110,7 @@ int VarnholtValue::extractValue(const unsigned char* record, uint32_t recordLeng
   extraction.rawLength = value.length;
   if (enclosure_ != nullptr && extraction.enclosureAnalysis != nullptr && data != nullptr) {
     const auto* p = reinterpret_cast<const char*>(data);
-    enclosure_->analyseNarrowField(p, p + value.length, extraction.enclosureAnalysis);
+    enclosure_->analyseField(p, p + value.length, extraction.enclosureAnalysis);
   }
   return data == nullptr ? kMissing : kFound;
 }

@@ -18,7 +18,23 @@ struct FieldSeparatorDescription {
   // Enclosed fields: by each byte, the character that closes an enclosure it opens (0: it opens
   // none); null when the fields are not enclosed. A separator inside an enclosure is data.
   const unsigned char* closing;
+  // Records of two or four bytes a character (UTF-16, UTF-32; 0 or 1: a byte a character): the
+  // separator is found only where a character starts, and closing is indexed by the code of a
+  // character below 256, read in the byte order below.
+  int32_t width;
+  int32_t bigEndian;
+  // The blank and tab that may stand before an enclosed field, as characters of the records'
+  // encoding (0: ASCII's).
+  uint8_t blank;
+  uint8_t tab;
 };
+
+// Puts a description given in ASCII into the records' encoding: the separator's bytes as the
+// encoding writes them; for two or four bytes a character the width and byte order (the enclosing
+// characters keep their codes); for an EBCDIC code page the enclosing characters, blank and tab
+// as its bytes. ASCII-compatible encodings leave it as it is. A separator the encoding cannot
+// write ends the run (2425).
+void vh_encode_separator(FieldSeparatorDescription* d, int32_t encoding);
 
 // The length of the record once every source separator is replaced by the target separator.
 int64_t vh_reseparated_length(const char* data, int64_t length,

@@ -331,6 +331,10 @@ int32_t separatorEncoding(const InputEntry* input, const SeparatorText* separato
 
 }  // namespace
 
+int32_t vhdlmini_separator_encoding(const InputEntry* input) {
+  return separatorEncoding(input, input->fieldSeparator);
+}
+
 DelimitedScanInfo* vhdlmini_input_descriptor(const InputEntry* input) {
   if (input->separatorMode == 2) return vhdlminf(2, nullptr);
   DelimiterOptions options{};

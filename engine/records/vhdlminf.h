@@ -47,6 +47,9 @@ DelimitedFieldScanner* vhdlminf_scanner(int32_t flag, int32_t kind, const char* 
 // EBCDIC encoding a table of its blank and tab.
 const uint8_t* vhdlminf_whitespace_table(int32_t encoding);
 
+// The encoding an input's fields are cut in: its file's when that is an EBCDIC code page or of
+// two or four bytes a character, else its separator's own (ASCII).
+int32_t vhdlmini_separator_encoding(const InputEntry* input);
 // The descriptor of one input from its separator and enclosing characters.
 DelimitedScanInfo* vhdlmini_input_descriptor(const InputEntry* input);
 

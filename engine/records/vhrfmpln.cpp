@@ -310,6 +310,9 @@ struct TargetConversion {
   int32_t target;       // the target's settled encoding
   const char* fill;     // the fill character in the target's encoding
   int32_t fillLength;
+  // The target keeps its sources' EBCDIC, UTF-16 or UTF-32 encoding: their fields are written as
+  // they are, only the values the task makes (its texts, numbers, record numbers) converted.
+  bool keepsSources;
 };
 
 constexpr int32_t kNoEncoding = 9;
@@ -326,7 +329,8 @@ bool plainText(int32_t dataType) {
 }
 
 // The conversion of the target's fields, or none when the target keeps the sources' encoding
-// (the same, or one the records can be read as) or is not a file.
+// (the same, or one the records can be read as) and that encoding writes ASCII as it stands, or
+// is not a file.
 TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uint8_t fillByte) {
   const TargetFilePart* file = vhopf_get_file(entry);
   // An XML target's document turns the values into its encoding itself.
@@ -338,10 +342,12 @@ TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uin
   vhfileencodingspec_get_chain_encoding(task->inputList.head, nullptr, &source, &specified,
                                         nullptr);
   if (source == kNoEncoding) source = kEncodingAscii;
-  if (source == target || vhfileencodingspec_are_compatible(source, target) != 0) return nullptr;
+  const bool keeps = source == target || vhfileencodingspec_are_compatible(source, target) != 0;
+  if (keeps && !vh_encoding_is_foreign_text(target)) return nullptr;
   auto* conversion = static_cast<TargetConversion*>(vhgtmef(sizeof(TargetConversion)));
   conversion->source = source;
   conversion->target = target;
+  conversion->keepsSources = keeps;
   int length = 0;
   unsigned char* fill = vhfileencodingspec_convert(&fillByte, 1, kEncodingAscii, target, &length);
   conversion->fill = reinterpret_cast<const char*>(fill);
@@ -766,6 +772,9 @@ FieldDefinition* delimitedSourceText(FieldDefinition* field) {
 // first (freed of the field's own enclosing characters there) and then converted as a whole.
 // The item is converted from its value as written: the list gives it back after each layout
 // (see ListedValues), so one list serves targets of different encodings.
+//
+// In a target that keeps its sources' encoding such a field is in it already: an item written
+// ENCLOSEDBY a pair is enclosed in that encoding and written as it comes.
 void putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
                          const TargetConversion* conversion) {
   if (conversion == nullptr || item->itemValue->valueKind != kValueField) return;
@@ -775,6 +784,13 @@ void putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
   FieldDefinition* field = delimitedSourceText(fieldresolution_resolve_field(
       node->target, node->referenceKind == 1 ? 1 : 0, context, &node->nameLocation));
   if (field == nullptr) return;
+  if (conversion->keepsSources) {
+    if (item->itemWords[1] == kItemEnclosedBy) {
+      encloseItem(item);
+      item->itemWords[kItemConvertedWord] = static_cast<uintptr_t>(conversion->target) + 1;
+    }
+    return;
+  }
   int32_t flags = vh_input_enclosing_defined() != 0 ? kInputFieldEnclosed : 0;
   FieldDefinition* value = field;
   if (item->itemWords[1] == kItemEnclosedBy) {
@@ -824,18 +840,31 @@ class ListedValues {
   std::vector<Kept> kept_;
 };
 
+// Whether an item written ENCLOSEDBY a pair is enclosed in the sources' encoding: a listed item
+// before its conversion or in a target of that encoding (putInTargetEncoding); a layout's item
+// (its enclosure made with the layout's items: a field of the sources, or a name of the target's
+// header record, already in the target's encoding) where the target keeps that encoding.
+bool enclosedInSources(const LayoutItem* item, const TargetConversion* conversion) {
+  if (item->itemWords[1] != kItemEnclosedBy) return false;
+  if (item->itemWords[6] != 0) return conversion == nullptr || conversion->keepsSources;
+  return conversion == nullptr || item->itemWords[kItemConvertedWord] != 0;
+}
+
 // Checks each item of the list and puts its field into fields (see vhorfln). An item enclosed
-// in the sources' encoding before its conversion encloses with characters of that encoding.
+// in the sources' encoding (before its conversion, or in a target of that encoding) encloses
+// with characters of that encoding.
 int32_t checkItems(LayoutItem* items, FieldResolutionContext* context,
                    const TargetConversion* conversion, FieldDefinition** fields) {
   int32_t kept = 0;
   const int32_t saved = context->defaultFieldEncoding;
+  const int32_t sources = conversion != nullptr   ? conversion->source
+                          : context->task != nullptr ? vh_sources_encoding(context->task)
+                                                     : -1;
   for (LayoutItem* item = items; item != nullptr; item = item->next) {
     LayoutItem one = *item;
     one.next = nullptr;
-    if (item->itemWords[6] == 0 && item->itemWords[kItemConvertedWord] != 0 &&
-        item->itemWords[1] == kItemEnclosedBy && vh_encoding_is_foreign_text(conversion->source)) {
-      context->defaultFieldEncoding = conversion->source;
+    if (enclosedInSources(item, conversion) && vh_encoding_is_foreign_text(sources)) {
+      context->defaultFieldEncoding = sources;
     }
     kept += vhorfln(&one, 1, context, fields + kept);
     context->defaultFieldEncoding = saved;
@@ -921,7 +950,9 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
   // between them), FIELDSEPARATOR puts the target's separator after it, the last item too.
   uintptr_t previousOption = 0;
   for (FieldDefinition* field : fields) {
-    const bool inTarget = item->itemWords[6] == 0 && item->itemWords[kItemConvertedWord] != 0;
+    const bool inTarget =
+        item->itemWords[6] == 0 ? item->itemWords[kItemConvertedWord] != 0
+                                : conversion != nullptr && enclosedInSources(item, conversion);
     const bool apartFromPrevious = separated && previousOption != kItemNoFieldSeparator;
     previousOption = item->itemWords[6] == 0 ? item->itemWords[0] : 0;
     if (side->joinSides[0] != nullptr && field->kind == 2 &&
@@ -1034,10 +1065,11 @@ ReformatInputDescriptor* wholeRecordEntry(ProcessingContext* side, const Reforma
   ReformatStep step = *vhrfm1in_new_array(1);
   step.kind = kStepSourceField;
   step.stepCallback = vhrfm1in_source_step;
-  if (conversion != nullptr) convertStep(&step, *conversion, conversion->source, 0, longest);
+  const bool converts = conversion != nullptr && !conversion->keepsSources;
+  if (converts) convertStep(&step, *conversion, conversion->source, 0, longest);
   made.push_back(step);
   ReformatInputDescriptor* entry = entryOf(made, length);
-  *length += conversion != nullptr
+  *length += converts
                  ? convertedLength(longest, conversion->source, conversion->target)
                  : longest;
   return entry;
@@ -1098,17 +1130,42 @@ const SeparatorText* givenSeparator(const OutputEntry* entry) {
   return separator;
 }
 
+// The target's separator as its items are separated by: a separator given as a text, in the
+// encoding the target writes its characters in (its fields' when they are converted into it,
+// else an EBCDIC, UTF-16 or UTF-32 target's own, which its sources' records are in), else as it
+// stands (not in an address output). Null, with *length 0, when none is given or the encoding
+// cannot write it (the target's check reports that).
+const char* targetSeparator(OutputEntry* entry, const TargetConversion* conversion,
+                            int32_t* length) {
+  *length = 0;
+  const SeparatorText* separator = givenSeparator(entry);
+  if (separator == nullptr) return nullptr;
+  const int32_t encoding =
+      conversion != nullptr ? conversion->target : vhorfmi_own_characters_target(entry);
+  if (encoding == 0) {
+    *length = separator->length;
+    return separator->bytes;
+  }
+  int converted = 0;
+  const unsigned char* bytes =
+      vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(separator->bytes),
+                                 separator->length, kEncodingAscii, encoding, &converted);
+  if (bytes == nullptr || converted <= 0) return nullptr;
+  *length = converted;
+  return reinterpret_cast<const char*>(bytes);
+}
+
+int32_t itemSeparatorLength(OutputEntry* entry, const TargetConversion* conversion) {
+  int32_t length = 0;
+  targetSeparator(entry, conversion, &length);
+  return length;
+}
+
 bool targetSeparatorConverts(TaskDefinition* task, OutputEntry* entry) {
   const SeparatorText* separator = givenSeparator(entry);
   if (separator == nullptr) return true;
-  const TargetConversion* conversion = targetConversion(task, entry, ' ');
-  if (conversion == nullptr) return true;
-  int converted = 0;
-  if (vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(separator->bytes),
-                                 separator->length, kEncodingAscii, conversion->target,
-                                 &converted) != nullptr) {
-    return true;
-  }
+  int32_t length = 0;
+  if (targetSeparator(entry, targetConversion(task, entry, ' '), &length) != nullptr) return true;
   vhperr(kMsgNotUnicode, 32, nullptr, 2, kInsertText, separator->bytes, separator->length,
          kInsertText, "ASCII", 5);
   return false;
@@ -1167,6 +1224,8 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
 
 int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* context) {
   bool valid = true;
+  const TargetConversion* conversion =
+      context->task != nullptr ? targetConversion(context->task, entry, ' ') : nullptr;
   auto check = [&](void* list) {
     if (list == nullptr) return;
     if (!isItemList(list)) {
@@ -1180,7 +1239,10 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
     int32_t count = 0;
     for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) ++count;
     std::vector<FieldDefinition*> fields(static_cast<size_t>(count));
-    if (vhorfln(static_cast<LayoutItem*>(list), 1, context, fields.data()) < count) valid = false;
+    // A layout's enclosed items are checked in the encoding they are enclosed in.
+    if (checkItems(static_cast<LayoutItem*>(list), context, conversion, fields.data()) < count) {
+      valid = false;
+    }
   };
   if (entry->reformatItemCount > 0) check(entry->reformat);
   for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection) {
@@ -1202,22 +1264,22 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
   return valid ? 1 : 0;
 }
 
-namespace {
-
-// The target's separator as its items are separated by: a separator given as a text, written
-// as it stands, or in the target's encoding when its fields are converted into it (not in an
-// address output).
-int32_t itemSeparatorLength(OutputEntry* entry, const TargetConversion* conversion) {
-  const SeparatorText* separator = givenSeparator(entry);
-  if (separator == nullptr) return 0;
-  if (conversion == nullptr) return separator->length;
-  int converted = 0;
-  vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(separator->bytes),
-                             separator->length, kEncodingAscii, conversion->target, &converted);
-  return converted > 0 ? converted : 0;
+int32_t vhorfmi_own_characters_target(OutputEntry* entry) {
+  if (vhgtotyp(entry) == 4) return 0;
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file == nullptr) return 0;
+  switch (file->encoding) {
+    case kEncodingUtf16BE:
+    case kEncodingUtf16LE:
+    case kEncodingUtf32BE:
+    case kEncodingUtf32LE:
+      return file->encoding;
+    default:
+      return file->encoding >= kEncodingEbcdic && file->encoding <= kEncodingCp871Iceland
+                 ? file->encoding
+                 : 0;
+  }
 }
-
-}  // namespace
 
 OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* entry,
                                             ProcessingContext* side, int32_t* length) {
@@ -1429,15 +1491,11 @@ ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t*
 
 namespace {
 
-// The separator as the target writes it between items (in its encoding when converted); only
-// for a target whose itemSeparatorLength is above 0.
+// The separator as the target writes it between items; only for a target whose
+// itemSeparatorLength is above 0.
 const char* separatorBytes(OutputEntry* entry, const TargetConversion* conversion) {
-  const SeparatorText* given = givenSeparator(entry);
-  if (conversion == nullptr) return given->bytes;
-  int converted = 0;
-  return reinterpret_cast<const char*>(vhfileencodingspec_convert(
-      reinterpret_cast<const unsigned char*>(given->bytes), given->length, kEncodingAscii,
-      conversion->target, &converted));
+  int32_t length = 0;
+  return targetSeparator(entry, conversion, &length);
 }
 
 }  // namespace

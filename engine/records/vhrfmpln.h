@@ -83,6 +83,10 @@ int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* join
 // record of a join's target is written by the copy that writes its records, see vhoupfn.)
 int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const char** separator);
 
+// The encoding (id) of a file target whose line ends and blank are not ASCII's: an EBCDIC code
+// page, or UTF-16 or UTF-32 in a settled byte order; 0 for any other target.
+int32_t vhorfmi_own_characters_target(OutputEntry* entry);
+
 struct ReformatInputDescriptor;
 // Puts the automatic record number in front of every record the entry builds: a record-number
 // value field of ten unsigned decimal digits (its field processing information registered on

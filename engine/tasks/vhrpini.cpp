@@ -244,10 +244,12 @@ TerminatorList* terminatorsOf(const SourceSpecification* spec, const FileSourceP
 
 // The field-separator description of records cut at a separator given as a text (not the blank
 // separated default form, not NONE), with the enclosing pairs of an input whose fields may be
-// enclosed: a separator inside an enclosure is data. None (null) when the records are not so
-// delimited.
+// enclosed: a separator inside an enclosure is data. The texts the task gives are ASCII; records
+// of an EBCDIC code page or of two or four bytes a character are cut at them as that encoding
+// writes them (vh_encode_separator). None (null) when the records are not so delimited.
 FieldSeparatorDescription* givenSeparator(int32_t mode, const SeparatorText* text,
-                                          const TextListNode* enclosing) {
+                                          const TextListNode* enclosing,
+                                          int32_t encoding = kEncodingAscii) {
   if (mode != 1 || text == nullptr || text->separatorKind != 1 || text->length <= 0) {
     return nullptr;
   }
@@ -265,6 +267,7 @@ FieldSeparatorDescription* givenSeparator(int32_t mode, const SeparatorText* tex
     }
     d->closing = closing;
   }
+  vh_encode_separator(d, encoding);
   return d;
 }
 
@@ -282,8 +285,9 @@ FieldSeparatorDescription* notDelimited() {
 
 // An input's records as the writers see them: delimited by its own separator or not at all.
 FieldSeparatorDescription* inputSeparator(const InputEntry* entry) {
-  FieldSeparatorDescription* d = givenSeparator(entry->separatorMode, entry->fieldSeparator,
-                                                entry->enclosingCharacters);
+  FieldSeparatorDescription* d =
+      givenSeparator(entry->separatorMode, entry->fieldSeparator, entry->enclosingCharacters,
+                     vhdlmini_separator_encoding(entry));
   return d != nullptr ? d : notDelimited();
 }
 
@@ -293,7 +297,8 @@ FieldSeparatorDescription* inputsSeparator(const TaskDefinition* task) {
   FieldSeparatorDescription* shared = nullptr;
   for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
     FieldSeparatorDescription* d = givenSeparator(e->separatorMode, e->fieldSeparator,
-                                                  e->enclosingCharacters);
+                                                  e->enclosingCharacters,
+                                                  vhdlmini_separator_encoding(e));
     if (d == nullptr) return notDelimited();
     if (shared != nullptr && !sameCut(shared, d)) return notDelimited();
     if (shared == nullptr) shared = d;
@@ -433,25 +438,6 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
   }
   info->inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(info));
   return info;
-}
-
-// The encoding (id) of a file target whose line ends and blank are not ASCII's: an EBCDIC code
-// page, or UTF-16 or UTF-32 in a settled byte order; 0 for any other target.
-int32_t ownCharactersTargetOf(OutputEntry* entry) {
-  if (vhgtotyp(entry) == 4) return 0;
-  const TargetFilePart* file = vhopf_get_file(entry);
-  if (file == nullptr) return 0;
-  switch (file->encoding) {
-    case kEncodingUtf16BE:
-    case kEncodingUtf16LE:
-    case kEncodingUtf32BE:
-    case kEncodingUtf32LE:
-      return file->encoding;
-    default:
-      return file->encoding >= kEncodingEbcdic && file->encoding <= kEncodingCp871Iceland
-                 ? file->encoding
-                 : 0;
-  }
 }
 
 // The record-level information of one output: a caller's fetch gets the variable form, a file
@@ -663,7 +649,7 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     // pads with its blank; so does an EBCDIC, UTF-16 or UTF-32 target that takes its sources'
     // records, or their fields, as they are (they are in its encoding already).
     const bool encoded = plan != nullptr && plan->encoding != 9;
-    const int32_t lineEncoding = encoded ? plan->encoding : ownCharactersTargetOf(e);
+    const int32_t lineEncoding = encoded ? plan->encoding : vhorfmi_own_characters_target(e);
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length, lineEncoding);
     // A stream target's header record goes in front of its first record (the target's open
     // check refuses a header of other organisations).
@@ -676,27 +662,15 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
       static_cast<StreamOutputFormat*>(info->format)->header = record;
     }
     if (encoded || lineEncoding != 0) setEncodedPad(info, e);
-    // A target's own separator (a file's, or the one of the target the caller fetches from): in
-    // the target's encoding when its fields are converted into it; none for a target that takes
-    // its sources' records as they are in another.
-    if (encoded || lineEncoding == 0) {
-      if (FieldSeparatorDescription* separator =
-              givenSeparator(e->separatorMode, e->fieldSeparator, nullptr)) {
-        if (encoded) {
-          int converted = 0;
-          const unsigned char* bytes = vhfileencodingspec_convert(
-              reinterpret_cast<const unsigned char*>(separator->bytes), separator->length,
-              kEncodingAscii, plan->encoding, &converted);
-          if (bytes == nullptr) {
-            // The target's check refuses such a separator; a run that skipped it stops here.
-            vhperr_raise(kMsgNotUnicode, 1024, 2, kInsertText, separator->bytes, separator->length,
-                         kInsertText, "ASCII", 5);
-          }
-          separator->bytes = reinterpret_cast<const char*>(bytes);
-          separator->length = converted;
-        }
-        setTargetSeparator(info, separator);
-      }
+    // A target's own separator (a file's, or the one of the target the caller fetches from), in
+    // the encoding the target writes its characters in: its fields' when they are converted into
+    // it, else its sources' (an EBCDIC, UTF-16 or UTF-32 target takes their records or fields as
+    // they are, and re-separates them in that encoding).
+    if (FieldSeparatorDescription* separator =
+            givenSeparator(e->separatorMode, e->fieldSeparator, nullptr)) {
+      const int32_t written = encoded ? plan->encoding : lineEncoding;
+      if (written != 0) vh_encode_separator(separator, written);
+      setTargetSeparator(info, separator);
     }
     control->outputLevelInfo[i] = info;
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;

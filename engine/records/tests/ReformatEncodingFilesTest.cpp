@@ -212,12 +212,20 @@ TEST_F(ReformatEncodingFiles, TheEbcdicTargetTakesTextInItsCodePageAndBinaryFiel
 // Writes in.csv, 5,000 quoted CSV records that python3's csv module made, in the source codec,
 // and for each target codec want.<codec>: the records reformatted as "f1, r, f2, f4 ENCLOSEDBY
 // '"'" lay them out (f1 and f2 as they stand, r the span of fields 2 and 3 joined by the
-// target's separator, f4 between quotes), separated by ';' and encoded by python3's codecs.
+// target's separator, f4 between quotes), separated by ';' and encoded by python3's codecs;
+// whole.<codec>: the records as they are with ';' between their fields (a quoted field keeps its
+// quotes and the commas inside them); numbered.<codec>: each record's number and f4 between
+// quotes; layout.<codec>: a header of the names of fields 1, 3 and 4, then those fields of each
+// record between quotes.
 const char kQuotedCsv[] = R"(
 import csv, io, random, sys
 source, targets = sys.argv[1], sys.argv[2:]
 random.seed(52)
 chunks = ['ab', 'c,d', 'e"f', '"', ',', 'gh i', '', '\u00e9', '\u00fc\u00f1', 'x)']
+if all(c.startswith('utf-16') or c.startswith('utf-32') for c in [source] + targets):
+    # A character whose second byte is the first of a UTF-16LE comma, before one whose first
+    # byte is its second: bytes a separator only when read out of step with the characters.
+    chunks.append('\u2c00\u0100')
 rows = [[''.join(random.choice(chunks) for _ in range(random.randint(0, 3)))
          for _ in range(4)] for _ in range(5000)]
 text = io.StringIO()
@@ -231,8 +239,15 @@ got = list(csv.reader(io.StringIO(text.getvalue(), newline='')))
 assert got == rows
 lines = ''.join(';'.join([raw(r[0]), ';'.join(r[1:3]), raw(r[1]), quoted(r[3])]) + '\n'
                 for r in got)
+whole = ''.join(';'.join(raw(f) for f in r) + '\n' for r in got)
+numbered = ''.join('%010d;%s\n' % (i + 1, quoted(r[3])) for i, r in enumerate(got))
+layout = '"g1";"g3";"g4"\n' + ''.join(';'.join(quoted(r[i]) for i in (0, 2, 3)) + '\n'
+                                      for r in got)
 for target in targets:
     open('want.' + target, 'wb').write(lines.encode(target))
+    open('whole.' + target, 'wb').write(whole.encode(target))
+    open('numbered.' + target, 'wb').write(numbered.encode(target))
+    open('layout.' + target, 'wb').write(layout.encode(target))
 )";
 
 const char kQuotedCsvFields[] = "/FIELDS f1 1:, f2 2:, f4 4:, r 2: - 3:\n";
@@ -281,6 +296,67 @@ TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparato
     const std::string want = readFile(dir_ + "/want." + c.targetCodec);
     EXPECT_TRUE(got == want) << "the target differs from python3's csv and codecs (" << got.size()
                              << " bytes against " << want.size() << ")";
+  }
+}
+
+// Quoted CSV records in UTF-16, UTF-32 or an EBCDIC code page written into a delimited target of
+// the same encoding that names its own separator: the reformatted items, the span's fields and
+// whole records are separated by ';' in that encoding, a comma inside quotes stays data, and a
+// target that names the sources' separator gets the records as they are; items and a layout's
+// fields ENCLOSEDBY '"', the header's names and record numbers are written in that encoding too
+// (before, the items were written with no separator at all, whole records kept their commas,
+// and quotes, names and numbers were ASCII bytes among the encoding's).
+TEST_F(ReformatEncodingFiles, TargetsOfTheSourcesEncodingWriteTheSeparatorTheyName) {
+  writeFile(dir_ + "/make.py", kQuotedCsv);
+  struct Case {
+    const char* engine;
+    const char* codec;
+  };
+  const Case cases[] = {
+      {"UTF-16LE", "utf-16-le"}, {"UTF-16BE", "utf-16-be"}, {"UTF-32LE", "utf-32-le"},
+      {"UTF-32BE", "utf-32-be"}, {"CP37USA", "cp037"},      {"CP500GLOBAL", "cp500"},
+  };
+  for (const Case& c : cases) {
+    if (c.codec[0] == 'u' && !unicodeDriverBuilt()) continue;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + std::string(c.codec) + " " +
+                    c.codec),
+              0);
+    struct Run {
+      const char* what;
+      std::string target;  // the target's clauses and reformat
+      std::string want;    // the file it must equal
+    };
+    const Run runs[] = {
+        {"items", "STREAM LF ';'\n" + std::string(kQuotedCsvItems), "want." + std::string(c.codec)},
+        {"items, encoding named", "STREAM LF ';' ENCODING " + std::string(c.engine) + "\n" +
+                                      kQuotedCsvItems,
+         "want." + std::string(c.codec)},
+        {"whole records", "STREAM LF ';'\n", "whole." + std::string(c.codec)},
+        {"numbered", "STREAM LF ';'\n/REFORMAT RECORDNUMBER, f4 ENCLOSEDBY '\"'\n",
+         "numbered." + std::string(c.codec)},
+        {"layout with a header",
+         "STREAM LF ';' HEADER\n/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
+         "layout." + std::string(c.codec)},
+        {"the sources' separator", "STREAM LF ','\n", "in.csv"},
+    };
+    for (const Run& r : runs) {
+      SCOPED_TRACE(std::string(c.engine) + ", " + r.what);
+      shell("rm -f '" + dir_ + "/out'");
+      std::string log;
+      ASSERT_EQ(run(quotedCsvSource(c.engine) +
+                        "/DELIMITEDRECORDLAYOUT rec { g1, g2, g3, g4 }\n"
+                        "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.g2 DELETE\n"
+                        "/COPY\n/OUTFILE out " +
+                        r.target + "/END\n",
+                    &log),
+                0)
+          << log;
+      const std::string got = readFile(dir_ + "/out");
+      const std::string want = readFile(dir_ + "/" + r.want);
+      ASSERT_FALSE(want.empty());
+      EXPECT_TRUE(got == want) << "the target differs from python3's csv and codecs ("
+                               << got.size() << " bytes against " << want.size() << ")";
+    }
   }
 }
 
