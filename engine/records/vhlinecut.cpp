@@ -146,27 +146,6 @@ const uint8_t* cutBySse2(LineCut& cut, const uint8_t* data, const uint8_t* limit
 }
 #endif
 
-// The routine of a road, none when this build lacks it.
-CutRoutine lineCutRoutine(LineCutRoad road) {
-  switch (road) {
-    case LineCutRoad::Bytes:
-      return cutByBytes;
-    case LineCutRoad::Sse2:
-#if defined(__SSE2__)
-      return cutBySse2;
-#else
-      return nullptr;
-#endif
-    case LineCutRoad::Avx2:
-#if defined(VH_LINE_CUT_AVX2)
-      return cutByAvx2;
-#else
-      return nullptr;
-#endif
-  }
-  return nullptr;
-}
-
 // The count (vh_count_lines) over masks of one stretch kind. Each terminator ends the line that
 // started behind the last one (or carried into the piece); the last bytes, too few for a
 // stretch, are scanned as a stretch of their own, filled out with a byte that is not the
@@ -238,24 +217,40 @@ bool countBySse2(LineCount& c, const uint8_t* data, const uint8_t* limit) {
 }
 #endif
 
-CountRoutine lineCountRoutine(LineCutRoad road) {
+// The routines of the roads this build has; a road it lacks has none.
+#if defined(__SSE2__)
+#define VH_SSE2_ROUTINE(routine) routine
+#else
+#define VH_SSE2_ROUTINE(routine) nullptr
+#endif
+#if defined(VH_LINE_CUT_AVX2)
+#define VH_AVX2_ROUTINE(routine) routine
+#else
+#define VH_AVX2_ROUTINE(routine) nullptr
+#endif
+
+// The routine of a road among those of each road.
+template <class Routine>
+Routine routineOf(LineCutRoad road, Routine bytes, Routine sse2, Routine avx2) {
   switch (road) {
     case LineCutRoad::Bytes:
-      return countByBytes;
+      return bytes;
     case LineCutRoad::Sse2:
-#if defined(__SSE2__)
-      return countBySse2;
-#else
-      return nullptr;
-#endif
+      return sse2;
     case LineCutRoad::Avx2:
-#if defined(VH_LINE_CUT_AVX2)
-      return countByAvx2;
-#else
-      return nullptr;
-#endif
+      return avx2;
   }
   return nullptr;
+}
+
+CutRoutine lineCutRoutine(LineCutRoad road) {
+  return routineOf<CutRoutine>(road, cutByBytes, VH_SSE2_ROUTINE(cutBySse2),
+                               VH_AVX2_ROUTINE(cutByAvx2));
+}
+
+CountRoutine lineCountRoutine(LineCutRoad road) {
+  return routineOf<CountRoutine>(road, countByBytes, VH_SSE2_ROUTINE(countBySse2),
+                                 VH_AVX2_ROUTINE(countByAvx2));
 }
 
 // The widest road the processor has.
@@ -302,4 +297,6 @@ bool vh_count_lines_by(LineCutRoad road, LineCount& count, const uint8_t* data,
   return lineCountRoutine(road)(count, data, limit);
 }
 
+#undef VH_SSE2_ROUTINE
+#undef VH_AVX2_ROUTINE
 #undef VH_LINE_CUT_AVX2

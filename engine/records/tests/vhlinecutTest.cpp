@@ -71,11 +71,17 @@ std::string linesOf(const std::vector<int>& lengths, uint8_t terminator, uint8_t
   return text;
 }
 
-TEST(LineCut, EveryRoadCutsWhatAByteByByteReadingCuts) {
+// The roads this build and processor have.
+std::vector<LineCutRoad> availableRoads() {
   std::vector<LineCutRoad> roads;
   for (LineCutRoad road : {LineCutRoad::Bytes, LineCutRoad::Sse2, LineCutRoad::Avx2}) {
     if (vh_line_cut_road_available(road)) roads.push_back(road);
   }
+  return roads;
+}
+
+TEST(LineCut, EveryRoadCutsWhatAByteByByteReadingCuts) {
+  const std::vector<LineCutRoad> roads = availableRoads();
   ASSERT_FALSE(roads.empty());
 
   // Lengths that put terminators at every place of a 64-byte stretch and of its two halves:
@@ -188,10 +194,7 @@ LineCountResult countByRoad(LineCutRoad road, const std::string& text, size_t pi
 }
 
 TEST(LineCount, EveryRoadCountsWhatAByteByByteReadingCountsInPiecesOfEverySize) {
-  std::vector<LineCutRoad> roads;
-  for (LineCutRoad road : {LineCutRoad::Bytes, LineCutRoad::Sse2, LineCutRoad::Avx2}) {
-    if (vh_line_cut_road_available(road)) roads.push_back(road);
-  }
+  const std::vector<LineCutRoad> roads = availableRoads();
   ASSERT_FALSE(roads.empty());
   std::vector<int> mixed;
   uint32_t seed = 29;
