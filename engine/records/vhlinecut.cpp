@@ -146,32 +146,118 @@ const uint8_t* cutBySse2(LineCut& cut, const uint8_t* data, const uint8_t* limit
 }
 #endif
 
-// The routine of a road, none when this build lacks it.
-CutRoutine lineCutRoutine(LineCutRoad road) {
+// The count (vh_count_lines) over masks of one stretch kind. Each terminator ends the line that
+// started behind the last one (or carried into the piece); the last bytes, too few for a
+// stretch, are scanned as a stretch of their own, filled out with a byte that is not the
+// terminator.
+template <class Stretch, bool NulFirstStops>
+[[gnu::always_inline]] inline bool countWith(LineCount& c, const uint8_t* data,
+                                             const uint8_t* limit) {
+  const uint8_t terminator = c.terminator;
+  const int64_t size = limit - data;
+  int64_t start = -c.open;  // where the open line starts, from data
+  int64_t lines = 0;
+  int64_t longest = c.longest;
+  int64_t shortest = c.shortest;
+  if (NulFirstStops && start == 0 && size > 0 && data[0] == 0) return false;
+  // Takes the lines the terminators of the stretch at base end.
+  auto take = [&](uint64_t mask, int64_t base) {
+    while (mask != 0) {
+      const int64_t end = base + std::countr_zero(mask);
+      mask &= mask - 1;
+      const int64_t length = end - start;
+      longest = length > longest ? length : longest;
+      shortest = length < shortest ? length : shortest;
+      ++lines;
+      start = end + 1;
+      if (NulFirstStops && start < size && data[start] == 0) return false;
+    }
+    return true;
+  };
+  int64_t at = 0;
+  for (; size - at >= 64; at += 64) {
+    if (!take(Stretch::mask(data + at, terminator), at)) return false;
+  }
+  if (at < size) {
+    uint8_t last[64];
+    std::memset(last, terminator ^ 1, sizeof last);
+    std::memcpy(last, data + at, static_cast<size_t>(size - at));
+    if (!take(Stretch::mask(last, terminator), at)) return false;
+  }
+  c.open = size - start;
+  c.lines += lines;
+  c.longest = longest;
+  c.shortest = shortest;
+  return true;
+}
+
+template <class Stretch>
+[[gnu::always_inline]] inline bool countBy(LineCount& c, const uint8_t* data,
+                                           const uint8_t* limit) {
+  return c.nulFirstStops ? countWith<Stretch, true>(c, data, limit)
+                         : countWith<Stretch, false>(c, data, limit);
+}
+
+using CountRoutine = bool (*)(LineCount&, const uint8_t*, const uint8_t*);
+
+bool countByBytes(LineCount& c, const uint8_t* data, const uint8_t* limit) {
+  return countBy<ByteStretch>(c, data, limit);
+}
+
+#if defined(__SSE2__)
+bool countBySse2(LineCount& c, const uint8_t* data, const uint8_t* limit) {
+  return countBy<Sse2Stretch>(c, data, limit);
+}
+#endif
+
+#if defined(VH_LINE_CUT_AVX2)
+[[gnu::target("avx2")]] bool countByAvx2(LineCount& c, const uint8_t* data,
+                                         const uint8_t* limit) {
+  return countBy<Avx2Stretch>(c, data, limit);
+}
+#endif
+
+// The routines of the roads this build has; a road it lacks has none.
+#if defined(__SSE2__)
+#define VH_SSE2_ROUTINE(routine) routine
+#else
+#define VH_SSE2_ROUTINE(routine) nullptr
+#endif
+#if defined(VH_LINE_CUT_AVX2)
+#define VH_AVX2_ROUTINE(routine) routine
+#else
+#define VH_AVX2_ROUTINE(routine) nullptr
+#endif
+
+// The routine of a road among those of each road.
+template <class Routine>
+Routine routineOf(LineCutRoad road, Routine bytes, Routine sse2, Routine avx2) {
   switch (road) {
     case LineCutRoad::Bytes:
-      return cutByBytes;
+      return bytes;
     case LineCutRoad::Sse2:
-#if defined(__SSE2__)
-      return cutBySse2;
-#else
-      return nullptr;
-#endif
+      return sse2;
     case LineCutRoad::Avx2:
-#if defined(VH_LINE_CUT_AVX2)
-      return cutByAvx2;
-#else
-      return nullptr;
-#endif
+      return avx2;
   }
   return nullptr;
 }
 
-// The widest road the processor has, asked once a process.
-CutRoutine bestRoutine() {
-  if (vh_line_cut_road_available(LineCutRoad::Avx2)) return lineCutRoutine(LineCutRoad::Avx2);
-  if (vh_line_cut_road_available(LineCutRoad::Sse2)) return lineCutRoutine(LineCutRoad::Sse2);
-  return cutByBytes;
+CutRoutine lineCutRoutine(LineCutRoad road) {
+  return routineOf<CutRoutine>(road, cutByBytes, VH_SSE2_ROUTINE(cutBySse2),
+                               VH_AVX2_ROUTINE(cutByAvx2));
+}
+
+CountRoutine lineCountRoutine(LineCutRoad road) {
+  return routineOf<CountRoutine>(road, countByBytes, VH_SSE2_ROUTINE(countBySse2),
+                                 VH_AVX2_ROUTINE(countByAvx2));
+}
+
+// The widest road the processor has.
+LineCutRoad bestRoad() {
+  if (vh_line_cut_road_available(LineCutRoad::Avx2)) return LineCutRoad::Avx2;
+  if (vh_line_cut_road_available(LineCutRoad::Sse2)) return LineCutRoad::Sse2;
+  return LineCutRoad::Bytes;
 }
 
 }  // namespace
@@ -190,7 +276,8 @@ bool vh_line_cut_road_available(LineCutRoad road) {
 
 const uint8_t* vh_cut_lines(LineCut& cut, const uint8_t* data, const uint8_t* limit,
                             char** pointers, int32_t* lengths, int32_t room) {
-  static const CutRoutine best = bestRoutine();
+  // The road is asked once a process.
+  static const CutRoutine best = lineCutRoutine(bestRoad());
   return best(cut, data, limit, pointers, lengths, room);
 }
 
@@ -200,4 +287,16 @@ const uint8_t* vh_cut_lines_by(LineCutRoad road, LineCut& cut, const uint8_t* da
   return lineCutRoutine(road)(cut, data, limit, pointers, lengths, room);
 }
 
+bool vh_count_lines(LineCount& count, const uint8_t* data, const uint8_t* limit) {
+  static const CountRoutine best = lineCountRoutine(bestRoad());
+  return best(count, data, limit);
+}
+
+bool vh_count_lines_by(LineCutRoad road, LineCount& count, const uint8_t* data,
+                       const uint8_t* limit) {
+  return lineCountRoutine(road)(count, data, limit);
+}
+
+#undef VH_SSE2_ROUTINE
+#undef VH_AVX2_ROUTINE
 #undef VH_LINE_CUT_AVX2

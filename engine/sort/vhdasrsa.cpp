@@ -21,6 +21,16 @@ namespace {
 
 using Kernel = void (*)(KeyAddress*, int32_t, KeyCompareContext*);
 
+// A class's comparison as a type of its own, so that the insertion sorts inline it (through a
+// pointer, the same inline function was called out of line for every comparison).
+template <int (*Rule)(const unsigned char*, const unsigned char*, const KeyCompareContext*)>
+struct Comparison {
+  int operator()(const unsigned char* a, const unsigned char* b,
+                 const KeyCompareContext* context) const {
+    return Rule(a, b, context);
+  }
+};
+
 // Where located data starts: the stored data offset counts from the record base.
 inline const unsigned char* dataBase(KeyAddress key, const KeyCompareContext* context) {
   return key - (context->lengthPrefixDistance - context->lengthAdjustment);
@@ -534,7 +544,7 @@ void vh_dsort_distribute_fixed_bytes(int32_t pos, KeyAddress* entries, int32_t c
                                      KeyCompareContext* context) {
   distribute(
       pos, entries, count, context, true, [pos](KeyAddress key) { return twoBytes(key + pos); },
-      vh_cmp_fixed_bytes, vh_qsort_fixed_bytes);
+      Comparison<vh_cmp_fixed_bytes>{}, vh_qsort_fixed_bytes);
 }
 
 void vh_dsort_distribute_fixed_translated(int32_t pos, KeyAddress* entries, int32_t count, int,
@@ -542,7 +552,7 @@ void vh_dsort_distribute_fixed_translated(int32_t pos, KeyAddress* entries, int3
   const unsigned char* table = firstTable(context);
   distribute(
       pos, entries, count, context, true,
-      [pos, table](KeyAddress key) { return twoBytes(key + pos, table); }, vh_cmp_translated,
+      [pos, table](KeyAddress key) { return twoBytes(key + pos, table); }, Comparison<vh_cmp_translated>{},
       vh_qsort_translated);
 }
 
@@ -551,7 +561,7 @@ void vh_dsort_distribute_general(int32_t pos, KeyAddress* entries, int32_t count
   if (context->keys->parts[0].kind != kKeyBytes) reportInternalError("vhdasrsa", __LINE__);
   distribute(
       pos, entries, count, context, true, [pos](KeyAddress key) { return twoBytes(key + pos); },
-      vh_cmp_general, vh_qsort_general);
+      Comparison<vh_cmp_general>{}, vh_qsort_general);
 }
 
 void vh_dsort_distribute_fixed_routine(int32_t pos, KeyAddress* entries, int32_t count, int,
@@ -560,7 +570,7 @@ void vh_dsort_distribute_fixed_routine(int32_t pos, KeyAddress* entries, int32_t
   const unsigned char* table = firstTable(context);
   distribute(
       pos, entries, count, context, true,
-      [pos, table](KeyAddress key) { return twoBytes(key + pos, table); }, vh_cmp_general,
+      [pos, table](KeyAddress key) { return twoBytes(key + pos, table); }, Comparison<vh_cmp_general>{},
       vh_qsort_general);
 }
 
@@ -599,12 +609,12 @@ void distribute16(int32_t pos, KeyAddress* entries, int32_t count, KeyCompareCon
 
 void vh_dsort_distribute_var16_bytes(int32_t pos, KeyAddress* entries, int32_t count, int,
                                      KeyCompareContext* context) {
-  distribute16(pos, entries, count, context, nullptr, vh_cmp_var_bytes, vh_qsort_var_bytes);
+  distribute16(pos, entries, count, context, nullptr, Comparison<vh_cmp_var_bytes>{}, vh_qsort_var_bytes);
 }
 
 void vh_dsort_distribute_var16_translated(int32_t pos, KeyAddress* entries, int32_t count, int,
                                           KeyCompareContext* context) {
-  distribute16(pos, entries, count, context, firstTable(context), vh_cmp_translated,
+  distribute16(pos, entries, count, context, firstTable(context), Comparison<vh_cmp_translated>{},
                vh_qsort_translated);
 }
 
@@ -612,13 +622,13 @@ void vh_dsort_distribute_var16(int32_t pos, KeyAddress* entries, int32_t count, 
                                KeyCompareContext* context) {
   const int16_t kind = context->keys->parts[0].kind;
   if (kind != kKeyLocated16 && kind != kKeyLengthFirst16) reportInternalError("vhdasrsa", __LINE__);
-  distribute16(pos, entries, count, context, nullptr, vh_cmp_general, vh_qsort_general);
+  distribute16(pos, entries, count, context, nullptr, Comparison<vh_cmp_general>{}, vh_qsort_general);
 }
 
 void vh_dsort_distribute_routine16(int32_t pos, KeyAddress* entries, int32_t count, int,
                                    KeyCompareContext* context) {
   if (context->keys->parts[0].kind != kKeyRoutine16) reportInternalError("vhdasrsa", __LINE__);
-  distribute16(pos, entries, count, context, firstTable(context), vh_cmp_general, vh_qsort_general);
+  distribute16(pos, entries, count, context, firstTable(context), Comparison<vh_cmp_general>{}, vh_qsort_general);
 }
 
 void vh_dsort_distribute_var32(int32_t pos, KeyAddress* entries, int32_t count, int,
@@ -634,11 +644,11 @@ void vh_dsort_distribute_var32(int32_t pos, KeyAddress* entries, int32_t count, 
           std::memcpy(header, firstHeader(key, context), sizeof header);
           return static_cast<uint32_t>(header[1]) & 0xFFFFu;
         },
-        vh_cmp_general, vh_qsort_general);
+        Comparison<vh_cmp_general>{}, vh_qsort_general);
   } else {
     distribute(
         pos, entries, count, context, false,
         [pos, context](KeyAddress key) { return twoBytes(located32(key, context).data + pos); },
-        vh_cmp_general, vh_qsort_general);
+        Comparison<vh_cmp_general>{}, vh_qsort_general);
   }
 }

@@ -17,6 +17,7 @@
 #include "engine/fields/vhfldsep.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhcopyout.h"
+#include "engine/records/vhlinecut.h"
 #include "engine/records/vhofxsi.h"
 #include "engine/records/vhoupfn.h"
 #include "engine/records/vhoutfmt.h"
@@ -231,48 +232,34 @@ bool writeAll(int fd, const unsigned char* data, int64_t n, loff_t* to) {
 }
 
 // Copies one input of size bytes into the target at *to, a step at a time through the buffer,
-// counting its lines with a wide scan (memchr); the bytes pass as they are. Answers false as soon
-// as a line would not pass unchanged (out of the bounds, a NUL first where it would be passed
-// over, the last line without terminator) or a transfer fails: the record road then starts over.
+// counting its lines with the line cut's wide scan; the bytes pass as they are. Answers false as
+// soon as a line would not pass unchanged (out of the bounds, a NUL first where it would be
+// passed over, the last line without terminator) or a transfer fails: the record road then
+// starts over.
 bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char* buffer,
                     int64_t step, const LineBounds& bounds, LineTally* tally) {
   int64_t from = 0;
-  int64_t carried = 0;    // bytes of the current line in earlier steps
-  bool lineStart = true;  // the next byte starts a line
-  LineTally t;
+  LineCount count{};
+  count.terminator = '\n';
+  count.nulFirstStops = bounds.nulFirstChanges != 0;
   while (from < size) {
     if (vhintr_poll() != 0) vhperr_raise(kMsgQuitRun, 1024, 0);
     const auto want = static_cast<size_t>(std::min<int64_t>(size - from, step));
     const ssize_t n = pread(fd, buffer, want, static_cast<off_t>(from));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;  // a fault, or an input that shrank
-    const unsigned char* p = buffer;
-    const unsigned char* end = buffer + n;
-    while (p < end) {
-      if (lineStart && bounds.nulFirstChanges != 0 && *p == 0) return false;
-      const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', end - p));
-      if (lf == nullptr) {
-        carried += end - p;
-        lineStart = false;
-        break;
-      }
-      const int64_t length = carried + (lf - p);
-      t.longest = std::max(t.longest, length);
-      t.shortest = std::min(t.shortest, length);
-      t.records += 1;
-      t.bytes += static_cast<double>(length);
-      carried = 0;
-      lineStart = true;
-      p = lf + 1;
-    }
-    if (t.longest > bounds.longest || carried > bounds.longest ||
-        (t.records > 0 && t.shortest < bounds.shortest))
+    if (!vh_count_lines(count, buffer, buffer + n)) return false;
+    if (count.longest > bounds.longest || count.open > bounds.longest ||
+        (count.lines > 0 && count.shortest < bounds.shortest))
       return false;
     if (!writeAll(target, buffer, n, to)) return false;
     from += n;
   }
-  if (!lineStart) return false;  // the last line has no terminator: its own messages
-  *tally = t;
+  if (count.open != 0) return false;  // the last line has no terminator: its own messages
+  tally->records = static_cast<double>(count.lines);
+  tally->bytes = static_cast<double>(size - count.lines);
+  tally->longest = count.longest;
+  tally->shortest = count.shortest;
   return true;
 }
 

@@ -15,12 +15,13 @@
 // The lines road: a copy of LF-terminated lines of single-byte characters, from one or more
 // regular files into one such file, with nothing between them that changes, drops or counts
 // records apart (as above, and no cut, pad or NUL passed over at a line's start), is again the
-// inputs' bytes as they stand. Each input is read a step at a time into the read area, its lines
-// are counted with a wide scan (memchr), and the step is written as it is; the counters are those
-// the record-by-record copy would have left. The road is taken only when every input ends with
-// its terminator and the target starts empty; when a line turns out not to pass unchanged (too
-// long or too short for the formats, a NUL where a line starts) or a transfer fails, the target
-// is emptied again and the caller copies record by record from the start.
+// inputs' bytes as they stand. Each input is read a step at a time into the read area, its
+// lines are counted with the line cut's wide scan, and the step is written as it is; the
+// counters are those the record-by-record copy would have left. The road is taken only when
+// every input ends with its terminator and the target starts empty; when a line turns out not
+// to pass unchanged (too long or too short for the formats, a NUL where a line starts) or a
+// transfer fails, the target is emptied again and the caller copies record by record from the
+// start.
 #pragma once
 
 #include <cstdint>

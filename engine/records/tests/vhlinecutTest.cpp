@@ -71,11 +71,17 @@ std::string linesOf(const std::vector<int>& lengths, uint8_t terminator, uint8_t
   return text;
 }
 
-TEST(LineCut, EveryRoadCutsWhatAByteByByteReadingCuts) {
+// The roads this build and processor have.
+std::vector<LineCutRoad> availableRoads() {
   std::vector<LineCutRoad> roads;
   for (LineCutRoad road : {LineCutRoad::Bytes, LineCutRoad::Sse2, LineCutRoad::Avx2}) {
     if (vh_line_cut_road_available(road)) roads.push_back(road);
   }
+  return roads;
+}
+
+TEST(LineCut, EveryRoadCutsWhatAByteByByteReadingCuts) {
+  const std::vector<LineCutRoad> roads = availableRoads();
   ASSERT_FALSE(roads.empty());
 
   // Lengths that put terminators at every place of a 64-byte stretch and of its two halves:
@@ -138,6 +144,100 @@ TEST(LineCut, EveryRoadCutsWhatAByteByByteReadingCuts) {
           EXPECT_EQ(cutByRoad(road, limits, text, from, room), expected)
               << c.what << ", road " << static_cast<int>(road) << ", from " << from
               << ", room " << room << ", expected " << expected.starts.size() << " lines";
+        }
+      }
+    }
+  }
+}
+
+// What a byte-by-byte reading of the whole text counts: lines ended, their longest and
+// shortest, the bytes of the line left open; false when a line starts with a NUL and that stops.
+struct LineCountResult {
+  bool passed = true;
+  int64_t lines = 0;
+  int64_t longest = 0;
+  int64_t shortest = INT64_MAX;
+  int64_t open = 0;
+  bool operator==(const LineCountResult&) const = default;
+};
+
+LineCountResult countByReading(const std::string& text, uint8_t terminator, bool nulFirstStops) {
+  LineCountResult r;
+  for (char ch : text) {
+    if (nulFirstStops && r.open == 0 && ch == '\0') return LineCountResult{false, 0, 0, 0, 0};
+    if (static_cast<uint8_t>(ch) != terminator) {
+      ++r.open;
+      continue;
+    }
+    ++r.lines;
+    r.longest = std::max(r.longest, r.open);
+    r.shortest = std::min(r.shortest, r.open);
+    r.open = 0;
+  }
+  return r;
+}
+
+// The text counted by the road in pieces of the given size, as a copy reads it step by step.
+LineCountResult countByRoad(LineCutRoad road, const std::string& text, size_t piece,
+                            uint8_t terminator, bool nulFirstStops) {
+  LineCount count{};
+  count.terminator = terminator;
+  count.nulFirstStops = nulFirstStops;
+  const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t at = 0; at < text.size(); at += piece) {
+    const size_t n = std::min(piece, text.size() - at);
+    if (!vh_count_lines_by(road, count, data + at, data + at + n)) {
+      return LineCountResult{false, 0, 0, 0, 0};
+    }
+  }
+  return LineCountResult{true, count.lines, count.longest, count.shortest, count.open};
+}
+
+TEST(LineCount, EveryRoadCountsWhatAByteByByteReadingCountsInPiecesOfEverySize) {
+  const std::vector<LineCutRoad> roads = availableRoads();
+  ASSERT_FALSE(roads.empty());
+  std::vector<int> mixed;
+  uint32_t seed = 29;
+  for (int i = 0; i < 300; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    mixed.push_back(i % 30 < 2 ? 0 : static_cast<int>((seed >> 16) % 200));
+  }
+  std::vector<int> everyPlace;
+  for (int length = 0; length < 130; ++length) everyPlace.push_back(length);
+  const std::string lines = linesOf(mixed, '\n', 'a');
+  const std::string places = linesOf(everyPlace, '\n', 0xfe);
+  // A NUL first on a line that starts a 64-byte stretch, one that starts a piece of 64 bytes and
+  // one amid a stretch; NUL characters inside lines and at a line's end.
+  std::string nulAtStretch = std::string(63, 'x') + "\n" + std::string("\0y\n", 3) + places;
+  std::string nulInside = places + std::string("ab\0\0\n", 5) + places;
+  std::string nulFirstLate = places + std::string("\0\n", 2);
+  struct Case {
+    const char* what;
+    std::string text;
+    uint8_t terminator;
+  };
+  const std::vector<Case> cases = {
+      {"mixed lines", lines, '\n'},
+      {"mixed lines, last open", lines + std::string(150, 'z'), '\n'},
+      {"terminator at every place", places, '\n'},
+      {"terminators only", std::string(300, '\n'), '\n'},
+      {"one open line", std::string(200, 'q'), '\n'},
+      {"empty", "", '\n'},
+      {"a terminator with its high bit", linesOf(mixed, 0xff, 0x7f), 0xff},
+      {"a NUL-led line at a stretch's start", nulAtStretch, '\n'},
+      {"NULs inside lines", nulInside, '\n'},
+      {"a NUL-led last line", nulFirstLate, '\n'},
+      {"a NUL-led first line", std::string("\0a\n", 3) + lines, '\n'},
+  };
+  for (const Case& c : cases) {
+    for (bool nulFirstStops : {false, true}) {
+      const LineCountResult expected = countByReading(c.text, c.terminator, nulFirstStops);
+      for (size_t piece : {size_t{1}, size_t{7}, size_t{63}, size_t{64}, size_t{65},
+                           size_t{100}, size_t{128}, size_t{1} << 20}) {
+        for (LineCutRoad road : roads) {
+          EXPECT_EQ(countByRoad(road, c.text, piece, c.terminator, nulFirstStops), expected)
+              << c.what << ", road " << static_cast<int>(road) << ", pieces of " << piece
+              << (nulFirstStops ? ", NUL first stops" : "");
         }
       }
     }
