@@ -105,9 +105,6 @@ set(TALVANE_TESTS_COMPILED_ALONE
   # base's converters and descriptors.
   engine/fields/tests/vhupdatefieldsetTest.cpp
   engine/fields/tests/vhextendedvalueTest.cpp
-  # The report lines' step kinds (engine/reports/vhrptlin.h) and the sort's step kinds
-  # (engine/sort/vhstep.h) share names: a test of the report lines cannot meet the step tests.
-  engine/api/tests/vhrptrelTest.cpp
 )
 
 # Sets out to the sources that compile the test sources of program name: batch sources generated

@@ -210,7 +210,7 @@ int32_t vhrptlin_write(const ReportLineStep* step, const char* data, int32_t len
     case kStepPageNumber:
       vhrptlin_edit_number(pageNumber, step->mask, value, valueLength);
       break;
-    case kStepAggregate: {
+    case kStepAggregateValue: {
       ReportAggregateNode* node = step->aggregate;
       const bool fits = vhrptlin_edit_number(aggregateValue(node), step->mask, value, valueLength);
       if ((!fits || node->overflow == kAggregateSumOverflowed) &&

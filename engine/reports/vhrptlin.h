@@ -18,7 +18,7 @@ constexpr int32_t kStepField = 1;      // bytes of the record at offset, length 
 constexpr int32_t kStepText = 2;       // text, repeat times
 constexpr int32_t kStepPageNumber = 3; // the page number through the mask
 constexpr int32_t kStepToday = 4;      // today's date (text fixed when the report is built)
-constexpr int32_t kStepAggregate = 5;  // an aggregate's value through its mask
+constexpr int32_t kStepAggregateValue = 5;  // an aggregate's value through its mask
 constexpr int32_t kStepTruncated = 6;  // a field's bytes without their trailing blanks
 constexpr int32_t kStepValue = 7;      // a value evaluated for the record (a delimited field or a
                                        // value field): length bytes, cut or padded with blanks,

@@ -118,7 +118,7 @@ ReportLineStep aggregateStep(const FieldDefinition* aggregate, ProcessingContext
   (*list)->add(vh_new_aggregate(node->kind, node->dataType, node->buffer, node->length, source,
                                 &node->overflow));
   ReportLineStep step{};
-  step.kind = kStepAggregate;
+  step.kind = kStepAggregateValue;
   step.aggregate = node;
   step.rightAlign = 1;
   if (a.resultFormatKind == kResultEditMask) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/definitions/tests/UnicodeText.h"
-#include "engine/sort/tests/TestFiles.h"
+#include "engine/definitions/tests/TargetTable.h"
 
 namespace {
 
@@ -46,14 +46,16 @@ for p in predicates:
     print(' '.join(n for a, b, n in rows if eval(p)))
 )";
 
-// The numbers of the records of a UTF-8 file, on one line.
+// The numbers of the records of each file named, in the encoding named first, on one line a
+// file.
 const char kNumbers[] = R"(
 import sys
-with open(sys.argv[1], encoding='utf-8') as f:
-    print(' '.join(line[8:14] for line in f))
+for name in sys.argv[2:]:
+    with open(name, encoding=sys.argv[1]) as f:
+        print(' '.join(line[8:14] for line in f))
 )";
 
-class UnicodeReencodedConditions : public TalvaneDirectoryTest {
+class UnicodeReencodedConditions : public TargetTableTest {
  protected:
   // A UTF-8 original of `count` lines: a and b of 4 characters (some a of a constant's text, some
   // b equal to a), a 6-digit number and a line feed.
@@ -91,26 +93,31 @@ class UnicodeReencodedConditions : public TalvaneDirectoryTest {
     return lines;
   }
 
-  // The numbers of the records that the condition includes, read back through iconv.
-  std::string included(const std::string& encoding, int unit, const std::string& condition) {
+  // The numbers of the records that each condition includes, one run for all, read back
+  // through python3's codec of the encoding.
+  std::vector<std::string> included(const std::string& encoding, int unit) {
     const std::string length = std::to_string(15 * unit);
     auto field = [&](const char* name, int characters) {
       return std::string(name) + " CHARACTER " + std::to_string(characters * unit) +
              " ENCODING " + encoding;
     };
+    std::vector<std::string> conditions;
+    for (const ConditionCase& c : kCases) conditions.push_back(c.condition);
     const std::string task = "/RECORDLAYOUT r { " + field("a", 4) + ", " + field("b", 4) + ", " +
                              field("n", 6) + ", " + field("e", 1) + " }\n/INFILE in.dat FIXED " +
-                             length + "\n/CONDITION w " + condition +
-                             "\n/KEYS r.n\n/INCLUDE w\n/OUTFILE out.dat FIXED " + length + "\n";
-    writeFile(dir_ + "/job.task", task);
-    shell("rm -f '" + dir_ + "/out.dat'");
-    EXPECT_EQ(shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1"), 0)
-        << task << readFile(dir_ + "/job.log");
-    EXPECT_EQ(shell("cd '" + dir_ + "' && iconv -f " + encoding +
-                    " -t UTF-8 out.dat > out.txt && python3 numbers.py out.txt > got.txt"),
-              0);
-    std::string got = readFile(dir_ + "/got.txt");
-    while (!got.empty() && got.back() == '\n') got.pop_back();
+                             length + "\n" + conditionsOf(conditions) + "/KEYS r.n\n";
+    std::vector<std::string> outputs;
+    std::string log;
+    EXPECT_EQ(runTargets(task, includesOf(conditions.size()), "FIXED " + length, &outputs, &log),
+              0)
+        << task << log;
+    std::string command = "cd '" + dir_ + "' && python3 numbers.py " + encoding;
+    for (size_t i = 0; i < conditions.size(); ++i) command += " " + caseFile(i);
+    std::vector<std::string> got(conditions.size(), kMissing);
+    if (shell(command + " > got.txt") != 0) return got;
+    std::istringstream in(readFile(dir_ + "/got.txt"));
+    std::string line;
+    for (size_t i = 0; i < got.size() && std::getline(in, line); ++i) got[i] = line;
     return got;
   }
 };
@@ -129,10 +136,11 @@ TEST_F(UnicodeReencodedConditions, ConstantsAndFieldsCompareByCodePointInEveryBy
     ASSERT_EQ(shell("cd '" + dir_ + "' && iconv -f UTF-8 -t " + e.encoding +
                     " original.txt > in.dat"),
               0);
+    const std::vector<std::string> got = included(e.encoding, e.unit);
     for (size_t i = 0; i < std::size(kCases); ++i) {
       SCOPED_TRACE(std::string(e.encoding) + ": " + kCases[i].condition);
       ASSERT_FALSE(want[i].empty());
-      EXPECT_EQ(included(e.encoding, e.unit, kCases[i].condition), want[i]);
+      EXPECT_EQ(got[i], want[i]);
     }
   }
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sort/tests/TestFiles.h"
+#include "engine/definitions/tests/TargetTable.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool holds(const std::string& op, int r) {
   return r <= 0;  // LE
 }
 
-class BitFieldCondition : public TalvaneDirectoryTest {};
+class BitFieldCondition : public TargetTableTest {};
 
 TEST_F(BitFieldCondition, TwoBitFieldsCompareByTheirBitsWhereverTheyStand) {
   // Records of 10 bytes: 4 bytes from a few patterns (so that equal values occur), then the
@@ -70,30 +70,43 @@ TEST_F(BitFieldCondition, TwoBitFieldsCompareByTheirBitsWhereverTheyStand) {
       {{1, 2, 12}, {3, 4, 7}},   // lengths differ: the shorter is filled with zeros
       {{1, 1, 3}, {3, 7, 10}},
   };
-  for (const Case& c : cases) {
+  // One run: case i's fields are b<i> and c<i>, its condition pick<i> and its target case<i>.
+  std::vector<std::string> names;
+  std::vector<std::string> expected;
+  std::string fields;
+  std::vector<std::string> conditions;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string b = "b" + std::to_string(i);
+    const std::string d = "c" + std::to_string(i);
+    const std::string pair = b + " " + std::to_string(c.b.byte) + "b" +
+                             std::to_string(c.b.bit) + " BITS " + std::to_string(c.b.count) +
+                             ", " + d + " " + std::to_string(c.c.byte) + "b" +
+                             std::to_string(c.c.bit) + " BITS " + std::to_string(c.c.count);
+    fields += (i == 0 ? "" : ", ") + pair;
     for (const std::string op : {"EQ", "NE", "GT", "LT", "GE", "LE"}) {
-      const std::string fields = "b " + std::to_string(c.b.byte) + "b" +
-                                 std::to_string(c.b.bit) + " BITS " + std::to_string(c.b.count) +
-                                 ", c " + std::to_string(c.c.byte) + "b" +
-                                 std::to_string(c.c.bit) + " BITS " + std::to_string(c.c.count);
-      SCOPED_TRACE(fields + " / b " + op + " c");
-      std::string expected;
+      names.push_back(pair + " / " + b + " " + op + " " + d);
+      conditions.push_back(b + " " + op + " " + d);
+      std::string want;
       for (const std::string& record : records) {
         const int r = compareBitTexts(bitText(record, c.b.byte, c.b.bit, c.b.count),
                                       bitText(record, c.c.byte, c.c.bit, c.c.count));
-        if (holds(op, r)) expected += record;
+        if (holds(op, r)) want += record;
       }
-      shell("rm -f '" + dir_ + "/out.bin'");
-      std::string log;
-      ASSERT_EQ(run("/INFILE in.bin 10 FIXED\n/FIELDS " + fields + "\n/CONDITION k b " + op +
-                        " c\n/KEYS 5 CHARACTER 6\n/INCLUDE k\n/OUTFILE out.bin 10 FIXED\n",
-                    &log),
-                0)
-          << log;
-      const std::string output = readFile(dir_ + "/out.bin");
-      EXPECT_EQ(output.size(), expected.size());
-      EXPECT_TRUE(output == expected);
+      expected.push_back(want);
     }
+  }
+  std::vector<std::string> outputs;
+  std::string log;
+  ASSERT_EQ(runTargets("/INFILE in.bin 10 FIXED\n/FIELDS " + fields + "\n" +
+                           conditionsOf(conditions) + "/KEYS 5 CHARACTER 6\n",
+                       includesOf(conditions.size()), "10 FIXED", &outputs, &log),
+            0)
+      << log;
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(outputs[i].size(), expected[i].size());
+    EXPECT_TRUE(outputs[i] == expected[i]);
   }
 }
 

@@ -8,27 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "engine/sort/tests/TestFiles.h"
+#include "engine/definitions/tests/TargetTable.h"
 
 namespace {
 
-class VaryingTextConditions : public TalvaneDirectoryTest {
+class VaryingTextConditions : public TargetTableTest {
  protected:
-  // The records of in.csv the condition over w (ToUpper of the first field, declared as given)
-  // selects; the run must end normally.
-  std::string selected(const std::string& declared, const std::string& condition) {
-    unlink((dir_ + "/out").c_str());
+  // The records of in.csv each condition over w (ToUpper of the first field, declared as given)
+  // selects, all conditions in one run, which must end normally.
+  std::vector<std::string> selected(const std::string& declared,
+                                    const std::vector<std::string>& conditions) {
+    std::vector<std::string> outputs;
     std::string log;
-    EXPECT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
-                  "/FIELDS x 1: CHARACTER, y 2: CHARACTER\n"
-                  "/DERIVEDFIELD w FUNCTIONCALL ToUpper(x)" + declared + "\n"
-                  "/CONDITION pick " + condition + "\n/COPY\n/OUTFILE out STREAM LF\n"
-                  "/INCLUDE pick\n",
-                  &log),
+    EXPECT_EQ(runTargets("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                         "/FIELDS x 1: CHARACTER, y 2: CHARACTER\n"
+                         "/DERIVEDFIELD w FUNCTIONCALL ToUpper(x)" + declared + "\n" +
+                             conditionsOf(conditions) + "/COPY\n",
+                         includesOf(conditions.size()), "STREAM LF", &outputs, &log),
               0)
-        << condition << "\n"
         << log;
-    return readFile(dir_ + "/out");
+    return outputs;
   }
 };
 
@@ -53,7 +52,12 @@ TEST_F(VaryingTextConditions, AValueWithoutADeclaredLengthIsComparedWholeAndPadd
       {"w CT 'B'", "ab,AB\nabc,AB\nb,B\nab ,AB \n"},
       {"w NC 'B'", "a,ZZ\n,A\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(selected("", c.condition), c.records) << c.condition;
+  std::vector<std::string> conditions;
+  for (const Case& c : cases) conditions.push_back(c.condition);
+  const std::vector<std::string> records = selected("", conditions);
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    EXPECT_EQ(records[i], cases[i].records) << conditions[i];
+  }
 }
 
 TEST_F(VaryingTextConditions, SelectsAsTheSameTextWithALongerDeclaredLength) {
@@ -67,13 +71,15 @@ TEST_F(VaryingTextConditions, SelectsAsTheSameTextWithALongerDeclaredLength) {
     records += texts[i] + "," + texts[(i * 7 + 3) % texts.size()] + "\n";
   }
   writeFile(dir_ + "/in.csv", records);
-  const char* const conditions[] = {"w EQ 'AB'",  "w NE 'A '",  "w LT 'B'",    "w GT 'A A'",
-                                    "w LE ' B'",  "w GE 'BBB'", "w LT 'AAAA'", "w EQ ''",
-                                    "w GT ''",    "w EQ y",     "w LT y",      "y GE w"};
-  for (const char* condition : conditions) {
-    const std::string declared = selected(" 8 CHARACTER", condition);
-    EXPECT_NE(declared, records) << condition;  // each condition leaves some records out
-    EXPECT_EQ(selected("", condition), declared) << condition;
+  const std::vector<std::string> conditions{
+      "w EQ 'AB'", "w NE 'A '",  "w LT 'B'", "w GT 'A A'", "w LE ' B'", "w GE 'BBB'",
+      "w LT 'AAAA'", "w EQ ''", "w GT ''",  "w EQ y",     "w LT y",    "y GE w"};
+  const std::vector<std::string> declared = selected(" 8 CHARACTER", conditions);
+  const std::vector<std::string> undeclared = selected("", conditions);
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    EXPECT_NE(declared[i], kMissing) << conditions[i];
+    EXPECT_NE(declared[i], records) << conditions[i];  // each condition leaves some records out
+    EXPECT_EQ(undeclared[i], declared[i]) << conditions[i];
   }
 }
 
@@ -93,17 +99,19 @@ TEST_F(VaryingTextConditions, EncodedTextsWithoutADeclaredLength) {
   }
   writeFile(dir_ + "/u8.dat", utf8);
   writeFile(dir_ + "/u16.dat", utf16);
-  auto task = [](const char* encoding, int length, const char* condition) {
-    const std::string record = std::to_string(length + 2);
+  // The task up to its targets; a task of one condition with its own target.
+  auto head = [](const char* encoding, int length, const std::string& conditions) {
     return std::string("/RECORDLAYOUT r { a CHARACTER ") + std::to_string(length) +
            " ENCODING " + encoding + ", n CHARACTER 2 }\n/INFILE " +
-           (length == 4 ? "u8.dat" : "u16.dat") + " FIXED " + record +
-           "\n/DERIVEDFIELD w FUNCTIONCALL ToUpper(r.a)\n/CONDITION pick " + condition +
-           "\n/COPY\n/OUTFILE out FIXED " + record + "\n/INCLUDE pick\n";
+           (length == 4 ? "u8.dat" : "u16.dat") + " FIXED " + std::to_string(length + 2) +
+           "\n/DERIVEDFIELD w FUNCTIONCALL ToUpper(r.a)\n" + conditions + "/COPY\n";
   };
-  // The line numbers of the records selected.
-  auto numbers = [this]() {
-    const std::string out = readFile(dir_ + "/out");
+  auto task = [&head](const char* encoding, int length, const char* condition) {
+    return head(encoding, length, std::string("/CONDITION pick ") + condition + "\n") +
+           "/OUTFILE out FIXED " + std::to_string(length + 2) + "\n/INCLUDE pick\n";
+  };
+  // The line numbers of the records of an output.
+  auto numbers = [](const std::string& out) {
     std::string picked;
     for (size_t at = 4; at + 2 <= out.size(); at += 6) picked += out.substr(at, 2) + " ";
     return picked;
@@ -116,16 +124,21 @@ TEST_F(VaryingTextConditions, EncodedTextsWithoutADeclaredLength) {
       {"w EQ 'AB'", "00 04 "},      {"w GT 'AB'", "01 02 "}, {"w EQ ''", "05 "},
       {"w NE 'A'", "00 01 02 04 05 "}, {"w LT 'ABC'", "00 03 04 05 "},
   };
-  for (const Case& c : cases) {
-    unlink((dir_ + "/out").c_str());
-    std::string log;
-    EXPECT_EQ(run(task("UTF-8", 4, c.condition), &log), 0) << log;
-    EXPECT_EQ(numbers(), c.numbers) << c.condition;
+  std::vector<std::string> conditions;
+  for (const Case& c : cases) conditions.push_back(c.condition);
+  std::vector<std::string> outputs;
+  std::string log;
+  EXPECT_EQ(runTargets(head("UTF-8", 4, conditionsOf(conditions)), includesOf(conditions.size()),
+                       "FIXED 6", &outputs, &log),
+            0)
+      << log;
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    EXPECT_NE(outputs[i], kMissing) << conditions[i];
+    EXPECT_EQ(numbers(outputs[i]), cases[i].numbers) << conditions[i];
   }
   // Against a field, or in UTF-16, the run stops.
   const std::string stops[] = {task("UTF-8", 4, "w EQ r.a"), task("UTF-16LE", 8, "w EQ 'AB'")};
   for (const std::string& stopped : stops) {
-    std::string log;
     EXPECT_NE(run(stopped, &log), 0);
     EXPECT_NE(log.find("not built: texts without a declared length compared in Unicode or "
                        "EBCDIC, except with a UTF-8 constant"),

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "engine/sort/tests/TestFiles.h"
+#include "engine/definitions/tests/TargetTable.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ std::string makeLines(int count, unsigned seed) {
   return s;
 }
 
-class RecordSelectionFiles : public TalvaneDirectoryTest {
+class RecordSelectionFiles : public TargetTableTest {
  protected:
   void SetUp() override {
     TalvaneDirectoryTest::SetUp();
@@ -610,23 +612,46 @@ TEST_F(RecordSelectionFiles, AliasConditionsTakeTheRecordsOfTheirSources) {
       {"copy, several threads", "/COPY\n", kPhaseSettings[1], inputs, ""},
       {"merge", sortKeys + "/MERGE\n", "", sortedInputs, std::string(" | ") + kSort},
   };
+  // The lines awk keeps from the files, in the road's order; roads that read the same files
+  // in the same order share them.
+  std::map<std::string, std::string> wanted;
+  auto want = [&](const std::string& pipeline) -> const std::string& {
+    auto at = wanted.find(pipeline);
+    if (at == wanted.end()) at = wanted.emplace(pipeline, expected(pipeline)).first;
+    return at->second;
+  };
+  const std::string target = "/OUTFILE t.out.txt STREAM LF\n";
   for (const Run& r : runs) {
     const std::string files = r.inputs == inputs ? "one.txt two.txt three.txt"
                                                  : "one.s.txt two.s.txt three.s.txt";
+    const std::string task = r.inputs + kAliasConditions + r.statements;
+    // The task's groups decide for every target: a run each. The targets' own selections are
+    // made together, a target a selection, in one run.
+    std::vector<const Selection*> own;
+    std::vector<std::string> groups;
     for (const Selection& k : selections) {
-      SCOPED_TRACE(std::string(r.what) + ", " + k.statements + (k.target ? " (target)" : ""));
+      if (k.target) {
+        own.push_back(&k);
+        groups.push_back(k.statements);
+        continue;
+      }
+      SCOPED_TRACE(std::string(r.what) + ", " + k.statements);
       removeOutputs();
       std::string log;
-      const std::string target = "/OUTFILE t.out.txt STREAM LF\n";
-      ASSERT_EQ(run(r.inputs + kAliasConditions + r.statements +
-                        (k.target ? target + k.statements : k.statements + target),
-                    &log, r.environment),
-                0)
-          << log;
-      const std::string want =
-          expected("awk '" + std::string(k.awk) + "' " + files + r.order);
-      EXPECT_FALSE(want.empty());
-      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == want) << "output differs";
+      ASSERT_EQ(run(task + k.statements + target, &log, r.environment), 0) << log;
+      const std::string& lines = want("awk '" + std::string(k.awk) + "' " + files + r.order);
+      EXPECT_FALSE(lines.empty());
+      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == lines) << "output differs";
+    }
+    SCOPED_TRACE(std::string(r.what) + ", the targets' own selections");
+    std::vector<std::string> outputs;
+    std::string log;
+    ASSERT_EQ(runTargets(task, groups, "STREAM LF", &outputs, &log, r.environment), 0) << log;
+    for (size_t i = 0; i < own.size(); ++i) {
+      SCOPED_TRACE(std::string(own[i]->statements) + " (target)");
+      const std::string& lines = want("awk '" + std::string(own[i]->awk) + "' " + files + r.order);
+      EXPECT_FALSE(lines.empty());
+      EXPECT_TRUE(outputs[i] == lines) << "output differs";
     }
   }
 }

@@ -8,13 +8,23 @@
 // field outside a join stops the run naming what is not built.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
 
 namespace TALVANE_UNITY_ID {
+
+// The joins a case runs under, with the suffix of python3's file for each: the inner join, both
+// sides' unpaired records, the right side's alone.
+constexpr std::pair<const char*, const char*> kJoins[] = {
+    {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+// The roads of the join's records: unset and 2 allow the output leg, 7 forbids it.
+constexpr const char* kJoinRoads[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
+                                      "TLV_HIGH_SPEED_JOIN=7"};
 
 class JoinSideLayoutFiles : public TalvaneDirectoryTest {
  protected:
@@ -36,6 +46,69 @@ class JoinSideLayoutFiles : public TalvaneDirectoryTest {
                     "\""),
               0);
   }
+  // Runs the task with the targets written after it, target i with its names apart: the file o
+  // becomes o<i>, and the layouts tgt, rec and out and the derived fields dc and dv take the
+  // suffix too. Answers the run's status; outputs gets each target's file.
+  int runTargets(const std::string& task, const std::vector<std::string>& targets,
+                 std::vector<std::string>* outputs, std::string* log,
+                 const std::string& setting) {
+    std::string text = task;
+    for (size_t i = 0; i < targets.size(); ++i) {
+      const std::string suffix = std::to_string(i);
+      shell("rm -f '" + dir_ + "/o" + suffix + "'");
+      const std::string& target = targets[i];
+      for (size_t at = 0; at < target.size();) {
+        size_t end = at;
+        while (end < target.size() && (std::isalnum(static_cast<unsigned char>(target[end])) ||
+                                       target[end] == '_')) {
+          ++end;
+        }
+        if (end == at) {
+          text += target[at++];
+          continue;
+        }
+        const std::string word = target.substr(at, end - at);
+        const bool renamed = word == "o" || word == "tgt" || word == "rec" || word == "out" ||
+                             word == "dc" || word == "dv";
+        text += renamed ? word + suffix : word;
+        at = end;
+      }
+    }
+    const int status = run(text, log, setting);
+    outputs->clear();
+    for (size_t i = 0; i < targets.size(); ++i) {
+      outputs->push_back(readFile(dir_ + "/o" + std::to_string(i)));
+    }
+    return status;
+  }
+  // A target's text and the python3 file its records must be, without the join's suffix, after
+  // the names record it writes first (if any).
+  struct Target {
+    std::string text;
+    const char* oracle;
+    std::string names;
+  };
+  // For each join and join road, each group of targets written by one run over the sides.
+  void expectTargets(const std::string& sides, const std::vector<std::vector<Target>>& groups) {
+    for (const auto& [join, suffix] : kJoins) {
+      for (const char* setting : kJoinRoads) {
+        for (const std::vector<Target>& group : groups) {
+          std::vector<std::string> texts;
+          for (const Target& t : group) texts.push_back(t.text);
+          std::string log;
+          std::vector<std::string> outputs;
+          ASSERT_EQ(runTargets(sides + join, texts, &outputs, &log, setting), 0)
+              << join << setting << "\n" << log;
+          for (size_t i = 0; i < group.size(); ++i) {
+            SCOPED_TRACE(std::string(join) + setting + "\n" + group[i].text);
+            EXPECT_TRUE(outputs[i] ==
+                        group[i].names + readFile(dir_ + "/" + group[i].oracle + "." + suffix))
+                << "the target differs from python3's " << group[i].oracle << "." << suffix;
+          }
+        }
+      }
+    }
+  }
   static std::string task(const std::string& join, const std::string& layouts,
                           const std::string& reformat) {
     return "/INFILE l.txt STREAM LF\n/FIELDS lk 1 CHARACTER 6, lv 7 CHARACTER 4\n/JOINKEYS lk\n"
@@ -50,14 +123,6 @@ constexpr const char* kDynamic =
     "MODIFICATION out.a REPLACEWITH LEFTSIDE:lv, out.b REPLACEWITH RIGHTSIDE:rv\n";
 constexpr const char* kMapped = "/RECORDLAYOUT tgt { x 4, y 6 }\n";
 constexpr const char* kMappings = "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv";
-// The joins a case runs under, with the suffix of python3's file for each: the inner join, both
-// sides' unpaired records, the right side's alone.
-constexpr std::pair<const char*, const char*> kJoins[] = {
-    {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
-// The roads of the join's records: unset and 2 allow the output leg, 7 forbids it.
-constexpr const char* kJoinRoads[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
-                                      "TLV_HIGH_SPEED_JOIN=7"};
-
 TEST_F(JoinSideLayoutFiles, ALayoutOfTheSidesFieldsWritesThemAsTheSidesHoldThem) {
   struct Case {
     const char* join;
@@ -194,27 +259,29 @@ TEST_F(JoinSideLayoutFiles, ALayoutThatConvertsEnclosesOrDelimitsTheSidesFieldsW
       "MODIFICATION out.a REPLACEWITH LEFTSIDE:la, out.b REPLACEWITH LEFTSIDE:lb, "
       "out.c REPLACEWITH RIGHTSIDE:ra, out.d REPLACEWITH LEFTSIDE:lk, out.lb MOVEBEFORE out.la\n"
       "/OUTFILE o STREAM LF \",\"\n";
+  // The targets of one pair of sides are written by one run.
   struct Case {
-    const char* join;
-    const char* oracle;  // the python3 file, without the join's suffix
-    std::string task;
+    std::string sides;
+    std::vector<std::string> targets;
+    std::vector<const char*> oracles;  // the python3 files, without the join's suffix
+  };
+  const Case cases[] = {
+      {positional, {mapped, texts}, {"mapped", "texts"}},
+      // Not enclosed: each value as it stands in its record.
+      {delimited,
+       {dynamic + "/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n", dynamic + "/REFORMAT LAYOUT out\n"},
+       {"all", "minimal"}},
   };
   for (const auto& [join, suffix] : kJoins) {
-    const Case cases[] = {
-        {join, "mapped", positional + join + mapped},
-        {join, "texts", positional + join + texts},
-        {join, "all", delimited + join + dynamic + "/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n"},
-        // Not enclosed: each value as it stands in its record.
-        {join, "minimal", delimited + join + dynamic + "/REFORMAT LAYOUT out\n"},
-    };
     for (const Case& c : cases) {
-      SCOPED_TRACE(c.task);
       std::string log;
-      shell("rm -f '" + dir_ + "/o'");
-      ASSERT_EQ(run(c.task, &log), 0) << log;
-      EXPECT_TRUE(readFile(dir_ + "/o") ==
-                  readFile(dir_ + "/" + c.oracle + "." + suffix))
-          << "the target differs from python3's " << c.oracle << "." << suffix;
+      std::vector<std::string> outputs;
+      ASSERT_EQ(runTargets(c.sides + join, c.targets, &outputs, &log, ""), 0) << log;
+      for (size_t i = 0; i < c.targets.size(); ++i) {
+        SCOPED_TRACE(c.sides + join + c.targets[i]);
+        EXPECT_TRUE(outputs[i] == readFile(dir_ + "/" + c.oracles[i] + "." + suffix))
+            << "the target differs from python3's " << c.oracles[i] << "." << suffix;
+      }
     }
   }
 }
@@ -330,18 +397,8 @@ TEST_F(JoinSideLayoutFiles, EachSidesRecordIsLaidOutWhereItsOwnSourcePutsItsFiel
       "/RECORDLAYOUT tgt { x 6, y 4, z 8 }\n/OUTFILE o STREAM LF OVERWRITE\n"
       "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:A, tgt.y EQ LEFTSIDE:C, "
       "tgt.z EQ RIGHTSIDE:V\n";
-  for (const auto& [join, suffix] : kJoins) {
-    for (const auto& [layout, oracle] : {std::pair{enclosed, "enclosed"}, std::pair{cut, "cut"}}) {
-      for (const char* setting : kJoinRoads) {
-        SCOPED_TRACE(std::string(join) + setting + "\n" + layout);
-        std::string log;
-        shell("rm -f '" + dir_ + "/o'");
-        ASSERT_EQ(run(sides + join + layout, &log, setting), 0) << log;
-        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
-            << "the target differs from python3's " << oracle << "." << suffix;
-      }
-    }
-  }
+  expectTargets(sides, {{{enclosed, "enclosed", ""}, {cut, "cut", ""}}});
+  ASSERT_FALSE(HasFatalFailure());
   std::string log;
   shell("rm -f '" + dir_ + "/o'");
   ASSERT_EQ(run(headers + left + "/COPY\n/DELIMITEDRECORDLAYOUT tgt { x, y }\n"
@@ -369,28 +426,18 @@ TEST_F(JoinSideLayoutFiles, ANameOnlyOneSidesSourcesHoldIsThatSidesField) {
       "/INFILE lb.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER nb LAYOUT pb\n"
       "/JOINKEYS A\n/INFILE ra.csv STREAM LF FIELDSEPARATOR '|' HEADER nc LAYOUT pc\n"
       "/INFILE rb.csv STREAM LF FIELDSEPARATOR ',' HEADER nd LAYOUT pd\n/JOINKEYS K\n";
-  const std::pair<std::string, const char*> cases[] = {
-      {"/DELIMITEDRECORDLAYOUT rec { x, y, z }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
-       "MODIFICATION out.x REPLACEWITH B, out.y REPLACEWITH A, out.z REPLACEWITH V\n"
-       "/OUTFILE o STREAM LF \",\" OVERWRITE\n/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
-       "enclosed"},
-      {"/RECORDLAYOUT tgt { x 6, y 4, z 8 }\n/OUTFILE o STREAM LF OVERWRITE\n"
-       "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ A, tgt.y EQ C, tgt.z EQ V\n",
-       "cut"},
-      {"/OUTFILE o STREAM LF \"|\" OVERWRITE\n/REFORMAT C, V\n", "plain"},
-  };
-  for (const auto& [join, suffix] : kJoins) {
-    for (const auto& [target, oracle] : cases) {
-      for (const char* setting : kJoinRoads) {
-        SCOPED_TRACE(std::string(join) + setting + "\n" + target);
-        std::string log;
-        shell("rm -f '" + dir_ + "/o'");
-        ASSERT_EQ(run(sides + join + target, &log, setting), 0) << log;
-        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
-            << "the target differs from python3's " << oracle << "." << suffix;
-      }
-    }
-  }
+  // The layouts' targets together; the listed fields by a run of their own (a target of a
+  // layout keeps the output leg from every target of its run).
+  expectTargets(
+      sides,
+      {{{"/DELIMITEDRECORDLAYOUT rec { x, y, z }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+         "MODIFICATION out.x REPLACEWITH B, out.y REPLACEWITH A, out.z REPLACEWITH V\n"
+         "/OUTFILE o STREAM LF \",\" OVERWRITE\n/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
+         "enclosed", ""},
+        {"/RECORDLAYOUT tgt { x 6, y 4, z 8 }\n/OUTFILE o STREAM LF OVERWRITE\n"
+         "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ A, tgt.y EQ C, tgt.z EQ V\n",
+         "cut", ""}},
+       {{"/OUTFILE o STREAM LF \"|\" OVERWRITE\n/REFORMAT C, V\n", "plain", ""}}});
 }
 
 // A condition and derived fields of a join's target naming header fields without their side
@@ -408,29 +455,17 @@ TEST_F(JoinSideLayoutFiles, ConditionsAndDerivedFieldsReadANameFromTheSideThatHo
       "/INFILE lb.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER nb LAYOUT pb\n"
       "/JOINKEYS A\n/INFILE ra.csv STREAM LF FIELDSEPARATOR '|' HEADER nc LAYOUT pc\n"
       "/INFILE rb.csv STREAM LF FIELDSEPARATOR ',' HEADER nd LAYOUT pd\n/JOINKEYS K\n";
-  const std::pair<std::string, const char*> cases[] = {
-      {"/CONDITION c C EQ \"c7\" OR W GE \"x\"\n/OUTFILE o STREAM LF \"|\" OVERWRITE\n"
-       "/REFORMAT C, V\n/INCLUDE c\n",
-       "chosen"},
-      {"/DERIVEDFIELD dc C 4 CHARACTER\n/DERIVEDFIELD dv V 9 CHARACTER\n"
-       "/OUTFILE o STREAM LF \"|\" OVERWRITE\n/REFORMAT dc, dv\n",
-       "derived"},
-      {"/DERIVEDFIELD dc C 4 CHARACTER\n/OUTFILE o STREAM LF \"|\" OVERWRITE\n"
-       "/REFORMAT dc, RIGHTSIDE:V\n",
-       "plaincut"},
-  };
-  for (const auto& [join, suffix] : kJoins) {
-    for (const auto& [target, oracle] : cases) {
-      for (const char* setting : kJoinRoads) {
-        SCOPED_TRACE(std::string(join) + setting + "\n" + target);
-        std::string log;
-        shell("rm -f '" + dir_ + "/o'");
-        ASSERT_EQ(run(sides + join + target, &log, setting), 0) << log;
-        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
-            << "the target differs from python3's " << oracle << "." << suffix;
-      }
-    }
-  }
+  // A selection or a derived field keeps the output leg from a target: the three together.
+  expectTargets(sides,
+                {{{"/CONDITION c C EQ \"c7\" OR W GE \"x\"\n/OUTFILE o STREAM LF \"|\" OVERWRITE\n"
+                   "/REFORMAT C, V\n/INCLUDE c\n",
+                   "chosen", ""},
+                  {"/DERIVEDFIELD dc C 4 CHARACTER\n/DERIVEDFIELD dv V 9 CHARACTER\n"
+                   "/OUTFILE o STREAM LF \"|\" OVERWRITE\n/REFORMAT dc, dv\n",
+                   "derived", ""},
+                  {"/DERIVEDFIELD dc C 4 CHARACTER\n/OUTFILE o STREAM LF \"|\" OVERWRITE\n"
+                   "/REFORMAT dc, RIGHTSIDE:V\n",
+                   "plaincut", ""}}});
 }
 
 // A derived field over a side's field, listed among the target's items, is computed over each
@@ -596,20 +631,9 @@ TEST_F(JoinSideLayoutFiles, ASidesBitsAndArraysAreWrittenAsAPlainRecordsAre) {
       "BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lr.la, out.b REPLACEWITH "
       "LEFTSIDE:lb, out.c REPLACEWITH LEFTSIDE:lc, out.d REPLACEWITH RIGHTSIDE:rr.rv\n"
       "/OUTFILE o STREAM LF OVERWRITE\n/REFORMAT LAYOUT out";
-  for (const auto& [join, suffix] : kJoins) {
-    for (const auto& [layout, oracle] : {std::pair{delimited, "listed"},
-                                         std::pair{enclosed, "enclosed"},
-                                         std::pair{packed, "packed"}}) {
-      for (const char* setting : kJoinRoads) {
-        SCOPED_TRACE(std::string(join) + setting + "\n" + layout);
-        std::string log;
-        shell("rm -f '" + dir_ + "/o'");
-        ASSERT_EQ(run(sides + join + layout + "\n", &log, setting), 0) << log;
-        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
-            << "the target differs from python3's " << oracle << "." << suffix;
-      }
-    }
-  }
+  expectTargets(sides, {{{delimited + "\n", "listed", ""},
+                         {enclosed + "\n", "enclosed", ""},
+                         {packed + "\n", "packed", ""}}});
 }
 
 // A delimited join target with HEADER writes the names record first, as a copy's target does:
@@ -640,19 +664,11 @@ TEST_F(JoinSideLayoutFiles, ADelimitedJoinTargetWritesItsNamesRecordFirst) {
        "tgt.w EQ LEFTSIDE:lb, tgt.x EQ LEFTSIDE:la, tgt.y EQ RIGHTSIDE:ra, tgt.z EQ LEFTSIDE:lk\n",
        "w,x,y,z\n", "minimal"},
   };
-  for (const Case& c : cases) {
-    for (const auto& [join, suffix] : kJoins) {
-      for (const char* setting : kJoinRoads) {
-        SCOPED_TRACE(std::string(join) + setting + "\n" + c.reformat);
-        std::string log;
-        shell("rm -f '" + dir_ + "/o'");
-        ASSERT_EQ(run(sides + join + target + c.reformat, &log, setting), 0) << log;
-        EXPECT_TRUE(readFile(dir_ + "/o") ==
-                    c.names + readFile(dir_ + "/" + c.oracle + "." + suffix))
-            << "the target differs from the names and python3's " << c.oracle << "." << suffix;
-      }
-    }
-  }
+  // The listed fields, which the output leg writes, by a run of their own (a target of a layout
+  // keeps the leg from every target of its run); the layouts' targets together.
+  expectTargets(sides, {{{target + cases[0].reformat, cases[0].oracle, cases[0].names}},
+                        {{target + cases[1].reformat, cases[1].oracle, cases[1].names},
+                         {target + cases[2].reformat, cases[2].oracle, cases[2].names}}});
 }
 
 // python3's check of an XML target over the kConvertingSides files: `check.py form join` reads
