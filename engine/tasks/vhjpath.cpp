@@ -352,6 +352,13 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
             vh_field_descriptor_get_or_add(run->context, field, &previousMaximum);
         if (info->fixedLength != 0 && info->length > 0) {
           item->fixedLength = static_cast<int32_t>(info->length);
+        } else if (int32_t missing = 0; run->inputsApart == 0 &&
+                   vhsourcefields_source_of(field) >= 0 &&
+                   vhsourcefields_field_of_source(task, field, run->firstInput, &missing) !=
+                       nullptr) {
+          // A name other sources hold too stands for one value per source, of no one length;
+          // the side reads it as its own source places it, which may have one.
+          item->fixedLength = vhflini_own_fixed_length(run->context, item->source.field);
         }
       }
       const FieldProcessingInfo* info = vhflini(run->context, field);
