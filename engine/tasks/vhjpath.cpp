@@ -905,12 +905,17 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   context->padByte = context->keyFillByte =
       static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   side->context = context;
-  // Delimited fields are found by the scanner of the side's first input.
-  if (definition->inputs.head != nullptr && definition->inputs.head->separatorMode == 1) {
-    DelimitedScanInfo* scan = vhdlmini_input_descriptor(definition->inputs.head);
-    if (scan != nullptr) side->scanner = scan->scanner;
-    side->scanInfo = scan;
-    if (scan != nullptr) side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));
+  // Delimited fields are found by the scanner of the side's first delimited input (an XML
+  // source before it reads its fields through its own values).
+  for (InputEntry* e = definition->inputs.head; e != nullptr; e = e->next) {
+    if (e->separatorMode == 1) {
+      DelimitedScanInfo* scan = vhdlmini_input_descriptor(e);
+      if (scan != nullptr) side->scanner = scan->scanner;
+      side->scanInfo = scan;
+      if (scan != nullptr) side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));
+      break;
+    }
+    if (e == definition->inputs.tail) break;
   }
   // Inputs whose headers or delimiters place fields apart: each record is read by its own
   // input, whose number the side's run hands over beside it.

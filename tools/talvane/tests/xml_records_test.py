@@ -1570,6 +1570,56 @@ def joins_beside_header_sources(work):
                     failures.append("joins beside a header: the forms differ: XML %s%s%s" % (
                         "left" if xml_left else "right", ", unpaired" if unpaired else "", way))
 
+    # One side of both sources, the XML source first or second, joined with a third source
+    # whose header names "customer" and "n": each record's key and item read as its own
+    # source places the name (a missing side's item, of no one length on that side, empty).
+    numbers = [(rng.choice(["k%d" % rng.randrange(120), "F & G", "x%d" % rng.randrange(700)]),
+                str(i)) for i in range(150)]
+    write(work, "hn.csv", ("customer,n\n" + "".join(",".join(r) + "\n" for r in numbers))
+          .encode())
+    third = ["/HEADER", "g", "1", "RECORDS", "NAMESRECORD", "1", "LAYOUT", "numbers",
+             "/INFILE", "hn.csv", "STREAM", "LF", "FIELDSEPARATOR", "','", "HEADER", "g",
+             "LAYOUT", "numbers", "/JOINKEYS", "customer"]
+    by_customer = collections.defaultdict(lambda: ([], []))
+    for r in xml_rows:
+        by_customer[r[1]][0].append(text(r[1]))
+    for r in csv_rows:
+        by_customer[r[0]][0].append(r[0].encode())
+    for r in numbers:
+        by_customer[r[0]][1].append(r[1].encode())
+    for xml_first in (True, False):
+        both = header + (xml_side[:3] + csv_side if xml_first else csv_side[:-2] + xml_side)
+        for unpaired in (False, True):
+            want = []
+            for lefts, ns in by_customer.values():
+                want += [a + b"," + n for a in lefts for n in ns]
+                if unpaired and not ns:
+                    want += [a + b"," for a in lefts]
+                if unpaired and not lefts:
+                    want += [b"," + n for n in ns]
+            written = {}
+            for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+                case = "joins beside a header: a side of both, XML %s%s, %s" % (
+                    "first" if xml_first else "second", ", unpaired" if unpaired else "", form)
+                status, report = run(work, [
+                    *both, *third, *(["/JOIN", "UNPAIRED"] if unpaired else []), *extra,
+                    "/OUTFILE", "hj.out", "OVERWRITE", "STREAM", "LF", "','",
+                    "/REFORMAT", "LEFTSIDE:customer,", "n"])
+                path = os.path.join(work, "hj.out")
+                got = open(path, "rb").read() if os.path.exists(path) else b""
+                if os.path.exists(path):
+                    os.remove(path)
+                written[form] = got
+                lines = sorted(got.split(b"\n")[:-1])
+                if status != 0 or lines != sorted(want):
+                    failures.append(case)
+                    tell_difference(case, status, b"\n".join(lines), b"\n".join(sorted(want)),
+                                    report)
+            if written["varying"] != written["fixed"]:
+                failures.append("joins beside a header: the forms differ: a side of both, XML %s%s"
+                                % ("first" if xml_first else "second",
+                                   ", unpaired" if unpaired else ""))
+
 
 def main():
     with tempfile.TemporaryDirectory() as work:
