@@ -1523,6 +1523,15 @@ def joins_beside_header_sources(work):
     def text(value):
         return cut_utf8(value).ljust(TEXT)
 
+    def joined(task, items, setting=None):
+        """The run's status and report and the lines it wrote into a ','-delimited target."""
+        path = os.path.join(work, "hj.out")
+        if os.path.exists(path):
+            os.remove(path)
+        status, report = run(work, [*task, "/OUTFILE", "hj.out", "OVERWRITE", "STREAM", "LF",
+                                    "','", "/REFORMAT", *items], setting)
+        return status, report, open(path, "rb").read() if os.path.exists(path) else b""
+
     groups = collections.defaultdict(lambda: ([], []))
     for r in xml_rows:
         groups[r[1]][0].append(r)
@@ -1548,14 +1557,9 @@ def joins_beside_header_sources(work):
                     case = "joins beside a header: XML %s%s%s, %s" % (
                         "left" if xml_left else "right", ", unpaired" if unpaired else "", way,
                         form)
-                    status, report = run(work, [
-                        *sides, *(["/JOIN", "UNPAIRED"] if unpaired else []), *extra,
-                        "/OUTFILE", "hj.out", "OVERWRITE", "STREAM", "LF", "','",
-                        "/REFORMAT", *items], setting)
-                    path = os.path.join(work, "hj.out")
-                    got = open(path, "rb").read() if os.path.exists(path) else b""
-                    if os.path.exists(path):
-                        os.remove(path)
+                    status, report, got = joined(
+                        [*sides, *(["/JOIN", "UNPAIRED"] if unpaired else []), *extra], items,
+                        setting)
                     written[form] = got
                     lines = sorted(got.split(b"\n")[:-1])
                     side = "Left" if xml_left else "Right"
@@ -1601,14 +1605,9 @@ def joins_beside_header_sources(work):
             for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
                 case = "joins beside a header: a side of both, XML %s%s, %s" % (
                     "first" if xml_first else "second", ", unpaired" if unpaired else "", form)
-                status, report = run(work, [
-                    *both, *third, *(["/JOIN", "UNPAIRED"] if unpaired else []), *extra,
-                    "/OUTFILE", "hj.out", "OVERWRITE", "STREAM", "LF", "','",
-                    "/REFORMAT", "LEFTSIDE:customer,", "n"])
-                path = os.path.join(work, "hj.out")
-                got = open(path, "rb").read() if os.path.exists(path) else b""
-                if os.path.exists(path):
-                    os.remove(path)
+                status, report, got = joined(
+                    [*both, *third, *(["/JOIN", "UNPAIRED"] if unpaired else []), *extra],
+                    ["LEFTSIDE:customer,", "n"])
                 written[form] = got
                 lines = sorted(got.split(b"\n")[:-1])
                 if status != 0 or lines != sorted(want):
