@@ -1574,6 +1574,36 @@ def joins_beside_header_sources(work):
                     failures.append("joins beside a header: the forms differ: XML %s%s%s" % (
                         "left" if xml_left else "right", ", unpaired" if unpaired else "", way))
 
+    # A side of two XML documents beside the header's source: a missing side's texts are
+    # blank in both forms, as where a single document makes the side.
+    second = [("p%d" % i, rng.choice(["k%d" % rng.randrange(90), "z%d" % i])) for i in range(300)]
+    write(work, "hx2.xml", schema_document("".join(
+        '<order id="%s"><customer>%s</customer></order>\n' % r for r in second)).encode())
+    pairs = collections.defaultdict(lambda: ([], []))
+    for r in xml_rows + second:
+        pairs[r[1]][0].append(r)
+    for r in csv_rows:
+        pairs[r[0]][1].append(r)
+    want = []
+    for xs, cs in pairs.values():
+        want += [b",".join((text(a[0]), text(a[1]), b[1].encode())) for a in xs for b in cs]
+        want += [b",".join((text(a[0]), text(a[1]), b"")) for a in xs if not cs]
+        want += [b",".join((text(""), text(""), b[1].encode())) for b in cs if not xs]
+    written = {}
+    for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+        case = "joins beside a header: a side of two XML documents, %s" % form
+        status, report, got = joined(
+            ["/INFILE", "hx.xml", "XML", "/INFILE", "hx2.xml", "XML", "/JOINKEYS", "customer",
+             *header, *csv_side, "/JOIN", "UNPAIRED", *extra],
+            ["LEFTSIDE:id,", "LEFTSIDE:customer,", "city"])
+        written[form] = got
+        if status != 0 or sorted(got.split(b"\n")[:-1]) != sorted(want):
+            failures.append(case)
+            tell_difference(case, status, b"\n".join(sorted(got.split(b"\n")[:-1])),
+                            b"\n".join(sorted(want)), report)
+    if written["varying"] != written["fixed"]:
+        failures.append("joins beside a header: the forms differ: a side of two XML documents")
+
     # One side of both sources, the XML source first or second, joined with a third source
     # whose header names "customer" and "n": each record's key and item read as its own
     # source places the name (a missing side's item, of no one length on that side, empty).
