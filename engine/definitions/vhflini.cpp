@@ -472,6 +472,12 @@ FieldProcessingInfo* vhflini_written(ProcessingContext* context, FieldDefinition
   return vh_field_descriptor_get_or_add(context, field, nullptr);
 }
 
+int32_t vhflini_own_fixed_length(ProcessingContext* context, FieldDefinition* field) {
+  if (field == nullptr || field->kind != kLayoutField) return 0;
+  const FieldProcessingInfo* info = placedField(context, field);
+  return info->fixedLength != 0 && info->length > 0 ? static_cast<int32_t>(info->length) : 0;
+}
+
 ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefinition* field) {
   const TaskDefinition* task = vhtask_current();
   const int32_t count = vhsourcefields_source_count(task);

@@ -28,6 +28,10 @@ FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
 // refused as ambiguous, 464).
 FieldProcessingInfo* vhflini_written(ProcessingContext* context, FieldDefinition* field);
 
+// The length of every value of the field as its own source's records hold it (not chosen per
+// source, whatever other sources hold under its name); 0 when its values vary in length.
+int32_t vhflini_own_fixed_length(ProcessingContext* context, FieldDefinition* field);
+
 // A positional field read as the bytes its record's source places it at, without the field's
 // null statement (a nil number is the 0 its place holds, a nil text of the offset table the
 // blanks of its width): what a reformat copies; a bit field as the bytes its bits touch, its

@@ -550,7 +550,8 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
   // A source whose header names its fields places them apart from any XML source's (a join
   // reads its sides' fields by side).
   const bool join = task->taskType == kJoinTask || task->joinSpec != nullptr;
-  const bool headers = !join && vhsourcefields_header_bound(task) != 0;
+  const bool headerBound = vhsourcefields_header_bound(task) != 0;
+  const bool headers = !join && headerBound;
   bool alike = !headers;
   for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   // Records of varying length that must carry their sources' numbers to the targets take the
@@ -564,16 +565,21 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
     alike = !headers;
     for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   }
-  // A join reads its sides' fields by side: its sources' fields are not bound to them. The run
-  // of a join's side reads the join's fields (its keys are the join's): defining them again
-  // would link fields of the side's own memory into the join's list, which its end frees while
-  // the join and the other side still walk the list.
-  const bool bound = !alike && !join;
+  // A join reads its sides' fields by side: its sources' fields are not bound to them, unless
+  // another source's header names fields too. Then a name both define is read in each source's
+  // records as that source places it, and every XML source has fields of its own, bound to it
+  // (records placed alike keep their common form). The run of a join's side reads the join's
+  // fields (its keys are the join's): defining them again would link fields of the side's own
+  // memory into the join's list, which its end frees while the join and the other side still
+  // walk the list.
+  const bool besideHeaders = join && headerBound;
+  const bool bound = (!alike && !join) || besideHeaders;
+  const bool own = !alike || besideHeaders;
   const bool define = task->joinSideTask == 0;
   for (SourceRecords& source : sources) {
     XmlSourceState* state = source.state;
     state->form = form;
-    if (define && (&source == &sources[0] || !alike)) defineFields(task, source, bound);
+    if (define && (&source == &sources[0] || own)) defineFields(task, source, bound);
     SetOfValuesRecordDescriptor* descriptor = source.records->takeDescriptor();
     runcontext_get_first_object_collector()->add(descriptor);
     state->descriptor = descriptor;

@@ -330,6 +330,22 @@ void itemBlank(const JoinSideRun* side, const FieldProcessingInfo* info, JoinOut
   item->blankWidth = width > 1 ? width : 0;
 }
 
+// The length every value of a side's field has in the records of the side's input (0-based
+// among the side's), read as that input's own source places it; 0 when it varies or the input
+// lacks the name. A name other sources hold too stands for one value per source, of no one
+// length, but each source's own field may have one (an XML text of the offset table).
+int32_t heldLength(JoinSideRun* run, FieldDefinition* field, const JoinKeyItem& own,
+                   int32_t input) {
+  if (own.kind == kJoinValueFixed) return own.length;
+  int32_t missing = 0;
+  if (own.kind != kJoinValueEvaluated || vhsourcefields_source_of(field) < 0 ||
+      vhsourcefields_field_of_source(vhtask_current(), field, run->firstInput + input,
+                                     &missing) == nullptr) {
+    return 0;
+  }
+  return vhflini_own_fixed_length(run->context, own.field);
+}
+
 // The items of a reformat: its side fields, or both whole records without one. *longest grows
 // to the longest record they can make.
 JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, OutputEntry* entry,
@@ -352,6 +368,8 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
             vh_field_descriptor_get_or_add(run->context, field, &previousMaximum);
         if (info->fixedLength != 0 && info->length > 0) {
           item->fixedLength = static_cast<int32_t>(info->length);
+        } else if (run->inputsApart == 0) {
+          item->fixedLength = heldLength(run, field, item->source, 0);
         }
       }
       const FieldProcessingInfo* info = vhflini(run->context, field);
@@ -365,10 +383,11 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
         for (int32_t input = 0; input < run->inputCount; ++input) {
           vhcetij_value_source(run, field, &item->bySource[input], input);
         }
-        // A fixed length holds only where every input holds the field alike.
-        for (int32_t input = 0; input < run->inputCount; ++input) {
-          const JoinKeyItem& own = item->bySource[input];
-          if (own.kind != kJoinValueFixed || own.length != item->fixedLength) item->fixedLength = 0;
+        // A fixed length holds only where every input holds the field at one length.
+        item->fixedLength = heldLength(run, field, item->bySource[0], 0);
+        for (int32_t input = 1; input < run->inputCount; ++input) {
+          if (heldLength(run, field, item->bySource[input], input) != item->fixedLength)
+            item->fixedLength = 0;
         }
       }
     }
@@ -898,12 +917,17 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   context->padByte = context->keyFillByte =
       static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   side->context = context;
-  // Delimited fields are found by the scanner of the side's first input.
-  if (definition->inputs.head != nullptr && definition->inputs.head->separatorMode == 1) {
-    DelimitedScanInfo* scan = vhdlmini_input_descriptor(definition->inputs.head);
-    if (scan != nullptr) side->scanner = scan->scanner;
-    side->scanInfo = scan;
-    if (scan != nullptr) side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));
+  // Delimited fields are found by the scanner of the side's first delimited input (an XML
+  // source before it reads its fields through its own values).
+  for (InputEntry* e = definition->inputs.head; e != nullptr; e = e->next) {
+    if (e->separatorMode == 1) {
+      DelimitedScanInfo* scan = vhdlmini_input_descriptor(e);
+      if (scan != nullptr) side->scanner = scan->scanner;
+      side->scanInfo = scan;
+      if (scan != nullptr) side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));
+      break;
+    }
+    if (e == definition->inputs.tail) break;
   }
   // Inputs whose headers or delimiters place fields apart: each record is read by its own
   // input, whose number the side's run hands over beside it.

@@ -1494,6 +1494,162 @@ def joins(work):
                             encoding, key, ", unpaired" if unpaired else "", way))
 
 
+def joins_beside_header_sources(work):
+    """A join of an XML source with a delimited source whose header names its fields, the XML
+    side left or right, both holding the names "customer" and "id": each side's key and items
+    read the name as its own source places it, an unqualified name only one source holds goes
+    to its side; paired and unpaired, merge and hash join, in both forms. The output equals
+    the fixed form's byte for byte and, as a set of lines, the pairs python3 forms (an XML text
+    of 256 bytes, a missing side's XML text blank, its delimited field empty)."""
+    rng = random.Random(4911)
+    body = []
+    xml_rows = []
+    for i in range(700):
+        customer = rng.choice(["k%d" % rng.randrange(90), "x%d" % i, "F & G", "D\u00fc"])
+        body.append('<order id="o%d"><customer>%s</customer></order>\n'
+                    % (i, customer.replace("&", "&amp;")))
+        xml_rows.append(("o%d" % i, customer))
+    write(work, "hx.xml", schema_document("".join(body)).encode())
+    csv_rows = [(rng.choice(["k%d" % rng.randrange(120), "F & G", "D\u00fc", "y%d" % i]),
+                 "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(1, 9))), "r%d" % i)
+                for i in range(250)]
+    write(work, "hc.csv", ("customer,city,id\n" + "".join(
+        ",".join(r) + "\n" for r in csv_rows)).encode())
+    header = ["/HEADER", "h", "1", "RECORDS", "NAMESRECORD", "1", "LAYOUT", "names"]
+    xml_side = ["/INFILE", "hx.xml", "XML", "/JOINKEYS", "customer"]
+    csv_side = ["/INFILE", "hc.csv", "STREAM", "LF", "FIELDSEPARATOR", "','", "HEADER", "h",
+                "LAYOUT", "names", "/JOINKEYS", "customer"]
+
+    def text(value):
+        return cut_utf8(value).ljust(TEXT)
+
+    def joined(task, items, setting=None):
+        """The run's status and report and the lines it wrote into a ','-delimited target."""
+        path = os.path.join(work, "hj.out")
+        if os.path.exists(path):
+            os.remove(path)
+        status, report = run(work, [*task, "/OUTFILE", "hj.out", "OVERWRITE", "STREAM", "LF",
+                                    "','", "/REFORMAT", *items], setting)
+        return status, report, open(path, "rb").read() if os.path.exists(path) else b""
+
+    groups = collections.defaultdict(lambda: ([], []))
+    for r in xml_rows:
+        groups[r[1]][0].append(r)
+    for r in csv_rows:
+        groups[r[0]][1].append(r)
+    for xml_left in (True, False):
+        x, c = ("LEFTSIDE:", "RIGHTSIDE:") if xml_left else ("RIGHTSIDE:", "LEFTSIDE:")
+        items = [x + "id,", "city,", c + "id,", c + "customer,", x + "customer"]
+        sides = header + (xml_side + csv_side if xml_left else csv_side + xml_side)
+        for unpaired in (False, True):
+            want = []
+            for xs, cs in groups.values():
+                want += [b",".join((text(a[0]), b[1].encode(), b[2].encode(), b[0].encode(),
+                                    text(a[1]))) for a in xs for b in cs]
+                if unpaired and not cs:
+                    want += [b",".join((text(a[0]), b"", b"", b"", text(a[1]))) for a in xs]
+                if unpaired and not xs:
+                    want += [b",".join((text(""), b[1].encode(), b[2].encode(), b[0].encode(),
+                                        text(""))) for b in cs]
+            for way, setting in (("", {}), (", hash join", {"TLV_SMALL_JOIN_SIDE": "2"})):
+                written = {}
+                for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+                    case = "joins beside a header: XML %s%s%s, %s" % (
+                        "left" if xml_left else "right", ", unpaired" if unpaired else "", way,
+                        form)
+                    status, report, got = joined(
+                        [*sides, *(["/JOIN", "UNPAIRED"] if unpaired else []), *extra], items,
+                        setting)
+                    written[form] = got
+                    lines = sorted(got.split(b"\n")[:-1])
+                    side = "Left" if xml_left else "Right"
+                    length = report.split(side + " input record length:")[-1].split()[0]
+                    fixed_form = length == str(2 * TEXT + NUMBER)
+                    if status != 0 or lines != sorted(want) or \
+                            fixed_form != (form == "fixed"):
+                        failures.append(case)
+                        tell_difference(case, status, b"\n".join(lines),
+                                        b"\n".join(sorted(want)), report)
+                if written["varying"] != written["fixed"]:
+                    failures.append("joins beside a header: the forms differ: XML %s%s%s" % (
+                        "left" if xml_left else "right", ", unpaired" if unpaired else "", way))
+
+    # A side of two XML documents beside the header's source: a missing side's texts are
+    # blank in both forms, as where a single document makes the side.
+    second = [("p%d" % i, rng.choice(["k%d" % rng.randrange(90), "z%d" % i])) for i in range(300)]
+    write(work, "hx2.xml", schema_document("".join(
+        '<order id="%s"><customer>%s</customer></order>\n' % r for r in second)).encode())
+    pairs = collections.defaultdict(lambda: ([], []))
+    for r in xml_rows + second:
+        pairs[r[1]][0].append(r)
+    for r in csv_rows:
+        pairs[r[0]][1].append(r)
+    want = []
+    for xs, cs in pairs.values():
+        want += [b",".join((text(a[0]), text(a[1]), b[1].encode())) for a in xs for b in cs]
+        want += [b",".join((text(a[0]), text(a[1]), b"")) for a in xs if not cs]
+        want += [b",".join((text(""), text(""), b[1].encode())) for b in cs if not xs]
+    written = {}
+    for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+        case = "joins beside a header: a side of two XML documents, %s" % form
+        status, report, got = joined(
+            ["/INFILE", "hx.xml", "XML", "/INFILE", "hx2.xml", "XML", "/JOINKEYS", "customer",
+             *header, *csv_side, "/JOIN", "UNPAIRED", *extra],
+            ["LEFTSIDE:id,", "LEFTSIDE:customer,", "city"])
+        written[form] = got
+        if status != 0 or sorted(got.split(b"\n")[:-1]) != sorted(want):
+            failures.append(case)
+            tell_difference(case, status, b"\n".join(sorted(got.split(b"\n")[:-1])),
+                            b"\n".join(sorted(want)), report)
+    if written["varying"] != written["fixed"]:
+        failures.append("joins beside a header: the forms differ: a side of two XML documents")
+
+    # One side of both sources, the XML source first or second, joined with a third source
+    # whose header names "customer" and "n": each record's key and item read as its own
+    # source places the name (a missing side's item, of no one length on that side, empty).
+    numbers = [(rng.choice(["k%d" % rng.randrange(120), "F & G", "x%d" % rng.randrange(700)]),
+                str(i)) for i in range(150)]
+    write(work, "hn.csv", ("customer,n\n" + "".join(",".join(r) + "\n" for r in numbers))
+          .encode())
+    third = ["/HEADER", "g", "1", "RECORDS", "NAMESRECORD", "1", "LAYOUT", "numbers",
+             "/INFILE", "hn.csv", "STREAM", "LF", "FIELDSEPARATOR", "','", "HEADER", "g",
+             "LAYOUT", "numbers", "/JOINKEYS", "customer"]
+    by_customer = collections.defaultdict(lambda: ([], []))
+    for r in xml_rows:
+        by_customer[r[1]][0].append(text(r[1]))
+    for r in csv_rows:
+        by_customer[r[0]][0].append(r[0].encode())
+    for r in numbers:
+        by_customer[r[0]][1].append(r[1].encode())
+    for xml_first in (True, False):
+        both = header + (xml_side[:3] + csv_side if xml_first else csv_side[:-2] + xml_side)
+        for unpaired in (False, True):
+            want = []
+            for lefts, ns in by_customer.values():
+                want += [a + b"," + n for a in lefts for n in ns]
+                if unpaired and not ns:
+                    want += [a + b"," for a in lefts]
+                if unpaired and not lefts:
+                    want += [b"," + n for n in ns]
+            written = {}
+            for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+                case = "joins beside a header: a side of both, XML %s%s, %s" % (
+                    "first" if xml_first else "second", ", unpaired" if unpaired else "", form)
+                status, report, got = joined(
+                    [*both, *third, *(["/JOIN", "UNPAIRED"] if unpaired else []), *extra],
+                    ["LEFTSIDE:customer,", "n"])
+                written[form] = got
+                lines = sorted(got.split(b"\n")[:-1])
+                if status != 0 or lines != sorted(want):
+                    failures.append(case)
+                    tell_difference(case, status, b"\n".join(lines), b"\n".join(sorted(want)),
+                                    report)
+            if written["varying"] != written["fixed"]:
+                failures.append("joins beside a header: the forms differ: a side of both, XML %s%s"
+                                % ("first" if xml_first else "second",
+                                   ", unpaired" if unpaired else ""))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         write(work, "orders.xsd", XSD.encode())
@@ -1760,6 +1916,7 @@ def main():
         input_reformats(work)
         aggregations(work)
         joins(work)
+        joins_beside_header_sources(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
