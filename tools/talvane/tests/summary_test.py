@@ -940,6 +940,65 @@ def wide_sources_whose_delimiters_differ(work):
                              if g != r)
                 fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
 
+    # Whole delimited keys, some enclosed by their source's pair and holding it doubled or the
+    # other source's enclosing character, over every line: a key is found in each record by its
+    # own source's delimiters as the record is stored, so the sortwork holds the records, not a
+    # copy of each key at the longest a field may be (20,000 records once took 2.5 GB).
+    keyed = ([], [])
+    keyed_totals = {}
+    for i in range(20000):
+        key = "q%02d%s%s" % (rng.randrange(25), odd[rng.randrange(len(odd))],
+                             rng.choice(["", "", '"x', "'y"]))
+        amount = "%d" % rng.randrange(10 ** rng.randrange(1, 6))
+        keyed_totals[key] = keyed_totals.get(key, 0) + int(amount)
+        n = rng.randrange(2)
+        quote, other = ('"', "'") if n == 0 else ("'", '"')
+        if quote in key or rng.randrange(3) == 0:
+            shown = quote + key.replace(quote, quote * 2) + quote
+        else:
+            shown = key
+        keyed[n].append(("%s,%s,t" if n == 0 else "%s;%s;t") % (shown, amount))
+    for codec in ["utf-8"] + [codec for _, codec in WIDE_ENCODINGS]:
+        for n, lines in enumerate(keyed):
+            with open(os.path.join(work, f"{codec}keyed.{n}"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+    sizes = sum(os.path.getsize(os.path.join(work, f"utf-32-lekeyed.{n}")) for n in (0, 1))
+
+    def spelled(field):
+        if field[:1] in "\"'" and len(field) > 1 and field[-1] == field[0]:
+            return field[1:-1].replace(field[0] * 2, field[0])
+        return field
+
+    for memory in ("", spill):
+        label = f"wide sources apart by whole keys {memory!r}"
+        status, err = run(work, task("utf-8keyed", "UTF-8", 1, "k", "TOTAL v", memory))
+        if status != 0:
+            fail(f"{label} over UTF-8", err)
+            continue
+        with open(os.path.join(work, "out.csv"), encoding="utf-8") as f:
+            reference = sorted(f.read().splitlines())
+        got = {}
+        for line in reference:
+            fields = line.rsplit(",", 2) if line.endswith(",t") else line.rsplit(";", 2)
+            got[spelled(fields[0])] = int(fields[1])
+        if len(got) != len(reference) or got != keyed_totals:
+            fail(f"{label} over UTF-8", "differs from python3's sums")
+        for encoding, codec in WIDE_ENCODINGS:
+            status, err = run(work, task(codec + "keyed", encoding, 2 if "16" in codec else 4,
+                                         "k", "TOTAL v", memory))
+            if status != 0:
+                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
+                continue
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = sorted(f.read().decode(codec).splitlines())
+            if got != reference:
+                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference)
+                             if g != r)
+                fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
+            used = [line for line in err.splitlines() if line.startswith("Workspace used")]
+            if used and int(used[0].split()[-1].replace(",", "")) > 8 * sizes:
+                fail(f"{label} {encoding}", f"sortwork of {used[0]} for {sizes} bytes of input")
+
 
 def ebcdic_delimited_fields(work):
     """Delimited fields of EBCDIC records (code page 37) summarised by every function that reads
