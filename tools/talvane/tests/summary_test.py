@@ -1218,6 +1218,64 @@ def foreign_fixed_numbers_and_dates(work):
                 fail(f"{label} {encoding}", f"differs from the one-byte run: {wrong}")
 
 
+def foreign_null_character_fields(work):
+    """A character field at a fixed place, null when blank (NULLIFEMPTY), in EBCDIC (code pages
+    37 and 500), UTF-16 and UTF-32 records: blanks and tabs of the records' encoding make a value
+    null (left out of MINIMUM and MAXIMUM), and a group without a value is written with the
+    encoding's blanks. Decoded by python3's codecs, the output equals the same task over ASCII,
+    whose values are python3's. Read as one-byte blanks, the encoded blanks were values (the
+    MINIMUM of "pear" and blanks was blanks)."""
+    rng = random.Random(5353)
+    words = ["pear", "fig ", "kiwi", "  ab", "plum"]
+    rows, values = [], {}
+    for i in range(3000):
+        key = "k%02d" % rng.randrange(30)
+        value = rng.choice(words) if key >= "k05" and rng.randrange(3) else \
+            rng.choice(["    ", "\t   ", " \t  "])
+        rows.append(key + value)
+        if value.strip(" \t"):
+            values.setdefault(key, []).append(value)
+    encodings = [("CP37USA", "cp037"), ("CP500", "cp500"), ("UTF-16BE", "utf-16-be"),
+                 ("UTF-16LE", "utf-16-le"), ("UTF-32LE", "utf-32-le")]
+    for _, codec in [("ASCII", "ascii")] + encodings:
+        with open(os.path.join(work, codec + ".bin"), "wb") as f:
+            f.write("".join(rows).encode(codec))
+
+    def task(codec, encoding, function, memory):
+        w = len("a".encode(codec))
+        return (f"{memory}/INFILE {codec}.bin {7 * w} FIXED ENCODING {encoding}\n"
+                f"/RECORDLAYOUT r {{ k CHARACTER {3 * w}, v CHARACTER {4 * w} NULLIFEMPTY }}\n"
+                f"/KEYS k\n/STABLE\n/SUMMARIZE {function} v\n"
+                f"/OUTFILE out.bin OVERWRITE {7 * w} FIXED ENCODING {encoding}\n")
+
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for function, memory in (("MINIMUM", ""), ("MAXIMUM", spill)):
+        label = f"null character fields {function} {memory!r}"
+        status, err = run(work, task("ascii", "ASCII", function, memory))
+        if status != 0:
+            fail(f"{label} ASCII", err)
+            continue
+        with open(os.path.join(work, "out.bin"), "rb") as f:
+            reference = f.read().decode("ascii")
+        got = {reference[i:i + 3]: reference[i + 3:i + 7] for i in range(0, len(reference), 7)}
+        pick = min if function == "MINIMUM" else max
+        want = {key: pick(v) for key, v in values.items()}
+        if {k: v for k, v in got.items() if v.strip(" \t")} != want:
+            fail(f"{label} ASCII", "differs from python3's values")
+        for encoding, codec in encodings:
+            status, err = run(work, task(codec, encoding, function, memory))
+            if status != 0:
+                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
+                continue
+            with open(os.path.join(work, "out.bin"), "rb") as f:
+                text = f.read().decode(codec)
+            if text != reference:
+                wrong = next((text[i:i + 7], reference[i:i + 7])
+                             for i in range(0, len(reference), 7)
+                             if text[i:i + 7] != reference[i:i + 7])
+                fail(f"{label} {encoding}", f"differs from the ASCII run: {wrong}")
+
+
 def fields_nullable_by_the_task(work):
     """A field nullable by the task's setting (TASKSETTING) is null when empty if /NULLIF takes
     its type's class and an ordinary value otherwise: a table of fixed and delimited cases, then
@@ -1929,7 +1987,7 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
              wide_sources_whose_delimiters_differ, wide_fixed_edited_numerics,
              foreign_fixed_numbers_and_dates, ebcdic_delimited_fields,
-             fields_nullable_by_the_task,
+             foreign_null_character_fields, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
