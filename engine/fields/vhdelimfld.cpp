@@ -337,6 +337,18 @@ struct DelimitedKeyLocator {
   int32_t weightWidth;
 };
 
+// A located value's length word: its length in the low 16 bits (a record holds at most 65535
+// bytes) and, for a value read without its enclosing characters, its closing character plus 1
+// above them.
+constexpr int32_t kLocatedLengthBits = 16;
+constexpr int32_t kLocatedLengthMask = (1 << kLocatedLengthBits) - 1;
+// A located value of two- or four-byte characters (inputs whose delimiters differ) carries above
+// them 1 + its source's number times kWidePairsPerSource + the number of the enclosing pair it
+// was read without, 0 when it was read without any, so that the located routines know its
+// closing character.
+constexpr int32_t kWidePairsPerSource = 16;
+constexpr int32_t kMostWideSources = ((1 << (31 - kLocatedLengthBits)) - 1) / kWidePairsPerSource;
+
 constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 text
 
 // The first position word of a source whose records hold the field at a fixed place (a text of
@@ -381,13 +393,17 @@ struct WideKeyValue {
   return DelimitedKeyValue{record + start, static_cast<int32_t>(bytes), -1};
 }
 
+// The descriptor a record of that source is read by.
+const DelimitedScanInfo* infoOfSource(const DelimitedKeyLocator* locator, uint16_t source) {
+  return locator->perSource == nullptr   ? locator->info
+         : source < locator->sourceCount ? locator->perSource[source]
+                                         : locator->perSource[0];
+}
+
 DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
                                     const unsigned char* record, int32_t length,
                                     uint16_t source = 0) {
-  const DelimitedScanInfo* info =
-      locator->perSource == nullptr   ? locator->info
-      : source < locator->sourceCount ? locator->perSource[source]
-                                      : locator->perSource[0];
+  const DelimitedScanInfo* info = infoOfSource(locator, source);
   // Fields are counted from the record's first field (later in reshaped records).
   const int32_t from = info->recordStart < length ? info->recordStart : length;
   DelimitedFieldSpan span;
@@ -409,12 +425,14 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
 }
 
 // A value of two- or four-byte characters: the field's bytes, without its enclosing characters
-// when it starts with an opening one (the byte tables of delimitedKeyValue hold none of them).
+// when it starts with an opening one of its source's pairs (the byte tables of
+// delimitedKeyValue hold none of them); *pairAt the number of that pair, -1 for none.
 WideKeyValue wideKeyValue(const DelimitedKeyLocator* locator, const unsigned char* record,
-                          int32_t length) {
-  const DelimitedKeyValue found = delimitedKeyValue(locator, record, length);
+                          int32_t length, uint16_t source = 0, int32_t* pairAt = nullptr) {
+  const DelimitedKeyValue found = delimitedKeyValue(locator, record, length, source);
   WideKeyValue value{found.data, found.length, nullptr};
-  const DelimitedScanInfo* info = locator->info;
+  if (pairAt != nullptr) *pairAt = -1;
+  const DelimitedScanInfo* info = infoOfSource(locator, source);
   const int32_t w = locator->width;
   if (value.length < 2 * w) return value;
   for (int32_t i = 0; i < info->pairCount; ++i) {
@@ -423,6 +441,7 @@ WideKeyValue wideKeyValue(const DelimitedKeyLocator* locator, const unsigned cha
     value.closing = pair + w;
     value.data += w;
     value.length -= 2 * w;
+    if (pairAt != nullptr) *pairAt = i;
     break;
   }
   return value;
@@ -565,6 +584,17 @@ bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescript
   return true;
 }
 
+// True when a located value of two- or four-byte characters of every input can carry the number
+// of its input and enclosing pair in its length word (locatedWideValue).
+bool widePairsMarked(const RecordProcessingControl* sources) {
+  if (sources->inputCount > kMostWideSources) return false;
+  for (int32_t n = 0; n < sources->inputCount; ++n) {
+    const DelimitedScanInfo* own = vh_input_delimited_info(n);
+    if (own != nullptr && own->pairCount > kWidePairsPerSource) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
@@ -613,13 +643,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       scan->scanner->enclosedScanner() != nullptr)
     return false;
   // Characters of two or four bytes: text without a null test of its own, edited numerics and
-  // dates (compared as the characters they spell, null when blank), the inputs sharing their
-  // delimiters.
+  // dates (compared as the characters they spell, null when blank); of inputs whose delimiters
+  // differ, located as each record is stored with the number of its enclosing pair.
   if (scan->width > 1) {
     const RecordProcessingControl* sources = vhrpini_get_control();
     const bool spelled = info->dataType == kTypeEditedNumeric || date;
     if ((info->dataType != 0 && !spelled) || (!spelled && nulls != nullptr && nulls->kind != 0) ||
-        (sources != nullptr && sources->sourcesDelimitedApart != 0))
+        (sources != nullptr && sources->sourcesDelimitedApart != 0 && !widePairsMarked(sources)))
       return false;
   }
 
@@ -875,12 +905,6 @@ int compareCollatedValues(const DelimitedKeyLocator* locator, const DelimitedKey
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-// A located value's length word: its length in the low 16 bits (a record holds at most 65535
-// bytes) and, for a value read without its enclosing characters, its closing character plus 1
-// above them.
-constexpr int32_t kLocatedLengthBits = 16;
-constexpr int32_t kLocatedLengthMask = (1 << kLocatedLengthBits) - 1;
-
 inline DelimitedKeyValue locatedValue(const unsigned char* value, const int32_t* length) {
   return DelimitedKeyValue{value, *length & kLocatedLengthMask,
                            (*length >> kLocatedLengthBits) - 1};
@@ -905,6 +929,20 @@ int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char
 
 namespace {
 
+// A located value of two- or four-byte characters (kWidePairsPerSource above).
+WideKeyValue locatedWideValue(const DelimitedKeyLocator* locator, const unsigned char* value,
+                              const int32_t* length) {
+  WideKeyValue found{value, *length & kLocatedLengthMask, nullptr};
+  const int32_t mark = *length >> kLocatedLengthBits;
+  if (mark > 0) {
+    const DelimitedScanInfo* info =
+        infoOfSource(locator, static_cast<uint16_t>((mark - 1) / kWidePairsPerSource));
+    const int32_t pair = (mark - 1) % kWidePairsPerSource;
+    found.closing = info->pairs + static_cast<ptrdiff_t>(locator->width * (2 * pair + 1));
+  }
+  return found;
+}
+
 // vh_compare_delimited_keys of two- or four-byte characters, chosen once for the key part.
 int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* record2,
                              const int32_t* length1, const int32_t* length2, void** parameter) {
@@ -913,20 +951,40 @@ int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* 
                                wideKeyValue(locator, record2, *length2));
 }
 
-// The values of two records' key in two- or four-byte characters, each without its enclosing
-// characters and read as the one-byte characters it spells (the locator's foreign form).
+int compareLocatedWideKeys(const unsigned char* value1, const unsigned char* value2,
+                           const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return compareWideTextValues(locator, locatedWideValue(locator, value1, length1),
+                               locatedWideValue(locator, value2, length2));
+}
+
+// Two values of a key in two- or four-byte characters, each without its enclosing characters,
+// read as the one-byte characters it spells (the locator's foreign form).
 struct SpelledPair {
   unsigned char text1[kLongestForeignNumberText];
   unsigned char text2[kLongestForeignNumberText];
   int32_t count1 = 0;
   int32_t count2 = 0;
 
-  void read(const DelimitedKeyLocator* locator, const unsigned char* record1, int32_t length1,
-            const unsigned char* record2, int32_t length2) {
-    const WideKeyValue x = wideKeyValue(locator, record1, length1);
-    const WideKeyValue y = wideKeyValue(locator, record2, length2);
+  SpelledPair(const DelimitedKeyLocator* locator, const WideKeyValue& x, const WideKeyValue& y) {
     count1 = vh_foreign_number_ascii(locator->foreign, x.data, x.length, text1);
     count2 = vh_foreign_number_ascii(locator->foreign, y.data, y.length, text2);
+  }
+
+  // By value, a null when blank first.
+  int numberOrder(const DelimitedKeyLocator* locator) {
+    int order;
+    if (compareNulls(locator, DelimitedKeyValue{text1, count1, -1},
+                     DelimitedKeyValue{text2, count2, -1}, &order))
+      return order;
+    void* numbers = locator->numbers;
+    return vh_compare_edited_numeric(text1, text2, &count1, &count2, &numbers);
+  }
+
+  // By date and time.
+  int dateOrder(const DelimitedKeyLocator* locator) const {
+    return compareDateValues(locator, DelimitedKeyValue{text1, count1, -1},
+                             DelimitedKeyValue{text2, count2, -1});
   }
 };
 
@@ -936,15 +994,17 @@ int compareDelimitedWideNumbers(const unsigned char* record1, const unsigned cha
                                 const int32_t* length1, const int32_t* length2,
                                 void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
-  SpelledPair values;
-  values.read(locator, record1, *length1, record2, *length2);
-  int order;
-  if (compareNulls(locator, DelimitedKeyValue{values.text1, values.count1, -1},
-                   DelimitedKeyValue{values.text2, values.count2, -1}, &order))
-    return order;
-  void* numbers = locator->numbers;
-  return vh_compare_edited_numeric(values.text1, values.text2, &values.count1, &values.count2,
-                                   &numbers);
+  return SpelledPair(locator, wideKeyValue(locator, record1, *length1),
+                     wideKeyValue(locator, record2, *length2))
+      .numberOrder(locator);
+}
+
+int compareLocatedWideNumbers(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return SpelledPair(locator, locatedWideValue(locator, value1, length1),
+                     locatedWideValue(locator, value2, length2))
+      .numberOrder(locator);
 }
 
 // vh_compare_delimited_dates of two- or four-byte characters: each value without its enclosing
@@ -952,10 +1012,17 @@ int compareDelimitedWideNumbers(const unsigned char* record1, const unsigned cha
 int compareDelimitedWideDates(const unsigned char* record1, const unsigned char* record2,
                               const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
-  SpelledPair values;
-  values.read(locator, record1, *length1, record2, *length2);
-  return compareDateValues(locator, DelimitedKeyValue{values.text1, values.count1, -1},
-                           DelimitedKeyValue{values.text2, values.count2, -1});
+  return SpelledPair(locator, wideKeyValue(locator, record1, *length1),
+                     wideKeyValue(locator, record2, *length2))
+      .dateOrder(locator);
+}
+
+int compareLocatedWideDates(const unsigned char* value1, const unsigned char* value2,
+                            const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return SpelledPair(locator, locatedWideValue(locator, value1, length1),
+                     locatedWideValue(locator, value2, length2))
+      .dateOrder(locator);
 }
 
 int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned char* record2,
@@ -1018,10 +1085,15 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
   if (routine == &vh_compare_delimited_dates) located = &vh_compare_located_dates;
   if (routine == &compareDelimitedCollatedKeys) located = &compareLocatedCollatedKeys;
   if (routine == &compareDelimitedWeighedKeys) located = &compareLocatedWeighedKeys;
+  if (routine == &compareDelimitedWideKeys) located = &compareLocatedWideKeys;
+  if (routine == &compareDelimitedWideNumbers) located = &compareLocatedWideNumbers;
+  if (routine == &compareDelimitedWideDates) located = &compareLocatedWideDates;
   // Only these routines' parameter is a locator. A value of two- or four-byte characters is
-  // compared in its record (its closing character has no room in a located length word).
+  // compared in its record unless only a located value knows its input's delimiters.
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
-  if (located == nullptr || locator == nullptr || locator->width > 1) return nullptr;
+  if (located == nullptr || locator == nullptr ||
+      (locator->width > 1 && locator->perSource == nullptr))
+    return nullptr;
   return located;
 }
 
@@ -1113,6 +1185,17 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
                            int32_t* start, int32_t* valueLength, uint16_t source) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  if (locator->width > 1) {
+    // Its enclosing pair marked by its source's number and the pair's (locatedWideValue).
+    int32_t pair = -1;
+    const WideKeyValue value = wideKeyValue(locator, record, length, source, &pair);
+    const int32_t read = source < locator->sourceCount ? source : 0;
+    *start = static_cast<int32_t>(value.data - record);
+    *valueLength = value.length;
+    if (pair >= 0)
+      *valueLength |= (1 + read * kWidePairsPerSource + pair) << kLocatedLengthBits;
+    return;
+  }
   // An enclosed value is kept without its enclosing characters, its closing character marked in
   // the length word (locatedValue).
   const DelimitedKeyValue value = delimitedKeyValue(locator, record, length, source);

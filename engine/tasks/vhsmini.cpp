@@ -30,6 +30,7 @@
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/TableValueField.h"
 #include "engine/records/vhirf.h"
@@ -368,13 +369,31 @@ int compareWideBlankPadded(const void* a, int32_t aLength, const void* b, int32_
   return 0;
 }
 
-// A null value of a character field of two- or four-byte characters is written as blanks of its
-// encoding, not as one-byte blanks (which would read as other characters).
-void wideNullFill(SummaryField* f, const void* formatSettings) {
-  int32_t length = 0;
-  space_in_encoding(kTypeCharacter, static_cast<const FieldEncodingDescriptor*>(formatSettings),
-                    f->nullFill, &length);
-  f->nullFillLength = length > 1 ? length : 0;
+// A null value of a character field in an encoding whose blank is not the one-byte blank (two-
+// or four-byte characters, an EBCDIC code page) is written as blanks of its encoding, not as
+// one-byte blanks (which would read as other characters); such a field null when blank is blank
+// by its encoding's blank and tab (each width bytes).
+void encodedNullFill(SummaryField* f, const uint8_t* blank, const uint8_t* tab, int32_t width) {
+  if (width < 1 || (width == 1 && blank[0] == ' ')) return;
+  std::memcpy(f->nullFill, blank, static_cast<size_t>(width));
+  f->nullFillLength = width;
+  if (f->nullKind != 2) return;
+  auto* list = static_cast<NullBlankValue*>(smZeroed(2 * sizeof(NullBlankValue)));
+  list[0].length = list[1].length = width;
+  std::memcpy(list[0].bytes, blank, static_cast<size_t>(width));
+  std::memcpy(list[1].bytes, tab, static_cast<size_t>(width));
+  list[0].next = &list[1];
+  f->blanks = list;
+}
+
+// The same by the field's own encoding (none: the sources', convertForeignCharacters).
+void fieldNullFill(SummaryField* f, const void* formatSettings) {
+  const auto* format = static_cast<const FieldEncodingDescriptor*>(formatSettings);
+  uint8_t blank[4];
+  uint8_t tab[4];
+  const int32_t width = character_in_encoding(' ', kTypeCharacter, format, blank);
+  if (character_in_encoding('\t', kTypeCharacter, format, tab) == width)
+    encodedNullFill(f, blank, tab, width);
 }
 
 // A text of the offset table of an XML source's records in their varying form: found in each
@@ -636,7 +655,7 @@ bool readsCharacters(const SummaryField* f) {
 // encoding): each is read as its characters in one ASCII byte each and written back as
 // characters of the encoding, its place holding its bytes over the width of them. The width,
 // the byte of an ASCII character's code and, for EBCDIC, the tables between the two go to the
-// control.
+// control. Nullable character fields at a fixed place take the encoding's blank and tab.
 void convertForeignCharacters(const TaskDefinition* task, SummaryControl* control) {
   int32_t width = 0;
   int32_t low = 0;
@@ -657,7 +676,14 @@ void convertForeignCharacters(const TaskDefinition* task, SummaryControl* contro
       fromAscii = ebcdicAsciiTable(static_cast<EncodingEnum>(encoding), false);
       break;
   }
+  uint8_t blank[4] = {};
+  uint8_t tab[4] = {};
+  blank[low] = fromAscii != nullptr ? fromAscii[' '] : ' ';
+  tab[low] = fromAscii != nullptr ? fromAscii['\t'] : '\t';
   for (SummaryField* f = control->fields; f != nullptr; f = f->next) {
+    if (f->dataType == kTypeCharacter && f->nullKind != 0 && f->nullFillLength == 0 &&
+        f->variableField == 0 && f->bitLength == 0)
+      encodedNullFill(f, blank, tab, width);
     if (!readsCharacters(f) || f->length < width) continue;
     if (f->dataType == kTypeEditedNumeric) f->convertsEditedByConverter = 1;
     f->narrowText = static_cast<unsigned char*>(smZeroed(f->length + 1));
@@ -787,7 +813,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
       if (f->nullKind == 8)
         f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);
-      if (f->nullKind != 0 && p.dataType == kTypeCharacter) wideNullFill(f, p.formatSettings);
+      if (f->nullKind != 0 && p.dataType == kTypeCharacter) fieldNullFill(f, p.formatSettings);
       placeByCount(task, &counts, control, f, field);
     }
   }

@@ -29,6 +29,7 @@
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhcvstat.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhkeyrtn.h"
@@ -543,6 +544,7 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
 bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at, int32_t length) {
   switch (f->nullKind) {
     case 2:
+      if (f->blanks != nullptr) return vh_is_blank_value(f->blanks, at, length);
       for (int32_t i = 0; i < length; ++i) {
         if (at[i] != ' ' && at[i] != '\t') return false;
       }

@@ -16,6 +16,7 @@ struct CountedTerm;
 struct ErrorFrame;
 struct RecLevelProcInfo;
 struct EngineFile;
+struct NullBlankValue;
 
 // The layout facts of the stored records a move reads.
 struct RecordMoveLayout {
@@ -198,10 +199,13 @@ struct SummaryField {
   // character of the encoding.
   unsigned char* narrowText;
   uint8_t padCharacter[4];
-  // A character field at a fixed place in an encoding of two- or four-byte characters: the
-  // blank a null value is written with (its bytes, nullFillLength of them); 0 for any other.
+  // A character field at a fixed place in an encoding of two- or four-byte characters or an
+  // EBCDIC code page: the blank a null value is written with (its bytes, nullFillLength of
+  // them), and when it is null when blank, its encoding's blank and tab; 0 and none for any
+  // other (one-byte blanks and tabs).
   uint8_t nullFill[4];
   int32_t nullFillLength;
+  const NullBlankValue* blanks;
   // An edited numeric at a fixed place in records of two- or four-byte characters or of EBCDIC
   // bytes: read as its characters in one byte each (narrowText), summed as any edited numeric,
   // and written back as characters of the encoding (its place holds length /

@@ -940,6 +940,65 @@ def wide_sources_whose_delimiters_differ(work):
                              if g != r)
                 fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
 
+    # Whole delimited keys, some enclosed by their source's pair and holding it doubled or the
+    # other source's enclosing character, over every line: a key is found in each record by its
+    # own source's delimiters as the record is stored, so the sortwork holds the records, not a
+    # copy of each key at the longest a field may be (20,000 records once took 2.5 GB).
+    keyed = ([], [])
+    keyed_totals = {}
+    for i in range(20000):
+        key = "q%02d%s%s" % (rng.randrange(25), odd[rng.randrange(len(odd))],
+                             rng.choice(["", "", '"x', "'y"]))
+        amount = "%d" % rng.randrange(10 ** rng.randrange(1, 6))
+        keyed_totals[key] = keyed_totals.get(key, 0) + int(amount)
+        n = rng.randrange(2)
+        quote, other = ('"', "'") if n == 0 else ("'", '"')
+        if quote in key or rng.randrange(3) == 0:
+            shown = quote + key.replace(quote, quote * 2) + quote
+        else:
+            shown = key
+        keyed[n].append(("%s,%s,t" if n == 0 else "%s;%s;t") % (shown, amount))
+    for codec in ["utf-8"] + [codec for _, codec in WIDE_ENCODINGS]:
+        for n, lines in enumerate(keyed):
+            with open(os.path.join(work, f"{codec}keyed.{n}"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+    sizes = sum(os.path.getsize(os.path.join(work, f"utf-32-lekeyed.{n}")) for n in (0, 1))
+
+    def spelled(field):
+        if field[:1] in "\"'" and len(field) > 1 and field[-1] == field[0]:
+            return field[1:-1].replace(field[0] * 2, field[0])
+        return field
+
+    for memory in ("", spill):
+        label = f"wide sources apart by whole keys {memory!r}"
+        status, err = run(work, task("utf-8keyed", "UTF-8", 1, "k", "TOTAL v", memory))
+        if status != 0:
+            fail(f"{label} over UTF-8", err)
+            continue
+        with open(os.path.join(work, "out.csv"), encoding="utf-8") as f:
+            reference = sorted(f.read().splitlines())
+        got = {}
+        for line in reference:
+            fields = line.rsplit(",", 2) if line.endswith(",t") else line.rsplit(";", 2)
+            got[spelled(fields[0])] = int(fields[1])
+        if len(got) != len(reference) or got != keyed_totals:
+            fail(f"{label} over UTF-8", "differs from python3's sums")
+        for encoding, codec in WIDE_ENCODINGS:
+            status, err = run(work, task(codec + "keyed", encoding, 2 if "16" in codec else 4,
+                                         "k", "TOTAL v", memory))
+            if status != 0:
+                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
+                continue
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = sorted(f.read().decode(codec).splitlines())
+            if got != reference:
+                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference)
+                             if g != r)
+                fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
+            used = [line for line in err.splitlines() if line.startswith("Workspace used")]
+            if used and int(used[0].split()[-1].replace(",", "")) > 8 * sizes:
+                fail(f"{label} {encoding}", f"sortwork of {used[0]} for {sizes} bytes of input")
+
 
 def ebcdic_delimited_fields(work):
     """Delimited fields of EBCDIC records (code page 37) summarised by every function that reads
@@ -1157,6 +1216,64 @@ def foreign_fixed_numbers_and_dates(work):
                 wrong = next((g, r) for g, r in zip(got + [""] * len(reference), sorted(reference))
                              if g != r)
                 fail(f"{label} {encoding}", f"differs from the one-byte run: {wrong}")
+
+
+def foreign_null_character_fields(work):
+    """A character field at a fixed place, null when blank (NULLIFEMPTY), in EBCDIC (code pages
+    37 and 500), UTF-16 and UTF-32 records: blanks and tabs of the records' encoding make a value
+    null (left out of MINIMUM and MAXIMUM), and a group without a value is written with the
+    encoding's blanks. Decoded by python3's codecs, the output equals the same task over ASCII,
+    whose values are python3's. Read as one-byte blanks, the encoded blanks were values (the
+    MINIMUM of "pear" and blanks was blanks)."""
+    rng = random.Random(5353)
+    words = ["pear", "fig ", "kiwi", "  ab", "plum"]
+    rows, values = [], {}
+    for i in range(3000):
+        key = "k%02d" % rng.randrange(30)
+        value = rng.choice(words) if key >= "k05" and rng.randrange(3) else \
+            rng.choice(["    ", "\t   ", " \t  "])
+        rows.append(key + value)
+        if value.strip(" \t"):
+            values.setdefault(key, []).append(value)
+    encodings = [("CP37USA", "cp037"), ("CP500", "cp500"), ("UTF-16BE", "utf-16-be"),
+                 ("UTF-16LE", "utf-16-le"), ("UTF-32LE", "utf-32-le")]
+    for _, codec in [("ASCII", "ascii")] + encodings:
+        with open(os.path.join(work, codec + ".bin"), "wb") as f:
+            f.write("".join(rows).encode(codec))
+
+    def task(codec, encoding, function, memory):
+        w = len("a".encode(codec))
+        return (f"{memory}/INFILE {codec}.bin {7 * w} FIXED ENCODING {encoding}\n"
+                f"/RECORDLAYOUT r {{ k CHARACTER {3 * w}, v CHARACTER {4 * w} NULLIFEMPTY }}\n"
+                f"/KEYS k\n/STABLE\n/SUMMARIZE {function} v\n"
+                f"/OUTFILE out.bin OVERWRITE {7 * w} FIXED ENCODING {encoding}\n")
+
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for function, memory in (("MINIMUM", ""), ("MAXIMUM", spill)):
+        label = f"null character fields {function} {memory!r}"
+        status, err = run(work, task("ascii", "ASCII", function, memory))
+        if status != 0:
+            fail(f"{label} ASCII", err)
+            continue
+        with open(os.path.join(work, "out.bin"), "rb") as f:
+            reference = f.read().decode("ascii")
+        got = {reference[i:i + 3]: reference[i + 3:i + 7] for i in range(0, len(reference), 7)}
+        pick = min if function == "MINIMUM" else max
+        want = {key: pick(v) for key, v in values.items()}
+        if {k: v for k, v in got.items() if v.strip(" \t")} != want:
+            fail(f"{label} ASCII", "differs from python3's values")
+        for encoding, codec in encodings:
+            status, err = run(work, task(codec, encoding, function, memory))
+            if status != 0:
+                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
+                continue
+            with open(os.path.join(work, "out.bin"), "rb") as f:
+                text = f.read().decode(codec)
+            if text != reference:
+                wrong = next((text[i:i + 7], reference[i:i + 7])
+                             for i in range(0, len(reference), 7)
+                             if text[i:i + 7] != reference[i:i + 7])
+                fail(f"{label} {encoding}", f"differs from the ASCII run: {wrong}")
 
 
 def fields_nullable_by_the_task(work):
@@ -1870,7 +1987,7 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
              wide_sources_whose_delimiters_differ, wide_fixed_edited_numerics,
              foreign_fixed_numbers_and_dates, ebcdic_delimited_fields,
-             fields_nullable_by_the_task,
+             foreign_null_character_fields, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
