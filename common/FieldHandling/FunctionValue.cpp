@@ -634,10 +634,10 @@ int ReduceValueFunction::finishLent(int answer, ValueSlice argument,
   return kFound;
 }
 
-int ReduceValueFunction::extractContent(const unsigned char* record, uint32_t recordLength,
-                                        const ProcessedRecordInformation* information,
-                                        ValueSlice& work, ValueSlice& value,
-                                        ValueExtractionInformation& extraction) const {
+[[gnu::noinline]] int ReduceValueFunction::extractContent(
+    const unsigned char* record, uint32_t recordLength,
+    const ProcessedRecordInformation* information, ValueSlice& work, ValueSlice& value,
+    ValueExtractionInformation& extraction) const {
   // The enclosed value would read its content into the first third of the argument's share,
   // enclose it again when the field was enclosed, and this value would take that text apart:
   // the content is the result. The shares are the ones the enclosed value is given, so that a
@@ -653,7 +653,10 @@ int ReduceValueFunction::extractContent(const unsigned char* record, uint32_t re
   if (answer == kFound) {
     // Enclosing characters of several bytes are enclosed again and taken apart as the general
     // way does it, whose doubling and undoubling count whole characters.
-    if (analysis.enclosed != 0 && analysis.width > 1) return -1;
+    if (analysis.enclosed != 0 && analysis.width > 1) {
+      return extractThroughOutOfLine<ReduceValueFunction>(record, recordLength, information, work,
+                                                          value, extraction, 2, true);
+    }
     markNotEnclosed(extraction);
     return kFound;
   }
@@ -668,12 +671,10 @@ int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t reco
                                       const ProcessedRecordInformation* information,
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction) const {
-  if (content_ != nullptr && !perElement()) {
-    const int answer =
-        extractContent(record, recordLength, information, work, value, extraction);
-    if (answer != -1) return answer;
-  }
-  if (perElement() || extraction.enclosureAnalysis == nullptr) {
+  if (content_ != nullptr || perElement() || extraction.enclosureAnalysis == nullptr) {
+    if (content_ != nullptr && !perElement()) {
+      return extractContent(record, recordLength, information, work, value, extraction);
+    }
     return extractThroughOutOfLine<ReduceValueFunction>(record, recordLength, information, work,
                                                         value, extraction, 2, true);
   }

@@ -213,8 +213,9 @@ class ReduceValueFunction final : public FunctionValue {
                                           ValueSlice& value,
                                           ValueExtractionInformation& extraction);
   // The extraction of an argument that is an enclosed delimited value within one field: its
-  // content read through content_, without enclosing it again to undo that here; -1 (nothing
-  // kept) for a content with enclosing characters wider than a byte, which takes the general way.
+  // content read through content_, without enclosing it again to undo that here (a content with
+  // enclosing characters wider than a byte takes the general way). Out of line, so that the
+  // usual road's frame stays its own.
   int extractContent(const unsigned char* record, uint32_t recordLength,
                      const ProcessedRecordInformation* information, ValueSlice& work,
                      ValueSlice& value, ValueExtractionInformation& extraction) const;
