@@ -2,10 +2,10 @@
 // memcpy of the same bytes in the same run: set-of-values records of 3 fixed and 3 variable
 // values built and read back (all values at once through the descriptor's read plan, and value
 // by value), paired join records, mixed records of two types, and 20-byte values enclosed and
-// reduced (each against a copy of what it writes: the enclosed texts, the plain values). Every
-// benchmark counts the allocations made while it runs (a global operator new that counts):
-// "allocs/record" must stay 0. The ratio to the matching memcpy benchmark ("copy ...") is the
-// figure to watch.
+// reduced (each against a copy of what it writes: the enclosed texts, the plain values; reduced
+// also as the enclosed field of a delimited record). Every benchmark counts the allocations made
+// while it runs (a global operator new that counts): "allocs/record" must stay 0. The ratio to
+// the matching memcpy benchmark ("copy ...") is the figure to watch.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -405,6 +405,19 @@ void BM_Reduce20(benchmark::State& state) {
   extractAll(state, *reduce, enclosedValues(), nullptr);
 }
 
+// The same texts reduced as the enclosed field of comma-separated records they are, through the
+// value the record descriptor hands out for it (what the engine hands a reduce of such a field).
+void BM_ReduceEnclosedFields20(benchmark::State& state) {
+  const auto format = charFormat(100, false);
+  UserRecordDescriptorImp d;
+  d.createSeparatorScanner(",", 1, kEncodingAscii, " \t");
+  d.addEnclosingCharacters("\"", "\"");
+  d.addEnclosedDelimitedField(CustomValueId(1), 1, 0, false, 1, 0, false, format.get());
+  std::unique_ptr<FunctionValue> reduce(
+      newReduceValueFunction(*d.getFieldValue(CustomValueId(1)), 0, nullptr));
+  extractAll(state, *reduce, enclosedValues(), &d);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CopySetOfValuesRecords)->Unit(benchmark::kMillisecond);
@@ -420,5 +433,6 @@ BENCHMARK(BM_CopyEnclosedValues20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Enclose20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyValues20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reduce20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceEnclosedFields20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -204,6 +204,19 @@ void DelimitedFieldValue::locateRange(const unsigned char* record, uint32_t reco
   }
 }
 
+const EnclosureAnalysis* DelimitedFieldValue::scannedEnclosure(
+    const ProcessedRecordInformation* information) const {
+  const DelimitedFieldScanner& scan = tableOf(information).scanner();
+  // With blank runs as separators a field begins after its run, not where the scan went on.
+  if (scan.enclosedScanner() == nullptr || scan.searchMethod() != 3 ||
+      scan.separatorKind() != 1) {
+    return nullptr;
+  }
+  const uint32_t field = start_.getFieldIndex();
+  if (field >= static_cast<uint32_t>(scan.locatedFields())) return nullptr;
+  return scan.enclosureAnalyses() + field;
+}
+
 void DelimitedFieldValue::describeSeparators(ValueExtractionInformation& extraction) const {
   SeparatorDescription* d = extraction.separatorDescription;
   if (d == nullptr) return;

@@ -132,6 +132,11 @@ class DelimitedFieldValue : public FieldValue {
                    uint32_t* missingAtEnd) const;
   // Fills the separator description for a value over several fields, clears it otherwise.
   void describeSeparators(ValueExtractionInformation& extraction) const;
+  // The enclosure analysis the scan of the record gave the value's start field, when the scan
+  // analysed it (enclosing characters, fields separated by a string, a field it reached); null
+  // otherwise. Only for a value whose range takes the separator table (a start or end field
+  // other than the first).
+  const EnclosureAnalysis* scannedEnclosure(const ProcessedRecordInformation* information) const;
   void computeSpan();
 
   const DelimitedFieldScanner* scanner_;

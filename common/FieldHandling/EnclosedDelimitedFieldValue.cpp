@@ -51,8 +51,14 @@ int ReducedDelimitedFieldValue::extractReduced(const unsigned char* record, uint
   const bool single = isSingleField();
   if (answer == kFound && single && scanner_ != nullptr) {
     if (const EnclosedFieldScanner* enclosed = scanner_->enclosedScanner()) {
-      const auto* from = reinterpret_cast<const char*>(outer.data);
-      enclosed->analyseField(from, from + outer.length, &analysis);
+      // The scan of the record analysed the field already, as it is analysed here: over the
+      // field's bytes, which end where its enclosure lets the next separator be.
+      if (const EnclosureAnalysis* scanned = scannedEnclosure(information)) {
+        analysis = *scanned;
+      } else {
+        const auto* from = reinterpret_cast<const char*>(outer.data);
+        enclosed->analyseField(from, from + outer.length, &analysis);
+      }
     }
   }
   extraction.rawStart = local.rawStart;

@@ -50,6 +50,11 @@ class EnclosedDelimitedFieldValue : public DelimitedFieldValue {
   Value* createRangeValue(const DelimitedFieldValue& other,
                           uint32_t maximumLength) const override;
   void setScanner(const DelimitedFieldScanner* scanner) override;
+  // The reduced value through which a value within one field reads its content; null for a
+  // value over several fields.
+  const ReducedDelimitedFieldValue* singleFieldContent() const {
+    return isSingleField() ? reduced_ : nullptr;
+  }
 
  private:
   ReducedDelimitedFieldValue* reduced_;  // owned

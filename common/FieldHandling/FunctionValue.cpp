@@ -7,6 +7,7 @@
 #include "common/FieldHandling/DelimitedFieldIterator.h"
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/FieldHandling/DelimitedFieldValue.h"
+#include "common/FieldHandling/EnclosedDelimitedFieldValue.h"
 #include "common/FieldHandling/EnclosedFieldScanner.h"
 #include "common/FieldHandling/FieldValuePlaces.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -71,6 +72,13 @@ FunctionValue::ArgumentPlace placeOf(const ValueDescriptor& argument) {
   const auto& positional = static_cast<const PositionalFieldValue&>(argument);
   return FunctionValue::ArgumentPlace{true, positional.hasEnd(), positional.getStartOffset(),
                                       positional.getEndOffset()};
+}
+
+// The reduced value of an enclosed delimited value within one field (of that class itself):
+// reduce reads its content through it.
+const ReducedDelimitedFieldValue* contentOf(const ValueDescriptor& argument) {
+  if (typeid(argument) != typeid(EnclosedDelimitedFieldValue)) return nullptr;
+  return static_cast<const EnclosedDelimitedFieldValue&>(argument).singleFieldContent();
 }
 
 }  // namespace
@@ -522,6 +530,12 @@ int EncloseValueFunction::extractValue(const unsigned char* record, uint32_t rec
                                                        value, extraction, 4, false);
 }
 
+ReduceValueFunction::ReduceValueFunction(const ValueDescriptor& argument)
+    : FunctionValue(argument), content_(contentOf(*getArgument())) {}
+
+ReduceValueFunction::ReduceValueFunction(const ReduceValueFunction& other)
+    : Cloneable(other), FunctionValue(other), content_(contentOf(*getArgument())) {}
+
 int ReduceValueFunction::reduce(const ValueSlice& argument,
                                 const ValueExtractionInformation& argumentInformation,
                                 ValueSlice& work, ValueSlice& value,
@@ -620,11 +634,47 @@ int ReduceValueFunction::finishLent(int answer, ValueSlice argument,
   return kFound;
 }
 
+[[gnu::noinline]] int ReduceValueFunction::extractContent(
+    const unsigned char* record, uint32_t recordLength,
+    const ProcessedRecordInformation* information, ValueSlice& work, ValueSlice& value,
+    ValueExtractionInformation& extraction) const {
+  // The enclosed value would read its content into the first third of the argument's share,
+  // enclose it again when the field was enclosed, and this value would take that text apart:
+  // the content is the result. The shares are the ones the enclosed value is given, so that a
+  // share too small asks for what it would ask for. The caller's information is lent to the
+  // content as to any argument; the content writes the missing fields, the raw bytes and the
+  // separators, nothing else.
+  const uint32_t argumentLength = work.length / 2;
+  ValueSlice contentWork{work.data, argumentLength / 3};
+  EnclosureAnalysis analysis;
+  extraction.bitPosition = 0;
+  const int answer = content_->extractReduced(record, recordLength, information, contentWork,
+                                              value, extraction, analysis);
+  if (answer == kFound) {
+    // Enclosing characters of several bytes are enclosed again and taken apart as the general
+    // way does it, whose doubling and undoubling count whole characters.
+    if (analysis.enclosed != 0 && analysis.width > 1) {
+      return extractThroughOutOfLine<ReduceValueFunction>(record, recordLength, information, work,
+                                                          value, extraction, 2, true);
+    }
+    markNotEnclosed(extraction);
+    return kFound;
+  }
+  // The enclosed value grows by three times its content's new share.
+  const uint64_t asked = static_cast<uint64_t>(argumentLength) + 3ULL * contentWork.length;
+  return finishLent(answer, value,
+                    asked > 0xFFFFFFFFULL ? 0xFFFFFFFFu : static_cast<uint32_t>(asked), work,
+                    value, extraction);
+}
+
 int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t recordLength,
                                       const ProcessedRecordInformation* information,
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction) const {
-  if (perElement() || extraction.enclosureAnalysis == nullptr) {
+  if (content_ != nullptr || perElement() || extraction.enclosureAnalysis == nullptr) {
+    if (content_ != nullptr && !perElement()) {
+      return extractContent(record, recordLength, information, work, value, extraction);
+    }
     return extractThroughOutOfLine<ReduceValueFunction>(record, recordLength, information, work,
                                                         value, extraction, 2, true);
   }

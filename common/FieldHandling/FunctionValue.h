@@ -25,6 +25,7 @@
 
 struct EnclosureAnalysis;
 struct SeparatorDescription;
+class ReducedDelimitedFieldValue;
 
 class FunctionValue : public Value {
  public:
@@ -177,7 +178,8 @@ class EncloseValueFunction final : public FunctionValue {
 
 class ReduceValueFunction final : public FunctionValue {
  public:
-  explicit ReduceValueFunction(const ValueDescriptor& argument) : FunctionValue(argument) {}
+  explicit ReduceValueFunction(const ValueDescriptor& argument);
+  ReduceValueFunction(const ReduceValueFunction& other);
 
   Cloneable* clone() const override { return new ReduceValueFunction(*this); }
   int extractValue(const unsigned char* record, uint32_t recordLength,
@@ -210,4 +212,16 @@ class ReduceValueFunction final : public FunctionValue {
                                           uint32_t argumentWorkLength, ValueSlice& work,
                                           ValueSlice& value,
                                           ValueExtractionInformation& extraction);
+  // The extraction of an argument that is an enclosed delimited value within one field: its
+  // content read through content_, without enclosing it again to undo that here (a content with
+  // enclosing characters wider than a byte takes the general way). Out of line, so that the
+  // usual road's frame stays its own.
+  int extractContent(const unsigned char* record, uint32_t recordLength,
+                     const ProcessedRecordInformation* information, ValueSlice& work,
+                     ValueSlice& value, ValueExtractionInformation& extraction) const;
+
+  // Found once, when the value is made: the argument's reduced value when the argument is an
+  // enclosed delimited value within one field (its content is what this value makes of it),
+  // else null. Part of the argument, which this value owns.
+  const ReducedDelimitedFieldValue* content_;
 };

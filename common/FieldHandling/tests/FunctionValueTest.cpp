@@ -359,6 +359,122 @@ TEST(FunctionValues, ASmallWorkAreaAsksForMoreAndTheRetrySucceeds) {
   }
 }
 
+// Reduce reads the content of an enclosed delimited field within one field straight from the
+// field's reduced value instead of taking apart the text the enclosed value encloses again. What
+// it gives, tells and asks for must be what the general way over the same value gives: a value
+// of another class that hands the extraction on is the general way.
+TEST(FunctionValues, ReduceOfAnEnclosedFieldIsWhatItMakesOfTheEnclosedText) {
+  class HandedOn : public FieldValue {
+   public:
+    explicit HandedOn(const ValueDescriptor& value)
+        : FieldValue(textFormat().get()), value_(value) {}
+    Cloneable* clone() const override { return new HandedOn(*this); }
+    int extractValue(const unsigned char* record, uint32_t length,
+                     const ProcessedRecordInformation* information, ValueSlice& work,
+                     ValueSlice& value, ValueExtractionInformation& extraction) const override {
+      return value_.extractValue(record, length, information, work, value, extraction);
+    }
+
+   private:
+    const ValueDescriptor& value_;
+  };
+  struct Case {
+    const char* name;
+    bool wide;  // UTF-16LE records with two-byte separator and enclosing characters
+    uint32_t field;
+    uint32_t start;  // the value's first character within the field's content
+    uint32_t end;
+    std::string record;
+  };
+  static const unsigned char kStale[] = "stale";
+  const std::string q("'\0", 2);
+  const std::string c(",\0", 2);
+  const std::vector<Case> cases = {
+      {"a doubled quote", false, 2, 0, 0, "z,'a''b',y"},
+      {"no doubled quote", false, 1, 0, 0, "'abc',y"},
+      {"the empty enclosed field", false, 1, 0, 0, "'',y"},
+      {"an enclosure left open", false, 1, 0, 0, "'ab''c"},
+      {"a quote last", false, 1, 0, 0, "'ab''',y"},
+      {"a field not enclosed", false, 2, 0, 0, "a,b'c,d"},
+      {"positions within the content", false, 1, 2, 3, "'a''bc',z"},
+      {"a missing field", false, 3, 0, 0, "a,b"},
+      {"two-byte characters", true, 1, 0, 0, q + std::string("a\0", 2) + q + q + q + c},
+      {"two-byte characters not enclosed", true, 2, 0, 0, c + std::string("a\0b\0", 4)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    UserRecordDescriptorImp d;
+    if (k.wide) {
+      d.createSeparatorScanner(c.data(), 2, kEncodingUtf16LE, nullptr);
+      d.addEnclosingCharacters(q.data(), q.data());
+    } else {
+      d.createSeparatorScanner(",", 1, kEncodingAscii, " \t");
+      d.addEnclosingCharacters(kQuote, kQuote);
+    }
+    d.addEnclosedDelimitedField(CustomValueId(1), k.field, k.start, false, k.field, k.end, false,
+                                textFormat().get());
+    const ValueDescriptor& field = *d.getFieldValue(CustomValueId(1));
+    ASSERT_NE(dynamic_cast<const EnclosedDelimitedFieldValue*>(&field), nullptr);
+    const HandedOn handedOn(field);
+    std::unique_ptr<FunctionValue> direct(newReduceValueFunction(field, 0, nullptr));
+    std::unique_ptr<FunctionValue> general(newReduceValueFunction(handedOn, 0, nullptr));
+    const auto info = process(d, k.record);
+    const auto length = static_cast<uint32_t>(k.record.size());
+    // Every work area from none upwards, grown as asked until the value is found.
+    for (uint32_t size = 0; size <= 64; ++size) {
+      SCOPED_TRACE(size);
+      std::vector<unsigned char> area(size + 1);
+      std::vector<unsigned char> other(size + 1);
+      ValueSlice work{area.data(), size};
+      ValueSlice generalWork{other.data(), size};
+      int answer = 1;
+      int generalAnswer = 1;
+      for (int tries = 0; tries < 10 && answer == 1; ++tries) {
+        ValueSlice out{};
+        ValueSlice generalOut{};
+        SeparatorDescription separators{};
+        SeparatorDescription generalSeparators{};
+        EnclosureAnalysis analysis{1, "'", 0, "'", 0, 7, 1, 2};
+        EnclosureAnalysis generalAnalysis{};
+        ValueExtractionInformation extraction{9, 3, &analysis, &separators, kStale, 5, nullptr};
+        ValueExtractionInformation generalExtraction{};
+        generalExtraction.enclosureAnalysis = &generalAnalysis;
+        generalExtraction.separatorDescription = &generalSeparators;
+        answer = direct->extractValue(bytesOf(k.record), length, info.get(), work, out,
+                                      extraction);
+        // The general way may want more room (for the text enclosed again) where this way has
+        // enough; never the reverse, and never a different length for the content.
+        while ((generalAnswer = general->extractValue(bytesOf(k.record), length, info.get(),
+                                                      generalWork, generalOut,
+                                                      generalExtraction)) == 1 &&
+               answer != 1) {
+          other.assign(generalWork.length + 1, 0);
+          generalWork = ValueSlice{other.data(), generalWork.length};
+        }
+        ASSERT_EQ(answer, generalAnswer);
+        if (answer == 1) {
+          ASSERT_EQ(work.length, generalWork.length);
+          area.assign(work.length + 1, 0);
+          work = ValueSlice{area.data(), work.length};
+          other.assign(generalWork.length + 1, 0);
+          generalWork = ValueSlice{other.data(), generalWork.length};
+          continue;
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data), out.length),
+                  std::string(reinterpret_cast<const char*>(generalOut.data), generalOut.length));
+        EXPECT_EQ(analysis.enclosed, 0);
+        EXPECT_EQ(generalAnalysis.enclosed, 0);
+        EXPECT_EQ(extraction.bitPosition, 0);
+        EXPECT_EQ(extraction.missingFieldCount, generalExtraction.missingFieldCount);
+        EXPECT_EQ(extraction.rawStart, generalExtraction.rawStart);
+        EXPECT_EQ(extraction.rawLength, generalExtraction.rawLength);
+        EXPECT_EQ(separators.configured, generalSeparators.configured);
+      }
+      EXPECT_NE(answer, 1);
+    }
+  }
+}
+
 TEST(FunctionValues, CopiesAreWhole) {
   const auto argument = wholeRecord();
   std::unique_ptr<FunctionValue> f(newCompressCharacterValueFunction(*argument, "xy", 2, 1, 0));
