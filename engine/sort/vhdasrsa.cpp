@@ -552,8 +552,8 @@ void vh_dsort_distribute_fixed_translated(int32_t pos, KeyAddress* entries, int3
   const unsigned char* table = firstTable(context);
   distribute(
       pos, entries, count, context, true,
-      [pos, table](KeyAddress key) { return twoBytes(key + pos, table); }, Comparison<vh_cmp_translated>{},
-      vh_qsort_translated);
+      [pos, table](KeyAddress key) { return twoBytes(key + pos, table); },
+      Comparison<vh_cmp_translated>{}, vh_qsort_translated);
 }
 
 void vh_dsort_distribute_general(int32_t pos, KeyAddress* entries, int32_t count, int,
@@ -570,8 +570,8 @@ void vh_dsort_distribute_fixed_routine(int32_t pos, KeyAddress* entries, int32_t
   const unsigned char* table = firstTable(context);
   distribute(
       pos, entries, count, context, true,
-      [pos, table](KeyAddress key) { return twoBytes(key + pos, table); }, Comparison<vh_cmp_general>{},
-      vh_qsort_general);
+      [pos, table](KeyAddress key) { return twoBytes(key + pos, table); },
+      Comparison<vh_cmp_general>{}, vh_qsort_general);
 }
 
 namespace {
@@ -609,7 +609,8 @@ void distribute16(int32_t pos, KeyAddress* entries, int32_t count, KeyCompareCon
 
 void vh_dsort_distribute_var16_bytes(int32_t pos, KeyAddress* entries, int32_t count, int,
                                      KeyCompareContext* context) {
-  distribute16(pos, entries, count, context, nullptr, Comparison<vh_cmp_var_bytes>{}, vh_qsort_var_bytes);
+  distribute16(pos, entries, count, context, nullptr, Comparison<vh_cmp_var_bytes>{},
+               vh_qsort_var_bytes);
 }
 
 void vh_dsort_distribute_var16_translated(int32_t pos, KeyAddress* entries, int32_t count, int,
@@ -628,7 +629,8 @@ void vh_dsort_distribute_var16(int32_t pos, KeyAddress* entries, int32_t count, 
 void vh_dsort_distribute_routine16(int32_t pos, KeyAddress* entries, int32_t count, int,
                                    KeyCompareContext* context) {
   if (context->keys->parts[0].kind != kKeyRoutine16) reportInternalError("vhdasrsa", __LINE__);
-  distribute16(pos, entries, count, context, firstTable(context), Comparison<vh_cmp_general>{}, vh_qsort_general);
+  distribute16(pos, entries, count, context, firstTable(context), Comparison<vh_cmp_general>{},
+               vh_qsort_general);
 }
 
 void vh_dsort_distribute_var32(int32_t pos, KeyAddress* entries, int32_t count, int,

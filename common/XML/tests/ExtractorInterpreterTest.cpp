@@ -317,9 +317,9 @@ TEST(Extractor, ASmallBufferTakesTheRecordsOverSeveralCalls) {
 // program meets names equal and unequal to its own, in every order, record after record.
 TEST(Extractor, OptionalElementsWhoseNamesShareTheirHeadsTakeTheirOwnValues) {
   if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
-  ElementChildren* tail = new ElementChildren(ElementChildren::makeOptional(one(textElement("ab"))),
-                                              ElementChildren::makeOptional(one(textElement("abc"))),
-                                              kGroupSequence);
+  ElementChildren* tail =
+      new ElementChildren(ElementChildren::makeOptional(one(textElement("ab"))),
+                          ElementChildren::makeOptional(one(textElement("abc"))), kGroupSequence);
   Element* e = parent("e", new ElementChildren(ElementChildren::makeOptional(one(textElement("a"))),
                                                tail, kGroupSequence));
   Extraction run(parent("r", ElementChildren::makeZeroOrMore(one(e))),
