@@ -10,6 +10,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/conversions/vhgettbl.h"
+#include "engine/fields/FieldEncodingText.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 
 namespace {
@@ -19,18 +20,9 @@ constexpr int kMsgNotUnicode = 2425;  // INUNIVAL: a text that is not of its enc
 // Bytes a character of an encoding that writes ASCII otherwise: 2 or 4 for UTF-16 and UTF-32;
 // 1 for an EBCDIC code page; 0 for one that writes ASCII as it stands.
 int32_t foreignWidth(int32_t encoding) {
-  switch (encoding) {
-    case kEncodingUtf16:
-    case kEncodingUtf16BE:
-    case kEncodingUtf16LE:
-      return 2;
-    case kEncodingUtf32:
-    case kEncodingUtf32BE:
-    case kEncodingUtf32LE:
-      return 4;
-    default:
-      return encoding >= kEncodingEbcdic && encoding < kEncodingCount ? 1 : 0;
-  }
+  const int32_t width = fieldencodingtext_width(encoding);
+  if (width > 1) return width;
+  return encoding >= kEncodingEbcdic && encoding < kEncodingCount ? 1 : 0;
 }
 
 // The code of the character at byte offset i: a byte, or a code unit of two or four bytes in

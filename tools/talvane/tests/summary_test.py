@@ -909,6 +909,23 @@ def wide_sources_whose_delimiters_differ(work):
                 f"/KEYS {keys}\n/STABLE\n/SUMMARIZE {function}\n"
                 f"/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {encoding}\n")
 
+    def wide_runs(label, name, keys, function, memory, reference):
+        # The task over each wide encoding of the named sources, its sorted output checked
+        # against the UTF-8 run's; gives each run that ended well with its messages.
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            status, err = run(work, task(codec + name, encoding, width, keys, function, memory))
+            if status != 0:
+                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
+                continue
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = sorted(f.read().decode(codec).splitlines())
+            if got != reference:
+                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference)
+                             if g != r)
+                fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
+            yield encoding, err
+
     spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
     for keys, function, memory, name in (("f", "TOTAL v", "", ""), ("f", "TOTAL v", spill, ""),
                                          ("f", "AVERAGE v, LAST t", spill, ""),
@@ -927,18 +944,8 @@ def wide_sources_whose_delimiters_differ(work):
                 got[fields[0][:3]] = Decimal(fields[1].strip("\"'"))
             if len(got) != len(reference) or got != totals:
                 fail(f"{label} over UTF-8", "differs from python3's Decimal sums")
-        for encoding, codec in WIDE_ENCODINGS:
-            width = 2 if "16" in codec else 4
-            status, err = run(work, task(codec + name, encoding, width, keys, function, memory))
-            if status != 0:
-                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
-                continue
-            with open(os.path.join(work, "out.csv"), "rb") as f:
-                got = sorted(f.read().decode(codec).splitlines())
-            if got != reference:
-                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference)
-                             if g != r)
-                fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
+        for _ in wide_runs(label, name, keys, function, memory, reference):
+            pass
 
     # Whole delimited keys, some enclosed by their source's pair and holding it doubled or the
     # other source's enclosing character, over every line: a key is found in each record by its
@@ -983,18 +990,7 @@ def wide_sources_whose_delimiters_differ(work):
             got[spelled(fields[0])] = int(fields[1])
         if len(got) != len(reference) or got != keyed_totals:
             fail(f"{label} over UTF-8", "differs from python3's sums")
-        for encoding, codec in WIDE_ENCODINGS:
-            status, err = run(work, task(codec + "keyed", encoding, 2 if "16" in codec else 4,
-                                         "k", "TOTAL v", memory))
-            if status != 0:
-                fail(f"{label} {encoding}", f"status {status}: {err[-300:]}")
-                continue
-            with open(os.path.join(work, "out.csv"), "rb") as f:
-                got = sorted(f.read().decode(codec).splitlines())
-            if got != reference:
-                wrong = next((g, r) for g, r in zip(got + [""] * len(reference), reference)
-                             if g != r)
-                fail(f"{label} {encoding}", f"differs from the UTF-8 run: {wrong}")
+        for encoding, err in wide_runs(label, "keyed", "k", "TOTAL v", memory, reference):
             used = [line for line in err.splitlines() if line.startswith("Workspace used")]
             if used and int(used[0].split()[-1].replace(",", "")) > 8 * sizes:
                 fail(f"{label} {encoding}", f"sortwork of {used[0]} for {sizes} bytes of input")
