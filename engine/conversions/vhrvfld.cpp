@@ -287,14 +287,13 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     if (BitConversionRoutine bits = vh_bit_conversion_routine(routine)) {
       code = bits(source, 1, sourceLength, target, 1, node->length);
     } else {
-      // A value with a report routine of its own is reported by that routine; any other value
-      // is reported as the value under evaluation: with its bytes and place when they lie in the
-      // record (a field of it), else by its name (a value the record does not hold as it is).
-      if (reportsOwnFailures(child)) {
-        ownReport = true;
-        status.raise = 0;
-      } else if (status.raise != 0) {
+      // A field of the record is reported with its place, a value with a report routine of its
+      // own by that routine; other values raise as they stand.
+      if (isRecordField(child) && status.raise != 0) {
         raiseHere = true;
+        status.raise = 0;
+      } else if (reportsOwnFailures(child)) {
+        ownReport = true;
         status.raise = 0;
       }
       code = routine(source, sourceLength, target, node->length, &status);
@@ -468,19 +467,13 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
   int32_t textLength = 0;
   // A value that reports its own failures (a record number) raises nothing here: its report
   // routine is given the record being evaluated, which need not be the thread's current one.
-  // Any other value's failure is raised here as the value under evaluation: a field of the
-  // record with its bytes and place, a value the record does not hold (an expression's result)
-  // by this value's name.
   const ProcessingDescriptor* child = node->slot[kTextSlotChild].descriptor;
   const bool ownReport = reportsOwnFailures(child);
-  const bool raise = !ownReport && state->conversionFlag != 0;
-  const ProcessingDescriptor* named = isRecordField(child) ? child : node;
-  ConversionStatus status{0, -1, -1};
+  ConversionStatus status{ownReport ? 0 : state->conversionFlag, -1, -1};
   const int code = routine(source, sourceLength, reinterpret_cast<char*>(buffer(node, kTextSlotWork)),
                            &scale, &text, &textLength, &status);
   if (code != kConversionSuccess) {
     if (ownReport) vherrreport_own_failure(code, record, child);
-    if (raise) raiseWithPlace(code, record, named, in);
     out->state = kValueConversionFailed;
     out->data = reinterpret_cast<const unsigned char*>(text);
     out->length = text != nullptr ? textLength : 0;
@@ -507,13 +500,12 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
       formattedScale = nodeScale;
     }
   }
-  ConversionStatus formatting{0, -1, -1};
+  ConversionStatus formatting{ownReport ? 0 : state->conversionFlag, -1, -1};
   const int formattedCode =
       vh_format_scaled_text(formatted, formattedLength, formattedScale,
                             reinterpret_cast<char*>(target), resultLength, &formatting);
   if (formattedCode != kConversionSuccess) {
     if (ownReport) vherrreport_own_failure(formattedCode, record, child);
-    if (raise) raiseWithPlace(formattedCode, record, named, in);
     out->state = kValueConversionFailed;
   }
   out->data = target;

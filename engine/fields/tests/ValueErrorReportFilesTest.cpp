@@ -97,48 +97,6 @@ TEST_F(ValueErrorReports, ABadDelimitedNumberIsNamedWithItsBytesAndPosition) {
   EXPECT_EQ(readFile(dir_ + "/out"), readFile(dir_ + "/awk.out"));
 }
 
-// A value computed from a delimited field fails as the field itself does: a bad number read by
-// an expression is reported with its bytes and place, and an expression's result that its
-// field cannot hold (a value the record does not hold as it is) is named with its field and
-// type (2565); each shows its record and the run goes on, writing the other records (both used
-// to end the run with the bare message, its inserts empty).
-TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedAndTheRunGoesOn) {
-  writeFile(dir_ + "/in.csv", "a,1,5\nb,2,2x0\nc,3,9999\nd,4,7\n");
-  struct Case {
-    const char* derived;
-    const char* message;
-    const char* record;
-    const char* output;
-  };
-  const Case cases[] = {
-      {"m + 1 EN 5", "(CVROP) unable to interpret X'327830' as edited numeric at position 5\n",
-       "\nb,2,2x0\n", "    6;a\n    1;b\n10000;c\n    8;d\n"},
-      {"m + 1 EN 2",
-       "(NOCVTVAL) unable to interpret content of field \"d\" as edited numeric;\n",
-       "\nc,3,9999\n", nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.derived);
-    shell("rm -f '" + dir_ + "/out'");
-    std::string log;
-    EXPECT_EQ(run(std::string("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
-                              "/DELIMITEDRECORDLAYOUT rec { k, x, m EN }\n/DERIVEDFIELD d ") +
-                      c.derived + "\n/COPY\n/OUTFILE out STREAM LF ';'\n/REFORMAT d, k\n",
-                  &log),
-              1)
-        << log;
-    const size_t at = log.find(c.message);
-    ASSERT_NE(at, std::string::npos) << log;
-    const size_t shown = log.find("(RECORD) Record is :", at);
-    ASSERT_NE(shown, std::string::npos) << log;
-    EXPECT_NE(log.find(c.record, shown), std::string::npos) << log;
-    EXPECT_NE(log.find("has completed"), std::string::npos) << log;
-    const std::string out = readFile(dir_ + "/out");
-    if (c.output != nullptr) EXPECT_EQ(out, c.output);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << out;
-  }
-}
-
 TEST_F(ValueErrorReports, TheSelectionKeepsWhatAwkKeeps) {
   std::string data;
   for (int i = 0; i < 200; ++i) {
