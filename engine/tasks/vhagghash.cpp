@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -203,10 +204,13 @@ struct KeyPartDescriptor {
 
 // Where the value of a delimited part of an entry or of the record being folded is: bytes of
 // its record's data (element none; start, length), or the text of the hierarchy element that
-// stands for it (element, length), which lives as long as the run's trees. The record keeps its
-// own value; the path's output writes an element's text as the dimension's label. An enclosed
-// value of one field that holds its closing character doubled (closing, else -1) compares as the
-// sort compares it, each doubled closing character as one.
+// stands for it (element, length) in the records' characters (elementText), which lives as long
+// as the path. The record keeps its own value; the path's output writes an element's text as
+// the dimension's label. An enclosed
+// value of one field that holds its closing character doubled compares, hashes and matches as
+// the sort compares it, each doubled closing character as one: closing is that character in
+// records of one byte a character, the number of its enclosing pair (the scan's pairs) in wider
+// ones, else -1.
 struct DelimitedValue {
   const unsigned char* element;
   int32_t start;
@@ -312,6 +316,7 @@ struct AggregationPathState {
   int32_t width = 1;
   uint8_t blank[4] = {' '};
   std::vector<std::vector<unsigned char>> narrowed;
+  std::vector<std::vector<unsigned char>> undoubledWide;  // by part, before it is narrowed
   struct Converters {
     UnicodeConverterOfVarnholt* toLocal = nullptr;
     UnicodeConverterOfVarnholt* fromLocal = nullptr;
@@ -646,16 +651,24 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
   if (w > 1) {
     // The last pair with the opening character wins.
     const bool several = part.words[3] > part.words[0];
+    const auto size = static_cast<size_t>(w);
     const uint8_t* closing = nullptr;
+    int32_t pair = -1;
     for (int32_t k = 0; span.enclosed != 0 && span.length >= 2 * w && k < scan->pairCount; ++k) {
-      const uint8_t* pair = scan->pairs + 2 * k * w;
-      if (std::memcmp(pair, data + span.start, static_cast<size_t>(w)) == 0) closing = pair + w;
+      const uint8_t* at = scan->pairs + 2 * k * w;
+      if (std::memcmp(at, data + span.start, size) == 0) {
+        closing = at + w;
+        pair = k;
+      }
     }
     if (closing != nullptr &&
-        (!several || std::memcmp(data + span.start + span.length - w, closing,
-                                 static_cast<size_t>(w)) == 0)) {
+        (!several || std::memcmp(data + span.start + span.length - w, closing, size) == 0)) {
       span.start += w;
       span.length -= 2 * w;
+      for (int32_t i = 0; !several && i + w <= span.length; i += w) {
+        if (std::memcmp(data + span.start + i, closing, size) == 0)
+          return DelimitedValue{nullptr, span.start, span.length, pair};
+      }
     }
     return DelimitedValue{nullptr, span.start, span.length};
   }
@@ -675,37 +688,61 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
   return DelimitedValue{nullptr, span.start, span.length};
 }
 
-// The next byte of a value whose closing character is doubled inside it (a doubled one is one
-// byte), -1 at its end.
-inline int nextUndoubled(const unsigned char* text, int32_t length, int closing, int32_t* at) {
-  if (*at >= length) return -1;
-  const int byte = text[*at];
-  *at += byte == closing && *at + 1 < length && text[*at + 1] == byte ? 2 : 1;
-  return byte;
+// Every byte value, each at its own place: the closing character of one-byte records.
+constexpr std::array<unsigned char, 256> kEveryByte = [] {
+  std::array<unsigned char, 256> bytes{};
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i);
+  return bytes;
+}();
+
+// The closing character (width bytes) a value's closing names; none for -1.
+inline const unsigned char* closingCharacter(const AggregationPathState* h, int32_t closing) {
+  if (closing < 0) return nullptr;
+  if (h->width <= 1) return &kEveryByte[static_cast<size_t>(closing)];
+  return h->scan->pairs + (2 * closing + 1) * h->width;
 }
 
-// compareBlankPadded of values read by nextUndoubled (closing -1: as they stand).
-int compareUndoubled(const unsigned char* a, int32_t m, int ca, const unsigned char* b, int32_t n,
-                     int cb) {
+// The next character (width bytes) of a value whose closing character is doubled inside it (a
+// doubled one read as one; closing none: as it stands); none at its end.
+inline const unsigned char* nextUndoubled(const unsigned char* text, int32_t length,
+                                          const unsigned char* closing, int32_t width,
+                                          int32_t* at) {
+  if (*at + width > length) return nullptr;
+  const unsigned char* c = text + *at;
+  *at += width;
+  const auto w = static_cast<size_t>(width);
+  if (closing != nullptr && *at + width <= length && std::memcmp(c, closing, w) == 0 &&
+      std::memcmp(text + *at, closing, w) == 0)
+    *at += width;
+  return c;
+}
+
+// compareWidePadded of values read by nextUndoubled (ca, cb their closing characters).
+int compareUndoubled(const unsigned char* a, int32_t m, const unsigned char* ca,
+                     const unsigned char* b, int32_t n, const unsigned char* cb,
+                     const uint8_t* blank, int32_t width) {
   int32_t i = 0;
   int32_t j = 0;
   for (;;) {
-    int x = nextUndoubled(a, m, ca, &i);
-    int y = nextUndoubled(b, n, cb, &j);
-    if (x < 0 && y < 0) return 0;
-    if (x < 0) x = ' ';
-    if (y < 0) y = ' ';
-    if (x != y) return x < y ? -1 : 1;
+    const unsigned char* x = nextUndoubled(a, m, ca, width, &i);
+    const unsigned char* y = nextUndoubled(b, n, cb, width, &j);
+    if (x == nullptr && y == nullptr) return 0;
+    const int c = std::memcmp(x != nullptr ? x : blank, y != nullptr ? y : blank,
+                              static_cast<size_t>(width));
+    if (c != 0) return c;
   }
 }
 
 // A value read by nextUndoubled into to (as long as the value at least): its length.
-int32_t undoubled(const unsigned char* text, int32_t length, int closing, unsigned char* to) {
+int32_t undoubled(const unsigned char* text, int32_t length, const unsigned char* closing,
+                  int32_t width, unsigned char* to) {
   int32_t at = 0;
   int32_t n = 0;
-  for (int byte = nextUndoubled(text, length, closing, &at); byte >= 0;
-       byte = nextUndoubled(text, length, closing, &at))
-    to[n++] = static_cast<unsigned char>(byte);
+  for (const unsigned char* c = nextUndoubled(text, length, closing, width, &at); c != nullptr;
+       c = nextUndoubled(text, length, closing, width, &at)) {
+    std::memcpy(to + n, c, static_cast<size_t>(width));
+    n += width;
+  }
   return n;
 }
 
@@ -867,10 +904,13 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     int32_t n = 0;
     const unsigned char* a = delimitedText(formIn(h, part, xForms), x, &m);
     const unsigned char* b = delimitedText(formIn(h, part, yForms), y, &n);
+    const int32_t ca = slotOf(formIn(h, part, xForms)).closing;
+    const int32_t cb = slotOf(formIn(h, part, yForms)).closing;
+    if (ca >= 0 || cb >= 0) {
+      return compareUndoubled(a, m, closingCharacter(h, ca), b, n, closingCharacter(h, cb),
+                              h->blank, h->width);
+    }
     if (h->width > 1) return compareWidePadded(a, m, b, n, h->blank, h->width);
-    const int ca = slotOf(formIn(h, part, xForms)).closing;
-    const int cb = slotOf(formIn(h, part, yForms)).closing;
-    if (ca >= 0 || cb >= 0) return compareUndoubled(a, m, ca, b, n, cb);
     return compareBlankPadded(a, m, b, n);
   }
   if (part.form != nullptr) {
@@ -905,22 +945,26 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     } else if (part.delimited != 0) {
       // Its bytes without the blanks after them (equal values blank-padded), and their count.
       at = delimitedText(formIn(h, part, h->forms.data()), data, &length);
-      const int closing = slotOf(formIn(h, part, h->forms.data())).closing;
+      const int32_t closing = slotOf(formIn(h, part, h->forms.data())).closing;
       if (closing >= 0) {
-        // Its bytes read as one, without the blanks after them.
+        // Its characters, a doubled closing one read as one, without the blanks after them:
+        // the bytes and count of the same text written without doubling.
+        const unsigned char* c = closingCharacter(h, closing);
+        const int32_t w = h->width;
         int32_t n = 0;
         int32_t kept = 0;
         int32_t i = 0;
-        for (int b = nextUndoubled(at, length, closing, &i); b >= 0;
-             b = nextUndoubled(at, length, closing, &i)) {
-          ++n;
-          if (b != ' ') kept = n;
+        for (const unsigned char* b = nextUndoubled(at, length, c, w, &i); b != nullptr;
+             b = nextUndoubled(at, length, c, w, &i)) {
+          n += w;
+          if (std::memcmp(b, h->blank, static_cast<size_t>(w)) != 0) kept = n;
         }
         x = (x ^ static_cast<uint32_t>(kept) ^ 0x40000U) * 0x100000001B3ULL;
         i = 0;
-        for (int32_t k = 0; k < kept; ++k)
-          x = (x ^ static_cast<unsigned>(nextUndoubled(at, length, closing, &i))) *
-              0x100000001B3ULL;
+        for (int32_t k = 0; k < kept; k += w) {
+          const unsigned char* b = nextUndoubled(at, length, c, w, &i);
+          for (int32_t j = 0; j < w; ++j) x = (x ^ b[j]) * 0x100000001B3ULL;
+        }
         continue;
       }
       length = unpaddedLength(h, at, length);
@@ -1111,7 +1155,17 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     if (part.delimited != 0) {
       const unsigned char* text = delimitedText(formIn(h, part, h->recordForms.data()), r,
                                                 &value.length);
-      const int closing = slotOf(formIn(h, part, h->recordForms.data())).closing;
+      const int32_t closing = slotOf(formIn(h, part, h->recordForms.data())).closing;
+      if (closing >= 0) {
+        // Matched as the text it stands for.
+        std::vector<unsigned char>& to =
+            (h->width > 1 ? h->undoubledWide : h->narrowed)[static_cast<size_t>(p)];
+        if (static_cast<int32_t>(to.size()) < value.length)
+          to.resize(static_cast<size_t>(value.length));
+        value.length = undoubled(text, value.length, closingCharacter(h, closing), h->width,
+                                 to.data());
+        text = to.data();
+      }
       if (part.form != nullptr) {
         // A number or date/time matches by its form; a text that is no value matches no leaf.
         const unsigned char* form = numberFormIn(h, part, h->recordForms.data());
@@ -1121,13 +1175,6 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         h->present[static_cast<size_t>(d)] = form[0];
       } else if (h->width > 1) {
         value.bytes = narrowValue(h, p, text, &value.length);
-      } else if (closing >= 0) {
-        // Matched as the text it stands for.
-        std::vector<unsigned char>& to = h->narrowed[static_cast<size_t>(p)];
-        if (static_cast<int32_t>(to.size()) < value.length)
-          to.resize(static_cast<size_t>(value.length));
-        value.length = undoubled(text, value.length, closing, to.data());
-        value.bytes = to.data();
       } else {
         value.bytes = text;
       }
@@ -1161,7 +1208,9 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         if (image == nullptr) vhinterr("VHAGGHASH", 4);
         int32_t skipped = 0;
         while (skipped < part.form->fieldLength && image[skipped] == ' ') ++skipped;
-        const DelimitedValue v{image + skipped, 0, part.form->fieldLength - skipped};
+        const LabelValue text =
+            elementText(h, DelimitedValue{image + skipped, 0, part.form->fieldLength - skipped});
+        const DelimitedValue v{text.data, 0, text.length};
         std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
         auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->forms.data()));
         at[0] = value->form != nullptr ? 1 : 0;
@@ -1172,8 +1221,11 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         continue;
       }
       if (part.delimited != 0) {
-        // The record keeps its own value; the element's text stands for it.
-        const DelimitedValue v{static_cast<const unsigned char*>(value->bytes), 0, value->length};
+        // The record keeps its own value; the element's text, in the records' characters as
+        // its values are compared and hashed, stands for it.
+        const LabelValue text = elementText(
+            h, DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
+        const DelimitedValue v{text.data, 0, text.length};
         std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
         continue;
       }
@@ -1541,7 +1593,7 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
       const bool datetime = part.form != nullptr && part.form->kind == kHierarchyFormDatetime;
       if (part.delimited != 0 && !datetime) {
         const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
-        if (v.element != nullptr) row[label.slot] = elementText(h, v);
+        if (v.element != nullptr) row[label.slot] = LabelValue{v.element, v.length};
         continue;
       }
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
@@ -1887,6 +1939,7 @@ void prepareDelimited(AggregationPathState* h) {
   h->scan = scan;
   h->enclosed = scan->scanner->enclosedScanner() != nullptr;
   h->narrowed.resize(h->parts.size());
+  h->undoubledWide.resize(h->parts.size());
   if (scan->width <= 1) return;
   // Offsets inside the fields count characters.
   const int32_t w = scan->width;

@@ -709,8 +709,9 @@ def doubled_quotes(work):
     """Quoted values holding their quote doubled match and group as the text they stand for, as
     the sort compares them (a quoted a, two quotes, b is the leaf a"b, as a"b unquoted is, with
     blanks behind it as well; a quoted a, two quotes, b, two quotes is an orphan); a ROLLUP with
-    a dimension behind, and a SUBCUBE spilled to a work file, against a GROUP BY in python (csv
-    reads the output's doubled quotes)."""
+    a dimension behind, and a SUBCUBE spilled to a work file, in one-byte records and in UTF-16
+    and UTF-32 of either byte order, against a GROUP BY in python (csv reads the output's
+    doubled quotes)."""
     rng = random.Random(5407)
     spellings = ['"a""b"', '"a""b  "', 'a"b', 'a"b  ', '"a""b"""', '"a"""', '"""a"', "c",
                  '"c"', '"c "', "zz", '"""b"""', '"a""""b"']
@@ -724,23 +725,30 @@ def doubled_quotes(work):
         amt = rng.randrange(1000)
         folded[(stands_for[v], x)] += amt
         lines.append(f"{amt},{v},{x}\n")
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(lines))
+    text = "".join(lines)
     rows = list(folded.items())
 
     def levels(v):
         return [v, parents[v]] if v in parents else ["orphan"]
-    for what, memory, dimensions, sets in (
-            ("doubled quotes rollup", "", "ROLLUP (v HIERARCHY Q, x)", [{0, 1}, {0}, set()]),
-            ("doubled quotes spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n",
-             "SUBCUBE (v HIERARCHY Q, x)", [{0, 1}])):
-        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+    cases = []
+    for encoding in ("", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"):
+        cases += [
+            (f"doubled quotes rollup {encoding}", encoding, "", "ROLLUP (v HIERARCHY Q, x)",
+             [{0, 1}, {0}, set()]),
+            (f"doubled quotes spilled {encoding}", encoding,
+             "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", "SUBCUBE (v HIERARCHY Q, x)", [{0, 1}])]
+    for what, encoding, memory, dimensions, sets in cases:
+        codec = encoding.lower().replace("le", "-le").replace("be", "-be") or "ascii"
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(text.encode(codec))
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'" +
+                (f" ENCODING {encoding}" if encoding else "") + "\n"
                 "/FIELDS amt 1: - 1: EN, v 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n"
                 "/HIERARCHY Q PARENT 'top' OFFSPRING 'a\"b', OFFSPRING 'c', OFFSPRING '\"b\"'\n" +
                 memory + f"/DIMENSIONSET S {dimensions} ALLVALUELABELS v 'ALL' x '*' "
                 "ORPHANVALUES Q INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
-        status, ids, log = run(work, task)
+        status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
         if status != 0 or ids:
             fail(what, f"status {status}, {ids}\n{log[-2000:]}")
             continue
@@ -748,8 +756,8 @@ def doubled_quotes(work):
             fail(what, "no work space used" if "spilled" in what else "work space used")
         want = grouping_sets(rows, [levels, lambda x: [x]], sets)
         got = collections.Counter()
-        with open(os.path.join(work, "out.txt"), newline="") as f:
-            data = f.read()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode(codec)
         for amt, v, x in csv.reader(data.splitlines()):
             v = v.rstrip()
             key = None if v == "ALL" else v if v in parents or v == "top" else "orphan"
