@@ -130,8 +130,13 @@ struct RawSource {
     }
     return n;
   }
-  // Forgets what is left of the block (the file is opened again or another one is).
-  void restartFile() { blockAt = blockEnd = 0; }
+  // Forgets the block and what is left of it: the file is opened again, another one is, or it
+  // is closed (the files of a wildcard are read one at a time, so only the open one has a
+  // block).
+  void dropFileBlock() {
+    block.reset();
+    blockAt = blockEnd = 0;
+  }
 
  private:
   // Up to length bytes of the run's file through the block; -1 after a failed read.
@@ -798,7 +803,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
     }
     descriptor_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     raw->descriptor = descriptor_;
-    raw->restartFile();
+    raw->dropFileBlock();
     if (descriptor_ < 0) {
       int error = errno;
       vhperr_raise(kMsgXmlOpen, 1024, 2, kInsertText, name.data(), static_cast<int>(name.size()),
@@ -848,6 +853,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
     raw->descriptor = -1;
+    raw->dropFileBlock();
   }
 
   XmlSourceState* state_;  // the invocation's
