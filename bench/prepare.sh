@@ -1,7 +1,7 @@
 # Sourced by the comparison scripts: `tlv_prepare <build directory or ""> <name>` sets $here,
 # $build and $program (the Release build's command program, configured and built when missing)
-# and $work, a scratch folder under TMPDIR removed when the script ends; `tlv_gensort` writes
-# their usual data.
+# and $work, a scratch folder under TMPDIR removed when the script ends (also by a signal);
+# `tlv_gensort` writes their usual data.
 tlv_prepare() {
   here=$(cd "$(dirname "$0")/.." && pwd)
   build=$(cd "${1:-$here/build/release}" 2>/dev/null && pwd || echo "${1:-$here/build/release}")
@@ -12,12 +12,38 @@ tlv_prepare() {
     ninja -C "$build" tools/talvane/talvane >/dev/null
   fi
   work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_$2.XXXXXX")
-  trap 'rm -rf "$work"' EXIT INT TERM
+  trap 'rm -rf "$work"' EXIT
+  # A signal ends the script with a word on it (the step it stopped is killed with it).
+  trap 'echo "stopped by SIGINT" >&2; exit 130' INT
+  trap 'echo "stopped by SIGTERM" >&2; exit 143' TERM
+}
+
+# tlv_run <what> <command...>: runs the command (stdin and folder are the caller's) with its output
+# and errors kept in a log; a failing command ends the script through tlv_failed.
+tlv_run() {
+  what=$1
+  shift
+  "$@" >"$work/step.log" 2>&1 || tlv_failed "$what" $? "$work/step.log"
+}
+
+# tlv_failed <what> <exit status> <log>: says on stderr which step failed and how (its exit status,
+# or the signal that ended it), then the last lines of its output, and ends the script.
+tlv_failed() {
+  if [ "$2" -gt 128 ]; then
+    how="ended by signal $(($2 - 128)) ($(kill -l "$(($2 - 128))" 2>/dev/null || echo unknown))"
+  else
+    how="exit status $2"
+  fi
+  {
+    echo "failed: $1 ($how); its last output:"
+    tail -n 20 "$3" 2>/dev/null || true
+  } >&2
+  exit 1
 }
 
 # tlv_measure <label> <command...>: runs the command (stdin and folder are the caller's) and
 # prints "label wall cpu peak (load)" in seconds and MiB, the label $label_width wide (24 by
-# default); a failing command shows its output and ends the script. Everything written before
+# default); a failing command ends the script through tlv_failed. Everything written before
 # reaches the disk first, so that no run takes the write-back of the data just generated or of
 # the run before it (without it, the first of two runs of the same sort came out 1.0-1.4 s slower
 # than the second, as if its road were the slower).
@@ -26,10 +52,8 @@ tlv_measure() {
   shift
   sync
   load=$(cut -d' ' -f1 /proc/loadavg)
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
-    cat "$work/run.log" >&2
-    exit 1
-  }
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 ||
+    tlv_failed "$label" $? "$work/run.log"
   read -r wall user sys rss <"$work/time"
   cpu=$(echo "$user + $sys" | bc)
   printf "%-${label_width:-24}s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n" "$label" \

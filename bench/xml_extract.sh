@@ -18,13 +18,16 @@ set -eu
 orders=${1:-10000000}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${2:-}" xml
-cmake -S "$here" -B "$build" -DTALVANE_BENCH=ON >/dev/null
-ninja -C "$build" -j "${TLV_JOBS:-3}" xml_extract_bench ZIZOZUziver_64 talvane_command >/dev/null
+tlv_run "configuring $build" cmake -S "$here" -B "$build" -DTALVANE_BENCH=ON
+tlv_run "building the benchmark, the XML driver and talvane" \
+  ninja -C "$build" -j "${TLV_JOBS:-3}" xml_extract_bench ZIZOZUziver_64 talvane_command
 talvane=$build/tools/talvane/talvane
 bench=$build/bench/xml_extract_bench
 driver=$build/drivers/libZIZOZUziver_64.so
-cc -O2 -o "$work/xml_reader_loop" "$here/bench/xml_reader_loop.c" $(xml2-config --cflags --libs)
-cc -O2 -shared -fPIC -o "$work/malloc_count.so" "$here/bench/malloc_count.c" -ldl
+tlv_run "compiling bench/xml_reader_loop.c" \
+  cc -O2 -o "$work/xml_reader_loop" "$here/bench/xml_reader_loop.c" $(xml2-config --cflags --libs)
+tlv_run "compiling bench/malloc_count.c" \
+  cc -O2 -shared -fPIC -o "$work/malloc_count.so" "$here/bench/malloc_count.c" -ldl
 
 python3 - "$orders" "$work/orders.xml" <<'PY'
 import random, sys
@@ -107,12 +110,18 @@ for peer in reader-loop iterparse; do
       "$(echo "$(cat $own.wall) / $(cat $peer.wall)" | bc -l)"
   done
 done
-TLV_MALLOC_COUNT=$work/engine.count LD_PRELOAD=$work/malloc_count.so "$bench" orders.xml engine.out \
-  "$driver" >/dev/null
-TLV_MALLOC_COUNT=$work/loop.count LD_PRELOAD=$work/malloc_count.so ./xml_reader_loop orders.xml \
-  >/dev/null
-for counted in engine loop; do
-  printf "allocations per order, %-6s %.2f\n" "$counted" \
-    "$(echo "$(awk '{ print $2 }' $counted.count) / $orders" | bc -l)"
-done
+# count <name> <command...>: runs the command under the allocation counter into <name>.count and
+# prints its allocations per order; a run that fails or leaves no count says so and ends here.
+count() {
+  name=$1
+  shift
+  rm -f "$work/$name.count"
+  tlv_run "the allocation count of $name ($*)" \
+    env TLV_MALLOC_COUNT="$work/$name.count" LD_PRELOAD="$work/malloc_count.so" "$@"
+  calls=$(awk '$1 == "allocations" { print $2 }' "$work/$name.count" 2>/dev/null)
+  [ -n "$calls" ] || tlv_failed "the allocation count of $name: no count written" 1 "$work/step.log"
+  printf "allocations per order, %-6s %.2f\n" "$name" "$(echo "$calls / $orders" | bc -l)"
+}
+count engine "$bench" orders.xml engine.out "$driver"
+count loop ./xml_reader_loop orders.xml
 echo "records identical to iterparse's"

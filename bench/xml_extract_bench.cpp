@@ -10,6 +10,7 @@
 // folder. Prints the records and the time of the extraction.
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -175,7 +176,15 @@ int main(int argc, char** argv) {
   Extractor extractor(&environment);
   Input input{std::fopen(argv[1], "rb"), &extractor};
   std::FILE* out = std::fopen(argv[2], "wb");
-  if (input.file == nullptr || out == nullptr) return 2;
+  // The document is read in blocks of 256 KiB, as the engine's XML sources read it; the lines
+  // are written so too.
+  if (input.file != nullptr) std::setvbuf(input.file, nullptr, _IOFBF, 256 * 1024);
+  if (out != nullptr) std::setvbuf(out, nullptr, _IOFBF, 256 * 1024);
+  if (input.file == nullptr || out == nullptr) {
+    std::fprintf(stderr, "cannot open %s: %s\n", input.file == nullptr ? argv[1] : argv[2],
+                 std::strerror(errno));
+    return 2;
+  }
   extractor.open(&Input::read, &input, wrapper, argv[1], false);
   if (!extractor.isReaderOk()) {
     std::fprintf(stderr, "not a well-formed document\n");
@@ -199,7 +208,11 @@ int main(int argc, char** argv) {
     writeFixed(area.data(), used, out, &records);
     if (used == 0 || notifier.count != before) break;
   }
-  std::fclose(out);
+  const bool written = std::ferror(out) == 0;
+  if (std::fclose(out) != 0 || !written) {
+    std::fprintf(stderr, "cannot write %s: %s\n", argv[2], std::strerror(errno));
+    return 1;
+  }
   std::fclose(input.file);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

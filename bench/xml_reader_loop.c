@@ -7,7 +7,10 @@
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   xmlTextReaderPtr reader = xmlReaderForFile(argv[1], NULL, XML_PARSE_NOENT);
-  if (reader == NULL) return 2;
+  if (reader == NULL) {
+    fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 2;
+  }
   long nodes = 0;
   long elements = 0;
   int result;
@@ -17,5 +20,6 @@ int main(int argc, char** argv) {
   }
   xmlFreeTextReader(reader);
   printf("nodes %ld elements %ld\n", nodes, elements);
+  if (result != 0) fprintf(stderr, "reading %s failed after %ld nodes\n", argv[1], nodes);
   return result == 0 ? 0 : 1;
 }

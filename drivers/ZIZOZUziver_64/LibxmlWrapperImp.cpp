@@ -315,8 +315,26 @@ class LibxmlWrapperImp : public XMLAPIWrapper {
   int isEmptyElement(void* reader) override { return xmlTextReaderIsEmptyElement(R(reader)); }
   int skipSubtree(void* reader) override { return xmlTextReaderNext(R(reader)); }
   const char* getAttribute(void* reader, const char* name) override {
-    // Read in place on the attribute node: the text stays the reader's, nothing is copied.
+    // Read in place: the text stays the reader's, nothing is copied. The usual attribute (a name
+    // without a prefix, one text of a plain value) is found in the element's list as the move to
+    // it would find it (an attribute of that name without a prefix), without moving; an
+    // attribute held in several pieces, a prefixed name or "xmlns" moves to the attribute.
     xmlTextReaderPtr r = R(reader);
+    xmlNodePtr node = xmlTextReaderCurrentNode(r);
+    if (node != nullptr && node->type == XML_ELEMENT_NODE && std::strchr(name, ':') == nullptr &&
+        std::strcmp(name, "xmlns") != 0) {
+      xmlAttrPtr attribute = node->properties;
+      while (attribute != nullptr &&
+             !(xmlStrEqual(attribute->name, X(name)) &&
+               (attribute->ns == nullptr || attribute->ns->prefix == nullptr))) {
+        attribute = attribute->next;
+      }
+      if (attribute == nullptr) return nullptr;
+      const xmlNode* text = attribute->children;
+      if (text != nullptr && text->type == XML_TEXT_NODE && text->next == nullptr) {
+        return C(text->content);
+      }
+    }
     if (xmlTextReaderMoveToAttribute(r, X(name)) != 1) return nullptr;
     const xmlChar* value = xmlTextReaderConstValue(r);
     xmlTextReaderMoveToElement(r);

@@ -1,6 +1,7 @@
 // XML sources and their extraction layouts; see vhXmlInput.h.
 #include "engine/files/vhXmlInput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,10 +92,16 @@ constexpr int32_t kCharacterData = 0;  // the engine's character data type
 
 // The bytes of a document: during the set-up from a stream, during the run from the source's
 // file (plain or decompressed). The first block read in the set-up also goes to the
-// document's encoding detection.
+// document's encoding detection. The reader asks for 4 KiB at a time; the run's plain file is
+// read a block of kFileBlock at a time and handed out from it, as a system call costs about
+// what the reader spends on 4 KiB of text.
 struct RawSource {
+  static constexpr size_t kFileBlock = 256 * 1024;
   std::FILE* file = nullptr;                      // the set-up's stream
   int descriptor = -1;                            // the run's file
+  std::unique_ptr<char[]> block;                  // the run's file block, made at its first read
+  size_t blockAt = 0;                             // bytes of block handed out
+  size_t blockEnd = 0;                            // bytes of block read
   InputByteStreamInterface* decompressor = nullptr;  // the run's decompressing reader, if any
   VarnholtObjectIO* remote = nullptr;             // the file on a server, if the source is one
   XMLDocument* document = nullptr;
@@ -114,21 +121,43 @@ struct RawSource {
       n = static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(length), source->file));
       if (std::ferror(source->file) != 0) return -1;
     } else if (source->descriptor >= 0) {
-      ssize_t got = 0;
-      do {
-        got = ::read(source->descriptor, buffer, static_cast<size_t>(length));
-      } while (got < 0 && errno == EINTR);
-      if (got < 0) {
-        source->failed = true;
-        return -1;
-      }
-      n = static_cast<int>(got);
+      n = source->readFileBlock(buffer, length);
+      if (n < 0) return -1;
     }
     if (source->first) {
       source->first = false;
       source->document->detectEncoding(buffer, n);
     }
     return n;
+  }
+  // Forgets the block and what is left of it: the file is opened again, another one is, or it
+  // is closed (the files of a wildcard are read one at a time, so only the open one has a
+  // block).
+  void dropFileBlock() {
+    block.reset();
+    blockAt = blockEnd = 0;
+  }
+
+ private:
+  // Up to length bytes of the run's file through the block; -1 after a failed read.
+  int readFileBlock(char* buffer, int length) {
+    if (blockAt == blockEnd) {
+      if (block == nullptr) block.reset(new char[kFileBlock]);
+      ssize_t got = 0;
+      do {
+        got = ::read(descriptor, block.get(), kFileBlock);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        failed = true;
+        return -1;
+      }
+      blockAt = 0;
+      blockEnd = static_cast<size_t>(got);
+    }
+    const size_t n = std::min(blockEnd - blockAt, static_cast<size_t>(length > 0 ? length : 0));
+    std::memcpy(buffer, block.get() + blockAt, n);
+    blockAt += n;
+    return static_cast<int>(n);
   }
 };
 
@@ -774,6 +803,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
     }
     descriptor_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     raw->descriptor = descriptor_;
+    raw->dropFileBlock();
     if (descriptor_ < 0) {
       int error = errno;
       vhperr_raise(kMsgXmlOpen, 1024, 2, kInsertText, name.data(), static_cast<int>(name.size()),
@@ -823,6 +853,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
     raw->descriptor = -1;
+    raw->dropFileBlock();
   }
 
   XmlSourceState* state_;  // the invocation's

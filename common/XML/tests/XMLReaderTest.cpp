@@ -118,6 +118,46 @@ TEST_F(XMLReaderTest, ItemsOfADocumentInOrder) {
   wrapper->closeReader(nullptr);
 }
 
+// An attribute is what the reader's move to it finds: the one of that name without a prefix (a
+// prefixed one of the same local name is another attribute), its value whole however the
+// document spells it; "xmlns" is the default namespace declaration. Asked on the element and
+// on its end tag, which is the same node to the reader.
+TEST_F(XMLReaderTest, AttributesAreReadAsTheMoveToThemFindsThem) {
+  Source source{
+      "<!DOCTYPE r [<!ENTITY e \"ent\">]>\n"
+      "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><e p:id=\"prefixed\" id=\"plain\" empty=\"\" "
+      "ref=\"a&amp;b&#67;&e;\" p:only=\"po\" spaced=\" x\ty \">t</e></r>"};
+  void* reader = open(&source);
+  ASSERT_NE(reader, nullptr);
+  while (wrapper->readNext(reader) == 1 && std::string(wrapper->getItemName(reader)) != "e") {
+  }
+  const struct {
+    const char* name;
+    const char* value;  // null: no such attribute
+  } cases[] = {{"id", "plain"},  {"p:id", "prefixed"}, {"empty", ""},       {"ref", "a&bCent"},
+               {"only", nullptr}, {"p:only", "po"},     {"spaced", " x y "}, {"missing", nullptr},
+               {"p:missing", nullptr}};
+  for (int tag = 0; tag < 2; ++tag) {
+    ASSERT_EQ(wrapper->getNodeType(reader), tag == 0 ? kXmlNodeElement : kXmlNodeEndElement);
+    for (const auto& c : cases) {
+      const char* value = wrapper->getAttribute(reader, c.name);
+      if (c.value == nullptr) {
+        EXPECT_EQ(value, nullptr) << c.name << " on tag " << tag;
+      } else {
+        EXPECT_STREQ(value, c.value) << c.name << " on tag " << tag;
+      }
+    }
+    EXPECT_STREQ(wrapper->getItemName(reader), "e");
+    while (wrapper->readNext(reader) == 1 && wrapper->getNodeType(reader) != kXmlNodeEndElement) {
+    }
+  }
+  // The default namespace declaration, on the root's end tag.
+  EXPECT_STREQ(wrapper->getItemName(reader), "r");
+  EXPECT_STREQ(wrapper->getAttribute(reader, "xmlns"), "urn:d");
+  EXPECT_TRUE(errors.messages.empty());
+  wrapper->closeReader(reader);
+}
+
 TEST_F(XMLReaderTest, AttributesEmptyElementsSkipsAndLines) {
   Source source{
       "<o xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:p=\"urn:p\">\n"
