@@ -10,6 +10,22 @@ function(talvane_collect_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# Test programs start python3 by name through the shell, hundreds of times in some programs. The
+# python3 a PATH finds first can be a version manager's shim (pyenv's: a shell script that finds
+# the version and then starts the interpreter), which on the build machine cost about 1.3 s of
+# processor time a start against 0.2 s for the interpreter itself. The interpreter the name
+# stands for at configure time is linked as python3 into a folder of the build tree that the test
+# programs find first on their PATH; the same interpreter, started directly.
+set(TALVANE_TEST_PATH "")
+execute_process(COMMAND python3 -c "import sys; print(sys.executable)"
+                OUTPUT_VARIABLE talvane_python OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE talvane_python_found ERROR_QUIET)
+if(talvane_python_found EQUAL 0 AND IS_ABSOLUTE "${talvane_python}" AND EXISTS "${talvane_python}")
+  set(TALVANE_TEST_PATH ${CMAKE_BINARY_DIR}/test-path)
+  file(MAKE_DIRECTORY ${TALVANE_TEST_PATH})
+  file(CREATE_LINK ${talvane_python} ${TALVANE_TEST_PATH}/python3 SYMBOLIC)
+endif()
+
 # Registers a test program's cases with CTest. By default the program runs whole, split into
 # shards of about forty cases each (GoogleTest's sharding): under the sanitizers a test process
 # spends more time starting and leak-checking than most cases take, so one process per case
@@ -18,8 +34,12 @@ endfunction()
 option(TALVANE_TESTS_PER_CASE "Register every test case with CTest on its own" OFF)
 function(talvane_register_tests name sources)
   if(TALVANE_TESTS_PER_CASE)
+    set(path "")
+    if(TALVANE_TEST_PATH)
+      set(path ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${TALVANE_TEST_PATH}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 ${path})
     return()
   endif()
   set(cases 0)
@@ -37,6 +57,10 @@ function(talvane_register_tests name sources)
     add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 1800
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+    if(TALVANE_TEST_PATH)
+      set_tests_properties(${name}.${shard} PROPERTIES
+        ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${TALVANE_TEST_PATH}")
+    endif()
   endforeach()
 endfunction()
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/functions/tests/AccentedWords.h"
 #include "engine/sort/tests/TestFiles.h"
@@ -78,22 +79,54 @@ TEST_F(AdvancedComparison, ListSetsTheirDelimitersAndEmptyValues) {
       {"IfEqualsAny(w, \"File\", \"lst\")", "1\n0\n0\n1\n", false},
   };
   writeFile(dir_ + "/list.txt", "zzz\nabc\n");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    std::string log;
-    const std::string more =
-        std::string(c.call).find("lst") != std::string::npos
-            ? "/INFILE list.txt ALIAS lst STREAM LF\n"
-            : "";
-    const int status = runValue(c.call, &log, more);
-    EXPECT_EQ(status, 0) << log;
-    const std::string out = readFile(dir_ + "/out.txt");
-    // A FILE set's source is copied too: its records follow.
-    EXPECT_EQ(out.substr(0, 8), c.expected) << log;
-    EXPECT_EQ(log.find("(FARGMPT) empty value found in argument 3 of the IfContainsAny function") !=
-                  std::string::npos,
-              c.emptyValueWarning)
-        << log;
+  // The cases that warn, those that do not, and the FILE set each run as one task, a derived
+  // field a case (the warning is given once for each field that has an empty value).
+  const auto needsFile = [](const Case& c) {
+    return std::string(c.call).find("lst") != std::string::npos;
+  };
+  for (const bool file : {false, true}) {
+    for (const bool warns : {false, true}) {
+      std::vector<const Case*> group;
+      std::string fields, reformat, trace;
+      for (const Case& c : cases) {
+        if (needsFile(c) != file || c.emptyValueWarning != warns) continue;
+        const std::string name = "v" + std::to_string(group.size());
+        fields += "/DERIVEDFIELD " + name + " FUNCTIONCALL " + c.call + " 1 EN\n";
+        reformat += (group.empty() ? "" : ", ") + name;
+        trace += std::string(c.call) + "\n";
+        group.push_back(&c);
+      }
+      if (group.empty()) continue;
+      SCOPED_TRACE(trace);
+      unlink((dir_ + "/out.txt").c_str());
+      std::string log;
+      const int status =
+          run("/COPY\n/INFILE in.txt STREAM LF FIELDSEPARATOR ';'\n" +
+                  std::string(file ? "/INFILE list.txt ALIAS lst STREAM LF\n" : "") +
+                  "/FIELDS w 1: CHARACTER\n" + fields + "/OUTFILE out.txt STREAM LF\n/REFORMAT " +
+                  reformat + "\n",
+              &log, "LC_ALL=C");
+      EXPECT_EQ(status, 0) << log;
+      // Line r holds each case's value of record r; a FILE set's source is copied too: its
+      // records follow.
+      const std::string out = readFile(dir_ + "/out.txt");
+      const size_t width = group.size() + 1;
+      for (size_t i = 0; i < group.size(); ++i) {
+        std::string values;
+        for (size_t r = 0; r < 4 && r * width + i < out.size(); ++r) {
+          values += out.substr(r * width + i, 1) + "\n";
+        }
+        EXPECT_EQ(values, group[i]->expected) << group[i]->call << "\n" << log;
+      }
+      size_t warnings = 0;
+      const std::string warning =
+          "(FARGMPT) empty value found in argument 3 of the IfContainsAny function";
+      for (size_t at = log.find(warning); at != std::string::npos;
+           at = log.find(warning, at + 1)) {
+        ++warnings;
+      }
+      EXPECT_EQ(warnings, warns ? group.size() : 0u) << log;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -474,20 +475,46 @@ TEST_F(JoinSideLayoutFiles, ConditionsAndDerivedFieldsReadANameFromTheSideThatHo
 // keeps its length where a record lacks the side (it was left out: the record's later fields
 // slid, exit 0).
 TEST_F(JoinSideLayoutFiles, AListedDerivedFieldIsComputedOverEachJoinedRecord) {
-  const std::string own = "/DERIVEDFIELD d lv 4 CHARACTER\n";
+  const std::string own = "/DERIVEDFIELD dv lv 4 CHARACTER\n";
   const std::pair<std::string, const char*> cases[] = {
-      {"/DERIVEDFIELD d LEFTSIDE:lv 4 CHARACTER\n", "d, RIGHTSIDE:rv"},
-      {own, "LEFTSIDE:d, RIGHTSIDE:rv"},
+      {"/DERIVEDFIELD dv LEFTSIDE:lv 4 CHARACTER\n", "dv, RIGHTSIDE:rv"},
+      {own, "LEFTSIDE:dv, RIGHTSIDE:rv"},
       {own + "/RECORDLAYOUT tgt { x 4, y 6 }\n",
-       "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:d, tgt.y EQ RIGHTSIDE:rv"},
+       "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:dv, tgt.y EQ RIGHTSIDE:rv"},
   };
   for (const auto& [join, suffix] : kJoins) {
     for (const char* setting : kJoinRoads) {
       std::string log;
+      if (std::string(setting) == kJoinRoads[2]) {
+        // Where the output leg is forbidden each target takes the same road alone or beside
+        // others: the side's field listed and every case are targets of one run.
+        std::vector<std::string> targets = {"/OUTFILE o STREAM LF OVERWRITE\n"
+                                            "/REFORMAT LEFTSIDE:lv, RIGHTSIDE:rv\n"};
+        for (const auto& [layouts, reformat] : cases) {
+          targets.push_back(layouts + "/OUTFILE o STREAM LF OVERWRITE\n/REFORMAT " + reformat +
+                            "\n");
+        }
+        // The sides and the join without task()'s own target; each target's names apart.
+        std::string sides = task(join, "", "");
+        sides.resize(sides.find("/OUTFILE"));
+        std::vector<std::string> outputs;
+        ASSERT_EQ(runTargets(sides, targets, &outputs, &log, setting), 0)
+            << join << setting << "\n" << log;
+        if (join[0] == '\0') {
+          EXPECT_EQ(outputs[0], readFile(dir_ + "/inner.want"));
+        }
+        for (size_t i = 1; i < targets.size(); ++i) {
+          SCOPED_TRACE(std::string(join) + setting + "\n" + targets[i]);
+          EXPECT_EQ(outputs[i], outputs[0]);
+        }
+        continue;
+      }
       shell("rm -f '" + dir_ + "/o'");
       ASSERT_EQ(run(task(join, "", "LEFTSIDE:lv, RIGHTSIDE:rv"), &log, setting), 0) << log;
       const std::string listed = readFile(dir_ + "/o");
-      if (join[0] == '\0') EXPECT_EQ(listed, readFile(dir_ + "/inner.want"));
+      if (join[0] == '\0') {
+        EXPECT_EQ(listed, readFile(dir_ + "/inner.want"));
+      }
       for (const auto& [layouts, reformat] : cases) {
         SCOPED_TRACE(std::string(join) + setting + "\n" + layouts + reformat);
         shell("rm -f '" + dir_ + "/o'");
@@ -671,13 +698,14 @@ TEST_F(JoinSideLayoutFiles, ADelimitedJoinTargetWritesItsNamesRecordFirst) {
                          {target + cases[2].reformat, cases[2].oracle, cases[2].names}}});
 }
 
-// python3's check of an XML target over the kConvertingSides files: `check.py form join` reads
-// o.xml with xml.etree and compares each record's elements with the join of the sides, in key
-// order: form "fixed" the positional sides' lv, rv and ln (a missing side's texts are its
-// fields' fill, its number ln nil), "varying" the csv sides' la, ra, lk, rk and the left key as
-// a number ln (a missing side's texts empty, its number nil), "mixed" the left side's bit lf
-// (the fourth of lv's first byte; zero without the side) and lv beside the right csv side's ra.
-// A nil element (xsi:nil="true") reads as None.
+// python3's check of XML targets over the kConvertingSides files: `check.py form join doc...`
+// reads each document with xml.etree and compares each record's elements with the join of the
+// sides, in key order (its status has bit i set when document i differs): form "fixed" the
+// positional sides' lv, rv and ln (a missing side's texts are its fields' fill, its number ln
+// nil), "varying" the csv sides' la, ra, lk, rk and the left key as a number ln (a missing
+// side's texts empty, its number nil), "mixed" the left side's bit lf (the fourth of lv's first
+// byte; zero without the side) and lv beside the right csv side's ra. A nil element
+// (xsi:nil="true") reads as None.
 constexpr const char* kXmlCheck = R"(
 import csv, sys
 import xml.etree.ElementTree as E
@@ -706,8 +734,13 @@ keys = {'inner': set(left) & set(right), 'both': set(left) | set(right),
 want = [row(k) for k in sorted(keys)]
 nil = '{http://www.w3.org/2001/XMLSchema-instance}nil'
 text = lambda e: None if e.get(nil) == 'true' else e.text or ''
-got = [[text(r.find(n)) for n in names] for r in E.parse('o.xml').getroot()]
-assert got == want, (len(got), len(want), [(g, w) for g, w in zip(got, want) if g != w][:3])
+failed = 0
+for i, document in enumerate(sys.argv[3:]):
+    got = [[text(r.find(n)) for n in names] for r in E.parse(document).getroot()]
+    if got != want:
+        print(document, len(got), len(want), [(g, w) for g, w in zip(got, want) if g != w][:3])
+        failed |= 1 << i
+sys.exit(failed)
 )";
 
 // An XML layout of the sides' fields writes each joined record's values as a plain record's XML
@@ -755,13 +788,28 @@ TEST_F(JoinSideLayoutFiles, AnXmlLayoutWritesTheSidesFieldsOfEachJoinedRecord) {
     for (const auto& [task, form] : {std::pair{fixed + join + fixedLayout, "fixed"},
                                      std::pair{varying + join + varyingLayout, "varying"},
                                      std::pair{mixed + join + mixedLayout, "mixed"}}) {
-      for (const char* setting : kJoinRoads) {
+      // Each road's document and schema kept as o<i>.xml and o<i>.xml.xsd, then all checked
+      // by one python3 (bit i of its status for document i).
+      std::string documents;
+      for (size_t i = 0; i < std::size(kJoinRoads); ++i) {
+        const char* setting = kJoinRoads[i];
         SCOPED_TRACE(std::string(join) + setting + "\n" + task);
         std::string log;
-        shell("rm -f '" + dir_ + "/o.xml'");
+        const std::string document = "o" + std::to_string(i) + ".xml";
+        shell("cd '" + dir_ + "' && rm -f o.xml o.xml.xsd " + document + " " + document + ".xsd");
         ASSERT_EQ(run(task + target, &log, setting), 0) << log;
-        EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py " + form + " " + suffix), 0);
-        EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema o.xml.xsd o.xml"), 0);
+        ASSERT_EQ(shell("cd '" + dir_ + "' && mv o.xml " + document + " && mv o.xml.xsd " +
+                        document + ".xsd"),
+                  0);
+        EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema " + document + ".xsd " +
+                        document),
+                  0);
+        documents += " " + document;
+      }
+      const int failed = shell("cd '" + dir_ + "' && python3 check.py " + form + " " + suffix +
+                               documents);
+      for (size_t i = 0; i < std::size(kJoinRoads); ++i) {
+        EXPECT_EQ((failed >> i) & 1, 0) << join << kJoinRoads[i] << "\n" << task;
       }
     }
   }

@@ -12,6 +12,7 @@ import datetime
 import functools
 import io
 import itertools
+import operator
 import os
 import random
 import re
@@ -1512,20 +1513,58 @@ SPILLED_FIELDS = ("/INFILE {source} FIXED 23\n/FIELDS a 1 CHARACTER 2, b 3 CHARA
 
 def spilled_reference(rows, expansions, sets):
     """GROUP BY GROUPING SETS over spilled_rows's rows, each dimension in expansions standing for
-    every value its function gives where a set keeps it: (a, b, c, TOTAL amt, AVERAGE val)."""
-    groups = collections.defaultdict(lambda: [0, 0, 0])
-    for values, amt, val in rows:
-        for kept in sets:
-            choices = [expansions[i](values[i]) if i in expansions and i in kept else
-                       [values[i] if i in kept else None] for i in range(3)]
-            for key in itertools.product(*choices):
-                g = groups[(tuple(sorted(kept)),) + key]
+    every value its function gives where a set keeps it: (a, b, c, TOTAL amt, AVERAGE val). Each
+    set folds the rows by the values it keeps first and expands the distinct values only."""
+    result = collections.Counter()
+    for kept in sets:
+        dims = sorted(kept)
+        if dims:
+            take = operator.itemgetter(*dims)
+            project = take if len(dims) > 1 else lambda values: (take(values),)
+        else:
+            project = lambda values: ()
+        folded = {}
+        for values, amt, val in rows:
+            key = project(values)
+            g = folded.get(key)
+            if g is None:
+                folded[key] = [amt, val, 1]
+            else:
                 g[0] += amt
                 g[1] += val
                 g[2] += 1
-    return collections.Counter(
-        key[1:] + (total, int((Decimal(vals) / n).quantize(Decimal(1), rounding=ROUND_HALF_UP)))
-        for key, (total, vals, n) in groups.items())
+        groups = collections.defaultdict(lambda: [0, 0, 0])
+        for key, (amt, val, n) in folded.items():
+            kept_values = iter(key)
+            choices = []
+            for i in range(3):
+                if i in kept:
+                    v = next(kept_values)
+                    choices.append(expansions[i](v) if i in expansions else (v,))
+                else:
+                    choices.append((None,))
+            for expanded in itertools.product(*choices):
+                g = groups[expanded]
+                g[0] += amt
+                g[1] += val
+                g[2] += n
+        for key, (total, vals, n) in groups.items():
+            result[key + (total, half_up(vals, n))] += 1
+    return result
+
+
+def spilled_expected(rows, expanded, expansions, sets):
+    """spilled_reference's multiset, made once for the same rows, expansions (expanded names
+    them, "" for none) and grouping sets, whichever check asks for it."""
+    return once(("spilled reference", id(rows), expanded, tuple(tuple(sorted(s)) for s in sets)),
+                lambda: spilled_reference(rows, expansions, sets))
+
+
+def half_up(total, count):
+    """total / count rounded half away from zero, as Decimal's ROUND_HALF_UP rounds it."""
+    whole, rest = divmod(abs(total), count)
+    whole += 1 if 2 * rest >= count else 0
+    return -whole if total < 0 else whole
 
 
 def spilled_records(data, dims):
@@ -1562,22 +1601,19 @@ def spilled_paths(work):
     rows = spilled_rows(work)
     fields = SPILLED_FIELDS
 
-    def expected(expansions, sets):
-        return spilled_reference(rows, expansions, sets)
-
     cases = [
         ("spilled hierarchy", "in.dat", "/MEMORY 4 MEGABYTES\n",
          "/DIMENSIONSET S SUBCUBE (a HIERARCHY GEO OMIT ROOT, b, c) ORPHANVALUES GEO INCLUDE "
-         "NOWARN\n", {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1, 2}]),
+         "NOWARN\n", "GEO OMIT ROOT", {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1, 2}]),
         ("spilled paths over a pipe", "pipe.dat", "/MEMORY 80 MEGABYTES\n",
-         f"/DIMENSIONSET S CUBE (b, c) ALLVALUELABELS b '{LABEL}' c '{LABEL}'\n", {},
+         f"/DIMENSIONSET S CUBE (b, c) ALLVALUELABELS b '{LABEL}' c '{LABEL}'\n", "", {},
          cube({1, 2})),
     ]
     fifo = os.path.join(work, "pipe.dat")
     os.mkfifo(fifo)
     with open(os.path.join(work, "in.dat"), "rb") as f:
         data = f.read()
-    for what, source, memory, dimensions, expansions, sets in cases:
+    for what, source, memory, dimensions, expanded, expansions, sets in cases:
         status, ids, text = run_fed(work, fields.format(source=source) + GEO + memory +
                                     "/WORKSPACE .\n" + dimensions +
                                     "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
@@ -1589,7 +1625,7 @@ def spilled_paths(work):
         if "Workspace used (bytes):                0" in text:
             fail(what, "no work space used")
         dims = set().union(*sets)
-        want = once(("spilled paths", what), lambda: expected(expansions, sets))
+        want = spilled_expected(rows, expanded, expansions, sets)
 
         def judge(data):
             got, _ = spilled_records(data, dims)
@@ -1636,7 +1672,7 @@ def serial_and_parallel_roads(work):
     ]
     roads = ROADS
     for what, source, memory, dimensions, expansions, sets, spills in cases:
-        want = once(("roads", what), lambda: spilled_reference(rows, expansions, sets))
+        want = spilled_expected(rows, "GEO OMIT ROOT" if expansions else "", expansions, sets)
         dims = set().union(*sets)
 
         def judge(data):
@@ -1755,8 +1791,7 @@ def paths_left_to_the_run(work):
                     continue
                 if "Workspace used (bytes):                0" in out:
                     fail(case, "no work space used")
-                want = once(("left to the run", what), lambda: spilled_reference(
-                    spilled, {}, [{1, 2}, {1}, set()]))
+                want = spilled_expected(spilled, "", {}, [{1, 2}, {1}, set()])
 
                 def judge(data):
                     got, lines_out = spilled_records(data, {1, 2})

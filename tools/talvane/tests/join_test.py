@@ -358,6 +358,8 @@ def wide_delimited_sides_pair_as_their_text(work):
     runs = [("1:", 0, settings), ("1:", 1, settings[:2]), ("1:2 - 1:3", 1, settings[:2])]
     for layout, n, chosen in runs:
         left, right = cases[n]
+        # The references of a layout and its sides, made once for every join and method.
+        references = {}
         for side, lines in (("left", left), ("right", right)):
             text = "".join(line + "\n" for line in lines)
             with open(os.path.join(work, side + ".txt"), "w", encoding="utf-8") as f:
@@ -378,8 +380,10 @@ def wide_delimited_sides_pair_as_their_text(work):
                     if status != 0 or sorted(got) != sorted(whole[1 if join else 0]):
                         fail(label + " UTF-8", err if status else "differs from python3's")
                 for encoding, codec in WIDE_ENCODINGS:
-                    expected = whole if layout == "1:" else reference(left, right, units(codec))
-                    expected = expected[1 if join else 0]
+                    if codec not in references:
+                        references[codec] = \
+                            whole if layout == "1:" else reference(left, right, units(codec))
+                    expected = references[codec][1 if join else 0]
                     status, err = run(work, task(f"left.{codec}", f"right.{codec}", encoding,
                                                  extra, layout), setting)
                     if status != 0:
@@ -771,8 +775,11 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
     right = [(k, "R%05X" % i) for i, k in enumerate(rng.sample(many, 100000))]
     write(os.path.join(work, "left.txt"), ["%-8s%s" % r for r in left])
     write(os.path.join(work, "right.txt"), ["%-8s%s" % r for r in right])
-    expected, _ = outer_join_by_value(left, right, lambda k: locale.strxfrm(k.ljust(8)))
-    key_of = {p: k.ljust(8) for k, p in left + right}
+    # Each key as the locale weighs it, weighed once for the reference and every run.
+    weights = {k: locale.strxfrm(k.ljust(8)) for k in many}
+    expected, _ = outer_join_by_value(left, right, weights.__getitem__)
+    expected.sort()
+    key_of = {p: weights[k] for k, p in left + right}
     task = ("/MEMORY 1 MEGABYTES\n/COLLATINGSEQUENCE f LOCALE\n/INFILE left.txt STREAM LF\n"
             "/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n/FIELDS " +
             fixed_fields.format(l=" f", r=" f") + "\n/JOIN UNPAIRED\n"
@@ -784,11 +791,10 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
             fail(case, f"status {status}: {err}")
             continue
         got = read(os.path.join(work, "out.txt")).decode().splitlines()
-        if sorted(got) != sorted(expected):
+        if sorted(got) != expected:
             fail(case, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
             continue
-        shown = [locale.strxfrm((key_of[line[:6]] if line[0] == "L" else key_of[line[6:]]))
-                 for line in got]
+        shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
         if shown != sorted(shown):
             fail(case, "not in the locale's key order")
     locale.setlocale(locale.LC_COLLATE, "C")
