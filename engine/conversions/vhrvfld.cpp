@@ -28,6 +28,7 @@
 #include "engine/conversions/vhvalsvc.h"
 #include "engine/conversions/vhsignfm.h"
 #include "engine/definitions/vhsrcfld.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
@@ -246,9 +247,36 @@ void raiseWithPlace(int code, const RecordInstance* record, const ProcessingDesc
                                      in.length);
 }
 
+// A function's value that fails its conversion (the function reported a failed one with the
+// record already) is raised as the routine raises it, the run ending with it, but with its
+// inserts: the value's bytes, the type the converting node reads it as and the value's place in
+// the record (0 when it lies outside it), in the order the message's text takes them.
+void raiseAsItStands(int code, const RecordInstance* record, const ProcessingDescriptor* node,
+                     const Value& in) {
+  const char* type = nullptr;
+  int32_t typeLength = 0;
+  vh_data_type_name(node->dataType, node->formatSettings, &type, &typeLength);
+  const int32_t length = in.data != nullptr && in.length > 0 ? in.length : 0;
+  const auto* bytes =
+      record != nullptr ? reinterpret_cast<const unsigned char*>(record->data) : nullptr;
+  int32_t position = bytes != nullptr && length > 0 && in.data >= bytes &&
+                             in.data + length <= bytes + record->length
+                         ? static_cast<int32_t>(in.data - bytes) + 1
+                         : 0;
+  if (code == kConversionInvalid || code == 410) {
+    vhperr_raise_resumable(code, 3, kInsertHex, in.data, length, kInsertText, type, typeLength,
+                           kInsertInteger, &position, 4);
+  } else if (code == 2720) {
+    vhperr_raise_resumable(code, 2, kInsertText, type, typeLength, kInsertInteger, &position, 4);
+  } else {
+    vhperr_raise_resumable(code, 3, kInsertText, type, typeLength, kInsertHex, in.data, length,
+                           kInsertInteger, &position, 4);
+  }
+}
+
 // How a failed conversion of a value is raised: not at all (the state asks for no raise, or the
-// value reports its own failures); by the routine as it stands (a function's value: a failed
-// one was reported by its function, and its conversion ends the run); with the bytes and place
+// value reports its own failures); as it stands (a function's value: a failed one was reported
+// by its function, and its conversion ends the run); with the bytes and place
 // of a field read from the record; or, for a value the record does not hold as it is (an
 // expression's result), under the converting value's name at the place of the last field of
 // the record its evaluation read, and by that name alone when it read none (2565).
@@ -269,7 +297,9 @@ struct Place {
 void raiseFailure(FailureRaise raise, int code, const RecordInstance* record,
                   ValueEvaluationState* state, ProcessingDescriptor* node,
                   const ProcessingDescriptor* child, const Value& in, Place read) {
-  if (raise == FailureRaise::kWithPlace) {
+  if (raise == FailureRaise::kAsItStands) {
+    raiseAsItStands(code, record, node, in);
+  } else if (raise == FailureRaise::kWithPlace) {
     raiseWithPlace(code, record, child, in);
   } else if (raise == FailureRaise::kNamed) {
     state->valueOffset = read.offset;
@@ -346,7 +376,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
         status.raise = 0;
       } else {
         raise = failureRaise(child, *state);
-        if (raise != FailureRaise::kAsItStands) status.raise = 0;
+        status.raise = 0;
       }
       code = routine(source, sourceLength, target, node->length, &status);
     }
@@ -526,9 +556,8 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
   const ProcessingDescriptor* child = node->slot[kTextSlotChild].descriptor;
   const bool ownReport = reportsOwnFailures(child);
   const FailureRaise raise = ownReport ? FailureRaise::kNone : failureRaise(child, *state);
-  const int32_t routineRaise = raise == FailureRaise::kAsItStands ? state->conversionFlag : 0;
   const Place read{state->valueOffset, state->valueLength};
-  ConversionStatus status{routineRaise, -1, -1};
+  ConversionStatus status{0, -1, -1};
   const int code = routine(source, sourceLength, reinterpret_cast<char*>(buffer(node, kTextSlotWork)),
                            &scale, &text, &textLength, &status);
   if (code != kConversionSuccess) {
@@ -560,7 +589,7 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
       formattedScale = nodeScale;
     }
   }
-  ConversionStatus formatting{routineRaise, -1, -1};
+  ConversionStatus formatting{0, -1, -1};
   const int formattedCode =
       vh_format_scaled_text(formatted, formattedLength, formattedScale,
                             reinterpret_cast<char*>(target), resultLength, &formatting);

@@ -143,6 +143,27 @@ TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndThe
   }
 }
 
+// A function's value that failed (ToNumber over a text that is no number, reported by the
+// function with its record) ends the run when its field converts it: the message names the
+// value's bytes, its type and its place (it used to end the run with the inserts empty).
+TEST_F(ValueErrorReports, AFunctionsFailedValueEndsTheRunNamedWithItsBytesAndPlace) {
+  writeFile(dir_ + "/in.csv", "a,000012\nb,12abc \n");
+  std::string log;
+  EXPECT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                "/DELIMITEDRECORDLAYOUT rec { k, t }\n"
+                "/DERIVEDFIELD v FUNCTIONCALL ToNumber(t) 10 EN\n"
+                "/COPY\n/OUTFILE out STREAM LF ';'\n/REFORMAT k, v\n",
+                &log),
+            2)
+      << log;
+  const std::string reported =
+      "Talvane : (INVNMCON) unable to interpret (\"313261626320\") as number in argument 1 of "
+      "function ToNumber\n          (RECORD) Record is :\nb,12abc \n"
+      "Talvane : (CVROP) unable to interpret X'313261626320' as edited numeric at position 3\n"
+      "Talvane : (ABORT) Talvane has aborted\n";
+  EXPECT_NE(log.find(reported), std::string::npos) << log;
+}
+
 TEST_F(ValueErrorReports, TheSelectionKeepsWhatAwkKeeps) {
   std::string data;
   for (int i = 0; i < 200; ++i) {
