@@ -100,8 +100,9 @@ TEST_F(ValueErrorReports, ABadDelimitedNumberIsNamedWithItsBytesAndPosition) {
 
 // A delimited field an expression reads is reported as a field at a fixed place is: its bytes,
 // its type and its place. An expression's result its field cannot hold is reported with the
-// place and bytes of the field the expression read. Each shows its record and the run goes on,
-// writing every record (both used to end the run with the bare message, its inserts empty).
+// place and bytes of the field the expression read, or by its field's name when it read none.
+// Each shows its record and the run goes on, writing every record (each used to end the run
+// with the bare message, its inserts empty).
 TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndTheRunGoesOn) {
   writeFile(dir_ + "/in.csv", "a,1,5\nb,2,2x0\nc,3,9999\nd,4,7\n");
   struct Case {
@@ -118,6 +119,11 @@ TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndThe
        "Talvane : (CVEOF) overflow occurred during conversion to an edited numeric from edited "
        "numeric field X'39393939' at position 5\n",
        "c,3,9999", nullptr},
+      // A result computed from no field of the record has no place: it is named.
+      {"r * 300 EN 3",
+       "Talvane : (NOCVTVAL) unable to interpret content of field \"d\" as edited numeric;\n"
+       "field is missing or undefined for the current record\n",
+       "d,4,7", nullptr},
   };
   for (const Case& c : cases) {
     for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
@@ -125,7 +131,8 @@ TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndThe
       unlink((dir_ + "/out").c_str());
       std::string log;
       EXPECT_EQ(run(std::string("/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
-                                "/DELIMITEDRECORDLAYOUT rec { k, x, m EN }\n/DERIVEDFIELD d ") +
+                                "/DELIMITEDRECORDLAYOUT rec { k, x, m EN }\n"
+                                "/DERIVEDFIELD r RECORDNUMBER 4 EN\n/DERIVEDFIELD d ") +
                         c.derived + "\n/COPY\n/OUTFILE out STREAM LF ';'\n/REFORMAT d, k\n",
                     &log, environment),
                 1)
