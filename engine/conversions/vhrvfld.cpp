@@ -28,6 +28,7 @@
 #include "engine/conversions/vhvalsvc.h"
 #include "engine/conversions/vhsignfm.h"
 #include "engine/definitions/vhsrcfld.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
@@ -183,6 +184,22 @@ bool isRecordField(const ProcessingDescriptor* child) {
   return child != nullptr && child->kind == kDescRecordField;
 }
 
+// A value read from the record as it stands: a field at a fixed place, a delimited field (with
+// or without its enclosing characters) or a field its record's counts place. Its failed
+// conversion is reported with its bytes and place.
+bool isReadFromRecord(const ProcessingDescriptor* child) {
+  if (child == nullptr) return false;
+  switch (child->kind) {
+    case kDescRecordField:
+    case kDescDelimited:
+    case kDescEnclosed:
+    case kDescCountPlaced:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A value whose conversion failures its own report routine takes: a record number (an
 // arithmetic result or an extraction converted for its field fails as the conversion does).
 bool reportsOwnFailures(const ProcessingDescriptor* child) {
@@ -230,9 +247,73 @@ void raiseWithPlace(int code, const RecordInstance* record, const ProcessingDesc
                                      in.length);
 }
 
+// A function's value that fails its conversion (the function reported a failed one with the
+// record already) is raised as the routine raises it, the run ending with it, but with its
+// inserts: the value's bytes, the type the converting node reads it as and the value's place in
+// the record (0 when it lies outside it), in the order the message's text takes them.
+void raiseAsItStands(int code, const RecordInstance* record, const ProcessingDescriptor* node,
+                     const Value& in) {
+  const char* type = nullptr;
+  int32_t typeLength = 0;
+  vh_data_type_name(node->dataType, node->formatSettings, &type, &typeLength);
+  const int32_t length = in.data != nullptr && in.length > 0 ? in.length : 0;
+  const auto* bytes =
+      record != nullptr ? reinterpret_cast<const unsigned char*>(record->data) : nullptr;
+  int32_t position = bytes != nullptr && length > 0 && in.data >= bytes &&
+                             in.data + length <= bytes + record->length
+                         ? static_cast<int32_t>(in.data - bytes) + 1
+                         : 0;
+  if (code == kConversionInvalid || code == 410) {
+    vhperr_raise_resumable(code, 3, kInsertHex, in.data, length, kInsertText, type, typeLength,
+                           kInsertInteger, &position, 4);
+  } else if (code == 2720) {
+    vhperr_raise_resumable(code, 2, kInsertText, type, typeLength, kInsertInteger, &position, 4);
+  } else {
+    vhperr_raise_resumable(code, 3, kInsertText, type, typeLength, kInsertHex, in.data, length,
+                           kInsertInteger, &position, 4);
+  }
+}
+
+// How a failed conversion of a value is raised: not at all (the state asks for no raise, or the
+// value reports its own failures); as it stands (a function's value: a failed one was reported
+// by its function, and its conversion ends the run); with the bytes and place
+// of a field read from the record; or, for a value the record does not hold as it is (an
+// expression's result), under the converting value's name at the place of the last field of
+// the record its evaluation read, and by that name alone when it read none (2565).
+enum class FailureRaise { kNone, kAsItStands, kWithPlace, kNamed };
+
+FailureRaise failureRaise(const ProcessingDescriptor* child, const ValueEvaluationState& state) {
+  if (state.conversionFlag == 0 || child == nullptr) return FailureRaise::kNone;
+  if (isReadFromRecord(child)) return FailureRaise::kWithPlace;
+  if (child->kind == kDescFunctionValue) return FailureRaise::kAsItStands;
+  return FailureRaise::kNamed;
+}
+
+struct Place {
+  int32_t offset;
+  int32_t length;
+};
+
+void raiseFailure(FailureRaise raise, int code, const RecordInstance* record,
+                  ValueEvaluationState* state, ProcessingDescriptor* node,
+                  const ProcessingDescriptor* child, const Value& in, Place read) {
+  if (raise == FailureRaise::kAsItStands) {
+    raiseAsItStands(code, record, node, in);
+  } else if (raise == FailureRaise::kWithPlace) {
+    raiseWithPlace(code, record, child, in);
+  } else if (raise == FailureRaise::kNamed) {
+    state->valueOffset = read.offset;
+    state->valueLength = read.length;
+    ValueFailureNamed named(record, state, node);
+    vhperr_raise_resumable(code, 0);
+  }
+}
+
 void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                Value* out) {
   Value in{};
+  state->valueOffset = -1;
+  state->valueLength = 0;
   evaluateChild(node->slot[kConvSlotChild].descriptor, record, state, &in);
   unsigned char* target = buffer(node, kConvSlotTarget);
   out->data = target;
@@ -256,12 +337,14 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     }
     sourceLength = want;
   }
-  // A plain routine does not raise itself: its failure is raised below with the value's place.
+  // A plain routine does not raise itself: its failure is raised below with the value's place
+  // or name.
   ConversionStatus status{state->conversionFlag, -1, in.format.scale};
   int code = kConversionSuccess;
-  bool raiseHere = false;
+  FailureRaise raise = FailureRaise::kNone;
   bool ownReport = false;
   const ProcessingDescriptor* child = node->slot[kConvSlotChild].descriptor;
+  const Place read{state->valueOffset, state->valueLength};
   if (void* object = node->slot[kConvSlotConverter].pointer; object != nullptr) {
     // A converter object writes what it can into the target (or gives the copier's text) and
     // reports no place: a refused value is a failed conversion.
@@ -287,13 +370,12 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     if (BitConversionRoutine bits = vh_bit_conversion_routine(routine)) {
       code = bits(source, 1, sourceLength, target, 1, node->length);
     } else {
-      // A field of the record is reported with its place, a value with a report routine of its
-      // own by that routine; other values raise as they stand.
-      if (isRecordField(child) && status.raise != 0) {
-        raiseHere = true;
-        status.raise = 0;
-      } else if (reportsOwnFailures(child)) {
+      // A value with a report routine of its own is reported by that routine.
+      if (reportsOwnFailures(child)) {
         ownReport = true;
+        status.raise = 0;
+      } else {
+        raise = failureRaise(child, *state);
         status.raise = 0;
       }
       code = routine(source, sourceLength, target, node->length, &status);
@@ -301,7 +383,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   }
   if (code != kConversionSuccess) {
     out->state = kValueConversionFailed;
-    if (raiseHere) raiseWithPlace(code, record, child, in);
+    raiseFailure(raise, code, record, state, node, child, in, read);
     if (ownReport) vherrreport_own_failure(code, record, child);
   }
   out->format.scale = status.position;
@@ -440,6 +522,10 @@ void editedFromText(ProcessingDescriptor* node, RecordInstance* record,
 void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                  Value* out) {
   Value in{};
+  // The place the state holds afterwards is that of the last field of the record the value
+  // read, or none.
+  state->valueOffset = -1;
+  state->valueLength = 0;
   evaluateChild(node->slot[kTextSlotChild].descriptor, record, state, &in);
   out->format = in.format;
   const auto workLength = static_cast<int32_t>(node->slot[kTextSlotWorkLength].word);
@@ -469,11 +555,14 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
   // routine is given the record being evaluated, which need not be the thread's current one.
   const ProcessingDescriptor* child = node->slot[kTextSlotChild].descriptor;
   const bool ownReport = reportsOwnFailures(child);
-  ConversionStatus status{ownReport ? 0 : state->conversionFlag, -1, -1};
+  const FailureRaise raise = ownReport ? FailureRaise::kNone : failureRaise(child, *state);
+  const Place read{state->valueOffset, state->valueLength};
+  ConversionStatus status{0, -1, -1};
   const int code = routine(source, sourceLength, reinterpret_cast<char*>(buffer(node, kTextSlotWork)),
                            &scale, &text, &textLength, &status);
   if (code != kConversionSuccess) {
     if (ownReport) vherrreport_own_failure(code, record, child);
+    raiseFailure(raise, code, record, state, node, child, in, read);
     out->state = kValueConversionFailed;
     out->data = reinterpret_cast<const unsigned char*>(text);
     out->length = text != nullptr ? textLength : 0;
@@ -500,12 +589,13 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
       formattedScale = nodeScale;
     }
   }
-  ConversionStatus formatting{ownReport ? 0 : state->conversionFlag, -1, -1};
+  ConversionStatus formatting{0, -1, -1};
   const int formattedCode =
       vh_format_scaled_text(formatted, formattedLength, formattedScale,
                             reinterpret_cast<char*>(target), resultLength, &formatting);
   if (formattedCode != kConversionSuccess) {
     if (ownReport) vherrreport_own_failure(formattedCode, record, child);
+    raiseFailure(raise, formattedCode, record, state, node, child, in, read);
     out->state = kValueConversionFailed;
   }
   out->data = target;
@@ -602,7 +692,7 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
   // place, not by the routine; other values raise as they stand.
   const int32_t raiseFirst = record != nullptr ? record->raiseConversionErrors : 1;
   const ProcessingDescriptor* child = node->slot[kTwoStepSlotChild].descriptor;
-  const bool fieldPlace = isRecordField(child) && raiseFirst != 0;
+  const bool fieldPlace = isReadFromRecord(child) && raiseFirst != 0;
   ConversionStatus firstStatus{fieldPlace ? 0 : raiseFirst, -1, -1};
   char numeric[kMaxEditedLength + 8];
   // The first routine writes the natural length of the source; older nodes give none and use

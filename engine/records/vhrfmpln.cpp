@@ -65,10 +65,13 @@
 #include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/layouts/ReformattedLayout.h"
 #include "engine/functions/RepeatedEvaluationMap.h"
+#include "engine/functions/VHFunctionNode.h"
 
 namespace {
 
 constexpr int32_t kValueField = 0;
+constexpr int32_t kValueConstant = 1;
+constexpr int32_t kValueFunctionCall = 9;
 constexpr int32_t kOmitGroup = 2;  // a group's action: omit the records of its condition
 constexpr int32_t kRecordNumberItem = 5;
 constexpr int32_t kJoinTask = 4;  // the task type of a join
@@ -748,12 +751,6 @@ void encloseItem(LayoutItem* item) {
   item->itemWords[3] = kItemValueEnclosed;
 }
 
-// Whether an item enclosed in the sources' encoding can be put into the target's afterwards: the
-// sources' characters are single bytes, as the enclosing characters of their fields are.
-bool enclosedInSourceEncoding(const TargetConversion& conversion) {
-  return CharacterEncodingHelper::getCodeUnitSize(conversion.source) == 1;
-}
-
 // A delimited character field of the sources with no encoding of its own, or none.
 FieldDefinition* delimitedSourceText(FieldDefinition* field) {
   while (field != nullptr && field->kind == 5) field = field->aliased;
@@ -794,7 +791,6 @@ void putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
   int32_t flags = vh_input_enclosing_defined() != 0 ? kInputFieldEnclosed : 0;
   FieldDefinition* value = field;
   if (item->itemWords[1] == kItemEnclosedBy) {
-    if (!enclosedInSourceEncoding(*conversion)) return;
     encloseItem(item);
     value = static_cast<FieldDefinition*>(static_cast<ValueNode*>(item->itemValue->node)->target);
     flags = kInputFieldEnclosed;
@@ -840,13 +836,53 @@ class ListedValues {
   std::vector<Kept> kept_;
 };
 
+// The field whose value an item's enclosure encloses (the enclose function's argument), or
+// none when the item's value is no such enclosure.
+const FieldDefinition* enclosedField(const LayoutItem* item) {
+  const ValueSpec* value = item->itemValue;
+  if (value == nullptr || value->valueKind != kValueField) return nullptr;
+  const auto* wrapper =
+      static_cast<const FieldDefinition*>(static_cast<const ValueNode*>(value->node)->target);
+  if (wrapper == nullptr || wrapper->kind != 3 || wrapper->value.value == nullptr ||
+      wrapper->value.value->valueKind != kValueFunctionCall) {
+    return nullptr;
+  }
+  const auto* function = static_cast<const VHFunctionNode*>(wrapper->value.value->node);
+  const ValueSpec* argument = function->getArgumentCount() == 1 ? function->getArgument(0)
+                                                                : nullptr;
+  if (argument == nullptr || argument->valueKind != kValueField) return nullptr;
+  const auto* node = static_cast<const ValueNode*>(argument->node);
+  if (node->referenceKind != 1) return nullptr;
+  const auto* field = static_cast<const FieldDefinition*>(node->target);
+  while (field != nullptr && field->kind == 5) field = field->aliased;
+  return field;
+}
+
+// Whether a layout's enclosed item encloses a value the task makes (a derived field): its text
+// is ASCII, not the sources' encoding, and it is enclosed and converted as a text of its own. A
+// header record's name is a text put into the target's encoding already.
+bool enclosesTaskValue(const LayoutItem* item) {
+  const FieldDefinition* field = enclosedField(item);
+  if (field == nullptr || field->kind != 3) return false;
+  const ValueSpec* value = field->value.value;
+  if (value != nullptr && value->valueKind == kValueConstant) {
+    const auto* constant = static_cast<const ConditionOperand*>(value->node);
+    return constant->constantKind != 1 ||
+           !vh_encoding_is_foreign_text(static_cast<int32_t>(constant->valueWords[2]));
+  }
+  return true;
+}
+
 // Whether an item written ENCLOSEDBY a pair is enclosed in the sources' encoding: a listed item
 // before its conversion or in a target of that encoding (putInTargetEncoding); a layout's item
 // (its enclosure made with the layout's items: a field of the sources, or a name of the target's
-// header record, already in the target's encoding) where the target keeps that encoding.
+// header record, already in the target's encoding) where the target keeps that encoding, unless
+// it encloses a value the task makes.
 bool enclosedInSources(const LayoutItem* item, const TargetConversion* conversion) {
   if (item->itemWords[1] != kItemEnclosedBy) return false;
-  if (item->itemWords[6] != 0) return conversion == nullptr || conversion->keepsSources;
+  if (item->itemWords[6] != 0) {
+    return conversion == nullptr || (conversion->keepsSources && !enclosesTaskValue(item));
+  }
   return conversion == nullptr || item->itemWords[kItemConvertedWord] != 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,6 +96,79 @@ TEST_F(ValueErrorReports, ABadDelimitedNumberIsNamedWithItsBytesAndPosition) {
   EXPECT_NE(log.find("has completed"), std::string::npos) << log;
   ASSERT_EQ(shell("cd '" + dir_ + "' && awk -F, '$3+0 < 500' in.csv > awk.out"), 0);
   EXPECT_EQ(readFile(dir_ + "/out"), readFile(dir_ + "/awk.out"));
+}
+
+// A delimited field an expression reads is reported as a field at a fixed place is: its bytes,
+// its type and its place. An expression's result its field cannot hold is reported with the
+// place and bytes of the field the expression read, or by its field's name when it read none.
+// Each shows its record and the run goes on, writing every record (each used to end the run
+// with the bare message, its inserts empty).
+TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndTheRunGoesOn) {
+  writeFile(dir_ + "/in.csv", "a,1,5\nb,2,2x0\nc,3,9999\nd,4,7\n");
+  struct Case {
+    const char* derived;
+    const char* message;
+    const char* record;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"m + 1 EN 5",
+       "Talvane : (CVROP) unable to interpret X'327830' as edited numeric at position 5\n",
+       "b,2,2x0", "    6;a\n    1;b\n10000;c\n    8;d\n"},
+      {"m + 1 EN 2",
+       "Talvane : (CVEOF) overflow occurred during conversion to an edited numeric from edited "
+       "numeric field X'39393939' at position 5\n",
+       "c,3,9999", nullptr},
+      // A result computed from no field of the record has no place: it is named.
+      {"r * 300 EN 3",
+       "Talvane : (NOCVTVAL) unable to interpret content of field \"d\" as edited numeric;\n"
+       "field is missing or undefined for the current record\n",
+       "d,4,7", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
+      SCOPED_TRACE(std::string(c.derived) + (*environment != 0 ? ", serial" : ", parallel"));
+      unlink((dir_ + "/out").c_str());
+      std::string log;
+      EXPECT_EQ(run(std::string("/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                                "/DELIMITEDRECORDLAYOUT rec { k, x, m EN }\n"
+                                "/DERIVEDFIELD r RECORDNUMBER 4 EN\n/DERIVEDFIELD d ") +
+                        c.derived + "\n/COPY\n/OUTFILE out STREAM LF ';'\n/REFORMAT d, k\n",
+                    &log, environment),
+                1)
+          << log;
+      const size_t at = log.find(c.message);
+      ASSERT_NE(at, std::string::npos) << log;
+      const size_t shown = log.find("          (RECORD) Record is :\n", at);
+      ASSERT_EQ(shown, at + std::strlen(c.message)) << log;
+      EXPECT_NE(log.find(std::string(":\n") + c.record + "\n", shown), std::string::npos) << log;
+      EXPECT_EQ(log.find("Talvane : (", at + 1), log.find("Talvane : (COMPL)", at + 1)) << log;
+      const std::string out = readFile(dir_ + "/out");
+      if (c.output != nullptr) EXPECT_EQ(out, c.output);
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << out;
+    }
+  }
+}
+
+// A function's value that failed (ToNumber over a text that is no number, reported by the
+// function with its record) ends the run when its field converts it: the message names the
+// value's bytes, its type and its place (it used to end the run with the inserts empty).
+TEST_F(ValueErrorReports, AFunctionsFailedValueEndsTheRunNamedWithItsBytesAndPlace) {
+  writeFile(dir_ + "/in.csv", "a,000012\nb,12abc \n");
+  std::string log;
+  EXPECT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                "/DELIMITEDRECORDLAYOUT rec { k, t }\n"
+                "/DERIVEDFIELD v FUNCTIONCALL ToNumber(t) 10 EN\n"
+                "/COPY\n/OUTFILE out STREAM LF ';'\n/REFORMAT k, v\n",
+                &log),
+            2)
+      << log;
+  const std::string reported =
+      "Talvane : (INVNMCON) unable to interpret (\"313261626320\") as number in argument 1 of "
+      "function ToNumber\n          (RECORD) Record is :\nb,12abc \n"
+      "Talvane : (CVROP) unable to interpret X'313261626320' as edited numeric at position 3\n"
+      "Talvane : (ABORT) Talvane has aborted\n";
+  EXPECT_NE(log.find(reported), std::string::npos) << log;
 }
 
 TEST_F(ValueErrorReports, TheSelectionKeepsWhatAwkKeeps) {

@@ -216,7 +216,8 @@ TEST_F(ReformatEncodingFiles, TheEbcdicTargetTakesTextInItsCodePageAndBinaryFiel
 // whole.<codec>: the records as they are with ';' between their fields (a quoted field keeps its
 // quotes and the commas inside them); numbered.<codec>: each record's number and f4 between
 // quotes; layout.<codec>: a header of the names of fields 1, 3 and 4, then those fields of each
-// record between quotes.
+// record between quotes; derived.<codec>: the same with the text "x, y" between quotes after the
+// first field.
 const char kQuotedCsv[] = R"(
 import csv, io, random, sys
 source, targets = sys.argv[1], sys.argv[2:]
@@ -243,11 +244,14 @@ whole = ''.join(';'.join(raw(f) for f in r) + '\n' for r in got)
 numbered = ''.join('%010d;%s\n' % (i + 1, quoted(r[3])) for i, r in enumerate(got))
 layout = '"g1";"g3";"g4"\n' + ''.join(';'.join(quoted(r[i]) for i in (0, 2, 3)) + '\n'
                                       for r in got)
+derived = '"g1";"d";"g3";"g4"\n' + ''.join(
+    ';'.join([quoted(r[0]), quoted('x, y'), quoted(r[2]), quoted(r[3])]) + '\n' for r in got)
 for target in targets:
     open('want.' + target, 'wb').write(lines.encode(target))
     open('whole.' + target, 'wb').write(whole.encode(target))
     open('numbered.' + target, 'wb').write(numbered.encode(target))
     open('layout.' + target, 'wb').write(layout.encode(target))
+    open('derived.' + target, 'wb').write(derived.encode(target))
 )";
 
 const char kQuotedCsvFields[] = "/FIELDS f1 1:, f2 2:, f4 4:, r 2: - 3:\n";
@@ -279,8 +283,13 @@ TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparato
       {"UTF-8", "utf-8", "CP37USA", "cp037"},
       {"CP37USA", "cp037", "UTF-8", "utf-8"},
       {"CP37USA", "cp037", "UTF-16LE", "utf-16-le"},
+      {"UTF-16LE", "utf-16-le", "UTF-8", "utf-8"},
+      {"UTF-16BE", "utf-16-be", "CP37USA", "cp037"},
+      {"UTF-32BE", "utf-32-be", "UTF-16LE", "utf-16-le"},
+      {"UTF-32LE", "utf-32-le", "UTF-32BE", "utf-32-be"},
   };
   for (const Case& c : cases) {
+    if ((c.sourceCodec[0] == 'u' || c.targetCodec[0] == 'u') && !unicodeDriverBuilt()) continue;
     SCOPED_TRACE(std::string(c.source) + " into " + c.target);
     ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + c.sourceCodec + " " +
                     c.targetCodec),
@@ -337,6 +346,9 @@ TEST_F(ReformatEncodingFiles, TargetsOfTheSourcesEncodingWriteTheSeparatorTheyNa
         {"layout with a header",
          "STREAM LF ';' HEADER\n/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
          "layout." + std::string(c.codec)},
+        {"layout with a derived field",
+         "STREAM LF ';' HEADER\n/REFORMAT LAYOUT withd ENCLOSEDBY '\"'\n",
+         "derived." + std::string(c.codec)},
         {"the sources' separator", "STREAM LF ','\n", "in.csv"},
     };
     for (const Run& r : runs) {
@@ -346,6 +358,9 @@ TEST_F(ReformatEncodingFiles, TargetsOfTheSourcesEncodingWriteTheSeparatorTheyNa
       ASSERT_EQ(run(quotedCsvSource(c.engine) +
                         "/DELIMITEDRECORDLAYOUT rec { g1, g2, g3, g4 }\n"
                         "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.g2 DELETE\n"
+                        "/DERIVEDFIELD d \"x, y\" 4 CHARACTER\n"
+                        "/DYNAMICLAYOUT withd DELIMITED BASELAYOUT rec MODIFICATION "
+                        "withd.g2 DELETE, d INCLUDEAFTER withd.g1\n"
                         "/COPY\n/OUTFILE out " +
                         r.target + "/END\n",
                     &log),
