@@ -187,6 +187,54 @@ TEST_F(DelimiterOptionsTest, AnOutputsOwnSeparatorReplacesTheChains) {
   EXPECT_EQ(options.kind, kOptionsBlankSeparated);
 }
 
+// An output without a separator of its own takes the task's input chain's; one with its own
+// keeps it.
+TEST_F(DelimiterOptionsTest, AnOutputWithoutOptionsTakesTheInputChains) {
+  SeparatorText semicolon{1, ";", 1, 8};
+  SeparatorText bar{1, "||", 2, 8};
+  InputEntry blank{};
+  InputEntry input{};
+  blank.next = &input;
+  input.separatorMode = 1;
+  input.fieldSeparator = &semicolon;
+  task_->inputList.head = &blank;
+  struct Case {
+    int32_t chainMode;      // the second file's state
+    SeparatorText* own;     // the output's own separator, or none
+    int32_t mode;           // the output's state afterwards
+    int32_t kind;           // its separator's kind
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {1, nullptr, 1, 1, ";"},
+      {1, &bar, 1, 1, "||"},
+      {2, nullptr, 1, 0, " "},  // the first file is blank-separated
+  };
+  for (const Case& c : cases) {
+    input.separatorMode = c.chainMode;
+    OutputEntry output{};
+    if (c.own != nullptr) {
+      output.separatorMode = 1;
+      output.fieldSeparator = c.own;
+    }
+    vhdelimiteroptions_set_output_default(&output, task_);
+    EXPECT_EQ(output.separatorMode, c.mode) << c.bytes;
+    ASSERT_NE(output.fieldSeparator, nullptr);
+    EXPECT_EQ(output.fieldSeparator->separatorKind, c.kind) << c.bytes;
+    EXPECT_EQ(std::string(output.fieldSeparator->bytes,
+                          static_cast<size_t>(output.fieldSeparator->length)),
+              c.bytes);
+  }
+  // No file whose options apply: not applicable to the output either.
+  blank.separatorMode = 2;
+  input.separatorMode = 2;
+  OutputEntry output{};
+  vhdelimiteroptions_set_output_default(&output, task_);
+  EXPECT_EQ(output.separatorMode, kOptionsNotApplicable);
+  EXPECT_EQ(output.fieldSeparator->separatorKind, 0);
+  task_->inputList.head = nullptr;
+}
+
 TEST(AlternateFormats, CommonFormatsAndSettling) {
   int32_t type = 0;
   int32_t length = 0;
