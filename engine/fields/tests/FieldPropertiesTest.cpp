@@ -119,7 +119,19 @@ TEST(FieldPositions, TypeClasses) {
   EXPECT_FALSE(type_class_matches(0, 1));    // character under the numeric mask
 }
 
-class DelimiterOptionsTest : public DefinitionsTest {};
+class DelimiterOptionsTest : public DefinitionsTest {
+ protected:
+  // A chain of two files: the first without options, the second separated by a semicolon.
+  void SetUp() override {
+    DefinitionsTest::SetUp();
+    first_.next = &second_;
+    second_.separatorMode = 1;
+    second_.fieldSeparator = &semicolon_;
+  }
+  SeparatorText semicolon_{1, ";", 1, 8};
+  InputEntry first_{};
+  InputEntry second_{};
+};
 
 TEST_F(DelimiterOptionsTest, JoinLegsThatDifferGetTheNulSeparator) {
   const ChainDelimiterOptions comma{kOptionsExplicit, ",", 1, 8};
@@ -137,12 +149,8 @@ TEST_F(DelimiterOptionsTest, JoinLegsThatDifferGetTheNulSeparator) {
 }
 
 TEST_F(DelimiterOptionsTest, TheFirstFileThatGivesASeparatorDecides) {
-  SeparatorText semicolon{1, ";", 1, 8};
-  InputEntry first{};
-  InputEntry second{};
-  first.next = &second;
-  second.separatorMode = 1;
-  second.fieldSeparator = &semicolon;
+  InputEntry& first = first_;
+  InputEntry& second = second_;
   int32_t state = -1;
   ChainDelimiterOptions options{};
   vhdelimiteroptions_of_chain(&first, nullptr, &state, &options);
@@ -190,13 +198,9 @@ TEST_F(DelimiterOptionsTest, AnOutputsOwnSeparatorReplacesTheChains) {
 // An output without a separator of its own takes the task's input chain's; one with its own
 // keeps it.
 TEST_F(DelimiterOptionsTest, AnOutputWithoutOptionsTakesTheInputChains) {
-  SeparatorText semicolon{1, ";", 1, 8};
   SeparatorText bar{1, "||", 2, 8};
-  InputEntry blank{};
-  InputEntry input{};
-  blank.next = &input;
-  input.separatorMode = 1;
-  input.fieldSeparator = &semicolon;
+  InputEntry& blank = first_;
+  InputEntry& input = second_;
   task_->inputList.head = &blank;
   struct Case {
     int32_t chainMode;      // the second file's state
