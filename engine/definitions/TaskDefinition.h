@@ -204,6 +204,7 @@ struct TaskDefinition {
   const char* taskFileName;          // the task file a loaded task was read from, else none
   int32_t taskFileNameLength;
   void* fieldResolution;             // the task's FieldResolutionImp, made on first use
+  void* externalInputLayout;         // the task's ExternalInputRecordLayout, made on first use
 
   // The multi-level aggregation part: /DIMENSIONSET and /HIERARCHY in statement order, and the
   // /GROUPBY reference; /DEVELOPEDON's text as the lexer delivered it (not copied).

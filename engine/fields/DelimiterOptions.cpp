@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
 
 namespace {
@@ -89,6 +91,21 @@ void vhdelimiteroptions_of_output(const OutputEntry* output, const InputEntry* c
     }
     *state = kOptionsGiven;
   }
+}
+
+void vhdelimiteroptions_set_output_default(OutputEntry* output, const TaskDefinition* task) {
+  if (output == nullptr || task == nullptr) reportInternalError("VHDelimiterOptions", 480);
+  if (output->separatorMode == kOptionsGiven) return;
+  int32_t state = kOptionsNotApplicable;
+  ChainDelimiterOptions options{};
+  vhdelimiteroptions_of_chain(task->inputList.head, nullptr, &state, &options);
+  auto* separator = static_cast<SeparatorText*>(vhgtmps(sizeof(SeparatorText)));
+  separator->separatorKind = options.kind == kOptionsExplicit ? 1 : 0;
+  separator->bytes = options.bytes;
+  separator->length = options.length;
+  separator->encoding = options.encoding;
+  output->fieldSeparator = separator;
+  output->separatorMode = state;
 }
 
 const InputEntry* vhdelimiteroptions_find(const InputEntry* chain) {

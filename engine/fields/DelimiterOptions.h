@@ -13,6 +13,7 @@ struct OutputEntry;
 struct SeparatorText;
 struct TextListNode;
 struct TextPosition;
+struct TaskDefinition;
 
 constexpr int32_t kOptionsBlankSeparated = 0;
 constexpr int32_t kOptionsExplicit = 1;
@@ -66,6 +67,11 @@ bool vhdelimiteroptions_all_single_byte(const InputEntry* chain);
 void vhdelimiteroptions_of_output(const OutputEntry* output, const InputEntry* chain,
                                   int32_t* state, ChainDelimiterOptions* options,
                                   const TextListNode** pairs);
+// An output that states no separator of its own (state other than 1) takes the options of the
+// task's input chain: their state, and as its separator the chain's explicit separator, or the
+// default blank when the chain is blank-separated. An output with its own keeps it.
+void vhdelimiteroptions_set_output_default(OutputEntry* output, const TaskDefinition* task);
+
 // The common options of the legs of a join (count legs' options): all alike (same kind and
 // separator bytes) give those options, else kind 2 with the one-byte separator 0 in ASCII.
 void vhdelimiteroptions_of_join(const ChainDelimiterOptions* legs, int32_t count,

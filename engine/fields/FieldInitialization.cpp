@@ -24,6 +24,7 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/TableValueField.h"
+#include "engine/functions/VHIntFieldInfoHelper.h"
 #include "engine/api/vhperr.h"
 
 namespace {
@@ -140,7 +141,9 @@ FieldProcessingInfo* fieldinit_processing_record(RecordDescriptorContext* contex
   if (context->descriptor != nullptr) {
     ValueDescriptor* value = fieldinit_field_value(field, context->descriptor, context);
     if (value == nullptr) return nullptr;
-    return ValueToVHInternalFieldConverter(value).createFieldProcessingInfo();
+    FieldProcessingInfo* made = ValueToVHInternalFieldConverter(value).createFieldProcessingInfo();
+    made->field = field;
+    return made;
   }
   bool any = false;
   for (int32_t i = 0; i < context->typeCount; ++i) {
@@ -177,11 +180,58 @@ FieldProcessingInfo* fieldinit_processing_record(RecordDescriptorContext* contex
   return chosen;
 }
 
-bool fieldinit_values_overlap(RecordDescriptor* descriptor, FieldDefinition* first,
-                              FieldDefinition* second, const RecordDescriptorContext* context) {
-  std::unique_ptr<ValueId> a(fieldinit_value_id(first, context));
-  std::unique_ptr<ValueId> b(fieldinit_value_id(second, context));
+ValueId* fieldinit_null_indicator_id(const FieldProcessingInfo* record,
+                                     const RecordDescriptorContext* context) {
+  if (record == nullptr || record->field == nullptr || context == nullptr)
+    reportInternalError("VHFieldInitialization", 560);
+  std::unique_ptr<ValueId> id(fieldinit_value_id(record->field, context));
+  const ProcessingDescriptor* value = record->valueDescriptor;
+  if (value == nullptr || value->kind != kDescNotNullFlag) return id.release();
+  return new CorvanelValueNullIndicatorId(*id);
+}
+
+bool fieldinit_values_overlap(RecordDescriptor* descriptor, const FieldProcessingInfo* first,
+                              const FieldProcessingInfo* second,
+                              const RecordDescriptorContext* context) {
+  std::unique_ptr<ValueId> a(fieldinit_null_indicator_id(first, context));
+  std::unique_ptr<ValueId> b(fieldinit_null_indicator_id(second, context));
   return descriptor->valuesOverlap(*a, *b);
+}
+
+namespace {
+
+// The slot in which a value record of the kind keeps its own value buffer, or -1.
+int valueBufferSlot(int32_t kind) {
+  switch (kind) {
+    case kDescConverted:
+    case kDescFunction:
+      return 2;
+    case kDescFitted:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+void vhinternalfieldtransformationinfo_get_lengths(const FieldProcessingInfo* record,
+                                                   int32_t* answered, int32_t* first,
+                                                   int32_t* count, int32_t* length,
+                                                   int32_t* maximum) {
+  if (record == nullptr || record->valueDescriptor == nullptr)
+    reportInternalError("VHInternalFieldTransformationInfo", 112);
+  const ProcessingDescriptor* value = record->valueDescriptor;
+  if (value->kind == kDescRecordField || value->kind == kDescCodeBaseValue) {
+    vhintfieldinfo_get_lengths(value, answered, first, count, length, maximum);
+    return;
+  }
+  *answered = 0;
+  *first = 0;
+  *count = 0;
+  *length = value->length;
+  const int slot = valueBufferSlot(value->kind);
+  *maximum = slot >= 0 && value->slot[slot].pointer != nullptr ? value->length : 0;
 }
 
 bool valuereference_literal_text(const ValueSpec* reference, CountedText* text) {

@@ -48,9 +48,26 @@ ValueDescriptor* fieldinit_field_value(FieldDefinition* field, RecordDescriptor*
 FieldProcessingInfo* fieldinit_processing_record(RecordDescriptorContext* context,
                                                  FieldDefinition* field);
 
-// Whether two fields may share bytes of a record, as the descriptor tells by their value ids.
-bool fieldinit_values_overlap(RecordDescriptor* descriptor, FieldDefinition* first,
-                              FieldDefinition* second, const RecordDescriptorContext* context);
+// The value id of a field processing record's field; a record that yields the field's null
+// indicator (a not-null flag) is known by the CorvanelValueNullIndicatorId over that id. The
+// caller deletes it.
+ValueId* fieldinit_null_indicator_id(const FieldProcessingInfo* record,
+                                     const RecordDescriptorContext* context);
+
+// Whether the values of two field processing records may share bytes of a record, as the
+// descriptor tells by their value ids (null-indicator ids for null-indicator records).
+bool fieldinit_values_overlap(RecordDescriptor* descriptor, const FieldProcessingInfo* first,
+                              const FieldProcessingInfo* second,
+                              const RecordDescriptorContext* context);
+
+// The lengths and place of a converted field's value record: a plain field (kind 0) and a
+// code-base value (kind 25) answer for themselves (*answered, first word and count, length and
+// maximum); any other kind answers 0, 0, 0, its length, and the length again when it keeps the
+// value in a buffer of its own (else 0).
+void vhinternalfieldtransformationinfo_get_lengths(const FieldProcessingInfo* record,
+                                                   int32_t* answered, int32_t* first,
+                                                   int32_t* count, int32_t* length,
+                                                   int32_t* maximum);
 
 // The text of a value reference that is a string constant (a constant whose operand is of the
 // string kind): true with the text's bytes and length in *text; false for anything else.

@@ -2,12 +2,14 @@
 #include "engine/fields/JoinReformat.h"
 
 #include <cstring>
+#include <vector>
 
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhdatabaserecordlayoutspec.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
 
 namespace {
@@ -188,6 +190,47 @@ bool join_chain_has_layouts(const InputEntry* first) {
     if (static_cast<const FileSourcePart*>(spec->specPart)->sourceLayout != nullptr) return true;
   }
   return false;
+}
+
+namespace {
+
+bool sameName(const FieldDefinition* a, const FieldDefinition* b) {
+  return a->name.length > 0 && a->name.length == b->name.length &&
+         std::memcmp(a->name.data, b->name.data, static_cast<size_t>(a->name.length)) == 0;
+}
+
+bool named(const JoinFieldItem* items, const FieldDefinition* column) {
+  for (const JoinFieldItem* item = items; item != nullptr; item = item->next) {
+    if (item->field == column || (item->field != nullptr && sameName(item->field, column)))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void join_add_database_columns(JoinLeg* leg, const JoinFieldItem* fileItems,
+                               FieldDefinition* const* columns, int32_t count) {
+  if (leg == nullptr || (count > 0 && columns == nullptr)) reportInternalError("vhcetij", 2);
+  JoinFieldItem** link = &leg->items;
+  while (*link != nullptr) link = &(*link)->next;
+  for (int32_t i = 0; i < count; ++i) {
+    FieldDefinition* column = columns[i];
+    if (column == nullptr || named(fileItems, column)) continue;
+    auto* item = made<JoinFieldItem>();
+    item->field = column;
+    *link = item;
+    link = &item->next;
+  }
+}
+
+void join_add_database_columns(JoinLeg* leg, const JoinFieldItem* fileItems,
+                               const TDatabaseRecordLayoutSpec& layout) {
+  std::vector<FieldDefinition*> columns;
+  for (int32_t i = 0; i < layout.getFieldCount(); ++i)
+    columns.push_back(layout.getFieldSpec(i)->getLayoutField());
+  join_add_database_columns(leg, fileItems, columns.data(),
+                            static_cast<int32_t>(columns.size()));
 }
 
 void join_item_words(const JoinFieldItem* item, FieldDefinition** field, int32_t* word) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class RecordDescriptor;
+class TDatabaseRecordLayoutSpec;
 struct DescribedFile;
 struct InputEntry;
 struct FieldDefinition;
@@ -46,6 +47,7 @@ struct JoinLeg {
   int32_t maximumLength;
   RecordDescriptor* descriptor;
   int32_t delimitedFields;  // 0 when the leg's records are not delimited
+  JoinFieldItem* items;     // the leg's key and field items, in order
 };
 
 struct JoinContext {
@@ -105,6 +107,15 @@ RecordDescriptor* join_leg_record_descriptor(JoinLeg* leg, int32_t firstSource,
 
 // Whether any file of the chain (from first, by next) has a record layout of its own.
 bool join_chain_has_layouts(const InputEntry* first);
+
+// Appends to the leg's items one item (word 0, flag 0) for every column of a database source
+// that no item of the source's file entry names yet (by the field, or by its name), in column
+// order.
+void join_add_database_columns(JoinLeg* leg, const JoinFieldItem* fileItems,
+                               FieldDefinition* const* columns, int32_t count);
+// The same over the columns of the source's database layout (their layout fields).
+void join_add_database_columns(JoinLeg* leg, const JoinFieldItem* fileItems,
+                               const TDatabaseRecordLayoutSpec& layout);
 
 // The two words of a side item: its field and its item word.
 void join_item_words(const JoinFieldItem* item, FieldDefinition** field, int32_t* word);

@@ -17,7 +17,13 @@
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/api/vhmem.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/definitions/vhcmpnod.h"
+#include "engine/definitions/vhcndin.h"
+#include "engine/definitions/vhfldesc.h"
+#include "engine/execution/RunContext.h"
+#include "engine/files/FileNameToMetadataGeneratorMap.h"
+#include "engine/fields/vhrvecfl.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/fields/CorvanelValueId.h"
 #include "engine/fields/FieldEncodingText.h"
@@ -281,19 +287,89 @@ int sourceNumberRangeRoutine(const void* number, int32_t length, const void* ran
 
 }  // namespace
 
-void vhsourcenumber_condition_for_record(ComparisonNode* node, SourceNumberRange range,
-                                         uint32_t op) {
-  constexpr uint32_t kOpContains = 9;
-  constexpr uint32_t kOpNotContains = 10;
+namespace {
+
+constexpr uint32_t kOpContains = 9;
+constexpr uint32_t kOpNotContains = 10;
+
+// The routine of a descriptor's source number: a record without the value is in no range.
+int sourceNumberOrMissingRoutine(const void* number, int32_t length, const void* range, int32_t) {
+  return vhsourcenumber_in_range_or_missing(static_cast<const unsigned char*>(number), length,
+                                            static_cast<const SourceNumberRange*>(range), 1)
+             ? 1
+             : 0;
+}
+
+// Sets the node up as a test of the left side's 2-byte number against the range.
+void setUpRangeTest(ComparisonNode* node, SourceNumberRange range, uint32_t op, uint32_t leftKind,
+                    const void* leftValue, void* routine) {
   if (op != kOpContains && op != kOpNotContains) reportInternalError("VHSourceNumber", 120);
   auto* kept = static_cast<SourceNumberRange*>(vhgtmef(sizeof(SourceNumberRange)));
   *kept = range;
   node->op = op;  // the routine's truth value, or its negation
   node->mode = 1;
-  node->routine = reinterpret_cast<void*>(&sourceNumberRangeRoutine);
-  node->leftKind = kSideSourceNumber;
+  node->routine = routine;
+  node->leftKind = leftKind;
+  node->leftValue = leftValue;
   node->leftLength = 2;
   node->rightKind = kSideConstant;
   node->rightValue = kept;
   node->rightLength = sizeof(SourceNumberRange);
+}
+
+}  // namespace
+
+void vhsourcenumber_condition_for_record(ComparisonNode* node, SourceNumberRange range,
+                                         uint32_t op) {
+  setUpRangeTest(node, range, op, kSideSourceNumber, nullptr,
+                 reinterpret_cast<void*>(&sourceNumberRangeRoutine));
+}
+
+ConditionEvalNode* vhsourcenumber_condition_for_descriptor(SourceNumberRange range, uint32_t op,
+                                                           RecordDescriptor* descriptor,
+                                                           int32_t idNumber) {
+  if (descriptor == nullptr) reportInternalError("VHSourceNumber", 140);
+  const ValueDescriptor* value = descriptor->getFieldValue(CorvanelSourceNumberId(idNumber));
+  if (value == nullptr) reportInternalError("VHSourceNumber", 141);
+  ComparisonNode* test = vh_new_comparison_node();
+  setUpRangeTest(test, range, op, kSideExtracted, valuerecord_from_function_value(value),
+                 reinterpret_cast<void*>(&sourceNumberOrMissingRoutine));
+  return vh_new_condition_eval_node(kEvalLeaf, test, nullptr);
+}
+
+ConditionEvalNode* vhsourcenumber_condition_for_sources(SourceNumberRange range, uint32_t op,
+                                                        RecordDescriptor* descriptor,
+                                                        int32_t count) {
+  if (count < 1) reportInternalError("VHSourceNumber", 150);
+  ConditionEvalNode* chain = nullptr;
+  for (int32_t id = count; id >= 1; --id) {
+    ConditionEvalNode* test = vhsourcenumber_condition_for_descriptor(range, op, descriptor, id);
+    chain = chain == nullptr ? test
+                             : vh_new_condition_eval_node(op == kOpContains ? kEvalOr : kEvalAnd,
+                                                          test, chain);
+  }
+  return chain;
+}
+
+ConditionEvalNode* vhsourcenumber_condition_for_field(int32_t position, SourceNumberRange range,
+                                                      uint32_t op) {
+  if (position < 1) reportInternalError("VHSourceNumber", 160);
+  ComparisonNode* test = vh_new_comparison_node();
+  ProcessingDescriptor* field =
+      vh_new_field_descriptor(position - 1, 0, 2, 1, 0, kTypeUnsignedInteger, nullptr, 0);
+  setUpRangeTest(test, range, op, kSideExtracted, field,
+                 reinterpret_cast<void*>(&sourceNumberRangeRoutine));
+  return vh_new_condition_eval_node(kEvalLeaf, test, nullptr);
+}
+
+FileNameToFileAttributeMap* filenametofileattributemap_get() {
+  return FileNameToFileAttributeMap::get();
+}
+
+void filenametofileattributemap_drop() {
+  RunContext* run = vhctx()->runContext;
+  if (run == nullptr || run->fileAttributes == nullptr) return;
+  if (run->definitionCollector == nullptr) reportInternalError("VHRecordDescriptorCreator", 330);
+  run->definitionCollector->destroy(run->fileAttributes);
+  run->fileAttributes = nullptr;
 }

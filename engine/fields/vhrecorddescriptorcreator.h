@@ -125,5 +125,32 @@ bool vhsourcenumber_in_range_or_missing(const unsigned char* value, int32_t leng
 // (EQ, contains) it holds for a record whose source number lies in the range, with 10 (NE) for
 // any other record. Another operator is an internal error.
 struct ComparisonNode;
+struct ConditionEvalNode;
 void vhsourcenumber_condition_for_record(ComparisonNode* node, SourceNumberRange range,
                                          uint32_t op);
+
+// The test of the source number a record descriptor gives the records it reads (its constant
+// under CorvanelSourceNumberId(idNumber), read through a code-base value record): a comparison
+// leaf that holds with operator 9 for a record whose number lies in the range (a record without
+// the value is in no range), with 10 for any other. A descriptor without the constant and
+// another operator are internal errors.
+ConditionEvalNode* vhsourcenumber_condition_for_descriptor(SourceNumberRange range, uint32_t op,
+                                                           RecordDescriptor* descriptor,
+                                                           int32_t idNumber);
+// The same for a descriptor whose records carry several source numbers (a joined record: one
+// per side, ids count down to 1): the tests of every id joined by OR under operator 9 (the
+// record comes from a source of the range on some side), by AND under 10.
+ConditionEvalNode* vhsourcenumber_condition_for_sources(SourceNumberRange range, uint32_t op,
+                                                        RecordDescriptor* descriptor,
+                                                        int32_t count);
+// The test of a source number the record holds itself: a 2-byte unsigned integer at the 1-based
+// position.
+ConditionEvalNode* vhsourcenumber_condition_for_field(int32_t position, SourceNumberRange range,
+                                                      uint32_t op);
+
+// The invocation's map of the files layouts export their descriptions to (made on first use,
+// owned by the definition collector), and its destruction through that collector; the next
+// request makes a new one.
+class FileNameToFileAttributeMap;
+FileNameToFileAttributeMap* filenametofileattributemap_get();
+void filenametofileattributemap_drop();

@@ -119,7 +119,19 @@ TEST(FieldPositions, TypeClasses) {
   EXPECT_FALSE(type_class_matches(0, 1));    // character under the numeric mask
 }
 
-class DelimiterOptionsTest : public DefinitionsTest {};
+class DelimiterOptionsTest : public DefinitionsTest {
+ protected:
+  // A chain of two files: the first without options, the second separated by a semicolon.
+  void SetUp() override {
+    DefinitionsTest::SetUp();
+    first_.next = &second_;
+    second_.separatorMode = 1;
+    second_.fieldSeparator = &semicolon_;
+  }
+  SeparatorText semicolon_{1, ";", 1, 8};
+  InputEntry first_{};
+  InputEntry second_{};
+};
 
 TEST_F(DelimiterOptionsTest, JoinLegsThatDifferGetTheNulSeparator) {
   const ChainDelimiterOptions comma{kOptionsExplicit, ",", 1, 8};
@@ -137,12 +149,8 @@ TEST_F(DelimiterOptionsTest, JoinLegsThatDifferGetTheNulSeparator) {
 }
 
 TEST_F(DelimiterOptionsTest, TheFirstFileThatGivesASeparatorDecides) {
-  SeparatorText semicolon{1, ";", 1, 8};
-  InputEntry first{};
-  InputEntry second{};
-  first.next = &second;
-  second.separatorMode = 1;
-  second.fieldSeparator = &semicolon;
+  InputEntry& first = first_;
+  InputEntry& second = second_;
   int32_t state = -1;
   ChainDelimiterOptions options{};
   vhdelimiteroptions_of_chain(&first, nullptr, &state, &options);
@@ -185,6 +193,50 @@ TEST_F(DelimiterOptionsTest, AnOutputsOwnSeparatorReplacesTheChains) {
   vhdelimiteroptions_of_output(&output, &input, &state, &options, nullptr);
   EXPECT_EQ(state, kOptionsNotApplicable);
   EXPECT_EQ(options.kind, kOptionsBlankSeparated);
+}
+
+// An output without a separator of its own takes the task's input chain's; one with its own
+// keeps it.
+TEST_F(DelimiterOptionsTest, AnOutputWithoutOptionsTakesTheInputChains) {
+  SeparatorText bar{1, "||", 2, 8};
+  InputEntry& blank = first_;
+  InputEntry& input = second_;
+  task_->inputList.head = &blank;
+  struct Case {
+    int32_t chainMode;      // the second file's state
+    SeparatorText* own;     // the output's own separator, or none
+    int32_t mode;           // the output's state afterwards
+    int32_t kind;           // its separator's kind
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {1, nullptr, 1, 1, ";"},
+      {1, &bar, 1, 1, "||"},
+      {2, nullptr, 1, 0, " "},  // the first file is blank-separated
+  };
+  for (const Case& c : cases) {
+    input.separatorMode = c.chainMode;
+    OutputEntry output{};
+    if (c.own != nullptr) {
+      output.separatorMode = 1;
+      output.fieldSeparator = c.own;
+    }
+    vhdelimiteroptions_set_output_default(&output, task_);
+    EXPECT_EQ(output.separatorMode, c.mode) << c.bytes;
+    ASSERT_NE(output.fieldSeparator, nullptr);
+    EXPECT_EQ(output.fieldSeparator->separatorKind, c.kind) << c.bytes;
+    EXPECT_EQ(std::string(output.fieldSeparator->bytes,
+                          static_cast<size_t>(output.fieldSeparator->length)),
+              c.bytes);
+  }
+  // No file whose options apply: not applicable to the output either.
+  blank.separatorMode = 2;
+  input.separatorMode = 2;
+  OutputEntry output{};
+  vhdelimiteroptions_set_output_default(&output, task_);
+  EXPECT_EQ(output.separatorMode, kOptionsNotApplicable);
+  EXPECT_EQ(output.fieldSeparator->separatorKind, 0);
+  task_->inputList.head = nullptr;
 }
 
 TEST(AlternateFormats, CommonFormatsAndSettling) {

@@ -280,6 +280,73 @@ TEST_F(FieldResolutionTest, AFieldOfOneRecordTypeIsMissingInTheOthers) {
   EXPECT_EQ(mixed.descriptor, nullptr);  // the context is restored
 }
 
+// Overlap is asked by the records' ids: fields sharing bytes overlap, apart ones do not, and a
+// record that yields a field's null indicator is known by the indicator's id, not the field's.
+TEST_F(FieldResolutionTest, OverlapOfRecordsAndTheIdsOfNullIndicators) {
+  RecordDescriptor* d = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 30, 0);
+  RecordDescriptorContext context{d, nullptr, 0, fieldresolution_of_task(task_), 2, 30};
+  FieldDefinition* a = positional(1, 4);
+  FieldProcessingInfo* first = fieldinit_processing_record(&context, a);
+  FieldProcessingInfo* shared = fieldinit_processing_record(&context, positional(3, 4));
+  FieldProcessingInfo* apart = fieldinit_processing_record(&context, positional(9, 2));
+  ASSERT_TRUE(first != nullptr && shared != nullptr && apart != nullptr);
+  EXPECT_EQ(first->field, a);
+  EXPECT_TRUE(fieldinit_values_overlap(d, first, shared, &context));
+  EXPECT_FALSE(fieldinit_values_overlap(d, first, apart, &context));
+
+  FieldProcessingInfo indicator = *first;
+  indicator.valueDescriptor = vh_new_processing_descriptor(kDescNotNullFlag);
+  indicator.valueDescriptor->slot[0].descriptor = first->valueDescriptor;
+  std::unique_ptr<ValueId> plain(fieldinit_null_indicator_id(first, &context));
+  std::unique_ptr<ValueId> wrapped(fieldinit_null_indicator_id(&indicator, &context));
+  EXPECT_TRUE(plain->isEqual(CorvanelValueId(fieldresolution_source_of(context.resolution, a), 2)));
+  const auto* id = dynamic_cast<const CorvanelValueNullIndicatorId*>(wrapped.get());
+  ASSERT_NE(id, nullptr);
+  EXPECT_TRUE(id->getValueId().isEqual(*plain));
+  EXPECT_FALSE(wrapped->isEqual(*plain));
+  // The descriptor holds no indicator for the field: its bytes are not the field's.
+  EXPECT_FALSE(fieldinit_values_overlap(d, &indicator, first, &context));
+}
+
+// Lengths of converted fields: a field of the record answers its place; other value records
+// give their length, and again as maximum only when they keep the value in a buffer.
+TEST_F(FieldResolutionTest, LengthsOfConvertedFieldValueRecords) {
+  RecordDescriptor* d = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 30, 0);
+  RecordDescriptorContext context{d, nullptr, 0, fieldresolution_of_task(task_), 0, 30};
+  FieldProcessingInfo* field = fieldinit_processing_record(&context, positional(5, 6));
+  ASSERT_NE(field, nullptr);
+  static char buffer[8];
+  struct Case {
+    int32_t kind;
+    int bufferSlot;  // -1 none
+    int32_t answered, first, count, length, maximum;
+  };
+  const Case cases[] = {
+      {-1, -1, 1, 4, 0, 6, 0},           // the record's field, a fixed code-base value
+      {kDescConverted, 2, 0, 0, 0, 7, 7},
+      {kDescConverted, -1, 0, 0, 0, 7, 0},
+      {kDescFunction, 2, 0, 0, 0, 7, 7},
+      {kDescFitted, 0, 0, 0, 0, 7, 7},
+      {kDescCut, -1, 0, 0, 0, 7, 0},
+  };
+  for (const Case& c : cases) {
+    FieldProcessingInfo record = *field;
+    if (c.kind >= 0) {
+      record.valueDescriptor = vh_new_processing_descriptor(c.kind);
+      record.valueDescriptor->length = 7;
+      if (c.bufferSlot >= 0) record.valueDescriptor->slot[c.bufferSlot].pointer = buffer;
+    }
+    int32_t got[5] = {-9, -9, -9, -9, -9};
+    vhinternalfieldtransformationinfo_get_lengths(&record, &got[0], &got[1], &got[2], &got[3],
+                                                  &got[4]);
+    EXPECT_EQ(got[0], c.answered) << c.kind;
+    EXPECT_EQ(got[1], c.first) << c.kind;
+    EXPECT_EQ(got[2], c.count) << c.kind;
+    EXPECT_EQ(got[3], c.length) << c.kind;
+    EXPECT_EQ(got[4], c.maximum) << c.kind;
+  }
+}
+
 // Only a string constant gives its text: a number constant and a field reference do not.
 TEST_F(FieldResolutionTest, TheTextOfAStringConstant) {
   ConditionOperand* string = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/definitions/FieldRecords.h"
@@ -118,6 +119,31 @@ TEST_F(JoinReformatTest, AChainHasLayoutsWhenAnyOfItsFilesHasOne) {
   static_cast<FileSourcePart*>(spec->specPart)->sourceLayout = &layout;
   EXPECT_TRUE(join_chain_has_layouts(first));
   EXPECT_FALSE(join_chain_has_layouts(nullptr));
+}
+
+// A database leg gets an item for every column its file entry does not name (by the field or by
+// its name), after the items it has, in column order.
+TEST_F(JoinReformatTest, ColumnsOfADatabaseLegNotNamedYetAreAppended) {
+  FieldDefinition columns[4]{};
+  const char* names[4] = {"ID", "NAME", "CITY", "ZIP"};
+  FieldDefinition* list[4];
+  for (int i = 0; i < 4; ++i) {
+    columns[i].kind = 2;
+    columns[i].name = CountedText{static_cast<int32_t>(std::strlen(names[i])),
+                                  const_cast<char*>(names[i])};
+    list[i] = &columns[i];
+  }
+  // The file entry names ID by its field and CITY by a copy of the same name.
+  FieldDefinition cityCopy = columns[2];
+  JoinFieldItem city{&cityCopy, 3, 0, nullptr};
+  JoinFieldItem id{&columns[0], 1, 0, &city};
+  JoinFieldItem key{&fields_[2], 7, 1, nullptr};
+  JoinLeg leg{nullptr, 1, 100, nullptr, 0, &key};
+  join_add_database_columns(&leg, &id, list, 4);
+  std::vector<FieldDefinition*> got;
+  for (const JoinFieldItem* item = leg.items; item != nullptr; item = item->next)
+    got.push_back(item->field);
+  EXPECT_EQ(got, (std::vector<FieldDefinition*>{&fields_[2], &columns[1], &columns[3]}));
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -12,7 +12,10 @@
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/ValueDescriptor.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/vhcndin.h"
 #include "engine/fields/CorvanelValueId.h"
+#include "engine/files/FileNameToMetadataGeneratorMap.h"
 #include "engine/fields/tests/DescriptorValues.h"
 
 namespace TALVANE_UNITY_ID {
@@ -123,6 +126,59 @@ TEST_F(TaskFileDescriptors, TheSeparatorIsConvertedToTheFilesEncoding) {
                                          nullptr));
   // ';' is 0x5E in CP37; the ASCII byte ';' is data there.
   EXPECT_EQ(read(d, CorvanelCustomValueId(1), "ab\x5E" "c;d"), "c;d");
+}
+
+// Source-number tests over a record descriptor's constant, over the constants of several sides
+// and over two bytes of the record, evaluated for records.
+TEST_F(TaskFileDescriptors, SourceNumberConditionsOfDescriptorsAndFields) {
+  const std::string bytes = std::string("ab") + number(2) + "cd";
+  const ComparedRecord record{reinterpret_cast<const unsigned char*>(bytes.data()),
+                              static_cast<int32_t>(bytes.size()), 0};
+  RecordDescriptor* single = vhrecorddescriptorcreator_new_user(2, 0, 0, nullptr, nullptr, 80, 0);
+  // A joined record's descriptor: source 3 on side 1, source 5 on side 2.
+  RecordDescriptor* sides = vhrecorddescriptorcreator_new_user(3, 1, 0, nullptr, nullptr, 80, 0);
+  recorddescriptor_add_source_number(sides, 5, 2);
+  struct Case {
+    const char* name;
+    ConditionEvalNode* test;
+    int holds;
+  };
+  const SourceNumberRange two{2, 2};
+  const SourceNumberRange zeroToOne{0, 1};
+  const SourceNumberRange five{5, 5};
+  const SourceNumberRange four{4, 4};
+  const Case cases[] = {
+      {"field in range", vhsourcenumber_condition_for_field(3, {1, 2}, 9), 1},
+      {"field out of range", vhsourcenumber_condition_for_field(3, {3, 5}, 9), 0},
+      {"field NE out of range", vhsourcenumber_condition_for_field(3, {3, 5}, 10), 1},
+      {"field at another place", vhsourcenumber_condition_for_field(1, two, 9), 0},
+      {"descriptor in range", vhsourcenumber_condition_for_descriptor(two, 9, single, 0), 1},
+      {"descriptor out", vhsourcenumber_condition_for_descriptor(zeroToOne, 9, single, 0), 0},
+      {"descriptor NE", vhsourcenumber_condition_for_descriptor(zeroToOne, 10, single, 0), 1},
+      {"one side's source", vhsourcenumber_condition_for_sources(five, 9, sides, 2), 1},
+      {"no side's source", vhsourcenumber_condition_for_sources(four, 9, sides, 2), 0},
+      {"NE, one side is", vhsourcenumber_condition_for_sources(five, 10, sides, 2), 0},
+      {"NE, no side is", vhsourcenumber_condition_for_sources(four, 10, sides, 2), 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vhcondition_evaluate(c.test, &record, nullptr), c.holds) << c.name;
+  ConditionEvalNode* both = vhsourcenumber_condition_for_sources(five, 9, sides, 2);
+  EXPECT_EQ(both->kind, kEvalOr);
+  EXPECT_EQ(vhsourcenumber_condition_for_sources(five, 10, sides, 2)->kind, kEvalAnd);
+}
+
+// The invocation's file-attribute map is made once; dropped, the next request makes a new one.
+TEST_F(TaskFileDescriptors, TheFileAttributeMapIsMadeOnceAndDropped) {
+  FileNameToFileAttributeMap* map = filenametofileattributemap_get();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(filenametofileattributemap_get(), map);
+  int file = 0;
+  map->insert("layout.xml", &file);
+  filenametofileattributemap_drop();
+  void* found = nullptr;
+  EXPECT_FALSE(filenametofileattributemap_get()->find("layout.xml", &found));
+  filenametofileattributemap_drop();
+  filenametofileattributemap_drop();  // nothing left to drop
 }
 
 TEST(SourceNumbers, TheTwoBytesAreTestedAgainstARange) {

@@ -1241,20 +1241,50 @@ def aggregations(work):
             sys.stderr.write("failed: aggregations work space: %s: %r\n" % (case, written))
 
     # A text as a dimension, or as a value folded, keeps the fixed form (in the varying form
-    # its label, and a cube's hash table folding it, would have no place to read it at).
-    for case, dimensions, summary in (
-            ("a text as a dimension", "ROLLUP (customer)", ["TOTAL", "qty"]),
+    # its label, and a cube's hash table folding it, would have no place to read it at): the
+    # lines a GROUP BY over xml.etree's values gives, qty and customer (a quantity as its
+    # total where it is no dimension, the largest customer where it is folded; a dimension a
+    # set drops is blanks), the text compared as its fixed place holds it.
+    def text_lines(sets, folded):
+        groups = {}
+        for r in rows:
+            for dims in sets:
+                key = (dims, tuple(r[name] for name in dims))
+                customer = cut_utf8(r["customer"]).ljust(TEXT)
+                g = groups.setdefault(key, [0, customer])
+                g[0] += r["qty"]
+                g[1] = max(g[1], customer)
+        lines = collections.Counter()
+        for (dims, values), (total, largest) in groups.items():
+            values = dict(zip(dims, values))
+            qty = values["qty"] if "qty" in values else None if folded else total
+            customer = largest if folded else (cut_utf8(values["customer"]).ljust(TEXT)
+                                               if "customer" in values else b" " * TEXT)
+            lines[(b" " * NUMBER if qty is None else str(qty).encode().rjust(NUMBER)) +
+                  customer] += 1
+        return lines
+
+    for case, dimensions, summary, want in (
+            ("a text as a dimension", "ROLLUP (customer)", ["TOTAL", "qty"],
+             text_lines([("customer",), ()], False)),
             ("a text folded in a cube", "CUBE (qty, paid)", ["TOTAL", "id,", "MAXIMUM",
-                                                              "customer"])):
+                                                              "customer"],
+             text_lines([("qty", "paid"), ("qty",), ("paid",), ()], True))):
         name = "aggregations: " + case
         status, report = run(work, ["/INFILE", "g.xml", "XML", "/DIMENSIONSET", "S",
                                     *dimensions.split(), "/GROUPBY", "S", "/SUMMARIZE", *summary,
                                     "/OUTFILE", "g.out", "OVERWRITE", "STREAM", "LF",
                                     "/REFORMAT", "qty,", "customer"])
+        path = os.path.join(work, "g.out")
+        got = collections.Counter(open(path, "rb").read().split(b"\n")[:-1]) \
+            if os.path.exists(path) else collections.Counter()
         reported = "Input record length:%s" % str(TEXT + everything).rjust(20)
-        if status != 0 or reported not in report:
+        if status != 0 or got != want or reported not in report:
             failures.append(name)
-            sys.stderr.write("failed: %s: status %d\n%s\n" % (name, status, report[-1500:]))
+            sys.stderr.write("failed: %s: status %d, %d lines against %d, %r unexpected, "
+                             "%r missing\n%s\n"
+                             % (name, status, sum(got.values()), sum(want.values()),
+                                list(got - want)[:2], list(want - got)[:2], report[-1500:]))
 
 
 def input_reformats(work):
