@@ -9,6 +9,7 @@
 // 1,000 rows (counted by the program's allocator: what remains is per bind buffer and per stage
 // buffer, not per row).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cstring>
@@ -101,9 +102,18 @@ class FetchOnlyReader : public SerialReader {
 uint64_t processNanoseconds() { return clockNanoseconds(CLOCK_PROCESS_CPUTIME_ID); }
 // Processor time of the calling thread so far.
 uint64_t threadNanoseconds() { return clockNanoseconds(CLOCK_THREAD_CPUTIME_ID); }
+// The kernel's share of the processor time of the calling thread (RUSAGE_THREAD) or of the
+// whole program (RUSAGE_SELF) so far: waking and waiting take it, copying between processors
+// does not.
+uint64_t systemNanoseconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return static_cast<uint64_t>(usage.ru_stime.tv_sec) * 1000000000u +
+         static_cast<uint64_t>(usage.ru_stime.tv_usec) * 1000u;
+}
 
 void report(benchmark::State& state, uint64_t bytes, uint64_t allocations, uint64_t cpu,
-            uint64_t readerCpu = 0) {
+            uint64_t system, uint64_t readerCpu = 0, uint64_t readerSystem = 0) {
   const double rows = static_cast<double>(kRows) * state.iterations();
   // The reading thread's own share (the fetches, and in the serial read the unloading too);
   // the rest is the unloading activities' and the consumer's. With processors to spare a
@@ -111,7 +121,9 @@ void report(benchmark::State& state, uint64_t bytes, uint64_t allocations, uint6
   if (readerCpu != 0) {
     state.counters["reader_ns/row"] = static_cast<double>(readerCpu) / rows;
     state.counters["others_ns/row"] = static_cast<double>(cpu - readerCpu) / rows;
+    state.counters["reader_sys_ns/row"] = static_cast<double>(readerSystem) / rows;
   }
+  state.counters["sys_ns/row"] = static_cast<double>(system) / rows;
   state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
   state.counters["MB/s"] =
       benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
@@ -144,6 +156,8 @@ void readRows(benchmark::State& state, ReadKind read) {
   uint64_t allocations = 0;
   uint64_t cpu = 0;
   uint64_t readerCpu = 0;
+  uint64_t system = 0;
+  uint64_t readerSystem = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<ReadSqlStatement> statement(
@@ -157,9 +171,11 @@ void readRows(benchmark::State& state, ReadKind read) {
     state.ResumeTiming();
     const uint64_t before = bench_allocations.load();
     const uint64_t started = processNanoseconds();
+    const uint64_t systemStarted = systemNanoseconds(RUSAGE_SELF);
     {
       Consumer consumer(stage.manager());
       const uint64_t readerStarted = threadNanoseconds();
+      const uint64_t readerSystemStarted = systemNanoseconds(RUSAGE_THREAD);
       if (read == ReadKind::kFetchOnly) {
         dynamic_cast<FetchOnlyReader*>(statement.get())->fetchAll(writer);
         DataBuffer* last = stage.manager()->getFreeBuffer();
@@ -169,13 +185,15 @@ void readRows(benchmark::State& state, ReadKind read) {
         statement->read(stage.manager(), writer);
       }
       readerCpu += threadNanoseconds() - readerStarted;
+      readerSystem += systemNanoseconds(RUSAGE_THREAD) - readerSystemStarted;
       consumer.join();
       bytes += consumer.bytes;
     }
     cpu += processNanoseconds() - started;
+    system += systemNanoseconds(RUSAGE_SELF) - systemStarted;
     allocations += bench_allocations.load() - before;
   }
-  report(state, bytes, allocations, cpu, readerCpu);
+  report(state, bytes, allocations, cpu, system, readerCpu, readerSystem);
 }
 
 void BM_PipelinedRead(benchmark::State& state) { readRows(state, ReadKind::kPipelined); }
@@ -188,10 +206,12 @@ void BM_RowCopyLoop(benchmark::State& state) {
   uint64_t bytes = 0;
   uint64_t allocations = 0;
   uint64_t cpu = 0;
+  uint64_t system = 0;
   for (auto _ : state) {
     standin::StageBuffers stage(4, kStageBufferSize);
     const uint64_t before = bench_allocations.load();
     const uint64_t started = processNanoseconds();
+    const uint64_t systemStarted = systemNanoseconds(RUSAGE_SELF);
     {
       Consumer consumer(stage.manager());
       DataBuffer* buffer = stage.manager()->getFreeBuffer();
@@ -212,10 +232,11 @@ void BM_RowCopyLoop(benchmark::State& state) {
       consumer.join();
     }
     cpu += processNanoseconds() - started;
+    system += systemNanoseconds(RUSAGE_SELF) - systemStarted;
     allocations += bench_allocations.load() - before;
     bytes += kRows * kRowLength;
   }
-  report(state, bytes, allocations, cpu);
+  report(state, bytes, allocations, cpu, system);
 }
 
 }  // namespace
