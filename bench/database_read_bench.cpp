@@ -4,12 +4,12 @@
 // and the serial read (fetch, then unload, on one thread). In the same program a loop copies the
 // same row bytes row by row into the same stage buffers, and the stand-in's fetches run alone
 // (its share of a read) or with each bind buffer read through by threads on the same or on other
-// processors (what line traffic between processors costs the fetches). Counters: rows per second, MB of record bytes per second, processor
-// time of the whole program per row (every thread: the fetching, the unloading activities and
-// the consumer) split into the reading thread's and the other threads', the kernel's share, the
-// reading thread's moves between processors, and allocations per
-// 1,000 rows (counted by the program's allocator: what remains is per bind buffer and per stage
-// buffer, not per row).
+// processors (what line traffic between processors costs the fetches). Counters: rows per
+// second, MB of record bytes per second, processor time of the whole program per row (every
+// thread: the fetching, the unloading activities and the consumer) split into the reading
+// thread's and the other threads', the kernel's share, the reading thread's moves between
+// processors, and allocations per 1,000 rows (counted by the program's allocator: what remains
+// is per bind buffer and per stage buffer, not per row).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
