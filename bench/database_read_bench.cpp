@@ -179,21 +179,22 @@ void bindToProcessor(int index) {
 // The fetches of FetchOnlyReader, each filled bind buffer read through (its bytes copied into
 // stage-sized scratch areas) before it is fetched into again, as unloadings read it: by one
 // thread on the reading thread's processor (readers 0), or cut in readers parts read at once by
-// threads on the second, third ... processor allowed. What the fetches cost more then is the
+// threads on the second, third ... processor allowed (unless not bound). What the fetches cost more then is the
 // moving of the bind buffers' lines between processors.
-void fetchAndHandOn(FetchOnlyReader& reader, MessageWriterInterface& writer, int readers) {
+void fetchAndHandOn(FetchOnlyReader& reader, MessageWriterInterface& writer, int readers,
+                    bool bound) {
   BindBufferManager* buffers = reader.getBindBufferManager();
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   sched_getaffinity(0, sizeof(allowed), &allowed);
-  bindToProcessor(0);
+  if (bound) bindToProcessor(0);
   const int threads = readers == 0 ? 1 : readers;
   std::barrier<> together(threads);
   std::atomic<RowWiseBindBuffer*> current{nullptr};
   std::vector<std::thread> unloaders;
   for (int t = 0; t < threads; ++t) {
     unloaders.emplace_back([&, t] {
-      bindToProcessor(readers == 0 ? 0 : t + 1);
+      if (bound) bindToProcessor(readers == 0 ? 0 : t + 1);
       std::vector<unsigned char> scratch(kStageBufferSize);
       for (;;) {
         if (t == 0) current = dynamic_cast<RowWiseBindBuffer*>(buffers->takeFilledBuffer());
@@ -278,7 +279,8 @@ void readRows(benchmark::State& state, ReadKind read) {
         if (read == ReadKind::kFetchOnly) {
           fetching->fetchAll(writer);
         } else {
-          fetchAndHandOn(*fetching, writer, static_cast<int>(state.range(1)));
+          fetchAndHandOn(*fetching, writer, static_cast<int>(state.range(1)),
+                         state.range(2) != 0);
         }
         DataBuffer* last = stage.manager()->getFreeBuffer();
         last->setLastBuffer(true);
@@ -358,12 +360,15 @@ BENCHMARK(BM_PipelinedRead)
 // The stand-in's fetches alone, into bind buffers of 10,000 rows.
 BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(10000);
 // The same fetches, each bind buffer read through by a thread on the same processor (0) or in
-// parts by threads on 1-3 other processors before it is fetched into again.
+// parts by threads on 1-3 other processors before it is fetched into again; the third argument
+// 0: the threads go where the system puts them.
 BENCHMARK(BM_FetchHandedOn)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
-    ->ArgsProduct({{10000, 1000}, {0, 1, 2, 3}});
+    ->ArgsProduct({{10000, 1000}, {0, 1, 2, 3}, {1}})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 3, 0});
 BENCHMARK(BM_SerialRead)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
