@@ -179,8 +179,8 @@ void bindToProcessor(int index) {
 // The fetches of FetchOnlyReader, each filled bind buffer read through (its bytes copied into
 // stage-sized scratch areas) before it is fetched into again, as unloadings read it: by one
 // thread on the reading thread's processor (readers 0), or cut in readers parts read at once by
-// threads on the second, third ... processor allowed (unless not bound). What the fetches cost more then is the
-// moving of the bind buffers' lines between processors.
+// threads on the second, third ... processor allowed (unless not bound). What the fetches cost
+// more then is the moving of the bind buffers' lines between processors.
 void fetchAndHandOn(FetchOnlyReader& reader, MessageWriterInterface& writer, int readers,
                     bool bound) {
   BindBufferManager* buffers = reader.getBindBufferManager();
