@@ -3,15 +3,23 @@
 // pipelined read (fetches overlap with the unloading activities on a scheduler of four workers)
 // and the serial read (fetch, then unload, on one thread). In the same program a loop copies the
 // same row bytes row by row into the same stage buffers, and the stand-in's fetches run alone
-// (its share of a read). Counters: rows per second, MB of record bytes per second, processor
-// time of the whole program per row (every thread: the fetching, the unloading activities and
-// the consumer) split into the reading thread's and the other threads', and allocations per
-// 1,000 rows (counted by the program's allocator: what remains is per bind buffer and per stage
-// buffer, not per row).
+// (its share of a read) or with each bind buffer read through by threads on the same or on other
+// processors (what line traffic between processors costs the fetches). Counters: rows per
+// second, MB of record bytes per second, processor time of the whole program per row (every
+// thread: the fetching, the unloading activities and the consumer) split into the reading
+// thread's and the other threads', the kernel's share, the reading thread's moves between
+// processors, and allocations per 1,000 rows (counted by the program's allocator: what remains
+// is per bind buffer and per stage buffer, not per row).
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 
+#include <barrier>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "bench/counting_allocator.h"
@@ -85,6 +93,8 @@ uint64_t clockNanoseconds(clockid_t clock) {
 class FetchOnlyReader : public SerialReader {
  public:
   using SerialReader::SerialReader;
+  using SerialReader::fetchIntoBindBuffer;
+  using SerialReader::getBindBufferManager;
   void fetchAll(MessageWriterInterface& writer) {
     BindBufferManager* buffers = getBindBufferManager();
     for (;;) {
@@ -101,9 +111,32 @@ class FetchOnlyReader : public SerialReader {
 uint64_t processNanoseconds() { return clockNanoseconds(CLOCK_PROCESS_CPUTIME_ID); }
 // Processor time of the calling thread so far.
 uint64_t threadNanoseconds() { return clockNanoseconds(CLOCK_THREAD_CPUTIME_ID); }
+// The kernel's share of the processor time of the calling thread (RUSAGE_THREAD) or of the
+// whole program (RUSAGE_SELF) so far: waking and waiting take it, copying between processors
+// does not.
+uint64_t systemNanoseconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return static_cast<uint64_t>(usage.ru_stime.tv_sec) * 1000000000u +
+         static_cast<uint64_t>(usage.ru_stime.tv_usec) * 1000u;
+}
+
+// How often the calling thread moved to another processor so far, by the kernel's scheduler
+// figures (0 where the kernel does not give them).
+uint64_t threadMigrations() {
+  std::ifstream sched("/proc/thread-self/sched");
+  std::string line;
+  while (std::getline(sched, line)) {
+    if (line.rfind("se.nr_migrations", 0) != 0) continue;
+    const size_t colon = line.find(':');
+    return colon == std::string::npos ? 0 : std::stoull(line.substr(colon + 1));
+  }
+  return 0;
+}
 
 void report(benchmark::State& state, uint64_t bytes, uint64_t allocations, uint64_t cpu,
-            uint64_t readerCpu = 0) {
+            uint64_t system, uint64_t readerCpu = 0, uint64_t readerSystem = 0,
+            uint64_t readerMigrations = 0) {
   const double rows = static_cast<double>(kRows) * state.iterations();
   // The reading thread's own share (the fetches, and in the serial read the unloading too);
   // the rest is the unloading activities' and the consumer's. With processors to spare a
@@ -111,7 +144,10 @@ void report(benchmark::State& state, uint64_t bytes, uint64_t allocations, uint6
   if (readerCpu != 0) {
     state.counters["reader_ns/row"] = static_cast<double>(readerCpu) / rows;
     state.counters["others_ns/row"] = static_cast<double>(cpu - readerCpu) / rows;
+    state.counters["reader_sys_ns/row"] = static_cast<double>(readerSystem) / rows;
+    state.counters["reader_moves/Mrow"] = static_cast<double>(readerMigrations) * 1e6 / rows;
   }
+  state.counters["sys_ns/row"] = static_cast<double>(system) / rows;
   state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
   state.counters["MB/s"] =
       benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
@@ -119,7 +155,79 @@ void report(benchmark::State& state, uint64_t bytes, uint64_t allocations, uint6
   state.counters["allocs/1000rows"] = static_cast<double>(allocations) * 1000.0 / rows;
 }
 
-enum class ReadKind { kPipelined, kSerial, kFetchOnly };
+enum class ReadKind { kPipelined, kSerial, kFetchOnly, kFetchHandedOn };
+
+// Binds the calling thread to the index-th processor the program may run on (the first when
+// there are fewer).
+void bindToProcessor(int index) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
+  int seen = 0;
+  int chosen = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    if (chosen < 0 || seen == index) chosen = cpu;
+    if (seen++ == index) break;
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(chosen, &one);
+  pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+}
+
+// The fetches of FetchOnlyReader, each filled bind buffer read through (its bytes copied into
+// stage-sized scratch areas) before it is fetched into again, as unloadings read it: by one
+// thread on the reading thread's processor (readers 0), or cut in readers parts read at once by
+// threads on the second, third ... processor allowed (unless not bound). What the fetches cost
+// more then is the moving of the bind buffers' lines between processors.
+void fetchAndHandOn(FetchOnlyReader& reader, MessageWriterInterface& writer, int readers,
+                    bool bound) {
+  BindBufferManager* buffers = reader.getBindBufferManager();
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof(allowed), &allowed);
+  if (bound) bindToProcessor(0);
+  const int threads = readers == 0 ? 1 : readers;
+  std::barrier<> together(threads);
+  std::atomic<RowWiseBindBuffer*> current{nullptr};
+  std::vector<std::thread> unloaders;
+  for (int t = 0; t < threads; ++t) {
+    unloaders.emplace_back([&, t] {
+      if (bound) bindToProcessor(readers == 0 ? 0 : t + 1);
+      std::vector<unsigned char> scratch(kStageBufferSize);
+      for (;;) {
+        if (t == 0) current = dynamic_cast<RowWiseBindBuffer*>(buffers->takeFilledBuffer());
+        together.arrive_and_wait();
+        RowWiseBindBuffer* buffer = current;
+        const int32_t rows = buffer->getRowCount();
+        const size_t bytes = static_cast<size_t>(rows) * buffer->getRowLength();
+        const size_t part = bytes / threads;
+        const size_t end = t + 1 == threads ? bytes : part * (t + 1);
+        const unsigned char* from = buffer->getBufferStart();
+        for (size_t at = part * t; at < end; at += scratch.size()) {
+          std::memcpy(scratch.data(), from + at, std::min(scratch.size(), end - at));
+        }
+        benchmark::DoNotOptimize(scratch.data());
+        together.arrive_and_wait();
+        if (t == 0) buffers->returnEmptyBuffer(buffer);
+        if (rows == 0) return;
+      }
+    });
+  }
+  for (;;) {
+    BindBuffer* buffer = buffers->takeEmptyBuffer();
+    buffer->getReader()->prepareForFetch(buffer);
+    if (!reader.fetchIntoBindBuffer(buffer, writer)) {
+      dynamic_cast<FixedLengthColumnBindBuffer*>(buffer)->setRowCount(0);
+      buffers->putFilledBuffer(buffer);
+      break;
+    }
+    buffers->putFilledBuffer(buffer);
+  }
+  for (std::thread& unloader : unloaders) unloader.join();
+  pthread_setaffinity_np(pthread_self(), sizeof(allowed), &allowed);
+}
 
 void readRows(benchmark::State& state, ReadKind read) {
   standin::RunEnvironment run;
@@ -144,6 +252,9 @@ void readRows(benchmark::State& state, ReadKind read) {
   uint64_t allocations = 0;
   uint64_t cpu = 0;
   uint64_t readerCpu = 0;
+  uint64_t system = 0;
+  uint64_t readerSystem = 0;
+  uint64_t readerMigrations = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<ReadSqlStatement> statement(
@@ -157,11 +268,20 @@ void readRows(benchmark::State& state, ReadKind read) {
     state.ResumeTiming();
     const uint64_t before = bench_allocations.load();
     const uint64_t started = processNanoseconds();
+    const uint64_t systemStarted = systemNanoseconds(RUSAGE_SELF);
     {
       Consumer consumer(stage.manager());
       const uint64_t readerStarted = threadNanoseconds();
-      if (read == ReadKind::kFetchOnly) {
-        dynamic_cast<FetchOnlyReader*>(statement.get())->fetchAll(writer);
+      const uint64_t readerSystemStarted = systemNanoseconds(RUSAGE_THREAD);
+      const uint64_t readerMigrationsBefore = threadMigrations();
+      if (read == ReadKind::kFetchOnly || read == ReadKind::kFetchHandedOn) {
+        auto* fetching = dynamic_cast<FetchOnlyReader*>(statement.get());
+        if (read == ReadKind::kFetchOnly) {
+          fetching->fetchAll(writer);
+        } else {
+          fetchAndHandOn(*fetching, writer, static_cast<int>(state.range(1)),
+                         state.range(2) != 0);
+        }
         DataBuffer* last = stage.manager()->getFreeBuffer();
         last->setLastBuffer(true);
         stage.manager()->putFilledBuffer(last);
@@ -169,18 +289,23 @@ void readRows(benchmark::State& state, ReadKind read) {
         statement->read(stage.manager(), writer);
       }
       readerCpu += threadNanoseconds() - readerStarted;
+      readerSystem += systemNanoseconds(RUSAGE_THREAD) - readerSystemStarted;
+      readerMigrations += threadMigrations() - readerMigrationsBefore;
       consumer.join();
       bytes += consumer.bytes;
     }
     cpu += processNanoseconds() - started;
+    system += systemNanoseconds(RUSAGE_SELF) - systemStarted;
     allocations += bench_allocations.load() - before;
   }
-  report(state, bytes, allocations, cpu, readerCpu);
+  report(state, bytes, allocations, cpu, system, readerCpu, readerSystem,
+         readerMigrations);
 }
 
 void BM_PipelinedRead(benchmark::State& state) { readRows(state, ReadKind::kPipelined); }
 void BM_SerialRead(benchmark::State& state) { readRows(state, ReadKind::kSerial); }
 void BM_FetchOnly(benchmark::State& state) { readRows(state, ReadKind::kFetchOnly); }
+void BM_FetchHandedOn(benchmark::State& state) { readRows(state, ReadKind::kFetchHandedOn); }
 
 // The same rows copied one by one into the same stage buffers, handed to the same consumer.
 void BM_RowCopyLoop(benchmark::State& state) {
@@ -188,10 +313,12 @@ void BM_RowCopyLoop(benchmark::State& state) {
   uint64_t bytes = 0;
   uint64_t allocations = 0;
   uint64_t cpu = 0;
+  uint64_t system = 0;
   for (auto _ : state) {
     standin::StageBuffers stage(4, kStageBufferSize);
     const uint64_t before = bench_allocations.load();
     const uint64_t started = processNanoseconds();
+    const uint64_t systemStarted = systemNanoseconds(RUSAGE_SELF);
     {
       Consumer consumer(stage.manager());
       DataBuffer* buffer = stage.manager()->getFreeBuffer();
@@ -212,10 +339,11 @@ void BM_RowCopyLoop(benchmark::State& state) {
       consumer.join();
     }
     cpu += processNanoseconds() - started;
+    system += systemNanoseconds(RUSAGE_SELF) - systemStarted;
     allocations += bench_allocations.load() - before;
     bytes += kRows * kRowLength;
   }
-  report(state, bytes, allocations, cpu);
+  report(state, bytes, allocations, cpu, system);
 }
 
 }  // namespace
@@ -231,6 +359,16 @@ BENCHMARK(BM_PipelinedRead)
     ->Arg(1000);
 // The stand-in's fetches alone, into bind buffers of 10,000 rows.
 BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(10000);
+// The same fetches, each bind buffer read through by a thread on the same processor (0) or in
+// parts by threads on 1-3 other processors before it is fetched into again; the third argument
+// 0: the threads go where the system puts them.
+BENCHMARK(BM_FetchHandedOn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->ArgsProduct({{10000, 1000}, {0, 1, 2, 3}, {1}})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 3, 0});
 BENCHMARK(BM_SerialRead)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

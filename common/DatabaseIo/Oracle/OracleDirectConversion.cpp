@@ -10,6 +10,10 @@
 // over the rows.
 #include "common/DatabaseIo/Oracle/OracleDirectConversion.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -442,10 +446,20 @@ class DateStep {
       uint64_t word;
       std::memcpy(&word, value - 1, 8);
       const auto bytes = reinterpret_cast<Bytes16u>(Words{word, 0});
+#if defined(__SSE2__)
+      // What each byte lies above its range, saturated at 0 (one subtraction, no copy of the
+      // bounds for a compare): all 0 when every byte is inside.
+      const auto excess = _mm_subs_epu8(reinterpret_cast<__m128i>(bytes - kLow),
+                                        reinterpret_cast<__m128i>(kRange));
+      uint64_t above;
+      std::memcpy(&above, &excess, 8);
+      return above == 0;
+#else
       const auto inside = bytes - kLow <= kRange;
       uint64_t all;
       std::memcpy(&all, &inside, 8);
       return all == ~uint64_t{0};
+#endif
     }
     constexpr Bytes8 kLow = {110, 100, 1, 1, 1, 1, 1, 0};
     constexpr Bytes8 kHigh = {199, 199, 12, 31, 24, 60, 60, 255};
