@@ -11,6 +11,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
 #include "engine/api/vhwarn.h"
+#include "engine/sort/vhbfral.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhqsort.h"
@@ -127,9 +128,13 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
   // from -1 (empty) up to its size minus 1.
   uint32_t low = kDsortBuckets - 1;
   uint32_t high = 0;
+  // A fixed first part is read at the key address; a located one through its header in the key
+  // area before the record, then its data: both are asked for, the header further ahead.
   constexpr int32_t kAhead = 8;
+  const int32_t headerAt = fixedFirst ? 0 : context->keys->parts[0].offset;
   for (int32_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(entries[i + kAhead] + pos);
+    if (!fixedFirst && i + 2 * kAhead < n) __builtin_prefetch(entries[i + 2 * kAhead] + headerAt);
     const uint32_t g = digit(entries[i]);
     digits[i] = static_cast<uint16_t>(g);
     ++table[g];
@@ -426,6 +431,12 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
   vherrframe_guard(
       frame, vh_dsort_catch_no_memory, nullptr,
       [&] {
+        // The scratch array and the links are written whole by the first pass: large pages
+        // take their first touch in a few faults.
+        const auto advise = [&] {
+          vh_advise_large_pages(state->scratch, static_cast<int64_t>(count) * 8);
+          vh_advise_large_pages(state->links, static_cast<int64_t>(count) * sizeof(uint16_t));
+        };
         if (state->buckets == nullptr) {
           state->buckets = static_cast<int32_t*>(
               vh_dsort_allocators.large(static_cast<int64_t>(kDsortBuckets) * 4));
@@ -434,6 +445,7 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
           state->links = static_cast<uint16_t*>(
               vh_dsort_allocators.large(static_cast<int64_t>(count) * sizeof(uint16_t)));
           state->capacity = count;
+          advise();
           state->highestBucket = kDsortBuckets - 1;
           state->lowestBucket = 0;
           state->depth = 0;
@@ -452,6 +464,7 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
           state->links = static_cast<uint16_t*>(
               vh_dsort_allocators.large(static_cast<int64_t>(count) * sizeof(uint16_t)));
           state->capacity = count;
+          advise();
         }
       },
       [&] {
