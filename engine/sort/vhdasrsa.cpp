@@ -130,11 +130,11 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
   uint32_t high = 0;
   // A fixed first part is read at the key address; a located one through its header in the key
   // area before the record, then its data: both are asked for, the header further ahead.
-  constexpr int32_t kAhead = 8;
+  const int32_t ahead = fixedFirst ? 8 : 16;
   const int32_t headerAt = fixedFirst ? 0 : context->keys->parts[0].offset;
   for (int32_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(entries[i + kAhead] + pos);
-    if (!fixedFirst && i + 2 * kAhead < n) __builtin_prefetch(entries[i + 2 * kAhead] + headerAt);
+    if (i + ahead < n) __builtin_prefetch(entries[i + ahead] + pos);
+    if (!fixedFirst && i + 2 * ahead < n) __builtin_prefetch(entries[i + 2 * ahead] + headerAt);
     const uint32_t g = digit(entries[i]);
     digits[i] = static_cast<uint16_t>(g);
     ++table[g];
@@ -170,6 +170,14 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
   auto finish = [&](int32_t g, int32_t start, int32_t size) {
     table[g] = size;
     ++nonEmpty;
+    if (!fixedFirst && size >= 2 && (size <= maxKernel || remaining <= 1)) {
+      // The digit loop read these records long ago in a large distribution: they are asked for
+      // in one sweep before the sort reads them one comparison at a time.
+      for (int32_t k = start; k < start + size; ++k) {
+        __builtin_prefetch(out[k] + headerAt);
+        __builtin_prefetch(out[k] + pos);
+      }
+    }
     if (size <= maxInsertion) {
       ++finished;
       if (size >= 2) insertionSort(out + start, size, context, compare);
