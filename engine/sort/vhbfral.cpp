@@ -160,7 +160,8 @@ void vhbfral_set_test_limits(int64_t largestBlock, int64_t budget) {
 }
 
 void vh_advise_large_pages(const void* start, int64_t bytes) {
-  if (bytes <= 0) return;
+  // A span shorter than a large page holds none: the kernel's files are not read for it.
+  if (bytes < kLargePage) return;
   char defrag[256];
   char buddyinfo[16384];
   const bool haveDefrag =
