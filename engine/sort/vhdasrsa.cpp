@@ -439,15 +439,20 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
   vherrframe_guard(
       frame, vh_dsort_catch_no_memory, nullptr,
       [&] {
-        // The scratch array and the links are written whole by the first pass: large pages
-        // take their first touch in a few faults.
+        // The scratch array and the links are written whole by the first pass: their pages are
+        // mapped at once, as large pages where they can be.
         const auto advise = [&] {
-          vh_advise_large_pages(state->scratch, static_cast<int64_t>(count) * 8);
-          vh_advise_large_pages(state->links, static_cast<int64_t>(count) * sizeof(uint16_t));
+          const auto scratchBytes = static_cast<int64_t>(count) * 8;
+          const auto linkBytes = static_cast<int64_t>(count) * 2;
+          vh_advise_large_pages(state->scratch, scratchBytes);
+          vh_advise_large_pages(state->links, linkBytes);
+          vh_prefault_pages(state->scratch, scratchBytes);
+          vh_prefault_pages(state->links, linkBytes);
         };
         if (state->buckets == nullptr) {
           state->buckets = static_cast<int32_t*>(
               vh_dsort_allocators.large(static_cast<int64_t>(kDsortBuckets) * 4));
+          vh_prefault_pages(state->buckets, static_cast<int64_t>(kDsortBuckets) * 4);
           state->scratch =
               static_cast<KeyAddress*>(vh_dsort_allocators.large(static_cast<int64_t>(count) * 8));
           state->links = static_cast<uint16_t*>(
