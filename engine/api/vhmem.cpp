@@ -71,6 +71,33 @@ std::size_t largeMappedBytes(std::int64_t size) {
   return page + (static_cast<std::size_t>(size) + page - 1) / page * page;
 }
 
+// Large blocks of kLargePageBytes and more start their data on such a boundary, so that the
+// kernel can back the whole of one advised for large pages with them: at an ordinary page
+// boundary only the whole 2 MiB spans the block happens to contain can have one.
+constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+
+// The mapping of a large block of size bytes (largeMappedBytes of it, its data on a 2 MiB
+// boundary when it is that large), or MAP_FAILED.
+void* mapLarge(std::int64_t size) {
+  const std::size_t bytes = largeMappedBytes(size);
+  constexpr int kProtection = PROT_READ | PROT_WRITE;
+  constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+  if (static_cast<std::size_t>(size) < kLargePageBytes || bytes > SIZE_MAX - kLargePageBytes) {
+    return mmap(nullptr, bytes, kProtection, kFlags, -1, 0);
+  }
+  void* raw = mmap(nullptr, bytes + kLargePageBytes, kProtection, kFlags, -1, 0);
+  if (raw == MAP_FAILED) return mmap(nullptr, bytes, kProtection, kFlags, -1, 0);
+  const auto page = static_cast<std::uintptr_t>(pageSize());
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t data =
+      (start + page + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+  const std::uintptr_t header = data - page;
+  const std::uintptr_t end = start + bytes + kLargePageBytes;
+  if (header > start) munmap(raw, header - start);
+  if (end > header + bytes) munmap(reinterpret_cast<void*>(header + bytes), end - (header + bytes));
+  return reinterpret_cast<void*>(header);
+}
+
 RuntimeServices& rt() { return vhctx()->runtime; }
 
 [[noreturn]] void raiseCode(int code, const char* routine) {
@@ -308,8 +335,7 @@ void* vhgtmea(std::int64_t size) {
   else {
     // Large blocks are mapped of their own, so that a freed one leaves the process at once
     // instead of staying resident in the allocator's heap beyond the run's memory limit.
-    raw = mmap(nullptr, largeMappedBytes(size), PROT_READ | PROT_WRITE,
-               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    raw = mapLarge(size);
     if (raw == MAP_FAILED) {
       raw = nullptr;
       code = kNoMemory;

@@ -160,7 +160,8 @@ void vhbfral_set_test_limits(int64_t largestBlock, int64_t budget) {
 }
 
 void vh_advise_large_pages(const void* start, int64_t bytes) {
-  if (bytes <= 0) return;
+  // A span shorter than a large page holds none: the kernel's files are not read for it.
+  if (bytes < kLargePage) return;
   char defrag[256];
   char buddyinfo[16384];
   const bool haveDefrag =
@@ -174,4 +175,16 @@ void vh_advise_large_pages(const void* start, int64_t bytes) {
   const uintptr_t first = (from + page - 1) / page * page;
   if (bytes <= 0 || end <= first + page) return;
   madvise(reinterpret_cast<void*>(first), (end - first) / page * page, MADV_HUGEPAGE);
+}
+
+void vh_prefault_pages(void* start, int64_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<uintptr_t>(start) / page * page;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(start) + static_cast<uintptr_t>(bytes);
+  if (bytes > 0) madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+#else
+  (void)start;
+  (void)bytes;
+#endif
 }

@@ -28,6 +28,10 @@ void vh_allocate_buffer(int64_t size, int64_t minimum, int kind, void** buffer,
 // call).
 void vh_advise_large_pages(const void* start, int64_t bytes);
 
+// Maps the pages of an area about to be written whole in one request instead of one fault per
+// page. Only a hint: a kernel without the request leaves the pages to their faults.
+void vh_prefault_pages(void* start, int64_t bytes);
+
 // The leading bytes of an area of the given size that may be advised for large pages without
 // making its faults wait: all of them when the large-page defragmentation setting (the text of
 // /sys/kernel/mm/transparent_hugepage/defrag, the chosen value in brackets) never stalls a fault;

@@ -11,6 +11,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
 #include "engine/api/vhwarn.h"
+#include "engine/sort/vhbfral.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhqsort.h"
@@ -127,9 +128,13 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
   // from -1 (empty) up to its size minus 1.
   uint32_t low = kDsortBuckets - 1;
   uint32_t high = 0;
-  constexpr int32_t kAhead = 8;
+  // A fixed first part is read at the key address; a located one through its header in the key
+  // area before the record, then its data: both are asked for, the header further ahead.
+  const int32_t ahead = fixedFirst ? 8 : 16;
+  const int32_t headerAt = fixedFirst ? 0 : context->keys->parts[0].offset;
   for (int32_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(entries[i + kAhead] + pos);
+    if (i + ahead < n) __builtin_prefetch(entries[i + ahead] + pos);
+    if (!fixedFirst && i + 2 * ahead < n) __builtin_prefetch(entries[i + 2 * ahead] + headerAt);
     const uint32_t g = digit(entries[i]);
     digits[i] = static_cast<uint16_t>(g);
     ++table[g];
@@ -165,6 +170,14 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
   auto finish = [&](int32_t g, int32_t start, int32_t size) {
     table[g] = size;
     ++nonEmpty;
+    if (!fixedFirst && size >= 2 && (size <= maxKernel || remaining <= 1)) {
+      // The digit loop read these records long ago in a large distribution: they are asked for
+      // in one sweep before the sort reads them one comparison at a time.
+      for (int32_t k = start; k < start + size; ++k) {
+        __builtin_prefetch(out[k] + headerAt);
+        __builtin_prefetch(out[k] + pos);
+      }
+    }
     if (size <= maxInsertion) {
       ++finished;
       if (size >= 2) insertionSort(out + start, size, context, compare);
@@ -426,14 +439,26 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
   vherrframe_guard(
       frame, vh_dsort_catch_no_memory, nullptr,
       [&] {
+        // The scratch array and the links are written whole by the first pass: their pages are
+        // mapped at once, as large pages where they can be.
+        const auto advise = [&] {
+          const auto scratchBytes = static_cast<int64_t>(count) * 8;
+          const auto linkBytes = static_cast<int64_t>(count) * 2;
+          vh_advise_large_pages(state->scratch, scratchBytes);
+          vh_advise_large_pages(state->links, linkBytes);
+          vh_prefault_pages(state->scratch, scratchBytes);
+          vh_prefault_pages(state->links, linkBytes);
+        };
         if (state->buckets == nullptr) {
           state->buckets = static_cast<int32_t*>(
               vh_dsort_allocators.large(static_cast<int64_t>(kDsortBuckets) * 4));
+          vh_prefault_pages(state->buckets, static_cast<int64_t>(kDsortBuckets) * 4);
           state->scratch =
               static_cast<KeyAddress*>(vh_dsort_allocators.large(static_cast<int64_t>(count) * 8));
           state->links = static_cast<uint16_t*>(
               vh_dsort_allocators.large(static_cast<int64_t>(count) * sizeof(uint16_t)));
           state->capacity = count;
+          advise();
           state->highestBucket = kDsortBuckets - 1;
           state->lowestBucket = 0;
           state->depth = 0;
@@ -452,6 +477,7 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
           state->links = static_cast<uint16_t*>(
               vh_dsort_allocators.large(static_cast<int64_t>(count) * sizeof(uint16_t)));
           state->capacity = count;
+          advise();
         }
       },
       [&] {

@@ -752,7 +752,11 @@ void phase1Files(SortRunState* run, const Phase1LoadFold* fold) {
   // worker when the run has one).
   void* inputBuffers[kInputBuffers] = {};
   int64_t obtained = 0;
-  for (void*& buffer : inputBuffers) vh_allocate_buffer(carry + room, carry + room, 1, &buffer, &obtained);
+  // Each read fills a buffer whole: large pages take its first touch in a few faults.
+  for (void*& buffer : inputBuffers) {
+    vh_allocate_buffer(carry + room, carry + room, 1, &buffer, &obtained);
+    vh_advise_large_pages(buffer, carry + room);
+  }
   const int64_t writeSize = std::max<int64_t>(run->plan->outputPlan.recordBufferSize / b * b, b);
   p.writer.capacity = writeSize;
   p.writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;

@@ -1853,6 +1853,13 @@ int32_t summarizeDelimitedRun(SummaryControl* c, const DelimitedTotals& totals, 
   return j;
 }
 
+// How many records ahead summarizeLoad asks for: enough to cover a memory access under load
+// behind the comparisons of short keys.
+constexpr int32_t kRecordsAhead = 16;
+// The bytes of a record asked for: its key's header before it and its data's first line, and
+// the next line, which the folds' field searches read in vectors past short fields.
+constexpr int32_t kRecordBytesAhead = 48;
+
 // Phase 1: each run of equal keys of the sorted load folds; the load's addresses are compacted
 // in place.
 int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
@@ -1860,9 +1867,20 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
   int32_t written = 0;
   const bool plain = plainTotalsOnly(c);
   const DelimitedTotals delimited = plain ? DelimitedTotals{} : delimitedTotalsOf(c);
+  // The sorted load's records lie scattered over its storage, each read first here: the
+  // records some places ahead are asked for while the runs before them are compared and folded.
+  const int32_t keyAt = keys->keys->parts[0].offset;
   for (int32_t i = 0; i < n;) {
     int32_t j = i + 1;
-    while (j < n && vh_compare_records_by_keys(p[i], p[j], keys) == 0) ++j;
+    for (; j < n; ++j) {
+      if (j + kRecordsAhead < n) {
+        const unsigned char* ahead = p[j + kRecordsAhead];
+        __builtin_prefetch(ahead + keyAt);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + kRecordBytesAhead);
+      }
+      if (vh_compare_records_by_keys(p[i], p[j], keys) != 0) break;
+    }
     if (j - i == 1) {
       out[written++] = p[i];
       i = j;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -170,6 +172,30 @@ TEST_F(MemoryArea_, LargeBlocksArePageAlignedAndCountedInTheProcessTotal) {
     vhfrmea(&blocks[i]);
     EXPECT_EQ(blocks[i], nullptr);
     EXPECT_EQ(vhmem_process_total(), before + sum);
+  }
+}
+
+// Blocks of 2 MiB and more start on a 2 MiB boundary (the span large pages can back) and are
+// wholly writable; a freed block leaves none of its pages mapped.
+TEST_F(MemoryArea_, LargeBlocksOfTwoMegabytesStartOnALargePageAndAreUnmappedWhenFreed) {
+  constexpr std::int64_t kTwo = std::int64_t{2} << 20;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::int64_t sizes[] = {kTwo - 1, kTwo, kTwo + 1, 5 * kTwo + 123};
+  for (const std::int64_t size : sizes) {
+    auto* b = static_cast<unsigned char*>(vhgtmea(size));
+    const auto at = reinterpret_cast<std::uintptr_t>(b);
+    EXPECT_EQ(at % (size >= kTwo ? static_cast<std::uintptr_t>(kTwo) : page), 0u) << size;
+    std::memset(b, 7, static_cast<std::size_t>(size));
+    const std::uintptr_t last = (at + static_cast<std::uintptr_t>(size) - 1) / page * page;
+    void* block = b;
+    vhfrmea(&block);
+    EXPECT_EQ(block, nullptr);
+    // The header's page before the data, the data's first and last pages.
+    for (const std::uintptr_t p : {at - page, at, last}) {
+      unsigned char resident = 0;
+      EXPECT_EQ(mincore(reinterpret_cast<void*>(p), page, &resident), -1) << size;
+      EXPECT_EQ(errno, ENOMEM) << size;
+    }
   }
 }
 
