@@ -1554,29 +1554,14 @@ void conditionValue(const ProcessingDescriptor* descriptor, RecordInstance* inst
 
 void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
              const unsigned char** data, int32_t* length, int32_t* nullState) {
+  if (vh_fixed_place_value(descriptor, record, data, length)) {
+    *nullState = 0;
+    return;
+  }
   // The bound record the value's other consumers read (its memo answers for them all), or a
   // record of its own for the value. The own record is cleared only on that road: clearing it
   // for every bound record cost more than the value itself.
   const RecordInstance* bound = record->instance;
-  if (descriptor->kind == kDescRecordField && descriptor->nullTest == 0) {
-    // A field at a fixed place that the record holds whole and that is never null: its bytes
-    // where they lie, as the evaluation would answer, without its memo and state (a condition's
-    // commonest value, read for every record).
-    const auto* spec = static_cast<const NullIndicationSpec*>(descriptor->nullIndication);
-    const auto offset = static_cast<int64_t>(descriptor->slot[kFieldSlotOffset].word);
-    const auto fieldLength = static_cast<int64_t>(descriptor->slot[kFieldSlotLength].word);
-    const int32_t recordLength = bound != nullptr ? bound->length : record->length;
-    if ((spec == nullptr || spec->kind == kNullNever) &&
-        descriptor->slot[kFieldSlotBitOffset].word == 0 && offset >= 0 && fieldLength >= 0 &&
-        offset + fieldLength <= recordLength) {
-      const auto* bytes = bound != nullptr ? reinterpret_cast<const unsigned char*>(bound->data)
-                                           : record->data;
-      *data = bytes + offset;
-      *length = static_cast<int32_t>(fieldLength);
-      *nullState = 0;
-      return;
-    }
-  }
   if (bound != nullptr) {
     conditionValue(descriptor, record->instance, data, length, nullState);
     return;

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhfldesc.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/fields/RecordInstance.h"
 
 struct NullBlankValue;
@@ -311,6 +313,30 @@ inline int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEval
   state->dataType = entry->fieldType;
   state->attributes = entry->fieldAttributes;
   return entry->result;
+}
+
+// A field at a fixed place that the record holds whole and that is never null (a condition's
+// commonest value, read for every record): true with its bytes where they lie, as the evaluation
+// would answer, without its memo and state; false for every other value.
+inline bool vh_fixed_place_value(const ProcessingDescriptor* descriptor,
+                                 const ComparedRecord* record, const unsigned char** data,
+                                 int32_t* length) {
+  if (descriptor->kind != kDescRecordField || descriptor->nullTest != 0) return false;
+  const auto* spec = static_cast<const NullIndicationSpec*>(descriptor->nullIndication);
+  const auto offset = static_cast<int64_t>(descriptor->slot[kFieldSlotOffset].word);
+  const auto fieldLength = static_cast<int64_t>(descriptor->slot[kFieldSlotLength].word);
+  const RecordInstance* bound = record->instance;
+  const int32_t recordLength = bound != nullptr ? bound->length : record->length;
+  if ((spec != nullptr && spec->kind != kNullNever) ||
+      descriptor->slot[kFieldSlotBitOffset].word != 0 || offset < 0 ||
+      fieldLength < 0 || offset + fieldLength > recordLength) {
+    return false;
+  }
+  const auto* bytes =
+      bound != nullptr ? reinterpret_cast<const unsigned char*>(bound->data) : record->data;
+  *data = bytes + offset;
+  *length = static_cast<int32_t>(fieldLength);
+  return true;
 }
 
 // The condition and key code's form: the value of the descriptor for a record given by its bytes

@@ -66,7 +66,9 @@ int comparePaddedBytes(const unsigned char* left, const unsigned char* right,
   const int32_t l1 = *leftLength;
   const int32_t l2 = *rightLength;
   const int32_t n = l1 < l2 ? l1 : l2;
-  const int r = n > 0 ? std::memcmp(left, right, static_cast<size_t>(n)) : 0;
+  // Most values differ in their first byte: those are told without a call.
+  if (n > 0 && left[0] != right[0]) return left[0] < right[0] ? -1 : 1;
+  const int r = n > 1 ? std::memcmp(left + 1, right + 1, static_cast<size_t>(n - 1)) : 0;
   if (r != 0) return sign(r);
   for (int32_t k = n; k < l1; ++k)
     if (left[k] != fill) return left[k] > fill ? 1 : -1;
@@ -817,11 +819,62 @@ int takeCutValue(const ComparedRecord* record, uint32_t kind, const void* field,
 
 }  // namespace
 
+namespace {
+
+// The routine's answer for two values: below, at or above 0 (CT and MT: their truth value).
+inline int compareValues(const ComparisonNode* node, const unsigned char* left,
+                         int32_t leftLength, const unsigned char* right, int32_t rightLength) {
+  switch (node->mode) {
+    case 1:
+      return reinterpret_cast<ComparisonRoutine1>(node->routine)(left, leftLength, right,
+                                                                 rightLength);
+    case 2:
+    case 3: {
+      void* parameter = node->parameter;
+      return reinterpret_cast<ComparisonRoutine2>(node->routine)(left, right, &leftLength,
+                                                                 &rightLength, &parameter);
+    }
+    default:
+      vhinterr("VHCMPOP", 3);
+  }
+}
+
+// Whether the operator holds for the routine's answer.
+inline int operatorHolds(uint32_t op, int r) {
+  switch (op) {
+    case 1: case 3: case 10: case 12: return r == 0 ? 1 : 0;
+    case 2: case 4: return r != 0 ? 1 : 0;
+    case 5: return r == 1 ? 1 : 0;
+    case 6: return r == -1 ? 1 : 0;
+    case 7: return r != -1 ? 1 : 0;
+    case 8: return r != 1 ? 1 : 0;
+    case 9: case 11: return r;
+    default: vhinterr("VHCMPOP", 4);
+  }
+}
+
+}  // namespace
+
 int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
   const unsigned char* left = nullptr;
   const unsigned char* right = nullptr;
   int32_t leftLength = 0;
   int32_t rightLength = 0;
+  // The commonest comparison of a selection: a field at a fixed place that the record holds
+  // whole against a constant that is not null, nothing converted; read and compared without
+  // further calls. The field's bytes are read no further than the comparison's length.
+  if (node->leftKind == kSideExtracted && node->rightKind == kSideConstant &&
+      node->rightNullState != kValueNull && node->leftConversion == nullptr &&
+      node->rightConversion == nullptr &&
+      vh_fixed_place_value(static_cast<const ProcessingDescriptor*>(node->leftValue), record,
+                           &left, &leftLength) &&
+      ((node->flags & kNodeWholeValues) == 0 || leftLength >= node->leftLength)) {
+    if (node->leftLength > 0 && leftLength > node->leftLength) leftLength = node->leftLength;
+    return operatorHolds(node->op,
+                         compareValues(node, left, leftLength,
+                                       static_cast<const unsigned char*>(node->rightValue),
+                                       node->rightLength));
+  }
   int32_t leftNull = 0;
   int32_t rightNull = 0;
   sideValue(record, node->leftKind, node->leftValue, node->leftLength, node->leftNullState, &left,
@@ -855,30 +908,5 @@ int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
     if (node->op == 2) return leftNull != rightNull ? 1 : 0;
     return 0;
   }
-  int r;
-  switch (node->mode) {
-    case 1:
-      r = reinterpret_cast<ComparisonRoutine1>(node->routine)(left, leftLength, right,
-                                                              rightLength);
-      break;
-    case 2:
-    case 3: {
-      void* parameter = node->parameter;
-      r = reinterpret_cast<ComparisonRoutine2>(node->routine)(left, right, &leftLength,
-                                                              &rightLength, &parameter);
-      break;
-    }
-    default:
-      vhinterr("VHCMPOP", 3);
-  }
-  switch (node->op) {
-    case 1: case 3: case 10: case 12: return r == 0 ? 1 : 0;
-    case 2: case 4: return r != 0 ? 1 : 0;
-    case 5: return r == 1 ? 1 : 0;
-    case 6: return r == -1 ? 1 : 0;
-    case 7: return r != -1 ? 1 : 0;
-    case 8: return r != 1 ? 1 : 0;
-    case 9: case 11: return r;
-    default: vhinterr("VHCMPOP", 4);
-  }
+  return operatorHolds(node->op, compareValues(node, left, leftLength, right, rightLength));
 }

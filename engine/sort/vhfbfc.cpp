@@ -173,9 +173,33 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
   int32_t results[kCutBatch];
   vhslctr(&s->source, data, count, lengths, vhselct_source_block(&s->source), results, kept,
           keptLengths, s->cutSource);
-  for (int32_t i = 0; i < count; ++i) {
-    if (results[i] != -1) storeRecord(s, kept[i], keptLengths[i], results[i]);
+  if (s->inPlace == 0 || s->variable != 0 || s->keepGroups != 0 || s->keepSources != 0) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (results[i] != -1) storeRecord(s, kept[i], keptLengths[i], results[i]);
+    }
+    return;
   }
+  // Whole fixed records in the read area: their addresses are stored, each taken or not without
+  // a branch (a selection keeps records in no order a processor could guess).
+  RecordBlock* b = &s->block;
+  while (b->capacity - b->count < count) growTable(b, 0, 0);
+  const unsigned char* from = s->buffer + s->carry;
+  const unsigned char* to = from + s->room;
+  const int32_t length = s->recordLength;
+  int32_t n = b->count;
+  for (int32_t i = 0; i < count; ++i) {
+    const unsigned char* d = kept[i];
+    const bool keep = results[i] != -1;
+    if (keep && (keptLengths[i] != length || d < from || d + length > to)) {
+      b->count = n;
+      storeRecord(s, d, keptLengths[i], results[i]);
+      n = b->count;
+      continue;
+    }
+    b->records[n] = const_cast<char*>(reinterpret_cast<const char*>(d));
+    n += keep ? 1 : 0;
+  }
+  b->count = n;
 }
 
 }  // namespace

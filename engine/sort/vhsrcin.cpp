@@ -216,9 +216,14 @@ namespace {
 
 // A selection that keeps every record and counts nothing: no blank drop, no skip or stop-after
 // count, no condition (and so no sequence check).
+// Nothing but the groups' conditions: no blank records dropped, nothing skipped or stopped after.
+bool onlyConditions(const SelectionBlock* s) {
+  return s->dropBlank == 0 && s->preSkip == 0 && s->preStopAfter == 0 && s->postSkip == 0 &&
+         s->postStopAfter == 0;
+}
+
 bool selectsNothing(const SelectionBlock* s) {
-  return s == nullptr || (s->dropBlank == 0 && s->preSkip == 0 && s->preStopAfter == 0 &&
-                          s->postSkip == 0 && s->postStopAfter == 0 && s->condition == nullptr);
+  return s == nullptr || (onlyConditions(s) && s->condition == nullptr);
 }
 
 // Every record kept: each one's data and length by the source's kind, one loop per kind.
@@ -266,6 +271,26 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
   const auto* block = static_cast<const RecordSourceBlock*>(source->block);
   const auto* condition =
       selection != nullptr ? static_cast<const RecordSelection*>(selection->condition) : nullptr;
+  const bool fixed = source->kind == kSourceFixed;
+  if ((fixed || source->kind == kSourceLengthArray) && selection != nullptr &&
+      condition != nullptr && condition->sequence == nullptr && onlyConditions(selection)) {
+    // Records that only the groups decide on: the loop below without its other tests.
+    const int32_t prefix = fixed ? block->prefix : 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const unsigned char* d = records[i] + prefix;
+      const int32_t n = fixed ? block->fixedLength : lengths[i];
+      if (data != nullptr) data[i] = d;
+      if (dataLengths != nullptr) dataLengths[i] = n;
+      selection->recordsSeen += 1;
+      const int32_t result = vh_record_selection_decide(condition, d, n, sourceNumber, nullptr,
+                                                        selection->recordsSeen);
+      const double dropped = result == -1 ? 1 : 0;
+      selection->recordsDropped += dropped;
+      selection->bytesDropped += dropped * n;
+      results[i] = result;
+    }
+    return;
+  }
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* d;
     int32_t n;
