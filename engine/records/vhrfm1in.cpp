@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/ShortByteCopy.h"
 #include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -233,31 +234,6 @@ void vhrfm_settle_copy(ReformatInputDescriptor* entry) {
   if (total > 0 && total <= INT32_MAX) entry->copiedLength = static_cast<int32_t>(total);
 }
 
-namespace {
-
-// Copies n bytes; the few bytes of a usual field without a call.
-inline void copyBytes(char* out, const char* from, int32_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t head;
-    uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t head;
-    uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + n - 4, &tail, 4);
-  } else if (n > 0) {
-    std::memcpy(out, from, static_cast<size_t>(n));
-  }
-}
-
-}  // namespace
-
 void vhrfm_copy_places(const ReformatInputDescriptor* entry, const char* data, int32_t length,
                        char* out) {
   for (int32_t i = 0; i < entry->stepCount; ++i) {
@@ -265,7 +241,11 @@ void vhrfm_copy_places(const ReformatInputDescriptor* entry, const char* data, i
     if (s.active == 0) continue;
     const int32_t available = length > s.sourcePosition ? length - s.sourcePosition : 0;
     const int32_t n = std::min(available, s.outputLength);
-    copyBytes(out, data + s.sourcePosition, n);
+    if (n > 0) {
+      copyShortBytes(reinterpret_cast<unsigned char*>(out),
+                     reinterpret_cast<const unsigned char*>(data) + s.sourcePosition,
+                     static_cast<uint32_t>(n));
+    }
     if (n < s.outputLength) {
       std::memset(out + n, s.fillByte, static_cast<size_t>(s.outputLength - n));
     }
