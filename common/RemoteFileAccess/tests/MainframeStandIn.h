@@ -35,8 +35,10 @@ class MainframeStandIn {
     const std::string portFile = root + "/port";
     pid_ = fork();
     if (pid_ == 0) {
-      execl("/usr/bin/python3", "python3", script.c_str(), root.c_str(), portFile.c_str(),
-            log.c_str(), "jsmith", "secret9", static_cast<char*>(nullptr));
+      // The program's own path as its name: with a bare "python3" the interpreter looks itself
+      // up on PATH, where the tests' python3 (another installation) may come first.
+      execl("/usr/bin/python3", "/usr/bin/python3", script.c_str(), root.c_str(),
+            portFile.c_str(), log.c_str(), "jsmith", "secret9", static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100 && access(portFile.c_str(), F_OK) != 0; ++i) usleep(100000);
