@@ -817,10 +817,6 @@ int takeCutValue(const ComparedRecord* record, uint32_t kind, const void* field,
   return 1;
 }
 
-}  // namespace
-
-namespace {
-
 // The routine's answer for two values: below, at or above 0 (CT and MT: their truth value).
 inline int compareValues(const ComparisonNode* node, const unsigned char* left,
                          int32_t leftLength, const unsigned char* right, int32_t rightLength) {

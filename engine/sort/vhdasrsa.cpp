@@ -443,7 +443,7 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
         // mapped at once, as large pages where they can be.
         const auto advise = [&] {
           const auto scratchBytes = static_cast<int64_t>(count) * 8;
-          const auto linkBytes = static_cast<int64_t>(count) * 2;
+          const int64_t linkBytes = static_cast<int64_t>(count) * int64_t{sizeof(uint16_t)};
           vh_advise_large_pages(state->scratch, scratchBytes);
           vh_advise_large_pages(state->links, linkBytes);
           vh_prefault_pages(state->scratch, scratchBytes);

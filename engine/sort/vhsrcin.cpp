@@ -214,14 +214,14 @@ SelectionBlock* vhselct_source_block(RecordSource* source) {
 
 namespace {
 
-// A selection that keeps every record and counts nothing: no blank drop, no skip or stop-after
-// count, no condition (and so no sequence check).
 // Nothing but the groups' conditions: no blank records dropped, nothing skipped or stopped after.
 bool onlyConditions(const SelectionBlock* s) {
   return s->dropBlank == 0 && s->preSkip == 0 && s->preStopAfter == 0 && s->postSkip == 0 &&
          s->postStopAfter == 0;
 }
 
+// A selection that keeps every record and counts nothing: no blank drop, no skip or stop-after
+// count, no condition (and so no sequence check).
 bool selectsNothing(const SelectionBlock* s) {
   return s == nullptr || (onlyConditions(s) && s->condition == nullptr);
 }
