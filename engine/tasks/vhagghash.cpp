@@ -224,7 +224,8 @@ struct DelimitedValue {
 // extensionAt; with a summary whose values are held, only written as the entry leaves); with
 // binary totals 8 bytes each from totalsAt; with totals of fields without a fixed place the
 // group's held values (heldBound bytes from heldAt, engine/tasks/vhsum.h: the record stays as
-// it was read); then the stored record, from header on. A record needs keyEnd bytes to hold
+// it was read); then the stored record, from header on, and with held values behind it (from
+// the next 8 bytes) their tail, as long as the held values say. A record needs keyEnd bytes to hold
 // every dimension. With hierarchies the comparison forms of the parts that have one follow the
 // level numbers (formArea, formLength bytes, rounded up to 8).
 struct AggregationRecordLayout {
@@ -246,8 +247,8 @@ struct AggregationRecordLayout {
 struct AggregationHashTable {
   BucketWords buckets;            // open buckets: tag and entry address, 0 when empty
   int64_t entries;
-  // Entries no bucket holds any longer: a group's older entries, which a record their fold
-  // refused started again.
+  // Entries no bucket (or index node) holds any longer: a group's older entries, which a record
+  // their fold refused started again.
   std::vector<AggregationHashEntry*> retired;
   std::vector<std::unique_ptr<unsigned char[], FreeBytes>> chunks;
   std::vector<int64_t> chunkSizes;
@@ -360,7 +361,6 @@ struct AggregationPathState {
   KeyCompareContext* keys;        // the comparison, made when the run is known
   std::unique_ptr<std::pmr::monotonic_buffer_resource> indexMemory;
   std::unique_ptr<std::pmr::map<unsigned char*, HashEntry*, AggregationIndexOrder>> index;
-  std::vector<HashEntry*> listed; // the compared table's entries, in the order they were made
   AggregationPart part;
   struct Object {
     AggregationObject object;     // first: the routines are handed its address
@@ -579,30 +579,54 @@ int foldEntry(AggregationPathState* h, HashEntry* e, unsigned char* r) {
   return folded;
 }
 
-// Folds the record into the entry found for its key: true when folded; otherwise refused is the
-// message that refused the fold (0 when no entry was found) and the record takes an entry of its
-// own.
-bool foldIntoFound(AggregationPathState* h, HashEntry* found, unsigned char* r, int32_t* refused) {
+unsigned char* tailOf(const AggregationPathState* h, const HashEntry* e);
+HashEntry* lengthenTail(AggregationPathState* h, HashEntry* e, int32_t needed, uint64_t hash);
+
+// What folding a record into the entry found for its key did: folded; not folded, the record
+// taking an entry of its own (refused says the message that refused the fold, 0 when no entry
+// was found); or not folded as the memory does not hold the entry's longer tail (the table is
+// to be emptied and the record to start its group again).
+enum class Folded { kYes, kNo, kSpent };
+
+// The held values of the entry fold the record, the entry's tail lengthened (and the entry
+// moved, found then) where they outgrow it.
+int foldHeld(AggregationPathState* h, HashEntry** found, unsigned char* r, uint64_t hash) {
+  for (;;) {
+    HashEntry* e = *found;
+    int32_t needed = 0;
+    const int folded =
+        vhsum_fold_held(h->fold, heldOf(h, e), recordOf(h, e), tailOf(h, e), r, &needed);
+    if (folded != kVhsumHeldTailShort) return folded;
+    *found = lengthenTail(h, e, needed, hash);
+    if (*found == nullptr) return kVhsumHeldTailShort;
+  }
+}
+
+// Folds the record into the entry found for its key (of that hash: the bucket of an entry
+// that moves is found by it).
+Folded foldIntoFound(AggregationPathState* h, HashEntry* found, unsigned char* r, uint64_t hash,
+                     int32_t* refused) {
   *refused = 0;
-  if (found == nullptr) return false;
+  if (found == nullptr) return Folded::kNo;
   if (h->layout.heldBound != 0) {
-    const int folded = vhsum_fold_held(h->fold, heldOf(h, found), recordOf(h, found), r);
-    if (folded == 1) return true;
+    const int folded = foldHeld(h, &found, r, hash);
+    if (folded == 1) return Folded::kYes;
+    if (folded == kVhsumHeldTailShort) return Folded::kSpent;
     *refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
-    return false;
+    return Folded::kNo;
   }
   if (found->totals != kTotalsInText) {
     const int added = foldTotals(h, found, r);
-    if (added == 1) return true;
+    if (added == 1) return Folded::kYes;
     if (added == 3) {
       *refused = kMsgSummaryOverflow;
-      return false;
+      return Folded::kNo;
     }
   }
   const int folded = foldEntry(h, found, r);
-  if (folded == 1) return true;
+  if (folded == 1) return Folded::kYes;
   *refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
-  return false;
+  return Folded::kNo;
 }
 
 int16_t* numbersOf(const AggregationPathState* h, HashEntry* e) {
@@ -1005,6 +1029,21 @@ int64_t entrySpan(const AggregationPathState* h, const unsigned char* data) {
   return h->run->variable != 0 ? std::max<int64_t>(span, h->prefix + h->layout.keyEnd) : span;
 }
 
+// The bytes of an entry up to its held values' tail: its header and stored record, to the next
+// 8 bytes.
+int64_t bodyLength(const AggregationPathState* h, const HashEntry* e) {
+  return h->layout.header + ((entrySpan(h, recordOf(h, e)) + 7) & ~int64_t{7});
+}
+
+// The tail of an entry's held values, behind its record.
+unsigned char* tailOf(const AggregationPathState* h, const HashEntry* e) {
+  return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + bodyLength(h, e);
+}
+
+int64_t tailLength(const AggregationPathState* h, const HashEntry* e) {
+  return h->layout.heldBound != 0 ? vhsum_held_tail_length(heldOf(h, e)) : 0;
+}
+
 int64_t bucketBytes(const AggregationPathState* h) {
   if (h->compared != 0) return h->table.entries * kIndexEntryBytes;
   return static_cast<int64_t>(h->table.buckets.size() * sizeof(uint64_t));
@@ -1038,6 +1077,48 @@ unsigned char* take(AggregationPathState* h, int64_t bytes) {
   unsigned char* at = h->table.cursor;
   h->table.cursor += bytes;
   return at;
+}
+
+// A block of body bytes (an entry up to its tail) with a tail of length bytes (a multiple of 8)
+// in place of the tail of old bytes behind it: the block itself, longer, when it is the last cut
+// from its chunk and the chunk has the room; else a new block holding a copy of it (the old
+// one's bytes come back when the table is next emptied). None when the memory is spent.
+unsigned char* longerBlock(AggregationPathState* h, unsigned char* block, int64_t body,
+                           int64_t old, int64_t length) {
+  if (block + body + old == h->table.cursor && h->table.chunkEnd - h->table.cursor >= length - old) {
+    h->table.cursor += length - old;
+    return block;
+  }
+  unsigned char* at = take(h, body + length);
+  if (at == nullptr) return nullptr;
+  // A bucket word keeps 48 bits of the address.
+  if ((reinterpret_cast<uintptr_t>(at) & kTagBits) != 0) vhinterr("VHAGGHASH", 2);
+  std::memcpy(at, block, static_cast<size_t>(body + old));
+  return at;
+}
+
+// Makes the tail of a table's entry (of a key of that hash) at least needed bytes long, at
+// least twice as long as it was: the entry as it now lies, its bucket or index node pointing
+// at it; none when the memory is spent.
+HashEntry* lengthenTail(AggregationPathState* h, HashEntry* e, int32_t needed, uint64_t hash) {
+  const int64_t old = tailLength(h, e);
+  const int64_t length = std::max<int64_t>(needed, 2 * old);
+  auto* block = reinterpret_cast<unsigned char*>(e);
+  unsigned char* at = longerBlock(h, block, bodyLength(h, e), old, length);
+  if (at == nullptr) return nullptr;
+  auto* moved = reinterpret_cast<HashEntry*>(at);
+  vhsum_set_held_tail_length(heldOf(h, moved), static_cast<int32_t>(length));
+  if (moved == e) return e;
+  if (h->compared != 0) {
+    auto node = h->index->extract(recordOf(h, e));
+    node.key() = recordOf(h, moved);
+    node.mapped() = moved;
+    h->index->insert(std::move(node));
+  } else {
+    uint64_t* bucket = findBucket(h, hash, [e](const HashEntry* x) { return x == e; });
+    *bucket = bucketWord(moved, hash);
+  }
+  return moved;
 }
 
 // Doubles the buckets once the entries fill three quarters of them; false when the memory does
@@ -1093,17 +1174,29 @@ bool insert(AggregationPathState* h, unsigned char* data, uint64_t hash, int32_t
   }
   std::memcpy(at + h->layout.header, data - h->prefix, static_cast<size_t>(span));
   if (h->layout.heldBound != 0) {
-    // The averages' counts and sums are held with the other values until the entry leaves.
-    vhsum_hold_record(h->fold, recordOf(h, e), heldOf(h, e));
+    // The averages' counts and sums are held with the other values until the entry leaves; the
+    // values as long as a field in a tail as long as the record's values.
+    int32_t needed = 0;
+    if (vhsum_hold_record(h->fold, recordOf(h, e), heldOf(h, e), tailOf(h, e), 0, &needed) ==
+        kVhsumHeldTailShort) {
+      at = longerBlock(h, at, bodyLength(h, e), 0, needed);
+      if (at == nullptr) return false;
+      e = reinterpret_cast<HashEntry*>(at);
+      if (vhsum_hold_record(h->fold, recordOf(h, e), heldOf(h, e), tailOf(h, e), needed,
+                            &needed) != 1)
+        vhinterr("VHAGGHASH", 5);
+    }
   } else if (h->layout.extensionBound != 0) {
     vhsum_start_extension(h->fold, recordOf(h, e), extensionOf(h, e));
   }
   if (h->totalCount != 0) startTotals(h, e);
   if (h->compared != 0) {
     // The index finds the newest entry of a key: a group started again after a refused fold.
-    const auto [at, made] = h->index->try_emplace(recordOf(h, e), e);
-    if (!made) at->second = e;
-    h->listed.push_back(e);
+    const auto [node, made] = h->index->try_emplace(recordOf(h, e), e);
+    if (!made) {
+      h->table.retired.push_back(node->second);
+      node->second = e;
+    }
     ++h->table.entries;
     return true;
   }
@@ -1124,8 +1217,9 @@ bool foldTagged(AggregationPathState* h, unsigned char* r, int32_t level) {
   HashEntry* found =
       entryOf(*findBucket(h, hash, [&](HashEntry* e) { return sameTagged(h, e, r, level); }));
   int32_t refused = 0;
-  if (foldIntoFound(h, found, r, &refused)) return true;
-  if (insert(h, r, hash, refused, found, level)) return true;
+  const Folded folded = foldIntoFound(h, found, r, hash, &refused);
+  if (folded == Folded::kYes) return true;
+  if (folded == Folded::kNo && insert(h, r, hash, refused, found, level)) return true;
   // An emptied table takes the record as a new entry (its group's fold goes on at the merge).
   return vh_path_flush(h) && insert(h, r, hash, refused, nullptr, level);
 }
@@ -1288,9 +1382,10 @@ unsigned char* vh_build_aggregation_record(AggregationPathState* h, unsigned cha
 bool foldCompared(AggregationPathState* h, unsigned char* r) {
   const auto found = h->index->find(r);
   int32_t refused = 0;
-  if (foldIntoFound(h, found != h->index->end() ? found->second : nullptr, r, &refused))
-    return true;
-  return insert(h, r, 0, refused, nullptr) ||
+  const Folded folded =
+      foldIntoFound(h, found != h->index->end() ? found->second : nullptr, r, 0, &refused);
+  if (folded == Folded::kYes) return true;
+  return (folded == Folded::kNo && insert(h, r, 0, refused, nullptr)) ||
          (vh_path_flush(h) && insert(h, r, 0, refused, nullptr));
 }
 
@@ -1344,8 +1439,9 @@ bool foldOne(AggregationPathState* h, unsigned char* r, uint64_t hash, uint64_t 
     return true;
   }
   int32_t refused = 0;
-  if (foldIntoFound(h, found, r, &refused)) return true;
-  return insert(h, r, hash, refused, found) ||
+  const Folded folded = foldIntoFound(h, found, r, hash, &refused);
+  if (folded == Folded::kYes) return true;
+  return (folded == Folded::kNo && insert(h, r, hash, refused, found)) ||
          (vh_path_flush(h) && insert(h, r, hash, refused, nullptr));
 }
 
@@ -1537,15 +1633,15 @@ std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
   };
   std::vector<HashEntry*> entries;
   if (h->compared != 0 || h->hierarchy != nullptr) {
+    entries.reserve(static_cast<size_t>(h->table.entries));
     if (h->compared != 0) {
-      entries = h->listed;
+      for (const auto& [record, e] : *h->index) entries.push_back(e);
     } else {
-      entries.reserve(static_cast<size_t>(h->table.entries));
       for (const uint64_t word : h->table.buckets) {
         if (word != 0) entries.push_back(entryOf(word));
       }
-      entries.insert(entries.end(), h->table.retired.begin(), h->table.retired.end());
     }
+    entries.insert(entries.end(), h->table.retired.begin(), h->table.retired.end());
     std::sort(entries.begin(), entries.end(), before);
     return entries;
   }
@@ -1646,15 +1742,15 @@ unsigned char* leavingRecord(AggregationPathState* h, HashEntry* e) {
     return recordOf(h, e);
   }
   h->fold->extensionBuffer = h->layout.extensionBound != 0 ? extensionOf(h, e) : nullptr;
-  unsigned char* r = vhsum_write_held(h->fold, heldOf(h, e), recordOf(h, e));
+  unsigned char* r = vhsum_write_held(h->fold, heldOf(h, e), recordOf(h, e), tailOf(h, e));
   h->fold->extensionBuffer = nullptr;
   return r;
 }
 
-// The bytes of an entry whole, rounded up to 8 so that entries copied one after the other stay
-// aligned.
+// The bytes of an entry whole, its held values' tail among them, rounded up to 8 so that
+// entries copied one after the other stay aligned.
 int64_t blockLength(const AggregationPathState* h, HashEntry* e) {
-  return (h->layout.header + entrySpan(h, recordOf(h, e)) + 7) & ~int64_t{7};
+  return bodyLength(h, e) + tailLength(h, e);
 }
 
 void writeSubSort(AggregationSubSort* s, const void* bytes, size_t length) {
@@ -1701,7 +1797,6 @@ bool vh_path_flush(AggregationPathState* h) {
   if (h->compared != 0) {
     h->index->clear();
     h->indexMemory->release();
-    h->listed.clear();
   }
   h->table.entries = 0;
   h->table.cursor = nullptr;
@@ -1835,8 +1930,18 @@ void mergeRuns(AggregationPathState* h) {
     if (same && e->refused != 0) {
       addMerged(h, &batch, e);
     } else if (same && openEntry()->refused == 0 && h->layout.heldBound != 0) {
-      const int folded = vhsum_fold_held_values(h->fold, heldOf(h, openEntry()),
-                                                recordOf(h, openEntry()), heldOf(h, e));
+      int folded = 0;
+      for (;;) {
+        int32_t needed = 0;
+        folded = vhsum_fold_held_values(h->fold, heldOf(h, openEntry()), recordOf(h, openEntry()),
+                                        tailOf(h, openEntry()), heldOf(h, e), tailOf(h, e),
+                                        &needed);
+        if (folded != kVhsumHeldTailShort) break;
+        // The open group's tail made longer, as a table's entry's is.
+        const int64_t length = std::max<int64_t>(needed, 2 * tailLength(h, openEntry()));
+        open.resize(static_cast<size_t>(bodyLength(h, openEntry()) + length) + 8);
+        vhsum_set_held_tail_length(heldOf(h, openEntry()), static_cast<int32_t>(length));
+      }
       if (folded != 1) {
         addMerged(h, &batch, openEntry());
         takeOpen(e);
@@ -2221,13 +2326,11 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
 
 int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run) {
   SummaryControl* own = vhsum_current_control();
-  // Totals and averages of fields without a fixed place are held beside the entries of a table
-  // only it can serve; a path a sort can stand in for leaves them to the sort, and other
-  // functions of such fields are not held.
+  // The values of fields without a fixed place are held beside the entries of a table only it
+  // can serve; a path a sort can stand in for leaves them to the sort.
   const bool onlyTable = h->hierarchy != nullptr || !h->companions.empty();
   const bool served = own != nullptr && own->dataOffset == 0 &&
-                      (own->someFieldNotAtFixedPosition == 0 ||
-                       (onlyTable && vhsum_held_length(own) > 0)) &&
+                      (own->someFieldNotAtFixedPosition == 0 || onlyTable) &&
                       run->tag == nullptr;
   if (served) vhppctl_init();
   // The parallel phase-1 control feeds the table when it would read the run (on any number of

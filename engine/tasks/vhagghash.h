@@ -20,9 +20,13 @@
 // element goes out in the records' encoding. An entry of a summary with averages carries its
 // group's counts and sums in front of its record (engine/execution/vhAvgExt.h), which go up the
 // path's levels with it. A path
-// only the table serves takes totals and averages of fields without a fixed place (delimited
-// amounts, which widen as they grow) as well: each entry keeps its record as read and its
-// group's values beside it (vhsum_hold_record), through spills and merges, and the record is
+// only the table serves takes every function of fields without a fixed place (delimited
+// amounts, which widen as they grow; maxima, minima, first, last and any values as long as the
+// field) as well: each entry keeps its record as read and its group's values beside it
+// (vhsum_hold_record), the values as long as a field in a tail behind its record sized by their
+// lengths (an entry whose values outgrow it moves to a longer block, its bucket or index node
+// pointed at the new one; the old block's bytes come back when the table is next emptied),
+// through spills and merges, and the record is
 // written, rebuilt where a field widened, as the entry leaves for the level output. A table that
 // outgrows the memory it was given releases its entries in key order to the path's sub-sort and
 // starts empty; the sub-sort's runs are merged back, equal keys folded again, at the end. Only a

@@ -2285,7 +2285,8 @@ void vhsum_request_flush(SummaryControl* control) { stateOf(control)->flushReque
 
 namespace {
 
-// One field's part of a group's held values, in front of its accumulator's bytes.
+// One field's part of a group's held values, in front of its accumulator's bytes (or, for a
+// value held in the tail, alone).
 struct HeldValue {
   double count;           // values folded into an average
   int32_t length;         // the field's length in the group's first record
@@ -2294,52 +2295,100 @@ struct HeldValue {
   uint8_t present;        // the group's value is not null
   uint8_t held;           // the record has a place for it
 };
-constexpr int32_t kHeldFront = 8;  // the word saying whether the values were taken
+// The front of the held values: a byte saying whether the values were taken, then at
+// kTailLengthAt the bytes of the tail their holder keeps behind them (a 32-bit word).
+constexpr int32_t kHeldFront = 8;
+constexpr int32_t kTailLengthAt = 4;
+
+// A field without a fixed place whose value is not a sum (a maximum, minimum, first, last or
+// any value): as long as the record's field, which may be as long as a record, so it is held in
+// the tail, sized by the values it holds.
+bool valueInTail(const SummaryField* f) {
+  return f->variableField != 0 && !exactDecimal(f) && !scientificSum(f);
+}
 
 int32_t heldValueBytes(const SummaryField* f) {
-  return static_cast<int32_t>((sizeof(HeldValue) + static_cast<size_t>(f->accumulatorLength) +
-                               7) & ~size_t{7});
+  const size_t accumulator = valueInTail(f) ? 0 : static_cast<size_t>(f->accumulatorLength);
+  return static_cast<int32_t>((sizeof(HeldValue) + accumulator + 7) & ~size_t{7});
 }
 
 bool heldTaken(const unsigned char* held) { return held[0] != 0; }
 
-// Keeps the open group's values (as take or accept left them) in held.
-void keepHeld(const SummaryControl* c, unsigned char* held) {
+int32_t tailLengthOf(const unsigned char* held) {
+  int32_t n = 0;
+  std::memcpy(&n, held + kTailLengthAt, sizeof n);
+  return n;
+}
+
+// The tail bytes the open group's values take (a multiple of 8).
+int32_t tailNeeded(const SummaryControl* c) {
+  int64_t bytes = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (valueInTail(f) && f->accumulatedPresent != 0) bytes += f->accumulatedLength;
+  }
+  return static_cast<int32_t>((bytes + 7) & ~int64_t{7});
+}
+
+// Keeps the open group's values (as take or accept left them) in held and its tail of
+// tailLength bytes; false, with nothing written, when the tail is too short for them (the
+// bytes needed in *needed).
+bool keepHeld(const SummaryControl* c, unsigned char* held, unsigned char* tail,
+              int32_t tailLength, int32_t* needed) {
+  const int32_t bytes = tailNeeded(c);
+  if (bytes > tailLength) {
+    *needed = bytes;
+    return false;
+  }
   held[0] = 1;
+  std::memcpy(held + kTailLengthAt, &tailLength, sizeof tailLength);
   unsigned char* at = held + kHeldFront;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
     const int32_t valueLength = f->accumulatedPresent != 0 ? f->accumulatedLength : 0;
     const HeldValue v{f->count, f->length, f->lengthAfter, valueLength, f->accumulatedPresent,
                       f->accumulatedHeld};
     std::memcpy(at, &v, sizeof v);
-    if (valueLength > 0)
-      std::memcpy(at + sizeof v, f->accumulated, static_cast<size_t>(valueLength));
+    unsigned char* value = valueInTail(f) ? tail : at + sizeof v;
+    if (valueLength > 0) std::memcpy(value, f->accumulated, static_cast<size_t>(valueLength));
+    if (valueInTail(f)) tail += valueLength;
+    at += heldValueBytes(f);
+  }
+  return true;
+}
+
+// Reads the held values of held and its tail one field after the other: each field's part and
+// where its value is.
+template <class Read>
+void readHeld(SummaryControl* c, const unsigned char* held, const unsigned char* tail, Read read) {
+  const unsigned char* at = held + kHeldFront;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    HeldValue v{};
+    std::memcpy(&v, at, sizeof v);
+    const unsigned char* value = valueInTail(f) ? tail : at + sizeof v;
+    read(f, v, value);
+    if (valueInTail(f)) tail += v.valueLength;
     at += heldValueBytes(f);
   }
 }
 
 // Gives each field the group's accumulated value held for it, and with lengths its length in
 // the group's first record as well.
-void restoreHeld(SummaryControl* c, const unsigned char* held, bool lengths) {
-  const unsigned char* at = held + kHeldFront;
-  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    HeldValue v{};
-    std::memcpy(&v, at, sizeof v);
+void restoreHeld(SummaryControl* c, const unsigned char* held, const unsigned char* tail,
+                 bool lengths) {
+  readHeld(c, held, tail, [lengths](SummaryField* f, const HeldValue& v, const unsigned char* value) {
     f->count = v.count;
     if (lengths) f->length = v.length;
     f->lengthAfter = v.lengthAfter;
     f->accumulatedPresent = v.present;
     f->accumulatedHeld = v.held;
     f->accumulatedLength = v.valueLength;
-    if (v.valueLength > 0)
-      std::memcpy(f->accumulated, at + sizeof v, static_cast<size_t>(v.valueLength));
-    at += heldValueBytes(f);
-  }
+    if (v.valueLength > 0) std::memcpy(f->accumulated, value, static_cast<size_t>(v.valueLength));
+  });
 }
 
 // Opens the group of the record open with its held values, as take opens it with the record's
 // own; the fields' places stay those take found last (the fold reads none).
-void openHeld(SummaryControl* c, const unsigned char* held, unsigned char* open) {
+void openHeld(SummaryControl* c, const unsigned char* held, const unsigned char* tail,
+              unsigned char* open) {
   c->openRecord = open;
   c->changed = 0;
   c->growth = 0;
@@ -2347,34 +2396,29 @@ void openHeld(SummaryControl* c, const unsigned char* held, unsigned char* open)
   c->expansionBuffer.largestFolded = nullptr;
   c->expansionBuffer.largestFoldedLength = 0;
   c->refusedForCount = 0;
-  restoreHeld(c, held, true);
+  restoreHeld(c, held, tail, true);
 }
 
 // Takes another group's held values as the values of a record being folded: its sums with their
 // counts, its width once written as the width a value it gives brings along.
-void newFromHeld(SummaryControl* c, const unsigned char* held) {
-  const unsigned char* at = held + kHeldFront;
-  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    HeldValue v{};
-    std::memcpy(&v, at, sizeof v);
+void newFromHeld(SummaryControl* c, const unsigned char* held, const unsigned char* tail) {
+  readHeld(c, held, tail, [](SummaryField* f, const HeldValue& v, const unsigned char* value) {
     f->newPresent = v.present;
     f->newHeld = v.held;
     f->newCount = v.count;
     f->newFieldLength = v.lengthAfter;
     f->newLength = v.valueLength;
-    if (v.valueLength > 0)
-      std::memcpy(f->newValue, at + sizeof v, static_cast<size_t>(v.valueLength));
-    at += heldValueBytes(f);
-  }
+    if (v.valueLength > 0) std::memcpy(f->newValue, value, static_cast<size_t>(v.valueLength));
+  });
 }
 
 // Decides and accepts the fold of the values taken into the open group, kept in held: 1 folded,
-// 3 refused.
-int foldIntoHeld(SummaryControl* c, unsigned char* held) {
+// 3 refused, 4 when its tail is too short (nothing kept; the fold done again with the tail
+// *needed bytes long folds the same).
+int foldIntoHeld(SummaryControl* c, unsigned char* held, unsigned char* tail, int32_t* needed) {
   if (!decideFold(c)) return 3;
   accept(c);
-  keepHeld(c, held);
-  return 1;
+  return keepHeld(c, held, tail, tailLengthOf(held), needed) ? 1 : kVhsumHeldTailShort;
 }
 
 // The summary's fields and expansion area made ready, then the overflow handler pushed: held
@@ -2397,55 +2441,63 @@ struct HeldScope {
 
 int32_t vhsum_held_length(const SummaryControl* control) {
   int32_t bytes = kHeldFront;
-  for (const SummaryField* f = control->fields; f != nullptr; f = f->next) {
-    // A value of a field without a fixed place other than a sum is held in a buffer of the
-    // longest record.
-    if (f->variableField != 0 && !exactDecimal(f) && !scientificSum(f)) return 0;
+  for (const SummaryField* f = control->fields; f != nullptr; f = f->next)
     bytes += heldValueBytes(f);
-  }
   return bytes;
 }
 
-void vhsum_hold_record(SummaryControl* control, unsigned char* record, unsigned char* held) {
+int32_t vhsum_held_tail_length(const unsigned char* held) { return tailLengthOf(held); }
+
+void vhsum_set_held_tail_length(unsigned char* held, int32_t bytes) {
+  std::memcpy(held + kTailLengthAt, &bytes, sizeof bytes);
+}
+
+int vhsum_hold_record(SummaryControl* control, unsigned char* record, unsigned char* held,
+                      unsigned char* tail, int32_t tailLength, int32_t* needed) {
   HeldScope scope(control);
   held[0] = 0;
+  vhsum_set_held_tail_length(held, tailLength);
+  int kept = 1;
   if (extractValues(control, record) == Taken::kAll) {
     take(control, record);
-    keepHeld(control, held);
+    if (!keepHeld(control, held, tail, tailLength, needed)) kept = kVhsumHeldTailShort;
   }
   control->state->summaryOpen = 0;
+  return kept;
 }
 
 int vhsum_fold_held(SummaryControl* control, unsigned char* held, unsigned char* open,
-                    unsigned char* record) {
+                    unsigned char* tail, unsigned char* record, int32_t* needed) {
   if (!heldTaken(held)) return 0;
   HeldScope scope(control);
   int folded = 0;
-  openHeld(control, held, open);
-  if (extractValues(control, record) == Taken::kAll) folded = foldIntoHeld(control, held);
+  openHeld(control, held, tail, open);
+  if (extractValues(control, record) == Taken::kAll)
+    folded = foldIntoHeld(control, held, tail, needed);
   control->state->summaryOpen = 0;
   return folded;
 }
 
 int vhsum_fold_held_values(SummaryControl* control, unsigned char* held, unsigned char* open,
-                           const unsigned char* other) {
+                           unsigned char* tail, const unsigned char* other,
+                           const unsigned char* otherTail, int32_t* needed) {
   if (!heldTaken(held) || !heldTaken(other)) return 0;
   HeldScope scope(control);
-  openHeld(control, held, open);
-  newFromHeld(control, other);
-  const int folded = foldIntoHeld(control, held);
+  openHeld(control, held, tail, open);
+  newFromHeld(control, other, otherTail);
+  const int folded = foldIntoHeld(control, held, tail, needed);
   control->state->summaryOpen = 0;
   return folded;
 }
 
 unsigned char* vhsum_write_held(SummaryControl* control, const unsigned char* held,
-                                unsigned char* open) {
+                                unsigned char* open, const unsigned char* tail) {
   if (!heldTaken(held)) return open;
   HeldScope scope(control);
   // The fields' places in the record, then the group's values.
   if (extractValues(control, open) != Taken::kAll) vhinterr("VHSUM", 33);
   take(control, open);
-  restoreHeld(control, held, false);
+  restoreHeld(control, held, tail, false);
   control->changed = 1;
   return writeSummary(control);
 }

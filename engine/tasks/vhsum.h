@@ -474,30 +474,43 @@ void vhsum_start_extension(SummaryControl* control, unsigned char* record,
 
 // A group's values held beside its first record, which stays as it was read while the group
 // folds (a hash table's entries, whose records have fields without a fixed place that a fold
-// would widen): a word saying whether the record's values could be taken, then for each field
-// its count, its lengths in the record and once written, and its accumulated value.
-// vhsum_held_length is the bytes that take (a multiple of 8), 0 when a field without a fixed
-// place is not a total or average (its values may be as long as a record; such summaries are
-// not held). vhsum_hold_record starts them
-// from the record. vhsum_fold_held folds a record into them and vhsum_fold_held_values another
-// group's held values (other, held beside another record of the same keys), each as
-// vhsum_fold_record folds the texts: 1 folded, 0 when values of either side cannot be taken, 3
-// when the fold would overflow or widen the record past the longest summary record (nothing
-// changed then, no message). vhsum_write_held writes the values into the record and answers the
+// would widen): a word saying whether the record's values could be taken and how long their
+// tail is, then for each field its count, its lengths in the record and once written, and its
+// accumulated value. A maximum, minimum, first, last or any value of a field without a fixed
+// place (as long as the record's field, up to a record) is held in the tail instead, a stretch
+// of memory the holder keeps elsewhere (a table behind the entry's record), the values one
+// after the other, sized by their real lengths.
+// vhsum_held_length is the bytes the held values take (a multiple of 8);
+// vhsum_held_tail_length the bytes of the tail the held values were kept with (a multiple of 8,
+// 0 when none), vhsum_set_held_tail_length records a tail the holder made longer (its bytes
+// copied to its new place). vhsum_hold_record starts them from the record with a tail of
+// tailLength bytes. vhsum_fold_held folds a record into them and vhsum_fold_held_values another
+// group's held values (other and its tail, held beside another record of the same keys), each
+// as vhsum_fold_record folds the texts: 1 folded, 0 when values of either side cannot be taken,
+// 3 when the fold would overflow or widen the record past the longest summary record (nothing
+// changed then, no message). Each of the three answers kVhsumHeldTailShort when the values do
+// not fit the tail, with the bytes they need in *needed: nothing is changed, and the same call
+// with a tail that long (the held values and the tail copied there) does what it would have
+// done. vhsum_write_held writes the values into the record and answers the
 // record that goes out: the record itself, its copy rebuilt in the summary's expansion area
 // (front, key area located again, length word and data) when a field changed its width, or none
 // when it would be longer than 65535 bytes (reported with message 857); with extensionBuffer set
 // the averages' counts and sums are left there as writing a summary record leaves them.
 // vhsum_held_written gives back the expansion area once the records written went out. Nothing
 // is allocated per record.
+constexpr int kVhsumHeldTailShort = 4;
 int32_t vhsum_held_length(const SummaryControl* control);
-void vhsum_hold_record(SummaryControl* control, unsigned char* record, unsigned char* held);
+int32_t vhsum_held_tail_length(const unsigned char* held);
+void vhsum_set_held_tail_length(unsigned char* held, int32_t bytes);
+int vhsum_hold_record(SummaryControl* control, unsigned char* record, unsigned char* held,
+                      unsigned char* tail, int32_t tailLength, int32_t* needed);
 int vhsum_fold_held(SummaryControl* control, unsigned char* held, unsigned char* open,
-                    unsigned char* record);
+                    unsigned char* tail, unsigned char* record, int32_t* needed);
 int vhsum_fold_held_values(SummaryControl* control, unsigned char* held, unsigned char* open,
-                           const unsigned char* other);
+                           unsigned char* tail, const unsigned char* other,
+                           const unsigned char* otherTail, int32_t* needed);
 unsigned char* vhsum_write_held(SummaryControl* control, const unsigned char* held,
-                                unsigned char* open);
+                                unsigned char* open, const unsigned char* tail);
 void vhsum_held_written(SummaryControl* control);
 
 // Asks that the open summary record be written out with the next batch.

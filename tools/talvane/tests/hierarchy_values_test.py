@@ -452,20 +452,6 @@ def delimited_text_hierarchies(work):
         for kept, keys in order.items():
             if keys != sorted(keys):
                 fail(what, f"grouping set {kept} not in key order")
-    # What still stops: a maximum of a field found by delimiters, whose value may be as long as
-    # a record.
-    tail = ("/DIMENSIONSET S SUBCUBE (city HIERARCHY GEO)\n/GROUPBY S /SUMMARIZE {summary}\n"
-            "/OUTFILE out.txt OVERWRITE\n")
-    stops = [("delimited maximum of a delimited hierarchy",
-              "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
-              "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER\n" + GEO_HIERARCHY +
-              tail.format(summary="MAXIMUM amt"),
-              "not built: hierarchy dimensions over inputs or summaries that the hash table does "
-              "not fold")]
-    for what, task, stop in stops:
-        status, ids, text = run(work, task, {"LC_ALL": "C.UTF-8"})
-        if status != 2 or stop not in text:
-            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
 
 
 # Prices under tens under one root, for delimited numbers (the XML case's hierarchy); days
@@ -884,6 +870,129 @@ def delimited_totals(work):
                 fail(what, f"the sort's records differ (status {status}, {ids})")
 
 
+def delimited_values_held_in_tails(work):
+    """Maxima, minima, first, last and any values of delimited fields (texts of 1 to 30
+    letters, so a group's value grows and shrinks as it folds; an amount compared as the number
+    it spells) folded by the tables that expand hierarchies and by those of several paths read
+    once from a named pipe, in memory and spilled to a work file, in one-byte records and in
+    UTF-16LE and UTF-32BE: each group's record is its first record with the group's values,
+    against a GROUP BY in python over the records in input order (a first value the group's
+    first record's, a last its last record's, any value one of the group's). The paths read
+    once fold their coarser grouping sets from their finest one's groups in key order, as the
+    sort does: there a first and a last value are one of the group's, and the records equal
+    those of the same task over the file, which the sort folds."""
+    rng = random.Random(5408)
+    cities = ["par", "par  ", "lyon", "berlin", "nyc", "sf", "rio", "zz"]
+    rows = []
+    for _ in range(20000):
+        texts = ["".join(rng.choice("abcdefghij") for _ in range(rng.randrange(1, 31)))
+                 for _ in range(5)]
+        rows.append((rng.randrange(-99999, 100000), rng.choice(cities),
+                     f"x{rng.randrange(1500)}", *texts))
+    text = "".join(",".join(str(v) for v in row) + "\n" for row in rows)
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    # (case, encoding, memory, dimensions, sets over (city, x))
+    cases = [("held values subcube", "", "", "SUBCUBE (city HIERARCHY GEO, x)", [{0, 1}]),
+             ("held values cube spilled", "", spill, "CUBE (x, city HIERARCHY GEO)",
+              [{0, 1}, {0}, {1}, set()]),
+             ("held values cube from a pipe", "", "", "CUBE (x, city)",
+              [{0, 1}, {0}, {1}, set()]),
+             ("held values rollup UTF-16LE", "UTF-16LE", "", "ROLLUP (city HIERARCHY GEO, x)",
+              [{0, 1}, {0}, set()]),
+             ("held values cube spilled UTF-32BE", "UTF-32BE", spill,
+              "CUBE (x, city HIERARCHY GEO)", [{0, 1}, {0}, {1}, set()])]
+    references = {}
+
+    def reference(hierarchy, sets):
+        """By grouping set and key: the maximum amount, the first, last, greatest and least
+        texts and the set of the group's any texts."""
+        groups = {}
+        for amt, city, x, first, last, most, least, some in rows:
+            city = city.rstrip()
+            levels = (city_levels(city) if hierarchy else [city])
+            for kept in sets:
+                for c in levels if 0 in kept else [None]:
+                    key = (c, x if 1 in kept else None)
+                    g = groups.get(key)
+                    if g is None:
+                        groups[key] = [amt, first, last, most, least, {some}, {first}, {last}]
+                        continue
+                    g[0] = max(g[0], amt)
+                    g[2] = last
+                    g[3] = max(g[3], most)
+                    g[4] = min(g[4], least)
+                    g[5].add(some)
+                    g[6].add(first)
+                    g[7].add(last)
+        return groups
+    for what, encoding, memory, dimensions, sets in cases:
+        codec = encoding.lower().replace("le", "-le").replace("be", "-be") or "ascii"
+        source = text.encode(codec)
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(source)
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ','" +
+                (f" ENCODING {encoding}" if encoding else "") + "\n"
+                "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER, "
+                "f 4: - 4: CHARACTER, l 5: - 5: CHARACTER, m 6: - 6: CHARACTER, "
+                "n 7: - 7: CHARACTER, a 8: - 8: CHARACTER\n" + GEO_HIERARCHY + memory +
+                f"/DIMENSIONSET S {dimensions} ALLVALUELABELS city 'ALL' x '*' "
+                "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE MAXIMUM amt, FIRST f, LAST l, MAXIMUM m, MINIMUM n, ANY a\n"
+                "/OUTFILE out.txt OVERWRITE\n")
+        if "pipe" in what:
+            status, ids, log = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo, source,
+                                       {"LC_ALL": "C.UTF-8"})
+        else:
+            status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+            continue
+        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
+            fail(what, "no work space used" if "spilled" in what else "work space used")
+        hierarchy = "HIERARCHY" in dimensions
+        key_of_sets = (hierarchy, tuple(tuple(sorted(k)) for k in sets))
+        if key_of_sets not in references:
+            references[key_of_sets] = reference(hierarchy, sets)
+        want = references[key_of_sets]
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            lines = f.read().decode(codec).splitlines()
+        seen = collections.Counter()
+        wrong = []
+        for line in lines:
+            amt, city, x, *values = line.split(",")
+            city = city.rstrip()
+            if city == "ALL":
+                city = None
+            elif hierarchy and city_levels(city) == ["orphan"] and city not in GEO_PARENTS.values():
+                city = "orphan"
+            key = (city, None if x == "*" else x)
+            seen[key] += 1
+            g = want.get(key)
+            if g is None:
+                wrong.append(f"{key}: no such group")
+                continue
+            got = [int(amt)] + values[:4]
+            if not hierarchy and None in key:
+                # Folded from the finest set's groups.
+                got[1:3] = [values[0] in g[6], values[1] in g[7]]
+                expected = [g[0], True, True, g[3], g[4]]
+            else:
+                expected = g[:5]
+            if got != expected or values[4] not in g[5]:
+                wrong.append(f"{key}: {[int(amt)] + values} for {g[:5]}")
+        if wrong or len(seen) != len(want) or max(seen.values(), default=1) != 1:
+            fail(what, f"{len(wrong)} groups wrong {wrong[:2]}, {len(seen)} groups of "
+                       f"{len(want)}, {sum(seen.values()) - len(seen)} written twice")
+        if "pipe" in what:
+            status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                sorted_run = f.read().decode(codec).splitlines()
+            if status != 0 or ids or sorted(sorted_run) != sorted(lines):
+                fail(what, f"the sort's records differ (status {status}, {ids})")
+
+
 # Range ends with more fraction digits than a field in cents holds.
 RANGE_ENDS = [("0.0000000001", "4.9999999999"), ("5.0000000001", "9.9900000000001"),
               ("9.995", "19999999999999999999E-18"), ("1E-12", "0.00000000001")]
@@ -965,7 +1074,8 @@ def range_ends_past_the_field(work):
 def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
               delimited_text_hierarchies, delimited_number_hierarchies, doubled_quotes,
-              delimited_totals, wide_delimited_hierarchies, range_ends_past_the_field)
+              delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
+              range_ends_past_the_field)
     failed = 0
     for check in checks:
         before = len(failures)
