@@ -1901,7 +1901,9 @@ void addMerged(AggregationPathState* h, MergedBatch* b, HashEntry* e) {
 
 // Merges the runs in key order into the level output: entries of one key are folded together
 // (each with its averages' counts and sums); a record its group could not take (942, 435)
-// goes out on its own.
+// goes out on its own. Of entries of equal keys the one of the earliest run is taken first (the
+// runs are in spill order, so in input order): a group's first and last values stay those of
+// its first and last records.
 void mergeRuns(AggregationPathState* h) {
   std::vector<RunReader> readers;
   readers.reserve(h->subSort.runs.size());
@@ -1920,6 +1922,7 @@ void mergeRuns(AggregationPathState* h) {
   };
   for (;;) {
     RunReader* next = nullptr;
+    // Strictly less: a later run's entry of the same key waits for the earlier one.
     for (RunReader& r : readers) {
       if (r.current != nullptr && (next == nullptr || compareEntries(h, r.current, next->current) < 0))
         next = &r;
