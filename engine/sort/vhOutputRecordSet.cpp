@@ -206,25 +206,40 @@ bool openPiece(KeptCursor* k) {
 
 // True when cursor a's record goes out before cursor b's: by every part of the run's key, the
 // hidden input sequence included; equal records (a run without that part) keep the strings'
-// order.
+// order. A string with no record left never goes first.
 bool goesFirst(const KeptCursor* cursors, int32_t a, int32_t b, const KeyCompareContext* context) {
+  if (cursors[a].at == nullptr) return false;
+  if (cursors[b].at == nullptr) return true;
   const int32_t r = vh_compare_key_parts(*cursors[a].at, *cursors[b].at, context,
                                          context->keys->partCount);
   return r != 0 ? r < 0 : a < b;
 }
 
-// Moves heap entry i down until neither child goes out before it.
-void siftDown(int32_t* heap, int32_t size, int32_t i, const KeptCursor* cursors,
-              const KeyCompareContext* context) {
-  for (;;) {
-    const int32_t left = 2 * i + 1;
-    if (left >= size) return;
-    int32_t child = left;
-    if (left + 1 < size && goesFirst(cursors, heap[left + 1], heap[left], context)) ++child;
-    if (!goesFirst(cursors, heap[child], heap[i], context)) return;
-    std::swap(heap[i], heap[child]);
-    i = child;
+// A tree of losers over the strings' cursors: tree[0] names the string whose record goes out
+// next, tree[n] (n from 1) the loser of the match at node n, the strings being the leaves
+// strings + i. Replaying the winner's path after it moved on takes one comparison a level, half
+// of what a heap's sift takes.
+void playTournament(int32_t* tree, int32_t* winners, int32_t strings, const KeptCursor* cursors,
+                    const KeyCompareContext* context) {
+  for (int32_t i = 0; i < strings; ++i) winners[strings + i] = i;
+  for (int32_t n = strings - 1; n >= 1; --n) {
+    const int32_t a = winners[2 * n];
+    const int32_t b = winners[2 * n + 1];
+    const bool aFirst = goesFirst(cursors, a, b, context);
+    winners[n] = aFirst ? a : b;
+    tree[n] = aFirst ? b : a;
   }
+  tree[0] = strings > 1 ? winners[1] : 0;
+}
+
+// The winner's string moved on: its new record plays the losers on its way up.
+void replay(int32_t* tree, int32_t strings, const KeptCursor* cursors,
+            const KeyCompareContext* context) {
+  int32_t winner = tree[0];
+  for (int32_t n = (strings + winner) / 2; n >= 1; n /= 2) {
+    if (goesFirst(cursors, tree[n], winner, context)) std::swap(tree[n], winner);
+  }
+  tree[0] = winner;
 }
 
 }  // namespace
@@ -264,31 +279,33 @@ int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table)
   auto* out = static_cast<KeyAddress*>(vhgtmef(tableBytes));
   auto* cursors =
       static_cast<KeptCursor*>(vhgtmef(static_cast<int64_t>(sizeof(KeptCursor)) * (strings + 1)));
-  auto* heap =
-      static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * (strings + 1)));
-  int32_t size = 0;
+  // The tree's nodes and, while it is first played, the winners of its matches.
+  auto* tree =
+      static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * (3 * strings + 1)));
+  int32_t* winners = tree + strings;
   int32_t i = 0;
   for (const SortString* s = run->firstString; s != nullptr; s = s->next, ++i) {
     cursors[i] = KeptCursor{s->firstPiece, s->pieceCount - 1, nullptr, nullptr};
-    if (openPiece(&cursors[i])) heap[size++] = i;
+    openPiece(&cursors[i]);
   }
   // Routines of the key's parts find the run's context through the invocation, as in the merge.
   vhctx()->keyCompareContext = run->context;
   const KeyCompareContext* context = run->context;
-  for (int32_t k = size / 2 - 1; k >= 0; --k) siftDown(heap, size, k, cursors, context);
+  if (strings > 0) playTournament(tree, winners, strings, cursors, context);
   int64_t n = 0;
-  while (size > 0) {
-    KeptCursor* top = &cursors[heap[0]];
+  while (strings > 0) {
+    KeptCursor* top = &cursors[tree[0]];
+    if (top->at == nullptr) break;  // the winner has none left: no string has
     out[n++] = *top->at++;
     if (top->at == top->end) {
       top->piece = top->piecesLeft-- > 0 ? top->piece->next : nullptr;
-      if (!openPiece(top)) heap[0] = heap[--size];
+      if (!openPiece(top)) top->at = nullptr;
     }
-    siftDown(heap, size, 0, cursors, context);
+    replay(tree, strings, cursors, context);
   }
   void* p = cursors;
   vhfrmef(&p);
-  p = heap;
+  p = tree;
   vhfrmef(&p);
   if (n != total) vhinterr("VHOUTPUTRECORDSET", 1);
   *table = out;

@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/sort/vhOutputRecordSet.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrtcore.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -154,6 +158,115 @@ TEST_F(FileOutputSets, GatheredSetsComeBackAsOneSetFromAnyRecordOn) {
               count / 2);
     vh_output_set_of_file_release(&set);
     close(fd);
+  }
+}
+
+// The kept loads of a run merged into one table: strings of in-memory pieces (some pieces and
+// whole strings empty, one string alone holding records) give every record once, in key order
+// and then by input sequence; with the key alone (no hidden sequence part) equal keys keep the
+// strings' order and each string's own. Keys come from three values, so most compares tie.
+TEST_F(FileOutputSets, KeptLoadsMergeIntoOneTableInKeyOrder) {
+  struct Case {
+    int32_t strings;
+    int32_t records;
+    int32_t sequenced;  // the run's key ends in the hidden sequence part
+  };
+  const Case cases[] = {{1, 50, 1}, {2, 1, 1}, {3, 200, 1}, {7, 500, 1},
+                        {16, 900, 1}, {5, 300, 0}, {9, 700, 0}, {4, 0, 1}};
+  std::mt19937 rng(53);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("strings " + std::to_string(c.strings) + ", records " +
+                 std::to_string(c.records) + (c.sequenced != 0 ? "" : ", key alone"));
+    // A record: its 8-byte sequence in front of its data, a 1-byte key, then its number.
+    constexpr int32_t kLength = 5;
+    std::vector<std::unique_ptr<unsigned char[]>> storage;
+    std::vector<KeyAddress> records;
+    for (int32_t i = 0; i < c.records; ++i) {
+      auto block = std::make_unique<unsigned char[]>(kSequenceBytes + kLength);
+      for (int k = 0; k < kSequenceBytes; ++k) {
+        block[k] = static_cast<unsigned char>(static_cast<uint64_t>(i) >> (8 * (7 - k)));
+      }
+      unsigned char* data = block.get() + kSequenceBytes;
+      data[0] = static_cast<unsigned char>('a' + rng() % 3);
+      std::memcpy(data + 1, &i, sizeof i);
+      records.push_back(data);
+      storage.push_back(std::move(block));
+    }
+    KeyPart key{};
+    key.kind = kKeyBytes;
+    key.offset = 0;
+    key.length = 1;
+    SortRunState run{};
+    run.context = vh_sort_core_context(&key, 1, 0, kLength, ' ');
+    KeyDescList visible = *run.context->keys;
+    KeyCompareContext keyAlone = *run.context;
+    if (c.sequenced == 0) {
+      --visible.partCount;
+      visible.hiddenPartCount = 0;
+      keyAlone.keys = &visible;
+      run.context = &keyAlone;
+    }
+    run.variable = 0;
+    run.recordLength = kLength;
+    // The records in input order cut into strings, each in key order (stable), each cut into
+    // pieces of up to 40 records with empty pieces between; the last string stays empty.
+    auto keyOf = [](KeyAddress r) { return r[0]; };
+    auto byKey = [&](KeyAddress a, KeyAddress b) { return keyOf(a) < keyOf(b); };
+    std::vector<std::vector<KeyAddress>> tables;
+    std::vector<std::unique_ptr<RecordStorageArea>> areas;
+    std::vector<std::unique_ptr<StringPiece>> pieces;
+    std::vector<std::unique_ptr<SortString>> strings;
+    tables.reserve(static_cast<size_t>(c.records) + 64);
+    const int32_t filledStrings = std::max(c.strings - 1, 1);
+    size_t at = 0;
+    SortString** link = &run.firstString;
+    std::vector<KeyAddress> expected;
+    for (int32_t s = 0; s < c.strings; ++s) {
+      const size_t end = s + 1 < filledStrings ? at + records.size() / filledStrings
+                                                : (s < filledStrings ? records.size() : at);
+      std::vector<KeyAddress> string(records.begin() + static_cast<long>(at),
+                                     records.begin() + static_cast<long>(end));
+      at = end;
+      std::stable_sort(string.begin(), string.end(), byKey);
+      strings.push_back(std::make_unique<SortString>());
+      SortString* owner = strings.back().get();
+      *link = owner;
+      link = &owner->next;
+      StringPiece** pieceLink = &owner->firstPiece;
+      for (size_t from = 0; from <= string.size();) {
+        const size_t take = std::min<size_t>(rng() % 41, string.size() - from);
+        tables.emplace_back(string.begin() + static_cast<long>(from),
+                            string.begin() + static_cast<long>(from + take));
+        areas.push_back(std::make_unique<RecordStorageArea>());
+        RecordStorageArea* area = areas.back().get();
+        area->tableStart = tables.back().data();
+        area->entryCount = static_cast<int32_t>(take);
+        area->tableCapacity = static_cast<int32_t>(take);
+        pieces.push_back(std::make_unique<StringPiece>());
+        StringPiece* piece = pieces.back().get();
+        piece->state = kPieceInMemory;
+        piece->area = area;
+        piece->owner = owner;
+        *pieceLink = piece;
+        pieceLink = &piece->next;
+        ++owner->pieceCount;
+        from += take;
+        if (take == 0 && from == string.size()) break;
+      }
+      expected.insert(expected.end(), string.begin(), string.end());
+    }
+    // Key order; ties by input sequence, or with the key alone by string, then by place.
+    if (c.sequenced != 0) {
+      std::sort(expected.begin(), expected.end(), [&](KeyAddress a, KeyAddress b) {
+        return keyOf(a) != keyOf(b) ? keyOf(a) < keyOf(b) : std::memcmp(a - 8, b - 8, 8) < 0;
+      });
+    } else {
+      std::stable_sort(expected.begin(), expected.end(), byKey);
+    }
+    KeyAddress* table = nullptr;
+    ASSERT_EQ(vh_output_set_of_kept_loads(&run, &table), c.records);
+    std::vector<KeyAddress> got(table, table + c.records);
+    EXPECT_EQ(got, expected);
   }
 }
 
