@@ -36,6 +36,7 @@
 class ActivitySequencer;
 class BindBufferValueReader;
 class DBInBuffer;
+class IntegratedActivityScheduler;
 class SetOfValuesRecordDescriptor;
 struct FixedValuePlace;
 class ValueFormatConversionInfo;
@@ -115,9 +116,11 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   virtual void unloadBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer);
   // One step of a parallel unloading, defined with the read.
   struct OrderedStep;
-  // The work of a piece's activity: writes the piece's rows that the plan writes block by block
-  // and hands the piece on to be finished in order. Throws nothing.
+  // Writes the piece's rows that the plan writes block by block and hands the piece on to be
+  // finished in order; nothing when another thread took it first. Throws nothing.
   void unloadPieceInParallel(OrderedStep& step);
+  // The work of a parallel unloading's activity: writes queued pieces until none is left.
+  void runQueuedPieces();
   // Whether the DBMS statement reads rows straight into record areas (readIntoBuffer of its
   // own).
   virtual bool readsDirectly() { return false; }
@@ -312,6 +315,11 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   void closeStageBuffer(MessageWriterInterface& writer);
   void appendStep(std::unique_ptr<OrderedStep> step, bool done);
   void finishParallelUnloading();
+  // Queues a piece for the runners, starting one when none is free to take it.
+  void queuePiece(OrderedStep* piece, IntegratedActivityScheduler& scheduler);
+  OrderedStep* takeQueuedPiece();
+  // With every bind buffer out: writes the first piece no runner has taken (false: none).
+  bool unloadWaitingPiece();
   // Marks a step's parallel part done and finishes, on this thread, every step in order whose
   // turn has come, unless another thread already does.
   void stepDone(OrderedStep& step);
