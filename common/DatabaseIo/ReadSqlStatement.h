@@ -13,9 +13,10 @@
 // A pipelined read whose rows are all written by the statement's plan (fixed places, copies and
 // direct conversions) unloads in parallel once the plan is known: the reading thread gives each
 // bind buffer's rows their places in the stage buffers (every record has the plan's length), and
-// activities write the pieces at once while the rows that need the value-by-value way, the
-// messages, the hand-on of stage buffers and the return of bind buffers follow in row order
-// (OrderedStep).
+// the pieces are written at once by up to two runner activities, which take queued pieces one
+// after the other, and by the reading thread when it has no bind buffer to fetch into, while the
+// rows that need the value-by-value way, the messages, the hand-on of stage buffers and the
+// return of bind buffers follow in row order (OrderedStep).
 //
 // The DBMS statements supply the describe (doDescribeColumns) and the fetch
 // (fetchIntoBindBuffer); everything between a filled bind buffer and a finished stage buffer is
