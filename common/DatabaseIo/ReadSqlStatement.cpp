@@ -104,7 +104,7 @@ TimeTraceReporter* reporterOf(DatabaseConnection* connection) {
 // One step of a parallel unloading, in row order: a piece of a bind buffer's rows with its
 // places in a stage buffer (written in parallel, then finished in order), a stage buffer to hand
 // on, or a bind buffer to give back. The reading thread owns every step; it deletes one once
-// the step is finished and its activity has ended.
+// the step is finished (no thread touches a step after it is done).
 struct ReadSqlStatement::OrderedStep {
   enum Kind { kPiece, kHandOn, kReturnBindBuffer };
   Kind kind = kPiece;
@@ -117,12 +117,11 @@ struct ReadSqlStatement::OrderedStep {
   std::vector<StepSlots> slots;
   std::vector<DirectConversion::Placed> together;
   unsigned char* records = nullptr;
-  // Written by the piece's activity before it is done: the leading rows it wrote, its failure.
+  // Written by the thread that took the piece before it is done: the leading rows it wrote,
+  // its failure.
   int32_t written = 0;
   std::exception_ptr failure;
   std::atomic<bool> started{false};
-  std::unique_ptr<HalvornActivity> activity;
-  ActivityID* id = nullptr;
   // A hand-on: the stage buffer with its counts set.
   std::unique_ptr<DBInBuffer> stage;
   bool done = false;                  // under the unloading's mutex
@@ -138,6 +137,14 @@ struct ReadSqlStatement::ParallelUnloading {
   std::deque<OrderedStep*> waiting;  // under mutex: the steps not finished, in order
   bool finishing = false;            // under mutex: a thread finishes steps
   std::condition_variable allFinished;
+  // The pieces no thread has taken yet, in order, and the activities that take them one after
+  // the other (a runner ends when it finds none): a piece wakes a thread only when every
+  // runner is busy, so that a stream of pieces keeps the same threads at work.
+  std::deque<OrderedStep*> queued;  // under mutex
+  int32_t runners = 0;              // under mutex: started and not yet ending
+  int32_t busyRunners = 0;          // under mutex: writing a piece
+  // Reading thread: the runners' activities and handles, until they have ended.
+  std::vector<std::pair<std::unique_ptr<HalvornActivity>, ActivityID*>> runnerActivities;
   std::atomic<bool> failed{false};   // a step failed: no record passes any more
   // Reading thread: m_valuePositions and m_togetherColumns as the plan left them (the steps
   // finished in order write into both).
@@ -147,20 +154,23 @@ struct ReadSqlStatement::ParallelUnloading {
 
 namespace {
 
-// The activity of one piece of a parallel unloading.
-class PieceUnloading : public HalvornActivity {
+// An activity of a parallel unloading: writes queued pieces until none is left.
+class PieceRunner : public HalvornActivity {
  public:
-  PieceUnloading(ReadSqlStatement* statement, ReadSqlStatement::OrderedStep* step)
-      : HalvornActivity(nullptr), statement_(statement), step_(step) {}
+  explicit PieceRunner(ReadSqlStatement* statement)
+      : HalvornActivity(nullptr), statement_(statement) {}
 
  protected:
-  void execute() override { statement_->unloadPieceInParallel(*step_); }
+  void execute() override { statement_->runQueuedPieces(); }
   MessageWriterInterface* getActivityMessageWriter() override { return nullptr; }
 
  private:
-  ReadSqlStatement* statement_;        // not owned
-  ReadSqlStatement::OrderedStep* step_;  // not owned
+  ReadSqlStatement* statement_;  // not owned
 };
+
+// At most this many runners at once: while the reading thread fetches into the third bind
+// buffer, the pieces of the other two; with the consumer, four processors busy.
+constexpr int32_t kMostRunners = 2;
 
 AbortRequestHandler* abortHandlerOf(ReadSqlStatement* statement) {
   HalvornEngineExecutionEnvironment* environment = statement->getExecutionEnvironment();
@@ -413,6 +423,9 @@ void ReadSqlStatement::readPipelined(MessageWriterInterface& writer) {
       const int32_t fetched = fetchOneBindBuffer(writer);
       if (dispatched + fetched != 0) continue;
       if (m_allRowsHandedOver.load() || isFinished()) break;
+      // Every bind buffer is with the unloadings: rather than sleep until one comes back, this
+      // thread writes a piece no runner has taken yet, and sleeps only when there is none.
+      if (unloadWaitingPiece()) continue;
       waiting.start(kEventWaiting);
       if (bindBuffers->resetHandOversWhenIdle()) bindBuffers->waitForHandOver();
       waiting.end(0);
@@ -578,10 +591,9 @@ bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface
     m_inBuffer->setRegion(position + bytes, freeLength - bytes);
     m_inBuffer->setByteCount(m_inBuffer->getByteCount() + static_cast<int32_t>(bytes));
     m_inBuffer->setRecordCount(m_inBuffer->getRecordCount() + count);
-    step->activity = std::make_unique<PieceUnloading>(this, step.get());
     OrderedStep* piece = step.get();
     appendStep(std::move(step), false);
-    piece->id = scheduler->schedule(piece->activity.get(), 0);
+    queuePiece(piece, *scheduler);
     row += count;
   }
   auto giveBack = std::make_unique<OrderedStep>();
@@ -608,12 +620,6 @@ void ReadSqlStatement::appendStep(std::unique_ptr<OrderedStep> step, bool done) 
   while (!parallel.steps.empty()) {
     OrderedStep& front = *parallel.steps.front();
     if (!front.finished.load(std::memory_order_acquire)) break;
-    if (front.id != nullptr) {
-      IntegratedActivityScheduler* scheduler =
-          getExecutionEnvironment()->getIntegratedActivityScheduler();
-      if (!scheduler->isFinished(front.id)) break;
-      scheduler->release(front.id);
-    }
     parallel.steps.pop_front();
   }
   OrderedStep* appended = step.get();
@@ -625,8 +631,70 @@ void ReadSqlStatement::appendStep(std::unique_ptr<OrderedStep> step, bool done) 
   if (done) stepDone(*appended);
 }
 
+void ReadSqlStatement::queuePiece(OrderedStep* piece, IntegratedActivityScheduler& scheduler) {
+  ParallelUnloading& parallel = *m_parallel;
+  bool start = false;
+  {
+    std::lock_guard<std::mutex> lock(parallel.mutex);
+    parallel.queued.push_back(piece);
+    // A runner that is not writing takes the piece; otherwise one more, up to the most.
+    start = parallel.runners < kMostRunners &&
+            static_cast<int32_t>(parallel.queued.size()) > parallel.runners - parallel.busyRunners;
+    if (start) ++parallel.runners;
+  }
+  if (!start) return;
+  // The runners that have ended are let go before another one starts.
+  std::vector<std::pair<std::unique_ptr<HalvornActivity>, ActivityID*>>& runners =
+      parallel.runnerActivities;
+  runners.erase(std::remove_if(runners.begin(), runners.end(),
+                               [&](const auto& runner) {
+                                 if (!scheduler.isFinished(runner.second)) return false;
+                                 scheduler.release(runner.second);
+                                 return true;
+                               }),
+                runners.end());
+  runners.emplace_back(std::make_unique<PieceRunner>(this), nullptr);
+  runners.back().second = scheduler.schedule(runners.back().first.get(), 0);
+}
+
+ReadSqlStatement::OrderedStep* ReadSqlStatement::takeQueuedPiece() {
+  ParallelUnloading& parallel = *m_parallel;
+  std::lock_guard<std::mutex> lock(parallel.mutex);
+  if (parallel.queued.empty()) return nullptr;
+  OrderedStep* piece = parallel.queued.front();
+  parallel.queued.pop_front();
+  return piece;
+}
+
+void ReadSqlStatement::runQueuedPieces() {
+  ParallelUnloading& parallel = *m_parallel;
+  std::unique_lock<std::mutex> lock(parallel.mutex);
+  for (;;) {
+    if (parallel.queued.empty()) {
+      --parallel.runners;
+      return;
+    }
+    OrderedStep* piece = parallel.queued.front();
+    parallel.queued.pop_front();
+    ++parallel.busyRunners;
+    lock.unlock();
+    unloadPieceInParallel(*piece);
+    lock.lock();
+    --parallel.busyRunners;
+  }
+}
+
+bool ReadSqlStatement::unloadWaitingPiece() {
+  OrderedStep* piece = takeQueuedPiece();
+  if (piece == nullptr) return false;
+  unloadPieceInParallel(*piece);
+  return true;
+}
+
 void ReadSqlStatement::unloadPieceInParallel(OrderedStep& step) {
-  step.started.store(true);
+  // Taken from the queue once, or by the reading thread at the end of the read when a runner
+  // was dropped: the first one writes it.
+  if (step.started.exchange(true)) return;
   try {
     if (!m_parallel->failed.load()) {
       step.written = writeRowsFrom(*step.buffer->getReader(), step.slots.data(),
@@ -720,17 +788,24 @@ void ReadSqlStatement::writeRemainingRows(OrderedStep& step) {
 
 void ReadSqlStatement::finishParallelUnloading() {
   ParallelUnloading& parallel = *m_parallel;
-  if (parallel.steps.empty()) return;
+  if (parallel.steps.empty() && parallel.runnerActivities.empty()) return;
   IntegratedActivityScheduler* scheduler =
       getExecutionEnvironment()->getIntegratedActivityScheduler();
-  // Every piece's activity ends or is dropped by an aborted scheduler; a dropped one is done
-  // here, so that every step is finished in order all the same.
+  // Every runner ends or is dropped by an aborted scheduler; the pieces no runner took are
+  // written here, so that every step is finished in order all the same.
+  for (const auto& runner : parallel.runnerActivities) {
+    scheduler->waitFor(runner.second);
+    scheduler->release(runner.second);
+  }
+  parallel.runnerActivities.clear();
+  {
+    std::lock_guard<std::mutex> lock(parallel.mutex);
+    parallel.queued.clear();
+    parallel.runners = 0;
+    parallel.busyRunners = 0;
+  }
   for (const std::unique_ptr<OrderedStep>& step : parallel.steps) {
-    if (step->id == nullptr) continue;
-    scheduler->waitFor(step->id);
-    scheduler->release(step->id);
-    step->id = nullptr;
-    if (!step->started.load()) unloadPieceInParallel(*step);
+    if (step->kind == OrderedStep::kPiece) unloadPieceInParallel(*step);
   }
   {
     std::unique_lock<std::mutex> lock(parallel.mutex);

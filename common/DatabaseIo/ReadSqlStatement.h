@@ -13,9 +13,10 @@
 // A pipelined read whose rows are all written by the statement's plan (fixed places, copies and
 // direct conversions) unloads in parallel once the plan is known: the reading thread gives each
 // bind buffer's rows their places in the stage buffers (every record has the plan's length), and
-// activities write the pieces at once while the rows that need the value-by-value way, the
-// messages, the hand-on of stage buffers and the return of bind buffers follow in row order
-// (OrderedStep).
+// the pieces are written at once by up to two runner activities, which take queued pieces one
+// after the other, and by the reading thread when it has no bind buffer to fetch into, while the
+// rows that need the value-by-value way, the messages, the hand-on of stage buffers and the
+// return of bind buffers follow in row order (OrderedStep).
 //
 // The DBMS statements supply the describe (doDescribeColumns) and the fetch
 // (fetchIntoBindBuffer); everything between a filled bind buffer and a finished stage buffer is
@@ -36,6 +37,7 @@
 class ActivitySequencer;
 class BindBufferValueReader;
 class DBInBuffer;
+class IntegratedActivityScheduler;
 class SetOfValuesRecordDescriptor;
 struct FixedValuePlace;
 class ValueFormatConversionInfo;
@@ -115,9 +117,11 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   virtual void unloadBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer);
   // One step of a parallel unloading, defined with the read.
   struct OrderedStep;
-  // The work of a piece's activity: writes the piece's rows that the plan writes block by block
-  // and hands the piece on to be finished in order. Throws nothing.
+  // Writes the piece's rows that the plan writes block by block and hands the piece on to be
+  // finished in order; nothing when another thread took it first. Throws nothing.
   void unloadPieceInParallel(OrderedStep& step);
+  // The work of a parallel unloading's activity: writes queued pieces until none is left.
+  void runQueuedPieces();
   // Whether the DBMS statement reads rows straight into record areas (readIntoBuffer of its
   // own).
   virtual bool readsDirectly() { return false; }
@@ -312,6 +316,11 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   void closeStageBuffer(MessageWriterInterface& writer);
   void appendStep(std::unique_ptr<OrderedStep> step, bool done);
   void finishParallelUnloading();
+  // Queues a piece for the runners, starting one when none is free to take it.
+  void queuePiece(OrderedStep* piece, IntegratedActivityScheduler& scheduler);
+  OrderedStep* takeQueuedPiece();
+  // With every bind buffer out: writes the first piece no runner has taken (false: none).
+  bool unloadWaitingPiece();
   // Marks a step's parallel part done and finishes, on this thread, every step in order whose
   // turn has come, unless another thread already does.
   void stepDone(OrderedStep& step);

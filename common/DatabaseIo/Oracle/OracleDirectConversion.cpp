@@ -359,14 +359,14 @@ class DateStep {
   }
 
   // CCYYMMDD from slots of at least 7 bytes: the century's and the year's pairs read by their
-  // bytes, month and day together from kMonthDays once every byte is in its range; February 29
-  // is left to the leap year test.
-  // ByteBefore: the byte before the value may be read (it lies in the same row).
+  // bytes, month and day together from kMonthDays once the date's bytes are in their ranges;
+  // February 29 is left to the leap year test. The converter writes this target whatever the
+  // time bytes hold, and so does this form.
   struct DigitsOnly {
-    template <bool ByteBefore = false>
+    template <bool = false>
     __attribute__((always_inline)) bool write(
         const unsigned char* value, uint32_t length, unsigned char* place) const {
-      if (inRanges<ByteBefore>(value)) {
+      if (dateInRanges(value)) {
         const uint32_t monthDay = kMonthDays.of(value);
         if (__builtin_expect(monthDay != 0, 1)) {
           std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
@@ -430,37 +430,30 @@ class DateStep {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   }
 
+  // Century 110-199, year of the century 100-199, and a day byte of at most 31, which keeps
+  // kMonthDays's index inside the table: the table answers 0 for a month or day out of range.
+  __attribute__((always_inline)) static bool dateInRanges(const unsigned char* value) {
+    uint32_t word;
+    std::memcpy(&word, value, 4);
+#if defined(__SSE2__)
+    // What each byte lies above its range, saturated at 0 (one subtraction and no compare);
+    // the bytes past the four are 0 in the value and in both bounds.
+    using Bytes16u = uint8_t __attribute__((vector_size(16)));
+    constexpr Bytes16u kLow = {110, 100, 0, 0};
+    constexpr Bytes16u kRange = {89, 99, 255, 31};
+    const auto bytes = reinterpret_cast<Bytes16u>(_mm_cvtsi32_si128(static_cast<int>(word)));
+    const __m128i excess = _mm_subs_epu8(reinterpret_cast<__m128i>(bytes - kLow),
+                                         reinterpret_cast<__m128i>(kRange));
+    return _mm_cvtsi128_si32(excess) == 0;
+#else
+    return value[0] - 110u <= 89u && value[1] - 100u <= 99u && value[3] <= 31u;
+#endif
+  }
+
   // Century 110-199, year of the century 100-199, month 1-12, day 1-31, hour 1-24, minute and
-  // second 1-60: every byte against its range at once. With ByteBefore the seven bytes are read
-  // in one load of eight ending with them.
-  template <bool ByteBefore = false>
+  // second 1-60: every byte against its range at once.
   __attribute__((always_inline)) static bool inRanges(const unsigned char* value) {
     using Bytes8 = uint8_t __attribute__((vector_size(8)));
-    if constexpr (ByteBefore) {
-      // In the low half of sixteen bytes: the bounds are then operands in memory, not loaded
-      // into registers again for every value.
-      using Bytes16u = uint8_t __attribute__((vector_size(16)));
-      constexpr Bytes16u kLow = {0, 110, 100, 1, 1, 1, 1, 1};
-      constexpr Bytes16u kRange = {255, 89, 99, 11, 30, 23, 59, 59};
-      using Words = uint64_t __attribute__((vector_size(16)));
-      uint64_t word;
-      std::memcpy(&word, value - 1, 8);
-      const auto bytes = reinterpret_cast<Bytes16u>(Words{word, 0});
-#if defined(__SSE2__)
-      // What each byte lies above its range, saturated at 0 (one subtraction, no copy of the
-      // bounds for a compare): all 0 when every byte is inside.
-      const auto excess = _mm_subs_epu8(reinterpret_cast<__m128i>(bytes - kLow),
-                                        reinterpret_cast<__m128i>(kRange));
-      uint64_t above;
-      std::memcpy(&above, &excess, 8);
-      return above == 0;
-#else
-      const auto inside = bytes - kLow <= kRange;
-      uint64_t all;
-      std::memcpy(&all, &inside, 8);
-      return all == ~uint64_t{0};
-#endif
-    }
     constexpr Bytes8 kLow = {110, 100, 1, 1, 1, 1, 1, 0};
     constexpr Bytes8 kHigh = {199, 199, 12, 31, 24, 60, 60, 255};
     Bytes8 bytes;
