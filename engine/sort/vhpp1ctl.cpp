@@ -733,12 +733,14 @@ void loadWritten(ParallelPhase1Control* c, Phase1Load* load) {
 
 // Copies the records of the load being written, in key order from where the last buffer ended,
 // into the writer's buffer until it is full or the load ends; a record may end in the next one.
+// The records lie anywhere in their load: each copy asks for one a few entries ahead.
 void fillWriteBuffer(ParallelPhase1Control* c) {
   SortRunState* run = c->run;
   RecordStorageArea* area = c->writing->area;
   SortworkStringWriter* w = &c->writer;
   const int32_t prefix = c->prefix;
   while (c->writeNext < area->entryCount && w->used < w->capacity) {
+    vh_prefetch_stored(area->tableStart, c->writeNext, area->entryCount, prefix);
     const unsigned char* data = area->tableStart[c->writeNext];
     const int64_t span = vh_stored_span(run, data);
     const int64_t n = std::min(span - c->writePartial, w->capacity - w->used);

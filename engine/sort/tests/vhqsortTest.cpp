@@ -154,6 +154,65 @@ std::string randomBytes(std::mt19937& random, size_t n) {
   return s;
 }
 
+TEST(SortKernels, BucketSizedRunsOrderByTheWholeKeyWhateverItsFirstEightBytesSay) {
+  // Runs of a distribution bucket's size, whose first parts are shorter than, as long as and
+  // longer than eight bytes; many records share their first eight bytes and differ only after
+  // them or in a later part, and a hidden record number makes one order right: the stable order
+  // by the comparison by keys. A record ends with its first part where the part is last.
+  struct Case {
+    const char* name;
+    std::vector<KeyPart> parts;
+    int16_t hidden;
+  };
+  const Case cases[] = {
+      {"1 byte", {keyPart(kKeyBytes, 0, 1)}, 0},
+      {"3 bytes ending the record", {keyPart(kKeyBytes, 9, 3)}, 0},
+      {"7 bytes descending", {keyPart(kKeyBytes, 2, 7, true)}, 0},
+      {"8 bytes", {keyPart(kKeyBytes, 0, 8)}, 0},
+      {"8 bytes descending", {keyPart(kKeyBytes, 1, 8, true)}, 0},
+      {"12 bytes", {keyPart(kKeyBytes, 0, 12)}, 0},
+      {"12 bytes descending", {keyPart(kKeyBytes, 0, 12, true)}, 0},
+      {"5 bytes then 4 descending, hidden number",
+       {keyPart(kKeyBytes, 0, 5), keyPart(kKeyBytes, 5, 4, true), keyPart(kKeyBytes, 12, 4)},
+       1},
+      {"10 bytes descending then 2, hidden number",
+       {keyPart(kKeyBytes, 0, 10, true), keyPart(kKeyBytes, 10, 2), keyPart(kKeyBytes, 12, 4)},
+       1},
+  };
+  std::mt19937 random(13);
+  for (int32_t count : {2, 11, 12, 113, 2047, 2048, 2049}) {
+    KeyTestRecords records;
+    std::vector<KeyAddress> entries;
+    std::vector<KeyAddress> shortRecords;
+    for (int32_t i = 0; i < count; ++i) {
+      // Few distinct first eight bytes; the bytes after them, of few values too.
+      std::string data = std::string(1, static_cast<char>('A' + random() % 2)) +
+                         std::string(6, static_cast<char>(random() % 2 == 0 ? 0x00 : 0xff)) +
+                         std::string(1, static_cast<char>(0x7f + random() % 3));
+      data += randomBytes(random, 4);
+      shortRecords.push_back(records.add(data));
+      entries.push_back(records.add(data + fixedKey(static_cast<uint32_t>(i))));
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + " entries");
+      std::vector<KeyPart> parts = c.parts;
+      KeyTestKey key(std::move(parts), c.hidden);
+      const std::vector<KeyAddress>& run = c.hidden != 0 ? entries : shortRecords;
+      std::vector<KeyAddress> sorted = run;
+      vh_qsort_fixed_bytes(sorted.data(), count, &key.context);
+      if (c.hidden != 0) {
+        std::vector<KeyAddress> expected = run;
+        std::stable_sort(expected.begin(), expected.end(), [&](KeyAddress a, KeyAddress b) {
+          return vh_compare_records_by_keys(a, b, &key.context) < 0;
+        });
+        EXPECT_EQ(sorted, expected);
+      } else {
+        sortAndCheck(&vh_qsort_fixed_bytes, &vh_cmp_fixed_bytes, run, key);
+      }
+    }
+  }
+}
+
 TEST(SortKernels, ByteKeysAgreeWithGnuSort) {
   struct Case {
     std::vector<KeyPart> parts;
