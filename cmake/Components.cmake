@@ -228,10 +228,11 @@ endfunction()
 # build whose compiles the cache serves; LLVM's linker takes about one second. It cannot take
 # cmake/SanitizerRecords.ld (it knows no read-only output section of writable input), so a
 # sanitized test program it links keeps the sanitizers' records in its writable data, which the
-# leak check walks at the end of the program's run and of each death test that exits: about 50 ms
-# a process, against a run of the command program, whose starts are counted in thousands and
-# which keeps the script. The programs named in TALVANE_TESTS_LINKED_AS_COMMAND check that
-# placement and are linked as the command program is.
+# leak check walks at the end of the program's run and of each death test that exits: 10 to 50 ms
+# a process with the machine's load, a few per cent of a test program's run. The command program,
+# whose starts are counted in thousands, keeps the script, and so do the test programs named in
+# TALVANE_TESTS_LINKED_AS_COMMAND, whose cases check that placement. Without LLVM's linker every
+# test program is linked as before.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" TALVANE_LINKER_LLD)
 set(TALVANE_TESTS_LINKED_AS_COMMAND
