@@ -222,6 +222,33 @@ function(talvane_place_sanitizer_records target)
   endif()
 endfunction()
 
+# The test programs are linked with LLVM's linker where the compiler can use it: each of them
+# links the whole library's objects (about 140 MB of program under the sanitizers), which took the
+# default linker about six seconds of processor time a program and made the links nearly all of a
+# build whose compiles the cache serves; LLVM's linker takes about one second. It cannot take
+# cmake/SanitizerRecords.ld (it knows no read-only output section of writable input), so a
+# sanitized test program it links keeps the sanitizers' records in its writable data, which the
+# leak check walks at the end of the program's run and of each death test that exits: 10 to 50 ms
+# a process with the machine's load, a few per cent of a test program's run. The command program,
+# whose starts are counted in thousands, keeps the script, and so do the test programs named in
+# TALVANE_TESTS_LINKED_AS_COMMAND, whose cases check that placement. Without LLVM's linker every
+# test program is linked as before.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" TALVANE_LINKER_LLD)
+set(TALVANE_TESTS_LINKED_AS_COMMAND
+  # SanitizedGlobals: the check records lie in the range cmake/SanitizerRecords.ld gives them.
+  test_common_Generic_Utilities
+  CACHE STRING "Test programs linked as the command program is (default linker, records placed)")
+function(talvane_link_test_program target)
+  if(TALVANE_SANITIZE AND target IN_LIST TALVANE_TESTS_LINKED_AS_COMMAND)
+    talvane_place_sanitizer_records(${target})
+  elseif(TALVANE_LINKER_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  else()
+    talvane_place_sanitizer_records(${target})
+  endif()
+endfunction()
+
 # One test program per component: test_<folder path with '_'>, every case registered with CTest.
 function(talvane_add_component_tests)
   # GoogleTest's printers and comparison helpers for common types, compiled once for all test
@@ -272,7 +299,7 @@ function(talvane_add_component_tests)
       # Linked at a fixed address: a position-independent test program spends most of its start
       # relocating the library's million data addresses, and every test case starts one.
       target_link_options(${name} PRIVATE -no-pie)
-      talvane_place_sanitizer_records(${name})
+      talvane_link_test_program(${name})
       talvane_register_tests(${name} "${tests}")
     endif()
   endforeach()

@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config ccache
+  lld  # links the test programs (cmake/Components.cmake)
   zlib1g-dev libbz2-dev libpcre2-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   bison locales libxml2-utils libxml2-dev  # the XML driver library and its oracle xmllint
