@@ -1,9 +1,10 @@
 // Building and reading the code base's record families, 10M records a pass, each against a
 // memcpy of the same bytes in the same run: set-of-values records of 3 fixed and 3 variable
-// values built and read back (all values at once through the descriptor's read plan, and value
-// by value), paired join records, mixed records of two types, and 20-byte values enclosed and
-// reduced (each against a copy of what it writes: the enclosed texts, the plain values; reduced
-// also as the enclosed field of a delimited record). Every benchmark counts the allocations made
+// values built and read back (all values at once through the descriptor's read plan, value by
+// value, and value by value over a buffer of records walked with the descriptor's iterator),
+// paired join records, mixed records of two types, and 20-byte values enclosed and reduced
+// (each against a copy of what it writes: the enclosed texts, the plain values; reduced also as
+// the enclosed field of a delimited record). Every benchmark counts the allocations made
 // while it runs (a global operator new that counts): "allocs/record" must stay 0. The ratio to
 // the matching memcpy benchmark ("copy ...") is the figure to watch.
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include "common/FieldHandling/FunctionValueDescriptorCreator.h"
 #include "common/FieldHandling/JoinRecordDescriptor.h"
 #include "common/FieldHandling/MixedRecordDescriptor.h"
+#include "common/FieldHandling/RecordIterator.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/UserRecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
@@ -226,6 +228,46 @@ void BM_ReadSetOfValuesRecordsValueByValue(benchmark::State& state) {
   });
 }
 
+// The built records one after another in a buffer, walked with the iterator the descriptor hands
+// out, every value of each record read through the value getFieldValue hands out for it: how a
+// caller reads a buffer of such records (the XML record writer, for one).
+void BM_ReadSetOfValuesRecordsThroughIterator(benchmark::State& state) {
+  SetOfValues& s = setOfValues();
+  std::string buffer;
+  for (const std::string& record : s.records) buffer += record;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+  const auto size = static_cast<uint32_t>(buffer.size());
+  std::vector<const ValueDescriptor*> values;
+  for (int k = 0; k < 6; ++k) values.push_back(s.d.getFieldValue(CustomValueId(k)));
+  std::unique_ptr<ProcessedRecordInformation> info(s.d.newProcessedRecordInformation());
+  std::unique_ptr<RecordIterator> records(s.d.newRecordIterator());
+  unsigned char scratch[64];
+  uint64_t read = 0;
+  uint64_t sum = 0;
+  const uint64_t before = bench_allocations.load();
+  for (auto _ : state) {
+    int left = kRecords;
+    while (left > 0) {
+      for (records->start(bytes, size); left > 0 && records->getCurrentRecord() != nullptr;
+           records->next(), --left) {
+        const unsigned char* r = records->getCurrentRecord();
+        const uint32_t n = records->getCurrentLength();
+        info->processRecord(r, n);
+        for (const ValueDescriptor* value : values) {
+          ValueSlice work{scratch, sizeof scratch};
+          ValueSlice out{};
+          ValueExtractionInformation extraction{};
+          value->extractValue(r, n, info.get(), work, out, extraction);
+          sum += out.length;
+        }
+        read += n;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  finish(state, bench_allocations.load() - before, read);
+}
+
 // Paired join records of a 40-byte left side and a 60-byte right side.
 struct Joined {
   UserRecordDescriptorImp left;
@@ -425,6 +467,7 @@ BENCHMARK(BM_BuildSetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSetOfValuesRecordsFromOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecordsValueByValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSetOfValuesRecordsThroughIterator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPairedJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyMixedRecords)->Unit(benchmark::kMillisecond);
