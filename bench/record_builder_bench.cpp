@@ -1,7 +1,7 @@
 // Building and reading the code base's record families, 10M records a pass, each against a
 // memcpy of the same bytes in the same run: set-of-values records of 3 fixed and 3 variable
 // values built and read back (all values at once through the descriptor's read plan, value by
-// value, and value by value over a buffer of records walked with the descriptor's iterator),
+// value, and both over a buffer of records walked with the descriptor's iterator),
 // paired join records, mixed records of two types, and 20-byte values enclosed and reduced
 // (each against a copy of what it writes: the enclosed texts, the plain values; reduced also as
 // the enclosed field of a delimited record). Every benchmark counts the allocations made
@@ -229,20 +229,17 @@ void BM_ReadSetOfValuesRecordsValueByValue(benchmark::State& state) {
 }
 
 // The built records one after another in a buffer, walked with the iterator the descriptor hands
-// out, every value of each record read through the value getFieldValue hands out for it: how a
-// caller reads a buffer of such records (the XML record writer, for one).
-void BM_ReadSetOfValuesRecordsThroughIterator(benchmark::State& state) {
+// out, as a caller reads a buffer of such records (the XML record writer, for one): read(record,
+// length) reads every value of each record and answers their lengths added up.
+template <class Read>
+void readThroughIterator(benchmark::State& state, const Read& read) {
   SetOfValues& s = setOfValues();
   std::string buffer;
   for (const std::string& record : s.records) buffer += record;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
   const auto size = static_cast<uint32_t>(buffer.size());
-  std::vector<const ValueDescriptor*> values;
-  for (int k = 0; k < 6; ++k) values.push_back(s.d.getFieldValue(CustomValueId(k)));
-  std::unique_ptr<ProcessedRecordInformation> info(s.d.newProcessedRecordInformation());
   std::unique_ptr<RecordIterator> records(s.d.newRecordIterator());
-  unsigned char scratch[64];
-  uint64_t read = 0;
+  uint64_t taken = 0;
   uint64_t sum = 0;
   const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
@@ -250,22 +247,48 @@ void BM_ReadSetOfValuesRecordsThroughIterator(benchmark::State& state) {
     while (left > 0) {
       for (records->start(bytes, size); left > 0 && records->getCurrentRecord() != nullptr;
            records->next(), --left) {
-        const unsigned char* r = records->getCurrentRecord();
         const uint32_t n = records->getCurrentLength();
-        info->processRecord(r, n);
-        for (const ValueDescriptor* value : values) {
-          ValueSlice work{scratch, sizeof scratch};
-          ValueSlice out{};
-          ValueExtractionInformation extraction{};
-          value->extractValue(r, n, info.get(), work, out, extraction);
-          sum += out.length;
-        }
-        read += n;
+        sum += read(records->getCurrentRecord(), n);
+        taken += n;
       }
     }
   }
   benchmark::DoNotOptimize(sum);
-  finish(state, bench_allocations.load() - before, read);
+  finish(state, bench_allocations.load() - before, taken);
+}
+
+// Each record's values one by one, each through the value getFieldValue hands out for it.
+void BM_ReadSetOfValuesRecordsThroughIterator(benchmark::State& state) {
+  SetOfValues& s = setOfValues();
+  std::vector<const ValueDescriptor*> values;
+  for (int k = 0; k < 6; ++k) values.push_back(s.d.getFieldValue(CustomValueId(k)));
+  std::unique_ptr<ProcessedRecordInformation> info(s.d.newProcessedRecordInformation());
+  unsigned char scratch[64];
+  readThroughIterator(state, [&](const unsigned char* r, uint32_t n) {
+    info->processRecord(r, n);
+    uint64_t sum = 0;
+    for (const ValueDescriptor* value : values) {
+      ValueSlice work{scratch, sizeof scratch};
+      ValueSlice out{};
+      ValueExtractionInformation extraction{};
+      value->extractValue(r, n, info.get(), work, out, extraction);
+      sum += out.length;
+    }
+    return sum;
+  });
+}
+
+// Each record's values all at once, through the descriptor's read plan.
+void BM_ReadSetOfValuesRecordsThroughIteratorByPlan(benchmark::State& state) {
+  const SetOfValuesReadPlan& plan = setOfValues().d.getReadPlan();
+  ValueSlice values[6];
+  int answers[6];
+  readThroughIterator(state, [&](const unsigned char* r, uint32_t n) {
+    plan.read(r, n, values, answers);
+    uint64_t sum = 0;
+    for (const ValueSlice& value : values) sum += value.length;
+    return sum;
+  });
 }
 
 // Paired join records of a 40-byte left side and a 60-byte right side.
@@ -468,6 +491,7 @@ BENCHMARK(BM_BuildSetOfValuesRecordsFromOneRecord)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ReadSetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecordsValueByValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecordsThroughIterator)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSetOfValuesRecordsThroughIteratorByPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPairedJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyMixedRecords)->Unit(benchmark::kMillisecond);
