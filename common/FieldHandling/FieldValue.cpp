@@ -170,14 +170,14 @@ int FDWFieldValue::extractValue(const unsigned char* record, uint32_t recordLeng
                                 const ProcessedRecordInformation*, ValueSlice&, ValueSlice& value,
                                 ValueExtractionInformation& extraction) const {
   // The usual case first: both entries within the record, the value from its entry up to the
-  // next one (the last value up to the record's end), all of it inside the record: 0 < s < e and
-  // e <= the record's length. Anything else (an absent value, an entry past the end, a next
-  // entry of 0 or not after this one) is read the general way.
+  // next one (the last value up to the record's end), whole inside the record. Anything else (an
+  // absent value, an entry past the end, a next entry of 0 or not after this one) is read the
+  // general way.
   if (recordLength >= tableEnd_) {
     const uint32_t s = readTableWord(record + offsetWordPosition_);
     const uint32_t e =
         nextWordPosition_ < 0 ? recordLength : readTableWord(record + nextWordPosition_);
-    if (s - 1 < e - 1 && e - 1 < recordLength) {
+    if (isWholeTableValue(s, e, recordLength)) {
       value = ValueSlice{const_cast<unsigned char*>(record) + s, e - s};
       extraction.rawStart = value.data;
       extraction.rawLength = e - s;
