@@ -194,40 +194,6 @@ void readRecords(benchmark::State& state, const Read& read) {
   finish(state, bench_allocations.load() - before, bytes);
 }
 
-// All six values of each record at once, through the plan the descriptor prepared.
-void BM_ReadSetOfValuesRecords(benchmark::State& state) {
-  const SetOfValuesReadPlan& plan = setOfValues().d.getReadPlan();
-  ValueSlice values[6];
-  int answers[6];
-  readRecords(state, [&](const unsigned char* r, uint32_t n) {
-    plan.read(r, n, values, answers);
-    uint64_t sum = 0;
-    for (const ValueSlice& value : values) sum += value.length;
-    return sum;
-  });
-}
-
-// The same values one by one, each through the value getFieldValue hands out.
-void BM_ReadSetOfValuesRecordsValueByValue(benchmark::State& state) {
-  SetOfValues& s = setOfValues();
-  std::vector<const ValueDescriptor*> values;
-  for (int k = 0; k < 6; ++k) values.push_back(s.d.getFieldValue(CustomValueId(k)));
-  std::unique_ptr<ProcessedRecordInformation> info(s.d.newProcessedRecordInformation());
-  unsigned char scratch[64];
-  readRecords(state, [&](const unsigned char* r, uint32_t n) {
-    info->processRecord(r, n);
-    uint64_t sum = 0;
-    for (const ValueDescriptor* value : values) {
-      ValueSlice work{scratch, sizeof scratch};
-      ValueSlice out{};
-      ValueExtractionInformation extraction{};
-      value->extractValue(r, n, info.get(), work, out, extraction);
-      sum += out.length;
-    }
-    return sum;
-  });
-}
-
 // The built records one after another in a buffer, walked with the iterator the descriptor hands
 // out, as a caller reads a buffer of such records (the XML record writer, for one): read(record,
 // length) reads every value of each record and answers their lengths added up.
@@ -257,14 +223,38 @@ void readThroughIterator(benchmark::State& state, const Read& read) {
   finish(state, bench_allocations.load() - before, taken);
 }
 
-// Each record's values one by one, each through the value getFieldValue hands out for it.
-void BM_ReadSetOfValuesRecordsThroughIterator(benchmark::State& state) {
+// Reads the built records, walked one by one from the list (iterated false) or through the
+// descriptor's iterator over the buffer of them, with read as readRecords takes it.
+template <class Read>
+void readBuilt(benchmark::State& state, bool iterated, const Read& read) {
+  if (iterated) {
+    readThroughIterator(state, read);
+  } else {
+    readRecords(state, read);
+  }
+}
+
+// All six values of each record at once, through the plan the descriptor prepared.
+void readByPlan(benchmark::State& state, bool iterated) {
+  const SetOfValuesReadPlan& plan = setOfValues().d.getReadPlan();
+  ValueSlice values[6];
+  int answers[6];
+  readBuilt(state, iterated, [&](const unsigned char* r, uint32_t n) {
+    plan.read(r, n, values, answers);
+    uint64_t sum = 0;
+    for (const ValueSlice& value : values) sum += value.length;
+    return sum;
+  });
+}
+
+// The same values one by one, each through the value getFieldValue hands out.
+void readValueByValue(benchmark::State& state, bool iterated) {
   SetOfValues& s = setOfValues();
   std::vector<const ValueDescriptor*> values;
   for (int k = 0; k < 6; ++k) values.push_back(s.d.getFieldValue(CustomValueId(k)));
   std::unique_ptr<ProcessedRecordInformation> info(s.d.newProcessedRecordInformation());
   unsigned char scratch[64];
-  readThroughIterator(state, [&](const unsigned char* r, uint32_t n) {
+  readBuilt(state, iterated, [&](const unsigned char* r, uint32_t n) {
     info->processRecord(r, n);
     uint64_t sum = 0;
     for (const ValueDescriptor* value : values) {
@@ -278,17 +268,15 @@ void BM_ReadSetOfValuesRecordsThroughIterator(benchmark::State& state) {
   });
 }
 
-// Each record's values all at once, through the descriptor's read plan.
+void BM_ReadSetOfValuesRecords(benchmark::State& state) { readByPlan(state, false); }
+void BM_ReadSetOfValuesRecordsValueByValue(benchmark::State& state) {
+  readValueByValue(state, false);
+}
+void BM_ReadSetOfValuesRecordsThroughIterator(benchmark::State& state) {
+  readValueByValue(state, true);
+}
 void BM_ReadSetOfValuesRecordsThroughIteratorByPlan(benchmark::State& state) {
-  const SetOfValuesReadPlan& plan = setOfValues().d.getReadPlan();
-  ValueSlice values[6];
-  int answers[6];
-  readThroughIterator(state, [&](const unsigned char* r, uint32_t n) {
-    plan.read(r, n, values, answers);
-    uint64_t sum = 0;
-    for (const ValueSlice& value : values) sum += value.length;
-    return sum;
-  });
+  readByPlan(state, true);
 }
 
 // Paired join records of a 40-byte left side and a 60-byte right side.
