@@ -1,9 +1,10 @@
 // Building and reading the code base's record families, 10M records a pass, each against a
 // memcpy of the same bytes in the same run: set-of-values records of 3 fixed and 3 variable
-// values built and read back (all values at once through the descriptor's read plan, and value
-// by value), paired join records, mixed records of two types, and 20-byte values enclosed and
-// reduced (each against a copy of what it writes: the enclosed texts, the plain values; reduced
-// also as the enclosed field of a delimited record). Every benchmark counts the allocations made
+// values built and read back (all values at once through the descriptor's read plan, value by
+// value, and both over a buffer of records walked with the descriptor's iterator),
+// paired join records, mixed records of two types, and 20-byte values enclosed and reduced
+// (each against a copy of what it writes: the enclosed texts, the plain values; reduced also as
+// the enclosed field of a delimited record). Every benchmark counts the allocations made
 // while it runs (a global operator new that counts): "allocs/record" must stay 0. The ratio to
 // the matching memcpy benchmark ("copy ...") is the figure to watch.
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include "common/FieldHandling/FunctionValueDescriptorCreator.h"
 #include "common/FieldHandling/JoinRecordDescriptor.h"
 #include "common/FieldHandling/MixedRecordDescriptor.h"
+#include "common/FieldHandling/RecordIterator.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/UserRecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
@@ -192,12 +194,52 @@ void readRecords(benchmark::State& state, const Read& read) {
   finish(state, bench_allocations.load() - before, bytes);
 }
 
+// The built records one after another in a buffer, walked with the iterator the descriptor hands
+// out, as a caller reads a buffer of such records (the XML record writer, for one): read(record,
+// length) reads every value of each record and answers their lengths added up.
+template <class Read>
+void readThroughIterator(benchmark::State& state, const Read& read) {
+  SetOfValues& s = setOfValues();
+  std::string buffer;
+  for (const std::string& record : s.records) buffer += record;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+  const auto size = static_cast<uint32_t>(buffer.size());
+  std::unique_ptr<RecordIterator> records(s.d.newRecordIterator());
+  uint64_t taken = 0;
+  uint64_t sum = 0;
+  const uint64_t before = bench_allocations.load();
+  for (auto _ : state) {
+    int left = kRecords;
+    while (left > 0) {
+      for (records->start(bytes, size); left > 0 && records->getCurrentRecord() != nullptr;
+           records->next(), --left) {
+        const uint32_t n = records->getCurrentLength();
+        sum += read(records->getCurrentRecord(), n);
+        taken += n;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  finish(state, bench_allocations.load() - before, taken);
+}
+
+// Reads the built records, walked one by one from the list (iterated false) or through the
+// descriptor's iterator over the buffer of them, with read as readRecords takes it.
+template <class Read>
+void readBuilt(benchmark::State& state, bool iterated, const Read& read) {
+  if (iterated) {
+    readThroughIterator(state, read);
+  } else {
+    readRecords(state, read);
+  }
+}
+
 // All six values of each record at once, through the plan the descriptor prepared.
-void BM_ReadSetOfValuesRecords(benchmark::State& state) {
+void readByPlan(benchmark::State& state, bool iterated) {
   const SetOfValuesReadPlan& plan = setOfValues().d.getReadPlan();
   ValueSlice values[6];
   int answers[6];
-  readRecords(state, [&](const unsigned char* r, uint32_t n) {
+  readBuilt(state, iterated, [&](const unsigned char* r, uint32_t n) {
     plan.read(r, n, values, answers);
     uint64_t sum = 0;
     for (const ValueSlice& value : values) sum += value.length;
@@ -206,13 +248,13 @@ void BM_ReadSetOfValuesRecords(benchmark::State& state) {
 }
 
 // The same values one by one, each through the value getFieldValue hands out.
-void BM_ReadSetOfValuesRecordsValueByValue(benchmark::State& state) {
+void readValueByValue(benchmark::State& state, bool iterated) {
   SetOfValues& s = setOfValues();
   std::vector<const ValueDescriptor*> values;
   for (int k = 0; k < 6; ++k) values.push_back(s.d.getFieldValue(CustomValueId(k)));
   std::unique_ptr<ProcessedRecordInformation> info(s.d.newProcessedRecordInformation());
   unsigned char scratch[64];
-  readRecords(state, [&](const unsigned char* r, uint32_t n) {
+  readBuilt(state, iterated, [&](const unsigned char* r, uint32_t n) {
     info->processRecord(r, n);
     uint64_t sum = 0;
     for (const ValueDescriptor* value : values) {
@@ -224,6 +266,17 @@ void BM_ReadSetOfValuesRecordsValueByValue(benchmark::State& state) {
     }
     return sum;
   });
+}
+
+void BM_ReadSetOfValuesRecords(benchmark::State& state) { readByPlan(state, false); }
+void BM_ReadSetOfValuesRecordsValueByValue(benchmark::State& state) {
+  readValueByValue(state, false);
+}
+void BM_ReadSetOfValuesRecordsThroughIterator(benchmark::State& state) {
+  readValueByValue(state, true);
+}
+void BM_ReadSetOfValuesRecordsThroughIteratorByPlan(benchmark::State& state) {
+  readByPlan(state, true);
 }
 
 // Paired join records of a 40-byte left side and a 60-byte right side.
@@ -425,6 +478,8 @@ BENCHMARK(BM_BuildSetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSetOfValuesRecordsFromOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecordsValueByValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSetOfValuesRecordsThroughIterator)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSetOfValuesRecordsThroughIteratorByPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPairedJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyMixedRecords)->Unit(benchmark::kMillisecond);

@@ -85,7 +85,13 @@ PositionalFieldValue::PositionalFieldValue(const ValueFormat* format,
 PositionalFieldValue::PositionalFieldValue(const ValueFormat* format,
                                            const FixedFieldLocation& start,
                                            const FixedFieldLocation& end)
-    : FieldValue(format), start_(start), end_(end), hasEnd_(true) {}
+    : FieldValue(format),
+      start_(start),
+      end_(end),
+      hasEnd_(true),
+      wholeFrom_(end.getOffset() > start.getOffset() ? end.getOffset() : kNoWholeRecord),
+      wholeLength_(end.getOffset() > start.getOffset() ? end.getOffset() - start.getOffset()
+                                                       : 0) {}
 
 bool PositionalFieldValue::getFixedPosition(uint32_t& byteOffset, int32_t& bitOffset) const {
   byteOffset = start_.getOffset();
@@ -97,6 +103,13 @@ int PositionalFieldValue::extractValue(const unsigned char* record, uint32_t rec
                                        const ProcessedRecordInformation*, ValueSlice&,
                                        ValueSlice& value,
                                        ValueExtractionInformation& extraction) const {
+  // The usual case first: a record that holds the whole value, which is its bytes as they lie.
+  if (recordLength >= wholeFrom_) {
+    value = ValueSlice{const_cast<unsigned char*>(record) + start_.getOffset(), wholeLength_};
+    extraction.rawStart = value.data;
+    extraction.rawLength = wholeLength_;
+    return kFound;
+  }
   const int answer = readFixedPlaceValue(record, recordLength, start_.getOffset(), hasEnd_,
                                          end_.getOffset(), value);
   extraction.rawStart = value.data;
@@ -145,11 +158,37 @@ FDWFieldValue::FDWFieldValue(const ValueFormat* format, int32_t offsetWordPositi
                              int32_t nextWordPosition)
     : FieldValue(format),
       offsetWordPosition_(offsetWordPosition),
-      nextWordPosition_(nextWordPosition) {}
+      nextWordPosition_(nextWordPosition),
+      tableEnd_(offsetWordPosition < 0 || nextWordPosition < -1
+                    ? kNoWholeTable
+                    : static_cast<uint32_t>(
+                          (nextWordPosition > offsetWordPosition ? nextWordPosition
+                                                                 : offsetWordPosition) +
+                          2)) {}
 
 int FDWFieldValue::extractValue(const unsigned char* record, uint32_t recordLength,
                                 const ProcessedRecordInformation*, ValueSlice&, ValueSlice& value,
                                 ValueExtractionInformation& extraction) const {
+  // The usual case first: both entries within the record, the value from its entry up to the
+  // next one (the last value up to the record's end), whole inside the record. Anything else (an
+  // absent value, an entry past the end, a next entry of 0 or not after this one) is read the
+  // general way.
+  if (recordLength >= tableEnd_) {
+    const uint32_t s = readTableWord(record + offsetWordPosition_);
+    const uint32_t e =
+        nextWordPosition_ < 0 ? recordLength : readTableWord(record + nextWordPosition_);
+    if (isWholeTableValue(s, e, recordLength)) {
+      value = ValueSlice{const_cast<unsigned char*>(record) + s, e - s};
+      extraction.rawStart = value.data;
+      extraction.rawLength = e - s;
+      return kFound;
+    }
+  }
+  return readGenerally(record, recordLength, value, extraction);
+}
+
+int FDWFieldValue::readGenerally(const unsigned char* record, uint32_t recordLength,
+                                 ValueSlice& value, ValueExtractionInformation& extraction) const {
   const int answer = readOffsetTableValue(record, recordLength, offsetWordPosition_,
                                           nextWordPosition_, value);
   extraction.rawStart = value.data;

@@ -98,9 +98,16 @@ class PositionalFieldValue : public FieldValue {
   uint32_t getEndOffset() const { return end_.getOffset(); }
 
  private:
+  // No record length reaches it: the value has no end, or none after its start.
+  static constexpr uint32_t kNoWholeRecord = UINT32_MAX;
+
   FixedFieldLocation start_;
   FixedFieldLocation end_;
   bool hasEnd_;
+  // Records of at least wholeFrom_ bytes hold the whole value, wholeLength_ bytes from the start
+  // (found when the value is made: an end after the start; else kNoWholeRecord).
+  uint32_t wholeFrom_ = kNoWholeRecord;
+  uint32_t wholeLength_ = 0;
 };
 
 class BitFieldValue : public PositionalFieldValue {
@@ -136,8 +143,18 @@ class FDWFieldValue : public FieldValue {
                    ValueSlice& value, ValueExtractionInformation& extraction) const override;
 
  private:
+  // No record length reaches it: a position no table has.
+  static constexpr uint32_t kNoWholeTable = UINT32_MAX;
+
+  // extractValue for any record: cut short, an absent value, entries a build never writes.
+  [[gnu::noinline]] int readGenerally(const unsigned char* record, uint32_t recordLength,
+                                      ValueSlice& value,
+                                      ValueExtractionInformation& extraction) const;
+
   int32_t offsetWordPosition_;
   int32_t nextWordPosition_;
+  // Records of at least tableEnd_ bytes hold both entries (found when the value is made).
+  uint32_t tableEnd_;
 };
 
 // A positional field that a record kind does not have: always missing.

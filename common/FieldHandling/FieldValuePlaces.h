@@ -36,6 +36,14 @@ inline uint32_t bitValueLength(uint32_t available, int32_t bitOffset, uint32_t b
   return available < needed ? available * 8 - static_cast<uint32_t>(bitOffset) : bitCount;
 }
 
+// Whether a variable value of an offset-table record, from its entry s up to end (the next
+// entry, or the record's length for the last value), lies whole within the record's length
+// bytes as a build writes it: 0 < s < end <= length, two tests. Such a value is the slice
+// [s, end) and found; readOffsetTableValue reads every other case.
+inline bool isWholeTableValue(uint32_t s, uint32_t end, uint32_t length) {
+  return s - 1 < end - 1 && end - 1 < length;
+}
+
 // The value of an offset-table record whose 2-byte entry (machine byte order) is at
 // offsetWordPosition; the next value's entry is at nextWordPosition, -1 for the last value, which
 // runs to the record's end. An entry of 0 or beyond the record's end: missing.

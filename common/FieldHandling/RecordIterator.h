@@ -32,8 +32,16 @@ class IteratorRecordWithRDW : public virtual RecordIterator {
   uint32_t getOffset() const override { return offset_; }
 
  private:
-  void takeRecord();
+  // The length of the complete record at offset at (length word included), 0 when none is there.
+  uint32_t recordAt(uint32_t at) const {
+    const uint32_t room = length_ - at;
+    if (room < 2) return 0;
+    const uint32_t length = ((static_cast<uint32_t>(buffer_[at]) << 8) | buffer_[at + 1]) + 2;
+    return length <= room ? length : 0;
+  }
 
+  // The offset never passes length_ (it moves only over a record found within the buffer), and a
+  // null buffer has length 0.
   const unsigned char* buffer_ = nullptr;
   uint32_t length_ = 0;
   uint32_t offset_ = 0;

@@ -37,24 +37,28 @@ class SetOfValuesReadPlan {
       values[f.index] = ValueSlice{bytes + f.start, f.length};
       answers[f.index] = ValueDescriptor::kFound;
     }
+    // Each variable value lies from its entry s up to the next entry e (the last one up to the
+    // record's end), whole in a record this kind wrote; anything else (an absent value, an empty
+    // one, entries past the end or out of order) is read as the value reads it. Each entry is
+    // read once: a value's next entry is the following value's own.
     const auto n = static_cast<uint32_t>(variable_.size());
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t k = variable_[i];
-      const uint32_t s = entry(record, i);
-      if (s == 0 || s > length) {
-        values[k] = ValueSlice{bytes, 0};
-        answers[k] = ValueDescriptor::kMissing;
-        continue;
+    if (n == 0) return;
+    const auto place = [bytes, length, values, answers](uint32_t k, uint32_t s, uint32_t e,
+                                                        bool last) {
+      if (isWholeTableValue(s, e, length)) {
+        values[k] = ValueSlice{bytes + s, e - s};
+        answers[k] = ValueDescriptor::kFound;
+      } else {
+        answers[k] = readUnusualVariable(bytes, length, s, e, last, values[k]);
       }
-      answers[k] = ValueDescriptor::kFound;
-      if (i + 1 == n) {
-        values[k] = ValueSlice{bytes + s, length - s};
-        continue;
-      }
+    };
+    uint32_t s = entry(record, 0);
+    for (uint32_t i = 0; i + 1 < n; ++i) {
       const uint32_t e = entry(record, i + 1);
-      const uint32_t end = e != 0 && e < length ? e : length;
-      values[k] = s < length ? ValueSlice{bytes + s, end > s ? end - s : 0} : ValueSlice{bytes, 0};
+      place(variable_[i], s, e, false);
+      s = e;
     }
+    place(variable_[n - 1], s, length, true);
   }
 
  private:
@@ -78,6 +82,25 @@ class SetOfValuesReadPlan {
   }
   void readStepByStep(const unsigned char* record, uint32_t length, ValueSlice* values,
                       int* answers) const;
+  // A variable value of a record that holds the whole fixed part, from entry s to next (the next
+  // entry, or the record's length for the last value) as readOffsetTableValue reads it: missing
+  // for an entry of 0 or past the record, else found, cut to the record. Out of line: no record
+  // this kind writes takes it but for absent values.
+  [[gnu::noinline]] static int readUnusualVariable(unsigned char* bytes, uint32_t length,
+                                                   uint32_t s, uint32_t next, bool last,
+                                                   ValueSlice& value) {
+    if (s == 0 || s > length) {
+      value = ValueSlice{bytes, 0};
+      return ValueDescriptor::kMissing;
+    }
+    if (last) {
+      value = ValueSlice{bytes + s, length - s};
+      return ValueDescriptor::kFound;
+    }
+    const uint32_t end = next != 0 && next < length ? next : length;
+    value = s < length ? ValueSlice{bytes + s, end > s ? end - s : 0} : ValueSlice{bytes, 0};
+    return ValueDescriptor::kFound;
+  }
 
   std::vector<Step> steps_;           // by definition index
   std::vector<FixedSlice> fixed_;     // in record order

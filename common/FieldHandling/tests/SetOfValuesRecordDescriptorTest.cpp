@@ -337,6 +337,60 @@ TEST(RecordIterators, ACutLastRecordIsNotCurrent) {
   EXPECT_EQ(empty.getCurrentRecord(), nullptr);
 }
 
+// Every cut of a buffer of records (empty ones, long ones, a last word claiming more than the
+// buffer holds) walked with the iterator gives the complete records a walk by their length words
+// finds, and stops at the first one cut; each cut is a heap block of its own size, so that a read
+// past it shows. A length word rewritten under the iterator moves it by the record as it lies.
+TEST(RecordIterators, WalkEveryCutOfABufferAsItsLengthWordsSay) {
+  std::mt19937 random(4850);
+  std::string buffer;
+  for (int k = 0; k < 40; ++k) {
+    const auto n = static_cast<uint16_t>(k % 7 == 0 ? 0 : random() % (k % 5 == 0 ? 300 : 12));
+    buffer += word(n) + std::string(n, static_cast<char>('a' + k % 26));
+  }
+  buffer += word(65535) + "xyz";
+  Set s{{'V', 10}};
+  std::unique_ptr<RecordIterator> it(s.d.newRecordIterator());
+  for (size_t cut = 0; cut <= buffer.size(); ++cut) {
+    const std::vector<unsigned char> bytes(buffer.begin(), buffer.begin() + cut);
+    std::vector<std::pair<size_t, uint32_t>> expected;
+    size_t at = 0;
+    while (at + 2 <= cut) {
+      const size_t length = 2 + (static_cast<size_t>(bytes[at]) << 8) + bytes[at + 1];
+      if (at + length > cut) break;
+      expected.emplace_back(at, static_cast<uint32_t>(length));
+      at += length;
+    }
+    std::vector<std::pair<size_t, uint32_t>> seen;
+    it->start(bytes.data(), static_cast<uint32_t>(cut));
+    for (; it->getCurrentRecord() != nullptr; it->next()) {
+      seen.emplace_back(static_cast<size_t>(it->getCurrentRecord() - bytes.data()),
+                        it->getCurrentLength());
+      ASSERT_LE(seen.size(), expected.size()) << "cut " << cut;
+    }
+    EXPECT_EQ(seen, expected) << "cut " << cut;
+    EXPECT_EQ(it->getOffset(), at) << "cut " << cut;
+    it->next();
+    EXPECT_EQ(it->getCurrentRecord(), nullptr) << "cut " << cut;
+    EXPECT_EQ(it->getOffset(), at) << "cut " << cut;
+    if (HasFailure()) return;
+  }
+  // "abcd" shrunk to "ab" while current: the next record is read where "cd" lies.
+  std::string rewritten = word(1) + "z" + word(4) + "abcd" + word(3) + "efg";
+  auto* bytes = reinterpret_cast<unsigned char*>(rewritten.data());
+  it->start(bytes, static_cast<uint32_t>(rewritten.size()));
+  it->next();
+  ASSERT_EQ(it->getCurrentLength(), 6u);
+  bytes[4] = 2;
+  it->next();
+  EXPECT_EQ(it->getOffset(), 7u);
+  EXPECT_EQ(it->getCurrentRecord(), nullptr);  // "cd" read as a length word: 25444 bytes
+  it->start(nullptr, 10);
+  EXPECT_EQ(it->getCurrentRecord(), nullptr);
+  it->next();
+  EXPECT_EQ(it->getOffset(), 0u);
+}
+
 TEST(SetOfValuesRecordValue, ComponentsInOrderAndTheirOffsets) {
   Set s{{'F', 2}, {'V', 10}, {'F', 3}};
   s.d.addRecordValueComponent(CustomValueId(2));
