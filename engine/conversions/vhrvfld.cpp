@@ -327,6 +327,18 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     out->state = kValueNull;
     return;
   }
+  if (in.format.enclosed != 0 && node->slot[kConvSlotConverter].pointer == nullptr &&
+      (node->slot[kConvSlotFlags].word & kConvFlagEncoding) == 0 && node->dataType != 0) {
+    // A field read with its enclosing characters is taken into another type by its text
+    // between them ("7" is the number 7); a failure then shows and places that text.
+    const int32_t width = in.format.enclosingLength > 0 ? in.format.enclosingLength : 1;
+    if (in.length >= 2 * width) {
+      in.data += width;
+      in.length -= 2 * width;
+      in.format.enclosed = 0;
+      in.format.enclosingLength = 0;
+    }
+  }
   const unsigned char* source = in.data;
   int32_t sourceLength = in.length;
   const auto options = static_cast<uint32_t>(node->slot[kConvSlotOptions].word);
