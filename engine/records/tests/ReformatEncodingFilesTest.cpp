@@ -39,6 +39,18 @@ class ReformatEncodingFiles : public TalvaneDirectoryTest {
         << to;
     return readFile(out);
   }
+  // Runs the task (its sources and fields) copied into the target "out" of the clauses given,
+  // which must equal the file of python3's named want.
+  void expectTarget(const std::string& task, const std::string& target, const std::string& want) {
+    shell("rm -f '" + dir_ + "/out'");
+    std::string log;
+    ASSERT_EQ(run(task + "/COPY\n/OUTFILE out " + target + "/END\n", &log), 0) << log;
+    const std::string got = readFile(dir_ + "/out");
+    const std::string expected = readFile(dir_ + "/" + want);
+    ASSERT_FALSE(expected.empty()) << want;
+    EXPECT_TRUE(got == expected) << "the target differs from python3's csv and codecs ("
+                                 << got.size() << " bytes against " << expected.size() << ")";
+  }
   bool unicodeDriverBuilt() const {
     return exists(std::string(TALVANE_BINARY_DIR) + "/drivers/libROZOVAzadov.so");
   }
@@ -326,17 +338,8 @@ TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparato
     };
     for (const TargetRun& r : runs) {
       SCOPED_TRACE(r.what);
-      shell("rm -f '" + dir_ + "/out'");
-      std::string log;
-      ASSERT_EQ(run(quotedCsvSource(c.source) + kQuotedCsvLayouts + "/COPY\n/OUTFILE out " +
-                        r.target + "/END\n",
-                    &log),
-                0)
-          << log;
-      const std::string got = readFile(dir_ + "/out");
-      const std::string want = readFile(dir_ + "/" + r.want + c.targetCodec);
-      EXPECT_TRUE(got == want) << "the target differs from python3's csv and codecs ("
-                               << got.size() << " bytes against " << want.size() << ")";
+      expectTarget(quotedCsvSource(c.source) + kQuotedCsvLayouts, r.target,
+                   r.want + c.targetCodec);
     }
   }
 }
@@ -381,18 +384,7 @@ TEST_F(ReformatEncodingFiles, TargetsOfTheSourcesEncodingWriteTheSeparatorTheyNa
     };
     for (const TargetRun& r : runs) {
       SCOPED_TRACE(std::string(c.engine) + ", " + r.what);
-      shell("rm -f '" + dir_ + "/out'");
-      std::string log;
-      ASSERT_EQ(run(quotedCsvSource(c.engine) + kQuotedCsvLayouts + "/COPY\n/OUTFILE out " +
-                        r.target + "/END\n",
-                    &log),
-                0)
-          << log;
-      const std::string got = readFile(dir_ + "/out");
-      const std::string want = readFile(dir_ + "/" + r.want);
-      ASSERT_FALSE(want.empty());
-      EXPECT_TRUE(got == want) << "the target differs from python3's csv and codecs ("
-                               << got.size() << " bytes against " << want.size() << ")";
+      expectTarget(quotedCsvSource(c.engine) + kQuotedCsvLayouts, r.target, r.want);
     }
   }
 }
