@@ -327,6 +327,18 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     out->state = kValueNull;
     return;
   }
+  if (in.format.enclosed != 0 && node->slot[kConvSlotConverter].pointer == nullptr &&
+      (node->slot[kConvSlotFlags].word & kConvFlagEncoding) == 0 && node->dataType != 0) {
+    // A field read with its enclosing characters is taken into another type by its text
+    // between them ("7" is the number 7); a failure then shows and places that text.
+    const int32_t width = in.format.enclosingLength > 0 ? in.format.enclosingLength : 1;
+    if (in.length >= 2 * width) {
+      in.data += width;
+      in.length -= 2 * width;
+      in.format.enclosed = 0;
+      in.format.enclosingLength = 0;
+    }
+  }
   const unsigned char* source = in.data;
   int32_t sourceLength = in.length;
   const auto options = static_cast<uint32_t>(node->slot[kConvSlotOptions].word);
@@ -1533,7 +1545,8 @@ namespace {
 // The condition form's evaluation through instance, which conversion failures are raised for;
 // its setting is as before afterwards, also when the failure unwinds.
 void conditionValue(const ProcessingDescriptor* descriptor, RecordInstance* instance,
-                    const unsigned char** data, int32_t* length, int32_t* nullState) {
+                    const unsigned char** data, int32_t* length, int32_t* nullState,
+                    ValueResultFormat* format) {
   struct RaisingConversions {
     RecordInstance* instance;
     int32_t saved;
@@ -1543,11 +1556,28 @@ void conditionValue(const ProcessingDescriptor* descriptor, RecordInstance* inst
   ValueEvaluationState state{};
   state.conversionFlag = 1;
   int32_t bitOffset = 0;
-  ValueResultFormat format{};
   int32_t valueState = 0;
   vhrvfld(const_cast<ProcessingDescriptor*>(descriptor), instance, &state, data, &bitOffset,
-          length, &format, &valueState);
+          length, format, &valueState);
   *nullState = valueState == kValueNull ? kValueNull : 0;
+}
+
+// The condition form's value with its format. The bound record the value's other consumers read
+// (its memo answers for them all), or a record of its own for the value. The own record is
+// cleared only on that road: clearing it for every bound record cost more than the value itself.
+void comparedValue(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
+                   const unsigned char** data, int32_t* length, int32_t* nullState,
+                   ValueResultFormat* format) {
+  if (record->instance != nullptr) {
+    conditionValue(descriptor, record->instance, data, length, nullState, format);
+    return;
+  }
+  RecordInstance own{};
+  own.data = reinterpret_cast<const char*>(record->data);
+  own.length = record->length;
+  own.inputIndex = record->sourceNumber;
+  own.counters[0] = record->recordNumber;
+  conditionValue(descriptor, &own, data, length, nullState, format);
 }
 
 }  // namespace
@@ -1558,20 +1588,23 @@ void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* recor
     *nullState = 0;
     return;
   }
-  // The bound record the value's other consumers read (its memo answers for them all), or a
-  // record of its own for the value. The own record is cleared only on that road: clearing it
-  // for every bound record cost more than the value itself.
-  const RecordInstance* bound = record->instance;
-  if (bound != nullptr) {
-    conditionValue(descriptor, record->instance, data, length, nullState);
-    return;
-  }
-  RecordInstance own{};
-  own.data = reinterpret_cast<const char*>(record->data);
-  own.length = record->length;
-  own.inputIndex = record->sourceNumber;
-  own.counters[0] = record->recordNumber;
-  conditionValue(descriptor, &own, data, length, nullState);
+  ValueResultFormat format{};
+  comparedValue(descriptor, record, data, length, nullState, &format);
+}
+
+bool vhrvfld_enclosed_text(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
+                           const unsigned char** data, int32_t* length) {
+  if (descriptor == nullptr || descriptor->kind != kDescEnclosed) return false;
+  ValueResultFormat format{};
+  int32_t nullState = 0;
+  const unsigned char* value = nullptr;
+  int32_t valueLength = 0;
+  comparedValue(descriptor, record, &value, &valueLength, &nullState, &format);
+  const int32_t width = format.enclosingLength > 0 ? format.enclosingLength : 1;
+  if (nullState == kValueNull || format.enclosed == 0 || valueLength < 2 * width) return false;
+  *data = value + width;
+  *length = valueLength - 2 * width;
+  return true;
 }
 
 int vh_align_numeric_text(const char* text, int32_t length, char* out, int32_t outLength,

@@ -344,6 +344,13 @@ inline bool vh_fixed_place_value(const ProcessingDescriptor* descriptor,
 void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
              const unsigned char** data, int32_t* length, int32_t* nullState);
 
+// The text of an enclosed delimited field of the record between its enclosing characters (each
+// doubled closing character kept as it stands), through the condition form; false, data and
+// length untouched, when the descriptor reads no enclosed field or the record holds the field
+// without enclosing characters (or null).
+bool vhrvfld_enclosed_text(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
+                           const unsigned char** data, int32_t* length);
+
 // Aligns a numeric text to a power of ten into out (outLength bytes, sized by vhscllen): blanks
 // stay blanks; a text scale >= 0 first adjusts the text to that scale; the digits after the
 // locale's decimal point lower the power by their count; a leading sign keeps the first byte; a

@@ -232,8 +232,16 @@ void toDouble(void* conversion, const ComparedRecord* record, const void* field,
   if (conversion == nullptr) return;
   // The routine does not raise itself: a failure is raised with the field's place first.
   ConversionStatus status{0, -1, -1};
-  const int code =
-      reinterpret_cast<ConversionRoutine>(conversion)(*data, *length, number, 8, &status);
+  const auto routine = reinterpret_cast<ConversionRoutine>(conversion);
+  int code = routine(*data, *length, number, 8, &status);
+  if (code != 42 &&
+      vhrvfld_enclosed_text(static_cast<const ProcessingDescriptor*>(field), record, data,
+                            length)) {
+    // A number read between its enclosing characters ("7") is the number of its text; a
+    // number that has none is converted at once, so only quoted values pay the second read.
+    status = ConversionStatus{0, -1, -1};
+    code = routine(*data, *length, number, 8, &status);
+  }
   if (code != 42) {
     recordinstance_raise_value_failure(code, reinterpret_cast<const char*>(record->data),
                                        record->length, field, *data, *length);

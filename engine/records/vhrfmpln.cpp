@@ -808,18 +808,20 @@ void putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
 // The values of a list's items as written, given back to the items when one layout of the list
 // is made: the next target (a task's group serves several) encloses and converts them anew for
 // its own encoding. The values made for a layout stay where its steps took them.
+//
+// A layout's items (their words are the layout's) get back their values alone: a target that
+// converts them (convertEnclosedLayoutItem) does so for itself.
 class ListedValues {
  public:
   explicit ListedValues(void* list) {
     for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
-      if (item->itemWords[6] == 0) {
-        kept_.push_back({item, item->itemValue, item->itemWords[3]});
-      }
+      kept_.push_back({item, item->itemValue, item->itemWords[3]});
     }
   }
   ~ListedValues() {
     for (const Kept& k : kept_) {
       k.item->itemValue = k.value;
+      if (k.item->itemWords[6] != 0) continue;
       k.item->itemWords[3] = k.enclosed;
       k.item->itemWords[kItemConvertedWord] = 0;
     }
@@ -876,36 +878,73 @@ bool enclosesTaskValue(const LayoutItem* item) {
 // Whether an item written ENCLOSEDBY a pair is enclosed in the sources' encoding: a listed item
 // before its conversion or in a target of that encoding (putInTargetEncoding); a layout's item
 // (its enclosure made with the layout's items: a field of the sources, or a name of the target's
-// header record, already in the target's encoding) where the target keeps that encoding, unless
-// it encloses a value the task makes.
+// header record, already in the target's encoding) where the target keeps that encoding or
+// converts from an encoding that does not write ASCII as it stands (EBCDIC, UTF-16, UTF-32:
+// enclosed there, then converted whole), unless it encloses a value the task makes.
 bool enclosedInSources(const LayoutItem* item, const TargetConversion* conversion) {
   if (item->itemWords[1] != kItemEnclosedBy) return false;
   if (item->itemWords[6] != 0) {
-    return conversion == nullptr || (conversion->keepsSources && !enclosesTaskValue(item));
+    return conversion == nullptr ||
+           ((conversion->keepsSources || vh_encoding_is_foreign_text(conversion->source)) &&
+            !enclosesTaskValue(item));
   }
   return conversion == nullptr || item->itemWords[kItemConvertedWord] != 0;
 }
 
-// Checks each item of the list and puts its field into fields (see vhorfln). An item enclosed
-// in the sources' encoding (before its conversion, or in a target of that encoding) encloses
-// with characters of that encoding.
-int32_t checkItems(LayoutItem* items, FieldResolutionContext* context,
-                   const TargetConversion* conversion, FieldDefinition** fields) {
-  int32_t kept = 0;
-  const int32_t saved = context->defaultFieldEncoding;
+// The encoding each item of a list writes its enclosing characters in where that is not ASCII,
+// else -1: the sources' for an item enclosed in them (enclosedInSources). The names of a target's
+// header record (namesEncoding not -1) are in the target's encoding already and are enclosed in
+// it. Taken before a target converts the items (convertEnclosedLayoutItem), which hides their
+// enclosures.
+std::vector<int32_t> enclosingEncodings(LayoutItem* items, FieldResolutionContext* context,
+                                        const TargetConversion* conversion,
+                                        int32_t namesEncoding = -1) {
   const int32_t sources = conversion != nullptr   ? conversion->source
                           : context->task != nullptr ? vh_sources_encoding(context->task)
                                                      : -1;
+  std::vector<int32_t> encodings;
   for (LayoutItem* item = items; item != nullptr; item = item->next) {
+    int32_t encoding = -1;
+    if (namesEncoding >= 0) {
+      if (item->itemWords[1] == kItemEnclosedBy && vh_encoding_is_foreign_text(namesEncoding)) {
+        encoding = namesEncoding;
+      }
+    } else if (enclosedInSources(item, conversion) && vh_encoding_is_foreign_text(sources)) {
+      encoding = sources;
+    }
+    encodings.push_back(encoding);
+  }
+  return encodings;
+}
+
+// Checks each item of the list and puts its field into fields (see vhorfln). An item encloses
+// with characters of the encoding enclosingEncodings gives it.
+int32_t checkItems(LayoutItem* items, FieldResolutionContext* context,
+                   const std::vector<int32_t>& encodings, FieldDefinition** fields) {
+  int32_t kept = 0;
+  const int32_t saved = context->defaultFieldEncoding;
+  size_t i = 0;
+  for (LayoutItem* item = items; item != nullptr; item = item->next, ++i) {
     LayoutItem one = *item;
     one.next = nullptr;
-    if (enclosedInSources(item, conversion) && vh_encoding_is_foreign_text(sources)) {
-      context->defaultFieldEncoding = sources;
-    }
+    if (encodings[i] >= 0) context->defaultFieldEncoding = encodings[i];
     kept += vhorfln(&one, 1, context, fields + kept);
     context->defaultFieldEncoding = saved;
   }
   return kept;
+}
+
+// A layout's item enclosed in the sources' encoding for a target that converts from it: the
+// enclosed value is converted as a whole, its enclosing characters with it, as a listed item's is
+// (putInTargetEncoding). The list gives the item its own value back (ListedValues).
+void convertEnclosedLayoutItem(LayoutItem* item, const TargetConversion* conversion) {
+  if (item->itemValue == nullptr || item->itemValue->valueKind != kValueField) return;
+  const auto* node = static_cast<const ValueNode*>(item->itemValue->node);
+  int32_t changed = 0;
+  FieldDefinition* converted = vhfileencodingspec_check_input_field(
+      static_cast<FieldDefinition*>(node->target), kInputFieldEnclosed, conversion->source,
+      conversion->target, &changed);
+  if (converted != nullptr) item->itemValue = vhgvnfld(converted, &node->nameLocation);
 }
 
 // The item's value when the list is laid out over joined records (side is a joined record's
@@ -947,7 +986,7 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
                          const ReformatSettings& settings, void* list,
                          const TargetConversion* conversion, int32_t separatorLength,
                          int32_t* length, bool apart = false,
-                         const InputReformat* reshaped = nullptr) {
+                         const InputReformat* reshaped = nullptr, int32_t namesEncoding = -1) {
   if (!isItemList(list)) vh_raise_not_built("not built: a record layout as the reformat");
   const ListedValues asWritten(list);
   int32_t count = 0;
@@ -973,8 +1012,24 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     }
     ++count;
   }
+  // Whether each item is in the target's encoding once its value is made (converted with its
+  // enclosure, or enclosed in the sources' encoding the target keeps), taken with the encodings
+  // of the enclosures before a layout's items are converted.
+  const std::vector<int32_t> encodings =
+      enclosingEncodings(static_cast<LayoutItem*>(list), context, conversion, namesEncoding);
+  std::vector<char> inTargetEncoding;
+  for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
+    if (item->itemWords[6] == 0) {
+      inTargetEncoding.push_back(item->itemWords[kItemConvertedWord] != 0 ? 1 : 0);
+    } else if (conversion != nullptr && enclosedInSources(item, conversion)) {
+      inTargetEncoding.push_back(1);
+      if (!conversion->keepsSources) convertEnclosedLayoutItem(item, conversion);
+    } else {
+      inTargetEncoding.push_back(0);
+    }
+  }
   std::vector<FieldDefinition*> fields(static_cast<size_t>(count));
-  const int32_t kept = checkItems(static_cast<LayoutItem*>(list), context, conversion,
+  const int32_t kept = checkItems(static_cast<LayoutItem*>(list), context, encodings,
                                   fields.data());
   if (kept < count) vhperr_raise_pending();
   if (reshaped != nullptr) readWhereReshaped(reshaped, side, &fields);
@@ -985,10 +1040,9 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
   // An item's own separator option: NOFIELDSEPARATOR joins it to the next item (no separator
   // between them), FIELDSEPARATOR puts the target's separator after it, the last item too.
   uintptr_t previousOption = 0;
+  size_t itemIndex = 0;
   for (FieldDefinition* field : fields) {
-    const bool inTarget =
-        item->itemWords[6] == 0 ? item->itemWords[kItemConvertedWord] != 0
-                                : conversion != nullptr && enclosedInSources(item, conversion);
+    const bool inTarget = inTargetEncoding[itemIndex++] != 0;
     const bool apartFromPrevious = separated && previousOption != kItemNoFieldSeparator;
     previousOption = item->itemWords[6] == 0 ? item->itemWords[0] : 0;
     if (side->joinSides[0] != nullptr && field->kind == 2 &&
@@ -1276,7 +1330,9 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
     for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) ++count;
     std::vector<FieldDefinition*> fields(static_cast<size_t>(count));
     // A layout's enclosed items are checked in the encoding they are enclosed in.
-    if (checkItems(static_cast<LayoutItem*>(list), context, conversion, fields.data()) < count) {
+    if (checkItems(static_cast<LayoutItem*>(list), context,
+                   enclosingEncodings(static_cast<LayoutItem*>(list), context, conversion),
+                   fields.data()) < count) {
       valid = false;
     }
   };
@@ -1342,7 +1398,8 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
   plan->numberStart = 1.0;
   plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
   plan->entries[0] = listEntry(&context, side, settings, header->items, nullptr,
-                               itemSeparatorLength(entry, conversion), length);
+                               itemSeparatorLength(entry, conversion), length, false, nullptr,
+                               conversion != nullptr ? conversion->target : kNoEncoding);
   return plan;
 }
 

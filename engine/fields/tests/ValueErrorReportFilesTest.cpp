@@ -150,6 +150,63 @@ TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndThe
   }
 }
 
+// Numbers of a CSV file, some between quotes and some not, that an expression and a condition
+// read: each is taken by its text ("-7" is -7), so the sums and the records the condition keeps
+// equal python3's over its csv reader's rows; the
+// one that is no number ("2x0" in quotes) is reported with the bytes between the quotes and
+// their place, its record shown and the run going on (a quoted number used to fail with its
+// quotes: 1 was written for "7" + 1, and the condition failed each quoted number).
+TEST_F(ValueErrorReports, QuotedNumbersAreComputedByTheirText) {
+  writeFile(dir_ + "/make.py", R"(
+import csv, random
+random.seed(7)
+values = ['7', '-7', '0012', '  5', '-0', '123456', '0', '']
+def field(v):
+    return '"' + v + '"' if random.random() < 0.5 else v
+lines = ['%s,%s,%s' % ('k%d' % i, field(random.choice(values)), field(random.choice(values)))
+         for i in range(3000)]
+lines[1234] = 'bad,"2x0",4'
+open('in.csv', 'w').write(''.join(l + '\n' for l in lines))
+def number(v):
+    return int(v) if v.strip() else 0
+with open('want', 'w') as want, open('picked.want', 'w') as picked:
+    for k, n, m in csv.reader(open('in.csv', newline='')):
+        total = 4 if k == 'bad' else number(n) * 2 + number(m)
+        want.write('%7d;%s\n' % (total, k))
+        if number(m) > 0:
+            picked.write('%7d;%s\n' % (total, k))
+)");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py"), 0);
+  for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
+    SCOPED_TRACE(*environment != 0 ? "serial" : "parallel");
+    unlink((dir_ + "/out").c_str());
+    unlink((dir_ + "/picked").c_str());
+    std::string log;
+    EXPECT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                  "/DELIMITEDRECORDLAYOUT rec { k, n EN, m EN }\n"
+                  "/DERIVEDFIELD d n * 2 + m EN 7\n/CONDITION pick m GT 0\n"
+                  "/COPY\n/OUTFILE out STREAM LF ';'\n/REFORMAT d, k\n"
+                  "/OUTFILE picked STREAM LF ';'\n/INCLUDE pick\n/REFORMAT d, k\n",
+                  &log, environment),
+              1)
+        << log;
+    const std::string reported =
+        "Talvane : (CVROP) unable to interpret X'327830' as edited numeric at position 6\n"
+        "          (RECORD) Record is :\nbad,\"2x0\",4\n";
+    // Each target evaluates the sum for itself, and reports it.
+    const size_t at = log.find(reported);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t again = at + reported.size();
+    EXPECT_EQ(log.find(reported, again), again) << log;
+    EXPECT_EQ(log.find("Talvane : (", again + 1), log.find("Talvane : (COMPL)", again + 1))
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/out") == readFile(dir_ + "/want"))
+        << "the sums differ from python3's over its csv reader's rows";
+    EXPECT_TRUE(readFile(dir_ + "/picked") == readFile(dir_ + "/picked.want"))
+        << "the condition kept other records than python3 over its csv reader's rows";
+  }
+}
+
 // A function's value that failed (ToNumber over a text that is no number, reported by the
 // function with its record) ends the run when its field converts it: the message names the
 // value's bytes, its type and its place (it used to end the run with the inserts empty).

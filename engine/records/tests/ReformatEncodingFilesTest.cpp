@@ -39,6 +39,18 @@ class ReformatEncodingFiles : public TalvaneDirectoryTest {
         << to;
     return readFile(out);
   }
+  // Runs the task (its sources and fields) copied into the target "out" of the clauses given,
+  // which must equal the file of python3's named want.
+  void expectTarget(const std::string& task, const std::string& target, const std::string& want) {
+    shell("rm -f '" + dir_ + "/out'");
+    std::string log;
+    ASSERT_EQ(run(task + "/COPY\n/OUTFILE out " + target + "/END\n", &log), 0) << log;
+    const std::string got = readFile(dir_ + "/out");
+    const std::string expected = readFile(dir_ + "/" + want);
+    ASSERT_FALSE(expected.empty()) << want;
+    EXPECT_TRUE(got == expected) << "the target differs from python3's csv and codecs ("
+                                 << got.size() << " bytes against " << expected.size() << ")";
+  }
   bool unicodeDriverBuilt() const {
     return exists(std::string(TALVANE_BINARY_DIR) + "/drivers/libROZOVAzadov.so");
   }
@@ -256,6 +268,22 @@ for target in targets:
 
 const char kQuotedCsvFields[] = "/FIELDS f1 1:, f2 2:, f4 4:, r 2: - 3:\n";
 const char kQuotedCsvItems[] = "/REFORMAT f1, r, f2, f4 ENCLOSEDBY '\"'\n";
+// The layouts of layout.<codec> and derived.<codec>: out without the second field, withd with
+// the text "x, y" after the first.
+const char kQuotedCsvLayouts[] =
+    "/DELIMITEDRECORDLAYOUT rec { g1, g2, g3, g4 }\n"
+    "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.g2 DELETE\n"
+    "/DERIVEDFIELD d \"x, y\" 4 CHARACTER\n"
+    "/DYNAMICLAYOUT withd DELIMITED BASELAYOUT rec MODIFICATION "
+    "withd.g2 DELETE, d INCLUDEAFTER withd.g1\n";
+
+// One run of a task over in.csv: its target's clauses and reformat, and the file of python3's
+// the target must equal.
+struct TargetRun {
+  const char* what;
+  std::string target;
+  std::string want;
+};
 
 std::string quotedCsvSource(const std::string& encoding) {
   return "/INFILE in.csv STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"' ENCODING " + encoding +
@@ -269,7 +297,9 @@ std::string quotedCsvSource(const std::string& encoding) {
 // target of the sources' encoding has it) and the enclosing quotes in the target's encoding
 // (before, the separator was lost, an enclosed UTF-8 field was converted twice, an enclosed
 // EBCDIC field written in its own code page between ASCII quotes, and the span kept the input's
-// comma).
+// comma). A layout's fields ENCLOSEDBY '"', its header's names and a derived text come out the
+// same way (before, EBCDIC and wide sources' fields were written unconverted between ASCII
+// quotes, and the names between the sources' quotes or ASCII ones).
 TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparatorsAndQuotes) {
   writeFile(dir_ + "/make.py", kQuotedCsv);
   struct Case {
@@ -294,17 +324,23 @@ TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparato
     ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + c.sourceCodec + " " +
                     c.targetCodec),
               0);
-    shell("rm -f '" + dir_ + "/out'");
-    std::string log;
-    ASSERT_EQ(run(quotedCsvSource(c.source) + "/COPY\n/OUTFILE out STREAM LF ';' ENCODING " +
-                      c.target + "\n" + kQuotedCsvItems + "/END\n",
-                  &log),
-              0)
-        << log;
-    const std::string got = readFile(dir_ + "/out");
-    const std::string want = readFile(dir_ + "/want." + c.targetCodec);
-    EXPECT_TRUE(got == want) << "the target differs from python3's csv and codecs (" << got.size()
-                             << " bytes against " << want.size() << ")";
+    const TargetRun runs[] = {
+        {"items", "STREAM LF ';' ENCODING " + std::string(c.target) + "\n" + kQuotedCsvItems,
+         "want."},
+        {"layout with a header",
+         "STREAM LF ';' HEADER ENCODING " + std::string(c.target) +
+             "\n/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
+         "layout."},
+        {"layout with a derived field",
+         "STREAM LF ';' HEADER ENCODING " + std::string(c.target) +
+             "\n/REFORMAT LAYOUT withd ENCLOSEDBY '\"'\n",
+         "derived."},
+    };
+    for (const TargetRun& r : runs) {
+      SCOPED_TRACE(r.what);
+      expectTarget(quotedCsvSource(c.source) + kQuotedCsvLayouts, r.target,
+                   r.want + c.targetCodec);
+    }
   }
 }
 
@@ -330,12 +366,7 @@ TEST_F(ReformatEncodingFiles, TargetsOfTheSourcesEncodingWriteTheSeparatorTheyNa
     ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + std::string(c.codec) + " " +
                     c.codec),
               0);
-    struct Run {
-      const char* what;
-      std::string target;  // the target's clauses and reformat
-      std::string want;    // the file it must equal
-    };
-    const Run runs[] = {
+    const TargetRun runs[] = {
         {"items", "STREAM LF ';'\n" + std::string(kQuotedCsvItems), "want." + std::string(c.codec)},
         {"items, encoding named", "STREAM LF ';' ENCODING " + std::string(c.engine) + "\n" +
                                       kQuotedCsvItems,
@@ -351,26 +382,9 @@ TEST_F(ReformatEncodingFiles, TargetsOfTheSourcesEncodingWriteTheSeparatorTheyNa
          "derived." + std::string(c.codec)},
         {"the sources' separator", "STREAM LF ','\n", "in.csv"},
     };
-    for (const Run& r : runs) {
+    for (const TargetRun& r : runs) {
       SCOPED_TRACE(std::string(c.engine) + ", " + r.what);
-      shell("rm -f '" + dir_ + "/out'");
-      std::string log;
-      ASSERT_EQ(run(quotedCsvSource(c.engine) +
-                        "/DELIMITEDRECORDLAYOUT rec { g1, g2, g3, g4 }\n"
-                        "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.g2 DELETE\n"
-                        "/DERIVEDFIELD d \"x, y\" 4 CHARACTER\n"
-                        "/DYNAMICLAYOUT withd DELIMITED BASELAYOUT rec MODIFICATION "
-                        "withd.g2 DELETE, d INCLUDEAFTER withd.g1\n"
-                        "/COPY\n/OUTFILE out " +
-                        r.target + "/END\n",
-                    &log),
-                0)
-          << log;
-      const std::string got = readFile(dir_ + "/out");
-      const std::string want = readFile(dir_ + "/" + r.want);
-      ASSERT_FALSE(want.empty());
-      EXPECT_TRUE(got == want) << "the target differs from python3's csv and codecs ("
-                               << got.size() << " bytes against " << want.size() << ")";
+      expectTarget(quotedCsvSource(c.engine) + kQuotedCsvLayouts, r.target, r.want);
     }
   }
 }
