@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs summarising sorts through the command program on generated data: each function over a
-4-byte INTEGER field by its keyword (the first record of a key keeps its other bytes), and a
+4-byte INTEGER field by its keyword (the first record of a key keeps its other bytes), AVERAGE
+beside TOTAL and MINIMUM over fixed and delimited fields, and a
 2-digit edited-numeric total that overflows only when the merge meets records of sortwork runs:
 message SOVFL and two records of that key, the first holding the total before the overflow;
 delimited amounts that widen their records (a table of tasks and expected lines, generated lines
@@ -116,6 +117,73 @@ def average_over_sortwork(work):
         if got != expected:
             fail(f"average {setting}", "differs from the python3 reference")
 
+
+
+def averages_beside_other_functions(work):
+    """AVERAGE alone and beside TOTAL and MINIMUM (before and after them in the list), over fixed
+    and over delimited fields, in memory and over sortwork, VARNHOLT_ISUM unset, 0 and 1: each
+    equals python3's grouping (averages rounded half away from zero by Decimal; a delimited sum
+    narrower than the key's first value right-aligned in that width, a minimum with its own
+    width; the first record's other bytes)."""
+    from decimal import Decimal, ROUND_HALF_UP
+    rng = random.Random(53)
+    rows = []
+    for i in range(60000):
+        # Most keys hold many records, some one; signs mixed so averages round both ways.
+        key = "k%05d" % rng.randrange(40) if i % 50 else "u%05d" % i
+        rows.append((key, rng.randrange(-9999, 10000), rng.randrange(100), "%06d" % i))
+    groups = {}
+    for row in rows:
+        groups.setdefault(row[0], []).append(row)
+
+    def average(values):
+        return int((Decimal(sum(values)) / len(values)).quantize(Decimal(1),
+                                                                 rounding=ROUND_HALF_UP))
+
+    folds = {"AVERAGE": average, "TOTAL": sum, "MINIMUM": min, None: lambda values: values[0]}
+    # Fixed places: key, v in 5, w in 6, tag; delimited: key,v,w,tag. Totals only of w (v's
+    # totals would overflow its 5 places).
+    forms = {
+        "fixed": ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 6, v 7 EN 5, w 12 EN 6\n",
+                  "%s%5d%6d%s\n"),
+        "delimited": ('/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
+                      "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: EN, w 3: - 3: EN\n", "%s,%s,%s,%s\n"),
+    }
+    summaries = [(("v", "AVERAGE"),), (("v", "AVERAGE"), ("w", "TOTAL")),
+                 (("w", "TOTAL"), ("v", "AVERAGE")), (("v", "AVERAGE"), ("w", "MINIMUM")),
+                 (("v", "MINIMUM"), ("w", "AVERAGE"))]
+
+    def expected(summary, form):
+        functions = dict(summary)
+        out = []
+        for key in sorted(groups):
+            first = groups[key][0]
+            texts = []
+            for n, name in ((1, "v"), (2, "w")):
+                f = functions.get(name)
+                value = folds[f]([row[n] for row in groups[key]])
+                if form == "fixed":
+                    texts.append(value)
+                elif f == "MINIMUM":
+                    texts.append(str(value))
+                else:
+                    texts.append(str(value).rjust(len(str(first[n]))))
+            out.append(forms[form][1] % (key, texts[0], texts[1], first[3]))
+        return "".join(out)
+
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for form, (fields, line) in forms.items():
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join(line % row for row in rows))
+        for summary in summaries:
+            items = ", ".join(f"{function} {name}" for name, function in summary)
+            want = expected(summary, form)
+            for memory in ("", sortwork):
+                task = (memory + fields + f"/KEYS k\n/SUMMARIZE {items}\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                for setting in ({}, {"VARNHOLT_ISUM": "0"}, {"VARNHOLT_ISUM": "1"}):
+                    expect_totals(work, f"{form} {items} {memory!r} {setting}", task, setting,
+                                  want)
 
 DELIMITED = ('/INFILE in.txt {length}STREAM LF FIELDSEPARATOR ","\n'
              "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: {type}\n/KEYS k\n/SUMMARIZE {function} v\n"
@@ -1974,7 +2042,8 @@ def fields_of_two_records_by_their_counts(work):
     if status != 2 or want not in err:
         fail("a count of the second record out of its limits", f"status {status}: {err}")
 
-for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
+for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
+             averages_beside_other_functions, delimited_amounts,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
              delimited_totals_widening_many_times, grown_past_the_longest_record,
              datetimes_by_date_and_time,
