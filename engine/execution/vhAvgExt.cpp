@@ -9,6 +9,8 @@
 namespace {
 
 constexpr uint32_t kAverage = 6;
+constexpr uint32_t kFirst = 12;
+constexpr uint32_t kLast = 13;
 // A group's count of values: 64 bits, so that no group of more than 4294967295 values wraps.
 constexpr int32_t kCountBytes = 8;
 
@@ -16,12 +18,21 @@ constexpr int32_t kCountBytes = 8;
 // accumulator's length.
 bool variesInLength(const SummaryField* f) { return f->dataType == 16; }
 
+// A first or last value chosen by input sequence: its record's sequence travels with it.
+bool weighed(const SummaryControl* summary, const SummaryField* f) {
+  return summary->countersCarried != 0 && (f->function == kFirst || f->function == kLast);
+}
+
 }  // namespace
 
 int32_t vhavgext_length(const SummaryControl* summary) {
   int32_t length = 0;
   bool any = false;
   for (const SummaryField* f = summary->fields; f != nullptr; f = f->next) {
+    if (weighed(summary, f)) {
+      any = true;
+      length += static_cast<int32_t>(sizeof f->keptWeight);
+    }
     if (f->function != kAverage) continue;
     any = true;
     length += kCountBytes + (variesInLength(f) ? 2 : 0) + f->accumulatorLength;
@@ -33,6 +44,10 @@ int32_t vhavgext_length(const SummaryControl* summary) {
 int32_t vhavgext_write(unsigned char* buffer, SummaryControl* summary) {
   unsigned char* at = buffer;
   for (SummaryField* f = summary->fields; f != nullptr; f = f->next) {
+    if (weighed(summary, f)) {
+      std::memcpy(at, &f->keptWeight, sizeof f->keptWeight);
+      at += sizeof f->keptWeight;
+    }
     if (f->function != kAverage) continue;
     const auto count =
         static_cast<uint64_t>(f->accumulatedPresent != 0 && f->count > 0 ? f->count : 0);
@@ -58,6 +73,11 @@ void vhavgext_read(SummaryControl* summary, const unsigned char* extension, int3
   const unsigned char* at = extension;
   const unsigned char* end = extension + length;
   for (SummaryField* f = summary->fields; f != nullptr; f = f->next) {
+    if (weighed(summary, f)) {
+      if (end - at < static_cast<int64_t>(sizeof f->newWeight)) vhinterr("VHAVGEXT", 2);
+      std::memcpy(&f->newWeight, at, sizeof f->newWeight);
+      at += sizeof f->newWeight;
+    }
     if (f->function != kAverage) continue;
     uint64_t count = 0;
     if (end - at < kCountBytes) vhinterr("VHAVGEXT", 2);

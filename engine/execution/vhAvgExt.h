@@ -3,7 +3,9 @@
 // group instead of the record's field values. For each average field, in the summary's order, in
 // host byte order: a 64-bit count (0: no value yet), and when it is not 0, for a field whose
 // accumulated value varies in length its 16-bit length, then the value bytes (the accumulator's
-// fixed length otherwise).
+// fixed length otherwise). A summary whose first and last values are chosen by input sequence
+// (countersCarried) writes in front of each first or last field's place in that order the
+// sequence of the record its value came from (a double, 8 bytes).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +13,8 @@
 struct SummaryControl;
 
 // Bytes the extension takes at most: 8 per average field, 2 more when its value varies in
-// length, and the value's longest length. A summary without averages is internal error
-// "VHAVGEXT" 1.
+// length, and the value's longest length; 8 per first or last field chosen by sequence. A
+// summary with neither is internal error "VHAVGEXT" 1.
 int32_t vhavgext_length(const SummaryControl* summary);
 
 // Writes the extension of the open group's averages into buffer (vhavgext_length bytes at

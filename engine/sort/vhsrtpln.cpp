@@ -758,6 +758,13 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
 
   // 17: summaries in phase 1 only where phase 1 keeps strings or runs the parallel control.
   SummaryControl* summary = vhsum_current_control();
+  // None where an aggregation path's level output folds the run's records itself (it chooses
+  // first and last values by the records' own input sequences).
+  const SortControl* control = vhsortctl_current();
+  if (summary != nullptr && control != nullptr && control->levelSink != nullptr &&
+      control->levelSink->foldsFinest != 0) {
+    summary->integratedSummary = 0;
+  }
   if (summary != nullptr && summary->integratedSummary != 0 && processPlan->sortworkMode != 2 &&
       processPlan->readMode != 10) {
     summary->integratedSummary = 0;

@@ -2080,7 +2080,13 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
   h->fold->maximumSummaryLength = own->maximumSummaryLength;
   vhsum_set_geometry(h->fold, own->variable, own->fixedLength, own->dataOffset);
   h->fold->keyMinimum = own->keyMinimum;
-  if (h->fold->hasAverage != 0) {
+  // A path whose coarser levels choose first and last values by input sequence: each entry's
+  // values carry their records' sequences up with them, as averages their counts and sums.
+  if (h->hierarchy == nullptr && h->sink->foldsFinest != 0 &&
+      vh_level_output_has_ordered(h->task) != 0) {
+    vhsum_carry_counters(h->fold, vh_aggregation_sequence_offset(run->context));
+  }
+  if (h->fold->hasAverage != 0 || h->fold->countersCarried != 0) {
     h->layout.extensionAt = h->layout.header;
     h->layout.extensionBound = vhavgext_length(h->fold);
     h->layout.header += (h->layout.extensionBound + 7) & ~7;

@@ -17,6 +17,7 @@
 #include "engine/definitions/vhckref.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhkeyarea.h"
+#include "engine/tasks/vhSumInfo.h"
 #include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhsum.h"
 #include "engine/tasks/vhsumlab.h"
@@ -274,6 +275,7 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
     // A summary of its own per level, with the geometry of the run's stored records.
     SummaryControl* level = vhsmini(o->task, own->maximumSummaryLength, 0);
     if (level == nullptr) vhinterr("VHAGGLEVEL", 2);
+    if (o->weights != 0) vhsum_carry_counters(level, vh_aggregation_sequence_offset(keys));
     level->maximumSummaryLength = own->maximumSummaryLength;
     vhsum_set_geometry(level, own->variable, own->fixedLength, own->dataOffset);
     // The open record of a level keeps its key area: a coarser level may compare copies there.
@@ -433,7 +435,11 @@ void vh_level_output_init(AggregationLevel* output, TaskDefinition* task,
   output->path = path;
   output->dimensionSetKind = kind;
   output->levelCount = path->entryCount;
-  output->averages = output->levelCount > 1 && vh_level_output_has_average(task) != 0 ? 1 : 0;
+  output->weights = output->levelCount > 1 && vh_level_output_has_ordered(task) != 0 ? 1 : 0;
+  output->averages =
+      output->levelCount > 1 && (vh_level_output_has_average(task) != 0 || output->weights != 0)
+          ? 1
+          : 0;
   output->sink = SortLevelSink{output,      vh_path_merge_step, endRun,     nullptr,
                                takeGrouped, output->averages,   takeCarried};
 }
@@ -444,4 +450,18 @@ int vh_level_output_has_average(const TaskDefinition* task) {
     if (entry->function == kLevelAverage) return 1;
   }
   return 0;
+}
+
+int vh_level_output_has_ordered(const TaskDefinition* task) {
+  const auto* list = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
+  return list != nullptr ? vhsuminfo_has_ordered_functions(list) : 0;
+}
+
+int32_t vh_aggregation_sequence_offset(const KeyCompareContext* run) {
+  const KeyDescList* keys = run != nullptr ? run->keys : nullptr;
+  if (keys == nullptr || keys->hiddenPartCount != 1 || keys->partCount < 1)
+    vhinterr("VHAGGLEVEL", 3);
+  const KeyPart& hidden = keys->parts[keys->partCount - 1];
+  if (hidden.kind != kKeyBytes || hidden.length != 8) vhinterr("VHAGGLEVEL", 3);
+  return hidden.offset;
 }

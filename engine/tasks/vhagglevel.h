@@ -10,7 +10,9 @@
 // Averages are not folded from records that already hold a group's average: in a path of more
 // than one level with an average field every level folds with a summary of its own (the run
 // hands its records unsummarised) and each record a level writes travels up with its averages'
-// counts and sums (engine/execution/vhAvgExt.h).
+// counts and sums (engine/execution/vhAvgExt.h). First and last values are chosen by input
+// sequence, not by the key order a coarser level meets them in: with such fields the levels fold
+// so too, each record carrying the sequences of its first and last values in its extension.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,7 @@ struct AggregationLevel {
   int64_t recordsWritten;         // by every level
   int32_t grouped;                // 1: the path handed its grouping sets folded (no cascade)
   int32_t averages;               // 1: averages travel up the levels in their extensions
+  int32_t weights;                // 1: first and last values travel with their input sequences
   int32_t passKeys;               // 1: the run's keys hold the dimensions of other paths too
   SortLevelSink sink;             // what the sort run calls
 };
@@ -51,6 +54,14 @@ void vh_level_output_init(AggregationLevel* output, TaskDefinition* task,
 
 // 1 when the task's summary list has an average field.
 int vh_level_output_has_average(const TaskDefinition* task);
+
+// 1 when the task's summary list has a first or last field (their values depend on the order of
+// the records: a coarser level chooses them by the input sequences its records carry).
+int vh_level_output_has_ordered(const TaskDefinition* task);
+
+// The offset, from a stored record's address, of the input sequence number the run (its
+// context) keeps as its hidden last key part.
+int32_t vh_aggregation_sequence_offset(const KeyCompareContext* run);
 
 // The comparison of the first parts dimensions of the path's key order as the run (its context)
 // compares them: each dimension's bytes where its field lies in the stored records (dataOffset:

@@ -577,6 +577,13 @@ bool placeByCounts(SummaryControl* c, SummaryField* f, int32_t length) {
   return vh_counted_read_counts(c->counts[set], data, length, number, c->countFigures[set]);
 }
 
+// The record's input sequence, where the run's hidden sequence part holds it.
+double sequenceOf(const SummaryControl* c, const unsigned char* r) {
+  uint64_t big = 0;
+  std::memcpy(&big, r + c->weightOffset, sizeof big);
+  return static_cast<double>(__builtin_bswap64(big));
+}
+
 // Takes the values of the record's summary fields into their newValue buffers (a null value
 // takes none and clears newPresent, and so does an occurrence the record lacks).
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
@@ -592,9 +599,13 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
       if (!readCounts(c, i, data, length, number)) return Taken::kShort;
     }
   }
+  // A record a finer level summarised has its values' sequences in its extension.
+  const double weight =
+      c->countersCarried != 0 && c->extensionIn == nullptr ? sequenceOf(c, r) : 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     f->newPresent = 1;
     f->newCount = 1;
+    f->newWeight = weight;
     f->newNullPosition = -1;
     if (f->variableField != 0) {
       if (!findDelimited(c, f, data, length)) return Taken::kShort;
@@ -729,6 +740,7 @@ void take(SummaryControl* c, unsigned char* r) {
     f->accumulatedHeld = f->newHeld;
     if (f->countPlaced != 0) f->position = f->newPosition;
     f->count = f->newPresent != 0 ? f->newCount : 0;
+    f->keptWeight = f->newWeight;
     if (f->newPresent != 0) {
       swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
     } else {
@@ -841,9 +853,11 @@ bool decideFold(SummaryControl* c) {
         f->compareResult = compareValues(c, f) > 0 ? -1 : 1;
         break;
       case kLast:
-        f->compareResult = -1;
+        f->compareResult = c->countersCarried != 0 && f->newWeight < f->keptWeight ? 1 : -1;
         break;
       case kFirst:
+        f->compareResult = c->countersCarried != 0 && f->newWeight < f->keptWeight ? -1 : 1;
+        break;
       case kAny:
         f->compareResult = 1;
         break;
@@ -886,11 +900,13 @@ void accept(SummaryControl* c) {
       swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
       f->accumulatedPresent = 1;
       f->count = f->newCount;
+      f->keptWeight = f->newWeight;
     } else if (f->function == kTotal || f->function == kAverage) {
       swapBuffers(f->sumResult, f->sumLength, f->accumulated, f->accumulatedLength);
       f->count += f->newCount;
     } else if (f->compareResult == -1) {
       swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
+      f->keptWeight = f->newWeight;
     }
   }
   c->changed = 1;
@@ -1207,8 +1223,9 @@ unsigned char* writeSummary(SummaryControl* c) {
           indicator = 1;
         }
       }
-      if ((f->function == kFirst || f->function == kAny) && f->nullKind == 0 &&
-          f->variableField == 0) {
+      // The group's first record holds its first values, unless they are chosen by sequence.
+      if ((f->function == kAny || (f->function == kFirst && c->countersCarried == 0)) &&
+          f->nullKind == 0 && f->variableField == 0) {
         continue;
       }
       if (f->variableField != 0) {
@@ -2281,6 +2298,11 @@ void vhsum_start_extension(SummaryControl* control, unsigned char* record,
   vherrframe_pop();
 }
 
+void vhsum_carry_counters(SummaryControl* control, int32_t weightOffset) {
+  control->countersCarried = 1;
+  control->weightOffset = weightOffset;
+}
+
 void vhsum_request_flush(SummaryControl* control) { stateOf(control)->flushRequested = 1; }
 
 namespace {
@@ -2289,6 +2311,7 @@ namespace {
 // value held in the tail, alone).
 struct HeldValue {
   double count;           // values folded into an average
+  double weight;          // input sequence of the record that gave the value (counters carried)
   int32_t length;         // the field's length in the group's first record
   int32_t lengthAfter;    // its length once the values are written
   int32_t valueLength;    // of the accumulated value
@@ -2344,7 +2367,8 @@ bool keepHeld(const SummaryControl* c, unsigned char* held, unsigned char* tail,
   unsigned char* at = held + kHeldFront;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
     const int32_t valueLength = f->accumulatedPresent != 0 ? f->accumulatedLength : 0;
-    const HeldValue v{f->count, f->length, f->lengthAfter, valueLength, f->accumulatedPresent,
+    const HeldValue v{f->count,   f->keptWeight,         f->length,
+                      f->lengthAfter, valueLength, f->accumulatedPresent,
                       f->accumulatedHeld};
     std::memcpy(at, &v, sizeof v);
     unsigned char* value = valueInTail(f) ? tail : at + sizeof v;
@@ -2376,6 +2400,7 @@ void restoreHeld(SummaryControl* c, const unsigned char* held, const unsigned ch
                  bool lengths) {
   readHeld(c, held, tail, [lengths](SummaryField* f, const HeldValue& v, const unsigned char* value) {
     f->count = v.count;
+    f->keptWeight = v.weight;
     if (lengths) f->length = v.length;
     f->lengthAfter = v.lengthAfter;
     f->accumulatedPresent = v.present;
@@ -2406,6 +2431,7 @@ void newFromHeld(SummaryControl* c, const unsigned char* held, const unsigned ch
     f->newPresent = v.present;
     f->newHeld = v.held;
     f->newCount = v.count;
+    f->newWeight = v.weight;
     f->newFieldLength = v.lengthAfter;
     f->newLength = v.valueLength;
     if (v.valueLength > 0) std::memcpy(f->newValue, value, static_cast<size_t>(v.valueLength));

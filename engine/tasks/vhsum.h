@@ -148,6 +148,11 @@ struct SummaryField {
   int32_t sumLength;
   double count;                // values folded into an average
   double newCount;             // values the record being folded adds (1, or an extension's)
+  // With counters carried: the input sequence of the record that gave the value being folded
+  // and of the one that gave the accumulated value (a first value keeps the lower, a last one
+  // takes the higher).
+  double newWeight;
+  double keptWeight;
   int32_t compareResult;       // -1 take the new value, 1 keep the accumulated one
   // Fields without a fixed place (delimited fields) and fields that may be null.
   uint32_t variableField;      // the place is found in each record (delimitedWords)
@@ -300,6 +305,13 @@ struct SummaryControl {
   // extensionIn), consumed by that record.
   const unsigned char* extensionRecordIn;
   int32_t extensionRecordInLength;
+  // 1: first and last values are chosen by their records' input sequence, not by the order the
+  // records are folded in (a coarser grouping set folds the finer one's records in key order):
+  // a record's own sequence is the big-endian word at weightOffset from its address (the run's
+  // hidden sequence part), a record a finer level summarised carries its values' sequences in
+  // its extension (engine/execution/vhAvgExt.h) or held values.
+  uint32_t countersCarried;
+  int32_t weightOffset;
 };
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
@@ -365,6 +377,10 @@ void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descripto
 // Sets the stored-record geometry the fold reads and makes the two record buffers of the merge.
 void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixedLength,
                         int32_t dataOffset);
+
+// Makes the summary choose first and last values by input sequence (countersCarried): a record's
+// own sequence is the big-endian word weightOffset bytes from the address the fold is given.
+void vhsum_carry_counters(SummaryControl* control, int32_t weightOffset);
 
 // Gives the summary the sort run's key area (engine/sort/vhkeyarea.h): records rebuilt or parked
 // by the fold carry their sequence number and key area (front bytes in front of the length word)

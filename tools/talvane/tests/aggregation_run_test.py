@@ -2558,6 +2558,85 @@ def fixed_record_totals(work):
                        f"{wrong}")
 
 
+def first_and_last_across_levels(work):
+    """FIRST and LAST of every grouping set come from its group's first and last record in input
+    order, as a GROUP BY in python takes them, not from the first and last finer group a coarser
+    set folds: a ROLLUP of three records exactly, and a CUBE of fixed and of delimited fields in
+    memory and over sortwork, on the sorted, the hashed and the serial road."""
+    if MODE:
+        return  # chooses the roads itself
+    roads = {"sorted": {}, "hashed": MODES["hashed"], "serial": ROADS["serial"]}
+    labels = f"ALLVALUELABELS a '{LABEL}' b '{LABEL}'"
+    with open(os.path.join(work, "three.dat"), "w") as f:
+        f.write("A1B2000001000001\nA1B1000002000002\nA1B1000003000003\n")
+    text = ("/INFILE three.dat FIXED 17\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, "
+            "x 5 EN 6, y 11 EN 6\n"
+            f"/DIMENSIONSET S ROLLUP (a, b) {labels}\n"
+            "/GROUPBY S /SUMMARIZE FIRST x, LAST y\n/OUTFILE out.dat OVERWRITE\n")
+    for road, env in roads.items():
+        status, _, out = run(work, text, env)
+        with open(os.path.join(work, "out.dat")) as f:
+            got = [line.rstrip("\n") for line in f] if status == 0 else out
+        want = ["A1B1000002000003", "A1B2000001000001", "A1**000001000003",
+                "****000001000003"]
+        if got != want:
+            fail(f"first and last of three records on the {road} road", f"{got} != {want}")
+
+    rng = random.Random(73)
+    words = ["".join(rng.choice("pqrstu") for _ in range(rng.randrange(1, 4)))
+             for _ in range(25)]
+    rows = [(tuple(rng.choice(words[:n]) for n in (5, 25, 12)), rng.randrange(1000000),
+             rng.randrange(1000000)) for _ in range(80000)]
+
+    def expected(sets):
+        result = collections.Counter()
+        for kept in sets:
+            groups = {}
+            for dims, x, y in rows:
+                key = tuple(dims[i] if i in kept else LABEL for i in range(3))
+                if key in groups:
+                    groups[key][1] = y
+                else:
+                    groups[key] = [x, y]
+            for key, (x, y) in groups.items():
+                result[key + (x, y)] += 1
+        return result
+    want = once("first and last", lambda: expected(cube({0, 1, 2})))
+
+    with open(os.path.join(work, "fixed.dat"), "w") as f:
+        f.write("".join("%-3s%-3s%-3s%06d%06d\n" % (*dims, x, y) for dims, x, y in rows))
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{','.join(dims)},{x},{y}\n" for dims, x, y in rows))
+    shapes = {
+        "fixed": ("/INFILE fixed.dat FIXED 22\n/FIELDS a 1 CHARACTER 3, b 4 CHARACTER 3, "
+                  "c 7 CHARACTER 3, x 10 EN 6, y 16 EN 6\n",
+                  lambda line: (line[0:3].rstrip(), line[3:6].rstrip(), line[6:9].rstrip(),
+                                int(line[9:15]), int(line[15:21]))),
+        "delimited": ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                      "/FIELDS a 1: - 1: CHARACTER, b 2: - 2: CHARACTER, c 3: - 3: CHARACTER, "
+                      "x 4: - 4: EN, y 5: - 5: EN\n",
+                      lambda line: (lambda v: (*v[:3], int(v[3]), int(v[4])))(
+                          line.rstrip("\n").split(","))),
+    }
+    for shape, (layout, parse) in shapes.items():
+        for memory in ("", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"):
+            text = (memory + layout + "/DIMENSIONSET S CUBE (a, b, c) "
+                    f"{labels} c '{LABEL}'\n/GROUPBY S /SUMMARIZE FIRST x, LAST y\n"
+                    "/OUTFILE out.dat OVERWRITE\n")
+            for road, env in roads.items():
+                what = f"first and last of a {shape} cube {memory.split(chr(10))[0]} on the " \
+                       f"{road} road"
+                status, _, out = run(work, text, env)
+                if status not in (0, 1):
+                    fail(what, out)
+                    continue
+                with open(os.path.join(work, "out.dat")) as f:
+                    got = collections.Counter(parse(line) for line in f)
+                if not same(got, want):
+                    fail(what, f"{sorted(got - want)[:3]} too many, "
+                               f"{sorted(want - got)[:3]} missing")
+
+
 def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
               fixed_record_totals,
@@ -2572,7 +2651,8 @@ def main():
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, number_hierarchies, datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
-              scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels)
+              scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
+              first_and_last_across_levels)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
