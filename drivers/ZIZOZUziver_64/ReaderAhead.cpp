@@ -5,6 +5,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,27 +25,46 @@ bool same(const char* a, const char* b) {
 void ReaderAhead::Batch::clear() {
   items.clear();
   attributes.clear();
+  names.clear();
   errors.clear();
-  bytes.clear();
+  used = 0;
   last = false;
+}
+
+void ReaderAhead::Batch::append(const char* text, size_t length) {
+  if (used + length > room) {
+    const size_t grown = std::max(2 * room, used + length);
+    std::unique_ptr<char[]> larger(new char[grown]);
+    std::memcpy(larger.get(), bytes.get(), used);
+    bytes = std::move(larger);
+    room = grown;
+  }
+  std::memcpy(bytes.get() + used, text, length);
+  used += length;
 }
 
 uint32_t ReaderAhead::Batch::keep(const char* text) {
   if (text == nullptr) return 0;
-  const size_t at = bytes.size();
-  bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
+  const size_t at = used;
+  append(text, std::strlen(text) + 1);
   return static_cast<uint32_t>(at + 1);
 }
 
 uint32_t ReaderAhead::Batch::keep(const char* first, const char* second) {
-  const size_t at = bytes.size();
-  bytes.insert(bytes.end(), first, first + std::strlen(first));
-  bytes.insert(bytes.end(), second, second + std::strlen(second) + 1);
+  const size_t at = used;
+  append(first, std::strlen(first));
+  append(second, std::strlen(second) + 1);
   return static_cast<uint32_t>(at + 1);
 }
 
 ReaderAhead::ReaderAhead(xmlTextReaderPtr reader, Deliver deliver, void* argument)
-    : reader_(reader), deliver_(deliver), argument_(argument) {}
+    : reader_(reader), deliver_(deliver), argument_(argument) {
+  for (Batch& batch : batches_) {
+    batch.items.reserve(kItemsPerBatch);
+    batch.room = kBytesPerBatch + 4096;
+    batch.bytes.reset(new char[batch.room]);
+  }
+}
 
 ReaderAhead::~ReaderAhead() {
   {
@@ -61,7 +81,8 @@ bool ReaderAhead::onReadingThread() const {
 
 void ReaderAhead::keepError(const xmlError* error) {
   Batch* batch = filling_;
-  batch->errors.push_back(Error{batch->keep(error->message != nullptr ? error->message : ""),
+  batch->errors.push_back(Error{static_cast<uint32_t>(batch->items.size()),
+                                batch->keep(error->message != nullptr ? error->message : ""),
                                 static_cast<int>(error->level), error->line, error->code});
 }
 
@@ -80,10 +101,15 @@ void ReaderAhead::produce() {
     Batch* batch = &batches_[n % kBatches];
     batch->clear();
     filling_ = batch;
-    errorsTaken_ = 0;
+    openTags_.clear();
     int result = 1;
-    while (result == 1 && batch->items.size() < kItemsPerBatch &&
-           batch->bytes.size() < kBytesPerBatch) {
+    while (result == 1 && batch->items.size() < kItemsPerBatch && batch->used < kBytesPerBatch) {
+      // The line a few items on is asked for while the reader parses: the caller's processor
+      // read it last. (Only an address: a prefetch past the end does nothing.)
+      __builtin_prefetch(reinterpret_cast<const void*>(
+                             reinterpret_cast<uintptr_t>(batch->items.data() + batch->items.size()) +
+                             kItemsAhead * sizeof(Item)),
+                         1);
       result = xmlTextReaderRead(reader_);
       capture(batch, result);
     }
@@ -99,50 +125,80 @@ void ReaderAhead::produce() {
   }
 }
 
-// The item the reader is on after a read that answered result, as its operations answer.
+// The item the reader is on after a read that answered result, as its operations answer. The
+// node's own fields stand for the reader's answers where these are plainly them (an element's
+// name without a prefix, a text's content).
 void ReaderAhead::capture(Batch* batch, int result) {
   Item item;
-  item.result = result;
-  item.type = xmlTextReaderNodeType(reader_);
+  item.result = static_cast<int8_t>(result);
+  item.type = static_cast<int8_t>(xmlTextReaderNodeType(reader_));
   item.line = xmlTextReaderGetParserLineNumber(reader_);
-  item.depth = xmlTextReaderDepth(reader_);
-  item.empty = xmlTextReaderIsEmptyElement(reader_);
-  if (item.type == XML_READER_TYPE_ELEMENT || item.type == XML_READER_TYPE_END_ELEMENT) {
+  const xmlNode* node = xmlTextReaderCurrentNode(reader_);
+  if (node == nullptr) {
+    // The end or a failure.
+    item.empty = static_cast<int8_t>(xmlTextReaderIsEmptyElement(reader_));
     item.name = C(xmlTextReaderConstName(reader_));
-    item.localName = C(xmlTextReaderConstLocalName(reader_));
-    const xmlNode* node = xmlTextReaderCurrentNode(reader_);
-    if (node != nullptr && node->ns != nullptr) item.uri = batch->keep(C(node->ns->href));
-    captureAttributes(batch, &item);
+    batch->items.push_back(item);
+    return;
+  }
+  if (hasAttributes(item.type)) {
+    const int depth = xmlTextReaderDepth(reader_);
+    item.depth = static_cast<int16_t>(depth);
+    // An end tag is never an empty-element tag.
+    if (item.type == XML_READER_TYPE_ELEMENT) {
+      item.empty = static_cast<int8_t>(xmlTextReaderIsEmptyElement(reader_));
+    }
+    const bool prefixed = node->ns != nullptr && node->ns->prefix != nullptr;
+    item.name = prefixed ? C(xmlTextReaderConstName(reader_)) : C(node->name);
+    if (node->ns != nullptr) {
+      batch->names.push_back(Names{C(node->name), batch->keep(C(node->ns->href))});
+      item.names = static_cast<uint32_t>(batch->names.size());
+    }
+    // An end tag's attributes are its start tag's, kept once when both are in the batch.
+    const size_t level = static_cast<size_t>(depth);
+    if (item.type == XML_READER_TYPE_END_ELEMENT && level < openTags_.size() &&
+        openTags_[level].node == node) {
+      item.valueOrAttributes = openTags_[level].first;
+      item.attributeCount = openTags_[level].count;
+    } else {
+      captureAttributes(batch, &item, node);
+      if (item.type == XML_READER_TYPE_ELEMENT && item.empty == 0) {
+        if (openTags_.size() <= level) openTags_.resize(level + 1);
+        openTags_[level] = OpenTag{node, item.valueOrAttributes, item.attributeCount};
+      }
+    }
   } else {
-    // The names of texts, comments and whitespace are the same dictionary text every time.
-    const bool fixed = item.type > 0 && item.type < kFixedNames &&
+    // The names of texts, comments and whitespace are the same dictionary text every time, and
+    // their own local names.
+    const bool fixed = item.type < kFixedNames &&
                        item.type != XML_READER_TYPE_PROCESSING_INSTRUCTION &&
                        item.type != XML_READER_TYPE_DOCUMENT_TYPE &&
                        item.type != XML_READER_TYPE_ENTITY_REFERENCE;
     if (fixed && fixedNames_[item.type] != nullptr) {
       item.name = fixedNames_[item.type];
-      item.localName = fixedLocalNames_[item.type];
     } else {
       item.name = C(xmlTextReaderConstName(reader_));
-      item.localName = C(xmlTextReaderConstLocalName(reader_));
-      if (fixed) {
+      const char* local = C(xmlTextReaderConstLocalName(reader_));
+      const char* uri = C(xmlTextReaderConstNamespaceUri(reader_));
+      if (local != item.name || uri != nullptr) {
+        batch->names.push_back(Names{local, batch->keep(uri)});
+        item.names = static_cast<uint32_t>(batch->names.size());
+      } else if (fixed) {
         fixedNames_[item.type] = item.name;
-        fixedLocalNames_[item.type] = item.localName;
       }
     }
-    item.value = batch->keep(C(xmlTextReaderConstValue(reader_)));
+    const bool content = node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE ||
+                         node->type == XML_PI_NODE || node->type == XML_COMMENT_NODE;
+    item.valueOrAttributes = content ? batch->keep(C(node->content))
+                                     : batch->keep(C(xmlTextReaderConstValue(reader_)));
   }
-  item.firstError = errorsTaken_;
-  item.errorCount = static_cast<uint32_t>(batch->errors.size()) - errorsTaken_;
-  errorsTaken_ = static_cast<uint32_t>(batch->errors.size());
   batch->items.push_back(item);
 }
 
 // The element's namespace declarations and attributes, in the order the moves to them go.
-void ReaderAhead::captureAttributes(Batch* batch, Item* item) {
-  xmlNodePtr node = xmlTextReaderCurrentNode(reader_);
-  item->firstAttribute = static_cast<uint32_t>(batch->attributes.size());
-  if (node == nullptr || node->type != XML_ELEMENT_NODE) return;
+void ReaderAhead::captureAttributes(Batch* batch, Item* item, const xmlNode* node) {
+  item->valueOrAttributes = static_cast<uint32_t>(batch->attributes.size());
+  if (node->type != XML_ELEMENT_NODE) return;
   for (xmlNsPtr ns = node->nsDef; ns != nullptr; ns = ns->next) {
     Attribute attribute;
     const char* prefix = C(ns->prefix);
@@ -157,13 +213,12 @@ void ReaderAhead::captureAttributes(Batch* batch, Item* item) {
     Attribute attribute;
     const char* local = C(property->name);
     if (property->ns != nullptr && property->ns->prefix != nullptr) {
-      const size_t at = batch->bytes.size();
+      const size_t at = batch->used;
       const char* prefix = C(property->ns->prefix);
-      batch->bytes.insert(batch->bytes.end(), prefix, prefix + std::strlen(prefix));
-      batch->bytes.push_back(':');
-      batch->bytes.insert(batch->bytes.end(), local, local + std::strlen(local) + 1);
-      attribute.name = static_cast<uint32_t>(at + 1);
+      batch->append(prefix, std::strlen(prefix));
+      batch->append(":", 1);
       attribute.localName = batch->keep(local);
+      attribute.name = static_cast<uint32_t>(at + 1);
     } else {
       attribute.name = batch->keep(local);
       attribute.localName = attribute.name;
@@ -182,7 +237,7 @@ void ReaderAhead::captureAttributes(Batch* batch, Item* item) {
     batch->attributes.push_back(attribute);
   }
   item->attributeCount =
-      static_cast<uint32_t>(batch->attributes.size()) - item->firstAttribute;
+      static_cast<uint32_t>(batch->attributes.size()) - item->valueOrAttributes;
 }
 
 bool ReaderAhead::nextBatch() {
@@ -198,13 +253,14 @@ bool ReaderAhead::nextBatch() {
   consumerWaits_ = false;
   current_ = &batches_[consumed_ % kBatches];
   at_ = 0;
+  errorsGiven_ = 0;
   return true;
 }
 
 void ReaderAhead::deliverErrors() {
-  const Item& current = item();
-  for (uint32_t e = 0; e < current.errorCount; ++e) {
-    const Error& error = current_->errors[current.firstError + e];
+  const std::vector<Error>& errors = current_->errors;
+  while (errorsGiven_ < errors.size() && errors[errorsGiven_].item == at_) {
+    const Error& error = errors[errorsGiven_++];
     const XMLReaderError copy{text(error.message), error.level, error.line, error.code};
     deliver_(argument_, &copy);
   }
@@ -246,7 +302,7 @@ const char* ReaderAhead::attribute(const char* name) const {
   // qualified name, the namespace declarations included.
   const bool plain = std::strchr(name, ':') == nullptr && std::strcmp(name, "xmlns") != 0;
   for (uint32_t a = 0; a < current.attributeCount; ++a) {
-    const Attribute& attribute = current_->attributes[current.firstAttribute + a];
+    const Attribute& attribute = current_->attributes[current.valueOrAttributes + a];
     if (plain && attribute.declaration) continue;
     if (std::strcmp(text(attribute.name), name) == 0) return text(attribute.value);
   }
@@ -260,7 +316,7 @@ char* ReaderAhead::attributeNs(const char* localName, const char* namespaceUri) 
   }
   const bool declarations = same(namespaceUri, kXmlnsNamespace);
   for (uint32_t a = 0; a < current.attributeCount; ++a) {
-    const Attribute& attribute = current_->attributes[current.firstAttribute + a];
+    const Attribute& attribute = current_->attributes[current.valueOrAttributes + a];
     if (attribute.declaration != declarations) continue;
     if (std::strcmp(text(attribute.localName), localName) != 0) continue;
     if (!declarations && !same(text(attribute.uri), namespaceUri)) continue;

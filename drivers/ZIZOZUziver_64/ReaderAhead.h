@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,9 +44,18 @@ class ReaderAhead {
   int skipSubtree();
   int nodeType() const { return item().type; }
   const char* name() const { return item().name; }
-  const char* localName() const { return item().localName; }
-  const char* namespaceUri() const { return text(item().uri); }
-  const char* value() const { return text(item().value); }
+  const char* localName() const {
+    const Item& current = item();
+    return current.names == 0 ? current.name : current_->names[current.names - 1].localName;
+  }
+  const char* namespaceUri() const {
+    const Item& current = item();
+    return current.names == 0 ? nullptr : text(current_->names[current.names - 1].uri);
+  }
+  const char* value() const {
+    const Item& current = item();
+    return hasAttributes(current.type) ? nullptr : text(current.valueOrAttributes);
+  }
   int lineNumber() const { return item().line; }
   int isEmptyElement() const { return item().empty; }
   // The attribute of the qualified name as the driver's getAttribute finds it, or null.
@@ -54,21 +64,24 @@ class ReaderAhead {
   char* attributeNs(const char* localName, const char* namespaceUri) const;
 
  private:
-  // Texts of a batch are offsets into its bytes plus one; 0 stands for none.
+  // Texts of a batch are offsets into its bytes plus one; 0 stands for none. An item fills half
+  // a cache line: the reading thread writes lines the caller's processor has read, and each
+  // line it writes costs it a move of the line between the processors.
   struct Item {
-    int result = 0;  // what the reader's read answered
-    int type = 0;
-    int depth = 0;
-    int line = 0;
-    int empty = 0;
-    const char* name = nullptr;       // the reader's dictionary
-    const char* localName = nullptr;  // likewise
-    uint32_t uri = 0;
-    uint32_t value = 0;
-    uint32_t firstAttribute = 0;
+    const char* name = nullptr;  // the reader's dictionary
+    uint32_t valueOrAttributes = 0;  // an element's first attribute, another item's text
     uint32_t attributeCount = 0;
-    uint32_t firstError = 0;
-    uint32_t errorCount = 0;
+    int32_t line = 0;
+    uint32_t names = 0;  // its Names plus one; 0: the local name is the name, no namespace
+    int16_t depth = 0;
+    int8_t result = 0;  // what the reader's read answered
+    int8_t type = 0;
+    int8_t empty = 0;
+  };
+  // The local name and namespace of an item that has a prefix or a namespace.
+  struct Names {
+    const char* localName;  // the reader's dictionary
+    uint32_t uri;
   };
   struct Attribute {
     uint32_t name;  // qualified: "prefix:local", "xmlns" or "xmlns:prefix"
@@ -78,6 +91,7 @@ class ReaderAhead {
     bool declaration;  // a namespace declaration
   };
   struct Error {
+    uint32_t item;  // the batch's item during whose reading it came
     uint32_t message;
     int level;
     int line;
@@ -86,10 +100,14 @@ class ReaderAhead {
   struct Batch {
     std::vector<Item> items;
     std::vector<Attribute> attributes;
+    std::vector<Names> names;
     std::vector<Error> errors;
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;  // the texts, one after another
+    size_t used = 0;
+    size_t room = 0;
     bool last = false;  // holds the item that ended the reading
     void clear();
+    void append(const char* text, size_t length);
     uint32_t keep(const char* text);
     uint32_t keep(const char* first, const char* second);
   };
@@ -97,15 +115,19 @@ class ReaderAhead {
   static constexpr size_t kItemsPerBatch = 2048;
   static constexpr size_t kBytesPerBatch = 128 * 1024;
   static constexpr int kFixedNames = 18;  // node types below it
+  static constexpr size_t kItemsAhead = 8;  // items asked for ahead
 
+  static bool hasAttributes(int type) {
+    return type == XML_READER_TYPE_ELEMENT || type == XML_READER_TYPE_END_ELEMENT;
+  }
   // The reading thread.
   void produce();
   void capture(Batch* batch, int result);
-  void captureAttributes(Batch* batch, Item* item);
+  void captureAttributes(Batch* batch, Item* item, const xmlNode* node);
   // The caller's side.
   const Item& item() const { return current_ != nullptr ? current_->items[at_] : none_; }
   const char* text(uint32_t offset) const {
-    return offset == 0 ? nullptr : current_->bytes.data() + offset - 1;
+    return offset == 0 ? nullptr : current_->bytes.get() + offset - 1;
   }
   bool nextBatch();
   void deliverErrors();
@@ -123,15 +145,22 @@ class ReaderAhead {
   bool producerWaits_ = false;
   bool consumerWaits_ = false;
   // The reading thread's: its id (set by itself; the caller asks only before it starts or after
-  // it ended), the batch being filled and its errors not yet given to an item.
+  // it ended), the batch being filled.
   std::thread::id readingThread_;
+  // The start tags open in the batch being filled, by depth: their attributes serve their end
+  // tags.
+  struct OpenTag {
+    const xmlNode* node;
+    uint32_t first;
+    uint32_t count;
+  };
+  std::vector<OpenTag> openTags_;
   Batch* filling_ = nullptr;
-  uint32_t errorsTaken_ = 0;
-  const char* fixedNames_[kFixedNames] = {};       // by node type, once met
-  const char* fixedLocalNames_[kFixedNames] = {};
+  const char* fixedNames_[kFixedNames] = {};  // by node type, once met
   // The caller's: the batch and item it is on, started or not, the last item's errors given.
   Batch* current_ = nullptr;
   size_t at_ = 0;
+  size_t errorsGiven_ = 0;  // errors of the current batch given to the callback
   bool started_ = false;
   bool ended_ = false;
   Item none_;

@@ -282,7 +282,7 @@ TEST_F(XMLReaderTest, AReaderReadingAheadAnswersEveryItemAsTheReaderItself) {
       } else if (i % 7 == 0) {
         d += "<e a=\"" + n + "\" p:b=\"q&amp;" + n + "\" xsi:nil=\"true\"/>\n";
       } else if (i % 3 == 0) {
-        d += "<?pi " + n + "?><t b=\"&#66;" + n + "\"><![CDATA[<" + n + ">]]></t>";
+        d += "<?pi " + n + "?><t b=\"&#66;" + n + "\"><![CDATA[<" + n + ">]]></t><n a=\"\"></n>";
       } else {
         d += "<p:e a=\"&lt;" + n + "\" b=\"\">text &amp; " + n + "</p:e>\n  ";
       }
