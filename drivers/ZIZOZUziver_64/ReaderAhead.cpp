@@ -106,10 +106,8 @@ void ReaderAhead::produce() {
     while (result == 1 && batch->items.size() < kItemsPerBatch && batch->used < kBytesPerBatch) {
       // The line a few items on is asked for while the reader parses: the caller's processor
       // read it last. (Only an address: a prefetch past the end does nothing.)
-      __builtin_prefetch(reinterpret_cast<const void*>(
-                             reinterpret_cast<uintptr_t>(batch->items.data() + batch->items.size()) +
-                             kItemsAhead * sizeof(Item)),
-                         1);
+      const uintptr_t next = reinterpret_cast<uintptr_t>(batch->items.data() + batch->items.size());
+      __builtin_prefetch(reinterpret_cast<const void*>(next + kItemsAhead * sizeof(Item)), 1);
       result = xmlTextReaderRead(reader_);
       capture(batch, result);
     }

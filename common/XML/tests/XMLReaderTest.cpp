@@ -240,7 +240,8 @@ std::string trace(XMLAPIWrapper* wrapper, void* reader, const Errors& errors) {
       for (const char* name : {"a", "p:b", "b", "xmlns", "xmlns:p"}) {
         out += std::string(" ") + name + "=" + text(wrapper->getAttribute(reader, name));
       }
-      char* nil = wrapper->getAttributeNs(reader, "nil", "http://www.w3.org/2001/XMLSchema-instance");
+      char* nil =
+          wrapper->getAttributeNs(reader, "nil", "http://www.w3.org/2001/XMLSchema-instance");
       out += " nil=" + text(nil);
       wrapper->freeText(nil);
     }
