@@ -1,4 +1,4 @@
-// The reader parsing ahead on a thread of its own (ReaderAhead.h). Four batches go round: the
+// The reader parsing ahead on a thread of its own (ReaderAhead.h). Sixteen batches go round: the
 // reading thread fills the next free one while the caller steps through the oldest published
 // one; either side waits only when the other is a whole ring behind or ahead.
 #include "drivers/ZIZOZUziver_64/ReaderAhead.h"

@@ -111,7 +111,7 @@ class ReaderAhead {
     uint32_t keep(const char* text);
     uint32_t keep(const char* first, const char* second);
   };
-  static constexpr int kBatches = 4;
+  static constexpr int kBatches = 16;  // enough that a caller's pause seldom stops the reading
   static constexpr size_t kItemsPerBatch = 2048;
   static constexpr size_t kBytesPerBatch = 128 * 1024;
   static constexpr int kFixedNames = 18;  // node types below it

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/XML/XMLSchemaComponentAccess.h"
@@ -224,10 +226,12 @@ TEST_P(XMLReaderItemsTest, ErrorsReachTheCallbackWithLevelAndLine) {
 
 // Everything the reader answers for each item, with the errors come so far and a skip past
 // the subtree of every "s" element, until the read stops.
-std::string trace(XMLAPIWrapper* wrapper, void* reader, const Errors& errors) {
+std::string trace(XMLAPIWrapper* wrapper, void* reader, const Errors& errors, bool pause = false) {
   const auto text = [](const char* t) { return std::string(t != nullptr ? t : "(null)"); };
   std::string out;
   int result = wrapper->readNext(reader);
+  // A caller that stays on its first item a while lets a reader reading ahead fill its ring.
+  if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (;;) {
     const int type = wrapper->getNodeType(reader);
     out += std::to_string(result) + " " + std::to_string(type) + " " +
@@ -264,10 +268,10 @@ std::string trace(XMLAPIWrapper* wrapper, void* reader, const Errors& errors) {
 }
 
 // A reader parsing ahead answers every item as the reader itself does, wherever its items fall
-// into its batches (of 2048 items or 128 KiB of texts, four at a time): documents whose items
-// end just before, on and after a batch's end and the ring's turn, whose last item is an error
-// or the end, with errors on the way and texts longer than a batch, each read a few bytes and
-// a block at a time.
+// into its batches (of 2048 items or 128 KiB of texts, sixteen at a time): documents whose items
+// end just before, on and after a batch's end, that go round the ring (the caller waiting on its
+// first item while the reader fills it), whose last item is an error or the end, with errors on
+// the way and texts longer than a batch, each read a few bytes and a block at a time.
 TEST_F(XMLReaderTest, AReaderReadingAheadAnswersEveryItemAsTheReaderItself) {
   const auto document = [](int elements, int comments, size_t longText, bool broken) {
     std::string d = "<?xml version=\"1.0\"?>\n";
@@ -301,7 +305,7 @@ TEST_F(XMLReaderTest, AReaderReadingAheadAnswersEveryItemAsTheReaderItself) {
   const Case cases[] = {
       {0, 0, 0, false},      {540, 10, 0, false},   {540, 10, 0, true},
       {2180, 10, 0, false},  {2180, 10, 0, true},   {30, 0, 300 * 1024, false},
-      {2, 0, 0, true},
+      {9000, 0, 0, false},   {9000, 0, 0, true},    {2, 0, 0, true},
   };
   for (const Case& c : cases) {
     for (int extra = 0; extra < (c.comments > 0 ? 24 : 1); ++extra) {
@@ -314,7 +318,7 @@ TEST_F(XMLReaderTest, AReaderReadingAheadAnswersEveryItemAsTheReaderItself) {
         errors = Errors{};
         void* threaded = open(&ahead, kXmlReaderReadAhead);
         ASSERT_NE(threaded, nullptr);
-        const std::string got = trace(wrapper, threaded, errors);
+        const std::string got = trace(wrapper, threaded, errors, c.elements >= 9000);
         // Reading on after a failure answers the failure again.
         if (c.broken) EXPECT_EQ(wrapper->readNext(threaded), -1);
         wrapper->closeReader(threaded);
