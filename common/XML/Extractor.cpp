@@ -95,7 +95,7 @@ void Extractor::reopen() {
   // The errors of the recognition's reading were reported with its open; the new reading
   // starts without them, so that they are not chained again onto its own messages.
   readerErrors.clear();
-  reader = openDocumentReader(readAhead);
+  reader = openDocumentReader(readAhead && !declaresAttributes);
   if (reader != nullptr) skipToFirstItem();
 }
 

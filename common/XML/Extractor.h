@@ -54,7 +54,7 @@ class Extractor {
   // For a reopenable source: a new reader at the first significant item, its errors afresh.
   void reopen();
   // Whether the readers of later reopens parse ahead on a thread of their own (their read
-  // callback then runs there).
+  // callback then runs there); never for a document whose internal subset declares attributes.
   void setReadAhead(bool on) { readAhead = on; }
   // False once a reader error of level 2 or 3 came or recognition found the document unusable.
   bool isReaderOk() const { return !failed; }
@@ -219,7 +219,8 @@ class Extractor {
   XMLAPIWrapper::ReadCallback inputCallback = nullptr;
   void* inputContext = nullptr;
   bool reopenable = false;
-  bool readAhead = false;  // a reopen's reader parses ahead
+  bool readAhead = false;  // a reopen's reader parses ahead, unless:
+  bool declaresAttributes = false;  // the internal subset declares attributes
   void* schemaReader = nullptr;          // owned: closeReader
   void* schemaDocumentHandle = nullptr;  // owned: freeDocument
   Element* wildcardElement = nullptr;    // the shared "anyElement$" node of elementMap
