@@ -45,9 +45,9 @@ Extractor::~Extractor() {
 
 void Extractor::fail(int line) const { reportInternalError("XML/implementation/Extractor", line); }
 
-void* Extractor::openDocumentReader() {
+void* Extractor::openDocumentReader(bool ahead) {
   void* reader = wrapper->openReader(inputCallback, nullptr, inputContext, nullptr, nullptr,
-                                      kXmlReaderOptions);
+                                      kXmlReaderOptions | (ahead ? kXmlReaderReadAhead : 0));
   if (reader != nullptr) wrapper->setErrorHandler(reader, readerErrorCallback, this);
   // The texts the last reader handed out may be at the same addresses in the new one.
   namesSeen.assign(namesSeen.size(), NameSeen{});
@@ -63,7 +63,7 @@ void Extractor::open(XMLAPIWrapper::ReadCallback callback, void* context,
   wrapper = readerWrapper;
   documentName = name;
   reopenable = canReopen;
-  reader = openDocumentReader();
+  reader = openDocumentReader(false);
   if (reader == nullptr) return;
   readFirstNode();
   if (!failed) {
@@ -95,7 +95,7 @@ void Extractor::reopen() {
   // The errors of the recognition's reading were reported with its open; the new reading
   // starts without them, so that they are not chained again onto its own messages.
   readerErrors.clear();
-  reader = openDocumentReader();
+  reader = openDocumentReader(readAhead && !declaresAttributes);
   if (reader != nullptr) skipToFirstItem();
 }
 

@@ -53,6 +53,9 @@ class Extractor {
   void close();
   // For a reopenable source: a new reader at the first significant item, its errors afresh.
   void reopen();
+  // Whether the readers of later reopens parse ahead on a thread of their own (their read
+  // callback then runs there); never for a document whose internal subset declares attributes.
+  void setReadAhead(bool on) { readAhead = on; }
   // False once a reader error of level 2 or 3 came or recognition found the document unusable.
   bool isReaderOk() const { return !failed; }
   bool hasMetadata() const { return hasMetadata_; }
@@ -179,8 +182,9 @@ class Extractor {
   };
 
   [[noreturn]] void fail(int line) const;
-  // A reader over the caller's callback with the error callback installed; null when none.
-  void* openDocumentReader();
+  // A reader over the caller's callback with the error callback installed, parsing ahead on a
+  // thread of its own or not; null when none.
+  void* openDocumentReader(bool ahead);
   void reportNow(BasicExceptionMessage* message, ExceptionNotifier* notifier);
 
   std::string rootName;
@@ -215,6 +219,8 @@ class Extractor {
   XMLAPIWrapper::ReadCallback inputCallback = nullptr;
   void* inputContext = nullptr;
   bool reopenable = false;
+  bool readAhead = false;  // a reopen's reader parses ahead, unless:
+  bool declaresAttributes = false;  // the internal subset declares attributes
   void* schemaReader = nullptr;          // owned: closeReader
   void* schemaDocumentHandle = nullptr;  // owned: freeDocument
   Element* wildcardElement = nullptr;    // the shared "anyElement$" node of elementMap

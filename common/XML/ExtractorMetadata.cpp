@@ -90,6 +90,9 @@ void Extractor::takeDoctype() {
     return;
   }
   internalDtd = dtd;
+  // The reader finds an attribute default the internal subset declares as the element's own
+  // (getAttributeNs); a reader reading ahead knows only the element's attributes.
+  declaresAttributes = dtd->attributes != nullptr;
   hasMetadata_ = true;
   metadataKind = 1;
   rootName = reinterpret_cast<const char*>(dtd->name);

@@ -45,6 +45,11 @@ inline constexpr int kXmlEncodingAscii = 22;
 
 // The reader option the extraction opens documents with: entities substituted.
 inline constexpr int kXmlReaderOptions = 2;
+// Added to a reader's options: the reader parses on a thread of its own, ahead of its caller,
+// and answers the reader operations from what it wrote down of each item (the read callback
+// then runs on that thread). Such a reader hands out no node, document or declared encoding, and
+// after a failed read it answers the failure again (libxml2's own reader may read on).
+inline constexpr int kXmlReaderReadAhead = 1 << 30;
 
 // One error of a reader, as its error callback sees it; valid only during the call, so a
 // caller that keeps errors copies them. Levels: 1 warning, 2 error, 3 fatal error.

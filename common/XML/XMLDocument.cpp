@@ -156,6 +156,8 @@ void XMLDocumentImp::prepareExtraction(SetOfValuesRecordDescriptor* recordTarget
 
 void XMLDocumentImp::closeReader() { requireExtractor()->close(); }
 
+void XMLDocumentImp::setReadAhead(bool on) { requireExtractor()->setReadAhead(on); }
+
 bool XMLDocumentImp::hasExternalMetadata() { return requireExtractor()->hasMetadata(); }
 
 std::vector<XMLDocumentLayout*> XMLDocumentImp::getLayouts(ExceptionNotifier* reporter) {

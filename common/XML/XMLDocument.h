@@ -42,6 +42,9 @@ class XMLDocument {
   virtual void prepareExtraction(SetOfValuesRecordDescriptor* recordTarget,
                                  XMLDocumentLayout* layout, bool cutVaryingTexts) = 0;
   virtual void closeReader() = 0;
+  // Whether the reading of later extractions parses ahead on a thread of its own; the read
+  // callback then runs on that thread.
+  virtual void setReadAhead(bool on) = 0;
   virtual bool hasExternalMetadata() = 0;
   // Writes the layout's metadata document (DTD or XML Schema) through the callback.
   virtual void writeMetadata(void* outputContext, WriteCallback callback) = 0;
@@ -83,6 +86,7 @@ class XMLDocumentImp : public XMLDocument {
   void prepareExtraction(SetOfValuesRecordDescriptor* recordTarget, XMLDocumentLayout* layout,
                          bool cutVaryingTexts) override;
   void closeReader() override;
+  void setReadAhead(bool on) override;
   bool hasExternalMetadata() override;
   void writeMetadata(void* outputContext, WriteCallback callback) override;
   std::vector<XMLDocumentLayout*> getLayouts(ExceptionNotifier* reporter) override;

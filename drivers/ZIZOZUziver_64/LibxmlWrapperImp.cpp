@@ -3,7 +3,8 @@
 // character check walks the UTF-8 text with libxml2's character classes; DTD documents are
 // built with its tree and valid modules and serialised through an output buffer over the
 // caller's callback. The pull reader is xmlTextReader behind a record of ours that also holds
-// the caller's error callback; value converters drive an encoding handler's own output
+// the caller's error callback and, for a reader opened to read ahead, the thread that parses for
+// it (ReaderAhead.h); value converters drive an encoding handler's own output
 // function or iconv descriptor chunk by chunk into the caller's fixed buffer; schema parsers
 // list the main schema document's global element declarations after compiling, found through
 // the document tree and the compiled schema's element table (public structures only).
@@ -23,10 +24,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/XML/XMLAPIWrapper.h"
+#include "drivers/ZIZOZUziver_64/ReaderAhead.h"
 
 namespace {
 
@@ -43,31 +46,45 @@ void repairParents(xmlElementContentPtr node) {
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
-// A reader with the caller's error callback.
+// A reader with the caller's error callback; opened to read ahead, with the thread that does.
 struct ReaderRecord {
   xmlTextReaderPtr reader = nullptr;
   XMLAPIWrapper::ErrorCallback callback = nullptr;
   void* argument = nullptr;
+  std::unique_ptr<ReaderAhead> ahead;
 };
+
+void deliverReaderError(void* data, const XMLReaderError* error) {
+  auto* record = static_cast<ReaderRecord*>(data);
+  if (record->callback != nullptr) record->callback(record->argument, error);
+}
 
 void forwardReaderError(void* data, xmlErrorPtr error) {
   auto* record = static_cast<ReaderRecord*>(data);
-  if (record->callback == nullptr || error == nullptr) return;
+  if (error == nullptr) return;
+  // An error of the thread reading ahead waits in its item for the caller.
+  if (record->ahead != nullptr && record->ahead->onReadingThread()) {
+    record->ahead->keepError(error);
+    return;
+  }
   const XMLReaderError copy{error->message != nullptr ? error->message : "",
                             static_cast<int>(error->level), error->line, error->code};
-  record->callback(record->argument, &copy);
+  deliverReaderError(record, &copy);
 }
 
-ReaderRecord* wrapReader(xmlTextReaderPtr reader) {
+ReaderRecord* wrapReader(xmlTextReaderPtr reader, bool ahead) {
   if (reader == nullptr) return nullptr;
   auto* record = new ReaderRecord;
   record->reader = reader;
   // Errors never go to the standard error stream: without a callback they are dropped.
   xmlTextReaderSetStructuredErrorHandler(reader, forwardReaderError, record);
+  if (ahead) record->ahead = std::make_unique<ReaderAhead>(reader, deliverReaderError, record);
   return record;
 }
 
 xmlTextReaderPtr R(void* reader) { return static_cast<ReaderRecord*>(reader)->reader; }
+// The reader's thread reading ahead, or null.
+ReaderAhead* A(void* reader) { return static_cast<ReaderRecord*>(reader)->ahead.get(); }
 
 // A converter from UTF-8: the handler, and the encoded form of "?" that stands for a character
 // the encoding lacks.
@@ -285,10 +302,13 @@ class LibxmlWrapperImp : public XMLAPIWrapper {
 
   void* openReader(ReadCallback read, CloseCallback close, void* context, const char* url,
                    const char* encoding, int options) override {
-    return wrapReader(xmlReaderForIO(read, close, context, url, encoding, options));
+    return wrapReader(xmlReaderForIO(read, close, context, url, encoding,
+                                     options & ~kXmlReaderReadAhead),
+                      (options & kXmlReaderReadAhead) != 0);
   }
   void* openFileReader(const char* path, const char* encoding, int options) override {
-    return wrapReader(xmlReaderForFile(path, encoding, options));
+    return wrapReader(xmlReaderForFile(path, encoding, options & ~kXmlReaderReadAhead),
+                      (options & kXmlReaderReadAhead) != 0);
   }
   void setErrorHandler(void* reader, ErrorCallback callback, void* argument) override {
     auto* record = static_cast<ReaderRecord*>(reader);
@@ -298,23 +318,48 @@ class LibxmlWrapperImp : public XMLAPIWrapper {
   void closeReader(void* reader) override {
     if (reader == nullptr) return;
     auto* record = static_cast<ReaderRecord*>(reader);
+    record->ahead.reset();  // its thread ends before the reader goes
     xmlFreeTextReader(record->reader);
     delete record;
   }
-  int readNext(void* reader) override { return xmlTextReaderRead(R(reader)); }
-  int getNodeType(void* reader) override { return xmlTextReaderNodeType(R(reader)); }
-  const char* getItemName(void* reader) override { return C(xmlTextReaderConstName(R(reader))); }
+  int readNext(void* reader) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->readNext();
+    return xmlTextReaderRead(R(reader));
+  }
+  int getNodeType(void* reader) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->nodeType();
+    return xmlTextReaderNodeType(R(reader));
+  }
+  const char* getItemName(void* reader) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->name();
+    return C(xmlTextReaderConstName(R(reader)));
+  }
   const char* getLocalName(void* reader) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->localName();
     return C(xmlTextReaderConstLocalName(R(reader)));
   }
   const char* getNamespaceUri(void* reader) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->namespaceUri();
     return C(xmlTextReaderConstNamespaceUri(R(reader)));
   }
-  const char* getValue(void* reader) override { return C(xmlTextReaderConstValue(R(reader))); }
-  int getLineNumber(void* reader) override { return xmlTextReaderGetParserLineNumber(R(reader)); }
-  int isEmptyElement(void* reader) override { return xmlTextReaderIsEmptyElement(R(reader)); }
-  int skipSubtree(void* reader) override { return xmlTextReaderNext(R(reader)); }
+  const char* getValue(void* reader) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->value();
+    return C(xmlTextReaderConstValue(R(reader)));
+  }
+  int getLineNumber(void* reader) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->lineNumber();
+    return xmlTextReaderGetParserLineNumber(R(reader));
+  }
+  int isEmptyElement(void* reader) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->isEmptyElement();
+    return xmlTextReaderIsEmptyElement(R(reader));
+  }
+  int skipSubtree(void* reader) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->skipSubtree();
+    return xmlTextReaderNext(R(reader));
+  }
   const char* getAttribute(void* reader, const char* name) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->attribute(name);
     // Read in place: the text stays the reader's, nothing is copied. The usual attribute (a name
     // without a prefix, one text of a plain value) is found in the element's list as the move to
     // it would find it (an attribute of that name without a prefix), without moving; an
@@ -341,16 +386,23 @@ class LibxmlWrapperImp : public XMLAPIWrapper {
     return C(value);
   }
   char* getAttributeNs(void* reader, const char* localName, const char* namespaceUri) override {
+    if (ReaderAhead* ahead = A(reader)) return ahead->attributeNs(localName, namespaceUri);
     return reinterpret_cast<char*>(
         xmlTextReaderGetAttributeNs(R(reader), X(localName), X(namespaceUri)));
   }
   void freeText(char* text) override {
     if (text != nullptr) xmlFree(text);
   }
-  void* expandCurrentNode(void* reader) override { return xmlTextReaderExpand(R(reader)); }
-  void* getCurrentDocument(void* reader) override { return xmlTextReaderCurrentDoc(R(reader)); }
+  // A reader reading ahead has no node or document to hand out: they are its thread's.
+  void* expandCurrentNode(void* reader) override {
+    return A(reader) != nullptr ? nullptr : xmlTextReaderExpand(R(reader));
+  }
+  void* getCurrentDocument(void* reader) override {
+    return A(reader) != nullptr ? nullptr : xmlTextReaderCurrentDoc(R(reader));
+  }
 
   const char* getDeclaredEncoding(void* reader) override {
+    if (A(reader) != nullptr) return nullptr;
     return C(xmlTextReaderConstEncoding(R(reader)));
   }
   int detectEncoding(const unsigned char* bytes, int length) override {

@@ -2,6 +2,7 @@
 #include "engine/files/vhXmlInput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -106,7 +107,7 @@ struct RawSource {
   VarnholtObjectIO* remote = nullptr;             // the file on a server, if the source is one
   XMLDocument* document = nullptr;
   bool first = true;
-  bool failed = false;
+  std::atomic<bool> failed{false};  // set on the reading thread of a reader reading ahead
   static int read(void* context, char* buffer, int length) {
     auto* source = static_cast<RawSource*>(context);
     int n = 0;
@@ -798,6 +799,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
             vhcompressed_input_over_object(state_->compression, raw->remote, name.c_str());
         runcontext_get_object_collector()->add(raw->decompressor);
       }
+      state_->document->setReadAhead(false);
       state_->document->prepareExtraction(state_->descriptor, state_->layout, true);
       return 1;
     }
@@ -814,6 +816,10 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
           vhcompressed_input_over_descriptor(state_->compression, raw->descriptor, name.c_str());
       runcontext_get_object_collector()->add(raw->decompressor);
     }
+    // A plain file is parsed on a thread of its own ahead of the extraction: its reads are
+    // system reads into the source's block, which raise nothing. A decompressor (and a server's
+    // file, above) is read on the run's thread, where its failures can be raised.
+    state_->document->setReadAhead(raw->decompressor == nullptr);
     state_->document->prepareExtraction(state_->descriptor, state_->layout, true);
     return 1;
   }

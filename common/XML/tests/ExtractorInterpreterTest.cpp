@@ -246,8 +246,10 @@ Element* ordersLayout(bool nillableAmount = false, const char* fixedAmount = nul
 // An extractor over the document, opened as an XML source opens it, running the layout's
 // program into records of the kinds.
 struct Extraction {
+  // With ahead the document is opened, closed and read again by a reader reading ahead, as a
+  // run reads a plain file.
   Extraction(Element* root, const std::string& document, const std::string& kinds,
-             uint64_t bufferSize = 1 << 16)
+             uint64_t bufferSize = 1 << 16, bool ahead = false)
       : environment(true), layout(&environment, false), buffer(kinds), extractor(&environment),
         area(bufferSize), kinds_(kinds) {
     source.bytes = document;
@@ -255,9 +257,16 @@ struct Extraction {
     layout.buildFromElementTree(root);
     includeAll(&layout);
     root->refreshSelection();
-    extractor.open(xmltest::readDocument, &source, xmltest::driverWrapper(), "doc.xml", false);
+    extractor.open(xmltest::readDocument, &source, xmltest::driverWrapper(), "doc.xml", ahead);
     std::unique_ptr<ExtractScriptBuilder> program(
         layout.createExtractionProgram(extractor.isRootElement()));
+    if (ahead) {
+      extractor.close();
+      source.at = 0;
+      source.extractor = nullptr;  // the encoding was detected by the first reading
+      extractor.setReadAhead(true);
+      extractor.reopen();
+    }
     extractor.setUp(program.get(), buffer.buffer.release(), "doc.xml", 7, 1);
   }
   // Runs calls until one adds nothing or a terminating message came.
@@ -387,6 +396,9 @@ TEST(Extractor, NilAndFixedValues) {
     Record record;
     std::vector<int> messages;
   };
+  // A nil the internal subset gives the amount by default is the reader's answer too.
+  const std::string defaulted =
+      "<!DOCTYPE orders [<!ATTLIST amount xsi:nil CDATA 'true'>]>";
   const Case cases[] = {
       {"<amount xsi:nil='true'/>", nullptr, {"1", "c", "0", ""}, {}},
       {"<amount xsi:nil='true'></amount>", nullptr, {"1", "c", "0", ""}, {}},
@@ -394,15 +406,20 @@ TEST(Extractor, NilAndFixedValues) {
       {"<amount xsi:nil='true'>8</amount>", nullptr, {"1", "c", "1", "8"}, {2562}},
       {"<amount>9</amount>", "5", {"1", "c", "1", "9"}, {2551}},
       {"<amount/>", "5", {"1", "c", "1", ""}, {}},
+      {"<amount>6</amount>", nullptr, {"1", "c", "1", "6"}, {2562}},
   };
-  for (const Case& c : cases) {
-    Element* root = ordersLayout(true, c.fixed);
-    Extraction run(root, head + c.amount + tail, "TTIT");  // the amount has an indicator
-    EXPECT_EQ(run.all(), std::vector<Record>{c.record}) << c.amount;
-    EXPECT_EQ(run.notifier.numbers(), c.messages) << c.amount;
-    if (!c.messages.empty() && c.messages[0] == 2551) {
-      EXPECT_EQ(run.notifier.messages[0].arguments,
-                (std::vector<std::string>{"amount", "1", "doc.xml", "5"}));
+  for (const bool ahead : {false, true}) {
+    for (const Case& c : cases) {
+      Element* root = ordersLayout(true, c.fixed);
+      const bool dtd = std::string(c.amount) == "<amount>6</amount>";
+      // the amount has an indicator
+      Extraction run(root, (dtd ? defaulted : "") + head + c.amount + tail, "TTIT", 1 << 16, ahead);
+      EXPECT_EQ(run.all(), std::vector<Record>{c.record}) << c.amount << " ahead " << ahead;
+      EXPECT_EQ(run.notifier.numbers(), c.messages) << c.amount << " ahead " << ahead;
+      if (!c.messages.empty() && c.messages[0] == 2551) {
+        EXPECT_EQ(run.notifier.messages[0].arguments,
+                  (std::vector<std::string>{"amount", "1", "doc.xml", "5"}));
+      }
     }
   }
 }

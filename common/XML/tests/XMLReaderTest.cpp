@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/XML/XMLSchemaComponentAccess.h"
@@ -80,9 +82,9 @@ class XMLReaderTest : public ::testing::Test {
     wrapper = driverWrapper();
     ASSERT_NE(wrapper, nullptr) << "the XML driver was not built";
   }
-  void* open(Source* source) {
+  void* open(Source* source, int more = 0) {
     void* reader = wrapper->openReader(readSource, nullptr, source, nullptr, nullptr,
-                                       kXmlReaderOptions);
+                                       kXmlReaderOptions | more);
     wrapper->setErrorHandler(reader, keepError, &errors);
     return reader;
   }
@@ -100,7 +102,21 @@ class XMLReaderTest : public ::testing::Test {
   Errors errors;
 };
 
-TEST_F(XMLReaderTest, ItemsOfADocumentInOrder) {
+// The reader's items as it answers them on the caller's thread, and as a reader parsing ahead on
+// a thread of its own answers them (parameter true).
+class XMLReaderItemsTest : public XMLReaderTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void* open(Source* source) {
+    return XMLReaderTest::open(source, GetParam() ? kXmlReaderReadAhead : 0);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, XMLReaderItemsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ReadAhead" : "InPlace");
+                         });
+
+TEST_P(XMLReaderItemsTest, ItemsOfADocumentInOrder) {
   Source source{
       "<?xml version=\"1.0\"?>\n<!-- lead -->\n<!DOCTYPE r [<!ENTITY e \"ent\">]>\n"
       "<r a=\"1\"><?pi data?>\n  <x>A&amp;&lt;&#66;&e;</x><y><![CDATA[<c>]]></y><z/></r>\n"};
@@ -122,7 +138,7 @@ TEST_F(XMLReaderTest, ItemsOfADocumentInOrder) {
 // prefixed one of the same local name is another attribute), its value whole however the
 // document spells it; "xmlns" is the default namespace declaration. Asked on the element and
 // on its end tag, which is the same node to the reader.
-TEST_F(XMLReaderTest, AttributesAreReadAsTheMoveToThemFindsThem) {
+TEST_P(XMLReaderItemsTest, AttributesAreReadAsTheMoveToThemFindsThem) {
   Source source{
       "<!DOCTYPE r [<!ENTITY e \"ent\">]>\n"
       "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><e p:id=\"prefixed\" id=\"plain\" empty=\"\" "
@@ -158,7 +174,7 @@ TEST_F(XMLReaderTest, AttributesAreReadAsTheMoveToThemFindsThem) {
   wrapper->closeReader(reader);
 }
 
-TEST_F(XMLReaderTest, AttributesEmptyElementsSkipsAndLines) {
+TEST_P(XMLReaderItemsTest, AttributesEmptyElementsSkipsAndLines) {
   Source source{
       "<o xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:p=\"urn:p\">\n"
       "<i id=\"7\" p:q=\"pq\" xsi:nil=\"true\"/>\n<s><deep><er/></deep></s>\n<t>v</t></o>"};
@@ -195,7 +211,7 @@ TEST_F(XMLReaderTest, AttributesEmptyElementsSkipsAndLines) {
   wrapper->closeReader(reader);
 }
 
-TEST_F(XMLReaderTest, ErrorsReachTheCallbackWithLevelAndLine) {
+TEST_P(XMLReaderItemsTest, ErrorsReachTheCallbackWithLevelAndLine) {
   Source source{"<a>\n<b>\n</a>"};
   void* reader = open(&source);
   int last = 0;
@@ -206,6 +222,129 @@ TEST_F(XMLReaderTest, ErrorsReachTheCallbackWithLevelAndLine) {
   EXPECT_EQ(errors.lines[0], 3);
   EXPECT_NE(errors.messages[0].find("mismatch"), std::string::npos) << errors.messages[0];
   wrapper->closeReader(reader);
+}
+
+// Everything the reader answers for each item, with the errors come so far and a skip past
+// the subtree of every "s" element, until the read stops.
+std::string trace(XMLAPIWrapper* wrapper, void* reader, const Errors& errors, bool pause = false) {
+  const auto text = [](const char* t) { return std::string(t != nullptr ? t : "(null)"); };
+  std::string out;
+  int result = wrapper->readNext(reader);
+  // A caller that stays on its first item a while lets a reader reading ahead fill its ring.
+  if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (;;) {
+    const int type = wrapper->getNodeType(reader);
+    out += std::to_string(result) + " " + std::to_string(type) + " " +
+           text(wrapper->getItemName(reader)) + " " + text(wrapper->getLocalName(reader)) + " " +
+           text(wrapper->getNamespaceUri(reader)) + " [" + text(wrapper->getValue(reader)) + "] " +
+           std::to_string(wrapper->getLineNumber(reader)) + " " +
+           std::to_string(wrapper->isEmptyElement(reader)) + " errors " +
+           std::to_string(errors.messages.size());
+    if (type == kXmlNodeElement || type == kXmlNodeEndElement) {
+      for (const char* name : {"a", "p:b", "b", "xmlns", "xmlns:p"}) {
+        out += std::string(" ") + name + "=" + text(wrapper->getAttribute(reader, name));
+      }
+      char* nil =
+          wrapper->getAttributeNs(reader, "nil", "http://www.w3.org/2001/XMLSchema-instance");
+      out += " nil=" + text(nil);
+      wrapper->freeText(nil);
+    }
+    out += "\n";
+    if (result != 1) break;
+    const bool skip = type == kXmlNodeElement && std::string(wrapper->getItemName(reader)) == "s";
+    result = skip ? wrapper->skipSubtree(reader) : wrapper->readNext(reader);
+  }
+  // Reading on after the end answers the end again (after a failure the reader itself may move
+  // on: not compared).
+  if (result == 0) {
+    out += "again " + std::to_string(wrapper->readNext(reader)) + " " +
+           std::to_string(wrapper->getNodeType(reader)) + "\n";
+  }
+  for (size_t e = 0; e < errors.messages.size(); ++e) {
+    out += "error " + std::to_string(errors.levels[e]) + " " + std::to_string(errors.lines[e]) +
+           " " + errors.messages[e];
+  }
+  return out;
+}
+
+// A reader parsing ahead answers every item as the reader itself does, wherever its items fall
+// into its batches (of 2048 items or 128 KiB of texts, sixteen at a time): documents whose items
+// end just before, on and after a batch's end, that go round the ring (the caller waiting on its
+// first item while the reader fills it), whose last item is an error or the end, with errors on
+// the way and texts longer than a batch, each read a few bytes and a block at a time.
+TEST_F(XMLReaderTest, AReaderReadingAheadAnswersEveryItemAsTheReaderItself) {
+  const auto document = [](int elements, int comments, size_t longText, bool broken) {
+    std::string d = "<?xml version=\"1.0\"?>\n";
+    for (int c = 0; c < comments; ++c) d += "<!--" + std::to_string(c) + "-->";
+    d += "\n<r xmlns:p=\"urn:p\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+         "xmlns=\"urn:d\">\n";
+    for (int i = 0; i < elements; ++i) {
+      const std::string n = std::to_string(i);
+      if (i % 400 == 399) {
+        d += "<w xmlns:q=\"a b\"/>";  // a namespace error: the reading goes on
+      } else if (i % 5 == 0) {
+        d += "<s a=\"" + n + "\"><deep>x<er/></deep><!--in--></s>";
+      } else if (i % 7 == 0) {
+        d += "<e a=\"" + n + "\" p:b=\"q&amp;" + n + "\" xsi:nil=\"true\"/>\n";
+      } else if (i % 3 == 0) {
+        d += "<?pi " + n + "?><t b=\"&#66;" + n + "\"><![CDATA[<" + n + ">]]></t><n a=\"\"></n>";
+      } else {
+        d += "<p:e a=\"&lt;" + n + "\" b=\"\">text &amp; " + n + "</p:e>\n  ";
+      }
+    }
+    if (longText > 0) d += "<l>" + std::string(longText, 'x') + "</l>";
+    d += broken ? "<a>\n</b>" : "</r>\n";
+    return d;
+  };
+  struct Case {
+    int elements;
+    int comments;  // swept, one item each, to move the last items across a boundary
+    size_t longText;
+    bool broken;
+  };
+  const Case cases[] = {
+      {0, 0, 0, false},      {540, 10, 0, false},   {540, 10, 0, true},
+      {2180, 10, 0, false},  {2180, 10, 0, true},   {30, 0, 300 * 1024, false},
+      {9000, 0, 0, false},   {9000, 0, 0, true},    {2, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    for (int extra = 0; extra < (c.comments > 0 ? 24 : 1); ++extra) {
+      for (size_t chunk : {size_t{13}, size_t{4096}}) {
+        Source direct{document(c.elements, c.comments + extra, c.longText, c.broken), 0, chunk};
+        Source ahead{direct.bytes, 0, chunk};
+        void* plain = open(&direct);
+        const std::string expected = trace(wrapper, plain, errors);
+        wrapper->closeReader(plain);
+        errors = Errors{};
+        void* threaded = open(&ahead, kXmlReaderReadAhead);
+        ASSERT_NE(threaded, nullptr);
+        const std::string got = trace(wrapper, threaded, errors, c.elements >= 9000);
+        // Reading on after a failure answers the failure again.
+        if (c.broken) EXPECT_EQ(wrapper->readNext(threaded), -1);
+        wrapper->closeReader(threaded);
+        errors = Errors{};
+        ASSERT_EQ(got, expected) << c.elements << " elements, " << c.comments + extra
+                                 << " comments, long text " << c.longText << ", chunk " << chunk;
+      }
+    }
+  }
+}
+
+// A reader parsing ahead may be closed at any item, its thread waiting for room or reading.
+TEST_F(XMLReaderTest, AReaderReadingAheadClosesAtAnyItem) {
+  std::string d = "<r>";
+  for (int i = 0; i < 20000; ++i) d += "<e a=\"" + std::to_string(i) + "\">v</e>";
+  d += "</r>";
+  for (int stop : {0, 1, 2047, 2048, 9000, 60001}) {
+    Source source{d, 0, 4096};
+    void* reader = open(&source, kXmlReaderReadAhead);
+    ASSERT_NE(reader, nullptr);
+    int read = 0;
+    while (read < stop && wrapper->readNext(reader) == 1) ++read;
+    EXPECT_EQ(read, std::min(stop, 60002)) << stop;
+    wrapper->closeReader(reader);
+  }
+  EXPECT_TRUE(errors.messages.empty());
 }
 
 TEST_F(XMLReaderTest, FileReaderAndDocumentTree) {
