@@ -498,8 +498,8 @@ TEST_F(Summaries, FieldsWhoseBytesOverlapWhereTheRecordsHoldThemAreRefused) {
 }
 
 // Edited numerics are summarised in the locale's form, as conditions and conversions read them:
-// its decimal point and, where it groups digits, its grouping character; totals and averages are
-// written with its decimal point. python3 makes the records in each locale's form (grouped where
+// its decimal point and, where it groups digits, its grouping character (maximums compare by
+// it); totals and averages are written with its decimal point. python3 makes the records in each locale's form (grouped where
 // the locale groups) and the expected summary by its locale conventions and exact decimals
 // (sums kept to the group's fraction digits, averages rounded half up to them), for fixed and
 // delimited fields, folded by the sort (/STABLE keeps a summarising sort a sort), by the hash
@@ -531,6 +531,13 @@ with open('in.txt', 'w') as f:
     for key, value, digits, shown, tag in rows:
         f.write(line(key, shown, tag, 0) + '\n')
 def folded(group, key):
+    if function == 'MAXIMUM':
+        # The text of the group's largest value (the first of equal ones), as it stands.
+        largest = group[0]
+        for g in group[1:]:
+            if g[1] > largest[1]:
+                largest = g
+        return line(key, largest[3], group[0][4], 0)
     digits = max(g[2] for g in group)
     total = sum(g[1] for g in group)
     if function == 'AVERAGE':
@@ -557,6 +564,7 @@ TEST_F(Summaries, EditedNumericsAreSummarisedInTheLocalesForm) {
       {"de_DE.utf8", "fixed", "AVERAGE", "sort", ""},
       {"de_DE.utf8", "fixed", "TOTAL", "hash", ""},
       {"de_DE.utf8", "fixed", "AVERAGE", "hash", ""},
+      {"de_DE.utf8", "fixed", "MAXIMUM", "hash", ""},
       {"de_DE.utf8", "delimited", "TOTAL", "sort", ""},
       {"de_DE.utf8", "delimited", "AVERAGE", "sort", ""},
       {"de_DE.utf8", "fixed", "TOTAL", "aggregate", ""},
