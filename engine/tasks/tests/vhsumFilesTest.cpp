@@ -499,12 +499,13 @@ TEST_F(Summaries, FieldsWhoseBytesOverlapWhereTheRecordsHoldThemAreRefused) {
 
 // Edited numerics are summarised in the locale's form, as conditions and conversions read them:
 // its decimal point and, where it groups digits, its grouping character (maximums compare by
-// it); totals and averages are written with its decimal point. python3 makes the records in each locale's form (grouped where
-// the locale groups) and the expected summary by its locale conventions and exact decimals
-// (sums kept to the group's fraction digits, averages rounded half up to them), for fixed and
-// delimited fields, folded by the sort (/STABLE keeps a summarising sort a sort), by the hash
-// table a summarising sort on a fixed key is folded in otherwise, and by an aggregation's table
-// (sorted instead under VARNHOLT_ULTRA=0).
+// it); totals and averages are written with its decimal point. python3 makes the records in
+// each locale's form (grouped where the locale groups) and the expected summary by its locale
+// conventions and exact decimals (sums kept to the group's fraction digits, averages rounded
+// half up to them, the largest value's text), for fixed and delimited fields, folded by the
+// sort (/STABLE keeps a summarising sort a sort), by the hash table a summarising sort on a
+// fixed key is folded in otherwise, and by an aggregation's table (sorted instead under
+// VARNHOLT_ULTRA=0).
 constexpr const char* kLocaleSummary = R"(
 import locale, random, sys
 from decimal import Decimal, ROUND_HALF_UP
