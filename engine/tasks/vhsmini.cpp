@@ -9,6 +9,7 @@
 
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/vherrframe.h"
@@ -18,6 +19,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/vharith.h"
+#include "engine/conversions/vhnumchr.h"
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/vhckmsg.h"
@@ -854,6 +856,19 @@ SummaryControl* vhsmini_new_control() {
     work = static_cast<unsigned char*>(smZeroed(kExactDecimalBytes * 2));
   }
   control->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
+  // The invocation's numeric characters, as conditions and conversions read numbers by them.
+  // In a locale that groups no digits (C, POSIX) summaries keep reading grouping commas, as
+  // they always have, unless the comma is the decimal point.
+  NumericCharTable* numeric = vh_get_digit_table();
+  control->decimalCharacter = numeric->decimalCharacter;
+  control->groupingCharacter = numeric->groupingCharacter != '0' ? numeric->groupingCharacter : ',';
+  control->groupingEnabled = control->groupingCharacter != control->decimalCharacter ? 1 : 0;
+  vhfrmef(reinterpret_cast<void**>(&numeric));
+  // The writer takes the decimal point from conventions: the one byte the readers take.
+  auto* conventions = static_cast<LocaleConventions*>(smZeroed(sizeof(LocaleConventions)));
+  conventions->decimalPoint = &control->decimalCharacter;
+  conventions->decimalPointLength = 1;
+  control->localeConventions = conventions;
   return control;
 }
 

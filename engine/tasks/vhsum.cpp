@@ -247,10 +247,14 @@ constexpr uint32_t kCharacter = 0;
 
 // Reads an edited numeric's text as an exact decimal value (sign byte 1 plus or 0 minus, 2-byte
 // big-endian integer digit count, the digits): blanks around it, a sign in front of or behind
-// the digits, grouping commas and one decimal point. All blanks read as zero. False for anything
-// else, or for more digits than capacity holds.
-bool readEdited(const unsigned char* text, int32_t length, unsigned char* value, int32_t capacity,
-                int32_t* valueLength) {
+// the digits, the control's grouping characters among the integer digits and one decimal
+// character. All blanks read as zero. False for anything else, or for more digits than capacity
+// holds.
+bool readEdited(const SummaryControl* control, const unsigned char* text, int32_t length,
+                unsigned char* value, int32_t capacity, int32_t* valueLength) {
+  const auto point = static_cast<unsigned char>(control->decimalCharacter);
+  const bool grouped = control->groupingEnabled != 0;
+  const auto grouping = static_cast<unsigned char>(control->groupingCharacter);
   int32_t i = 0;
   int32_t end = length;
   while (i < end && text[i] == ' ') ++i;
@@ -278,9 +282,9 @@ bool readEdited(const unsigned char* text, int32_t length, unsigned char* value,
       if (count >= room) return false;
       digits[count++] = c;
       nonZero = nonZero || c != '0';
-    } else if (c == '.' && integer < 0) {
+    } else if (c == point && integer < 0) {
       integer = count;
-    } else if (c == ',' && integer < 0 && digitSeen) {
+    } else if (grouped && c == grouping && integer < 0 && digitSeen) {
       continue;
     } else {
       return false;
@@ -654,7 +658,7 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
     }
     if (f->dataType == kEdited) {
       if (exactDecimal(f)) {
-        if (!readEdited(at, fieldLength, f->newValue, f->accumulatorLength, &f->newLength)) {
+        if (!readEdited(c, at, fieldLength, f->newValue, f->accumulatorLength, &f->newLength)) {
           return Taken::kInvalid;
         }
         continue;
@@ -662,7 +666,7 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
       // Compared or selected values stay text; they must still read as numbers.
       int32_t ignored = 0;
       if ((f->function == kMaximum || f->function == kMinimum) &&
-          !readEdited(at, fieldLength, c->numberWork[0], kExactDecimalBytes * 2, &ignored)) {
+          !readEdited(c, at, fieldLength, c->numberWork[0], kExactDecimalBytes * 2, &ignored)) {
         return Taken::kInvalid;
       }
     }
@@ -714,8 +718,9 @@ int compareValues(SummaryControl* c, const SummaryField* f) {
   }
   int32_t a = 0;
   int32_t b = 0;
-  readEdited(f->accumulated, f->accumulatedLength, c->numberWork[0], kExactDecimalBytes * 2, &a);
-  readEdited(f->newValue, f->newLength, c->numberWork[1], kExactDecimalBytes * 2, &b);
+  readEdited(c, f->accumulated, f->accumulatedLength, c->numberWork[0], kExactDecimalBytes * 2,
+             &a);
+  readEdited(c, f->newValue, f->newLength, c->numberWork[1], kExactDecimalBytes * 2, &b);
   return vh_compare_xen(c->numberWork[0], a, c->numberWork[1], b);
 }
 
@@ -949,12 +954,12 @@ void divideAverage(SummaryField* f) {
 
 // An edited numeric's exact decimal value as text of its own digits (right-aligned in the
 // field's text work, whose start is trimmed of blanks).
-const char* editedText(const SummaryField* f, const unsigned char* value, int32_t valueLength,
-                       int32_t* textLength) {
+const char* editedText(const SummaryControl* c, const SummaryField* f, const unsigned char* value,
+                       int32_t valueLength, int32_t* textLength) {
   constexpr int32_t room = kEditedTextBytes - 1;
   char* work = f->textWork;
   vhextoen(value, valueLength, work, room, f->editInfo.integerDigits,
-           f->editInfo.fractionDigits, nullptr, 0);
+           f->editInfo.fractionDigits, c->localeConventions, 0);
   int32_t i = 0;
   while (i < room && work[i] == ' ') ++i;
   *textLength = room - i;
@@ -998,7 +1003,7 @@ void writeConvertedEdited(const SummaryControl* c, SummaryField* f, const unsign
   f->outWidth = chars * c->charWidth;
   if (f->accumulatedPresent != 0 && exactDecimal(f)) {
     vhextoen(value, valueLength, f->textWork, chars, f->editInfo.integerDigits,
-             f->editInfo.fractionDigits, nullptr, 0);
+             f->editInfo.fractionDigits, c->localeConventions, 0);
     f->outText = f->textWork;
     f->outLength = chars;
   } else if (f->accumulatedPresent != 0) {
@@ -1234,7 +1239,7 @@ unsigned char* writeSummary(SummaryControl* c) {
         f->outWidth = f->length;
         if (f->accumulatedPresent != 0) {
           if (exactDecimal(f)) {
-            f->outText = editedText(f, value, valueLength, &f->outLength);
+            f->outText = editedText(c, f, value, valueLength, &f->outLength);
             f->outWidth = std::max(f->length, bytesOf(c, f, f->outLength));
           } else if (scientificSum(f) && c->variable == 0) {
             // Shortened to its place where it does not fit (2709 is no failure here).
@@ -1278,7 +1283,7 @@ unsigned char* writeSummary(SummaryControl* c) {
                         f->bitLength);
       } else if (exactDecimal(f)) {
         vhextoen(value, valueLength, at, f->length, f->editInfo.integerDigits,
-                 f->editInfo.fractionDigits, nullptr, 0);
+                 f->editInfo.fractionDigits, c->localeConventions, 0);
       } else if (f->outbound != nullptr) {
         // A widened average fits its field: its magnitude is at most the group's largest.
         // Scientific notation is written as far as the field shows it (its text shortened
@@ -1365,9 +1370,11 @@ bool readRightAlignedDigits(const unsigned char* text, int32_t length, int64_t* 
 }
 
 // An edited numeric's text of at most kLongestBinaryTotal bytes read as digits scaled by
-// 10^fraction; false for any text of other shape and for all blanks.
-bool readPlainEdited(const unsigned char* text, int32_t length, int64_t* value,
-                     int32_t* fraction) {
+// 10^fraction (the point being the control's decimal character); false for any text of other
+// shape and for all blanks.
+bool readPlainEdited(const SummaryControl* control, const unsigned char* text, int32_t length,
+                     int64_t* value, int32_t* fraction) {
+  const auto decimal = static_cast<unsigned char>(control->decimalCharacter);
   if (readRightAlignedDigits(text, length, value)) {
     *fraction = 0;
     return true;
@@ -1386,7 +1393,7 @@ bool readPlainEdited(const unsigned char* text, int32_t length, int64_t* value,
     if (c >= '0' && c <= '9') {
       digits = digits * 10 + (c - '0');
       ++count;
-    } else if (c == '.' && point < 0) {
+    } else if (c == decimal && point < 0) {
       point = k;
     } else {
       return false;
@@ -1399,15 +1406,17 @@ bool readPlainEdited(const unsigned char* text, int32_t length, int64_t* value,
 }
 
 // Writes the total as the general fold does (its own fraction digits, no leading zeros but one
-// before the point, a '-' in front, blanks to the left) into a field it fits.
-void writePlainEdited(int64_t value, int32_t fraction, unsigned char* at, int32_t length) {
+// before the control's decimal character, a '-' in front, blanks to the left) into a field it
+// fits.
+void writePlainEdited(const SummaryControl* c, int64_t value, int32_t fraction, unsigned char* at,
+                      int32_t length) {
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   unsigned char* to = at + length;
   for (int32_t d = 0; d < fraction; ++d) {
     *--to = static_cast<unsigned char>('0' + magnitude % 10);
     magnitude /= 10;
   }
-  if (fraction > 0) *--to = '.';
+  if (fraction > 0) *--to = static_cast<unsigned char>(c->decimalCharacter);
   do {
     *--to = static_cast<unsigned char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -1475,11 +1484,12 @@ bool scaleUp(int64_t value, int32_t shift, int64_t* scaled) {
 
 // Writes a total as the general fold writes its exact decimal sum: a total below 1 whose zero
 // does not fit goes through the general writer, which cuts it.
-void writePlainTotal(const SummaryField* f, int64_t value, int32_t fraction, unsigned char* at) {
+void writePlainTotal(const SummaryControl* c, const SummaryField* f, int64_t value,
+                     int32_t fraction, unsigned char* at) {
   bool belowOne = false;
   const int32_t width = plainTotalWidth(value, fraction, &belowOne);
   if (!belowOne || width + 1 <= f->length) {
-    writePlainEdited(value, fraction, at, f->length);
+    writePlainEdited(c, value, fraction, at, f->length);
     return;
   }
   // Its exact decimal form: sign, no integer digits (a sum below 1 has none), the fraction.
@@ -1492,7 +1502,8 @@ void writePlainTotal(const SummaryField* f, int64_t value, int32_t fraction, uns
     exact[3 + d] = static_cast<unsigned char>('0' + magnitude % 10);
     magnitude /= 10;
   }
-  vhextoen(exact, 3 + fraction, reinterpret_cast<char*>(at), f->length, -1, -1, nullptr, 0);
+  vhextoen(exact, 3 + fraction, reinterpret_cast<char*>(at), f->length, -1, -1,
+           c->localeConventions, 0);
 }
 
 // The plain totals of a record's fields (plainTotalFields holds: at most kMostPlainFields);
@@ -1504,7 +1515,7 @@ bool readPlainTotals(const SummaryControl* c, const unsigned char* r, int64_t* t
   int32_t n = 0;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
     if (f->position + f->length > length ||
-        !readPlainEdited(data + f->position, f->length, &totals[n], &fractions[n])) {
+        !readPlainEdited(c, data + f->position, f->length, &totals[n], &fractions[n])) {
       return false;
     }
   }
@@ -1563,7 +1574,7 @@ void writePlainTotals(const SummaryControl* c, const int64_t* totals, const int3
                       unsigned char* r) {
   int32_t n = 0;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
-    writePlainTotal(f, totals[n], fractions[n], r + c->dataOffset + f->position);
+    writePlainTotal(c, f, totals[n], fractions[n], r + c->dataOffset + f->position);
   }
 }
 
@@ -1749,7 +1760,7 @@ bool readPlainDelimited(SummaryControl* c, const DelimitedTotals& totals, const 
       v->lengths[n] = f->newFieldLength;
     }
     if (v->lengths[n] > kLongestBinaryTotal ||
-        !readPlainEdited(data + v->positions[n], v->lengths[n], &v->values[n],
+        !readPlainEdited(c, data + v->positions[n], v->lengths[n], &v->values[n],
                          &v->fractions[n])) {
       return false;
     }
@@ -2193,7 +2204,7 @@ int vhsum_fold_binary_totals(const SummaryControl* control, const unsigned char*
     int64_t value = 0;
     int32_t valueFraction = 0;
     if (only->position + only->length > length ||
-        !readPlainEdited(data + only->position, only->length, &value, &valueFraction)) {
+        !readPlainEdited(control, data + only->position, only->length, &value, &valueFraction)) {
       return -1;
     }
     int64_t sum = 0;
@@ -2214,7 +2225,7 @@ int vhsum_fold_binary_totals(const SummaryControl* control, const unsigned char*
     int64_t value = 0;
     int32_t valueFraction = 0;
     if (f->position + f->length > length ||
-        !readPlainEdited(data + f->position, f->length, &value, &valueFraction)) {
+        !readPlainEdited(control, data + f->position, f->length, &value, &valueFraction)) {
       return -1;
     }
     if (overflow) continue;

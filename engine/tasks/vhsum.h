@@ -282,6 +282,16 @@ struct SummaryControl {
   const unsigned char* charToAscii;
   const unsigned char* charFromAscii;
   char* textWork;                // the edited text of one value
+  // Edited numerics are read by the invocation's numeric characters, as conditions and
+  // conversions read them: decimalCharacter is the first byte of the locale's decimal point,
+  // groupingCharacter the first byte of its thousands separator, or ',' in a locale that groups
+  // no digits; grouping characters count only when groupingEnabled is not 0 (0 when the comma
+  // would be both). Totals and averages are written with that decimal point:
+  // localeConventions gives it to the edited writer (vhextoen).
+  char decimalCharacter;
+  char groupingCharacter;
+  int32_t groupingEnabled;
+  const struct LocaleConventions* localeConventions;
   SummaryExpansionBuffer expansionBuffer;
   unsigned char* expansionArea;  // the area the buffer lies over, and its size
   int64_t expansionAreaSize;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -493,6 +494,121 @@ TEST_F(Summaries, FieldsWhoseBytesOverlapWhereTheRecordsHoldThemAreRefused) {
       EXPECT_EQ(status, 0) << log;
       EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
     }
+  }
+}
+
+// Edited numerics are summarised in the locale's form, as conditions and conversions read them:
+// its decimal point and, where it groups digits, its grouping character (maximums compare by
+// it); totals and averages are written with its decimal point. python3 makes the records in
+// each locale's form (grouped where the locale groups) and the expected summary by its locale
+// conventions and exact decimals (sums kept to the group's fraction digits, averages rounded
+// half up to them, the largest value's text), for fixed and delimited fields, folded by the
+// sort (/STABLE keeps a summarising sort a sort), by the hash table a summarising sort on a
+// fixed key is folded in otherwise, and by an aggregation's table (sorted instead under
+// VARNHOLT_ULTRA=0).
+constexpr const char* kLocaleSummary = R"(
+import locale, random, sys
+from decimal import Decimal, ROUND_HALF_UP
+name, kind, function, road = sys.argv[1:5]
+locale.setlocale(locale.LC_ALL, name)
+point = locale.localeconv()['decimal_point']
+rng = random.Random(53)
+rows = []
+for r in range(240):
+    # The first record has the first key: the grand total's other bytes are its bytes whether
+    # they are taken in input or in key order.
+    key = 'a' if r == 0 else 'abcdef'[rng.randrange(6)]
+    digits = rng.randrange(3)
+    # Key a holds small numbers only: no grouping in its texts.
+    top = 999 if key == 'a' else 9999999
+    value = Decimal(rng.randint(-top, top)).scaleb(-digits)
+    shown = locale.format_string('%.' + str(digits) + 'f', value, grouping=True)
+    rows.append((key, value, digits, shown, '%04d' % r))
+def line(key, text, tag, width):
+    if kind == 'fixed':
+        return key + text.rjust(14) + tag
+    return key + ';' + text.rjust(width) + ';' + tag
+with open('in.txt', 'w') as f:
+    for key, value, digits, shown, tag in rows:
+        f.write(line(key, shown, tag, 0) + '\n')
+def folded(group, key):
+    if function == 'MAXIMUM':
+        # The text of the group's largest value (the first of equal ones), as it stands.
+        largest = group[0]
+        for g in group[1:]:
+            if g[1] > largest[1]:
+                largest = g
+        return line(key, largest[3], group[0][4], 0)
+    digits = max(g[2] for g in group)
+    total = sum(g[1] for g in group)
+    if function == 'AVERAGE':
+        total = (total / len(group)).quantize(Decimal(1).scaleb(-digits), rounding=ROUND_HALF_UP)
+    text = ('%.' + str(digits) + 'f') % total
+    return line(key, text.replace('.', point), group[0][4], len(group[0][3]))
+with open('expected', 'w') as f:
+    for key in sorted(set(r[0] for r in rows)):
+        f.write(folded([r for r in rows if r[0] == key], key) + '\n')
+    if road == 'aggregate':
+        f.write(folded(rows, '*') + '\n')
+)";
+
+TEST_F(Summaries, EditedNumericsAreSummarisedInTheLocalesForm) {
+  struct Case {
+    const char* locale;
+    const char* kind;  // fixed or delimited
+    const char* function;
+    const char* road;  // sort, hash (a summarising sort) or aggregate
+    const char* environment;
+  };
+  const Case cases[] = {
+      {"de_DE.utf8", "fixed", "TOTAL", "sort", ""},
+      {"de_DE.utf8", "fixed", "AVERAGE", "sort", ""},
+      {"de_DE.utf8", "fixed", "TOTAL", "hash", ""},
+      {"de_DE.utf8", "fixed", "AVERAGE", "hash", ""},
+      {"de_DE.utf8", "fixed", "MAXIMUM", "hash", ""},
+      {"de_DE.utf8", "delimited", "TOTAL", "sort", ""},
+      {"de_DE.utf8", "delimited", "AVERAGE", "sort", ""},
+      {"de_DE.utf8", "fixed", "TOTAL", "aggregate", ""},
+      {"de_DE.utf8", "fixed", "AVERAGE", "aggregate", "VARNHOLT_ULTRA=0"},
+      {"en_US.utf8", "fixed", "TOTAL", "sort", ""},
+      {"en_US.utf8", "fixed", "TOTAL", "hash", ""},
+      {"en_US.utf8", "delimited", "AVERAGE", "sort", ""},
+      {"C", "fixed", "TOTAL", "hash", ""},
+      {"C", "fixed", "AVERAGE", "sort", ""},
+      {"C", "delimited", "TOTAL", "sort", ""},
+  };
+  writeFile(dir_ + "/reference.py", kLocaleSummary);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.kind + " " + c.function + " " + c.road + " " +
+                 c.environment);
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool installed = std::setlocale(LC_ALL, c.locale) != nullptr;
+    std::setlocale(LC_ALL, saved.c_str());
+    if (!installed) {
+      ADD_FAILURE() << "no " << c.locale << " locale";
+      continue;
+    }
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 reference.py " + c.locale + " " + c.kind + " " +
+                    c.function + " " + c.road),
+              0);
+    const bool fixed = std::string(c.kind) == "fixed";
+    const std::string input = fixed ? "/INFILE in.txt STREAM LF\n"
+                                      "/FIELDS k 1 CHARACTER 1, n 2 EN 14\n"
+                                    : "/INFILE in.txt STREAM LF FIELDSEPARATOR ';'\n"
+                                      "/FIELDS k 1:, n 2: - 2: EN\n";
+    const std::string summary = std::string(c.function) + " n";
+    const std::string road = c.road;
+    const std::string task =
+        (road == "sort" ? "/STABLE\n" : "") + input +
+        (road != "aggregate"
+             ? "/KEYS k\n/SUMMARIZE " + summary + "\n"
+             : "/DIMENSIONSET S ROLLUP (k) ALLVALUELABELS k '*'\n/GROUPBY S /SUMMARIZE " +
+                   summary + "\n") +
+        "/OUTFILE out.txt STREAM LF\n";
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    EXPECT_EQ(run(task, &log, std::string("LC_ALL=") + c.locale + " " + c.environment), 0) << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), readFile(dir_ + "/expected"));
   }
 }
 
