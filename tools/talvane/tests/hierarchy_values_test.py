@@ -362,6 +362,17 @@ def city_levels(city):
     return levels
 
 
+def written_group(city, x, hierarchy):
+    """The group an output record of the city and x dimensions stands for: None for a dimension
+    written as its label, an orphan city (one no hierarchy level knows) as "orphan"."""
+    city = city.rstrip()
+    if city == "ALL":
+        city = None
+    elif hierarchy and city_levels(city) == ["orphan"] and city not in GEO_PARENTS.values():
+        city = "orphan"
+    return (city, None if x == "*" else x)
+
+
 def delimited_text_hierarchies(work):
     """A delimited text field as a hierarchy dimension beside another delimited dimension (the
     amount at a fixed place in front of them): values found in each record by the separators
@@ -836,12 +847,7 @@ def delimited_totals(work):
             data = f.read()
         for row in csv.reader(data.splitlines(), quotechar='"'):
             amt, city, x, qty = (v.strip() for v in row)
-            city = city.rstrip()
-            if city == "ALL":
-                city = None
-            elif hierarchy and city_levels(city) == ["orphan"] and city not in GEO_PARENTS.values():
-                city = "orphan"
-            key = (city, None if x == "*" else x)
+            key = written_group(city, x, hierarchy)
             got[key] += 1
             g = values.get(key)
             if g is None:
@@ -962,12 +968,7 @@ def delimited_values_held_in_tails(work):
         wrong = []
         for line in lines:
             amt, city, x, *values = line.split(",")
-            city = city.rstrip()
-            if city == "ALL":
-                city = None
-            elif hierarchy and city_levels(city) == ["orphan"] and city not in GEO_PARENTS.values():
-                city = "orphan"
-            key = (city, None if x == "*" else x)
+            key = written_group(city, x, hierarchy)
             seen[key] += 1
             g = want.get(key)
             if g is None:
