@@ -150,6 +150,18 @@ TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndThe
   }
 }
 
+// Rows of a key and two numbers, each number between quotes or not, made by python3 as the
+// list lines (the script then writes its file).
+constexpr const char* kQuotedNumberRows = R"(
+import csv, random, sys
+random.seed(7)
+values = ['7', '-7', '0012', '  5', '-0', '123456', '0', '']
+def field(v):
+    return '"' + v + '"' if random.random() < 0.5 else v
+lines = ['%s,%s,%s' % ('k%d' % i, field(random.choice(values)), field(random.choice(values)))
+         for i in range(3000)]
+)";
+
 // Numbers of a CSV file, some between quotes and some not, that an expression and a condition
 // read: each is taken by its text ("-7" is -7), so the sums and the records the condition keeps
 // equal python3's over its csv reader's rows; the
@@ -157,14 +169,7 @@ TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndThe
 // their place, its record shown and the run going on (a quoted number used to fail with its
 // quotes: 1 was written for "7" + 1, and the condition failed each quoted number).
 TEST_F(ValueErrorReports, QuotedNumbersAreComputedByTheirText) {
-  writeFile(dir_ + "/make.py", R"(
-import csv, random
-random.seed(7)
-values = ['7', '-7', '0012', '  5', '-0', '123456', '0', '']
-def field(v):
-    return '"' + v + '"' if random.random() < 0.5 else v
-lines = ['%s,%s,%s' % ('k%d' % i, field(random.choice(values)), field(random.choice(values)))
-         for i in range(3000)]
+  writeFile(dir_ + "/make.py", std::string(kQuotedNumberRows) + R"(
 lines[1234] = 'bad,"2x0",4'
 open('in.csv', 'w').write(''.join(l + '\n' for l in lines))
 def number(v):
@@ -214,15 +219,8 @@ with open('want', 'w') as want, open('picked.want', 'w') as picked:
 // A value that is no number is reported with its own bytes in the file's encoding and their
 // place in the record, its record shown and the run going on.
 TEST_F(ValueErrorReports, NumbersOfFilesInOtherEncodingsAreReadAsTheCharactersTheySpell) {
-  writeFile(dir_ + "/make.py", R"(
-import csv, random, sys
-encoding, codec = sys.argv[1], sys.argv[2]
-random.seed(11)
-values = ['7', '-7', '0012', '  5', '-0', '123456', '0', '']
-def field(v):
-    return '"' + v + '"' if random.random() < 0.5 else v
-lines = ['%s,%s,%s' % ('k%d' % i, field(random.choice(values)), field(random.choice(values)))
-         for i in range(2000)]
+  writeFile(dir_ + "/make.py", std::string(kQuotedNumberRows) + R"(
+codec = sys.argv[1]
 lines[700] = 'bad1,"2x0",4'
 lines[1500] = 'bad2,6,1x'
 open('in', 'wb').write(''.join(l + '\n' for l in lines).encode(codec))
@@ -243,7 +241,7 @@ with open('reports', 'w') as reports:
                    {"UTF-32LE", "utf-32-le"}, {"UTF-32BE", "utf-32-be"},
                    {"CP37USA", "cp037"}};
   for (const auto& e : encodings) {
-    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + e.engine + " " + e.codec), 0);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + std::string(e.codec)), 0);
     std::vector<std::string> reports;
     std::istringstream lines(readFile(dir_ + "/reports"));
     for (std::string line; std::getline(lines, line);) reports.push_back(line + "\n");
