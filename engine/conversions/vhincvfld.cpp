@@ -77,6 +77,7 @@ ProcessingDescriptor* conversionNode(const ConversionKey& k, ProcessingDescripto
   d->routine = reinterpret_cast<void*>(routine);
   d->dataType = targetCode;
   d->formatSettings = const_cast<FieldEncodingDescriptor*>(k.targetEncoding);
+  vh_read_foreign_number_text(d);
   return d;
 }
 

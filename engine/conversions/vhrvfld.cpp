@@ -16,6 +16,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/vhcven.h"
 #include "engine/conversions/vhcvfix.h"
@@ -27,6 +28,8 @@
 #include "engine/definitions/vhvaldsc.h"
 #include "engine/conversions/vhvalsvc.h"
 #include "engine/conversions/vhsignfm.h"
+#include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/fields/CountedGroups.h"
@@ -339,13 +342,23 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
       in.format.enclosingLength = 0;
     }
   }
-  const unsigned char* source = in.data;
-  int32_t sourceLength = in.length;
+  // What the routine reads: the value itself, or the characters a number written in a foreign
+  // encoding spells (a failure still shows and places the value's own bytes).
+  Value text = in;
+  unsigned char ascii[kLongestForeignNumberText];
+  if ((node->slot[kConvSlotFlags].word & kConvFlagForeignText) != 0 && in.bitOffset == 0) {
+    const auto* form =
+        static_cast<const ForeignNumberText*>(node->slot[kConvSlotTranslation].pointer);
+    text.data = ascii;
+    text.length = vh_foreign_number_ascii(form, in.data, in.length, ascii);
+  }
+  const unsigned char* source = text.data;
+  int32_t sourceLength = text.length;
   const auto options = static_cast<uint32_t>(node->slot[kConvSlotOptions].word);
   if ((options & kConvertPadSource) != 0 && in.bitOffset == 0) {
     const auto want = static_cast<int32_t>(node->slot[kConvSlotSourceLength].word);
     if (sourceLength < want) {
-      source = padded(in, buffer(node, kConvSlotSourceBuffer), want, node->padByte);
+      source = padded(text, buffer(node, kConvSlotSourceBuffer), want, node->padByte);
     }
     sourceLength = want;
   }
@@ -1254,6 +1267,22 @@ int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
 }
 
 }  // namespace
+
+void vh_read_foreign_number_text(ProcessingDescriptor* conversion) {
+  if (conversion == nullptr || conversion->kind != kDescConverted ||
+      conversion->slot[kConvSlotFlags].word != 0 || conversion->routine == nullptr)
+    return;
+  if (!vh_is_number_text_type(static_cast<int32_t>(conversion->slot[kConvSlotSourceType].word)) ||
+      !isReadFromRecord(conversion->slot[kConvSlotChild].descriptor))
+    return;
+  const InvocationContext* invocation = vhctx();
+  const int32_t encoding = invocation != nullptr ? vh_sources_encoding(invocation->firstTask) : -1;
+  if (!vh_encoding_is_foreign_text(encoding)) return;
+  ForeignNumberText* form = vh_foreign_number_text(encoding, nullptr, nullptr);
+  if (form == nullptr) return;
+  conversion->slot[kConvSlotTranslation].pointer = form;
+  conversion->slot[kConvSlotFlags].word = kConvFlagForeignText;
+}
 
 RecordValueMemo* vh_new_value_memo(int32_t slotCount) {
   auto* memo = static_cast<RecordValueMemo*>(vhgtmef(sizeof(RecordValueMemo)));

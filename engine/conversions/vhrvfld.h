@@ -167,6 +167,9 @@ constexpr int kConvSlotFlags = 11;        // kConvFlagEncoding: the routine take
 constexpr int64_t kConvFlagEncoding = 1;
 // The converter object is the large-object file copier rather than a value-format converter.
 constexpr int64_t kConvFlagLobCopier = 2;
+// The child is a number written as text in a file whose characters are not ASCII bytes: the
+// routine reads the characters it spells (the ForeignNumberText in kConvSlotTranslation).
+constexpr int64_t kConvFlagForeignText = 4;
 // Kind 3, function of a padded value: child, routine data, pad buffer, output buffer.
 constexpr int kFuncSlotChild = 0;
 constexpr int kFuncSlotData = 1;
@@ -343,6 +346,13 @@ inline bool vh_fixed_place_value(const ProcessingDescriptor* descriptor,
 // and source number, with its null state (0 or 4; a failed conversion counts as valid).
 void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
              const unsigned char** data, int32_t* length, int32_t* nullState);
+
+// Makes a conversion node whose child is a number written as text in the record (a field at a
+// fixed place, delimited or placed by its counts) of files whose characters are not ASCII bytes
+// (all the task's file sources in UTF-16, UTF-32 or an EBCDIC code page) read the characters the
+// field spells, as keys and joins read them; a failure shows the field's own bytes and place.
+// Other nodes are left as they are.
+void vh_read_foreign_number_text(ProcessingDescriptor* conversion);
 
 // The text of an enclosed delimited field of the record between its enclosing characters (each
 // doubled closing character kept as it stands), through the condition form; false, data and

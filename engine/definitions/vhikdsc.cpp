@@ -169,16 +169,7 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
 // into the key's variable section are taken as they stand there, which a foreign encoding does
 // not allow.
 void foreignNumberText(const KeyNode* part, const FieldProcessingInfo* info, KeyCompareItem* item) {
-  switch (part->dataType) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 18:
-    case kTypeEditedNumeric: break;
-    default: return;
-  }
+  if (!vh_is_number_text_type(static_cast<int32_t>(part->dataType))) return;
   int32_t encoding = info != nullptr ? info->encodingIdOfSide : 0;
   if (encoding == kEncodingAscii) return;
   if (!vh_encoding_is_foreign_text(encoding)) encoding = vh_sources_encoding(vhctx()->firstTask);

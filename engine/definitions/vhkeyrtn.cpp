@@ -1000,6 +1000,20 @@ int vh_unicode_compare_routine(const FieldEncodingDescriptor* encoding, void** r
   return 1;
 }
 
+bool vh_is_number_text_type(int32_t dataType) {
+  switch (dataType) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 18:
+    case 16:  // edited numeric
+      return true;
+    default: return false;
+  }
+}
+
 ForeignNumberText* vh_foreign_number_text(int32_t encoding,
                                           int (*routine)(const unsigned char*, const unsigned char*,
                                                          const int32_t*, const int32_t*, void**),

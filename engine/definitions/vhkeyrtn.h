@@ -161,6 +161,11 @@ struct ForeignNumberText {
   int32_t bigEndian;           // UTF-16 and UTF-32: 1 big-endian
 };
 
+// True for the data types whose values are numbers written as text of the record's characters
+// (the display decimals with a sign and edited numerics), which a foreign encoding spells in its
+// own characters.
+bool vh_is_number_text_type(int32_t dataType);
+
 // The parameter of vh_compare_foreign_number_text for the given encoding id (EncodingEnum), the
 // routine and its parameter; none for an encoding whose text is ASCII.
 ForeignNumberText* vh_foreign_number_text(int32_t encoding,

@@ -150,6 +150,18 @@ TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndThe
   }
 }
 
+// Rows of a key and two numbers, each number between quotes or not, made by python3 as the
+// list lines (the script then writes its file).
+constexpr const char* kQuotedNumberRows = R"(
+import csv, random, sys
+random.seed(7)
+values = ['7', '-7', '0012', '  5', '-0', '123456', '0', '']
+def field(v):
+    return '"' + v + '"' if random.random() < 0.5 else v
+lines = ['%s,%s,%s' % ('k%d' % i, field(random.choice(values)), field(random.choice(values)))
+         for i in range(3000)]
+)";
+
 // Numbers of a CSV file, some between quotes and some not, that an expression and a condition
 // read: each is taken by its text ("-7" is -7), so the sums and the records the condition keeps
 // equal python3's over its csv reader's rows; the
@@ -157,14 +169,7 @@ TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndThe
 // their place, its record shown and the run going on (a quoted number used to fail with its
 // quotes: 1 was written for "7" + 1, and the condition failed each quoted number).
 TEST_F(ValueErrorReports, QuotedNumbersAreComputedByTheirText) {
-  writeFile(dir_ + "/make.py", R"(
-import csv, random
-random.seed(7)
-values = ['7', '-7', '0012', '  5', '-0', '123456', '0', '']
-def field(v):
-    return '"' + v + '"' if random.random() < 0.5 else v
-lines = ['%s,%s,%s' % ('k%d' % i, field(random.choice(values)), field(random.choice(values)))
-         for i in range(3000)]
+  writeFile(dir_ + "/make.py", std::string(kQuotedNumberRows) + R"(
 lines[1234] = 'bad,"2x0",4'
 open('in.csv', 'w').write(''.join(l + '\n' for l in lines))
 def number(v):
@@ -204,6 +209,73 @@ with open('want', 'w') as want, open('picked.want', 'w') as picked:
         << "the sums differ from python3's over its csv reader's rows";
     EXPECT_TRUE(readFile(dir_ + "/picked") == readFile(dir_ + "/picked.want"))
         << "the condition kept other records than python3 over its csv reader's rows";
+  }
+}
+
+// The numbers of CSV files in UTF-16, UTF-32 (either byte order) or an EBCDIC code page, some
+// between quotes and some not, that an expression reads: each is read as the characters it
+// spells, so the sums equal python3's over its csv reader's rows of the decoded text, written in
+// the files' encoding (the numbers used to be read as their bytes, each failing its conversion).
+// A value that is no number is reported with its own bytes in the file's encoding and their
+// place in the record, its record shown and the run going on.
+TEST_F(ValueErrorReports, NumbersOfFilesInOtherEncodingsAreReadAsTheCharactersTheySpell) {
+  writeFile(dir_ + "/make.py", std::string(kQuotedNumberRows) + R"(
+codec = sys.argv[1]
+lines[700] = 'bad1,"2x0",4'
+lines[1500] = 'bad2,6,1x'
+open('in', 'wb').write(''.join(l + '\n' for l in lines).encode(codec))
+def number(v):
+    return int(v) if v.strip() and v not in ('2x0', '1x') else 0
+with open('want', 'w') as want:
+    for k, n, m in csv.reader(open('in', newline='', encoding=codec)):
+        want.write('%7d;%s\n' % (number(n) * 2 + number(m), k))
+with open('reports', 'w') as reports:
+    for line, before, bad in ((lines[700], 'bad1,"', '2x0'), (lines[1500], 'bad2,6,', '1x')):
+        reports.write("Talvane : (CVROP) unable to interpret X'%s' as edited numeric at position %d\n"
+                      % (bad.encode(codec).hex().upper(), len(before.encode(codec)) + 1))
+)");
+  const struct {
+    const char* engine;
+    const char* codec;
+  } encodings[] = {{"UTF-16LE", "utf-16-le"}, {"UTF-16BE", "utf-16-be"},
+                   {"UTF-32LE", "utf-32-le"}, {"UTF-32BE", "utf-32-be"},
+                   {"CP37USA", "cp037"}};
+  for (const auto& e : encodings) {
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + std::string(e.codec)), 0);
+    std::vector<std::string> reports;
+    std::istringstream lines(readFile(dir_ + "/reports"));
+    for (std::string line; std::getline(lines, line);) reports.push_back(line + "\n");
+    ASSERT_EQ(reports.size(), 2u);
+    for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
+      SCOPED_TRACE(std::string(e.engine) + (*environment != 0 ? ", serial" : ", parallel"));
+      unlink((dir_ + "/out").c_str());
+      std::string log;
+      EXPECT_EQ(run(std::string("/INFILE in STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                                "ENCODING ") +
+                        e.engine +
+                        "\n/DELIMITEDRECORDLAYOUT rec { k, n EN, m EN }\n"
+                        "/DERIVEDFIELD d n * 2 + m EN 7\n"
+                        "/COPY\n/OUTFILE out STREAM LF ';'\n/REFORMAT d, k\n",
+                    &log, environment),
+                1)
+          << log;
+      for (const std::string& report : reports) {
+        const size_t at = log.find(report);
+        ASSERT_NE(at, std::string::npos) << report << log;
+        EXPECT_EQ(log.find("          (RECORD) Record is :\n", at), at + report.size()) << log;
+      }
+      size_t count = 0;
+      for (size_t at = log.find("(CVROP)"); at != std::string::npos;
+           at = log.find("(CVROP)", at + 1))
+        ++count;
+      EXPECT_EQ(count, 2u) << log;
+      EXPECT_NE(log.find("Talvane : (COMPL)"), std::string::npos) << log;
+      ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import sys; sys.stdout.write(open('out', "
+                      "'rb').read().decode('" + e.codec + "'))\" > got"),
+                0);
+      EXPECT_TRUE(readFile(dir_ + "/got") == readFile(dir_ + "/want"))
+          << "the sums differ from python3's over its csv reader's rows";
+    }
   }
 }
 
