@@ -998,7 +998,10 @@ class DroppingScheduler : public IntegratedActivityScheduler {
   // Takes ownership of the run's scheduler.
   DroppingScheduler(IntegratedActivityScheduler* run, Dropping dropping,
                     std::function<void()> stopRun = {})
-      : run_(run), dropping_(dropping), stopRun_(std::move(stopRun)), dropped_(!dropping.abortRun) {}
+      : run_(run),
+        dropping_(dropping),
+        stopRun_(std::move(stopRun)),
+        dropped_(!dropping.abortRun) {}
   ~DroppingScheduler() override {
     joinAbort();
     delete run_;
