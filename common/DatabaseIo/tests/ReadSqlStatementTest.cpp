@@ -1,8 +1,18 @@
 // Read statements over the stand-in DBMS: select texts and the final-semicolon rule, the
 // description and binding checks, buffers and rows per binding buffer, and the reading of rows
 // into stage buffers (pipelined and serial) with the value and record messages.
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "common/DatabaseIo/BindBufferManager.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
@@ -11,6 +21,8 @@
 #include "common/DatabaseIo/tests/StandInDbms.h"
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/RecordIterator.h"
+#include "common/Generic/System/ActivityID.h"
+#include "common/Generic/System/IntegratedActivityScheduler.h"
 #include "common/Generic/Utilities/MemoryDescriptor.h"
 #include "common/Generic/Utilities/RecordInformation.h"
 #include "common/StageController/ColumnValueId.h"
@@ -849,6 +861,27 @@ std::unique_ptr<ReadSqlStatement> watchedReader(Harness& h, const WatchedRows& r
   return statement;
 }
 
+// The messages of a read of the rows: one 2044 with one 2037 for each too long value of B,
+// showing its record, in row order, and nothing else.
+void expectCutValuesInRowOrder(const standin::KeepingMessageWriter& writer,
+                               const WatchedRows& rows) {
+  std::vector<std::string> cut;
+  for (const StatusMessage& message : writer.kept) {
+    ASSERT_EQ(message.getMessageId(), 2044);
+    ASSERT_EQ(message.getAssociatedMessages().size(), 1u);
+    const StatusMessage* value = message.getAssociatedMessages()[0];
+    EXPECT_EQ(value->getMessageId(), 2037);
+    MemoryDescriptor shown;
+    message.getRecordInformation()->getRecord(shown, nullptr, 0);
+    cut.emplace_back(static_cast<char*>(shown.address), shown.length);
+  }
+  std::vector<std::string> expectedCut;
+  for (size_t i = 0; i < rows.rows.size(); ++i) {
+    if (rows.rows[i][1].size() > 4) expectedCut.push_back(rows.records[i]);
+  }
+  EXPECT_EQ(cut, expectedCut);
+}
+
 TEST(ReadSqlStatement, BindBuffersUnloadAtOnceAndTheirRecordsAndMessagesKeepTheRowOrder) {
   // Bind buffers of 37 rows; stage buffers of 100 bytes (14 records: each bind buffer's rows in
   // pieces over several stage buffers) or of 1000 bytes. Results of no row, of less than one
@@ -881,21 +914,7 @@ TEST(ReadSqlStatement, BindBuffersUnloadAtOnceAndTheirRecordsAndMessagesKeepTheR
     for (const auto& buffer : stage.filled) EXPECT_EQ(buffer.size() % 7, 0u);
     EXPECT_EQ(stage.lastMarks, 1);
     EXPECT_TRUE(stage.lastWasLast);
-    std::vector<std::string> cut;
-    for (const StatusMessage& message : writer.kept) {
-      ASSERT_EQ(message.getMessageId(), 2044);
-      ASSERT_EQ(message.getAssociatedMessages().size(), 1u);
-      const StatusMessage* value = message.getAssociatedMessages()[0];
-      EXPECT_EQ(value->getMessageId(), 2037);
-      MemoryDescriptor shown;
-      message.getRecordInformation()->getRecord(shown, nullptr, 0);
-      cut.emplace_back(static_cast<char*>(shown.address), shown.length);
-    }
-    std::vector<std::string> expectedCut;
-    for (size_t i = 0; i < rows.rows.size(); ++i) {
-      if (rows.rows[i][1].size() > 4) expectedCut.push_back(rows.records[i]);
-    }
-    EXPECT_EQ(cut, expectedCut);
+    expectCutValuesInRowOrder(writer, rows);
     if (c.rows > 37 * 10) EXPECT_TRUE(seen.overlapped) << "pieces unloaded one at a time";
     watch = nullptr;
   }
@@ -957,6 +976,204 @@ TEST(ReadSqlStatement, AConsumerThatCancelsDuringAParallelUnloadingEndsTheReadQu
       ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " cancel " << cancelAfter;
     }
     EXPECT_TRUE(statement->isFinished());
+    for (const StatusMessage& message : writer.kept) EXPECT_EQ(message.getMessageId(), 2044);
+    watch = nullptr;
+  }
+}
+
+// The run's scheduler in front of which activities are dropped, as an aborted scheduler drops
+// the ones that have not started: the first `runnersRun` activities handed to `schedule` and
+// the first `unloadingsRun` handed to `scheduleInSequence` pass to the run's scheduler, every
+// later one gets a handle and never runs. Without `abortRun` they are dropped at once (waiting
+// for one returns at once, it never finishes). With it they are accepted and held, the first
+// of them makes another thread abort the run as the stage controller does (`stopRun`, then this
+// scheduler's abort), and waiting for a held one returns once that abort dropped it.
+class DroppingScheduler : public IntegratedActivityScheduler {
+ public:
+  struct Dropping {
+    int32_t runnersRun = INT32_MAX;
+    int32_t unloadingsRun = INT32_MAX;
+    bool abortRun = false;
+  };
+  // Takes ownership of the run's scheduler.
+  DroppingScheduler(IntegratedActivityScheduler* run, Dropping dropping,
+                    std::function<void()> stopRun = {})
+      : run_(run),
+        dropping_(dropping),
+        stopRun_(std::move(stopRun)),
+        dropped_(!dropping.abortRun) {}
+  ~DroppingScheduler() override {
+    joinAbort();
+    delete run_;
+  }
+  void joinAbort() {
+    if (aborter_.joinable()) aborter_.join();
+  }
+  int32_t droppedCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int32_t>(held_.size());
+  }
+
+  ActivityID* schedule(RunnableInterface* runnable, int32_t kind) override {
+    if (runners_++ < dropping_.runnersRun) return run_->schedule(runnable, kind);
+    return hold();
+  }
+  ActivityID* scheduleInSequence(RunnableInterface* runnable, int32_t kind,
+                                 ActivitySequencer* sequencer) override {
+    if (unloadings_++ < dropping_.unloadingsRun) {
+      return run_->scheduleInSequence(runnable, kind, sequencer);
+    }
+    return hold();
+  }
+  bool isFinished(ActivityID* id) override {
+    return isHeld(id) ? false : run_->isFinished(id);
+  }
+  void waitFor(ActivityID* id) override {
+    if (!isHeld(id)) return run_->waitFor(id);
+    std::unique_lock<std::mutex> lock(mutex_);
+    droppedNow_.wait(lock, [this] { return dropped_; });
+  }
+  void release(ActivityID* id) override {
+    if (!isHeld(id)) run_->release(id);
+  }
+  void abort() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      dropped_ = true;
+    }
+    droppedNow_.notify_all();
+    run_->abort();
+  }
+  void shutdown() override { run_->shutdown(); }
+
+ private:
+  ActivityID* hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_.push_back(std::make_unique<ActivityID>());
+    if (dropping_.abortRun && !aborter_.joinable()) {
+      aborter_ = std::thread([this] {
+        stopRun_();
+        abort();
+      });
+    }
+    return held_.back().get();
+  }
+  bool isHeld(ActivityID* id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(held_.begin(), held_.end(), [id](const auto& h) { return h.get() == id; });
+  }
+
+  IntegratedActivityScheduler* run_;  // owned
+  const Dropping dropping_;
+  const std::function<void()> stopRun_;
+  std::atomic<int32_t> runners_{0};
+  std::atomic<int32_t> unloadings_{0};
+  std::mutex mutex_;
+  std::condition_variable droppedNow_;
+  bool dropped_;                                   // under mutex_
+  std::vector<std::unique_ptr<ActivityID>> held_;  // under mutex_: every handle never run
+  std::thread aborter_;
+};
+
+// Puts a dropping scheduler in front of the harness's run scheduler (the run's environment
+// then owns both).
+DroppingScheduler* dropActivities(Harness& h, DroppingScheduler::Dropping dropping,
+                                  std::function<void()> stopRun = {}) {
+  auto* scheduler = new DroppingScheduler(h.run.get()->getIntegratedActivityScheduler(),
+                                          dropping, std::move(stopRun));
+  h.run.get()->setIntegratedActivityScheduler(scheduler);
+  return scheduler;
+}
+
+// Reads on a thread of its own: a read that never ends stops the test program with a message
+// instead of holding it until the test's time is up. A failure of the read passes on.
+void readOrStop(ReadSqlStatement& statement, standin::StageBuffers& stage,
+                MessageWriterInterface& writer) {
+  std::promise<void> ended;
+  std::future<void> result = ended.get_future();
+  std::thread reading([&] {
+    try {
+      statement.read(stage.manager(), writer);
+      ended.set_value();
+    } catch (...) {
+      ended.set_exception(std::current_exception());
+    }
+  });
+  if (result.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+    std::fprintf(stderr, "the read never ended\n");
+    std::abort();
+  }
+  reading.join();
+  result.get();
+}
+
+TEST(ReadSqlStatement, PiecesOfDroppedRunnersAreWrittenByTheReadAndEveryRecordArrivesInOrder) {
+  // The runner activities of a parallel unloading are dropped from the first one on, or after
+  // one or three ran: the pieces no runner took are written by the reading thread, while every
+  // bind buffer is out and once the last rows are fetched, so that all rows arrive, in order,
+  // with their 2044 messages in row order and the last buffer marked once. The stage buffers
+  // hold every record (three of 16 KiB or of 64 KiB): the read never waits for one.
+  const struct {
+    int32_t runnersRun;
+    uint32_t stageBytes;
+  } cases[] = {{0, 16384}, {0, 65536}, {1, 16384}, {3, 65536}};
+  for (const auto& c : cases) {
+    ConversionWatch seen;
+    watch = &seen;
+    Harness h;
+    DroppingScheduler* scheduler = dropActivities(h, {c.runnersRun, INT32_MAX, false});
+    const WatchedRows rows(37 * 81 + 13);
+    std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
+    standin::StageBuffers stage(3, c.stageBytes);
+    standin::KeepingMessageWriter writer;
+    stage.startConsumer();
+    readOrStop(*statement, stage, writer);
+    stage.join();
+    EXPECT_GE(scheduler->droppedCount(), 1) << "no runner was dropped";
+    const std::vector<std::string> records = standin::fixedRecords(stage.filled, 7);
+    ASSERT_EQ(records.size(), rows.records.size()) << c.runnersRun << " " << c.stageBytes;
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " runners " << c.runnersRun;
+    }
+    EXPECT_EQ(stage.lastMarks, 1);
+    EXPECT_TRUE(stage.lastWasLast);
+    expectCutValuesInRowOrder(writer, rows);
+    watch = nullptr;
+  }
+}
+
+TEST(ReadSqlStatement, AReadWhoseActivitiesAnAbortDropsEndsWithItsRecordsInOrder) {
+  // The run is aborted while activities wait to run, as the stage controller aborts it (stage
+  // buffers released, the statement finished, then the scheduler aborted): held from the first
+  // runner of the parallel unloading or its third, or from the first unloading in sequence,
+  // before the pieces begin. The read ends without a failure and the statement is finished;
+  // the records that reached the consumer are whole and the first rows in order.
+  const DroppingScheduler::Dropping cases[] = {
+      {0, INT32_MAX, true}, {2, INT32_MAX, true}, {INT32_MAX, 0, true}};
+  for (const auto& c : cases) {
+    ConversionWatch seen;
+    watch = &seen;
+    Harness h;
+    const WatchedRows rows(37 * 81 + 13);
+    std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
+    standin::StageBuffers stage(3, 100);
+    ReadSqlStatement* aborted = statement.get();
+    DroppingScheduler* scheduler = dropActivities(h, c, [&stage, aborted] {
+      stage.manager()->releaseWaiters();
+      aborted->finish(0);
+    });
+    standin::KeepingMessageWriter writer;
+    stage.startConsumer();
+    EXPECT_NO_THROW(readOrStop(*statement, stage, writer)) << c.runnersRun;
+    scheduler->joinAbort();
+    stage.join();
+    EXPECT_GE(scheduler->droppedCount(), 1) << "nothing was held";
+    EXPECT_TRUE(statement->isFinished());
+    const std::vector<std::string> records = standin::fixedRecords(stage.filled, 7);
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " runners " << c.runnersRun;
+    }
+    for (const auto& buffer : stage.filled) EXPECT_EQ(buffer.size() % 7, 0u);
     for (const StatusMessage& message : writer.kept) EXPECT_EQ(message.getMessageId(), 2044);
     watch = nullptr;
   }
