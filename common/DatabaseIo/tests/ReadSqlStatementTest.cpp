@@ -896,9 +896,13 @@ TEST(ReadSqlStatement, BindBuffersUnloadAtOnceAndTheirRecordsAndMessagesKeepTheR
     ConversionWatch seen;
     watch = &seen;
     Harness h;
-    // A row in the middle of many waits for another conversion running beside its own.
+    // Rows of several bind buffers in the middle of many wait for another conversion running
+    // beside their own: the reading thread writes a piece itself when every bind buffer is out,
+    // and one such row may come to it when no other piece is left to run beside it.
     std::map<int, std::string> special;
-    if (c.rows > 37 * 10) special[c.rows / 2] = "w";
+    if (c.rows > 37 * 10) {
+      for (int k = 1; k <= 8; ++k) special[c.rows / 4 + k * 37 * 4 + k] = "w";
+    }
     const WatchedRows rows(c.rows, special);
     std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
     standin::StageBuffers stage(3, c.stageBytes);
