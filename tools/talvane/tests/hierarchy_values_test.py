@@ -37,6 +37,17 @@ def fail(case, why):
     sys.stderr.write(f"failed: {case}: {why}\n")
 
 
+def ran_as_named(what, status, ids, log):
+    """Whether the run ended well (a failed one is reported and its output not read), with a
+    work space used exactly when the case's name says "spilled" (reported when not)."""
+    if status != 0 or ids:
+        fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+        return False
+    if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
+        fail(what, "no work space used" if "spilled" in what else "work space used")
+    return True
+
+
 def run(work, task, env=None):
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, env=dict(os.environ, **(env or {})))
@@ -590,11 +601,8 @@ def delimited_number_hierarchies(work):
                                        env)
         else:
             status, ids, log = run(work, task, dict(env, LC_ALL="C.UTF-8"))
-        if status != 0 or ids:
-            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+        if not ran_as_named(what, status, ids, log):
             continue
-        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
-            fail(what, "no work space used" if "spilled" in what else "work space used")
         used = {i for s in sets for i in s}
         want = grouping_sets([(tuple(v if i in used else None for i, v in enumerate(key)), amt)
                               for key, amt in rows],
@@ -679,11 +687,8 @@ def wide_delimited_hierarchies(work):
                 "ALLVALUELABELS city 'ALL' x '*' ORPHANVALUES W INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
         status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
-        if status != 0 or ids:
-            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+        if not ran_as_named(what, status, ids, log):
             continue
-        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
-            fail(what, "no work space used" if "spilled" in what else "work space used")
         want = grouping_sets(rows, [wide_city_levels, lambda x: [x]], sets)
         got = collections.Counter()
         with open(os.path.join(work, "out.txt"), "rb") as f:
@@ -746,11 +751,8 @@ def doubled_quotes(work):
                 "ORPHANVALUES Q INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
         status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
-        if status != 0 or ids:
-            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+        if not ran_as_named(what, status, ids, log):
             continue
-        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
-            fail(what, "no work space used" if "spilled" in what else "work space used")
         want = grouping_sets(rows, [levels, lambda x: [x]], sets)
         got = collections.Counter()
         with open(os.path.join(work, "out.txt"), "rb") as f:
@@ -952,11 +954,8 @@ def delimited_values_held_in_tails(work):
                                        {"LC_ALL": "C.UTF-8"})
         else:
             status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
-        if status != 0 or ids:
-            fail(what, f"status {status}, {ids}\n{log[-2000:]}")
+        if not ran_as_named(what, status, ids, log):
             continue
-        if ("Workspace used (bytes):                0" in log) == ("spilled" in what):
-            fail(what, "no work space used" if "spilled" in what else "work space used")
         hierarchy = "HIERARCHY" in dimensions
         key_of_sets = (hierarchy, tuple(tuple(sorted(k)) for k in sets))
         if key_of_sets not in references:
