@@ -140,11 +140,14 @@ public class ConnTest {
         tb.start();
         Thread.sleep(700);
         Check.that(done[1] == 0, "the second connectReusable waits while the first is connecting");
+        // The first connect ends only once its server accepts; the second, which waits for it,
+        // returns after that (the first thread's own clock reading may come later still).
+        long accepting = System.nanoTime();
         slow.accept();
         ta.join();
         tb.join();
         fa.join();
-        Check.that(done[1] >= done[0] && rb.socket >= 0, "the second connects after the first returned");
+        Check.that(done[1] >= accepting && rb.socket >= 0, "the second connects after the first was accepted");
 
         // A pending connect waits 3 s per step, 2 s with wakeupValue 2, and cancel() ends it.
         Cancelling pending = new Cancelling(2);
