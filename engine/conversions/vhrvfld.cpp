@@ -10,6 +10,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/vherrframe.h"
@@ -1276,7 +1277,11 @@ void vh_read_foreign_number_text(ProcessingDescriptor* conversion) {
       !isReadFromRecord(conversion->slot[kConvSlotChild].descriptor))
     return;
   const InvocationContext* invocation = vhctx();
-  const int32_t encoding = invocation != nullptr ? vh_sources_encoding(invocation->firstTask) : -1;
+  // A number field has no encoding of its own but the ASCII of an XML document's numbers,
+  // which the rule of the sources tells.
+  const int32_t encoding =
+      invocation != nullptr ? vh_number_text_encoding(invocation->firstTask, kEncodingDefaultAscii)
+                            : -1;
   if (!vh_encoding_is_foreign_text(encoding)) return;
   ForeignNumberText* form = vh_foreign_number_text(encoding, nullptr, nullptr);
   if (form == nullptr) return;

@@ -349,9 +349,9 @@ void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* recor
 
 // Makes a conversion node whose child is a number written as text in the record (a field at a
 // fixed place, delimited or placed by its counts) of files whose characters are not ASCII bytes
-// (all the task's file sources in UTF-16, UTF-32 or an EBCDIC code page) read the characters the
-// field spells, as keys and joins read them; a failure shows the field's own bytes and place.
-// Other nodes are left as they are.
+// (all the task's file sources in UTF-16, UTF-32 or an EBCDIC code page, none an XML document:
+// vh_number_text_encoding) read the characters the field spells, as keys, joins and conditions
+// read them; a failure shows the field's own bytes and place. Other nodes are left as they are.
 void vh_read_foreign_number_text(ProcessingDescriptor* conversion);
 
 // The text of an enclosed delimited field of the record between its enclosing characters (each

@@ -124,9 +124,25 @@ constexpr uint32_t kTypeSignedInteger = 8;
 constexpr uint32_t kTypeUnsignedInteger = 9;
 constexpr int32_t kTypeFloat = 10;
 
-// Binds a numeric side: a constant converted to a double now, or a field converted per record.
+// Whether an extracted value is read from the record as it lies there: a field at a fixed
+// place, a delimited field (enclosed or not) or a field placed by its record's counts.
+bool readFromRecord(const ProcessingDescriptor* d) {
+  switch (d->kind) {
+    case kDescRecordField:
+    case kDescDelimited:
+    case kDescEnclosed:
+    case kDescCountPlaced:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Binds a numeric side: a constant converted to a double now, or a field converted per record;
+// a number written as text in a foreign encoding (vh_number_text_encoding) also gets the form
+// its characters are read into ASCII by.
 void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** value,
-                int32_t* length, void** conversion) {
+                int32_t* length, void** conversion, const ForeignNumberText** numberText) {
   bindSide(info, kind, value, length);
   const auto type = static_cast<int32_t>(info->dataType);
   if (*kind == kSideConstant) {
@@ -155,6 +171,11 @@ void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** va
   ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
   if (routine == nullptr) vh_raise_not_built("not built: a number of this type in a condition");
   *conversion = reinterpret_cast<void*>(routine);
+  if (vh_is_number_text_type(type) && readFromRecord(d)) {
+    const int32_t encoding = vh_number_text_encoding(vhctx()->firstTask, info->encodingIdOfSide);
+    if (vh_encoding_is_foreign_text(encoding))
+      *numberText = vh_foreign_number_text(encoding, nullptr, nullptr);
+  }
 }
 
 // Two extracted fields of one data type that the routine choice orders as they stand: packed
@@ -226,21 +247,31 @@ bool integerAgainstConstant(ComparisonNode* node, const FieldProcessingInfo* li,
   return true;
 }
 
-// Converts an extracted number into the double the comparison reads.
-void toDouble(void* conversion, const ComparedRecord* record, const void* field,
-              const unsigned char** data, int32_t* length, double* number) {
-  if (conversion == nullptr) return;
-  // The routine does not raise itself: a failure is raised with the field's place first.
+// The routine's answer for a value: the value itself, or the characters a number written in a
+// foreign encoding spells, read into ASCII.
+int convertNumber(ConversionRoutine routine, const ForeignNumberText* numberText,
+                  const unsigned char* data, int32_t length, double* number) {
+  // The routine does not raise itself: a failure is raised with the field's place.
   ConversionStatus status{0, -1, -1};
+  if (numberText == nullptr) return routine(data, length, number, 8, &status);
+  unsigned char ascii[kLongestForeignNumberText];
+  const int32_t count = vh_foreign_number_ascii(numberText, data, length, ascii);
+  return routine(ascii, count, number, 8, &status);
+}
+
+// Converts an extracted number into the double the comparison reads. A failure shows the
+// field's own bytes and their place.
+void toDouble(void* conversion, const ForeignNumberText* numberText, const ComparedRecord* record,
+              const void* field, const unsigned char** data, int32_t* length, double* number) {
+  if (conversion == nullptr) return;
   const auto routine = reinterpret_cast<ConversionRoutine>(conversion);
-  int code = routine(*data, *length, number, 8, &status);
+  int code = convertNumber(routine, numberText, *data, *length, number);
   if (code != 42 &&
       vhrvfld_enclosed_text(static_cast<const ProcessingDescriptor*>(field), record, data,
                             length)) {
     // A number read between its enclosing characters ("7") is the number of its text; a
     // number that has none is converted at once, so only quoted values pay the second read.
-    status = ConversionStatus{0, -1, -1};
-    code = routine(*data, *length, number, 8, &status);
+    code = convertNumber(routine, numberText, *data, *length, number);
   }
   if (code != 42) {
     recordinstance_raise_value_failure(code, reinterpret_cast<const char*>(record->data),
@@ -758,9 +789,10 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
       return;
     }
     if (integerAgainstConstant(node, li, ri)) return;
-    bindNumber(li, &node->leftKind, &node->leftValue, &node->leftLength, &node->leftConversion);
+    bindNumber(li, &node->leftKind, &node->leftValue, &node->leftLength, &node->leftConversion,
+               &node->leftNumberText);
     bindNumber(ri, &node->rightKind, &node->rightValue, &node->rightLength,
-               &node->rightConversion);
+               &node->rightConversion, &node->rightNumberText);
     node->mode = 1;
     node->routine = reinterpret_cast<void*>(
         vhcmfpt(static_cast<int32_t>(kTypeDouble), node->leftLength, node->rightLength,
@@ -901,11 +933,12 @@ int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
   double leftNumber = 0;
   double rightNumber = 0;
   if (leftNull != kValueNull) {
-    toDouble(node->leftConversion, record, node->leftValue, &left, &leftLength, &leftNumber);
+    toDouble(node->leftConversion, node->leftNumberText, record, node->leftValue, &left,
+             &leftLength, &leftNumber);
   }
   if (rightNull != kValueNull) {
-    toDouble(node->rightConversion, record, node->rightValue, &right, &rightLength,
-             &rightNumber);
+    toDouble(node->rightConversion, node->rightNumberText, record, node->rightValue, &right,
+             &rightLength, &rightNumber);
   }
   if (leftNull == kValueNull || rightNull == kValueNull) {
     if (node->op == 1) return leftNull == rightNull ? 1 : 0;

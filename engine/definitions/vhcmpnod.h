@@ -7,6 +7,7 @@
 
 struct ComparedRecord;
 struct ComparisonNode;
+struct ForeignNumberText;
 struct ProcessingContext;
 struct ValueSpec;
 
@@ -44,6 +45,10 @@ struct ComparisonNode {
   const void* rightValue;
   void* leftConversion;    // numbers: the routine that turns an extracted value into a double
   void* rightConversion;
+  // A number written as text in a record whose characters are not ASCII bytes: how its
+  // characters are read into the ASCII the conversion routine reads (none: as it stands).
+  const ForeignNumberText* leftNumberText;
+  const ForeignNumberText* rightNumberText;
   ComparisonCloneProc clone;
   ComparisonDeleteProc destroy;
   uint32_t flags;          // upper 16 bits: the output a selection chain names (vhselopt);
@@ -68,7 +73,8 @@ void vh_delete_comparison_node(ComparisonNode* node);
 // bytes (mode 1) or, with padding or locale collation, by the padded byte compare or the locale
 // compare (mode 2); a constant longer than the field it is compared with is cut to the field's
 // length. Two numbers compare as doubles: a constant is converted once, a field's value per
-// record by its type's conversion routine. Under a collating sequence both sides are weighed (the
+// record by its type's conversion routine (a number written as text in files of UTF-16, UTF-32
+// or an EBCDIC code page read as the characters it spells, as keys read it). Under a collating sequence both sides are weighed (the
 // shorter filled first); a search (CT, NC) looks for the bytes whatever the sequence or locale.
 // Two bit values compare in the common form of the format combination (moved to the start of a
 // byte, the shorter filled with zero bits). Character values with an encoding are converted into

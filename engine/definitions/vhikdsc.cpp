@@ -162,17 +162,16 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
   if (charset != 16 && (charset < 1 || charset > 12)) vhinterr("vhikdsc", 2);
 }
 
-// A number written as text in a file whose text is not ASCII bytes (the field's own encoding,
-// else the one of the task's file sources) is compared as the characters it spells: its routine
-// is wrapped in the foreign-text compare. A field that says it is ASCII (an XML source's numbers,
-// written in ASCII whatever the document's encoding) is read as it stands. Numbers normalised
-// into the key's variable section are taken as they stand there, which a foreign encoding does
-// not allow.
+// A number written as text in a file whose text is not ASCII bytes (vh_number_text_encoding:
+// the field's own encoding, else the one of the task's file sources) is compared as the
+// characters it spells: its routine is wrapped in the foreign-text compare. A field that says it
+// is ASCII (an XML source's numbers, written in ASCII whatever the document's encoding) is read
+// as it stands. Numbers normalised into the key's variable section are taken as they stand
+// there, which a foreign encoding does not allow.
 void foreignNumberText(const KeyNode* part, const FieldProcessingInfo* info, KeyCompareItem* item) {
   if (!vh_is_number_text_type(static_cast<int32_t>(part->dataType))) return;
-  int32_t encoding = info != nullptr ? info->encodingIdOfSide : 0;
-  if (encoding == kEncodingAscii) return;
-  if (!vh_encoding_is_foreign_text(encoding)) encoding = vh_sources_encoding(vhctx()->firstTask);
+  const int32_t encoding = vh_number_text_encoding(
+      vhctx()->firstTask, info != nullptr ? info->encodingIdOfSide : kEncodingDefaultAscii);
   if (!vh_encoding_is_foreign_text(encoding)) return;
   const bool signDecimal = item->compareRoutine == &vh_compare_sign_decimal;
   if (!signDecimal && item->compareRoutine != &vh_compare_edited_numeric)

@@ -25,3 +25,17 @@ bool vh_encoding_is_foreign_text(int32_t encoding) {
   return (encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) ||
          (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland);
 }
+
+int32_t vh_number_text_encoding(const TaskDefinition* task, int32_t fieldEncoding) {
+  if (fieldEncoding == kEncodingAscii) return -1;
+  if (vh_encoding_is_foreign_text(fieldEncoding)) return fieldEncoding;
+  const int32_t encoding = vh_sources_encoding(task);
+  if (!vh_encoding_is_foreign_text(encoding)) return -1;
+  // vh_sources_encoding answered: every input is a file source.
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+    if (static_cast<const FileSourcePart*>(spec->specPart)->xmlSource != nullptr) return -1;
+    if (entry == task->inputList.tail) break;
+  }
+  return encoding;
+}

@@ -16,3 +16,11 @@ int32_t vh_sources_encoding(const TaskDefinition* task);
 // True for the encodings whose text is not ASCII byte for byte: the EBCDIC code pages, UTF-16
 // and UTF-32 in either byte order.
 bool vh_encoding_is_foreign_text(int32_t encoding);
+
+// The encoding a number written as text in a field of the task's records is read in (an edited
+// numeric, a display decimal with a sign), given the field's own encoding id (9 none): the
+// field's own when its text is not ASCII bytes, none (-1) when the field says it is ASCII (an
+// XML document's numbers), else the encoding of the task's file sources when their text is not
+// ASCII bytes and none of them is an XML document (whose records hold its numbers in ASCII,
+// whatever the document's encoding); -1 otherwise.
+int32_t vh_number_text_encoding(const TaskDefinition* task, int32_t fieldEncoding);

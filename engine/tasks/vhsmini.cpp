@@ -657,11 +657,15 @@ bool readsCharacters(const SummaryField* f) {
 // encoding): each is read as its characters in one ASCII byte each and written back as
 // characters of the encoding, its place holding its bytes over the width of them. The width,
 // the byte of an ASCII character's code and, for EBCDIC, the tables between the two go to the
-// control. Nullable character fields at a fixed place take the encoding's blank and tab.
+// control. Nullable character fields at a fixed place take the encoding's blank and tab. The
+// records of XML documents hold their numbers and dates in ASCII whatever the documents'
+// encoding (vh_number_text_encoding): those are read as they stand.
 void convertForeignCharacters(const TaskDefinition* task, SummaryControl* control) {
   int32_t width = 0;
   int32_t low = 0;
   const int32_t encoding = vh_sources_encoding(task);
+  const bool numbersAsCharacters =
+      vh_encoding_is_foreign_text(vh_number_text_encoding(task, kEncodingDefaultAscii));
   const unsigned char* toAscii = nullptr;
   const unsigned char* fromAscii = nullptr;
   switch (encoding) {
@@ -686,7 +690,7 @@ void convertForeignCharacters(const TaskDefinition* task, SummaryControl* contro
     if (f->dataType == kTypeCharacter && f->nullKind != 0 && f->nullFillLength == 0 &&
         f->variableField == 0 && f->bitLength == 0)
       encodedNullFill(f, blank, tab, width);
-    if (!readsCharacters(f) || f->length < width) continue;
+    if (!numbersAsCharacters || !readsCharacters(f) || f->length < width) continue;
     if (f->dataType == kTypeEditedNumeric) f->convertsEditedByConverter = 1;
     f->narrowText = static_cast<unsigned char*>(smZeroed(f->length + 1));
     f->textWork = static_cast<char*>(smZeroed(f->length + 1));

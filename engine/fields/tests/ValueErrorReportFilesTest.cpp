@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
@@ -275,6 +276,90 @@ with open('reports', 'w') as reports:
                 0);
       EXPECT_TRUE(readFile(dir_ + "/got") == readFile(dir_ + "/want"))
           << "the sums differ from python3's over its csv reader's rows";
+    }
+  }
+}
+
+// The same numbers compared by conditions, a field against a field and a field against a
+// constant: each side is read as the characters it spells, so each target keeps the records
+// python3 keeps over its csv reader's rows of the decoded text (the conditions used to read the
+// bytes, each value failing its conversion, taken as 0). A value that is no number is reported
+// by each comparison that reads it, with its own bytes in the file's encoding and their place,
+// its record shown and the run going on.
+TEST_F(ValueErrorReports, ConditionsReadNumbersOfFilesInOtherEncodingsAsTheCharactersTheySpell) {
+  writeFile(dir_ + "/make.py", std::string(kQuotedNumberRows) + R"(
+codec = sys.argv[1]
+lines[700] = 'bad1,"2x0",4'
+lines[1500] = 'bad2,1,1x'
+open('in', 'wb').write(''.join(l + '\n' for l in lines).encode(codec))
+def number(v):
+    return int(v) if v.strip() and v not in ('2x0', '1x') else 0
+with open('pick.want', 'w') as pick, open('big.want', 'w') as big:
+    for k, n, m in csv.reader(open('in', newline='', encoding=codec)):
+        if number(n) > number(m):
+            pick.write(k + '\n')
+        if number(m) >= 5:
+            big.write(k + '\n')
+with open('reports', 'w') as reports:
+    for line, before, bad, times in ((lines[700], 'bad1,"', '2x0', 1),
+                                     (lines[1500], 'bad2,1,', '1x', 2)):
+        reports.write("%d Talvane : (CVROP) unable to interpret X'%s' as edited numeric at position %d\n"
+                      % (times, bad.encode(codec).hex().upper(), len(before.encode(codec)) + 1))
+)");
+  const struct {
+    const char* engine;
+    const char* codec;
+  } encodings[] = {{"UTF-16LE", "utf-16-le"}, {"UTF-16BE", "utf-16-be"},
+                   {"UTF-32LE", "utf-32-le"}, {"UTF-32BE", "utf-32-be"},
+                   {"CP37USA", "cp037"}};
+  for (const auto& e : encodings) {
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + std::string(e.codec)), 0);
+    std::vector<std::pair<size_t, std::string>> reports;
+    std::istringstream lines(readFile(dir_ + "/reports"));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t blank = line.find(' ');
+      reports.emplace_back(std::stoul(line.substr(0, blank)), line.substr(blank + 1) + "\n");
+    }
+    ASSERT_EQ(reports.size(), 2u);
+    for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
+      SCOPED_TRACE(std::string(e.engine) + (*environment != 0 ? ", serial" : ", parallel"));
+      unlink((dir_ + "/pick").c_str());
+      unlink((dir_ + "/big").c_str());
+      std::string log;
+      EXPECT_EQ(run(std::string("/INFILE in STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                                "ENCODING ") +
+                        e.engine +
+                        "\n/DELIMITEDRECORDLAYOUT rec { k, n EN, m EN }\n"
+                        "/CONDITION pick n GT m\n/CONDITION big m GE 5\n/COPY\n"
+                        "/OUTFILE pick STREAM LF\n/INCLUDE pick\n/REFORMAT k\n"
+                        "/OUTFILE big STREAM LF\n/INCLUDE big\n/REFORMAT k\n",
+                    &log, environment),
+                1)
+          << log;
+      size_t total = 0;
+      for (const auto& [times, report] : reports) {
+        size_t seen = 0;
+        for (size_t at = log.find(report); at != std::string::npos;
+             at = log.find(report, at + 1)) {
+          EXPECT_EQ(log.find("          (RECORD) Record is :\n", at), at + report.size()) << log;
+          ++seen;
+        }
+        EXPECT_EQ(seen, times) << report << log;
+        total += times;
+      }
+      size_t count = 0;
+      for (size_t at = log.find("(CVROP)"); at != std::string::npos;
+           at = log.find("(CVROP)", at + 1))
+        ++count;
+      EXPECT_EQ(count, total) << log;
+      EXPECT_NE(log.find("Talvane : (COMPL)"), std::string::npos) << log;
+      for (const char* target : {"pick", "big"}) {
+        ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import sys; sys.stdout.write(open('" +
+                        target + "', 'rb').read().decode('" + e.codec + "'))\" > got"),
+                  0);
+        EXPECT_TRUE(readFile(dir_ + "/got") == readFile(dir_ + "/" + target + ".want"))
+            << target << ": other records than python3 keeps over its csv reader's rows";
+      }
     }
   }
 }

@@ -1737,6 +1737,52 @@ def main():
                "amount", "GT", "5000", "/INCLUDE", "big"],
               [fixed(r) for r in by_amount])
 
+        # The same document in UTF-16 of either byte order, and the UTF-8 one declared as
+        # EBCDIC: its numbers are ASCII in the records whatever the document's encoding (its
+        # texts UTF-16, filled with UTF-16 blanks), and keys, conditions, expressions and
+        # summaries read them so: the amounts over 5000 sorted by value; in document order,
+        # those whose double is over 10000; the largest amount of each customer (expressions
+        # and summaries used to read them as text of the source's encoding, failing each).
+        def largest_amounts(rows):
+            groups = {}
+            for r in rows:
+                g = groups.setdefault(r[1], r)
+                if Decimal(r[2] or "0") > Decimal(g[2] or "0"):
+                    groups[r[1]] = (g[0], g[1], r[2])
+            return [groups[c] for c in sorted(groups, key=lambda c: c.encode("utf-16-be"))]
+
+        doubled = [r for r in records if r[2] is not None and Decimal(r[2]) * 2 > 10000]
+        for order, mark in (("le", b"\xff\xfe"), ("be", b"\xfe\xff"), ("cp037", None)):
+            document, encoding = "o16%s.xml" % order, []
+            if mark is None:
+                document, encoding = "s.xml", ["ENCODING", "CP37USA"]
+            else:
+                write(work, document,
+                      mark + schema_document(body, "UTF-16").encode("utf-16-" + order))
+
+            def wide_fixed(r):
+                if mark is None:
+                    return fixed(r)
+                return b"".join((t + " " * (TEXT // 2)).encode("utf-16-" + order)[:TEXT]
+                                for t in r[:2]) + (r[2] or "0").encode().rjust(NUMBER)
+            source = ["/INFILE", document, "XML", *encoding]
+            wide_target = [str(2 * TEXT + NUMBER), "FIXED"]
+            case = "%s document" % ("UTF-16" + order.upper() if mark else "EBCDIC-declared")
+            check_target(case + ": numbers selected and sorted by value", work,
+                         source + ["/KEYS", "amount,", "id", "/CONDITION", "big", "amount",
+                                   "GT", "5000"], wide_target + ["/INCLUDE", "big"],
+                         b"".join(wide_fixed(r) for r in by_amount), "wide.fix")
+            check_target(case + ": numbers in an expression", work,
+                         source + ["/DERIVEDFIELD", "twice", "amount", "*", "2", "EN", "12",
+                                   "/CONDITION", "big", "twice", "GT", "10000", "/COPY"],
+                         wide_target + ["/INCLUDE", "big"],
+                         b"".join(wide_fixed(r) for r in doubled), "wide.fix")
+            # Customers of UTF-16 text order by code point, as their UTF-16BE bytes do.
+            check_target(case + ": the largest amount of each customer", work,
+                         source + ["/KEYS", "customer", "/SUMMARIZE", "MAXIMUM", "amount"],
+                         wide_target, b"".join(wide_fixed(r) for r in largest_amounts(records)),
+                         "wide.fix")
+
         # The same document in ISO-8859-1.
         latin = schema_document(body, "ISO-8859-1").encode("latin-1", "xmlcharrefreplace")
         write(work, "l1.xml", latin)
