@@ -513,8 +513,8 @@ def delimited_collated_hierarchies(work):
     of its hierarchies (those grafted below them counted), so "par", "par  " and a quoted "par"
     are one leaf, "PAR" and "Rio" differ from "par" and "rio" by their weights, a text longer
     than that element ("parisxyz") is an orphan; grouped by the weights and each grouping set
-    written in their order (the orphans last), on the parallel and the serial road, a SUBCUBE
-    spilled to a work file, a CUBE of several paths read once from a pipe, and over two sources
+    written in their order (the orphans last), on the parallel and the serial road, in records of
+    UTF-16BE (the elements above the leaves written in it), a SUBCUBE spilled to a work file, a CUBE of several paths read once from a pipe, and over two sources
     whose delimiters differ (',' with quotes and ';' without), collated and by bytes, against a
     GROUP BY in python over locale.strxfrm; under the folding sequence "rio" and "Rio" are one
     value (2219)."""
@@ -553,6 +553,8 @@ def delimited_collated_hierarchies(work):
     one = "".join(lines[0] + lines[1]).replace(";", ",").encode("utf-8")
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(one)
+    with open(os.path.join(work, "wide.txt"), "wb") as f:
+        f.write(one.decode("utf-8").encode("utf-16-be"))
     for n in range(2):
         with open(os.path.join(work, f"in{n}.txt"), "wb") as f:
             f.write("".join(lines[n]).encode("utf-8"))
@@ -570,6 +572,10 @@ def delimited_collated_hierarchies(work):
               "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {}),
              ("collated delimited rollup serial", inputs, by_locale, "",
               "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], serial),
+             # Records of two bytes a character: each text weighed as the characters it spells.
+             ("collated delimited rollup in UTF-16BE",
+              inputs.replace("in.txt", "wide.txt").replace("\n", " ENCODING UTF-16BE\n"),
+              by_locale, "", "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {}),
              ("collated delimited subcube spilled", inputs, by_locale, spill,
               "SUBCUBE (city HIERARCHY C, x)", [{0, 1}], {}),
              ("collated delimited cube from a pipe", inputs.replace("in.txt", "pipe.txt"),
@@ -595,7 +601,9 @@ def delimited_collated_hierarchies(work):
             hierarchies = hierarchies.replace(", OFFSPRING 'Rio'", "")
         form = by_bytes if sequence == "" else (lambda t: weigh(t, fold))
         levels = collated_levels(parents, form)
-        task = (source + sequence + "/FIELDS amt 1 EN 8, city 2: - 2: CHARACTER" +
+        # The amounts of wide records are found by their delimiters as well.
+        amount = "amt 1: - 1: EN" if "UTF-16" in what else "amt 1 EN 8"
+        task = (source + sequence + f"/FIELDS {amount}, city 2: - 2: CHARACTER" +
                 (" w" if sequence else "") + ", x 3: - 3: CHARACTER\n" + "{hierarchies}" +
                 memory + f"/DIMENSIONSET S {dimensions} ALLVALUELABELS city 'ALL' x '*' "
                 "ORPHANVALUES C INCLUDE NOWARN\n"
@@ -617,9 +625,10 @@ def delimited_collated_hierarchies(work):
         got = collections.Counter()
         order = collections.defaultdict(list)  # by grouping set, its records' order keys
         with open(os.path.join(work, "out.txt"), "rb") as f:
-            data = f.read().decode("utf-8")
+            data = f.read().decode("utf-16-be" if "UTF-16BE" in what else "utf-8")
         for line in data.splitlines():
-            amt, separator, rest = line[:8], line[8], line[9:]
+            separator = ";" if ";" in line and "," not in line else ","
+            amt, rest = line.split(separator, 1)
             city, x = rest.rsplit(separator, 1)
             if separator == ",":
                 city = next(csv.reader([city]))[0] if city else ""
