@@ -200,6 +200,8 @@ struct KeyPartDescriptor {
   int32_t formAt = -1;
   int32_t delimited = 0;
   int32_t words[6] = {};
+  int32_t utf8 = 0;  // a delimited text of UTF-8 (its own encoding) in records of one byte a
+                     // character: matched as the task's characters, its elements written in it
 };
 
 // Where the value of a delimited part of an entry or of the record being folded is: bytes of
@@ -332,6 +334,11 @@ struct AggregationPathState {
     }
   } converters;
   std::unordered_map<const unsigned char*, std::string> encodedElements;
+  // Delimited texts of UTF-8 (their own encoding): converted to and from the task's
+  // characters (by part, their text as the task's characters; the elements in UTF-8).
+  std::unique_ptr<Converters> utf8Converters;
+  std::vector<std::vector<unsigned char>> localText;
+  std::unordered_map<const unsigned char*, std::string> utf8Elements;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -898,6 +905,45 @@ LabelValue elementText(AggregationPathState* h, const DelimitedValue& v) {
                     static_cast<int32_t>(found->second.size())};
 }
 
+// A delimited UTF-8 value as the task's characters, for the hierarchy to match (in the part's
+// buffer): ASCII as it stands, others through the converter; a value that has no such text
+// stays as it is (it matches no element).
+const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsigned char* at,
+                                int32_t* length) {
+  bool ascii = true;
+  for (int32_t i = 0; i < *length && ascii; ++i) ascii = at[i] < 0x80;
+  if (ascii) return at;
+  const char* text = nullptr;
+  int32_t textLength = 0;
+  if (!h->utf8Converters->toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
+                                              &textLength))
+    return at;
+  std::vector<unsigned char>& to = h->localText[static_cast<size_t>(p)];
+  if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
+  std::memcpy(to.data(), text, static_cast<size_t>(textLength));
+  *length = textLength;
+  return to.data();
+}
+
+// elementText for a part: a UTF-8 part's element in UTF-8 (made once an element; a text UTF-8
+// cannot hold ends the run with message 2425).
+LabelValue elementTextOf(AggregationPathState* h, const KeyPartDescriptor& part,
+                         const DelimitedValue& v) {
+  if (part.utf8 == 0) return elementText(h, v);
+  auto found = h->utf8Elements.find(v.element);
+  if (found == h->utf8Elements.end()) {
+    const char* text = nullptr;
+    int32_t textLength = 0;
+    h->utf8Converters->fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length,
+                                          &text, &textLength);
+    found = h->utf8Elements
+                .emplace(v.element, std::string(text, static_cast<size_t>(textLength)))
+                .first;
+  }
+  return LabelValue{reinterpret_cast<const unsigned char*>(found->second.data()),
+                    static_cast<int32_t>(found->second.size())};
+}
+
 // Takes the forms of the record's parts that have one, and where its delimited parts' values
 // are, into the record's form area (data: the record's data, length bytes).
 void takeForms(AggregationPathState* h, const unsigned char* data, int32_t length) {
@@ -1294,6 +1340,8 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         h->present[static_cast<size_t>(d)] = form[0];
       } else if (h->width > 1) {
         value.bytes = narrowValue(h, p, text, &value.length);
+      } else if (part.utf8 != 0) {
+        value.bytes = localValue(h, p, text, &value.length);
       } else {
         value.bytes = text;
       }
@@ -1326,8 +1374,9 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         // the element's form.
         LabelValue text{};
         if (part.form->kind == kHierarchyFormCollated) {
-          text = elementText(h, DelimitedValue{static_cast<const unsigned char*>(value->bytes),
-                                               0, value->length});
+          text = elementTextOf(
+              h, part,
+              DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
         } else {
           const unsigned char* image =
               vh_hierarchy_replacement_image(processing->dimensions[d]);
@@ -1350,8 +1399,9 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       if (part.delimited != 0) {
         // The record keeps its own value; the element's text, in the records' characters as
         // its values are compared and hashed, stands for it.
-        const LabelValue text = elementText(
-            h, DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
+        const LabelValue text = elementTextOf(
+            h, part,
+            DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
         const DelimitedValue v{text.data, 0, text.length};
         std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
         continue;
@@ -2099,6 +2149,20 @@ void prepareDelimited(AggregationPathState* h) {
   }
   h->narrowed.resize(h->parts.size());
   h->undoubledWide.resize(h->parts.size());
+  if (std::any_of(h->parts.begin(), h->parts.end(),
+                  [](const KeyPartDescriptor& p) { return p.utf8 != 0; })) {
+    if (scan->width > 1)
+      vh_raise_not_built("not built: hierarchy dimensions of delimited text of an encoding of "
+                         "its own in records of two or four bytes a character");
+    h->localText.resize(h->parts.size());
+    h->utf8Converters = std::make_unique<AggregationPathState::Converters>();
+    h->utf8Converters->toLocal = unicode_converter_new();
+    h->utf8Converters->toLocal->setUpByEncodings(kEncodingUtf8, 0, kEncodingLocal, 0,
+                                                 kLongestText, false, 0, false);
+    h->utf8Converters->fromLocal = unicode_converter_new();
+    h->utf8Converters->fromLocal->setUpByEncodings(kEncodingLocal, 0, kEncodingUtf8, 0,
+                                                   kLongestText, false, 0, false);
+  }
   if (scan->width <= 1) return;
   // Offsets inside the fields count characters.
   const int32_t w = scan->width;
@@ -2269,6 +2333,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
       KeyPartDescriptor part = delimitedPart(*at);
+      part.utf8 = at->delimited.encoding == kEncodingUtf8 ? 1 : 0;
       descriptors.push_back(part);
       continue;
     }

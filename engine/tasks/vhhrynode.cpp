@@ -48,6 +48,7 @@ constexpr int32_t kDelimitedDateImage = 64;
 constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
 constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
+constexpr int32_t kFormEncodingUtf8 = 0;
 // Engine types of hierarchy constants (vh_hierarchy_value).
 constexpr int32_t kFormConstantInteger = 13;
 constexpr int32_t kFormConstantPacked = 6;
@@ -371,14 +372,15 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
 }
 
 // textOrder of a character field found by delimiters in the records' own characters (no
-// encoding of its own); -1 for any other field.
+// encoding of its own, ASCII or UTF-8); -1 for any other field.
 int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
                        const CollationTable** changes) {
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                  : nullptr;
   if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
       at->delimited.dataType != kTypeCharacter ||
-      at->delimited.encoding != kFormEncodingNotGiven)
+      (at->delimited.encoding != kFormEncodingNotGiven &&
+       at->delimited.encoding != kFormEncodingAscii && at->delimited.encoding != kFormEncodingUtf8))
     return -1;
   return collationOrder(at->delimited, table, width, changes);
 }

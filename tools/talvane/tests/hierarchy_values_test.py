@@ -49,7 +49,9 @@ def ran_as_named(what, status, ids, log):
 
 
 def run(work, task, env=None):
-    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+    done = subprocess.run([TALVANE], cwd=work,
+                          input=task if isinstance(task, bytes) else task.encode(),
+                          stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, env=dict(os.environ, **(env or {})))
     text = done.stdout.decode("latin-1")
     ids = [m for m in re.findall(r"Talvane : \((\w+)\)", text)
@@ -660,6 +662,75 @@ def delimited_collated_hierarchies(work):
              f"{log[-2000:]}")
 
 
+def delimited_utf8_hierarchies(work):
+    """A delimited text of a layout field in UTF-8 (an encoding of its own) as a hierarchy
+    dimension: matched against the elements as the characters it spells, in a UTF-8 and in an
+    ISO 8859-1 locale (whose task text is Latin-1: "köln" and the root "TÖP" differ in their
+    bytes), grouped and ordered by its UTF-8 bytes as if padded with blanks, the elements above
+    the leaves written in UTF-8; a SUBCUBE in memory and spilled to a work file, against a GROUP
+    BY in python."""
+    rng = random.Random(5409)
+    spellings = ["par", "par  ", '"par"', "köln", '"köln "', "Köln", "ber", "zz", "", "äb",
+                 "kölner"]
+    parents = {"par": "eu", "köln": "eu", "ber": "eu", "eu": "TÖP"}
+    lines, rows = [], []
+    for _ in range(60000):
+        spelled = rng.choice(spellings)
+        x = f"x{rng.randrange(8000)}"
+        amt = rng.randrange(100)
+        rows.append(((next(csv.reader([spelled]))[0] if spelled else "", x), Decimal(amt)))
+        lines.append(f"{amt},{spelled},{x}\n")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write("".join(lines).encode("utf-8"))
+
+    def levels(city):
+        city = city.rstrip(" ")
+        if city not in parents or city in parents.values():
+            return ["orphan"]
+        up = [city]
+        while up[-1] in parents:
+            up.append(parents[up[-1]])
+        return up
+    want = grouping_sets(rows, [levels, lambda x: [x]], [{0, 1}])
+    for what, env, codec, memory in (
+            ("utf-8 field subcube", "en_US.utf8", "utf-8", ""),
+            ("utf-8 field subcube in latin-1", "de_DE.iso88591", "latin-1", ""),
+            ("utf-8 field subcube in latin-1 spilled", "de_DE.iso88591", "latin-1",
+             "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        try:
+            locale.setlocale(locale.LC_CTYPE, env)
+            locale.setlocale(locale.LC_CTYPE, "")
+        except locale.Error:
+            print(f"skipped: no locale {env}")
+            continue
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING UTF-8, x }\n"
+                "/HIERARCHY C PARENT 'TÖP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', "
+                "OFFSPRING 'köln', OFFSPRING 'ber'\n" + memory +
+                "/DIMENSIONSET S SUBCUBE (city HIERARCHY C, x) ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task.encode(codec), {"LC_ALL": env})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        order = []
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode("utf-8")
+        for amt, city, x in csv.reader(data.splitlines()):
+            city = city.rstrip(" ")
+            if city in parents or city in parents.values():
+                key, place = city, (0, city.encode("utf-8"))
+            else:
+                key, place = "orphan", (1, b"")
+            got[(key, x, Decimal(amt))] += 1
+            order.append((place, x))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        if order != sorted(order):
+            fail(what, "not in key order")
+
+
 # Prices under tens under one root, for delimited numbers (the XML case's hierarchy); days
 # under their years under one root, for delimited dates.
 NUMBER_HIERARCHY = XML_HIERARCHIES.splitlines()[0] + "\n"
@@ -1259,7 +1330,8 @@ def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
               delimited_text_hierarchies, delimited_number_hierarchies, doubled_quotes,
               delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
-              range_ends_past_the_field, delimited_collated_hierarchies)
+              range_ends_past_the_field, delimited_collated_hierarchies,
+              delimited_utf8_hierarchies)
     failed = 0
     for check in checks:
         before = len(failures)
