@@ -202,6 +202,7 @@ struct KeyPartDescriptor {
   int32_t words[6] = {};
   int32_t utf8 = 0;  // a delimited text of UTF-8 (its own encoding) in records of one byte a
                      // character: matched as the task's characters, its elements written in it
+  int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
 };
 
 // Where the value of a delimited part of an entry or of the record being folded is: bytes of
@@ -2149,11 +2150,13 @@ void prepareDelimited(AggregationPathState* h) {
   }
   h->narrowed.resize(h->parts.size());
   h->undoubledWide.resize(h->parts.size());
+  if (scan->width > 1 &&
+      std::any_of(h->parts.begin(), h->parts.end(),
+                  [](const KeyPartDescriptor& p) { return p.ownEncoding != 0; }))
+    vh_raise_not_built("not built: hierarchy dimensions of delimited text of an encoding of its "
+                       "own in records of two or four bytes a character");
   if (std::any_of(h->parts.begin(), h->parts.end(),
                   [](const KeyPartDescriptor& p) { return p.utf8 != 0; })) {
-    if (scan->width > 1)
-      vh_raise_not_built("not built: hierarchy dimensions of delimited text of an encoding of "
-                         "its own in records of two or four bytes a character");
     h->localText.resize(h->parts.size());
     h->utf8Converters = std::make_unique<AggregationPathState::Converters>();
     h->utf8Converters->toLocal = unicode_converter_new();
@@ -2334,6 +2337,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // record once (the words labels find it by), its place kept in the entry's form area.
       KeyPartDescriptor part = delimitedPart(*at);
       part.utf8 = at->delimited.encoding == kEncodingUtf8 ? 1 : 0;
+      part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       descriptors.push_back(part);
       continue;
     }
@@ -2348,6 +2352,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // element's length (a longer text, no value, by its bytes after every value).
       KeyPartDescriptor part = delimitedPart(*at);
       part.form = collated;
+      part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       descriptors.push_back(part);
       continue;
     }
