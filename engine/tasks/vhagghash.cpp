@@ -47,6 +47,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/execution/vhAvgExt.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/sort/vhaggpath.h"
@@ -90,7 +91,6 @@ using HashEntry = AggregationHashEntry;
 
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedHashPart = 2;
-constexpr int32_t kFieldEncodingNotGiven = 9;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
 constexpr int32_t kBitPart = 0;
@@ -200,6 +200,9 @@ struct KeyPartDescriptor {
   int32_t formAt = -1;
   int32_t delimited = 0;
   int32_t words[6] = {};
+  int32_t utf8 = 0;  // a delimited text of UTF-8 (its own encoding) in records of one byte a
+                     // character: matched as the task's characters, its elements written in it
+  int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
 };
 
 // Where the value of a delimited part of an entry or of the record being folded is: bytes of
@@ -310,6 +313,11 @@ struct AggregationPathState {
   // The inputs' delimiters the delimited parts are found by (prepare), and whether they enclose.
   const DelimitedScanInfo* scan = nullptr;
   bool enclosed = false;
+  // Sources whose delimiters differ: each source's (by the number the record's key area carries
+  // at sourceAt from its data) and whether they enclose; empty when one set serves all.
+  std::vector<const DelimitedScanInfo*> sourceScans;
+  std::vector<char> sourceEncloses;
+  int32_t sourceAt = 0;
   // Records of two or four bytes a character (width, the encoding's blank): a delimited part's
   // value is matched against the hierarchy's elements as text of the task's characters (narrowed,
   // by part; toLocal for what is not ASCII), and an element above the leaves goes out as its text
@@ -327,6 +335,11 @@ struct AggregationPathState {
     }
   } converters;
   std::unordered_map<const unsigned char*, std::string> encodedElements;
+  // Delimited texts of UTF-8 (their own encoding): converted to and from the task's
+  // characters (by part, their text as the task's characters; the elements in UTF-8).
+  std::unique_ptr<Converters> utf8Converters;
+  std::vector<std::vector<unsigned char>> localText;
+  std::unordered_map<const unsigned char*, std::string> utf8Elements;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -664,10 +677,20 @@ inline const unsigned char* numberFormIn(const AggregationPathState* h,
 DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDescriptor& part,
                                 const unsigned char* data, int32_t length) {
   const DelimitedScanInfo* scan = h->scan;
+  bool enclosed = h->enclosed;
+  if (!h->sourceScans.empty()) {
+    // The delimiters of the record's own source.
+    int32_t source = 0;
+    std::memcpy(&source, data + h->sourceAt, sizeof source);
+    if (source < 0 || source >= static_cast<int32_t>(h->sourceScans.size()))
+      vhinterr("VHAGGHASH", 6);
+    scan = h->sourceScans[static_cast<size_t>(source)];
+    enclosed = h->sourceEncloses[static_cast<size_t>(source)] != 0;
+  }
   const int32_t from = scan->recordStart < length ? scan->recordStart : length;
   DelimitedFieldSpan span{};
   vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data) + from,
-                          length - from, part.words, h->enclosed, &span);
+                          length - from, part.words, enclosed, &span);
   if (span.found == 0) return DelimitedValue{nullptr, length, 0};
   span.start += from;
   vh_delimited_value_span(scan->scanner, data, &span);
@@ -883,6 +906,45 @@ LabelValue elementText(AggregationPathState* h, const DelimitedValue& v) {
                     static_cast<int32_t>(found->second.size())};
 }
 
+// A delimited UTF-8 value as the task's characters, for the hierarchy to match (in the part's
+// buffer): ASCII as it stands, others through the converter; a value that has no such text
+// stays as it is (it matches no element).
+const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsigned char* at,
+                                int32_t* length) {
+  bool ascii = true;
+  for (int32_t i = 0; i < *length && ascii; ++i) ascii = at[i] < 0x80;
+  if (ascii) return at;
+  const char* text = nullptr;
+  int32_t textLength = 0;
+  if (!h->utf8Converters->toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
+                                              &textLength))
+    return at;
+  std::vector<unsigned char>& to = h->localText[static_cast<size_t>(p)];
+  if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
+  std::memcpy(to.data(), text, static_cast<size_t>(textLength));
+  *length = textLength;
+  return to.data();
+}
+
+// elementText for a part: a UTF-8 part's element in UTF-8 (made once an element; a text UTF-8
+// cannot hold ends the run with message 2425).
+LabelValue elementTextOf(AggregationPathState* h, const KeyPartDescriptor& part,
+                         const DelimitedValue& v) {
+  if (part.utf8 == 0) return elementText(h, v);
+  auto found = h->utf8Elements.find(v.element);
+  if (found == h->utf8Elements.end()) {
+    const char* text = nullptr;
+    int32_t textLength = 0;
+    h->utf8Converters->fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length,
+                                          &text, &textLength);
+    found = h->utf8Elements
+                .emplace(v.element, std::string(text, static_cast<size_t>(textLength)))
+                .first;
+  }
+  return LabelValue{reinterpret_cast<const unsigned char*>(found->second.data()),
+                    static_cast<int32_t>(found->second.size())};
+}
+
 // Takes the forms of the record's parts that have one, and where its delimited parts' values
 // are, into the record's form area (data: the record's data, length bytes).
 void takeForms(AggregationPathState* h, const unsigned char* data, int32_t length) {
@@ -894,12 +956,22 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
                   sizeof v);
       if (part.form != nullptr) {
         // A number or date/time: the form of the text it is written as (a quote doubled in it
-        // makes it no value).
+        // makes it no value); collated text: the weights of the text it stands for.
         auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->recordForms.data()));
         int32_t n = v.length;
         const unsigned char* text = data + v.start;
+        const bool collated = part.form->kind == kHierarchyFormCollated;
+        if (collated && v.closing >= 0) {
+          std::vector<unsigned char>& to =
+              (h->width > 1 ? h->undoubledWide : h->narrowed)[static_cast<size_t>(p)];
+          if (static_cast<int32_t>(to.size()) < n) to.resize(static_cast<size_t>(n));
+          n = undoubled(text, n, closingCharacter(h, v.closing), h->width, to.data());
+          text = to.data();
+        }
         if (h->width > 1) text = narrowValue(h, p, text, &n);
-        at[0] = v.closing < 0 && vh_hierarchy_field_form(part.form, text, n, at + 1) ? 1 : 0;
+        at[0] = (collated || v.closing < 0) && vh_hierarchy_field_form(part.form, text, n, at + 1)
+                    ? 1
+                    : 0;
         if (at[0] == 0) std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
       }
       continue;
@@ -1269,6 +1341,8 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         h->present[static_cast<size_t>(d)] = form[0];
       } else if (h->width > 1) {
         value.bytes = narrowValue(h, p, text, &value.length);
+      } else if (part.utf8 != 0) {
+        value.bytes = localValue(h, p, text, &value.length);
       } else {
         value.bytes = text;
       }
@@ -1297,13 +1371,22 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
       if (part.delimited != 0 && part.form != nullptr) {
         // A number: the element's value written as the field's type stands for it (its text
-        // without the blanks in front), compared by the element's form.
-        const unsigned char* image = vh_hierarchy_replacement_image(processing->dimensions[d]);
-        if (image == nullptr) vhinterr("VHAGGHASH", 4);
-        int32_t skipped = 0;
-        while (skipped < part.form->fieldLength && image[skipped] == ' ') ++skipped;
-        const LabelValue text =
-            elementText(h, DelimitedValue{image + skipped, 0, part.form->fieldLength - skipped});
+        // without the blanks in front); collated text: the element's own text. Compared by
+        // the element's form.
+        LabelValue text{};
+        if (part.form->kind == kHierarchyFormCollated) {
+          text = elementTextOf(
+              h, part,
+              DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
+        } else {
+          const unsigned char* image =
+              vh_hierarchy_replacement_image(processing->dimensions[d]);
+          if (image == nullptr) vhinterr("VHAGGHASH", 4);
+          int32_t skipped = 0;
+          while (skipped < part.form->fieldLength && image[skipped] == ' ') ++skipped;
+          text = elementText(h,
+                             DelimitedValue{image + skipped, 0, part.form->fieldLength - skipped});
+        }
         const DelimitedValue v{text.data, 0, text.length};
         std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
         auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->forms.data()));
@@ -1317,8 +1400,9 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       if (part.delimited != 0) {
         // The record keeps its own value; the element's text, in the records' characters as
         // its values are compared and hashed, stands for it.
-        const LabelValue text = elementText(
-            h, DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
+        const LabelValue text = elementTextOf(
+            h, part,
+            DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
         const DelimitedValue v{text.data, 0, text.length};
         std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
         continue;
@@ -2040,14 +2124,48 @@ void prepareDelimited(AggregationPathState* h) {
   if (scan == nullptr || scan->scanner == nullptr)
     vh_raise_not_built("not built: hierarchy dimensions of delimited fields of inputs without "
                        "delimiters");
-  const RecordProcessingControl* control = vhrpini_get_control();
-  if (control != nullptr && control->sourcesDelimitedApart != 0)
-    vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources whose "
-                       "delimiters differ");
   h->scan = scan;
   h->enclosed = scan->scanner->enclosedScanner() != nullptr;
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->sourcesDelimitedApart != 0) {
+    // Each record's parts are found by its own source's delimiters (a source without delimiters
+    // of its own is read with the first's), by the number its key area carries.
+    const KeyAreaPlan* area = h->run != nullptr ? h->run->keyArea : nullptr;
+    if (area == nullptr || area->sourceNumbered == 0 || vhsourcefields_placed_apart(h->task) != 0)
+      vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources whose "
+                         "delimiters differ, in records that do not carry their source, or of "
+                         "fields their headers place apart");
+    h->sourceAt = area->numberOffset + kKeyAreaSourceWithin;
+    for (int32_t n = 0; n < control->inputCount; ++n) {
+      const DelimitedScanInfo* own = vh_input_delimited_info(n);
+      const DelimitedScanInfo* read = own != nullptr && own->scanner != nullptr ? own : scan;
+      // The enclosing pairs of wider characters are numbered by one source's scan.
+      if ((read->width > 1 ? read->width : 1) != 1 || (scan->width > 1 ? scan->width : 1) != 1)
+        vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources "
+                           "whose delimiters differ, in records of two or four bytes a "
+                           "character");
+      h->sourceScans.push_back(read);
+      h->sourceEncloses.push_back(read->scanner->enclosedScanner() != nullptr ? 1 : 0);
+    }
+  }
   h->narrowed.resize(h->parts.size());
   h->undoubledWide.resize(h->parts.size());
+  if (scan->width > 1 &&
+      std::any_of(h->parts.begin(), h->parts.end(),
+                  [](const KeyPartDescriptor& p) { return p.ownEncoding != 0; }))
+    vh_raise_not_built("not built: hierarchy dimensions of delimited text of an encoding of its "
+                       "own in records of two or four bytes a character");
+  if (std::any_of(h->parts.begin(), h->parts.end(),
+                  [](const KeyPartDescriptor& p) { return p.utf8 != 0; })) {
+    h->localText.resize(h->parts.size());
+    h->utf8Converters = std::make_unique<AggregationPathState::Converters>();
+    h->utf8Converters->toLocal = unicode_converter_new();
+    h->utf8Converters->toLocal->setUpByEncodings(kEncodingUtf8, 0, kEncodingLocal, 0,
+                                                 kLongestText, false, 0, false);
+    h->utf8Converters->fromLocal = unicode_converter_new();
+    h->utf8Converters->fromLocal->setUpByEncodings(kEncodingLocal, 0, kEncodingUtf8, 0,
+                                                   kLongestText, false, 0, false);
+  }
   if (scan->width <= 1) return;
   // Offsets inside the fields count characters.
   const int32_t w = scan->width;
@@ -2213,12 +2331,28 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       continue;
     }
     if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
-        f->layout.nullIndication <= 1 && at->delimited.dataType == kCharacterType &&
-        at->delimited.collatingSequence == nullptr && at->delimited.collationNumber == 0 &&
-        at->delimited.encoding == kFieldEncodingNotGiven && at->delimited.startField >= 1) {
-      // Delimited text compared by its bytes in a path expanding hierarchies: found in each
+        f->layout.nullIndication <= 1 && vh_hierarchy_plain_delimited_text(f) != 0) {
+      // Delimited text compared by its bytes in a path expanding hierarchies (no collating
+      // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
       KeyPartDescriptor part = delimitedPart(*at);
+      part.utf8 = at->delimited.encoding == kEncodingUtf8 ? 1 : 0;
+      part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
+      descriptors.push_back(part);
+      continue;
+    }
+    const HierarchyNodeOperations* collated =
+        hierarchy != nullptr && dimensionOfPart[i] >= 0
+            ? hierarchy->dimensions[dimensionOfPart[i]]->operations
+            : nullptr;
+    if (at != nullptr && at->subKind == kDelimitedHashPart && f->layout.nullIndication <= 1 &&
+        collated != nullptr && collated->kind == kHierarchyFormCollated) {
+      // Delimited text collated by a sequence or the locale in a path expanding its
+      // hierarchies: found as delimited text is, and compared by its weights over the longest
+      // element's length (a longer text, no value, by its bytes after every value).
+      KeyPartDescriptor part = delimitedPart(*at);
+      part.form = collated;
+      part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       descriptors.push_back(part);
       continue;
     }

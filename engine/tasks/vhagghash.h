@@ -13,13 +13,14 @@
 // sources that cannot be read again take dimensions of other kinds at a fixed place as well
 // (numbers, dates, collated text), and delimited fields: their tables compare them as the run's
 // keys do, through an index in that order. A path expanding hierarchies takes delimited text
-// compared by its bytes: each part is found in each record once and the entry keeps where its
-// value lies, or the text of the element above the leaves standing for it, which goes out as the
-// dimension's label. In records of two or four bytes a character such a value is padded with
-// the encoding's blank, matched against the elements as the characters it spells, and an
-// element goes out in the records' encoding. An entry of a summary with averages carries its
-// group's counts and sums in front of its record (engine/execution/vhAvgExt.h), which go up the
-// path's levels with it. A path
+// compared by its bytes, or collated and compared by its weights over the longest element of its
+// hierarchies: each part is found in each record once (by its own source's delimiters where the
+// sources' differ) and the entry keeps where its value lies, or the text of the element above
+// the leaves standing for it, which goes out as the dimension's label. In records of two or
+// four bytes a character such a value is padded with the encoding's blank, matched against the
+// elements as the characters it spells, and an element goes out in the records' encoding. An
+// entry of a summary with averages carries its group's counts and sums in front of its record
+// (engine/execution/vhAvgExt.h), which go up the path's levels with it. A path
 // only the table serves takes every function of fields without a fixed place (delimited
 // amounts, which widen as they grow; maxima, minima, first, last and any values as long as the
 // field) as well: each entry keeps its record as read and its group's values beside it
@@ -50,16 +51,15 @@ struct TaskDefinition;
 // A hash aggregation for the path of the task within memory bytes, writing into sink; none when a
 // dimension is not a field at a fixed place (or is a bit field), or, unless compare, not a
 // character field without a collating sequence (with compare a delimited field is taken, and with
-// hierarchy delimited text compared by its bytes). With compare the table compares such
-// dimensions as
-// the run compares them (an index in the run's order stands for the buckets): the run's keys must
-// hold the path's dimensions. A path without dimensions folds every record into one entry. With
-// hierarchy (the path's processing, dimensionOfPart by key part as vh_hierarchy_path_processing
-// gave it) every record is expanded and folded into each grouping set of the path it counts for,
-// and the sets go to the sink's grouped records; its dimensions may then be numbers, bit fields,
-// dates/times and text collated by a sequence as well, which the table compares by their
-// comparison forms (vhhrynode.h). Runs of both kinds are served
-// by the hash table or not at all.
+// hierarchy delimited text compared by its bytes or collated). With compare the table compares
+// such dimensions as the run compares them (an index in the run's order stands for the
+// buckets): the run's keys must hold the path's dimensions. A path without dimensions folds
+// every record into one entry. With hierarchy (the path's processing, dimensionOfPart by key
+// part as vh_hierarchy_path_processing gave it) every record is expanded and folded into each
+// grouping set of the path it counts for, and the sets go to the sink's grouped records; its
+// dimensions may then be numbers, bit fields, dates/times and text collated by a sequence as
+// well, which the table compares by their comparison forms (vhhrynode.h). Runs of both kinds are
+// served by the hash table or not at all.
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,

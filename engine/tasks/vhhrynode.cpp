@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/ValueHandling/DateMaskElement.h"
@@ -28,6 +29,7 @@
 #include "engine/definitions/vhnumtxt.h"
 #include "engine/execution/RunContext.h"
 #include "engine/sort/vhkeyarea.h"
+#include "engine/tasks/vhhryopt.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ constexpr int32_t kDelimitedDateImage = 64;
 constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
 constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
+constexpr int32_t kFormEncodingUtf8 = 0;
 // Engine types of hierarchy constants (vh_hierarchy_value).
 constexpr int32_t kFormConstantInteger = 13;
 constexpr int32_t kFormConstantPacked = 6;
@@ -335,14 +338,9 @@ void swapIfStoredSo(const HierarchyNodeOperations* operations, unsigned char* im
 constexpr int kTextByBytes = 0;
 constexpr int kTextByTable = 1;
 constexpr int kTextByLocale = 2;
-int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
-              const CollationTable** changes) {
-  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
-                                                                 : nullptr;
-  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
-      at->positional.dataType != kTypeCharacter)
-    return -1;
-  const auto& f = at->positional;
+template <typename Text>
+int collationOrder(const Text& f, const unsigned char** table, int32_t* width,
+                   const CollationTable** changes) {
   if (f.collatingSequence == nullptr && f.collationNumber == 0) return 0;
   // The collation as a record side would make it; the context only keeps it.
   auto* context = static_cast<ProcessingContext*>(vhgtmef(sizeof(ProcessingContext)));
@@ -361,6 +359,85 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
   *table = collation->table;
   *width = collation->width > 0 ? collation->width : 1;
   return kTextByTable;
+}
+
+int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
+              const CollationTable** changes) {
+  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                 : nullptr;
+  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
+      at->positional.dataType != kTypeCharacter)
+    return -1;
+  return collationOrder(at->positional, table, width, changes);
+}
+
+// textOrder of a character field found by delimiters in the records' own characters (no
+// encoding of its own, ASCII or UTF-8); -1 for any other field.
+int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
+                       const CollationTable** changes) {
+  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                 : nullptr;
+  if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
+      at->delimited.dataType != kTypeCharacter ||
+      (at->delimited.encoding != kFormEncodingNotGiven &&
+       at->delimited.encoding != kFormEncodingAscii && at->delimited.encoding != kFormEncodingUtf8))
+    return -1;
+  return collationOrder(at->delimited, table, width, changes);
+}
+
+// The longest value (in bytes, without the blanks after it) of the hierarchy and of those
+// grafted below its parents; each hierarchy is walked once (seen).
+int32_t longestValue(const HierarchyDefinition* hierarchy,
+                     std::vector<const HierarchyDefinition*>* seen) {
+  if (hierarchy == nullptr ||
+      std::find(seen->begin(), seen->end(), hierarchy) != seen->end())
+    return 0;
+  seen->push_back(hierarchy);
+  int32_t longest = 0;
+  const auto take = [&longest](const HierarchyValue& v) {
+    if (v.referenceFlag != 0 || v.bytes == nullptr) return;
+    const auto* text = static_cast<const unsigned char*>(v.bytes);
+    int32_t n = v.length;
+    while (n > 0 && text[n - 1] == ' ') --n;
+    longest = std::max(longest, n);
+  };
+  for (const HierarchyNode* parent = hierarchy->nodes; parent != nullptr; parent = parent->next) {
+    take(parent->value);
+    for (const HierarchyChild* child = parent->children; child != nullptr;
+         child = child->nextChild) {
+      const HierarchyValue v = vh_hierarchy_value(child->value);
+      if (v.referenceFlag != 0) {
+        longest = std::max(
+            longest, longestValue(static_cast<const HierarchyDefinition*>(v.reference), seen));
+        continue;
+      }
+      take(v);
+      if (child->childKind == kHierarchyChildRange) take(vh_hierarchy_value(child->highValue));
+    }
+  }
+  return longest;
+}
+
+// Collated text operations over a field of length bytes (textOrder's answers).
+HierarchyNodeOperations* collatedOperations(const FieldDefinition* field, int order,
+                                            int32_t length, const unsigned char* table,
+                                            int32_t width, const CollationTable* changes) {
+  auto* operations =
+      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
+  *operations = HierarchyNodeOperations{};
+  operations->kind = kHierarchyFormCollated;
+  operations->fieldType = kTypeCharacter;
+  operations->fieldLength = length;
+  operations->fieldName = field->name;
+  if (order == kTextByLocale) {
+    operations->localeChanges = changes;
+    operations->formLength = vh_key_area_locale_place(operations->fieldLength, changes);
+    return operations;
+  }
+  operations->formLength = operations->fieldLength * width;
+  operations->weights = table;
+  operations->weightWidth = width;
+  return operations;
 }
 
 // Text as the form: each byte's weights over the field's length, or the locale's weights of the
@@ -446,6 +523,29 @@ int vh_hierarchy_plain_text(const FieldDefinition* field) {
   return textOrder(field, &table, &width, &changes) == kTextByBytes ? 1 : 0;
 }
 
+int vh_hierarchy_plain_delimited_text(const FieldDefinition* field) {
+  const unsigned char* table = nullptr;
+  int32_t width = 0;
+  const CollationTable* changes = nullptr;
+  return delimitedTextOrder(field, &table, &width, &changes) == kTextByBytes ? 1 : 0;
+}
+
+HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
+    const FieldDefinition* field, const HierarchyReference* references) {
+  const unsigned char* table = nullptr;
+  int32_t width = 0;
+  const CollationTable* changes = nullptr;
+  const int order = delimitedTextOrder(field, &table, &width, &changes);
+  if (order != kTextByTable && order != kTextByLocale) return nullptr;
+  std::vector<const HierarchyDefinition*> seen;
+  int32_t longest = 1;
+  for (const HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy) {
+    longest = std::max(
+        longest, longestValue(static_cast<const HierarchyDefinition*>(r->hierarchyName), &seen));
+  }
+  return collatedOperations(field, order, longest, table, width, changes);
+}
+
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass) {
   if (valueClass == kTypeClassCharacter) {
@@ -454,22 +554,8 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     const CollationTable* changes = nullptr;
     const int order = textOrder(field, &table, &width, &changes);
     if (order != kTextByTable && order != kTextByLocale) return nullptr;
-    auto* operations =
-        static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
-    *operations = HierarchyNodeOperations{};
-    operations->kind = kHierarchyFormCollated;
-    operations->fieldType = kTypeCharacter;
-    operations->fieldLength = field->layout.positionPart->positional.length;
-    operations->fieldName = field->name;
-    if (order == kTextByLocale) {
-      operations->localeChanges = changes;
-      operations->formLength = vh_key_area_locale_place(operations->fieldLength, changes);
-      return operations;
-    }
-    operations->formLength = operations->fieldLength * width;
-    operations->weights = table;
-    operations->weightWidth = width;
-    return operations;
+    return collatedOperations(field, order, field->layout.positionPart->positional.length, table,
+                              width, changes);
   }
   if (valueClass != kTypeClassNumeric && valueClass != kTypeClassDatetime &&
       valueClass != kTypeClassBit)

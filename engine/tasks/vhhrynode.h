@@ -82,6 +82,20 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
 // in plain byte order, or a locale without collating rules): it needs no node operations.
 int vh_hierarchy_plain_text(const FieldDefinition* field);
 
+// The same for a character field found by delimiters in the records' own characters (no
+// encoding of its own, ASCII or UTF-8: a UTF-8 field compares by its bytes, which are its
+// characters' order).
+int vh_hierarchy_plain_delimited_text(const FieldDefinition* field);
+
+// The operations of such a delimited character field collated by a sequence of one weight
+// string a byte or by the LC_COLLATE locale, a dimension naming the hierarchies of references:
+// the field has no length of its own, so it is weighed as a field as long as the longest value
+// of those hierarchies (and of the hierarchies grafted below their parents; at least one byte),
+// a record's text padded with blanks to that length; a text longer than that by more than
+// blanks has no form and matches no leaf. None for any other field or collation.
+HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
+    const FieldDefinition* field, const HierarchyReference* references);
+
 // The comparison form of a field value (length bytes from at) into form: false, with form
 // zeroed, when the bytes are no value of the field.
 bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const unsigned char* at,

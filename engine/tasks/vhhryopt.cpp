@@ -32,6 +32,7 @@ constexpr int32_t kHierarchyTypePacked = 6;
 constexpr int32_t kHierarchyTypeBits = 19;
 
 // Constant kinds of a ConditionOperand.
+constexpr int32_t kResolvedReference = 1;  // a value node's target is the definition
 constexpr int32_t kConstantString = 1;
 constexpr int32_t kConstantBits = 2;
 constexpr int32_t kConstantInteger = 3;
@@ -127,12 +128,22 @@ bool inProgress(const HierarchyInProgress* set, const HierarchyDefinition* defin
   return false;
 }
 
-// A child that names another hierarchy: resolved and processed for the same class.
-bool graftedValid(HierarchyValue* value, int32_t valueClass, HierarchyInProgress* set) {
-  void* found = nullptr;
-  auto* name = static_cast<NameReference*>(value->reference);
-  if (name == nullptr || vhrsymbl(name, kSymbolHierarchy, &found) != 1) return false;
-  auto* other = static_cast<HierarchyDefinition*>(found);
+// A child that names another hierarchy: resolved and processed for the same class. Its value
+// node keeps the definition (reference kind 1) once resolved, which the trees graft.
+bool graftedValid(const ValueSpec* spec, HierarchyValue* value, int32_t valueClass,
+                  HierarchyInProgress* set) {
+  auto* node = static_cast<ValueNode*>(spec->node);
+  HierarchyDefinition* other = nullptr;
+  if (node->referenceKind == kResolvedReference) {
+    other = static_cast<HierarchyDefinition*>(node->target);
+  } else {
+    void* found = nullptr;
+    auto* name = static_cast<NameReference*>(value->reference);
+    if (name == nullptr || vhrsymbl(name, kSymbolHierarchy, &found) != 1) return false;
+    other = static_cast<HierarchyDefinition*>(found);
+    node->target = other;
+    node->referenceKind = kResolvedReference;
+  }
   value->reference = other;
   if (other->processState == 1 && other->valueClass == valueClass && !inProgress(set, other))
     return true;
@@ -166,7 +177,7 @@ bool childValid(HierarchyChild* child, int32_t valueClass, HierarchyInProgress* 
     return valid;
   }
   HierarchyValue value = valueOf(child->value);
-  if (value.referenceFlag == 1) return graftedValid(&value, valueClass, set);
+  if (value.referenceFlag == 1) return graftedValid(child->value, &value, valueClass, set);
   if (!ofClass(value, requiredClass(valueClass))) {
     vhck_report(kMsgInvalidValue, 32, &value.location);
     return false;

@@ -224,9 +224,14 @@ HierarchyProcessing* vh_hierarchy_path_processing(const AggregationPath* path,
     AggregationDimension* d = vh_aggregation_key_dimension(path, p);
     // A coarser grouping set takes each record once, at its first combination (no all level).
     const int32_t valueClass = vhdtclas(vhdflddt(d->field));
-    dimensions[dimensionOfPart[p]] = vh_hierarchy_dimension_new(
-        d->field->name, valueClass, d->hierarchies, 0,
-        vh_hierarchy_node_operations(d->field, valueClass));
+    // Collated text found by delimiters is weighed over the longest value of its hierarchies.
+    HierarchyNodeOperations* operations =
+        valueClass == kTypeClassCharacter
+            ? vh_hierarchy_delimited_text_operations(d->field, d->hierarchies)
+            : nullptr;
+    if (operations == nullptr) operations = vh_hierarchy_node_operations(d->field, valueClass);
+    dimensions[dimensionOfPart[p]] =
+        vh_hierarchy_dimension_new(d->field->name, valueClass, d->hierarchies, 0, operations);
   }
   return vh_hierarchy_processing_new(dimensions, count);
 }

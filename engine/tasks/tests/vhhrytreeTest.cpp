@@ -218,6 +218,33 @@ TEST_F(HierarchyTrees, ARecordExpandsToItsLeafAndEveryKeptAncestor) {
   }
 }
 
+// A child naming another hierarchy grafts that hierarchy's tree below its parent; two
+// dimensions naming it each build their tree from the one checked definition.
+TEST_F(HierarchyTrees, AGraftedHierarchyExpandsThroughItsOwnElements) {
+  const std::string definitions =
+      "/HIERARCHY W PARENT 'WORLD' OFFSPRING 'FR', OFFSPRING DE PARENT 'FR' OFFSPRING 'NICE' "
+      "/HIERARCHY DE PARENT 'DE' OFFSPRING 'DRESDEN', OFFSPRING 'BONN' "
+      "/DIMENSIONSET S CUBE (city HIERARCHY W, town HIERARCHY W)";
+  std::vector<std::string> records;
+  const std::vector<int> messages = withDimensions(definitions, [&](DimensionSet* set) {
+    HierarchyDimension* dimensions[2] = {};
+    int32_t n = 0;
+    for (AggregationDimension* d = set->groups->dimensions; d != nullptr; d = d->nextDimension) {
+      ASSERT_EQ(vh_hierarchy_resolve(d->hierarchies, nullptr, kTypeClassCharacter), 1);
+      dimensions[n++] =
+          vh_hierarchy_dimension_new({4, const_cast<char*>("CITY")}, kTypeClassCharacter,
+                                     d->hierarchies, 0);
+    }
+    ASSERT_EQ(n, 2);
+    HierarchyProcessing* processing = vh_hierarchy_processing_new(dimensions, 2);
+    records = expand(processing, {character("BONN"), character("NICE")});
+    vh_hierarchy_processing_free(processing);
+  });
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(records, (std::vector<std::string>{"=,=", "DE,=", "WORLD,=", "=,FR", "DE,FR",
+                                               "WORLD,FR", "=,WORLD", "DE,WORLD", "WORLD,WORLD"}));
+}
+
 TEST_F(HierarchyTrees, AnOrphanIsReportedAndAggregatedThroughTheOrphanElement) {
   std::vector<std::string> records;
   int16_t number = -1;

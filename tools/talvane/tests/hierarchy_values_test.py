@@ -49,7 +49,9 @@ def ran_as_named(what, status, ids, log):
 
 
 def run(work, task, env=None):
-    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+    done = subprocess.run([TALVANE], cwd=work,
+                          input=task if isinstance(task, bytes) else task.encode(),
+                          stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, env=dict(os.environ, **(env or {})))
     text = done.stdout.decode("latin-1")
     ids = [m for m in re.findall(r"Talvane : \((\w+)\)", text)
@@ -474,6 +476,259 @@ def delimited_text_hierarchies(work):
         for kept, keys in order.items():
             if keys != sorted(keys):
                 fail(what, f"grouping set {kept} not in key order")
+
+
+# Collated cities under regions under one root, with a hierarchy of German cities grafted below
+# the root: its "berlin" is the longest element (6 bytes).
+COLLATED_HIERARCHIES = (
+    "/HIERARCHY C PARENT 'TOP' OFFSPRING 'eu', OFFSPRING 'am', OFFSPRING D "
+    "PARENT 'eu' OFFSPRING 'par', OFFSPRING 'ber', OFFSPRING 'bär' "
+    "PARENT 'am' OFFSPRING 'nyc', OFFSPRING 'rio', OFFSPRING 'Rio', OFFSPRING 'a\"b'\n"
+    "/HIERARCHY D PARENT 'de' OFFSPRING 'berlin', OFFSPRING 'köln'\n")
+COLLATED_PARENTS = {"par": "eu", "ber": "eu", "bär": "eu", "nyc": "am", "rio": "am", "Rio": "am",
+                    'a"b': "am", "berlin": "de", "köln": "de", "eu": "TOP", "am": "TOP",
+                    "de": "TOP"}
+LONGEST = 6  # bytes of the longest element
+
+
+def collated_levels(parents, form):
+    """The levels of a city under parents, each element by its form (form(text)); an orphan's
+    one level "orphan"."""
+    leaves = {form(k): k for k in parents if k not in parents.values()}
+
+    def levels(text):
+        w = form(text)
+        if w is None or w not in leaves:
+            return ["orphan"]
+        up = [w]
+        at = leaves[w]
+        while at in parents:
+            at = parents[at]
+            up.append(form(at))
+        return up
+    return levels
+
+
+def delimited_collated_hierarchies(work):
+    """Delimited text collated by the LC_COLLATE locale (en_US.utf8) and by a folding sequence as
+    a hierarchy dimension: a record's text weighed as if padded with blanks to the longest element
+    of its hierarchies (those grafted below them counted), so "par", "par  " and a quoted "par"
+    are one leaf, "PAR" and "Rio" differ from "par" and "rio" by their weights, a text longer
+    than that element ("parisxyz") is an orphan; grouped by the weights and each grouping set
+    written in their order (the orphans last), on the parallel and the serial road, in records of
+    UTF-16BE (the elements above the leaves written in it), a SUBCUBE spilled to a work file, a CUBE of several paths read once from a pipe, and over two sources
+    whose delimiters differ (',' with quotes and ';' without), collated and by bytes, against a
+    GROUP BY in python over locale.strxfrm; under the folding sequence "rio" and "Rio" are one
+    value (2219)."""
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    spellings = ["par", "PAR", "Par", "par  ", '"par"', '"Par "', "ber", "bär", "Bär", '"bär"',
+                 "nyc", "rio", "Rio", "zz", "äb", "a-b", "ab", "Ñu", "bära", "parisx",
+                 "parisxyz", "", '"a""b"', 'a"b', "köln", "berlin", '"berlin "', "Berlin"]
+    stands_for = {t: next(csv.reader([t]))[0] if t else "" for t in spellings}
+
+    def weigh(text, fold=False):
+        """A text's form as the dimension weighs it: None when longer than the longest element
+        by more than blanks."""
+        b = text.encode("utf-8")
+        if len(b.rstrip(b" ")) > LONGEST:
+            return None
+        b = b[:LONGEST].ljust(LONGEST)
+        return b.upper() if fold else locale.strxfrm(b.decode("utf-8"))
+
+    def by_bytes(text):
+        return text.rstrip(" ").encode("utf-8")
+
+    rng = random.Random(5408)
+    lines = ([], [])  # by source: ',' with quotes, ';' without
+    rows = []
+    for _ in range(60000):
+        spelled = rng.choice(spellings)
+        x = f"x{rng.randrange(400)}"
+        amt = rng.randrange(10)
+        source = rng.randrange(2) if '"' not in spelled else 0
+        rows.append(((stands_for[spelled], x), Decimal(amt)))
+        lines[source].append(f"{amt:8d}{',;'[source]}{spelled}{',;'[source]}{x}\n")
+    one = "".join(lines[0] + lines[1]).replace(";", ",").encode("utf-8")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(one)
+    with open(os.path.join(work, "wide.txt"), "wb") as f:
+        f.write(one.decode("utf-8").encode("utf-16-be"))
+    for n in range(2):
+        with open(os.path.join(work, f"in{n}.txt"), "wb") as f:
+            f.write("".join(lines[n]).encode("utf-8"))
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    inputs = "/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+    apart = ("/INFILE in0.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+             "/INFILE in1.txt STREAM LF FIELDSEPARATOR ';'\n")
+    serial = {"VARNHOLT_MAXIMUM_PROCESSES": "0"}
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    by_locale = "/COLLATINGSEQUENCE w LOCALE\n"
+    folded = "/COLLATINGSEQUENCE w ASCII FOLDED\n"
+    # (case, inputs, sequence, memory, dimensions, sets over (city, x), environment)
+    cases = [("collated delimited rollup", inputs, by_locale, "",
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {}),
+             ("collated delimited rollup serial", inputs, by_locale, "",
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], serial),
+             # Records of two bytes a character: each text weighed as the characters it spells.
+             ("collated delimited rollup in UTF-16BE",
+              inputs.replace("in.txt", "wide.txt").replace("\n", " ENCODING UTF-16BE\n"),
+              by_locale, "", "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {}),
+             ("collated delimited subcube spilled", inputs, by_locale, spill,
+              "SUBCUBE (city HIERARCHY C, x)", [{0, 1}], {}),
+             ("collated delimited cube from a pipe", inputs.replace("in.txt", "pipe.txt"),
+              by_locale, "", "CUBE (x, city HIERARCHY C)", [{0, 1}, {0}, {1}, set()], {}),
+             ("collated delimited rollup of sources apart", apart, by_locale, "",
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {}),
+             ("collated delimited rollup of sources apart serial", apart, by_locale, "",
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], serial),
+             ("collated delimited cube of sources apart spilled", apart, by_locale, spill,
+              "CUBE (x, city HIERARCHY C)", [{0, 1}, {0}, {1}, set()], {}),
+             ("delimited rollup of sources apart", apart, "", "",
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {}),
+             ("folded delimited rollup", inputs, folded, "",
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {})]
+    for what, source, sequence, memory, dimensions, sets, env in cases:
+        fold = sequence == folded
+        parents = dict(COLLATED_PARENTS)
+        hierarchies = COLLATED_HIERARCHIES
+        if fold:
+            # Under the folding rio and Rio are one leaf: the tree refuses them; without Rio it
+            # runs.
+            del parents["Rio"]
+            hierarchies = hierarchies.replace(", OFFSPRING 'Rio'", "")
+        form = by_bytes if sequence == "" else (lambda t: weigh(t, fold))
+        levels = collated_levels(parents, form)
+        # The amounts of wide records are found by their delimiters as well.
+        amount = "amt 1: - 1: EN" if "UTF-16" in what else "amt 1 EN 8"
+        task = (source + sequence + f"/FIELDS {amount}, city 2: - 2: CHARACTER" +
+                (" w" if sequence else "") + ", x 3: - 3: CHARACTER\n" + "{hierarchies}" +
+                memory + f"/DIMENSIONSET S {dimensions} ALLVALUELABELS city 'ALL' x '*' "
+                "ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        environment = dict(env, LC_ALL="en_US.utf8")
+        if fold:
+            status, ids, log = run(work, task.replace("{hierarchies}", COLLATED_HIERARCHIES),
+                                   environment)
+            if status != 2 or ids[:1] != ["HRVALDUP"]:
+                fail(what + ": rio and Rio", f"status {status}, {ids}\n{log[-2000:]}")
+        task = task.replace("{hierarchies}", hierarchies)
+        if "pipe" in what:
+            status, ids, log = run_fed(work, task, fifo, one, environment)
+        else:
+            status, ids, log = run(work, task, environment)
+        if not ran_as_named(what, status, ids, log):
+            continue
+        want = grouping_sets(rows, [levels, lambda x: [x]], sets)
+        got = collections.Counter()
+        order = collections.defaultdict(list)  # by grouping set, its records' order keys
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode("utf-16-be" if "UTF-16BE" in what else "utf-8")
+        for line in data.splitlines():
+            separator = ";" if ";" in line and "," not in line else ","
+            amt, rest = line.split(separator, 1)
+            city, x = rest.rsplit(separator, 1)
+            if separator == ",":
+                city = next(csv.reader([city]))[0] if city else ""
+            kept = (city != "ALL", x != "*")
+            if not kept[0]:
+                city_key, place = None, (0, b"")
+            elif city.rstrip(" ") in parents.values() or levels(city) != ["orphan"]:
+                city_key = form(city)
+                place = (0, city_key)
+            else:
+                city_key, place = "orphan", (1, b"")
+            got[(city_key, x if kept[1] else None, Decimal(int(amt)))] += 1
+            order[kept].append((x, place) if "(x," in dimensions else (place, x))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        for kept, keys in order.items():
+            if keys != sorted(keys):
+                fail(what, f"grouping set {kept} not in key order")
+    # Collated delimited text as a dimension without a hierarchy of a path that expands another's
+    # has no bound to be weighed within: the run stops as not built.
+    status, ids, log = run(work, inputs + by_locale +
+                           "/FIELDS amt 1 EN 8, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER w\n" +
+                           COLLATED_HIERARCHIES + "/DIMENSIONSET S ROLLUP (city HIERARCHY C, x)\n"
+                           "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n",
+                           {"LC_ALL": "en_US.utf8"})
+    if status != 2 or "delimited text collated without a hierarchy" not in log:
+        fail("collated delimited dimension without a hierarchy", f"status {status}, {ids}\n"
+             f"{log[-2000:]}")
+
+
+def delimited_utf8_hierarchies(work):
+    """A delimited text of a layout field in UTF-8 (an encoding of its own) as a hierarchy
+    dimension: matched against the elements as the characters it spells, in a UTF-8 and in an
+    ISO 8859-1 locale (whose task text is Latin-1: "köln" and the root "TÖP" differ in their
+    bytes), grouped and ordered by its UTF-8 bytes as if padded with blanks, the elements above
+    the leaves written in UTF-8; a SUBCUBE in memory and spilled to a work file, against a GROUP
+    BY in python."""
+    rng = random.Random(5409)
+    spellings = ["par", "par  ", '"par"', "köln", '"köln "', "Köln", "ber", "zz", "", "äb",
+                 "kölner"]
+    parents = {"par": "eu", "köln": "eu", "ber": "eu", "eu": "TÖP"}
+    lines, rows = [], []
+    for _ in range(60000):
+        spelled = rng.choice(spellings)
+        x = f"x{rng.randrange(8000)}"
+        amt = rng.randrange(100)
+        rows.append(((next(csv.reader([spelled]))[0] if spelled else "", x), Decimal(amt)))
+        lines.append(f"{amt},{spelled},{x}\n")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write("".join(lines).encode("utf-8"))
+
+    def levels(city):
+        city = city.rstrip(" ")
+        if city not in parents or city in parents.values():
+            return ["orphan"]
+        up = [city]
+        while up[-1] in parents:
+            up.append(parents[up[-1]])
+        return up
+    want = grouping_sets(rows, [levels, lambda x: [x]], [{0, 1}])
+    for what, env, codec, memory in (
+            ("utf-8 field subcube", "en_US.utf8", "utf-8", ""),
+            ("utf-8 field subcube in latin-1", "de_DE.iso88591", "latin-1", ""),
+            ("utf-8 field subcube in latin-1 spilled", "de_DE.iso88591", "latin-1",
+             "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        try:
+            locale.setlocale(locale.LC_CTYPE, env)
+            locale.setlocale(locale.LC_CTYPE, "")
+        except locale.Error:
+            print(f"skipped: no locale {env}")
+            continue
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING UTF-8, x }\n"
+                "/HIERARCHY C PARENT 'TÖP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', "
+                "OFFSPRING 'köln', OFFSPRING 'ber'\n" + memory +
+                "/DIMENSIONSET S SUBCUBE (city HIERARCHY C, x) ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task.encode(codec), {"LC_ALL": env})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        order = []
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode("utf-8")
+        for amt, city, x in csv.reader(data.splitlines()):
+            city = city.rstrip(" ")
+            if city in parents or city in parents.values():
+                key, place = city, (0, city.encode("utf-8"))
+            else:
+                key, place = "orphan", (1, b"")
+            got[(key, x, Decimal(amt))] += 1
+            order.append((place, x))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        if order != sorted(order):
+            fail(what, "not in key order")
 
 
 # Prices under tens under one root, for delimited numbers (the XML case's hierarchy); days
@@ -1075,7 +1330,8 @@ def main():
     checks = (xml_number_hierarchies, locale_collated_hierarchies,
               delimited_text_hierarchies, delimited_number_hierarchies, doubled_quotes,
               delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
-              range_ends_past_the_field)
+              range_ends_past_the_field, delimited_collated_hierarchies,
+              delimited_utf8_hierarchies)
     failed = 0
     for check in checks:
         before = len(failures)
