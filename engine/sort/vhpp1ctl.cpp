@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -342,6 +343,7 @@ void recycleBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
 }
 
 void startStep(ParallelPhase1Control* c, int32_t type, void* node);
+void planVaryingPrefaults(ParallelPhase1Control* c, const Phase1ReadBuffer* b);
 
 // Without CPU workers a buffer is cut and stored in one step (step 2, on this thread) when a
 // partition of the filling load is free and no cut buffer waits for one: the records go from the
@@ -375,6 +377,7 @@ bool cutAndBuildAtOnce(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
 // again. A buffer with bytes left to cut holds the reading back until it is cut to its end.
 void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   c->cutting = b->moreToCut != 0 ? b : nullptr;
+  if (c->prefaultPending != 0 && b->count > 0 && b->cutBytes > 0) planVaryingPrefaults(c, b);
   if (b->moreToCut != 0 && c->growthSettled == 0 && c->entryRatio == 0 && b->cutBytes > 0) {
     c->entryRatio = static_cast<double>(b->cutBytes) / (b->capacity - kRepairReserve);
   }
@@ -1025,27 +1028,11 @@ int64_t recordsTheAreaHolds(const RecordStorageArea* area, int32_t partitions, i
   return total;
 }
 
-// Plans the touch ahead of the loads the run starts with, when CPU workers are left over beside
-// the partitions' key building and a sort: fixed records of inputs of known size kept whole (no
-// selection, limit or discard, so that every record read is stored), the loads filled one after
-// the other in chain order, each to what its partitions hold. The records are counted as the
-// inputs' size over their longest record, never more than come: no page is touched that the
-// records would not write.
-void planPrefaults(ParallelPhase1Control* c) {
-  SortRunState* run = c->run;
-  c->prefaultLimit = vhppctl_cpu_workers() - c->partitions - 1;
-  if (c->prefaultLimit <= 0 || vhppctl_steps_to_workers() == 0) return;
-  if (c->aggregation != nullptr || c->outputSets != nullptr || c->keepOrder != 0 ||
-      c->fixed == 0 || run->plan->dataSize <= 0 || run->shortestKeyed != 0 ||
-      !selectionIdle(vhselct_source_block(run->source))) {
-    return;
-  }
-  for (int32_t i = 0; i < run->inputs->count; ++i) {
-    const FileInputEntry& e = run->inputs->entries[i];
-    if (e.dropBlank != 0 || e.stopAfter != 0 || e.inputReformat != nullptr) return;
-  }
-  const int64_t span = c->prefix + std::max(c->fixed, run->keyMinimum);
-  int64_t records = run->plan->dataSize / std::max<int64_t>(longestInputRecord(run), 1);
+// Lists the stretches of the loads the run starts with that `records` records of span bytes
+// each write, the loads filled one after the other in chain order, each to what its partitions
+// hold.
+void layPrefaults(ParallelPhase1Control* c, int64_t span, int64_t records) {
+  if (span <= 0 || records <= 0) return;
   int64_t capacity = 0;
   for (int32_t i = 0; i < c->loadCount; ++i) {
     const RecordStorageArea* area = c->loads[i].area;
@@ -1063,6 +1050,45 @@ void planPrefaults(ParallelPhase1Control* c) {
         static_cast<int32_t>(capacity - c->prefaultCount));
     records -= held;
   }
+}
+
+// Plans the touch ahead of the loads the run starts with, when CPU workers are left over beside
+// the partitions' key building and a sort, for inputs of known size kept whole (no selection,
+// limit or discard, so that every record read is stored). Fixed records are counted as the
+// inputs' size over their longest record, never more than come: no page is touched that the
+// records would not write. Records of varying length wait for the first cut buffer.
+void planPrefaults(ParallelPhase1Control* c) {
+  SortRunState* run = c->run;
+  c->prefaultLimit = vhppctl_cpu_workers() - c->partitions - 1;
+  if (c->prefaultLimit <= 0 || vhppctl_steps_to_workers() == 0) return;
+  if (c->aggregation != nullptr || c->outputSets != nullptr || c->keepOrder != 0 ||
+      run->plan->dataSize <= 0 || run->shortestKeyed != 0 ||
+      !selectionIdle(vhselct_source_block(run->source))) {
+    return;
+  }
+  for (int32_t i = 0; i < run->inputs->count; ++i) {
+    const FileInputEntry& e = run->inputs->entries[i];
+    if (e.dropBlank != 0 || e.stopAfter != 0 || e.inputReformat != nullptr) return;
+  }
+  if (c->fixed == 0) {
+    c->prefaultPending = 1;
+    return;
+  }
+  layPrefaults(c, c->prefix + std::max(c->fixed, run->keyMinimum),
+               run->plan->dataSize / std::max<int64_t>(longestInputRecord(run), 1));
+}
+
+// Records of varying length: the first cut buffer gives the bytes an input spends on a record,
+// the records are counted from it with a twentieth held back (a first buffer of shorter records
+// than the rest would count too many), and each is taken to store its input bytes whole beside
+// its prefix (its terminator is not stored), so that the stretches stay within what is written.
+void planVaryingPrefaults(ParallelPhase1Control* c, const Phase1ReadBuffer* b) {
+  c->prefaultPending = 0;
+  const double perRecord = static_cast<double>(b->cutBytes) / b->count;
+  const auto records =
+      static_cast<int64_t>(0.95 * static_cast<double>(c->run->plan->dataSize) / perRecord);
+  const double stored = std::max(perRecord, static_cast<double>(c->run->keyMinimum));
+  layPrefaults(c, c->prefix + static_cast<int64_t>(std::ceil(stored)), records);
 }
 
 // Starts the touch of further stretches on spare workers while the input goes on.

@@ -152,8 +152,10 @@ struct ParallelPhase1Control {
   OutputRecordSets* outputSets;
   // The stretches of the first loads touched ahead of their records, in the order they are
   // started, the next one to start, and the 'T' steps running (at most prefaultLimit, the
-  // workers that neither build keys nor sort).
+  // workers that neither build keys nor sort). Records of varying length are counted once the
+  // first buffer is cut (prefaultPending until then).
   Phase1Prefault* prefaults;
+  int32_t prefaultPending;
   int32_t prefaultCount;
   int32_t prefaultNext;
   int32_t prefaultsInFlight;

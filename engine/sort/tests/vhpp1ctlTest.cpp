@@ -224,10 +224,10 @@ TEST_F(ParallelPhase1, KeptLoadsGiveTheOutputSetInGnuSortsOrder) {
 }
 
 // Two inputs, the second of variable records with their 2-byte lengths: a record never splits
-// across the end of its file and the sequence runs on from one file to the next.
+// across the end of its file and the sequence runs on from one file to the next. Spilled, and
+// held in memory with workers to spare, which touch the loads ahead of the records as the first
+// cut buffer counts them.
 TEST_F(ParallelPhase1, VariableRecordsOverTwoFilesMatchGnuSort) {
-  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
-  renew();
   std::mt19937 rng(3);
   std::string lines;
   std::string framed[2];
@@ -246,18 +246,30 @@ TEST_F(ParallelPhase1, VariableRecordsOverTwoFilesMatchGnuSort) {
   writeFile(path("a.dat"), framed[0]);
   writeFile(path("b.dat"), framed[1]);
   writeFile(path("lines.txt"), lines);
-  {
-    CoreRun core({path("a.dat"), path("b.dat")}, {makeDir("work")}, 1 << 20, 127, 3);
-    core.run.context = vh_sort_core_context(&core.key, 1, 1, 0, ' ');
-    core.run.variable = 1;
-    core.source.kind = kSourcePrefixed;
-    core.block.format = 1;
-    core.addOutput(path("out.dat"));
-    ASSERT_EQ(runParallel(&core), 0);
-    EXPECT_GT(core.run.stringsWritten, 1);
-    vh_sort_core_end(&core.run);
+  const std::string expected = gnuSorted(path("lines.txt"), 3);
+  struct Case {
+    const char* cpuWorkers;
+    int64_t memory;
+    bool spills;
+  };
+  for (const Case& c : {Case{"3", 1 << 20, true}, Case{"7", 64 << 20, false}}) {
+    SCOPED_TRACE(c.cpuWorkers);
+    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", c.cpuWorkers, 1);
+    renew();
+    unlink(path("out.dat").c_str());
+    {
+      CoreRun core({path("a.dat"), path("b.dat")}, {makeDir("work")}, c.memory, 127, 3);
+      core.run.context = vh_sort_core_context(&core.key, 1, 1, 0, ' ');
+      core.run.variable = 1;
+      core.source.kind = kSourcePrefixed;
+      core.block.format = 1;
+      core.addOutput(path("out.dat"));
+      ASSERT_EQ(runParallel(&core), 0);
+      EXPECT_EQ(core.run.stringsWritten > 1, c.spills);
+      vh_sort_core_end(&core.run);
+    }
+    EXPECT_TRUE(readFile(path("out.dat")) == expected) << "output differs";
   }
-  EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("lines.txt"), 3));
 }
 
 // An aggregation object whose parts add up the bytes of every record they are given.
