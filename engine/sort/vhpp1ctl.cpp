@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -66,6 +67,9 @@ constexpr int64_t kUnsizedDataBytes = 104857600;
 // round, and each is cleared by the system once, when first touched (four loads of 8 MiB took
 // about a tenth of a 10M-record aggregation's CPU in that clearing).
 constexpr int64_t kAggregatedLoadBytes = int64_t{1} << 20;
+// A stretch one 'T' step touches ahead of the records: two large pages, so that a key-building
+// step that finds every worker touching waits little for one.
+constexpr int64_t kPrefaultBytes = int64_t{4} << 20;
 
 // Scratch of the cut on the control's thread.
 struct CutScratch {
@@ -339,6 +343,7 @@ void recycleBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
 }
 
 void startStep(ParallelPhase1Control* c, int32_t type, void* node);
+void planVaryingPrefaults(ParallelPhase1Control* c, const Phase1ReadBuffer* b);
 
 // Without CPU workers a buffer is cut and stored in one step (step 2, on this thread) when a
 // partition of the filling load is free and no cut buffer waits for one: the records go from the
@@ -372,6 +377,7 @@ bool cutAndBuildAtOnce(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
 // again. A buffer with bytes left to cut holds the reading back until it is cut to its end.
 void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   c->cutting = b->moreToCut != 0 ? b : nullptr;
+  if (c->prefaultPending != 0 && b->count > 0 && b->cutBytes > 0) planVaryingPrefaults(c, b);
   if (b->moreToCut != 0 && c->growthSettled == 0 && c->entryRatio == 0 && b->cutBytes > 0) {
     c->entryRatio = static_cast<double>(b->cutBytes) / (b->capacity - kRepairReserve);
   }
@@ -621,7 +627,9 @@ void releasePartition(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   if (b->count > 0) {
     vh_list_push(queue(c, kQueueSplitBuffers), b);
   } else {
-    vh_list_push(queue(c, kKatFreePartitionQueue), part);
+    // Behind the free ones: the buffers go round the partitions, which fill alike (the touch
+    // ahead of a load's last records counts on it).
+    vh_list_append(queue(c, kKatFreePartitionQueue), part);
     if (b->moreToCut != 0) {
       vhpp1_start_read(c, b);
     } else {
@@ -903,6 +911,7 @@ void takeCompletions(ParallelPhase1Control* c) {
       case kStepCutAndBuild: vhpp1_split_done(c, static_cast<Phase1ReadBuffer*>(node)); break;
       case kStepSort: sortDone(c, loadOf(c, static_cast<RecordStorageArea*>(node))); break;
       case kStepWriteOut: c->writeOutBusy = 0; break;
+      case kStepPrefault: --c->prefaultsInFlight; break;
       case kStepOutputSet: vh_output_set_done(c, static_cast<OutputRecordSet*>(node)); break;
       default: vhinterr("VHPP1CTL", 284);
     }
@@ -985,8 +994,8 @@ void endLoads(ParallelPhase1Control* c) {
   }
 }
 
-// The longest record as an input holds it: the room carried in front of each read.
-int64_t carryRoomOf(const SortRunState* run) {
+// The bytes of the longest record as an input holds it.
+int64_t longestInputRecord(const SortRunState* run) {
   const auto* block = static_cast<const RecordSourceBlock*>(run->source->block);
   int64_t inputRecord = block->prefix + run->recordLength +
                         (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
@@ -995,7 +1004,100 @@ int64_t carryRoomOf(const SortRunState* run) {
       inputRecord = std::max(inputRecord, vh_input_longest_record(run->inputs->entries[i].recordLevel));
     }
   }
-  return vh_carry_offset(inputRecord, vh_buffer_alignment());
+  return inputRecord;
+}
+
+// The longest record as an input holds it: the room carried in front of each read.
+int64_t carryRoomOf(const SortRunState* run) {
+  return vh_carry_offset(longestInputRecord(run), vh_buffer_alignment());
+}
+
+// The records of span bytes an area cut into the partitions holds, each partition filled while a
+// record fits (as vhPartitionKatAndRsa cuts it).
+int64_t recordsTheAreaHolds(const RecordStorageArea* area, int32_t partitions, int64_t span) {
+  int64_t total = 0;
+  const int32_t entriesPerPart = area->tableCapacity / partitions;
+  const int64_t bytesPerPart = (area->recordBytes / partitions) / 8 * 8;
+  for (int32_t k = 0; k < partitions; ++k) {
+    const bool last = k == partitions - 1;
+    const int64_t bytes = last ? area->recordBytes - (partitions - 1) * bytesPerPart : bytesPerPart;
+    const int64_t entries =
+        last ? area->tableCapacity - (partitions - 1) * int64_t{entriesPerPart} : entriesPerPart;
+    total += std::min(bytes / span, entries);
+  }
+  return total;
+}
+
+// Lists the stretches of the loads the run starts with that `records` records of span bytes
+// each write, the loads filled one after the other in chain order, each to what its partitions
+// hold.
+void layPrefaults(ParallelPhase1Control* c, int64_t span, int64_t records) {
+  if (span <= 0 || records <= 0) return;
+  int64_t capacity = 0;
+  for (int32_t i = 0; i < c->loadCount; ++i) {
+    const RecordStorageArea* area = c->loads[i].area;
+    capacity += (area->recordBytes + 8 * int64_t{area->tableCapacity}) / kPrefaultBytes +
+                2 * int64_t{c->partitions} + 2;
+  }
+  capacity = std::min<int64_t>(capacity, INT32_MAX / static_cast<int64_t>(sizeof(Phase1Prefault)));
+  c->prefaults = static_cast<Phase1Prefault*>(
+      vhgtmef(static_cast<int64_t>(sizeof(Phase1Prefault)) * capacity));
+  for (int32_t i = 0; i < c->loadCount && records > 0; ++i) {
+    const RecordStorageArea* area = c->loads[i].area;
+    const int64_t held = std::min(records, recordsTheAreaHolds(area, c->partitions, span));
+    c->prefaultCount += vh_plan_load_prefault(
+        area, c->partitions, held, span, kPrefaultBytes, c->prefaults + c->prefaultCount,
+        static_cast<int32_t>(capacity - c->prefaultCount));
+    records -= held;
+  }
+}
+
+// Plans the touch ahead of the loads the run starts with, when CPU workers are left over beside
+// the partitions' key building and a sort, for inputs of known size kept whole (no selection,
+// limit or discard, so that every record read is stored). Fixed records are counted as the
+// inputs' size over their longest record, never more than come: no page is touched that the
+// records would not write. Records of varying length wait for the first cut buffer.
+void planPrefaults(ParallelPhase1Control* c) {
+  SortRunState* run = c->run;
+  c->prefaultLimit = vhppctl_cpu_workers() - c->partitions - 1;
+  if (c->prefaultLimit <= 0 || vhppctl_steps_to_workers() == 0) return;
+  if (c->aggregation != nullptr || c->outputSets != nullptr || c->keepOrder != 0 ||
+      run->plan->dataSize <= 0 || run->shortestKeyed != 0 ||
+      !selectionIdle(vhselct_source_block(run->source))) {
+    return;
+  }
+  for (int32_t i = 0; i < run->inputs->count; ++i) {
+    const FileInputEntry& e = run->inputs->entries[i];
+    if (e.dropBlank != 0 || e.stopAfter != 0 || e.inputReformat != nullptr) return;
+  }
+  if (c->fixed == 0) {
+    c->prefaultPending = 1;
+    return;
+  }
+  layPrefaults(c, c->prefix + std::max(c->fixed, run->keyMinimum),
+               run->plan->dataSize / std::max<int64_t>(longestInputRecord(run), 1));
+}
+
+// Records of varying length: the first cut buffer gives the bytes an input spends on a record,
+// the records are counted from it with a twentieth held back (a first buffer of shorter records
+// than the rest would count too many), and each is taken to store its input bytes whole beside
+// its prefix (its terminator is not stored), so that the stretches stay within what is written.
+void planVaryingPrefaults(ParallelPhase1Control* c, const Phase1ReadBuffer* b) {
+  c->prefaultPending = 0;
+  const double perRecord = static_cast<double>(b->cutBytes) / b->count;
+  const auto records =
+      static_cast<int64_t>(0.95 * static_cast<double>(c->run->plan->dataSize) / perRecord);
+  const double stored = std::max(perRecord, static_cast<double>(c->run->keyMinimum));
+  layPrefaults(c, c->prefix + static_cast<int64_t>(std::ceil(stored)), records);
+}
+
+// Starts the touch of further stretches on spare workers while the input goes on.
+void startPrefaults(ParallelPhase1Control* c) {
+  while (c->prefaultNext < c->prefaultCount && c->prefaultsInFlight < c->prefaultLimit &&
+         c->allInputEnded == 0) {
+    ++c->prefaultsInFlight;
+    startStep(c, kStepPrefault, &c->prefaults[c->prefaultNext++]);
+  }
 }
 
 }  // namespace
@@ -1281,12 +1383,14 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
         AggregationHooks{relayRecycle, relayFinishOutputs, relayDeliver, &relay});
     c->aggregation = &aggregation;
   }
+  planPrefaults(c);
   vhsinit(run->inputs);
   for (;;) {
     vhIssueInputReads(c);
     vhpp1_pair_areas(c);
     if (c->filling != nullptr && !inputContinues(c)) closeFilling(c);
     sortLoads(c);
+    startPrefaults(c);
     addLoadsWhenFull(c);
     writeLoads(c);
     const bool inputDone = !inputContinues(c) && c->filling == nullptr;
@@ -1346,6 +1450,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   }
   endLoads(c);
   freeBuffers(c);
+  if (c->prefaults != nullptr) vhfrmef(reinterpret_cast<void**>(&c->prefaults));
   vh_free_buffer(&c->writeBuffer);
   run->plan->residentMemory = vhmem_update_peak_rss();
   run->plan->stringLoads.first = nullptr;
@@ -1434,6 +1539,49 @@ int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t var
   if (keyMinimum > 0)
     return storeIntoPartition<true>(b, prefix, variable, keyMinimum, fill, keyArea);
   return storeIntoPartition<false>(b, prefix, variable, 0, 0, keyArea);
+}
+
+int32_t vh_plan_load_prefault(const RecordStorageArea* area, int32_t partitions, int64_t records,
+                              int64_t span, int64_t chunk, Phase1Prefault* out, int32_t capacity) {
+  if (partitions < 1 || records <= 0 || span <= 0 || chunk <= 0) return 0;
+  // The partitions as vhPartitionKatAndRsa cuts the area: per partition its record part and its
+  // table part, each [start, end) of what its share of the records writes.
+  constexpr int32_t kMostParts = 64;
+  unsigned char* starts[2 * kMostParts];
+  unsigned char* ends[2 * kMostParts];
+  const int32_t parts = std::min(partitions, kMostParts);
+  const int32_t entriesPerPart = area->tableCapacity / partitions;
+  const int64_t bytesPerPart = (area->recordBytes / partitions) / 8 * 8;
+  for (int32_t k = 0; k < parts; ++k) {
+    const bool last = k == partitions - 1;
+    const int64_t bytes = last ? area->recordBytes - (partitions - 1) * bytesPerPart : bytesPerPart;
+    const int64_t entries =
+        last ? area->tableCapacity - (partitions - 1) * int64_t{entriesPerPart} : entriesPerPart;
+    const int64_t share = std::min({records / partitions + (k < records % partitions ? 1 : 0),
+                                    bytes / span, entries});
+    starts[2 * k] = area->areaStart + k * bytesPerPart;
+    ends[2 * k] = starts[2 * k] + share * span;
+    starts[2 * k + 1] = reinterpret_cast<unsigned char*>(area->tableStart + k * int64_t{entriesPerPart});
+    ends[2 * k + 1] = starts[2 * k + 1] + share * static_cast<int64_t>(sizeof(KeyAddress));
+  }
+  int32_t n = 0;
+  for (bool more = true; more && n < capacity;) {
+    more = false;
+    for (int32_t r = 0; r < 2 * parts && n < capacity; ++r) {
+      if (ends[r] <= starts[r]) continue;
+      const int64_t bytes = std::min<int64_t>(chunk, ends[r] - starts[r]);
+      ends[r] -= bytes;
+      out[n++] = Phase1Prefault{ends[r], bytes};
+      more = true;
+    }
+  }
+  return n;
+}
+
+void vh_step_prefault(StepContext* context) {
+  const auto* stretch = static_cast<const Phase1Prefault*>(context->workNode);
+  vh_prefault_pages(stretch->start, stretch->bytes);
+  context->status = 42;
 }
 
 void vh_close_partitioned_area(RecordStorageArea* area) {

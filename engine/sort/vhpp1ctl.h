@@ -66,6 +66,14 @@ struct Phase1Load {
   uint64_t sequence;             // records going to the outputs unsorted: the load's turn
 };
 
+// A stretch of a load's memory that a spare CPU worker touches before the load's records come
+// (step 'T'): the system clears a fresh page when it is first written, and a load's key-building
+// copies otherwise pay that clearing themselves, a few partitions at a time.
+struct Phase1Prefault {
+  unsigned char* start;
+  int64_t bytes;
+};
+
 // The work queues of the control, by their numbers.
 constexpr int kQueueFreeBuffers = 0;
 constexpr int kQueueFreeLoads = 2;
@@ -142,6 +150,16 @@ struct ParallelPhase1Control {
   int32_t aggregationInputEnded;
   // Records going to the outputs unsorted: filled loads go to the output record sets.
   OutputRecordSets* outputSets;
+  // The stretches of the first loads touched ahead of their records, in the order they are
+  // started, the next one to start, and the 'T' steps running (at most prefaultLimit, the
+  // workers that neither build keys nor sort). Records of varying length are counted once the
+  // first buffer is cut (prefaultPending until then).
+  Phase1Prefault* prefaults;
+  int32_t prefaultPending;
+  int32_t prefaultCount;
+  int32_t prefaultNext;
+  int32_t prefaultsInFlight;
+  int32_t prefaultLimit;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan
@@ -231,6 +249,18 @@ void vh_step_cut_and_build(StepContext* context);
 int32_t vh_store_into_partition(Phase1ReadBuffer* buffer, int32_t prefix, int32_t variable,
                                 int32_t keyMinimum = 0, uint8_t fill = 0,
                                 const KeyAreaPlan* keyArea = nullptr);
+
+// Lists into out (room for capacity stretches) the memory of an area cut into `partitions` that
+// `records` stored records of span bytes each will write, as the partitions fill evenly: in every
+// partition the leading record bytes and table entries of its share of the records, cut into
+// stretches of at most chunk bytes. Each partition's parts are listed from their ends backwards,
+// the partitions in turn, so that a stretch is touched well before the partition's key building
+// reaches it. Answers the stretches listed (never more than capacity).
+int32_t vh_plan_load_prefault(const RecordStorageArea* area, int32_t partitions, int64_t records,
+                              int64_t span, int64_t chunk, Phase1Prefault* out, int32_t capacity);
+
+// Step 'T' (on a CPU worker): maps the pages of the stretch that is its work node.
+void vh_step_prefault(StepContext* context);
 
 // Joins the filled parts of the area's partitions into one table from its start and gives the
 // area their entry count, shortest record and null-key flag.

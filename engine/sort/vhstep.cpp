@@ -189,6 +189,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepCutAndBuild: *routine = vh_step_cut_and_build; *tag = 'K'; return 0;
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = vh_step_write_out; *tag = 'F'; return toWorkers;
+    case kStepPrefault: *routine = vh_step_prefault; *tag = 'T'; return toWorkers;
     case kStepLoadRecords: *routine = loadRecordsStep; *tag = 'L'; return toWorkers;
     case kStepWriteOutput: *routine = vh_step_write_output; *tag = 'F'; return toWorkers;
     case kStepOutputSet: *routine = vh_step_output_set; *tag = 'O'; return toWorkers;

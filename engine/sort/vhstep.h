@@ -35,6 +35,9 @@ constexpr int32_t kStepOutputSet = 15;
 // A run of a block's records reformatted by one lane of an output of the high-speed filter
 // (vhppcopy.h).
 constexpr int32_t kStepReformatLane = 16;
+// A stretch of a load's memory touched before its records come, so that the system clears its
+// pages on a spare worker instead of in the key-building copy (vhpp1ctl.h).
+constexpr int32_t kStepPrefault = 17;
 // Merge step types.
 constexpr int32_t kStepMerge = 7;
 constexpr int32_t kStepPointerFill = 8;

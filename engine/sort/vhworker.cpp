@@ -324,7 +324,7 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
     case kStepBuildKeys: case kStepWriteOut: case kStepLoadRecords: case kStepWriteOutput:
     case kStepAggregate: case kStepAggregatePrepare: case kStepAggregatePath:
     case kStepMerge: case kStepPointerFill: case kStepSummary: case kStepMergeLoad:
-    case kStepFillOutput: case kStepOutputSet: case kStepReformatLane:
+    case kStepFillOutput: case kStepOutputSet: case kStepReformatLane: case kStepPrefault:
       break;
     default:
       vhinterr("VHSCPREQ", 1);

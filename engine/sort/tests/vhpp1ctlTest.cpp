@@ -106,6 +106,10 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
       {"short records, tables fill, steps inline", 400000, 2 << 20, "0", true, 4, 2},
       // With memory to spare the tables grow once, and every buffer is cut in one pass.
       {"short records, tables grow", 400000, 64 << 20, "3", false, 4, 2},
+      // Workers beside the partitions and the sort touch the loads' memory ahead of the records
+      // (in the first setting too: one partition, one worker left over).
+      {"fits memory, seven workers, three partitions", 500000, 96 << 20, "7", false},
+      {"spills, seven workers, three partitions", 500000, 24 << 20, "7", true},
   };
   for (const Setting& s : settings) {
     SCOPED_TRACE(s.what);
@@ -220,10 +224,10 @@ TEST_F(ParallelPhase1, KeptLoadsGiveTheOutputSetInGnuSortsOrder) {
 }
 
 // Two inputs, the second of variable records with their 2-byte lengths: a record never splits
-// across the end of its file and the sequence runs on from one file to the next.
+// across the end of its file and the sequence runs on from one file to the next. Spilled, and
+// held in memory with workers to spare, which touch the loads ahead of the records as the first
+// cut buffer counts them.
 TEST_F(ParallelPhase1, VariableRecordsOverTwoFilesMatchGnuSort) {
-  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
-  renew();
   std::mt19937 rng(3);
   std::string lines;
   std::string framed[2];
@@ -242,18 +246,30 @@ TEST_F(ParallelPhase1, VariableRecordsOverTwoFilesMatchGnuSort) {
   writeFile(path("a.dat"), framed[0]);
   writeFile(path("b.dat"), framed[1]);
   writeFile(path("lines.txt"), lines);
-  {
-    CoreRun core({path("a.dat"), path("b.dat")}, {makeDir("work")}, 1 << 20, 127, 3);
-    core.run.context = vh_sort_core_context(&core.key, 1, 1, 0, ' ');
-    core.run.variable = 1;
-    core.source.kind = kSourcePrefixed;
-    core.block.format = 1;
-    core.addOutput(path("out.dat"));
-    ASSERT_EQ(runParallel(&core), 0);
-    EXPECT_GT(core.run.stringsWritten, 1);
-    vh_sort_core_end(&core.run);
+  const std::string expected = gnuSorted(path("lines.txt"), 3);
+  struct Case {
+    const char* cpuWorkers;
+    int64_t memory;
+    bool spills;
+  };
+  for (const Case& c : {Case{"3", 1 << 20, true}, Case{"7", 64 << 20, false}}) {
+    SCOPED_TRACE(c.cpuWorkers);
+    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", c.cpuWorkers, 1);
+    renew();
+    unlink(path("out.dat").c_str());
+    {
+      CoreRun core({path("a.dat"), path("b.dat")}, {makeDir("work")}, c.memory, 127, 3);
+      core.run.context = vh_sort_core_context(&core.key, 1, 1, 0, ' ');
+      core.run.variable = 1;
+      core.source.kind = kSourcePrefixed;
+      core.block.format = 1;
+      core.addOutput(path("out.dat"));
+      ASSERT_EQ(runParallel(&core), 0);
+      EXPECT_EQ(core.run.stringsWritten > 1, c.spills);
+      vh_sort_core_end(&core.run);
+    }
+    EXPECT_TRUE(readFile(path("out.dat")) == expected) << "output differs";
   }
-  EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("lines.txt"), 3));
 }
 
 // An aggregation object whose parts add up the bytes of every record they are given.
@@ -600,6 +616,86 @@ TEST_F(ParallelPhase1, ClosedAreaJoinsItsPartitions) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(table[i], expected[i]) << i;
   EXPECT_EQ(area.shortestRecord, 10);
   EXPECT_EQ(area.nullKeyFlag, 1);
+}
+
+// The touch ahead of a load covers exactly what its records will write, as the partitions fill
+// alike: per partition the leading record bytes and table entries of its share, in stretches of
+// at most the chunk, each byte once, every partition's parts listed from their ends backwards.
+TEST_F(ParallelPhase1, PrefaultCoversWhatTheRecordsWriteAndNoMore) {
+  struct Case {
+    const char* what;
+    int32_t partitions;
+    int64_t records;
+    int64_t span;
+    int64_t chunk;
+    int32_t capacity;  // stretches out has room for
+  };
+  const Case cases[] = {
+      {"one partition, part of it", 1, 30, 108, 1000, 1000},
+      {"three partitions filled", 3, 1000000, 108, 1024, 1000},
+      {"three partitions, records not divisible", 3, 31, 108, 512, 1000},
+      {"table runs out before the bytes", 3, 1000000, 20, 4096, 1000},
+      {"stretches larger than any part", 3, 50, 108, 1 << 20, 1000},
+      {"no records", 3, 0, 108, 1024, 1000},
+      {"room for a few stretches only", 3, 1000000, 108, 256, 5},
+  };
+  constexpr int64_t kBytes = 30000;
+  constexpr int32_t kEntries = 200;
+  std::vector<unsigned char> memory(kBytes + 8 * kEntries);
+  RecordStorageArea area{};
+  area.areaStart = memory.data();
+  area.recordBytes = kBytes;
+  area.tableStart = reinterpret_cast<KeyAddress*>(memory.data() + kBytes);
+  area.tableCapacity = kEntries;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What the records write, as vhPartitionKatAndRsa cuts the area and they fill it.
+    std::vector<int> expected(memory.size(), 0);
+    std::vector<int64_t> ends;  // per partition: where its record share and its table share end
+    const int64_t bytesPerPart = kBytes / c.partitions / 8 * 8;
+    const int32_t entriesPerPart = kEntries / c.partitions;
+    for (int32_t k = 0; k < c.partitions; ++k) {
+      const bool last = k == c.partitions - 1;
+      const int64_t bytes = last ? kBytes - (c.partitions - 1) * bytesPerPart : bytesPerPart;
+      const int64_t entries = last ? kEntries - (c.partitions - 1) * entriesPerPart : entriesPerPart;
+      const int64_t share = std::min({c.records / c.partitions + (k < c.records % c.partitions),
+                                      bytes / c.span, entries});
+      for (int64_t i = 0; i < share * c.span; ++i) expected[k * bytesPerPart + i] = 1;
+      for (int64_t i = 0; i < share * 8; ++i) expected[kBytes + 8 * k * entriesPerPart + i] = 1;
+      if (share > 0) {
+        ends.push_back(k * bytesPerPart + share * c.span);
+        ends.push_back(kBytes + 8 * k * entriesPerPart + share * 8);
+      }
+    }
+    std::vector<Phase1Prefault> out(static_cast<size_t>(c.capacity) + 1);
+    const int32_t n = vh_plan_load_prefault(&area, c.partitions, c.records, c.span, c.chunk,
+                                            out.data(), c.capacity);
+    ASSERT_LE(n, c.capacity);
+    std::vector<int> touched(memory.size(), 0);
+    for (int32_t i = 0; i < n; ++i) {
+      const int64_t from = out[i].start - memory.data();
+      ASSERT_GT(out[i].bytes, 0);
+      ASSERT_LE(out[i].bytes, c.chunk);
+      ASSERT_GE(from, 0);
+      ASSERT_LE(from + out[i].bytes, static_cast<int64_t>(memory.size()));
+      int64_t unwritten = 0;
+      int64_t twice = 0;
+      for (int64_t b = from; b < from + out[i].bytes; ++b) {
+        unwritten += expected[b] == 0 ? 1 : 0;
+        twice += touched[b]++ != 0 ? 1 : 0;
+      }
+      EXPECT_EQ(unwritten, 0) << "bytes of stretch " << i << " that no record writes";
+      EXPECT_EQ(twice, 0) << "bytes of stretch " << i << " touched before";
+    }
+    if (n < c.capacity) {
+      EXPECT_EQ(touched, expected) << "every byte the records write is touched";
+    }
+    // The first stretches end where the partitions' shares end, each part in turn: the parts
+    // go backwards from their ends.
+    for (size_t i = 0; i < ends.size() && i < static_cast<size_t>(n); ++i) {
+      EXPECT_EQ(out[i].start + out[i].bytes - memory.data(), ends[i]) << "stretch " << i;
+    }
+  }
 }
 
 TEST_F(ParallelPhase1, ParallelInputCountFollowsItsSetting) {
