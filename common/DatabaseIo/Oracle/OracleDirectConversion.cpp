@@ -241,6 +241,53 @@ class NumberStep {
 
   // The form a pass over several columns takes: places of 8-16 bytes.
   using Grouped = Placed<Blanking::kWords>;
+
+  // The quick way of Grouped for the values of exactly Pairs pairs (1-8, as many as the
+  // exponent), in a place that holds them (2 Pairs at most its length): a column of such values
+  // is tested by its length and exponent bytes as one number, and its pairs are written at
+  // places fixed for the block.
+  template <uint32_t Pairs>
+  struct Exactly {
+    // The length and exponent bytes of such a value as they lie in memory.
+    static constexpr uint16_t kHeader =
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        static_cast<uint16_t>((Pairs + 1) | (0xC0 + Pairs) << 8);
+#else
+        static_cast<uint16_t>((Pairs + 1) << 8 | (0xC0 + Pairs));
+#endif
+    __attribute__((always_inline)) bool quick(const unsigned char* value, uint32_t,
+                                              unsigned char* place) const {
+      uint16_t header;
+      std::memcpy(&header, value, 2);
+      if (header != kHeader) return false;
+      if (placeLength - 8 > 8 || placeLength < 2 * Pairs) __builtin_unreachable();
+      const MantissaPairs& tables = heldTables()->mantissa;
+      blank<Blanking::kWords>(place, placeLength);
+      unsigned char* const p = place + placeLength - 2 * Pairs;
+      const uint32_t first = tables.leadingPositive[value[2]];
+      uint32_t seen = first;
+      const auto firstText = static_cast<uint16_t>(first);
+      std::memcpy(p, &firstText, 2);
+      [&]<size_t... K>(std::index_sequence<K...>) {
+        const auto put = [&](size_t i) {
+          const uint32_t pair = tables.positive[value[2 + i]];
+          seen &= pair;
+          const auto text = static_cast<uint16_t>(pair);
+          std::memcpy(p + 2 * i, &text, 2);
+        };
+        (put(K + 1), ...);
+      }(std::make_index_sequence<Pairs - 1>{});
+      return (seen & kDigitBit) != 0;
+    }
+    uint32_t placeLength;
+  };
+  // The pairs of value when it is a usual value of Grouped's (1-8 pairs, as many as the exponent,
+  // whose text the place holds, 2 pairs at most its length); 0 for any other value.
+  static uint32_t usualPairs(const unsigned char* value, uint32_t placeLength) {
+    const uint32_t lengthByte = value[0];
+    if (value[1] - lengthByte != 0xBFu || 2 * lengthByte - 3 >= placeLength) return 0;
+    return lengthByte - 1;
+  }
   bool groups(uint32_t) const { return blankingOf(placeLength_) == Blanking::kWords; }
   Grouped grouped() const { return {this, placeLength_}; }
 
@@ -805,8 +852,40 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
   const size_t count = static_cast<size_t>(rows < 0 ? 0 : rows);
   using Layout = GroupLayout<kCount>;
   const Layout layout{{indicatorAt[I]...}, {dataAt[I]...}, {lengths[I]...}, {offsets[I]...}};
+  // A first NUMBER column in a row-wise buffer whose first row holds a usual value: the rows
+  // are first taken by a loop for its pair count, up to the first row that loop leaves; the
+  // loop for any pair count then takes the rest.
+  uint32_t pairs = 0;
+  if constexpr (std::is_same_v<std::tuple_element_t<0, std::tuple<Steps...>>, NumberStep>) {
+    if (sideBySide && count > 1 && present(row + indicatorAt[0])) {
+      pairs = NumberStep::usualPairs(row + dataAt[0], std::get<0>(forms).placeLength);
+    }
+  }
   const auto convert = [&](auto together) -> int32_t {
     size_t done = 0;
+    if constexpr (decltype(together)::value &&
+                  std::is_same_v<std::tuple_element_t<0, std::tuple<Steps...>>, NumberStep>) {
+      const auto byPairs = [&]<uint32_t Pairs>() {
+        const auto exactly = std::tuple_cat(
+            std::make_tuple(NumberStep::Exactly<Pairs>{std::get<0>(forms).placeLength}),
+            [&]<size_t... T>(std::index_sequence<T...>) {
+              return std::make_tuple(std::get<T + 1>(forms)...);
+            }(std::make_index_sequence<kCount - 1>{}));
+        return quickRows<true>(std::index_sequence<I...>{}, exactly, layout, row, stride, record,
+                               recordLength, count);
+      };
+      switch (pairs) {
+        case 1: done = byPairs.template operator()<1>(); break;
+        case 2: done = byPairs.template operator()<2>(); break;
+        case 3: done = byPairs.template operator()<3>(); break;
+        case 4: done = byPairs.template operator()<4>(); break;
+        case 5: done = byPairs.template operator()<5>(); break;
+        case 6: done = byPairs.template operator()<6>(); break;
+        case 7: done = byPairs.template operator()<7>(); break;
+        case 8: done = byPairs.template operator()<8>(); break;
+        default: break;
+      }
+    }
     while (done < count) {
       done += quickRows<decltype(together)::value>(std::index_sequence<I...>{}, forms, layout,
                                                    row + done * stride, stride,
