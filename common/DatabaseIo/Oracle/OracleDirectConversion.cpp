@@ -782,21 +782,21 @@ __attribute__((noinline)) bool writeGroupRow(std::index_sequence<I...>, const Fo
           ...);
 }
 
-// The leading rows of a group whose values are all present and take their forms' quick ways
-// (Together: the indicator slots side by side at the row's start, tested as one word). Out of
-// line, taking copies, and calling nothing, so that its loop keeps every value in a register.
+// Takes the leading rows of a group whose values are all present and take their forms' quick
+// ways (Together: the indicator slots side by side at the row's start, tested as one word), and
+// answers the rows left of rows. Out of line, taking copies, and calling nothing, so that its
+// loop keeps its values in registers.
 template <bool Together, class Forms, size_t N, size_t... I>
 __attribute__((noinline)) size_t quickRows(std::index_sequence<I...>, const Forms forms,
                                            const GroupLayout<N> layout, const unsigned char* row,
                                            size_t stride, unsigned char* record,
-                                           uint32_t recordLength, size_t rows) {
+                                           uint32_t recordLength, size_t left) {
   // In locals: the places written may alias anything.
   const Forms quick = forms;
   const ptrdiff_t indicatorAt[] = {layout.indicatorAt[I]...};
   const ptrdiff_t dataAt[] = {layout.dataAt[I]...};
   const uint32_t lengths[] = {layout.lengths[I]...};
   const uint32_t offsets[] = {layout.offsets[I]...};
-  size_t left = rows;
   for (; left != 0; --left, row += stride, record += recordLength) {
     if constexpr (Together) {
       // The row's first 2, 4 or 8 bytes; of 8, the two past the three slots shifted out.
@@ -817,7 +817,7 @@ __attribute__((noinline)) size_t quickRows(std::index_sequence<I...>, const Form
       break;
     }
   }
-  return rows - left;
+  return left;
 }
 
 // Up to three columns of the kinds Steps, each in its step's grouped form (the first column's
@@ -871,8 +871,8 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
             [&]<size_t... T>(std::index_sequence<T...>) {
               return std::make_tuple(std::get<T + 1>(forms)...);
             }(std::make_index_sequence<kCount - 1>{}));
-        return quickRows<true>(std::index_sequence<I...>{}, exactly, layout, row, stride, record,
-                               recordLength, count);
+        return count - quickRows<true>(std::index_sequence<I...>{}, exactly, layout, row, stride,
+                                       record, recordLength, count);
       };
       switch (pairs) {
         case 1: done = byPairs.template operator()<1>(); break;
@@ -887,10 +887,9 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
       }
     }
     while (done < count) {
-      done += quickRows<decltype(together)::value>(std::index_sequence<I...>{}, forms, layout,
-                                                   row + done * stride, stride,
-                                                   record + done * recordLength, recordLength,
-                                                   count - done);
+      done = count - quickRows<decltype(together)::value>(
+                         std::index_sequence<I...>{}, forms, layout, row + done * stride, stride,
+                         record + done * recordLength, recordLength, count - done);
       // A row that left the loop, through the forms' whole ways.
       if (done == count || !writeGroupRow(std::index_sequence<I...>{}, forms, layout,
                                           row + done * stride, record + done * recordLength)) {
