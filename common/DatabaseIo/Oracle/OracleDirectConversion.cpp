@@ -262,7 +262,14 @@ class NumberStep {
       if (header != kHeader) return false;
       if (placeLength - 8 > 8 || placeLength < 2 * Pairs) __builtin_unreachable();
       const MantissaPairs& tables = heldTables()->mantissa;
-      blank<Blanking::kWords>(place, placeLength);
+      // The bytes before the text blank: of 4 pairs or more the text covers the place's last 8
+      // bytes, and the place's first 8 are all the others.
+      if constexpr (Pairs >= 4) {
+        constexpr uint64_t kBlankWord = 0x2020202020202020;
+        std::memcpy(place, &kBlankWord, 8);
+      } else {
+        blank<Blanking::kWords>(place, placeLength);
+      }
       unsigned char* const p = place + placeLength - 2 * Pairs;
       const uint32_t first = tables.leadingPositive[value[2]];
       uint32_t seen = first;
