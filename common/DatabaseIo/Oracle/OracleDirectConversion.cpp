@@ -859,9 +859,10 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
   const size_t count = static_cast<size_t>(rows < 0 ? 0 : rows);
   using Layout = GroupLayout<kCount>;
   const Layout layout{{indicatorAt[I]...}, {dataAt[I]...}, {lengths[I]...}, {offsets[I]...}};
-  // A first NUMBER column in a row-wise buffer whose first row holds a usual value: the rows
-  // are first taken by a loop for its pair count, up to the first row that loop leaves; the
-  // loop for any pair count then takes the rest.
+  // A first NUMBER column in a row-wise buffer whose first row holds a usual value of 1-5 pairs
+  // (up to NUMBER(10)'s ten digits; larger counts are left to the loop for any count, which
+  // keeps the loops compiled few): the rows are first taken by a loop for its pair count, up to
+  // the first row that loop leaves; the loop for any pair count then takes the rest.
   uint32_t pairs = 0;
   if constexpr (std::is_same_v<std::tuple_element_t<0, std::tuple<Steps...>>, NumberStep>) {
     if (sideBySide && count > 1 && present(row + indicatorAt[0])) {
@@ -887,9 +888,6 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
         case 3: done = byPairs.template operator()<3>(); break;
         case 4: done = byPairs.template operator()<4>(); break;
         case 5: done = byPairs.template operator()<5>(); break;
-        case 6: done = byPairs.template operator()<6>(); break;
-        case 7: done = byPairs.template operator()<7>(); break;
-        case 8: done = byPairs.template operator()<8>(); break;
         default: break;
       }
     }
