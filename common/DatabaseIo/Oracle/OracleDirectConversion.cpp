@@ -74,7 +74,7 @@ __attribute__((always_inline)) inline void blank(unsigned char* place, uint32_t 
 // positive value (the byte less one) and within a negative one (101 less the byte), indexed by
 // the byte; a byte outside its sign's digit range reads 0. The leading tables hold the same for a
 // value's first byte, with a blank for the leading zero of 0-9.
-constexpr struct MantissaPairs {
+struct MantissaPairs {
   static constexpr uint16_t pairOf(int digits) {
     const auto high = static_cast<uint16_t>(kDigitPairs.text[2 * digits]);
     const auto low = static_cast<uint16_t>(kDigitPairs.text[2 * digits + 1]);
@@ -111,25 +111,25 @@ constexpr struct MantissaPairs {
   uint16_t negative[256];
   uint16_t leadingPositive[256];
   uint16_t leadingNegative[256];
-} kMantissaPairs;
+};
 
 // A DATE byte's two digits as the two bytes of their text in memory, indexed by the byte: the
 // byte itself below 100 (month, day), the byte less 100 for 100-199 (century and year of a year
 // 1000-9999).
-constexpr struct DatePairs {
+struct DatePairs {
   constexpr DatePairs() : pairs() {
     for (int byte = 0; byte < 200; ++byte) {
       pairs[byte] = MantissaPairs::pairOf(byte < 100 ? byte : byte - 100);
     }
   }
   uint16_t pairs[256];
-} kDatePairs;
+};
 
 // A DATE's month and day bytes (1-12, 1-31) as the four bytes of their text MMDD in memory,
 // indexed by day and month, the two bytes as they lie side by side read as one number (month
 // plus 256 times the day); 0 for a day past its month's end and for February 29, whose year
 // decides. 32 KiB, of which a line a day is read.
-constexpr struct MonthDays {
+struct MonthDays {
   constexpr MonthDays() : text() {
     constexpr int kEnds[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     for (int month = 1; month <= 12; ++month) {
@@ -149,7 +149,50 @@ constexpr struct MonthDays {
     return text[value[2] | value[3] << 8];
   }
   uint32_t text[32 * 256];
-} kMonthDays;
+};
+
+// Byte masks of a text of n bytes in a place of 16-32, keep masks in the first 64 bytes and pad
+// masks in the next: the 16 bytes at 32 - n are 0xFF for the places 0-15 below n, those at
+// 64 + 32 - n blanks for the places from n on; at 16 + placeLength - n the same for the place's
+// last 16 bytes.
+struct TextMasks {
+  constexpr TextMasks() : bytes() {
+    for (int k = 0; k < 64; ++k) {
+      bytes[k] = static_cast<int8_t>(k < 32 ? -1 : 0);
+      bytes[64 + k] = static_cast<int8_t>(k < 32 ? 0 : 0x20);
+    }
+  }
+  int8_t bytes[128];
+};
+
+// The tables of the steps in one object, so that a loop over a row's values reaches them all
+// from one address.
+constexpr struct Tables {
+  MantissaPairs mantissa;
+  DatePairs dates;
+  MonthDays monthDays;
+  TextMasks textMasks;
+} kTables;
+constexpr const MantissaPairs& kMantissaPairs = kTables.mantissa;
+constexpr const DatePairs& kDatePairs = kTables.dates;
+constexpr const MonthDays& kMonthDays = kTables.monthDays;
+constexpr const TextMasks& kTextMasks = kTables.textMasks;
+
+// The second byte of every digit pair the tables give, whose bit 0x10 a byte outside the digit
+// range (which reads 0) clears.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr uint32_t kDigitBit = 0x1000;
+#else
+constexpr uint32_t kDigitBit = 0x0010;
+#endif
+
+// kTables's address as a value the compiler cannot see through, so that a row's steps read
+// every table from one register instead of forming each table's address anew.
+__attribute__((always_inline)) inline const Tables* heldTables() {
+  const Tables* tables = &kTables;
+  asm("" : "+r"(tables));
+  return tables;
+}
 
 // An Oracle NUMBER (length byte, exponent byte, base-100 digits) into an edited numeric place:
 // the converter writes the value's text right-justified. Whole numbers of 1-20 digits, positive
@@ -183,6 +226,14 @@ class NumberStep {
       if (How == Blanking::kWords && pairsFit - 4 > 4) __builtin_unreachable();
       return step->writeAs<How>(value, length, place, placeLength, pairsFit);
     }
+    // The usual values in a place of 8-16 bytes (the grouped form); false for the others, which
+    // may leave part of the place written.
+    __attribute__((always_inline)) bool quick(const unsigned char* value, uint32_t,
+                                              unsigned char* place) const {
+      static_assert(How == Blanking::kWords);
+      if (placeLength - 8 > 8) __builtin_unreachable();
+      return quickInWords(value, place, placeLength);
+    }
     const NumberStep* step;
     uint32_t placeLength;  // copies: the places written may alias the step
     uint32_t pairsFit;     // the digit pairs of a whole positive text the place holds
@@ -190,6 +241,60 @@ class NumberStep {
 
   // The form a pass over several columns takes: places of 8-16 bytes.
   using Grouped = Placed<Blanking::kWords>;
+
+  // The quick way of Grouped for the values of exactly Pairs pairs (1-8, as many as the
+  // exponent), in a place that holds them (2 Pairs at most its length): a column of such values
+  // is tested by its length and exponent bytes as one number, and its pairs are written at
+  // places fixed for the block.
+  template <uint32_t Pairs>
+  struct Exactly {
+    // The length and exponent bytes of such a value as they lie in memory.
+    static constexpr uint16_t kHeader =
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        static_cast<uint16_t>((Pairs + 1) | (0xC0 + Pairs) << 8);
+#else
+        static_cast<uint16_t>((Pairs + 1) << 8 | (0xC0 + Pairs));
+#endif
+    __attribute__((always_inline)) bool quick(const unsigned char* value, uint32_t,
+                                              unsigned char* place) const {
+      uint16_t header;
+      std::memcpy(&header, value, 2);
+      if (header != kHeader) return false;
+      if (placeLength - 8 > 8 || placeLength < 2 * Pairs) __builtin_unreachable();
+      const MantissaPairs& tables = heldTables()->mantissa;
+      // The bytes before the text blank: of 4 pairs or more the text covers the place's last 8
+      // bytes, and the place's first 8 are all the others.
+      if constexpr (Pairs >= 4) {
+        constexpr uint64_t kBlankWord = 0x2020202020202020;
+        std::memcpy(place, &kBlankWord, 8);
+      } else {
+        blank<Blanking::kWords>(place, placeLength);
+      }
+      unsigned char* const p = place + placeLength - 2 * Pairs;
+      const uint32_t first = tables.leadingPositive[value[2]];
+      uint32_t seen = first;
+      const auto firstText = static_cast<uint16_t>(first);
+      std::memcpy(p, &firstText, 2);
+      [&]<size_t... K>(std::index_sequence<K...>) {
+        const auto put = [&](size_t i) {
+          const uint32_t pair = tables.positive[value[2 + i]];
+          seen &= pair;
+          const auto text = static_cast<uint16_t>(pair);
+          std::memcpy(p + 2 * i, &text, 2);
+        };
+        (put(K + 1), ...);
+      }(std::make_index_sequence<Pairs - 1>{});
+      return (seen & kDigitBit) != 0;
+    }
+    uint32_t placeLength;
+  };
+  // The pairs of value when it is a usual value of Grouped's (1-8 pairs, as many as the exponent,
+  // whose text the place holds, 2 pairs at most its length); 0 for any other value.
+  static uint32_t usualPairs(const unsigned char* value, uint32_t placeLength) {
+    const uint32_t lengthByte = value[0];
+    if (value[1] - lengthByte != 0xBFu || 2 * lengthByte - 3 >= placeLength) return 0;
+    return lengthByte - 1;
+  }
   bool groups(uint32_t) const { return blankingOf(placeLength_) == Blanking::kWords; }
   Grouped grouped() const { return {this, placeLength_}; }
 
@@ -213,9 +318,12 @@ class NumberStep {
     // The usual value, whole and positive with its last pair not zero: as many pairs (1-20) as
     // the exponent, whose text fits the place (1 to pairsFit pairs, one unsigned test). Every
     // other value goes out of line, so that the loop keeps nothing for it at hand.
+    if constexpr (How == Blanking::kWords) {
+      if (quickInWords(value, place, placeLength)) return true;
+      return writeOther<How>(value, length, place, placeLength);
+    }
     const uint32_t pairs = value[0] - 1u;
     if (value[1] - 0xC0u == pairs && pairs - 1u < pairsFit) {
-      if (How == Blanking::kWords && pairs > 8) __builtin_unreachable();
       if (writeDigits<How, true>(kMantissaPairs.positive, kMantissaPairs.leadingPositive,
                                  value + 2, pairs, pairs, false, place, placeLength)) {
         return true;
@@ -223,6 +331,47 @@ class NumberStep {
       return writeByBody(value, length, place, placeLength);
     }
     return writeOther<How>(value, length, place, placeLength);
+  }
+
+  // writeAs's usual values in a place of 8-16 bytes, which holds at most 8 pairs: the pair
+  // count is the length byte less one, and the text fits when it takes at most the place's bytes
+  // (2 pairs - 1 below the place's length; a length byte of 0 or 1 wraps around). False for any
+  // other value, the place then perhaps written in part; nothing here calls out, so that a loop
+  // over rows keeps its values in registers.
+  __attribute__((always_inline)) static bool quickInWords(const unsigned char* value,
+                                                          unsigned char* place,
+                                                          uint32_t placeLength) {
+    const uint32_t lengthByte = value[0];
+    if (value[1] - lengthByte != 0xBFu || 2 * lengthByte - 3 >= placeLength) return false;
+    if (lengthByte - 2 > 7) __builtin_unreachable();  // 1-8 pairs by the place
+    const MantissaPairs& tables = heldTables()->mantissa;
+    blank<Blanking::kWords>(place, placeLength);
+    // The first pair's place; pair i follows at 2 i. The first pair is written at once: a value
+    // that proves invalid is written again whole by the caller.
+    unsigned char* const p = place + placeLength + 2 - 2 * lengthByte;
+    const uint32_t first = tables.leadingPositive[value[2]];
+    uint32_t seen = first;
+    const auto firstText = static_cast<uint16_t>(first);
+    std::memcpy(p, &firstText, 2);
+    const unsigned char* const mantissa = value + 2;
+    const auto put = [&](uint32_t i) {
+      const uint32_t pair = tables.positive[mantissa[i]];
+      seen &= pair;
+      const auto text = static_cast<uint16_t>(pair);
+      std::memcpy(p + 2 * i, &text, 2);
+    };
+    switch (lengthByte) {
+      case 9: put(7); [[fallthrough]];
+      case 8: put(6); [[fallthrough]];
+      case 7: put(5); [[fallthrough]];
+      case 6: put(4); [[fallthrough]];
+      case 5: put(3); [[fallthrough]];
+      case 4: put(2); [[fallthrough]];
+      case 3: put(1); [[fallthrough]];
+      case 2: break;
+      default: __builtin_unreachable();
+    }
+    return (seen & kDigitBit) != 0;
   }
 
   __attribute__((noinline)) bool writeByBody(const unsigned char* value, uint32_t length,
@@ -283,13 +432,8 @@ class NumberStep {
     // The first pair's place; pair i follows at 2 i, zeros after the last up to the end.
     unsigned char* const p = place + placeLength - 2 * exponent;
     if (exponent > digits) std::memset(p + 2 * digits, '0', 2 * (exponent - digits));
-    // The second byte of every pair the tables give, the first one's too, is a digit, whose
-    // bit 0x10 a byte outside the digit range (which reads 0) clears.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr uint32_t kDigitBit = 0x1000;
-#else
-    constexpr uint32_t kDigitBit = 0x0010;
-#endif
+    // The second byte of every pair the tables give, the first one's too, is a digit
+    // (kDigitBit).
     uint32_t seen = firstPair;
     const auto put = [&](uint32_t i) {
       const uint16_t pair = pairs[mantissa[i]];
@@ -366,16 +510,20 @@ class DateStep {
     template <bool = false>
     __attribute__((always_inline)) bool write(
         const unsigned char* value, uint32_t length, unsigned char* place) const {
-      if (dateInRanges(value)) {
-        const uint32_t monthDay = kMonthDays.of(value);
-        if (__builtin_expect(monthDay != 0, 1)) {
-          std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
-          std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
-          std::memcpy(place + 4, &monthDay, 4);
-          return true;
-        }
-      }
+      if (quick(value, length, place)) return true;
       return writeRest(value, length, place);
+    }
+    // The dates the table takes; false for the others, with the place untouched.
+    __attribute__((always_inline)) bool quick(const unsigned char* value, uint32_t,
+                                              unsigned char* place) const {
+      if (!dateInRanges(value)) return false;
+      const Tables* const tables = heldTables();
+      const uint32_t monthDay = tables->monthDays.of(value);
+      if (__builtin_expect(monthDay == 0, 0)) return false;
+      std::memcpy(place, &tables->dates.pairs[value[0]], 2);
+      std::memcpy(place + 2, &tables->dates.pairs[value[1]], 2);
+      std::memcpy(place + 4, &monthDay, 4);
+      return true;
     }
     // The dates the table leaves: a valid February 29, or the body.
     __attribute__((noinline)) bool writeRest(const unsigned char* value, uint32_t length,
@@ -491,20 +639,6 @@ class DateStep {
 // A VARCHAR2 fetched as a 2-byte length and its text into a fixed character field of the same
 // encoding: the text copied and blank-padded when it fits the place; a longer or malformed
 // value goes to the body.
-// Byte masks of a text of n bytes in a place of 16-32, keep masks in the first 64 bytes and pad
-// masks in the next: the 16 bytes at 32 - n are 0xFF for the places 0-15 below n, those at
-// 64 + 32 - n blanks for the places from n on; at 16 + placeLength - n the same for the place's
-// last 16 bytes.
-constexpr struct TextMasks {
-  constexpr TextMasks() : bytes() {
-    for (int k = 0; k < 64; ++k) {
-      bytes[k] = static_cast<int8_t>(k < 32 ? -1 : 0);
-      bytes[64 + k] = static_cast<int8_t>(k < 32 ? 0 : 0x20);
-    }
-  }
-  int8_t bytes[128];
-} kTextMasks;
-
 class TextStep {
  public:
   using Body = LenDescFormatToFixedFormatConversionImp;
@@ -516,13 +650,17 @@ class TextStep {
     template <bool = false>
     __attribute__((always_inline)) bool write(
         const unsigned char* value, uint32_t length, unsigned char* place) const {
+      if (quick(value, length, place)) return true;
+      return convertByBody<Body>(step->info_, value, length, place, placeLength);
+    }
+    // A text that fits; false for a longer one, with the place untouched.
+    __attribute__((always_inline)) bool quick(const unsigned char* value, uint32_t,
+                                              unsigned char* place) const {
       uint16_t n;
       std::memcpy(&n, value, 2);
-      if (n <= placeLength) {
-        writeVectors(value, n, place, placeLength);
-        return true;
-      }
-      return convertByBody<Body>(step->info_, value, length, place, placeLength);
+      if (n > placeLength) return false;
+      writeVectors(value, n, place, placeLength, heldTables()->textMasks.bytes);
+      return true;
     }
     const TextStep* step;
     uint32_t placeLength;  // a copy: the places written may alias the step
@@ -545,7 +683,7 @@ class TextStep {
       std::memcpy(&n, value, 2);
       if (n <= length - 2 && n <= placeLength_) {
         if (takesVectors(length)) {
-          writeVectors(value, n, place, placeLength_);
+          writeVectors(value, n, place, placeLength_, kTextMasks.bytes);
           return true;
         }
         std::memcpy(place, value + 2, n);
@@ -565,7 +703,8 @@ class TextStep {
   // blank, as two overlapping stores.
   __attribute__((always_inline)) static void writeVectors(const unsigned char* value, uint32_t n,
                                                           unsigned char* place,
-                                                          uint32_t placeLength) {
+                                                          uint32_t placeLength,
+                                                          const int8_t* textMasks) {
     const uint32_t lastAt = placeLength - 16;
     Bytes16 first;
     Bytes16 last;
@@ -575,7 +714,7 @@ class TextStep {
     Bytes16 padLast;
     std::memcpy(&first, value + 2, 16);
     std::memcpy(&last, value + 2 + lastAt, 16);
-    const int8_t* const masks = kTextMasks.bytes + 32 - n;
+    const int8_t* const masks = textMasks + 32 - n;
     std::memcpy(&keepFirst, masks, 16);
     std::memcpy(&padFirst, masks + 64, 16);
     std::memcpy(&keepLast, masks + lastAt, 16);
@@ -622,6 +761,72 @@ int32_t convertRows(ValueFormatConversionInfo* info, const DirectConversion::Col
   });
 }
 
+// Where a group's columns lie in a row and in a record.
+template <size_t N>
+struct GroupLayout {
+  ptrdiff_t indicatorAt[N];
+  ptrdiff_t dataAt[N];
+  uint32_t lengths[N];
+  uint32_t offsets[N];
+};
+
+__attribute__((always_inline)) inline bool present(const unsigned char* indicator) {
+  int16_t flag;
+  std::memcpy(&flag, indicator, 2);
+  return flag == 0;
+}
+
+// One row of a group through its forms' whole ways, the converters' bodies among them: whether
+// each value is present and clean. Out of line and taking copies, so that the row loop keeps its
+// values in registers around the call.
+template <class Forms, size_t N, size_t... I>
+__attribute__((noinline)) bool writeGroupRow(std::index_sequence<I...>, const Forms forms,
+                                             const GroupLayout<N> layout,
+                                             const unsigned char* row, unsigned char* record) {
+  return ((present(row + layout.indicatorAt[I]) &&
+           std::get<I>(forms).write(row + layout.dataAt[I], layout.lengths[I],
+                                    record + layout.offsets[I])) &&
+          ...);
+}
+
+// Takes the leading rows of a group whose values are all present and take their forms' quick
+// ways (Together: the indicator slots side by side at the row's start, tested as one word), and
+// answers the rows left of rows. Out of line, taking copies, and calling nothing, so that its
+// loop keeps its values in registers.
+template <bool Together, class Forms, size_t N, size_t... I>
+__attribute__((noinline)) size_t quickRows(std::index_sequence<I...>, const Forms forms,
+                                           const GroupLayout<N> layout, const unsigned char* row,
+                                           size_t stride, unsigned char* record,
+                                           uint32_t recordLength, size_t left) {
+  // In locals: the places written may alias anything.
+  const Forms quick = forms;
+  const ptrdiff_t indicatorAt[] = {layout.indicatorAt[I]...};
+  const ptrdiff_t dataAt[] = {layout.dataAt[I]...};
+  const uint32_t lengths[] = {layout.lengths[I]...};
+  const uint32_t offsets[] = {layout.offsets[I]...};
+  for (; left != 0; --left, row += stride, record += recordLength) {
+    if constexpr (Together) {
+      // The row's first 2, 4 or 8 bytes; of 8, the two past the three slots shifted out.
+      using Word =
+          std::conditional_t<N == 1, uint16_t, std::conditional_t<N == 2, uint32_t, uint64_t>>;
+      Word word;
+      std::memcpy(&word, row, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      if constexpr (N == 3) word <<= 16;
+#else
+      if constexpr (N == 3) word >>= 16;
+#endif
+      if (word != 0) break;
+    } else {
+      if (!(present(row + indicatorAt[I]) && ...)) break;
+    }
+    if (!(std::get<I>(quick).quick(row + dataAt[I], lengths[I], record + offsets[I]) && ...)) {
+      break;
+    }
+  }
+  return left;
+}
+
 // Up to three columns of the kinds Steps, each in its step's grouped form (the first column's
 // rows, stride and all): one loop over the rows for them all, a row's values one after the
 // other.
@@ -652,39 +857,52 @@ int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed
     sideBySide = std::count(indicatorAt, indicatorAt + kCount, static_cast<ptrdiff_t>(2 * k)) == 1;
   }
   const size_t count = static_cast<size_t>(rows < 0 ? 0 : rows);
+  using Layout = GroupLayout<kCount>;
+  const Layout layout{{indicatorAt[I]...}, {dataAt[I]...}, {lengths[I]...}, {offsets[I]...}};
+  // A first NUMBER column in a row-wise buffer whose first row holds a usual value of 1-5 pairs
+  // (up to NUMBER(10)'s ten digits; larger counts are left to the loop for any count, which
+  // keeps the loops compiled few): the rows are first taken by a loop for its pair count, up to
+  // the first row that loop leaves; the loop for any pair count then takes the rest.
+  uint32_t pairs = 0;
+  if constexpr (std::is_same_v<std::tuple_element_t<0, std::tuple<Steps...>>, NumberStep>) {
+    if (sideBySide && count > 1 && present(row + indicatorAt[0])) {
+      pairs = NumberStep::usualPairs(row + dataAt[0], std::get<0>(forms).placeLength);
+    }
+  }
   const auto convert = [&](auto together) -> int32_t {
-    size_t left = count;
-    for (; left != 0; --left, row += stride, record += recordLength) {
-      if constexpr (decltype(together)::value) {
-        // The row's first 2, 4 or 8 bytes; of 8, the two past the three slots shifted out.
-        using Word = std::conditional_t<kCount == 1, uint16_t,
-                                        std::conditional_t<kCount == 2, uint32_t, uint64_t>>;
-        Word word;
-        std::memcpy(&word, row, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if constexpr (kCount == 3) word <<= 16;
-#else
-        if constexpr (kCount == 3) word >>= 16;
-#endif
-        if (word != 0 || !(std::get<I>(forms).template write<true>(row + dataAt[I], lengths[I],
-                                                                    record + offsets[I]) &&
-                           ...)) {
-          break;
-        }
-      } else {
-        const auto present = [&](ptrdiff_t at) {
-          int16_t flag;
-          std::memcpy(&flag, row + at, 2);
-          return flag == 0;
-        };
-        if (!((present(indicatorAt[I]) &&
-               std::get<I>(forms).write(row + dataAt[I], lengths[I], record + offsets[I])) &&
-              ...)) {
-          break;
-        }
+    size_t done = 0;
+    if constexpr (decltype(together)::value &&
+                  std::is_same_v<std::tuple_element_t<0, std::tuple<Steps...>>, NumberStep>) {
+      const auto byPairs = [&]<uint32_t Pairs>() {
+        const auto exactly = std::tuple_cat(
+            std::make_tuple(NumberStep::Exactly<Pairs>{std::get<0>(forms).placeLength}),
+            [&]<size_t... T>(std::index_sequence<T...>) {
+              return std::make_tuple(std::get<T + 1>(forms)...);
+            }(std::make_index_sequence<kCount - 1>{}));
+        return count - quickRows<true>(std::index_sequence<I...>{}, exactly, layout, row, stride,
+                                       record, recordLength, count);
+      };
+      switch (pairs) {
+        case 1: done = byPairs.template operator()<1>(); break;
+        case 2: done = byPairs.template operator()<2>(); break;
+        case 3: done = byPairs.template operator()<3>(); break;
+        case 4: done = byPairs.template operator()<4>(); break;
+        case 5: done = byPairs.template operator()<5>(); break;
+        default: break;
       }
     }
-    return static_cast<int32_t>(count - left);
+    while (done < count) {
+      done = count - quickRows<decltype(together)::value>(
+                         std::index_sequence<I...>{}, forms, layout, row + done * stride, stride,
+                         record + done * recordLength, recordLength, count - done);
+      // A row that left the loop, through the forms' whole ways.
+      if (done == count || !writeGroupRow(std::index_sequence<I...>{}, forms, layout,
+                                          row + done * stride, record + done * recordLength)) {
+        break;
+      }
+      ++done;
+    }
+    return static_cast<int32_t>(done);
   };
   return sideBySide ? convert(std::true_type{}) : convert(std::false_type{});
 }

@@ -664,4 +664,42 @@ TEST(OracleDirectConversion, ColumnsTogetherAsTheConvertersWriteThem) {
   }
 }
 
+// NUMBER columns whose values mostly share one pair count (a key column of whole numbers): a
+// group takes such rows by that count from a first row of it on, and every row of another
+// count, with a digit byte out of range, null or unclean goes on as the converter writes it.
+TEST(OracleDirectConversion, NumbersOfOnePairCountTogetherAsTheConverterWritesThem) {
+  const std::vector<Bytes> dates = dateSlots();
+  const std::vector<Bytes> texts = textSlots();
+  std::mt19937 random(17);
+  for (int pairs = 1; pairs <= 8; ++pairs) {
+    SCOPED_TRACE(pairs);
+    std::vector<Bytes> numbers;
+    for (int k = 0; k < 400; ++k) {
+      // Mostly whole numbers of this many pairs, now and then one pair more or less.
+      const int roll = static_cast<int>(random() % 20);
+      const int count = std::max(1, pairs + (roll == 0 ? 1 : roll == 1 ? -1 : 0));
+      std::vector<int> digits(count);
+      for (int& d : digits) d = static_cast<int>(random() % 100);
+      if (random() % 2 == 0) digits[0] = static_cast<int>(random() % 10);  // a leading blank
+      if (digits[0] == 0) digits[0] = 1;
+      if (digits.back() == 0 && random() % 4 != 0) digits.back() = 1;
+      numbers.push_back(oracleNumber(false, count, digits));
+      // A digit byte out of range (unclean) or a negative value now and then.
+      if (roll == 2) numbers.back()[2 + random() % count] = random() % 2 == 0 ? 0 : 101;
+      if (roll == 3) numbers.back() = oracleNumber(true, count, digits);
+    }
+    // NUMBER(10)'s place, which holds up to 5 pairs, and a place for 8.
+    for (uint32_t width : {11u, 16u}) {
+      if (width == 11 && pairs > 5) continue;
+      SCOPED_TRACE(width);
+      std::vector<TogetherColumn> columns;
+      columns.push_back({numberConversion(width), &numbers});
+      columns.push_back({dateConversion("YMD", 8), &dates});
+      columns.push_back({textConversion(20), &texts});
+      columns.push_back({numberConversion(width), &numbers});
+      expectTogetherAsTheConverters(columns, Indicators::kSideBySide, 20 + pairs);
+    }
+  }
+}
+
 }  // namespace
