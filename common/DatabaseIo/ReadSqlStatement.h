@@ -186,6 +186,10 @@ class ReadSqlStatement : public virtual IOSqlStatement {
 
   // The steps of reading.
   bool takeStageBuffer();
+  // takeStageBuffer beside queued pieces: while no stage buffer is free, writes the pieces no
+  // runner has claimed.
+  bool takeStageBufferBesidePieces();
+  bool adoptStageBuffer(DataBuffer* buffer);
   void handOnStageBuffer();
   void readSerially(MessageWriterInterface& writer);
   void fetchAndUnload(MessageWriterInterface& writer);
@@ -321,6 +325,11 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   OrderedStep* takeQueuedPiece();
   // With every bind buffer out: writes the first piece no runner has taken (false: none).
   bool unloadWaitingPiece();
+  // Waits for the oldest unloading handed to the sequencer and lets it go; one that will never
+  // run (dropped by an aborted scheduler) is run on this thread (false: none is out).
+  bool awaitOldestUnloading();
+  // The same for every unloading out, oldest first, until the sequencer is idle.
+  void awaitUnloadings();
   // Marks a step's parallel part done and finishes, on this thread, every step in order whose
   // turn has come, unless another thread already does.
   void stepDone(OrderedStep& step);
