@@ -14,7 +14,8 @@
 // direct conversions) unloads in parallel once the plan is known: the reading thread gives each
 // bind buffer's rows their places in the stage buffers (every record has the plan's length), and
 // the pieces are written at once by up to two runner activities, which take queued pieces one
-// after the other, and by the reading thread when it has no bind buffer to fetch into, while the
+// after the other, and by the reading thread when it has no bind buffer to fetch into or no
+// stage buffer to give places in (a dropped runner's pieces are written all the same), while the
 // rows that need the value-by-value way, the messages, the hand-on of stage buffers and the
 // return of bind buffers follow in row order (OrderedStep).
 //
