@@ -145,6 +145,9 @@ struct ReadSqlStatement::ParallelUnloading {
   int32_t busyRunners = 0;          // under mutex: writing a piece
   // Reading thread: the runners' activities and handles, until they have ended.
   std::vector<std::pair<std::unique_ptr<HalvornActivity>, ActivityID*>> runnerActivities;
+  // Reading thread: the unloadings handed to the sequencer (owned by their bind buffers) and
+  // their handles, oldest first, until they are seen finished.
+  std::deque<std::pair<HalvornActivity*, ActivityID*>> sequenced;
   std::atomic<bool> failed{false};   // a step failed: no record passes any more
   // Reading thread: m_valuePositions and m_togetherColumns as the plan left them (the steps
   // finished in order write into both).
@@ -385,8 +388,28 @@ bool ReadSqlStatement::usesPipelinedRead() {
 // Reading.
 
 bool ReadSqlStatement::takeStageBuffer() {
-  DataBuffer* buffer =
-      m_stageBufferManager != nullptr ? m_stageBufferManager->takeEmptyBuffer() : nullptr;
+  return adoptStageBuffer(m_stageBufferManager != nullptr ? m_stageBufferManager->takeEmptyBuffer()
+                                                          : nullptr);
+}
+
+bool ReadSqlStatement::takeStageBufferBesidePieces() {
+  // The stage buffers handed on behind a piece wait for it: a piece no runner claims (its
+  // runner dropped by an aborted scheduler, which drops every later one at once) would hold
+  // them for ever, and this thread with them. So while no stage buffer is free this thread
+  // writes the queued pieces itself, and waits only once every piece is claimed by a thread
+  // that writes it. A free buffer is taken at once, leaving the pieces to the runners.
+  DataBuffer* buffer = nullptr;
+  if (m_stageBufferManager != nullptr) {
+    while (!m_stageBufferManager->tryGetFreeBuffer(buffer)) {
+      if (unloadWaitingPiece()) continue;
+      buffer = m_stageBufferManager->takeEmptyBuffer();
+      break;
+    }
+  }
+  return adoptStageBuffer(buffer);
+}
+
+bool ReadSqlStatement::adoptStageBuffer(DataBuffer* buffer) {
   delete m_inBuffer;
   if (buffer != nullptr) {
     m_inBuffer = new DBInBuffer(buffer);
@@ -426,6 +449,7 @@ void ReadSqlStatement::readPipelined(MessageWriterInterface& writer) {
       // Every bind buffer is with the unloadings: rather than sleep until one comes back, this
       // thread writes a piece no runner has taken yet, and sleeps only when there is none.
       if (unloadWaitingPiece()) continue;
+      if (awaitOldestUnloading()) continue;
       waiting.start(kEventWaiting);
       if (bindBuffers->resetHandOversWhenIdle()) bindBuffers->waitForHandOver();
       waiting.end(0);
@@ -433,11 +457,11 @@ void ReadSqlStatement::readPipelined(MessageWriterInterface& writer) {
   } catch (...) {
     // A failed fetch passes on, but not before the unloadings that use this statement ended.
     finishParallelUnloading();
-    m_unloadingSequencer->waitForAll();
+    awaitUnloadings();
     throw;
   }
   finishParallelUnloading();
-  m_unloadingSequencer->waitForAll();
+  awaitUnloadings();
   // After a failed piece no record passes: the records of the stage buffer may be incomplete.
   if (m_parallel->failed.load()) {
     m_inBuffer->setByteCount(0);
@@ -487,7 +511,7 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
     if (!parallel.active && !parallel.refused && m_planSettled.load(std::memory_order_acquire)) {
       // The unloadings before used m_inBuffer and the plan: this thread takes both over, with
       // copies of what the rows finished in order still write.
-      m_unloadingSequencer->waitForAll();
+      awaitUnloadings();
       parallel.active = true;
       parallel.valuePositions = m_valuePositions;
       parallel.together = m_togetherColumns;
@@ -511,9 +535,35 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
             ? getExecutionEnvironment()->getIntegratedActivityScheduler()
             : nullptr;
     if (scheduler == nullptr) reportInternalError(kReadSqlStatementSource, 840);
-    ActivityID* id = scheduler->scheduleInSequence(unloading, 0, m_unloadingSequencer);
-    scheduler->release(id);
+    std::deque<std::pair<HalvornActivity*, ActivityID*>>& sequenced = m_parallel->sequenced;
+    while (!sequenced.empty() && scheduler->isFinished(sequenced.front().second)) {
+      scheduler->release(sequenced.front().second);
+      sequenced.pop_front();
+    }
+    sequenced.emplace_back(unloading, scheduler->scheduleInSequence(unloading, 0,
+                                                                   m_unloadingSequencer));
   }
+}
+
+bool ReadSqlStatement::awaitOldestUnloading() {
+  std::deque<std::pair<HalvornActivity*, ActivityID*>>& sequenced = m_parallel->sequenced;
+  if (sequenced.empty()) return false;
+  IntegratedActivityScheduler* scheduler =
+      getExecutionEnvironment()->getIntegratedActivityScheduler();
+  const auto [unloading, id] = sequenced.front();
+  sequenced.pop_front();
+  scheduler->waitFor(id);
+  // Dropped by an aborted scheduler (and every later one with it): unloaded here, in its turn,
+  // so that its bind buffer comes back and its rows are not lost.
+  if (!scheduler->isFinished(id)) unloading->run();
+  scheduler->release(id);
+  return true;
+}
+
+void ReadSqlStatement::awaitUnloadings() {
+  while (awaitOldestUnloading()) {
+  }
+  m_unloadingSequencer->waitForAll();
 }
 
 bool ReadSqlStatement::planIsSettled(const BindBufferValueReader& reader) const {
@@ -552,7 +602,7 @@ bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface
   bool room = true;
   if (rows > 0 && m_inBuffer->isHalfUsed()) {
     closeStageBuffer(writer);
-    room = takeStageBuffer();
+    room = takeStageBufferBesidePieces();
   }
   int32_t row = 0;
   // Without a stage buffer (the consumer stopped) the rows are not converted.
@@ -570,7 +620,7 @@ bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface
         break;
       }
       closeStageBuffer(writer);
-      room = takeStageBuffer();
+      room = takeStageBufferBesidePieces();
       continue;
     }
     const auto count = static_cast<int32_t>(std::min<uint32_t>(fit, rows - row));

@@ -14,7 +14,8 @@
 // direct conversions) unloads in parallel once the plan is known: the reading thread gives each
 // bind buffer's rows their places in the stage buffers (every record has the plan's length), and
 // the pieces are written at once by up to two runner activities, which take queued pieces one
-// after the other, and by the reading thread when it has no bind buffer to fetch into, while the
+// after the other, and by the reading thread when it has no bind buffer to fetch into or no
+// stage buffer to give places in (a dropped runner's pieces are written all the same), while the
 // rows that need the value-by-value way, the messages, the hand-on of stage buffers and the
 // return of bind buffers follow in row order (OrderedStep).
 //
@@ -186,6 +187,10 @@ class ReadSqlStatement : public virtual IOSqlStatement {
 
   // The steps of reading.
   bool takeStageBuffer();
+  // takeStageBuffer beside queued pieces: while no stage buffer is free, writes the pieces no
+  // runner has claimed.
+  bool takeStageBufferBesidePieces();
+  bool adoptStageBuffer(DataBuffer* buffer);
   void handOnStageBuffer();
   void readSerially(MessageWriterInterface& writer);
   void fetchAndUnload(MessageWriterInterface& writer);
@@ -321,6 +326,11 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   OrderedStep* takeQueuedPiece();
   // With every bind buffer out: writes the first piece no runner has taken (false: none).
   bool unloadWaitingPiece();
+  // Waits for the oldest unloading handed to the sequencer and lets it go; one that will never
+  // run (dropped by an aborted scheduler) is run on this thread (false: none is out).
+  bool awaitOldestUnloading();
+  // The same for every unloading out, oldest first, until the sequencer is idle.
+  void awaitUnloadings();
   // Marks a step's parallel part done and finishes, on this thread, every step in order whose
   // turn has come, unless another thread already does.
   void stepDone(OrderedStep& step);

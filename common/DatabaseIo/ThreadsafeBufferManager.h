@@ -20,8 +20,9 @@
 #include "common/Generic/Utilities/SystemCallHelper.h"
 
 // A counting semaphore that can be released for good: post adds one and wakes one waiter,
-// wait takes one (waiting while there is none), releaseAll lets every present and later wait
-// pass at once, reset returns an unreleased semaphore to 0.
+// wait takes one (waiting while there is none), tryWait takes one only when there is one,
+// releaseAll lets every present and later wait pass at once, reset returns an unreleased
+// semaphore to 0.
 class HandOverSemaphore {
  public:
   void post() {
@@ -35,6 +36,14 @@ class HandOverSemaphore {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [this] { return released_ || count_ > 0; });
     if (!released_) --count_;
+  }
+  // Whether a wait would pass at once; then it has passed.
+  bool tryWait() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (released_) return true;
+    if (count_ == 0) return false;
+    --count_;
+    return true;
   }
   void releaseAll() {
     {
@@ -91,6 +100,19 @@ class ThreadsafeBufferManager {
     }
     unlock(emptyMutex_);
     return buffer;
+  }
+  // A free buffer to fill only when one is free at once: false when none is; true with the
+  // buffer, or with null after releaseWaiters.
+  bool tryGetFreeBuffer(Buffer*& buffer) {
+    buffer = nullptr;
+    if (!emptySemaphore_.tryWait()) return false;
+    lock(emptyMutex_);
+    if (running_) {
+      buffer = empty_.pop();
+      ++taken_;
+    }
+    unlock(emptyMutex_);
+    return true;
   }
   // Hands a filled buffer to the emptying side, after those filled before.
   virtual void putFilledBuffer(Buffer* buffer) {

@@ -1111,21 +1111,31 @@ void readOrStop(ReadSqlStatement& statement, standin::StageBuffers& stage,
   result.get();
 }
 
-TEST(ReadSqlStatement, PiecesOfDroppedRunnersAreWrittenByTheReadAndEveryRecordArrivesInOrder) {
-  // The runner activities of a parallel unloading are dropped from the first one on, or after
-  // one or three ran: the pieces no runner took are written by the reading thread, while every
-  // bind buffer is out and once the last rows are fetched, so that all rows arrive, in order,
-  // with their 2044 messages in row order and the last buffer marked once. The stage buffers
-  // hold every record (three of 16 KiB or of 64 KiB): the read never waits for one.
+TEST(ReadSqlStatement, ActivitiesOfADroppingSchedulerAreDoneByTheReadAndEveryRecordArrivesInOrder) {
+  // Activities dropped as a scheduler drops them once it was aborted while the read goes on
+  // (nothing released): the runners of a parallel unloading from the first one on, or after
+  // one or three ran, or the unloadings in sequence from the first or the second one on. The
+  // pieces no runner took are written by the reading thread (while every bind buffer is out,
+  // while no stage buffer is free, and once the last rows are fetched) and a dropped unloading
+  // runs on it in its turn, so that all rows arrive, in order, with their 2044 messages in row
+  // order and the last buffer marked once. Stage buffers that hold every record (three of
+  // 16 KiB or 64 KiB), or three of 100 bytes that are handed on behind the dropped pieces.
   const struct {
-    int32_t runnersRun;
+    DroppingScheduler::Dropping dropping;
     uint32_t stageBytes;
-  } cases[] = {{0, 16384}, {0, 65536}, {1, 16384}, {3, 65536}};
+  } cases[] = {{{0, INT32_MAX, false}, 16384}, {{0, INT32_MAX, false}, 65536},
+               {{1, INT32_MAX, false}, 16384}, {{3, INT32_MAX, false}, 65536},
+               {{0, INT32_MAX, false}, 100},   {{1, INT32_MAX, false}, 100},
+               {{3, INT32_MAX, false}, 100},   {{INT32_MAX, 0, false}, 100},
+               {{INT32_MAX, 1, false}, 1000}};
   for (const auto& c : cases) {
+    const std::string name = std::to_string(c.dropping.runnersRun) + " " +
+                             std::to_string(c.dropping.unloadingsRun) + " " +
+                             std::to_string(c.stageBytes);
     ConversionWatch seen;
     watch = &seen;
     Harness h;
-    DroppingScheduler* scheduler = dropActivities(h, {c.runnersRun, INT32_MAX, false});
+    DroppingScheduler* scheduler = dropActivities(h, c.dropping);
     const WatchedRows rows(37 * 81 + 13);
     std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
     standin::StageBuffers stage(3, c.stageBytes);
@@ -1133,14 +1143,57 @@ TEST(ReadSqlStatement, PiecesOfDroppedRunnersAreWrittenByTheReadAndEveryRecordAr
     stage.startConsumer();
     readOrStop(*statement, stage, writer);
     stage.join();
-    EXPECT_GE(scheduler->droppedCount(), 1) << "no runner was dropped";
+    // The first runner or unloading is always handed over; how many more are depends on how
+    // the threads ran, so a later one may never come to be dropped.
+    if (c.dropping.runnersRun == 0 || c.dropping.unloadingsRun == 0) {
+      EXPECT_GE(scheduler->droppedCount(), 1) << "nothing was dropped: " << name;
+    }
     const std::vector<std::string> records = standin::fixedRecords(stage.filled, 7);
-    ASSERT_EQ(records.size(), rows.records.size()) << c.runnersRun << " " << c.stageBytes;
+    ASSERT_EQ(records.size(), rows.records.size()) << name;
     for (size_t i = 0; i < records.size(); ++i) {
-      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " runners " << c.runnersRun;
+      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " dropping " << name;
+    }
+    EXPECT_EQ(stage.lastMarks, 1) << name;
+    EXPECT_TRUE(stage.lastWasLast) << name;
+    expectCutValuesInRowOrder(writer, rows);
+    watch = nullptr;
+  }
+}
+
+TEST(ReadSqlStatement, AReadGoesOnWhenTheRunsSchedulerIsAbortedWithoutItsBuffers) {
+  // The engine's error cleanup aborts the run's scheduler and releases no buffer: a read that
+  // is still going meets a scheduler that drops every activity handed to it. Aborted once 2 or
+  // 20 fetches came (while the unloadings go in sequence, or in pieces), the read ends all the
+  // same with every record in order and the last buffer marked once.
+  for (size_t fetches : {size_t{2}, size_t{20}}) {
+    ConversionWatch seen;
+    watch = &seen;
+    Harness h;
+    const WatchedRows rows(37 * 81 + 13);
+    std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
+    standin::StageBuffers stage(3, 100);
+    standin::KeepingMessageWriter writer;
+    standin::Connection::Scripts& scripts = h.connection.scripts();
+    std::thread aborter([&] {
+      for (;;) {
+        {
+          std::lock_guard<std::mutex> guard(scripts.eventsMutex);
+          if (scripts.fetchedRows.size() >= fetches) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      h.run.get()->getIntegratedActivityScheduler()->abort();
+    });
+    stage.startConsumer();
+    readOrStop(*statement, stage, writer);
+    aborter.join();
+    stage.join();
+    const std::vector<std::string> records = standin::fixedRecords(stage.filled, 7);
+    ASSERT_EQ(records.size(), rows.records.size()) << fetches;
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " aborted after " << fetches;
     }
     EXPECT_EQ(stage.lastMarks, 1);
-    EXPECT_TRUE(stage.lastWasLast);
     expectCutValuesInRowOrder(writer, rows);
     watch = nullptr;
   }

@@ -97,6 +97,27 @@ TEST(ThreadsafeBufferManager, PeeksAtTheQueues) {
   EXPECT_EQ(manager.takeEmptyBuffer(), a);
 }
 
+TEST(ThreadsafeBufferManager, TakesAFreeBufferWithoutWaitingOnlyWhenOneIsFree) {
+  ThreadsafeBufferManager<Slot> manager(slots(1));
+  Slot* taken = nullptr;
+  ASSERT_TRUE(manager.tryGetFreeBuffer(taken));
+  ASSERT_NE(taken, nullptr);
+  Slot* none = taken;
+  EXPECT_FALSE(manager.tryGetFreeBuffer(none));
+  EXPECT_EQ(none, nullptr);
+  // The buffer given back is taken once: by the try, and then no waiting take passes.
+  manager.putFreeBuffer(taken);
+  Slot* again = nullptr;
+  ASSERT_TRUE(manager.tryGetFreeBuffer(again));
+  EXPECT_EQ(again, taken);
+  EXPECT_FALSE(manager.tryGetFreeBuffer(none));
+  EXPECT_EQ(manager.getTakenCount(), 1);
+  // After a cancel a try answers at once, without a buffer.
+  manager.releaseWaiters();
+  EXPECT_TRUE(manager.tryGetFreeBuffer(none));
+  EXPECT_EQ(none, nullptr);
+}
+
 class CountedBuffer : public FixedLengthColumnBindBuffer {
  public:
   explicit CountedBuffer(int* deleted) : deleted_(deleted) {}

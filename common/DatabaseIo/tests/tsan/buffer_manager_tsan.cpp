@@ -1,5 +1,6 @@
 // The buffer manager under ThreadSanitizer: 100,000 buffers handed over through 3 between two
-// threads arrive once each and in order, and a cancel releases the takers waiting on both sides.
+// threads arrive once each and in order (taken by waiting takes, and by takes that wait only
+// when no buffer is free), and a cancel releases the takers waiting on both sides.
 // A program of its own, as the thread sanitizer cannot share a program with the address one.
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,26 @@ int main() {
     std::thread filler([&] {
       for (unsigned long n = 1; n <= 100000; ++n) {
         Slot* s = manager.getFreeBuffer();
+        s->sequence = n;
+        manager.putFilledBuffer(s);
+      }
+    });
+    for (unsigned long n = 1; n <= 100000; ++n) {
+      Slot* s = manager.getFilledBuffer();
+      if (s->sequence != n) { std::printf("out of order at %lu\n", n); return 1; }
+      manager.putFreeBuffer(s);
+    }
+    filler.join();
+  }
+  {
+    // The same with a filler that takes a free buffer without waiting when one is free and
+    // waits for one otherwise.
+    std::vector<Slot*> slots = {new Slot, new Slot, new Slot};
+    ThreadsafeBufferManager<Slot> manager(slots);
+    std::thread filler([&] {
+      for (unsigned long n = 1; n <= 100000; ++n) {
+        Slot* s = nullptr;
+        if (!manager.tryGetFreeBuffer(s)) s = manager.getFreeBuffer();
         s->sequence = n;
         manager.putFilledBuffer(s);
       }
