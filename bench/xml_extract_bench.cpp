@@ -1,7 +1,8 @@
 // The XML extraction engine over a file of orders: the program compiled from the orders layout
 // (orders of order* with @id, customer and amount) runs over the document read by the XML
-// driver's pull reader, and each record is written as a fixed line: id in 10 bytes, customer in
-// 30, amount in 12, a newline. bench/xml_extract.sh compares it with a bare xmlTextReader loop
+// driver's pull reader parsing ahead on a thread of its own, as a run reads a plain file, and
+// each record is written as a fixed line: id in 10 bytes, customer in 30, amount in 12, a
+// newline. bench/xml_extract.sh compares it with a bare xmlTextReader loop
 // and python3's iterparse doing the same extraction.
 //
 //   xml_extract_bench <document> <output> [driver library]
@@ -185,13 +186,23 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 2;
   }
-  extractor.open(&Input::read, &input, wrapper, argv[1], false);
+  // As a run reads a plain file: the document is opened and recognised, closed, and read again
+  // by a reader that parses on a thread of its own ahead of the extraction (the read callback
+  // then runs there; the encoding was detected by the first reading).
+  extractor.open(&Input::read, &input, wrapper, argv[1], true);
   if (!extractor.isReaderOk()) {
     std::fprintf(stderr, "not a well-formed document\n");
     return 1;
   }
   std::unique_ptr<ExtractScriptBuilder> program(
       layout.createExtractionProgram(extractor.isRootElement()));
+  extractor.close();
+  if (std::fseek(input.file, 0, SEEK_SET) != 0) {
+    std::fprintf(stderr, "cannot read %s again: %s\n", argv[1], std::strerror(errno));
+    return 2;
+  }
+  extractor.setReadAhead(true);
+  extractor.reopen();
   auto* values = new NewFieldValue[3]();
   auto* converters = new ValueFormatConverter*[3]();
   auto* spill = new ExtractOutputBuffer{new unsigned char[65543], 65543, 0};
