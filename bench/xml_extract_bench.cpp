@@ -178,9 +178,11 @@ int main(int argc, char** argv) {
   Input input{std::fopen(argv[1], "rb"), &extractor};
   std::FILE* out = std::fopen(argv[2], "wb");
   // The document is read in blocks of 256 KiB, as the engine's XML sources read it; the lines
-  // are written so too.
-  if (input.file != nullptr) std::setvbuf(input.file, nullptr, _IOFBF, 256 * 1024);
-  if (out != nullptr) std::setvbuf(out, nullptr, _IOFBF, 256 * 1024);
+  // are written so too. (Given no buffer of its own, glibc keeps its 4 KiB one whatever the size.)
+  static char inBlock[256 * 1024];
+  static char outBlock[256 * 1024];
+  if (input.file != nullptr) std::setvbuf(input.file, inBlock, _IOFBF, sizeof inBlock);
+  if (out != nullptr) std::setvbuf(out, outBlock, _IOFBF, sizeof outBlock);
   if (input.file == nullptr || out == nullptr) {
     std::fprintf(stderr, "cannot open %s: %s\n", input.file == nullptr ? argv[1] : argv[2],
                  std::strerror(errno));

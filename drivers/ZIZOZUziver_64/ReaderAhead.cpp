@@ -126,6 +126,8 @@ void ReaderAhead::produce() {
 }
 
 int ReaderAhead::fill(Batch* batch) {
+  // The reader in a register: the calls into libxml2 could change the object's own fields.
+  xmlTextReaderPtr reader = reader_;
   Item* items = batch->items.get();
   int result = 1;
   uint32_t count = 0;
@@ -135,8 +137,8 @@ int ReaderAhead::fill(Batch* batch) {
     const uintptr_t next = reinterpret_cast<uintptr_t>(items + count);
     __builtin_prefetch(reinterpret_cast<const void*>(next + kItemsAhead * sizeof(Item)), 1);
     batch->count = count;  // the item whose reading raises errors
-    result = xmlTextReaderRead(reader_);
-    capture(batch, items + count, result);
+    result = xmlTextReaderRead(reader);
+    capture(reader, batch, items + count, result);
     ++count;
   }
   batch->count = count;
@@ -146,25 +148,25 @@ int ReaderAhead::fill(Batch* batch) {
 // The item the reader is on after a read that answered result, as its operations answer. The
 // node's own fields stand for the reader's answers where these are plainly them (an element's
 // name without a prefix, a text's content). Every field is written: the item's place is reused.
-inline void ReaderAhead::capture(Batch* batch, Item* item, int result) {
-  const int type = xmlTextReaderNodeType(reader_);
+inline void ReaderAhead::capture(xmlTextReaderPtr reader, Batch* batch, Item* item, int result) {
+  const int type = xmlTextReaderNodeType(reader);
   item->result = static_cast<int8_t>(result);
   item->type = static_cast<int8_t>(type);
-  item->line = xmlTextReaderGetParserLineNumber(reader_);
+  item->line = xmlTextReaderGetParserLineNumber(reader);
   item->names = 0;
   item->depth = 0;
   item->empty = 0;
   item->attributeCount = 0;
   item->valueOrAttributes = 0;
-  const xmlNode* node = xmlTextReaderCurrentNode(reader_);
+  const xmlNode* node = xmlTextReaderCurrentNode(reader);
   if (node == nullptr) {
     // The end or a failure.
-    item->empty = static_cast<int8_t>(xmlTextReaderIsEmptyElement(reader_));
-    item->name = C(xmlTextReaderConstName(reader_));
+    item->empty = static_cast<int8_t>(xmlTextReaderIsEmptyElement(reader));
+    item->name = C(xmlTextReaderConstName(reader));
     return;
   }
   if (hasAttributes(type)) {
-    captureTag(batch, item, node);
+    captureTag(reader, batch, item, node);
     return;
   }
   // The names of texts, comments and whitespace are the same dictionary text every time, and
@@ -173,9 +175,9 @@ inline void ReaderAhead::capture(Batch* batch, Item* item, int result) {
   if (fixed != nullptr) {
     item->name = fixed;
   } else {
-    item->name = C(xmlTextReaderConstName(reader_));
-    const char* local = C(xmlTextReaderConstLocalName(reader_));
-    const char* uri = C(xmlTextReaderConstNamespaceUri(reader_));
+    item->name = C(xmlTextReaderConstName(reader));
+    const char* local = C(xmlTextReaderConstLocalName(reader));
+    const char* uri = C(xmlTextReaderConstNamespaceUri(reader));
     if (local != item->name || uri != nullptr) {
       batch->names.push_back(Names{local, batch->keep(uri)});
       item->names = static_cast<uint32_t>(batch->names.size());
@@ -192,23 +194,24 @@ inline void ReaderAhead::capture(Batch* batch, Item* item, int result) {
       item->valueOrAttributes = batch->keepContent(node);
       break;
     default:
-      item->valueOrAttributes = batch->keep(C(xmlTextReaderConstValue(reader_)));
+      item->valueOrAttributes = batch->keep(C(xmlTextReaderConstValue(reader)));
       break;
   }
 }
 
 // A start or end tag: its depth, emptiness, names and attributes.
-inline void ReaderAhead::captureTag(Batch* batch, Item* item, const xmlNode* node) {
-  const int depth = xmlTextReaderDepth(reader_);
+inline void ReaderAhead::captureTag(xmlTextReaderPtr reader, Batch* batch, Item* item,
+                                    const xmlNode* node) {
+  const int depth = xmlTextReaderDepth(reader);
   item->depth = static_cast<int16_t>(depth);
   // An end tag is never an empty-element tag.
   const bool start = item->type == XML_READER_TYPE_ELEMENT;
-  if (start) item->empty = static_cast<int8_t>(xmlTextReaderIsEmptyElement(reader_));
+  if (start) item->empty = static_cast<int8_t>(xmlTextReaderIsEmptyElement(reader));
   const xmlNs* ns = node->ns;
   if (ns == nullptr) {
     item->name = C(node->name);
   } else {
-    item->name = ns->prefix != nullptr ? C(xmlTextReaderConstName(reader_)) : C(node->name);
+    item->name = ns->prefix != nullptr ? C(xmlTextReaderConstName(reader)) : C(node->name);
     batch->names.push_back(Names{C(node->name), batch->keep(C(ns->href))});
     item->names = static_cast<uint32_t>(batch->names.size());
   }

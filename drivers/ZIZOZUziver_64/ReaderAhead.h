@@ -176,8 +176,8 @@ class ReaderAhead {
   void produce();
   // Reads items into the batch until it is full or the reading ends; answers the last read.
   int fill(Batch* batch);
-  void capture(Batch* batch, Item* item, int result);
-  void captureTag(Batch* batch, Item* item, const xmlNode* node);
+  void capture(xmlTextReaderPtr reader, Batch* batch, Item* item, int result);
+  void captureTag(xmlTextReaderPtr reader, Batch* batch, Item* item, const xmlNode* node);
   void captureAttributes(Batch* batch, Item* item, const xmlNode* node);
   // A name of the node's document's dictionary, or null.
   const char* dictionaryName(const xmlNode* node, const xmlChar* name);
