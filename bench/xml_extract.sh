@@ -2,13 +2,13 @@
 # XML extraction on the same generated orders document in the same run: `talvane` copying the
 # document's records (an XML source over the document's XML Schema; three text values with a fixed
 # place of 256 bytes each, 768-byte records, go to /dev/null), the extraction engine alone
-# (xml_extract_bench: the orders layout's program over the XML driver's pull reader on the same
-# thread, records written as fixed lines; `talvane` parses a plain file on a thread of its own
-# ahead of the extraction), a bare xmlTextReader loop in C that only reads every node (the
-# floor), and python3's xml.etree iterparse doing the same extraction. Checks that the engine's
-# lines equal python's, and prints wall time, CPU time and peak resident size of each with the load
-# average, the engine's time over each peer's, and the allocations per record of the engine and of
-# the bare loop (LD_PRELOAD counter, bench/malloc_count.c).
+# (xml_extract_bench: the orders layout's program over the XML driver's pull reader parsing on a
+# thread of its own ahead of the extraction, as `talvane` reads a plain file, records written as
+# fixed lines), a bare xmlTextReader loop in C that only reads every node (the floor), and
+# python3's xml.etree iterparse doing the same extraction. Checks that the engine's lines equal
+# python's, and prints wall time, CPU time and peak resident size of each with the load average,
+# the engine's time over each peer's, and the allocations per record of the engine and of the
+# bare loop (LD_PRELOAD counter, bench/malloc_count.c).
 #
 #   bench/xml_extract.sh [orders] [build directory]
 #

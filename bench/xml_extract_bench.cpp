@@ -1,7 +1,8 @@
 // The XML extraction engine over a file of orders: the program compiled from the orders layout
 // (orders of order* with @id, customer and amount) runs over the document read by the XML
-// driver's pull reader, and each record is written as a fixed line: id in 10 bytes, customer in
-// 30, amount in 12, a newline. bench/xml_extract.sh compares it with a bare xmlTextReader loop
+// driver's pull reader parsing ahead on a thread of its own, as a run reads a plain file, and
+// each record is written as a fixed line: id in 10 bytes, customer in 30, amount in 12, a
+// newline. bench/xml_extract.sh compares it with a bare xmlTextReader loop
 // and python3's iterparse doing the same extraction.
 //
 //   xml_extract_bench <document> <output> [driver library]
@@ -177,21 +178,33 @@ int main(int argc, char** argv) {
   Input input{std::fopen(argv[1], "rb"), &extractor};
   std::FILE* out = std::fopen(argv[2], "wb");
   // The document is read in blocks of 256 KiB, as the engine's XML sources read it; the lines
-  // are written so too.
-  if (input.file != nullptr) std::setvbuf(input.file, nullptr, _IOFBF, 256 * 1024);
-  if (out != nullptr) std::setvbuf(out, nullptr, _IOFBF, 256 * 1024);
+  // are written so too. (Given no buffer of its own, glibc keeps its 4 KiB one whatever the size.)
+  static char inBlock[256 * 1024];
+  static char outBlock[256 * 1024];
+  if (input.file != nullptr) std::setvbuf(input.file, inBlock, _IOFBF, sizeof inBlock);
+  if (out != nullptr) std::setvbuf(out, outBlock, _IOFBF, sizeof outBlock);
   if (input.file == nullptr || out == nullptr) {
     std::fprintf(stderr, "cannot open %s: %s\n", input.file == nullptr ? argv[1] : argv[2],
                  std::strerror(errno));
     return 2;
   }
-  extractor.open(&Input::read, &input, wrapper, argv[1], false);
+  // As a run reads a plain file: the document is opened and recognised, closed, and read again
+  // by a reader that parses on a thread of its own ahead of the extraction (the read callback
+  // then runs there; the encoding was detected by the first reading).
+  extractor.open(&Input::read, &input, wrapper, argv[1], true);
   if (!extractor.isReaderOk()) {
     std::fprintf(stderr, "not a well-formed document\n");
     return 1;
   }
   std::unique_ptr<ExtractScriptBuilder> program(
       layout.createExtractionProgram(extractor.isRootElement()));
+  extractor.close();
+  if (std::fseek(input.file, 0, SEEK_SET) != 0) {
+    std::fprintf(stderr, "cannot read %s again: %s\n", argv[1], std::strerror(errno));
+    return 2;
+  }
+  extractor.setReadAhead(true);
+  extractor.reopen();
   auto* values = new NewFieldValue[3]();
   auto* converters = new ValueFormatConverter*[3]();
   auto* spill = new ExtractOutputBuffer{new unsigned char[65543], 65543, 0};

@@ -7,15 +7,21 @@
 // a batch (kept until the caller moves past the item). Batches are reused: once their arrays
 // have grown to the document's items, reading makes no allocation of its own.
 //
+// The reading thread does little beside the reader's own work for each item: a few of the
+// reader's getters, the item written in place, names of the dictionary kept as they are, and a
+// short text (the reader keeps one of under 16 bytes in its node) copied as one 16-byte block.
+//
 // Errors reach the caller's callback on the caller's thread, when it reads the item during whose
 // reading they were raised, as the reader itself would have called it.
 #pragma once
 
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -40,7 +46,17 @@ class ReaderAhead {
   void keepError(const xmlError* error);
 
   // The caller's side, as the reader's own operations answer for the current item.
-  int readNext();
+  int readNext() {
+    // Within a published batch: the next item, with the errors raised while it was read.
+    if (at_ + 1 < count_) {
+      ++at_;
+      if (at_ == errorAt_) deliverErrors();
+      const int result = current_->items[at_].result;
+      if (result != 1) ended_ = true;
+      return result;
+    }
+    return readNextBatch();
+  }
   int skipSubtree();
   int nodeType() const { return item().type; }
   const char* name() const { return item().name; }
@@ -83,9 +99,13 @@ class ReaderAhead {
     const char* localName;  // the reader's dictionary
     uint32_t uri;
   };
+  // An attribute's names are the reader's dictionary's where it has them (an attribute's local
+  // name; its qualified name without a prefix), else texts of the batch.
   struct Attribute {
-    uint32_t name;  // qualified: "prefix:local", "xmlns" or "xmlns:prefix"
-    uint32_t localName;
+    const char* name;  // qualified: "prefix:local", "xmlns" or "xmlns:prefix"; null: at nameAt
+    const char* localName;  // null: at localNameAt
+    uint32_t nameAt;
+    uint32_t localNameAt;
     uint32_t uri;
     uint32_t value;
     bool declaration;  // a namespace declaration
@@ -98,7 +118,8 @@ class ReaderAhead {
     int code;
   };
   struct Batch {
-    std::vector<Item> items;
+    std::unique_ptr<Item[]> items;  // kItemsPerBatch of them
+    uint32_t count = 0;  // items written (while filling: the one being read)
     std::vector<Attribute> attributes;
     std::vector<Names> names;
     std::vector<Error> errors;
@@ -110,25 +131,68 @@ class ReaderAhead {
     void append(const char* text, size_t length);
     uint32_t keep(const char* text);
     uint32_t keep(const char* first, const char* second);
+    // The text of a node (the content of a text or CDATA node, a comment, an instruction).
+    uint32_t keepContent(const xmlNode* node) {
+      const char* text = reinterpret_cast<const char*>(node->content);
+      if (text != reinterpret_cast<const char*>(&node->properties)) return keep(text);
+      return keepShort(text);
+    }
+    // A text of under kShortText bytes held in the kShortText bytes at its address: the block
+    // is copied whole where it fits, and the text ends at its first zero byte.
+    uint32_t keepShort(const char* text) {
+      if (used + kShortText > room) return keep(text);
+      char* out = bytes.get() + used;
+      std::memcpy(out, text, kShortText);
+      uint64_t words[2];
+      std::memcpy(words, out, sizeof words);
+      const size_t low = firstZero(words[0]);
+      const size_t length = low < 8 ? low : 8 + firstZero(words[1]);
+      const size_t at = used;
+      used += length + 1;
+      return static_cast<uint32_t>(at + 1);
+    }
   };
+  // The place of the first zero byte of the eight (little-endian) bytes, 8 without one. The
+  // lowest byte the expression marks is always a zero byte (a borrow marks only bytes above one).
+  static size_t firstZero(uint64_t word) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
+    const uint64_t marks = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+    return marks == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+  }
   static constexpr int kBatches = 16;  // enough that a caller's pause seldom stops the reading
+  static constexpr int kWakeAfter = kBatches / 2;  // batches ready before a waiting side is woken
   static constexpr size_t kItemsPerBatch = 2048;
   static constexpr size_t kBytesPerBatch = 128 * 1024;
   static constexpr int kFixedNames = 18;  // node types below it
   static constexpr size_t kItemsAhead = 8;  // items asked for ahead
+  // The reader keeps a text node's content of under 16 bytes in the node itself, in the place of
+  // its (unused) attribute and namespace lists.
+  static constexpr size_t kShortText = 2 * sizeof(void*);
 
   static bool hasAttributes(int type) {
     return type == XML_READER_TYPE_ELEMENT || type == XML_READER_TYPE_END_ELEMENT;
   }
   // The reading thread.
   void produce();
-  void capture(Batch* batch, int result);
+  // Reads items into the batch until it is full or the reading ends; answers the last read.
+  int fill(Batch* batch);
+  void capture(xmlTextReaderPtr reader, Batch* batch, Item* item, int result);
+  void captureTag(xmlTextReaderPtr reader, Batch* batch, Item* item, const xmlNode* node);
   void captureAttributes(Batch* batch, Item* item, const xmlNode* node);
+  // A name of the node's document's dictionary, or null.
+  const char* dictionaryName(const xmlNode* node, const xmlChar* name);
   // The caller's side.
   const Item& item() const { return current_ != nullptr ? current_->items[at_] : none_; }
   const char* text(uint32_t offset) const {
     return offset == 0 ? nullptr : current_->bytes.get() + offset - 1;
   }
+  const char* nameOf(const Attribute& attribute) const {
+    return attribute.name != nullptr ? attribute.name : text(attribute.nameAt);
+  }
+  const char* localNameOf(const Attribute& attribute) const {
+    return attribute.localName != nullptr ? attribute.localName : text(attribute.localNameAt);
+  }
+  int readNextBatch();
   bool nextBatch();
   void deliverErrors();
 
@@ -157,9 +221,13 @@ class ReaderAhead {
   std::vector<OpenTag> openTags_;
   Batch* filling_ = nullptr;
   const char* fixedNames_[kFixedNames] = {};  // by node type, once met
-  // The caller's: the batch and item it is on, started or not, the last item's errors given.
+  const xmlChar* dictionaryName_ = nullptr;  // the last attribute name found in the dictionary
+  // The caller's: the batch and item it is on (count_ items; 0 before the first batch), started
+  // or not, the errors given and the item of the next one.
   Batch* current_ = nullptr;
-  size_t at_ = 0;
+  uint32_t at_ = 0;
+  uint32_t count_ = 0;
+  uint32_t errorAt_ = 0;
   size_t errorsGiven_ = 0;  // errors of the current batch given to the callback
   bool started_ = false;
   bool ended_ = false;

@@ -330,6 +330,46 @@ TEST_F(XMLReaderTest, AReaderReadingAheadAnswersEveryItemAsTheReaderItself) {
   }
 }
 
+// Texts of every length about the size libxml2's reader keeps in a text's own node (under 16
+// bytes) are answered whole, as the reader itself answers them: element texts and attribute
+// values of 0 to 40 bytes (one-byte and multi-byte characters), whitespace runs, texts whose
+// pieces the reader joins (around a reference), CDATA, and short attribute values after a value
+// longer than a batch's texts.
+TEST_F(XMLReaderTest, TextsOfEveryLengthAsTheReaderItself) {
+  std::string d = "<r>";
+  for (int length = 0; length <= 40; ++length) {
+    const std::string plain(static_cast<size_t>(length), 'a' + length % 26);
+    // Two-byte (even lengths) or three-byte characters to within a character of the length.
+    const std::string character = length % 2 ? "\xe2\x82\xac" : "\xc3\xa9";
+    std::string wide;
+    while (wide.size() + 3 <= static_cast<size_t>(length)) wide += character;
+    d += "<t a=\"" + plain + "\" b=\"" + wide + "\">" + plain + "</t>";
+    d += "<w>" + wide + "</w>" + std::string(static_cast<size_t>(length % 20), ' ') + "\n";
+    d += "<j>" + plain.substr(0, static_cast<size_t>(length / 2)) + "&amp;" +
+         plain.substr(static_cast<size_t>(length / 2)) + "</j><k>&#65;" + plain + "</k>";
+    d += "<c><![CDATA[" + plain + "]]></c>";
+  }
+  for (size_t length : {size_t{150 * 1024}, size_t{300 * 1024}}) {
+    for (const char* after : {"short", "", "fifteen bytes.."}) {
+      d += "<l a=\"" + std::string(length, 'x') + "\" b=\"" + after + "\"/>";
+    }
+  }
+  d += "</r>";
+  for (size_t chunk : {size_t{5}, size_t{4096}}) {
+    Source direct{d, 0, chunk};
+    Source ahead{d, 0, chunk};
+    void* plain = open(&direct);
+    const std::string expected = trace(wrapper, plain, errors);
+    wrapper->closeReader(plain);
+    void* threaded = open(&ahead, kXmlReaderReadAhead);
+    ASSERT_NE(threaded, nullptr);
+    const std::string got = trace(wrapper, threaded, errors);
+    wrapper->closeReader(threaded);
+    ASSERT_EQ(got, expected) << "chunk " << chunk;
+  }
+  EXPECT_TRUE(errors.messages.empty());
+}
+
 // A reader parsing ahead may be closed at any item, its thread waiting for room or reading.
 TEST_F(XMLReaderTest, AReaderReadingAheadClosesAtAnyItem) {
   std::string d = "<r>";
