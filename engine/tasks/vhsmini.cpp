@@ -829,6 +829,17 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
   // folded in phase 1 only while their fields keep their widths.
   control->integratedSummary = integratedSummary != 0 ? 1 : 0;
   control->averagesCarried = integratedSummary != 0 && control->hasAverage != 0 ? 1 : 0;
+  if (control->averagesCarried != 0) {
+    // The key area carries an edited numeric's sum in room for the field's digits (a field
+    // without a fixed place counts as one of 18; a zero read before a point stands for the point)
+    // and ten more, the sum of a load's values, behind its sign and integer digit count: phase 1
+    // closes a group whose sum grows beyond it.
+    for (SummaryField* f = control->fields; f != nullptr; f = f->next) {
+      if (f->function != kAverage || f->dataType != kTypeEditedNumeric) continue;
+      const int32_t digits = f->variableField != 0 ? 18 : f->length;
+      f->extensionRoom = std::min(f->accumulatorLength, 3 + digits + 10);
+    }
+  }
   control->maximumSummaryLength = vhsmini_maximum_length(control, longestRecord);
   control->byPosition = static_cast<SummaryField**>(
       smZeroed(static_cast<int64_t>(sizeof(SummaryField*)) * control->fieldCount));

@@ -804,6 +804,18 @@ int32_t placeCharacters(const SummaryControl* c, const SummaryField* f) {
   return f->narrowText != nullptr ? f->length / c->charWidth : f->length;
 }
 
+// Phase 1: whether the averages the fold would leave fit the room the key area keeps for them
+// (SummaryField::extensionRoom).
+bool carriedFit(const SummaryControl* c) {
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->function != kAverage || f->extensionRoom <= 0) continue;
+    int32_t kept = f->accumulatedPresent != 0 ? f->accumulatedLength : 0;
+    if (f->newPresent != 0) kept = f->accumulatedPresent != 0 ? f->sumLength : f->newLength;
+    if (kept > f->extensionRoom) return false;
+  }
+  return true;
+}
+
 // Decides the fold of the record whose values were taken: false when an addition would overflow
 // or a summed edited numeric would no longer fit its field.
 bool decideFold(SummaryControl* c) {
@@ -909,6 +921,7 @@ bool decideFold(SummaryControl* c) {
   // and the merge folds the rest.
   const int64_t after = recordLength(c, c->openRecord) + grows;
   if (grows > 0 && after > c->maximumSummaryLength) return false;
+  if (c->inPhase1 != 0 && c->averageSlot != 0 && !carriedFit(c)) return false;
   if (c->inPhase1 != 0 && c->someFieldNotAtFixedPosition != 0) {
     // Averages phase 1 carries keep their widths until the merge writes them (after counts
     // them, so that the merge finds the room).

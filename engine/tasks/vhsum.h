@@ -131,6 +131,10 @@ struct SummaryField {
   uint32_t accumulatorType; // the field's own type, 16 summed as an exact decimal value, or
                             // the type it is summed in (inbound)
   int32_t accumulatorLength;
+  // Bytes of an average's accumulated value the phase-1 average extension keeps (0: its
+  // accumulatorLength): less for an edited numeric's sum carried in the key area, which phase 1
+  // folds only while the sum fits.
+  int32_t extensionRoom;
   AddRoutine combine;          // totals and averages, in the accumulator's type and length
   // A field summed in an accumulator of another type or length (averages widened, scientific
   // notation as doubles): the conversions of a value into it and of the result back into the

@@ -216,8 +216,10 @@ def averages_folded_in_phase_one(work):
         groups.setdefault(row[0], []).append(row)
 
     def average(values):
-        return int((Decimal(sum(values)) / len(values)).quantize(Decimal(1),
-                                                                 rounding=ROUND_HALF_UP))
+        with decimal.localcontext() as context:
+            context.prec = 80
+            return int((Decimal(sum(values)) / len(values)).quantize(Decimal(1),
+                                                                     rounding=ROUND_HALF_UP))
 
     forms = {
         "fixed": ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 6, v 7 EN 5, w 12 EN 6\n",
@@ -242,6 +244,19 @@ def averages_folded_in_phase_one(work):
                 want.append(line % (key, v, w, first[3]))
             expect_phase_one(work, f"{form} {items}", fields + f"/KEYS k\n/SUMMARIZE {items}\n",
                              "".join(want))
+    # Delimited amounts, one in fifty of up to 36 digits: sums too long for the room the key
+    # area keeps close their groups in phase 1, and the merge folds them.
+    big = [(row[0], rng.choice([1, -1]) * rng.randrange(10 ** rng.choice(
+        [rng.randrange(1, 37)] + [rng.randrange(1, 8)] * 49)), row[3]) for row in rows]
+    groups = {}
+    for row in big:
+        groups.setdefault(row[0], []).append(row)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join("%s,%d,%s\n" % row for row in big))
+    want = "".join("%s,%s,%s\n" % (key, str(average([r[1] for r in groups[key]])).rjust(
+        len(str(groups[key][0][1]))), groups[key][0][2]) for key in sorted(groups))
+    expect_phase_one(work, "long delimited amounts", forms["delimited"][0] +
+                     "/KEYS k\n/SUMMARIZE AVERAGE v\n", want)
 
 
 def expect_phase_one(work, what, task, want):
