@@ -259,6 +259,19 @@ int vh_summary_in_phase1_active() {
              : 0;
 }
 
+namespace {
+
+// Whether the loads keep the summary share for the records phase 1 widens: phase 1 summarises
+// them and the summary has no averages. A summary with averages keeps the plan it had when they
+// deferred it to the merge (their counts and sums take room of their own in each record's key
+// area); its records widen in phase 1 only within memory a load leaves free.
+bool summaryShareKept() {
+  const SummaryControl* control = vhsum_current_control();
+  return vh_summary_in_phase1_active() != 0 && control->hasAverage == 0;
+}
+
+}  // namespace
+
 int32_t vhmkodof(const MkodofInputs* in, SortMemoryPlan* plan) {
   const int64_t b = std::max<int64_t>(vh_block_size(), 512);
   const int64_t a = std::max<int64_t>(vh_buffer_alignment(), 1);
@@ -598,9 +611,8 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
 
   // 6: the summary share of the loads.
   const double summaryShare =
-      vh_summary_in_phase1_active() != 0
-          ? static_cast<double>(envPercent("VARNHOLT_ISUM_BUFFER_PERCENT", 15)) / 100
-          : 0;
+      summaryShareKept() ? static_cast<double>(envPercent("VARNHOLT_ISUM_BUFFER_PERCENT", 15)) / 100
+                         : 0;
   plan->phase1Layout.extraShare = summaryShare;
   plan->inMemoryLayout.extraShare = summaryShare;
 
@@ -974,8 +986,7 @@ void vh_plan_sort_run(SortRunState* run) {
     // (its extra area) for the summary records its folds widen: variable records with summary
     // fields that have no fixed place.
     const double summaryShare =
-        vh_summary_in_phase1_active() != 0 && run->variable != 0 &&
-                summary->someFieldNotAtFixedPosition != 0
+        summaryShareKept() && run->variable != 0 && summary->someFieldNotAtFixedPosition != 0
             ? static_cast<double>(envPercent("VARNHOLT_ISUM_BUFFER_PERCENT", 15)) / 100
             : 0;
     const auto held = static_cast<int64_t>(static_cast<double>(loads) / (1 + summaryShare));
