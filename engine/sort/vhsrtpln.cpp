@@ -252,25 +252,12 @@ int64_t vh_plan_compressed_sortwork_memory(uint32_t kind, double kib, double seg
 int vh_summary_in_phase1_active() {
   const SummaryControl* control = vhsum_current_control();
   // Phase 1 summarises its loads unless averages that do not travel with the records defer the
-  // summary to the merge.
-  return control != nullptr && control->integratedSummary != 0 &&
-                 (control->hasAverage == 0 || control->averagesCarried != 0)
-             ? 1
-             : 0;
+  // summary to the merge: an aggregation path's always do.
+  if (control == nullptr || control->integratedSummary == 0) return 0;
+  if (control->hasAverage == 0) return 1;
+  const SortControl* sort = vhsortctl_current();
+  return control->averagesCarried != 0 && (sort == nullptr || sort->levelSink == nullptr) ? 1 : 0;
 }
-
-namespace {
-
-// Whether the loads keep the summary share for the records phase 1 widens: phase 1 summarises
-// them and the summary has no averages. A summary with averages keeps the plan it had when they
-// deferred it to the merge (their counts and sums take room of their own in each record's key
-// area); its records widen in phase 1 only within memory a load leaves free.
-bool summaryShareKept() {
-  const SummaryControl* control = vhsum_current_control();
-  return vh_summary_in_phase1_active() != 0 && control->hasAverage == 0;
-}
-
-}  // namespace
 
 int32_t vhmkodof(const MkodofInputs* in, SortMemoryPlan* plan) {
   const int64_t b = std::max<int64_t>(vh_block_size(), 512);
@@ -611,8 +598,9 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
 
   // 6: the summary share of the loads.
   const double summaryShare =
-      summaryShareKept() ? static_cast<double>(envPercent("VARNHOLT_ISUM_BUFFER_PERCENT", 15)) / 100
-                         : 0;
+      vh_summary_in_phase1_active() != 0
+          ? static_cast<double>(envPercent("VARNHOLT_ISUM_BUFFER_PERCENT", 15)) / 100
+          : 0;
   plan->phase1Layout.extraShare = summaryShare;
   plan->inMemoryLayout.extraShare = summaryShare;
 
@@ -986,7 +974,8 @@ void vh_plan_sort_run(SortRunState* run) {
     // (its extra area) for the summary records its folds widen: variable records with summary
     // fields that have no fixed place.
     const double summaryShare =
-        summaryShareKept() && run->variable != 0 && summary->someFieldNotAtFixedPosition != 0
+        vh_summary_in_phase1_active() != 0 && run->variable != 0 &&
+                summary->someFieldNotAtFixedPosition != 0
             ? static_cast<double>(envPercent("VARNHOLT_ISUM_BUFFER_PERCENT", 15)) / 100
             : 0;
     const auto held = static_cast<int64_t>(static_cast<double>(loads) / (1 + summaryShare));

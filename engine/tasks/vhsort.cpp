@@ -908,8 +908,9 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
   const int32_t sources = !stage || control->sourcesDelimitedApart != 0
                               ? vhrpini_targets_test_source(control)
                               : 0;
-  // Averages that phase 1 folds travel to the merge in the area, which a stage does not hand on.
-  const int32_t carried = stage ? 0 : vhsum_carried_bytes(summary);
+  // Averages that phase 1 folds travel to the merge in the area, which a stage does not hand on;
+  // an aggregation path's averages fold at the merge, as they always have.
+  const int32_t carried = stage || c->levelSink != nullptr ? 0 : vhsum_carried_bytes(summary);
   KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable, sources, carried);
   if (plan == nullptr) return;
   run->keyArea = plan;
