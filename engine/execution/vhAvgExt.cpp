@@ -18,6 +18,11 @@ constexpr int32_t kCountBytes = 8;
 // accumulator's length.
 bool variesInLength(const SummaryField* f) { return f->dataType == 16; }
 
+// Bytes of the field's accumulated value the extension keeps at most.
+int32_t roomOf(const SummaryField* f) {
+  return f->extensionRoom > 0 ? f->extensionRoom : f->accumulatorLength;
+}
+
 // A first or last value chosen by input sequence: its record's sequence travels with it.
 bool weighed(const SummaryControl* summary, const SummaryField* f) {
   return summary->countersCarried != 0 && (f->function == kFirst || f->function == kLast);
@@ -35,7 +40,7 @@ int32_t vhavgext_length(const SummaryControl* summary) {
     }
     if (f->function != kAverage) continue;
     any = true;
-    length += kCountBytes + (variesInLength(f) ? 2 : 0) + f->accumulatorLength;
+    length += kCountBytes + (variesInLength(f) ? 2 : 0) + roomOf(f);
   }
   if (!any) vhinterr("VHAVGEXT", 1);
   return length;

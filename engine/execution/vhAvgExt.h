@@ -13,8 +13,9 @@
 struct SummaryControl;
 
 // Bytes the extension takes at most: 8 per average field, 2 more when its value varies in
-// length, and the value's longest length; 8 per first or last field chosen by sequence. A
-// summary with neither is internal error "VHAVGEXT" 1.
+// length, and the value's longest length (its accumulator's, or the field's extensionRoom when
+// set: whoever writes the extension keeps the values within it); 8 per first or last field chosen
+// by sequence. A summary with neither is internal error "VHAVGEXT" 1.
 int32_t vhavgext_length(const SummaryControl* summary);
 
 // Writes the extension of the open group's averages into buffer (vhavgext_length bytes at

@@ -45,7 +45,7 @@ int32_t areaLists(KeyDescList* keys, KeyDescList** lists, int32_t* userParts, in
 }  // namespace
 
 KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
-                              int32_t sourceNumbered) {
+                              int32_t sourceNumbered, int32_t carriedBytes) {
   if (context == nullptr || context->keys == nullptr) return nullptr;
   KeyDescList* keys = context->keys;
   KeyGroupCompare* groups = keys->groups;
@@ -66,7 +66,8 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
     }
     copyTotal += lists[l]->copyCount;
   }
-  if (located == 0 && copyTotal == 0 && groups == nullptr && sourceNumbered == 0) {
+  if (located == 0 && copyTotal == 0 && groups == nullptr && sourceNumbered == 0 &&
+      carriedBytes <= 0) {
     vhfrmef(reinterpret_cast<void**>(&lists));
     vhfrmef(reinterpret_cast<void**>(&userParts));
     return nullptr;
@@ -78,7 +79,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
       vhgtmef(sizeof(KeyAreaCopySlot) * (copyTotal > 0 ? copyTotal : 1)));
   plan->padByte = keys->padByte;
   // The group number comes first, then the slots, then the copies, each part's copy at a
-  // multiple of 8 bytes.
+  // multiple of 8 bytes, then the bytes a summary carries.
   const bool numbered = groups != nullptr || sourceNumbered != 0;
   const int32_t groupBytes = numbered ? kKeyAreaSlotBytes : 0;
   int32_t length = groupBytes + located * kKeyAreaSlotBytes + prefixes;
@@ -89,12 +90,19 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
         length += roundUp8(list->copies[k].span);
     }
   }
+  const int32_t carriedWithin = length;
+  if (carriedBytes > 0) length += roundUp8(1 + carriedBytes);
   plan->length = length;
   plan->valueShift = context->lengthPrefixDistance - context->lengthAdjustment;
   const int32_t lengthWord = variable != 0 ? 2 : 0;
   // The area ends where the length word (or the data) begins.
   const int32_t areaOffset = -(plan->length + lengthWord);
   if (numbered) plan->numberOffset = areaOffset;
+  if (carriedBytes > 0) {
+    plan->carriedWithin = carriedWithin;
+    plan->carriedOffset = areaOffset + carriedWithin;
+    plan->carriedLength = carriedBytes;
+  }
   plan->sourceNumbered = sourceNumbered != 0 ? 1 : 0;
   if (groups != nullptr) {
     plan->groupNumbered = 1;

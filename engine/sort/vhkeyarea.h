@@ -123,6 +123,13 @@ struct KeyAreaPlan {
   int32_t sourceNumbered; // 1: the number of the source the record came from follows it in the
                           // slot's other 4 bytes (a target tests it); 0: records carry none
   int32_t numberOffset;   // the leading slot's offset from the data (both numbers), when there
+  // Bytes a summary carries with each record it folded (engine/tasks/vhsum.h): a byte that is 1
+  // when the record carries them, then carriedLength bytes; the byte is cleared as each record is
+  // stored. carriedWithin is the byte's offset within the area (-1: records carry none),
+  // carriedOffset its offset from the data.
+  int32_t carriedWithin = -1;
+  int32_t carriedOffset = 0;
+  int32_t carriedLength = 0;
 };
 
 // Bytes of one part's slot in the area.
@@ -137,8 +144,10 @@ constexpr int32_t kKeyAreaSlotBytes = 8;
 // (the context unchanged) when no part can be located, nothing is copied and records carry no
 // group number: every other kind of part stays as it is. sourceNumbered: records carry the
 // number of their source as well (the leading slot is made for it alone if need be).
+// carriedBytes: records have room for that many bytes a summary carries with them, behind a byte
+// that says whether they hold any (the area's last slot; a plan is made for it alone if need be).
 KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
-                              int32_t sourceNumbered = 0);
+                              int32_t sourceNumbered = 0, int32_t carriedBytes = 0);
 
 // Writes the record's group number into its area (nothing when records carry none).
 inline void vh_key_area_set_group(const KeyAreaPlan* plan, unsigned char* area, int32_t group) {
@@ -176,18 +185,20 @@ void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t len
 // Builds the area of a record whose data (length bytes) is given: area is where the area
 // starts. Allocates nothing. A computed value is evaluated over the record as it is given.
 // source: the number of the input the record came from, whose delimiters find its fields when
-// the inputs' differ; number: the record's number for messages about it (0 not known). An area
-// that holds only the record's numbers (written by vh_key_area_set_group and
-// vh_key_area_set_source) has nothing to build: no call is made.
+// the inputs' differ; number: the record's number for messages about it (0 not known). A record
+// just stored carries nothing for a summary. An area that holds only the record's numbers
+// (written by vh_key_area_set_group and vh_key_area_set_source) has nothing else to build: no
+// call is made.
 inline void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area,
                               const unsigned char* data, int32_t length, uint16_t source = 0,
                               double number = 0) {
+  if (plan->carriedWithin >= 0) area[plan->carriedWithin] = 0;
   if (plan->slotCount == 0 && plan->copyCount == 0) return;
   vh_build_key_area_values(plan, area, data, length, source, number);
 }
 
 // Locates the slots of a record's area again over its rebuilt data (by the source number in the
-// area, when records carry one); the copies stay.
+// area, when records carry one); the copies and the bytes a summary carries stay.
 void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
                         int32_t length);
 

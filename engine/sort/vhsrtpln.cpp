@@ -251,9 +251,12 @@ int64_t vh_plan_compressed_sortwork_memory(uint32_t kind, double kib, double seg
 
 int vh_summary_in_phase1_active() {
   const SummaryControl* control = vhsum_current_control();
-  // Phase 1 summarises its loads unless averages defer the summary to the merge; no summary
-  // control here holds its summaries in phase 1 beyond that.
-  return control != nullptr && control->integratedSummary != 0 && control->hasAverage == 0 ? 1 : 0;
+  // Phase 1 summarises its loads unless averages that do not travel with the records defer the
+  // summary to the merge: an aggregation path's always do.
+  if (control == nullptr || control->integratedSummary == 0) return 0;
+  if (control->hasAverage == 0) return 1;
+  const SortControl* sort = vhsortctl_current();
+  return control->averagesCarried != 0 && (sort == nullptr || sort->levelSink == nullptr) ? 1 : 0;
 }
 
 int32_t vhmkodof(const MkodofInputs* in, SortMemoryPlan* plan) {

@@ -84,8 +84,9 @@ int64_t vh_plan_input_compression_memory(const RunInputFiles* inputs, int64_t bu
 // stream per segment, kind 3 one per two, other kinds none.
 int64_t vh_plan_compressed_sortwork_memory(uint32_t kind, double kib, double segment);
 
-// True when phase 1 summarises: the summary control exists, summarises in phase 1, and either
-// holds its summaries there or defers none to the merge.
+// True when phase 1 summarises: the summary control exists, summarises in phase 1, and has no
+// averages or carries them from phase 1 to the merge (SummaryControl::averagesCarried; never on
+// an aggregation path).
 int vh_summary_in_phase1_active();
 
 // The input plan of a plan kind other than 1: one load of the phase-1 buffer capacity, and the

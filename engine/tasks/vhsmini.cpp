@@ -36,6 +36,9 @@
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/TableValueField.h"
 #include "engine/records/vhirf.h"
+#include "engine/sort/vhkeyarea.h"
+#include "engine/execution/vhAvgExt.h"
+#include "engine/tasks/vhSumInfo.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/tasks/vhsum.h"
 
@@ -825,9 +828,22 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
   }
   convertForeignCharacters(task, control);
   makeCounts(counts, control);
-  // Averages are divided once, at the merge, over every value of the group; records whose
-  // fields have no fixed place are folded in phase 1 only while their fields keep their widths.
-  control->integratedSummary = integratedSummary != 0 && control->hasAverage == 0 ? 1 : 0;
+  // Averages are divided once, at the merge, over every value of the group: phase 1 hands their
+  // counts and sums on in the records' key areas. Records whose fields have no fixed place are
+  // folded in phase 1 only while their fields keep their widths.
+  control->integratedSummary = integratedSummary != 0 ? 1 : 0;
+  control->averagesCarried = integratedSummary != 0 && control->hasAverage != 0 ? 1 : 0;
+  if (control->averagesCarried != 0) {
+    // The key area carries an edited numeric's sum in room for the field's digits (a field
+    // without a fixed place counts as one of 18; a zero read before a point stands for the point)
+    // and ten more, the sum of a load's values, behind its sign and integer digit count: phase 1
+    // closes a group whose sum grows beyond it.
+    for (SummaryField* f = control->fields; f != nullptr; f = f->next) {
+      if (f->function != kAverage || f->dataType != kTypeEditedNumeric) continue;
+      const int32_t digits = f->variableField != 0 ? 18 : f->length;
+      f->extensionRoom = std::min(f->accumulatorLength, 3 + digits + 10);
+    }
+  }
   control->maximumSummaryLength = vhsmini_maximum_length(control, longestRecord);
   control->byPosition = static_cast<SummaryField**>(
       smZeroed(static_cast<int64_t>(sizeof(SummaryField*)) * control->fieldCount));
@@ -935,9 +951,24 @@ void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixed
 void vhsum_set_key_area(SummaryControl* control, const KeyAreaPlan* keyArea, int32_t front) {
   control->keyArea = keyArea;
   control->recordFront = front;
+  control->averageSlot = 0;
+  control->averageSlotLength = 0;
+  if (control->averagesCarried != 0 && keyArea != nullptr && keyArea->carriedWithin >= 0 &&
+      keyArea->carriedLength >= vhavgext_length(control)) {
+    control->averageSlot = keyArea->carriedOffset;
+    control->averageSlotLength = keyArea->carriedLength;
+  }
   vhfrmef(reinterpret_cast<void**>(&control->currentRecordBuffer));
   vhfrmef(reinterpret_cast<void**>(&control->spareRecordBuffer));
   makeRecordBuffers(control);
+}
+
+int32_t vhsum_carried_bytes(const SummaryControl* control) {
+  // A run the memory plan expects to hold in one load does not fold in phase 1: its records
+  // carry nothing.
+  if (control == nullptr || control->averagesCarried == 0 || control->integratedSummary == 0)
+    return 0;
+  return vhavgext_length(control);
 }
 
 int vhsum_task_has_fields(const TaskDefinition* task) {
@@ -955,7 +986,14 @@ void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descripto
   list[1] = nullptr;
   task->summaryFieldList = list;
   task->summaryOption = 1;
-  SummaryControl* control = vhsmini(task, longestRecord, 1, reformat);
+  // Phase 1 summarises its loads; a sort's averages with them unless VARNHOLT_ISUM is 0.
+  const auto* fields = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
+  const int32_t integrated =
+      vhsuminfo_has_average(fields) == 0 ||
+              vhsuminfo_integrated_average(static_cast<int32_t>(task->taskType), fields) != 0
+          ? 1
+          : 0;
+  SummaryControl* control = vhsmini(task, longestRecord, integrated, reformat);
   if (control == nullptr) return;
   vhsum_set_geometry(control, descriptor->variableInternal, descriptor->fixedRecordLength,
                      descriptor->keyAreaLength);

@@ -885,7 +885,8 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 // a computed or located value is found again from the record). A stage that summarises builds
 // it only for sources whose delimiters differ, where it carries each record's source number to
 // the fold. The input sequence check builds the same area in front of the records it keeps, and
-// compares them by the run's parts over it.
+// compares them by the run's parts over it. A summary whose averages phase 1 folds has their
+// counts and sums carried in the area (vhsum_carried_bytes), outside a stage.
 // Values the key set-up copies into the key are compared over their copies in that area: a run
 // that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
@@ -907,7 +908,10 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
   const int32_t sources = !stage || control->sourcesDelimitedApart != 0
                               ? vhrpini_targets_test_source(control)
                               : 0;
-  KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable, sources);
+  // Averages that phase 1 folds travel to the merge in the area, which a stage does not hand on;
+  // an aggregation path's averages fold at the merge, as they always have.
+  const int32_t carried = stage || c->levelSink != nullptr ? 0 : vhsum_carried_bytes(summary);
+  KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable, sources, carried);
   if (plan == nullptr) return;
   run->keyArea = plan;
   run->keyAreaLength = plan->length;

@@ -588,11 +588,28 @@ double sequenceOf(const SummaryControl* c, const unsigned char* r) {
   return static_cast<double>(__builtin_bswap64(big));
 }
 
+// 1 for an average whose count and sum phase 1 carries in the record's key area instead of
+// writing it into the record.
+bool carriedInPhase1(const SummaryControl* c, const SummaryField* f) {
+  return c->inPhase1 != 0 && c->averageSlot != 0 && f->function == kAverage;
+}
+
+// The averages a record phase 1 summarised carries in its key area, or none (a record stored
+// as read, or phase 1 itself, which only writes them).
+const unsigned char* carriedAverages(const SummaryControl* c, const unsigned char* r) {
+  if (c->averageSlot == 0 || c->inPhase1 != 0) return nullptr;
+  const unsigned char* slot = r + c->averageSlot;
+  return slot[0] != 0 ? slot + 1 : nullptr;
+}
+
 // Takes the values of the record's summary fields into their newValue buffers (a null value
 // takes none and clears newPresent, and so does an occurrence the record lacks).
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
   const int32_t length = recordLength(c, r);
   const unsigned char* data = r + c->dataOffset;
+  // A record phase 1 summarised: its averages count with the counts and sums it carries.
+  const unsigned char* carried = carriedAverages(c, r);
+  c->valuesCarried = carried != nullptr ? 1 : 0;
   // The counts of a record with counted groups, read once for all its fields (each copybook
   // record's set); 2169 names the records read so far.
   if (c->countSets > 0) {
@@ -604,8 +621,9 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
     }
   }
   // A record a finer level summarised has its values' sequences in its extension.
-  const double weight =
-      c->countersCarried != 0 && c->extensionIn == nullptr ? sequenceOf(c, r) : 0;
+  const double weight = c->countersCarried != 0 && c->extensionIn == nullptr && carried == nullptr
+                            ? sequenceOf(c, r)
+                            : 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     f->newPresent = 1;
     f->newCount = 1;
@@ -703,6 +721,8 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
     // A record a finer level summarised: its averages count with their own counts and sums.
     vhavgext_read(c, c->extensionIn, c->extensionInLength);
     c->extensionIn = nullptr;
+  } else if (carried != nullptr) {
+    vhavgext_read(c, carried, c->averageSlotLength);
   }
   return Taken::kAll;
 }
@@ -731,10 +751,12 @@ void swapBuffers(T*& a, int32_t& aLength, T*& b, int32_t& bLength) {
 }
 
 // The group's first record opens the summary record: its values (null ones not counted) and,
-// for fields without a fixed place, where they lie in it.
+// for fields without a fixed place, where they lie in it. A record that carries its averages
+// (valuesCarried) does not hold them yet: its summary values are written even if nothing folds
+// into it.
 void take(SummaryControl* c, unsigned char* r) {
   c->openRecord = r;
-  c->changed = 0;
+  c->changed = c->valuesCarried;
   c->growth = 0;
   c->state->summaryOpen = 1;
   c->expansionBuffer.largestFolded = nullptr;
@@ -780,6 +802,18 @@ bool roomToWiden(const SummaryControl* c, bool follows, int64_t after) {
 // (narrowText) its bytes over the encoding's width.
 int32_t placeCharacters(const SummaryControl* c, const SummaryField* f) {
   return f->narrowText != nullptr ? f->length / c->charWidth : f->length;
+}
+
+// Phase 1: whether the averages the fold would leave fit the room the key area keeps for them
+// (SummaryField::extensionRoom).
+bool carriedFit(const SummaryControl* c) {
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->function != kAverage || f->extensionRoom <= 0) continue;
+    int32_t kept = f->accumulatedPresent != 0 ? f->accumulatedLength : 0;
+    if (f->newPresent != 0) kept = f->accumulatedPresent != 0 ? f->sumLength : f->newLength;
+    if (kept > f->extensionRoom) return false;
+  }
+  return true;
 }
 
 // Decides the fold of the record whose values were taken: false when an addition would overflow
@@ -887,10 +921,13 @@ bool decideFold(SummaryControl* c) {
   // and the merge folds the rest.
   const int64_t after = recordLength(c, c->openRecord) + grows;
   if (grows > 0 && after > c->maximumSummaryLength) return false;
+  if (c->inPhase1 != 0 && c->averageSlot != 0 && !carriedFit(c)) return false;
   if (c->inPhase1 != 0 && c->someFieldNotAtFixedPosition != 0) {
+    // Averages phase 1 carries keep their widths until the merge writes them (after counts
+    // them, so that the merge finds the room).
     const bool room = roomToWiden(c, c->openFollows != 0, after);
     for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
-      if (f->variableField == 0 || f->lengthAfter == f->length) continue;
+      if (f->variableField == 0 || f->lengthAfter == f->length || carriedInPhase1(c, f)) continue;
       if (!room || f->lengthAfter < f->length) return false;
     }
   }
@@ -1131,8 +1168,9 @@ unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
   int64_t length = old;
   int32_t n = 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    // A field the record does not hold (its source's header lacks the name) has no place in it.
-    if (f->variableField == 0 || f->accumulatedHeld == 0) continue;
+    // A field the record does not hold (its source's header lacks the name) has no place in it;
+    // an average phase 1 carries stays as it is.
+    if (f->variableField == 0 || f->accumulatedHeld == 0 || carriedInPhase1(c, f)) continue;
     length += f->outWidth - f->length;
     // In the order of their places in the record.
     int32_t k = n++;
@@ -1204,8 +1242,9 @@ unsigned char* writeSummary(SummaryControl* c) {
     unsigned char* data = c->openRecord + c->dataOffset;
     bool reshaped = false;
     for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-      if (f->accumulatedHeld == 0) {
-        // The record lacks it: nothing written, nothing moved.
+      if (f->accumulatedHeld == 0 || carriedInPhase1(c, f)) {
+        // The record lacks it, or phase 1 carries it in the key area: nothing written, nothing
+        // moved.
         f->outText = nullptr;
         f->outWidth = f->length;
         continue;
@@ -1301,8 +1340,15 @@ unsigned char* writeSummary(SummaryControl* c) {
       result = rebuild(c, c->openRecord);
     } else if (c->someFieldNotAtFixedPosition != 0) {
       for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-        if (f->variableField != 0) writePlaced(c, f, data + f->position);
+        if (f->variableField != 0 && !carriedInPhase1(c, f))
+          writePlaced(c, f, data + f->position);
       }
+    }
+    if (c->inPhase1 != 0 && c->averageSlot != 0 && result != nullptr) {
+      // The averages' counts and sums go to the merge in the record's key area.
+      unsigned char* slot = result + c->averageSlot;
+      vhavgext_write(slot + 1, c);
+      slot[0] = 1;
     }
   }
   if (c->extensionBuffer != nullptr)
@@ -2620,6 +2666,8 @@ void vhsum_summarize_load(RecordStorageArea* load, const KeyCompareContext* keys
                           bool recordTailFree) {
   SummaryControl* summary = vhsum_current_control();
   if (summary == nullptr || summary->integratedSummary == 0) return;
+  // Averages fold here only where the records carry their counts and sums to the merge.
+  if (summary->hasAverage != 0 && summary->averageSlot == 0) return;
   int32_t pending = 0;
   Phase1Scope phase1(summary);
   LoadRoomScope room(summary, load, recordTailFree);

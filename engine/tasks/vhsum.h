@@ -131,6 +131,10 @@ struct SummaryField {
   uint32_t accumulatorType; // the field's own type, 16 summed as an exact decimal value, or
                             // the type it is summed in (inbound)
   int32_t accumulatorLength;
+  // Bytes of an average's accumulated value the phase-1 average extension keeps (0: its
+  // accumulatorLength): less for an edited numeric's sum carried in the key area, which phase 1
+  // folds only while the sum fits.
+  int32_t extensionRoom;
   AddRoutine combine;          // totals and averages, in the accumulator's type and length
   // A field summed in an accumulator of another type or length (averages widened, scientific
   // notation as doubles): the conversions of a value into it and of the result back into the
@@ -230,6 +234,10 @@ struct SummaryControl {
   SummaryField** fieldsTail;
   SummaryState* state;
   uint32_t integratedSummary;    // phase 1 summarises its loads as well as the merge
+  // 1: averages may fold in phase 1 too (VARNHOLT_ISUM does not turn it off): their counts and
+  // sums then travel with each record phase 1 folded, in its key area (averageSlot), and the
+  // merge folds them in; 0: phase 1 leaves the loads of a summary with averages alone.
+  uint32_t averagesCarried;
   uint32_t phase1Deferred;       // the memory plan expected one load and kept phase 1 from it
   uint32_t inPhase1;
   uint32_t allFixed;
@@ -302,6 +310,15 @@ struct SummaryControl {
   // sequence number and key area), which a rebuilt or parked record keeps.
   const struct KeyAreaPlan* keyArea;
   int32_t recordFront;
+  // Where the key area keeps the averages phase 1 folded (averagesCarried and a key area planned
+  // with vhsum_carried_bytes): the offset from a record's address of the byte that is 1 when the
+  // record carries them, the phase-1 average extension (engine/execution/vhAvgExt.h) following it
+  // in averageSlotLength bytes; 0 when records carry none. Phase 1 writes the extension there
+  // instead of the averages into the record; the merge reads it from a record whose byte is set,
+  // and writes that record's summary values even when nothing folds into it.
+  int32_t averageSlot;
+  int32_t averageSlotLength;
+  uint32_t valuesCarried;        // the record whose values were taken last carried its averages
   // Averages folded again at a coarser level (engine/execution/vhAvgExt.h): when
   // extensionBuffer is set, each summary record written leaves its averages' counts and sums
   // there (the bytes it takes in extensionLengthUsed); when extensionIn is set, the next record
@@ -336,10 +353,11 @@ struct SummaryControl {
 // place apart is read in each
 // record where its own source's header puts the name (empty where that header lacks it); a
 // summary record whose source lacks it takes no value for it, and a record whose source has it
-// closes that group (942 at the merge). The geometry words are the caller's to set. integratedSummary asks
-// phase 1 to summarise its loads too; averages are then folded only at the merge, and fields
-// without a fixed place in phase 1 only while they keep their widths or widen within the
-// load's free memory (vhsum_summarize_load). maximumSummaryLength is
+// closes that group (942 at the merge). The geometry words are the caller's to set.
+// integratedSummary asks phase 1 to summarise its loads too: a summary with averages then
+// carries them (averagesCarried) and folds in phase 1 only where the run's key area has room
+// for their counts and sums; fields without a fixed place fold in phase 1 only while they keep
+// their widths or widen within the load's free memory (vhsum_summarize_load). maximumSummaryLength is
 // vhsmini_maximum_length of longestRecord. With an input reformat the fields are read where
 // they lie in the reshaped records: only totals of fields the records hold (1879 for other
 // functions, 317 or 438 for a field not kept).
@@ -379,7 +397,9 @@ int vhsum_task_has_fields(const TaskDefinition* task);
 
 // Installs the task's summary in the record-processing set-up: the task's summary switches, and
 // the summary control on the processing descriptor (none for duplicate removal); the records
-// are the ones the input reformat reshaped when it is given.
+// are the ones the input reformat reshaped when it is given. The summary asks phase 1 to
+// summarise its loads too; one with averages only in a sort, and not when VARNHOLT_ISUM is 0
+// (vhsuminfo_integrated_average).
 struct RecordProcessingDescriptor;
 void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descriptor,
                      int32_t longestRecord, const InputReformat* reformat = nullptr);
@@ -395,8 +415,16 @@ void vhsum_carry_counters(SummaryControl* control, int32_t weightOffset);
 // Gives the summary the sort run's key area (engine/sort/vhkeyarea.h): records rebuilt or parked
 // by the fold carry their sequence number and key area (front bytes in front of the length word)
 // and a rebuilt record gets its area built again. The record buffers are made anew with that room.
+// A summary whose averages are carried (averagesCarried) takes the area's carried bytes for them
+// (averageSlot) when the area was planned with vhsum_carried_bytes.
 void vhsum_set_key_area(SummaryControl* control, const struct KeyAreaPlan* keyArea,
                         int32_t front);
+
+// The bytes the sort run's key area must carry for the summary (none: 0): the phase-1 average
+// extension of a summary whose averages are carried, which vh_plan_key_area takes as its
+// carriedBytes; none while the memory plan keeps phase 1 from summarising (it expects one load),
+// and phase 1 then leaves such a summary's loads alone even if they are written after all.
+int32_t vhsum_carried_bytes(const SummaryControl* control);
 
 // The summary control of the current record-processing set-up, or none.
 SummaryControl* vhsum_current_control();
@@ -429,7 +457,9 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
 // area behind the last record, whichever is largest), which must stay as it is until the load's
 // records were written out or merged; a fold that would widen a record when no slot of the
 // longest summary record is left there closes its group, as does one that would narrow it.
-// Nothing when the set-up does not summarise in phase 1.
+// Averages are not written into a summary record: their counts and sums go into its key area's
+// average slot (the merge divides them). Nothing when the set-up does not summarise in phase 1,
+// or its averages have no slot in the run's key area.
 struct RecordStorageArea;
 void vhsum_summarize_load(RecordStorageArea* load, const KeyCompareContext* keys,
                           bool recordTailFree);

@@ -81,4 +81,39 @@ TEST_F(KeyAreaCopies, ARecordEndingInsideTheKeyIsPaddedWithThePadByte) {
   EXPECT_EQ(std::memcmp(empty - 2 - plan_->length, "....", 4), 0);
 }
 
+// Bytes a summary carries with its records: a run whose keys need no area gets one for them
+// alone, its key parts where they were and the sequence in front of the area; each record is
+// stored carrying nothing, whatever its memory held, and keeps what was carried in it when its
+// data is rebuilt.
+TEST_F(InvocationTest, CarriedBytesGetAnAreaOfTheirOwnClearedAsEachRecordIsStored) {
+  KeyPart key{};
+  key.kind = kKeyBytes;
+  key.offset = 0;
+  key.length = 2;
+  for (const int variable : {0, 1}) {
+    SCOPED_TRACE(variable);
+    KeyCompareContext* context = vh_sort_core_context(&key, 1, variable, 6, ' ');
+    if (variable != 0) context->lengthAdjustment = 2;
+    ASSERT_EQ(vh_plan_key_area(context, variable), nullptr);
+    const KeyAreaPlan* plan = vh_plan_key_area(context, variable, 0, 21);
+    ASSERT_NE(plan, nullptr);
+    const int32_t word = variable != 0 ? 2 : 0;
+    EXPECT_EQ(plan->length, 24);
+    EXPECT_EQ(plan->carriedLength, 21);
+    EXPECT_EQ(plan->carriedOffset, plan->carriedWithin - plan->length - word);
+    EXPECT_EQ(context->keys->parts[0].offset, 0);
+    EXPECT_EQ(context->keys->parts[1].offset, -(kSequenceBytes + plan->length + word));
+    std::vector<unsigned char> stored(kSequenceBytes + plan->length + word + 6, 0xEE);
+    unsigned char* data = stored.data() + kSequenceBytes + plan->length + word;
+    std::memcpy(data, "abcdef", 6);
+    vh_build_key_area(plan, stored.data() + kSequenceBytes, data, 6);
+    EXPECT_EQ(data[plan->carriedOffset], 0);
+    data[plan->carriedOffset] = 1;
+    data[plan->carriedOffset + 1] = 0x5A;
+    vh_locate_key_area(plan, stored.data() + kSequenceBytes, data, 6);
+    EXPECT_EQ(data[plan->carriedOffset], 1);
+    EXPECT_EQ(data[plan->carriedOffset + 1], 0x5A);
+  }
+}
+
 }  // namespace

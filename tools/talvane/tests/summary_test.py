@@ -185,6 +185,109 @@ def averages_beside_other_functions(work):
                     expect_totals(work, f"{form} {items} {memory!r} {setting}", task, setting,
                                   want)
 
+def workspace_used(log):
+    """The "Workspace used" figure of a run's statistics, or -1."""
+    for line in log.splitlines():
+        if line.startswith("Workspace used (bytes):"):
+            return int(line.split(":")[1].replace(",", "").strip())
+    return -1
+
+
+def averages_folded_in_phase_one(work):
+    """Averages fold in phase 1 and their counts and sums travel to the merge: AVERAGE alone and
+    beside TOTAL over sortwork, fixed and delimited, serial and with CPU workers, equals python3's
+    grouping with VARNHOLT_ISUM unset and 0, keys spread over every load beside keys whose
+    records all lie in one load (their summary record meets no other at the merge) and keys of
+    one record; unset, the sortwork holds less than a third of what it holds with 0, which
+    writes every record (its blocks hold the few summary records of each load)."""
+    from decimal import Decimal, ROUND_HALF_UP
+    rng = random.Random(531)
+    rows = []
+    for i in range(80000):
+        if i % 4:
+            key = "s%05d" % rng.randrange(30)
+        elif i % 1000 == 0:
+            key = "u%05d" % i
+        else:
+            key = "c%05d" % (i // 160)
+        rows.append((key, rng.randrange(-9999, 10000), rng.randrange(100), "%06d" % i))
+    groups = {}
+    for row in rows:
+        groups.setdefault(row[0], []).append(row)
+
+    def average(values):
+        with decimal.localcontext() as context:
+            context.prec = 80
+            return int((Decimal(sum(values)) / len(values)).quantize(Decimal(1),
+                                                                     rounding=ROUND_HALF_UP))
+
+    forms = {
+        "fixed": ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 6, v 7 EN 5, w 12 EN 6\n",
+                  "%s%5d%6d%s\n"),
+        "delimited": ('/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
+                      "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: EN, w 3: - 3: EN\n", "%s,%s,%s,%s\n"),
+    }
+    for form, (fields, line) in forms.items():
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join(line % row for row in rows))
+        # A delimited total that widens keeps phase 1 from folding past its key's first record;
+        # an average alone does not.
+        for items, totalled in (("AVERAGE v, TOTAL w", True), ("AVERAGE v", False)):
+            want = []
+            for key in sorted(groups):
+                first = groups[key][0]
+                v = average([row[1] for row in groups[key]])
+                w = sum(row[2] for row in groups[key]) if totalled else first[2]
+                if form == "delimited":
+                    v = str(v).rjust(len(str(first[1])))
+                    w = str(w).rjust(len(str(first[2])))
+                want.append(line % (key, v, w, first[3]))
+            expect_phase_one(work, f"{form} {items}", fields + f"/KEYS k\n/SUMMARIZE {items}\n",
+                             "".join(want))
+    # Delimited amounts, one in fifty of up to 36 digits: sums too long for the room the key
+    # area keeps close their groups in phase 1, and the merge folds them.
+    big = [(row[0], rng.choice([1, -1]) * rng.randrange(10 ** rng.choice(
+        [rng.randrange(1, 37)] + [rng.randrange(1, 8)] * 49)), row[3]) for row in rows]
+    groups = {}
+    for row in big:
+        groups.setdefault(row[0], []).append(row)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join("%s,%d,%s\n" % row for row in big))
+    want = "".join("%s,%s,%s\n" % (key, str(average([r[1] for r in groups[key]])).rjust(
+        len(str(groups[key][0][1]))), groups[key][0][2]) for key in sorted(groups))
+    expect_phase_one(work, "long delimited amounts", forms["delimited"][0] +
+                     "/KEYS k\n/SUMMARIZE AVERAGE v\n", want)
+
+
+def expect_phase_one(work, what, task, want):
+    """Runs the task over sortwork, serial and with CPU workers, with VARNHOLT_ISUM unset and 0:
+    each output must be want, and the sortwork unset less than a third of that with 0."""
+    task = ("/MEMORY 1 MEGABYTES\n/WORKSPACE .\n/STATISTICS\n" + task +
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    workers = {"VARNHOLT_MAXIMUM_PROCESSES": "4", "VARNHOLT_MAXIMUM_CPU_PROCESSES": "4"}
+    for parallel in ({}, workers):
+        used = {}
+        for isum in (None, "0"):
+            setting = dict(parallel)
+            if isum is not None:
+                setting["VARNHOLT_ISUM"] = isum
+            case = f"averages folded in phase 1, {what} {setting}"
+            status, err = run(work, task, setting)
+            if status != 0:
+                fail(case, f"status {status}: {err[-400:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = f.read()
+            if got != want:
+                lines = zip(got.splitlines() + [""], want.splitlines())
+                fail(case, "differs from python3: " +
+                     next(g + " != " + e for g, e in lines if g != e))
+            used[isum] = workspace_used(err)
+        if len(used) == 2 and not 0 < used[None] * 3 < used["0"]:
+            fail(f"averages folded in phase 1, {what} {parallel}",
+                 f"workspace {used[None]} unset against {used['0']} with VARNHOLT_ISUM=0")
+
+
 DELIMITED = ('/INFILE in.txt {length}STREAM LF FIELDSEPARATOR ","\n'
              "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: {type}\n/KEYS k\n/SUMMARIZE {function} v\n"
              "{memory}/OUTFILE out.txt OVERWRITE {length}STREAM LF\n")
@@ -2043,7 +2146,8 @@ def fields_of_two_records_by_their_counts(work):
         fail("a count of the second record out of its limits", f"status {status}: {err}")
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
-             averages_beside_other_functions, delimited_amounts,
+             averages_beside_other_functions, averages_folded_in_phase_one,
+             delimited_amounts,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
              delimited_totals_widening_many_times, grown_past_the_longest_record,
              datetimes_by_date_and_time,
