@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/ValueDescriptor.h"
@@ -156,10 +159,12 @@ std::vector<std::vector<std::string>> extract(const std::string& text, XmlRecord
 }
 
 // Writes the generated document (and beside it what xml.etree reads of each order, as hex
-// texts) and answers its path.
+// texts) and answers its path. The files are named after the process: the shards of this
+// program run side by side in one folder, and two cases that write them meet there.
 std::string generatedDocument() {
+  const std::string forms = "forms-" + std::to_string(::getpid());
   const std::string schema = xmltest::writeTestFile(
-      "forms.xsd",
+      forms + ".xsd",
       "<?xml version='1.0'?>\n<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
       "<xs:element name='orders'><xs:complexType><xs:sequence>\n"
       "<xs:element name='order' minOccurs='0' maxOccurs='unbounded'><xs:complexType>\n"
@@ -171,7 +176,7 @@ std::string generatedDocument() {
       "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>\n"
       "</xs:schema>\n");
   const std::string make = xmltest::writeTestFile(
-      "forms.py",
+      forms + ".py",
       "import random, sys\n"
       "import xml.etree.ElementTree as E\n"
       "from xml.sax.saxutils import escape\n"
@@ -207,15 +212,27 @@ std::string generatedDocument() {
       "        row = [o.get('id'), o.findtext('customer') or '', '0' if nil else '1',\n"
       "               '' if nil else note.text or '']\n"
       "        want.write(' '.join([v.encode().hex() for v in row] + [data.hex()]) + '\\n')\n");
-  const std::string document = xmltest::testDir() + "/forms.xml";
+  const std::string document = xmltest::testDir() + "/" + forms + ".xml";
   EXPECT_EQ(std::system(("python3 " + make + " " + schema + " " + document).c_str()), 0);
   EXPECT_TRUE(xmltest::xmllintAccepts("--schema " + schema + " " + document));
   return document;
 }
 
+// The files generatedDocument wrote, removed when the case is done with them.
+struct GeneratedDocument {
+  std::string path;
+  ~GeneratedDocument() {
+    const std::string stem = path.substr(0, path.size() - 4);
+    for (const char* suffix : {".xml", ".xml.want", ".xsd", ".py"}) {
+      std::remove((stem + suffix).c_str());
+    }
+  }
+};
+
 TEST(XmlSourceRecordDescriptor, BothFormsHoldTheValuesXmlEtreeReads) {
   if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
-  const std::string document = generatedDocument();
+  const GeneratedDocument generated{generatedDocument()};
+  const std::string& document = generated.path;
   const std::string text = fileText(document);
 
   std::vector<XmlSourceRecordDescriptor::Place> fixedPlaces;
@@ -271,7 +288,8 @@ TEST(XmlSourceRecordDescriptor, BothFormsHoldTheValuesXmlEtreeReads) {
 // the part of the value it holds, else its fill.
 TEST(XmlSourceRecordDescriptor, TableTextsReadAfterTheLengthWordAsTheFixedFormHoldsThem) {
   if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
-  const std::string text = fileText(generatedDocument());
+  const GeneratedDocument generated{generatedDocument()};
+  const std::string text = fileText(generated.path);
   std::vector<XmlSourceRecordDescriptor::Place> places;
   const auto fixed = extract(text, XmlRecordForm::kFixed, &places);
   const size_t texts[] = {0, 1, 3, 5};  // the fixed records' values of the texts, the binary

@@ -69,10 +69,15 @@ def grouping_sets(rows, expansions, sets):
     """GROUP BY GROUPING SETS over rows (values, amount): a kept dimension i counts a row under
     every value expansions[i](value) gives, a dropped one as None; a multiset of the keys with
     their totals."""
+    # The rows' amounts are folded by their values first (the totals are exact), so that each
+    # set expands the distinct values only, not every row again.
+    folded = collections.defaultdict(Decimal)
+    for values, amount in rows:
+        folded[values] += amount
     result = collections.Counter()
     for kept in sets:
         totals = collections.defaultdict(Decimal)
-        for values, amount in rows:
+        for values, amount in folded.items():
             choices = [expansions[i](v) if i in kept else [None] for i, v in enumerate(values)]
             for key in itertools.product(*choices):
                 totals[key] += amount

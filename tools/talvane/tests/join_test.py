@@ -282,8 +282,12 @@ def wide_number_keys_pair_by_value(work):
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
 
     for n, (left, right) in enumerate(cases):
-        expected = sorted(l.rsplit(",", 1)[1] + r.rsplit(",", 1)[1] for l in left for r in right
-                          if key(l) == key(r))
+        # Every left record with every right one of an equal key (blank keys, None, pair with
+        # each other): each side's key read once, not once a pair.
+        rights = collections.defaultdict(list)
+        for r in right:
+            rights[key(r)].append(r.rsplit(",", 1)[1])
+        expected = sorted(l.rsplit(",", 1)[1] + p for l in left for p in rights.get(key(l), ()))
         for encoding, codec in (("UTF-8", "utf-8"),) + WIDE_ENCODINGS:
             for side, lines in (("left", left), ("right", right)):
                 with open(os.path.join(work, side + ".txt"), "wb") as f:
