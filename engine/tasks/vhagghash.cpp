@@ -297,6 +297,7 @@ struct AggregationPathState {
   std::vector<HierarchyValue> values;    // a record's hierarchy values by dimension
   std::vector<unsigned char> forms;      // the current expansion's form area (as an entry's)
   std::vector<unsigned char> recordForms;  // the forms of the record's own values
+  std::vector<unsigned char> wholeWeights;  // a text weighed whole: all its weights
   std::vector<int32_t> present;
   std::vector<unsigned char> work;       // the expanded record (prefix, then data)
   // The date/time and delimited hierarchy dimensions among the parts: an entry's element above
@@ -969,6 +970,12 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
           text = to.data();
         }
         if (h->width > 1) text = narrowValue(h, p, text, &n);
+        if (part.form->whole != 0) {
+          // A dimension without hierarchies: the first weights of the whole text.
+          at[0] = static_cast<unsigned char>(
+              vh_hierarchy_whole_text_form(part.form, text, n, at + 1, &h->wholeWeights));
+          continue;
+        }
         at[0] = (collated || v.closing < 0) && vh_hierarchy_field_form(part.form, text, n, at + 1)
                     ? 1
                     : 0;
@@ -982,6 +989,43 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
   }
 }
 
+// The whole weights of a delimited text weighed whole (a dimension without hierarchies) in a
+// record's data, its slot in forms, into weights: as takeForms weighed it. Their count.
+int32_t wholeWeightsOf(const AggregationPathState* h, const KeyPartDescriptor& part,
+                       const unsigned char* forms, const unsigned char* data,
+                       std::vector<unsigned char>* weights) {
+  int32_t n = 0;
+  const unsigned char* text = delimitedText(formIn(h, part, forms), data, &n);
+  const int32_t closing = slotOf(formIn(h, part, forms)).closing;
+  thread_local std::vector<unsigned char> undoubledText;
+  if (closing >= 0) {
+    if (static_cast<int32_t>(undoubledText.size()) < n) undoubledText.resize(static_cast<size_t>(n));
+    n = undoubled(text, n, closingCharacter(h, closing), h->width, undoubledText.data());
+    text = undoubledText.data();
+  }
+  // The narrowed text lives in the part's own buffer until the next text is narrowed.
+  if (h->width > 1)
+    text = narrowValue(const_cast<AggregationPathState*>(h),
+                       static_cast<int32_t>(&part - h->parts.data()), text, &n);
+  return vh_hierarchy_whole_text_weights(part.form, text, n, weights);
+}
+
+// Compares a delimited text weighed whole: by the first weights its forms hold, and when they
+// are equal and either goes on past them, by all its weights, found again in the records.
+int compareWhole(const AggregationPathState* h, const KeyPartDescriptor& part,
+                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
+                 const unsigned char* y) {
+  const unsigned char* a = numberFormIn(h, part, xForms);
+  const unsigned char* b = numberFormIn(h, part, yForms);
+  const int c = std::memcmp(a + 1, b + 1, static_cast<size_t>(part.form->formLength));
+  if (c != 0 || (a[0] == 1 && b[0] == 1)) return c;
+  thread_local std::vector<unsigned char> xWeights;
+  thread_local std::vector<unsigned char> yWeights;
+  const int32_t m = wholeWeightsOf(h, part, xForms, x, &xWeights);
+  const int32_t n = wholeWeightsOf(h, part, yForms, y, &yWeights);
+  return vh_hierarchy_whole_text_compare(part.form, xWeights.data(), m, yWeights.data(), n);
+}
+
 // Compares one part of two records: a part with a form by its forms (areas x and y), bytes that
 // are no value before every value and among themselves by their bytes; any other part by its
 // bytes.
@@ -989,6 +1033,8 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
   if (part.delimited != 0) {
+    if (part.form != nullptr && part.form->whole != 0) return compareWhole(h, part, xForms, x,
+                                                                           yForms, y);
     if (part.form != nullptr) {
       // Values by their forms, texts that are none after them by their bytes.
       const unsigned char* a = numberFormIn(h, part, xForms);
@@ -2352,6 +2398,19 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // element's length (a longer text, no value, by its bytes after every value).
       KeyPartDescriptor part = delimitedPart(*at);
       part.form = collated;
+      part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
+      descriptors.push_back(part);
+      continue;
+    }
+    if (hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
+        at->subKind == kDelimitedHashPart && f->layout.nullIndication <= 1 &&
+        vhdtclas(at->delimited.dataType) == kTypeClassCharacter) {
+      // Delimited text collated by a sequence or the locale as a dimension without hierarchies
+      // in a path expanding another's: found as delimited text is, and compared by the weights
+      // of the whole text as the run's sort compares it.
+      KeyPartDescriptor part = delimitedPart(*at);
+      part.form = vh_hierarchy_whole_text_operations(f);
+      if (part.form == nullptr) return nullptr;
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       descriptors.push_back(part);
       continue;

@@ -650,16 +650,95 @@ def delimited_collated_hierarchies(work):
         for kept, keys in order.items():
             if keys != sorted(keys):
                 fail(what, f"grouping set {kept} not in key order")
-    # Collated delimited text as a dimension without a hierarchy of a path that expands another's
-    # has no bound to be weighed within: the run stops as not built.
-    status, ids, log = run(work, inputs + by_locale +
-                           "/FIELDS amt 1 EN 8, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER w\n" +
-                           COLLATED_HIERARCHIES + "/DIMENSIONSET S ROLLUP (city HIERARCHY C, x)\n"
-                           "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n",
-                           {"LC_ALL": "en_US.utf8"})
-    if status != 2 or "delimited text collated without a hierarchy" not in log:
-        fail("collated delimited dimension without a hierarchy", f"status {status}, {ids}\n"
-             f"{log[-2000:]}")
+
+
+def delimited_collated_without_hierarchy(work):
+    """Delimited text collated by the LC_COLLATE locale (en_US.utf8) or by a folding sequence as
+    a dimension without hierarchies in a path that expands another's (cities under regions,
+    compared by their bytes): grouped and ordered as the run's sort compares it, by the locale's
+    weights of the whole text at its own length ("par" and "par  " apart, a quoted "par" one
+    with par) or by the sequence's as if padded with blanks; texts of 120 bytes, whose weights
+    go past the first ones the entries hold, alike in those (one with two blanks more, one
+    with another last letter) told apart by all their weights; on the parallel and the serial road and in records of UTF-16BE,
+    against a GROUP BY in python over locale.strxfrm."""
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    long = ("abcdefghijklmnopqrstuvwxyz" * 5)[:120]
+    spellings = ["par", "par  ", '"par"', "PAR", "Par", "bär", "Bär", "ber", "", "zz", long,
+                 long[:-1] + "k", long[:-1] + "J", f'"{long}  "', long.upper(), "ä" * 20,
+                 "ä" * 19 + "a", '"a""b"']
+    stands_for = {t: next(csv.reader([t]))[0] if t else "" for t in spellings}
+    cities = ["par", "ber", "nyc", "zz", "köln", "Rio"]
+    rng = random.Random(5410)
+    rows, lines = [], []
+    for _ in range(4000):
+        city, x, amt = rng.choice(cities), rng.choice(spellings), rng.randrange(10)
+        rows.append(((city, stands_for[x]), Decimal(amt)))
+        lines.append(f"{amt},{city},{x}\n")
+    one = "".join(lines)
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(one.encode("utf-8"))
+    with open(os.path.join(work, "wide.txt"), "wb") as f:
+        f.write(one.encode("utf-16-be"))
+
+    def by_bytes(text):
+        return text.rstrip(" ").encode("utf-8")
+    levels = collated_levels(COLLATED_PARENTS, by_bytes)
+    inputs = "/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+    wide = inputs.replace("in.txt", "wide.txt").replace("\n", " ENCODING UTF-16BE\n")
+    by_locale = "/COLLATINGSEQUENCE w LOCALE\n"
+    folded = "/COLLATINGSEQUENCE w ASCII FOLDED\n"
+    # (case, inputs, sequence, dimensions, sets over (city, x), environment)
+    cases = [("collated text without a hierarchy", inputs, by_locale,
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {}),
+             ("collated text without a hierarchy serial", inputs, by_locale,
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()],
+              {"VARNHOLT_MAXIMUM_PROCESSES": "0"}),
+             ("collated text without a hierarchy in UTF-16BE", wide, by_locale,
+              "CUBE (x, city HIERARCHY C)", [{0, 1}, {0}, {1}, set()], {}),
+             ("folded text without a hierarchy", inputs, folded,
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {})]
+    for what, source, sequence, dimensions, sets, env in cases:
+        if sequence == folded:
+            def form(t):
+                return t.rstrip(" ").encode("utf-8").upper()
+        else:
+            form = locale.strxfrm
+        task = (source + sequence + "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, "
+                "x 3: - 3: CHARACTER w\n" + COLLATED_HIERARCHIES +
+                f"/DIMENSIONSET S {dimensions} ALLVALUELABELS city 'ALL' x '*' "
+                "ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task, dict(env, LC_ALL="en_US.utf8"))
+        if not ran_as_named(what, status, ids, log):
+            continue
+        want = grouping_sets(rows, [levels, lambda x: [form(x)]], sets)
+        got = collections.Counter()
+        order = collections.defaultdict(list)  # by grouping set, its records' order keys
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode("utf-16-be" if "UTF-16BE" in what else "utf-8")
+        for amt, city, x in csv.reader(data.splitlines()):
+            kept = (city != "ALL", x != "*")
+            if not kept[0]:
+                city_key, place = None, (0, b"")
+            elif city.rstrip(" ") in COLLATED_PARENTS.values() or levels(city) != ["orphan"]:
+                city_key = by_bytes(city)
+                place = (0, city_key)
+            else:
+                city_key, place = "orphan", (1, b"")
+            x_key = form(x) if kept[1] else None
+            got[(city_key, x_key, Decimal(int(amt)))] += 1
+            x_place = x_key if kept[1] else form("")
+            order[kept].append((x_place, place) if "(x," in dimensions else (place, x_place))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        for kept, keys in order.items():
+            if keys != sorted(keys):
+                fail(what, f"grouping set {kept} not in key order")
 
 
 def delimited_utf8_hierarchies(work):
@@ -1331,6 +1410,7 @@ def main():
               delimited_text_hierarchies, delimited_number_hierarchies, doubled_quotes,
               delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
               range_ends_past_the_field, delimited_collated_hierarchies,
+              delimited_collated_without_hierarchy,
               delimited_utf8_hierarchies)
     failed = 0
     for check in checks:
