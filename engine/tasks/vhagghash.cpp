@@ -212,8 +212,8 @@ struct KeyPartDescriptor {
 // the dimension's label. An enclosed
 // value of one field that holds its closing character doubled compares, hashes and matches as
 // the sort compares it, each doubled closing character as one: closing is that character in
-// records of one byte a character, the number of its enclosing pair (the scan's pairs) in wider
-// ones, else -1.
+// records of one byte a character, the number of its enclosing pair (among every source's
+// pairs: closings) in wider ones, else -1.
 struct DelimitedValue {
   const unsigned char* element;
   int32_t start;
@@ -319,6 +319,11 @@ struct AggregationPathState {
   std::vector<const DelimitedScanInfo*> sourceScans;
   std::vector<char> sourceEncloses;
   int32_t sourceAt = 0;
+  // Records of two or four bytes a character: the closing characters of every source's
+  // enclosing pairs, one after another (a value's closing numbers them), and where each
+  // source's begin.
+  std::vector<unsigned char> closings;
+  std::vector<int32_t> sourcePairs;
   // Records of two or four bytes a character (width, the encoding's blank): a delimited part's
   // value is matched against the hierarchy's elements as text of the task's characters (narrowed,
   // by part; toLocal for what is not ASCII), and an element above the leaves goes out as its text
@@ -679,6 +684,7 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
                                 const unsigned char* data, int32_t length) {
   const DelimitedScanInfo* scan = h->scan;
   bool enclosed = h->enclosed;
+  int32_t firstPair = 0;
   if (!h->sourceScans.empty()) {
     // The delimiters of the record's own source.
     int32_t source = 0;
@@ -687,6 +693,7 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
       vhinterr("VHAGGHASH", 6);
     scan = h->sourceScans[static_cast<size_t>(source)];
     enclosed = h->sourceEncloses[static_cast<size_t>(source)] != 0;
+    if (!h->sourcePairs.empty()) firstPair = h->sourcePairs[static_cast<size_t>(source)];
   }
   const int32_t from = scan->recordStart < length ? scan->recordStart : length;
   DelimitedFieldSpan span{};
@@ -706,7 +713,7 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
       const uint8_t* at = scan->pairs + 2 * k * w;
       if (std::memcmp(at, data + span.start, size) == 0) {
         closing = at + w;
-        pair = k;
+        pair = firstPair + k;
       }
     }
     if (closing != nullptr &&
@@ -747,7 +754,7 @@ constexpr std::array<unsigned char, 256> kEveryByte = [] {
 inline const unsigned char* closingCharacter(const AggregationPathState* h, int32_t closing) {
   if (closing < 0) return nullptr;
   if (h->width <= 1) return &kEveryByte[static_cast<size_t>(closing)];
-  return h->scan->pairs + (2 * closing + 1) * h->width;
+  return h->closings.data() + static_cast<size_t>(closing) * h->width;
 }
 
 // The next character (width bytes) of a value whose closing character is doubled inside it (a
@@ -2185,11 +2192,11 @@ void prepareDelimited(AggregationPathState* h) {
     for (int32_t n = 0; n < control->inputCount; ++n) {
       const DelimitedScanInfo* own = vh_input_delimited_info(n);
       const DelimitedScanInfo* read = own != nullptr && own->scanner != nullptr ? own : scan;
-      // The enclosing pairs of wider characters are numbered by one source's scan.
-      if ((read->width > 1 ? read->width : 1) != 1 || (scan->width > 1 ? scan->width : 1) != 1)
+      // Records of two or four bytes a character are narrowed by one encoding.
+      if ((read->width > 1 ? read->width : 1) != (scan->width > 1 ? scan->width : 1) ||
+          (scan->width > 1 && read->encoding != scan->encoding))
         vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources "
-                           "whose delimiters differ, in records of two or four bytes a "
-                           "character");
+                           "whose delimiters differ, of different encodings");
       h->sourceScans.push_back(read);
       h->sourceEncloses.push_back(read->scanner->enclosedScanner() != nullptr ? 1 : 0);
     }
@@ -2221,6 +2228,20 @@ void prepareDelimited(AggregationPathState* h) {
     if (part.delimited == 0) continue;
     part.words[1] *= w;
     if (part.words[4] >= 0) part.words[4] = (part.words[4] + 1) * w - 1;
+  }
+  // The closing characters of the enclosing pairs, of each source's delimiters in turn.
+  const auto takePairs = [h, w](const DelimitedScanInfo* from) {
+    h->sourcePairs.push_back(static_cast<int32_t>(h->closings.size()) / w);
+    for (int32_t k = 0; k < from->pairCount; ++k) {
+      const uint8_t* closing = from->pairs + (2 * k + 1) * w;
+      h->closings.insert(h->closings.end(), closing, closing + w);
+    }
+  };
+  if (h->sourceScans.empty()) {
+    takePairs(scan);
+    h->sourcePairs.clear();
+  } else {
+    for (const DelimitedScanInfo* each : h->sourceScans) takePairs(each);
   }
   const auto encoding = static_cast<EncodingEnum>(scan->encoding);
   h->converters.toLocal = unicode_converter_new();

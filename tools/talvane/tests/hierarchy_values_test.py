@@ -741,6 +741,73 @@ def delimited_collated_without_hierarchy(work):
                 fail(what, f"grouping set {kept} not in key order")
 
 
+def wide_sources_apart(work):
+    """Delimited text as a hierarchy dimension over two sources of UTF-16BE records whose
+    delimiters differ (',' enclosing in '"', ';' enclosing in "'"): each record's text found by
+    its own source's delimiters and read with its own closing character doubled ('a''b' is the
+    leaf a'b; "a""b" is a"b, an orphan), by its bytes and collated by the locale, against a GROUP
+    BY in python; the records keep their own delimiters."""
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    spellings = (["par", '"par"', '"a""b"', "ber", "köln", '"x,y"', "a'b"],
+                 ["par", "'par'", "'a''b'", "ber", "köln", "'x;y'", 'a"b'])
+    parents = {"par": "eu", "ber": "eu", "a'b": "eu", "köln": "de", "eu": "TOP", "de": "TOP"}
+    rng = random.Random(5411)
+    rows, lines = [], ([], [])
+    for _ in range(3000):
+        source = rng.randrange(2)
+        spelled, x, amt = rng.choice(spellings[source]), rng.choice("xyz"), rng.randrange(10)
+        quote = "\"'"[source]
+        city = next(csv.reader([spelled], quotechar=quote))[0]
+        rows.append(((city, x), Decimal(amt)))
+        lines[source].append(f"{amt}{',;'[source]}{spelled}{',;'[source]}{x}\n")
+    for n in range(2):
+        with open(os.path.join(work, f"in{n}.txt"), "wb") as f:
+            f.write("".join(lines[n]).encode("utf-16-be"))
+    hierarchy = ("/HIERARCHY C PARENT 'TOP' OFFSPRING 'eu', OFFSPRING 'de' "
+                 "PARENT 'eu' OFFSPRING 'par', OFFSPRING 'ber', OFFSPRING \"a'b\" "
+                 "PARENT 'de' OFFSPRING 'köln'\n")
+
+    def levels(city):
+        if city not in parents or city in parents.values():
+            return ["orphan"]
+        up = [city]
+        while up[-1] in parents:
+            up.append(parents[up[-1]])
+        return up
+    want = grouping_sets(rows, [levels, lambda x: [x]], [{0, 1}, {0}, set()])
+    for what, sequence, w in (("wide sources apart", "", ""),
+                              ("collated wide sources apart", "/COLLATINGSEQUENCE w LOCALE\n",
+                               " w")):
+        task = ("/INFILE in0.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING UTF-16BE\n"
+                "/INFILE in1.txt STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY \"'\" ENCODING UTF-16BE\n"
+                + sequence + f"/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER{w}, "
+                "x 3: - 3: CHARACTER\n" + hierarchy +
+                "/DIMENSIONSET S ROLLUP (city HIERARCHY C, x) ALLVALUELABELS city 'ALL' x '*' "
+                "ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode("utf-16-be")
+        for line in data.splitlines():
+            source = 1 if ";" in line.split(",", 1)[0] else 0
+            amt, city, x = next(csv.reader([line], delimiter=",;"[source],
+                                           quotechar="\"'"[source]))
+            city = city.rstrip(" ")
+            key = (None if city == "ALL" else city if city in parents or city in parents.values()
+                   else "orphan")
+            got[(key, None if x == "*" else x, Decimal(int(amt)))] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+
+
 def delimited_utf8_hierarchies(work):
     """A delimited text of a layout field in UTF-8 (an encoding of its own) as a hierarchy
     dimension: matched against the elements as the characters it spells, in a UTF-8 and in an
@@ -1410,7 +1477,7 @@ def main():
               delimited_text_hierarchies, delimited_number_hierarchies, doubled_quotes,
               delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
               range_ends_past_the_field, delimited_collated_hierarchies,
-              delimited_collated_without_hierarchy,
+              delimited_collated_without_hierarchy, wide_sources_apart,
               delimited_utf8_hierarchies)
     failed = 0
     for check in checks:
