@@ -200,8 +200,10 @@ struct KeyPartDescriptor {
   int32_t formAt = -1;
   int32_t delimited = 0;
   int32_t words[6] = {};
-  int32_t utf8 = 0;  // a delimited text of UTF-8 (its own encoding) in records of one byte a
-                     // character: matched as the task's characters, its elements written in it
+  int32_t converted = 0;  // a delimited text of UTF-8 or an EBCDIC code page (its own encoding,
+                          // textEncoding) in records of one byte a character: matched as the
+                          // task's characters, its elements written in it
+  int32_t textEncoding = 0;
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
 };
 
@@ -341,11 +343,13 @@ struct AggregationPathState {
     }
   } converters;
   std::unordered_map<const unsigned char*, std::string> encodedElements;
-  // Delimited texts of UTF-8 (their own encoding): converted to and from the task's
-  // characters (by part, their text as the task's characters; the elements in UTF-8).
-  std::unique_ptr<Converters> utf8Converters;
+  // Delimited texts of UTF-8 or an EBCDIC code page (their own encoding, one for the path):
+  // converted to and from the task's characters (by part, their text as the task's characters;
+  // the elements in that encoding).
+  std::unique_ptr<Converters> textConverters;
+  int32_t textEncoding = -1;  // none
   std::vector<std::vector<unsigned char>> localText;
-  std::unordered_map<const unsigned char*, std::string> utf8Elements;
+  std::unordered_map<const unsigned char*, std::string> convertedElements;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -914,17 +918,17 @@ LabelValue elementText(AggregationPathState* h, const DelimitedValue& v) {
                     static_cast<int32_t>(found->second.size())};
 }
 
-// A delimited UTF-8 value as the task's characters, for the hierarchy to match (in the part's
-// buffer): ASCII as it stands, others through the converter; a value that has no such text
-// stays as it is (it matches no element).
+// A delimited value of its own encoding as the task's characters, for the hierarchy to match
+// (in the part's buffer): through the converter (UTF-8 in ASCII as it stands); a value that has
+// no such text stays as it is (it matches no element).
 const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsigned char* at,
                                 int32_t* length) {
-  bool ascii = true;
+  bool ascii = h->textEncoding == kEncodingUtf8;
   for (int32_t i = 0; i < *length && ascii; ++i) ascii = at[i] < 0x80;
   if (ascii) return at;
   const char* text = nullptr;
   int32_t textLength = 0;
-  if (!h->utf8Converters->toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
+  if (!h->textConverters->toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
                                               &textLength))
     return at;
   std::vector<unsigned char>& to = h->localText[static_cast<size_t>(p)];
@@ -934,18 +938,18 @@ const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsign
   return to.data();
 }
 
-// elementText for a part: a UTF-8 part's element in UTF-8 (made once an element; a text UTF-8
-// cannot hold ends the run with message 2425).
+// elementText for a part: the element of a part of its own encoding in that encoding (made once
+// an element; a text the encoding cannot hold ends the run with message 2425).
 LabelValue elementTextOf(AggregationPathState* h, const KeyPartDescriptor& part,
                          const DelimitedValue& v) {
-  if (part.utf8 == 0) return elementText(h, v);
-  auto found = h->utf8Elements.find(v.element);
-  if (found == h->utf8Elements.end()) {
+  if (part.converted == 0) return elementText(h, v);
+  auto found = h->convertedElements.find(v.element);
+  if (found == h->convertedElements.end()) {
     const char* text = nullptr;
     int32_t textLength = 0;
-    h->utf8Converters->fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length,
+    h->textConverters->fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length,
                                           &text, &textLength);
-    found = h->utf8Elements
+    found = h->convertedElements
                 .emplace(v.element, std::string(text, static_cast<size_t>(textLength)))
                 .first;
   }
@@ -1394,7 +1398,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         h->present[static_cast<size_t>(d)] = form[0];
       } else if (h->width > 1) {
         value.bytes = narrowValue(h, p, text, &value.length);
-      } else if (part.utf8 != 0) {
+      } else if (part.converted != 0) {
         value.bytes = localValue(h, p, text, &value.length);
       } else {
         value.bytes = text;
@@ -2208,15 +2212,22 @@ void prepareDelimited(AggregationPathState* h) {
                   [](const KeyPartDescriptor& p) { return p.ownEncoding != 0; }))
     vh_raise_not_built("not built: hierarchy dimensions of delimited text of an encoding of its "
                        "own in records of two or four bytes a character");
-  if (std::any_of(h->parts.begin(), h->parts.end(),
-                  [](const KeyPartDescriptor& p) { return p.utf8 != 0; })) {
+  for (const KeyPartDescriptor& part : h->parts) {
+    if (part.converted == 0) continue;
+    if (h->textEncoding >= 0 && h->textEncoding != part.textEncoding)
+      vh_raise_not_built("not built: hierarchy dimensions of delimited texts of different "
+                         "encodings of their own in one path");
+    h->textEncoding = part.textEncoding;
+  }
+  if (h->textEncoding >= 0) {
+    const auto encoding = static_cast<EncodingEnum>(h->textEncoding);
     h->localText.resize(h->parts.size());
-    h->utf8Converters = std::make_unique<AggregationPathState::Converters>();
-    h->utf8Converters->toLocal = unicode_converter_new();
-    h->utf8Converters->toLocal->setUpByEncodings(kEncodingUtf8, 0, kEncodingLocal, 0,
-                                                 kLongestText, false, 0, false);
-    h->utf8Converters->fromLocal = unicode_converter_new();
-    h->utf8Converters->fromLocal->setUpByEncodings(kEncodingLocal, 0, kEncodingUtf8, 0,
+    h->textConverters = std::make_unique<AggregationPathState::Converters>();
+    h->textConverters->toLocal = unicode_converter_new();
+    h->textConverters->toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText,
+                                                 false, 0, false);
+    h->textConverters->fromLocal = unicode_converter_new();
+    h->textConverters->fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0,
                                                    kLongestText, false, 0, false);
   }
   if (scan->width <= 1) return;
@@ -2403,7 +2414,12 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
       KeyPartDescriptor part = delimitedPart(*at);
-      part.utf8 = at->delimited.encoding == kEncodingUtf8 ? 1 : 0;
+      const int32_t encoding = at->delimited.encoding;
+      part.converted = encoding == kEncodingUtf8 ||
+                               (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland)
+                           ? 1
+                           : 0;
+      part.textEncoding = encoding;
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       descriptors.push_back(part);
       continue;

@@ -49,6 +49,8 @@ constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
 constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
 constexpr int32_t kFormEncodingUtf8 = 0;
+constexpr int32_t kFormEncodingEbcdic = 10;      // the EBCDIC code pages, one byte a character
+constexpr int32_t kFormEncodingLastEbcdic = 20;
 // Engine types of hierarchy constants (vh_hierarchy_value).
 constexpr int32_t kFormConstantInteger = 13;
 constexpr int32_t kFormConstantPacked = 6;
@@ -372,17 +374,23 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
 }
 
 // textOrder of a character field found by delimiters in the records' own characters (no
-// encoding of its own, ASCII or UTF-8); -1 for any other field.
+// encoding of its own, ASCII or UTF-8), or in an EBCDIC code page of its own compared by its
+// bytes; -1 for any other field.
 int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
                        const CollationTable** changes) {
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                  : nullptr;
   if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
-      at->delimited.dataType != kTypeCharacter ||
-      (at->delimited.encoding != kFormEncodingNotGiven &&
-       at->delimited.encoding != kFormEncodingAscii && at->delimited.encoding != kFormEncodingUtf8))
+      at->delimited.dataType != kTypeCharacter)
     return -1;
-  return collationOrder(at->delimited, table, width, changes);
+  const int32_t encoding = at->delimited.encoding;
+  if (encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
+      encoding == kFormEncodingUtf8)
+    return collationOrder(at->delimited, table, width, changes);
+  // An EBCDIC code page of its own: compared by its bytes only.
+  if (encoding < kFormEncodingEbcdic || encoding > kFormEncodingLastEbcdic) return -1;
+  const int order = collationOrder(at->delimited, table, width, changes);
+  return order == kTextByBytes ? order : -1;
 }
 
 // The longest value (in bytes, without the blanks after it) of the hierarchy and of those

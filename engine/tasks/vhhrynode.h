@@ -87,7 +87,8 @@ int vh_hierarchy_plain_text(const FieldDefinition* field);
 
 // The same for a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8: a UTF-8 field compares by its bytes, which are its
-// characters' order).
+// characters' order) or in an EBCDIC code page of its own without a collating sequence (by its
+// bytes).
 int vh_hierarchy_plain_delimited_text(const FieldDefinition* field);
 
 // The operations of such a delimited character field collated by a sequence of one weight

@@ -1102,8 +1102,8 @@ def collated_text_hierarchies(work):
         fail("leaves equal under the sequence", f"status {status}, {ids}\n{text[-2000:]}")
     stop = ("not built: hierarchy dimensions not at a fixed place other than delimited text "
             "and delimited edited numbers and dates, delimited text of an encoding of its own "
-            "other than ASCII and UTF-8, text collated by a caller's routine or weights that are "
-            "not one string a byte")
+            "other than ASCII and UTF-8 (an EBCDIC code page: collated), text collated by a "
+            "caller's routine or weights that are not one string a byte")
     status, ids, text = run(work, fields.replace("ASCII FOLDED", "MULTINATIONAL").replace(
         COLLATED.split("\n")[1], "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par'") + tail)
     if status != 2 or stop not in text:

@@ -808,6 +808,76 @@ def wide_sources_apart(work):
                        f"{sorted(want - got, key=str)[:3]} missing")
 
 
+def delimited_ebcdic_hierarchies(work):
+    """A delimited text of a layout field in an EBCDIC code page of its own (CP37USA) in records
+    of ASCII delimiters as a hierarchy dimension: matched against the elements as the characters
+    it spells, in a UTF-8 and in an ISO 8859-1 locale (the task text in Latin-1), grouped and
+    ordered by its EBCDIC bytes, the elements above the leaves and the label written in EBCDIC,
+    against a GROUP BY in python (its cp037 codec)."""
+    rng = random.Random(5412)
+    spellings = ["par", '"par"', "köln", '"köln"', "Köln", "ber", "zz", "", "äb", "kölner"]
+    parents = {"par": "eu", "köln": "eu", "ber": "eu", "eu": "TÖP"}
+    lines, rows = [], []
+    for _ in range(3000):
+        spelled = rng.choice(spellings)
+        x = f"x{rng.randrange(40)}"
+        amt = rng.randrange(100)
+        rows.append(((spelled.strip('"'), x), Decimal(amt)))
+        lines.append(b"%d,%s,%s\n" % (amt, spelled.encode("cp037").replace(
+            '"'.encode("cp037"), b'"'), x.encode()))
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(lines))
+
+    def levels(city):
+        if city not in parents or city in parents.values():
+            return ["orphan"]
+        up = [city]
+        while up[-1] in parents:
+            up.append(parents[up[-1]])
+        return up
+    want = grouping_sets(rows, [levels, lambda x: [x]], [{0, 1}, {1}])
+    for what, env, codec in (("ebcdic field subcube", "en_US.utf8", "utf-8"),
+                             ("ebcdic field subcube in latin-1", "de_DE.iso88591", "latin-1")):
+        try:
+            locale.setlocale(locale.LC_CTYPE, env)
+            locale.setlocale(locale.LC_CTYPE, "")
+        except locale.Error:
+            print(f"skipped: no locale {env}")
+            continue
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING CP37USA, x }\n"
+                "/HIERARCHY C PARENT 'TÖP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', "
+                "OFFSPRING 'köln', OFFSPRING 'ber'\n"
+                "/DIMENSIONSET S CUBE (x, city HIERARCHY C) ALLVALUELABELS city 'ÄLL' "
+                "ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task.encode(codec), {"LC_ALL": env})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        order = collections.defaultdict(list)
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read()
+        for line in data.splitlines():
+            amt, city, x = line.split(b",")
+            if not x:
+                continue  # the grouping sets without x: checked by the others
+            city = city.strip(b'"').decode("cp037")
+            if city == "ÄLL":
+                key, place = None, (0, b"")
+            elif city in parents or city in parents.values():
+                key, place = city, (0, city.encode("cp037"))
+            else:
+                key, place = "orphan", (1, b"")
+            got[(key, x.decode(), Decimal(amt.decode()))] += 1
+            order[key is None].append((x, place))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        if any(keys != sorted(keys) for keys in order.values()):
+            fail(what, "not in key order")
+
+
 def delimited_utf8_hierarchies(work):
     """A delimited text of a layout field in UTF-8 (an encoding of its own) as a hierarchy
     dimension: matched against the elements as the characters it spells, in a UTF-8 and in an
@@ -1478,7 +1548,7 @@ def main():
               delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
               range_ends_past_the_field, delimited_collated_hierarchies,
               delimited_collated_without_hierarchy, wide_sources_apart,
-              delimited_utf8_hierarchies)
+              delimited_utf8_hierarchies, delimited_ebcdic_hierarchies)
     failed = 0
     for check in checks:
         before = len(failures)
