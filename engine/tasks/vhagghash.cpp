@@ -1010,7 +1010,8 @@ int32_t wholeWeightsOf(const AggregationPathState* h, const KeyPartDescriptor& p
   const int32_t closing = slotOf(formIn(h, part, forms)).closing;
   thread_local std::vector<unsigned char> undoubledText;
   if (closing >= 0) {
-    if (static_cast<int32_t>(undoubledText.size()) < n) undoubledText.resize(static_cast<size_t>(n));
+    if (static_cast<int32_t>(undoubledText.size()) < n)
+      undoubledText.resize(static_cast<size_t>(n));
     n = undoubled(text, n, closingCharacter(h, closing), h->width, undoubledText.data());
     text = undoubledText.data();
   }

@@ -442,7 +442,8 @@ def encoded_field_labels(work):
     an ISO 8859-1 locale (the task text in Latin-1, so the label's bytes differ from the
     field's); delimited, the label's whole text; at a fixed place, as many whole characters as
     the field's bytes hold and blanks behind them ("ÄÖÜ*" in six bytes is "ÄÖÜ"; "ééé" in five,
-    "éé" and a blank), against a GROUP BY ROLLUP computed here."""
+    "éé" and a blank; in an EBCDIC code page, CP37USA, one byte a character), against a GROUP BY
+    ROLLUP computed here."""
     if MODE:
         return  # one road is enough: the labels are made before the run
     rng = random.Random(91)
@@ -450,20 +451,23 @@ def encoded_field_labels(work):
     rows = [(rng.choice(words), rng.choice(words[:3]), rng.randrange(10)) for _ in range(3000)]
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write("".join(f"{a},{b},{amt}\n" for a, b, amt in rows).encode("utf-8"))
-    with open(os.path.join(work, "in.dat"), "wb") as f:
-        f.write(b"".join(a.encode("utf-8").ljust(6) + b.encode("utf-8").ljust(5) +
-                         b"%06d" % amt for a, b, amt in rows))
+    for name, codec in (("in.dat", "utf-8"), ("ebcdic.dat", "cp037")):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(b"".join(a.encode("utf-8").ljust(6) + b.encode(codec).ljust(5, " ".encode(
+                codec)) + b"%06d" % amt for a, b, amt in rows))
     delimited = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
                  "/DELIMITEDRECORDLAYOUT d { a CHARACTER ENCODING UTF-8, "
                  "b CHARACTER ENCODING UTF-8, amt EN }\n")
     fixed = ("/INFILE in.dat FIXED 17\n/RECORDLAYOUT r { a CHARACTER 6 ENCODING UTF-8, "
              "b CHARACTER 5 ENCODING UTF-8, amt EN 6 }\n")
+    ebcdic = fixed.replace("in.dat", "ebcdic.dat").replace("5 ENCODING UTF-8", "5 ENCODING CP37USA")
     # (case, inputs, locale, labels of a and b, as the records show them)
     cases = [("delimited", delimited, "en_US.utf8", ("ÄLLE", "*é*"), ("ÄLLE", "*é*")),
              ("delimited in latin-1", delimited, "de_DE.iso88591", ("ÄLLE", "*é*"),
               ("ÄLLE", "*é*")),
              ("fixed", fixed, "en_US.utf8", ("ÄÖÜÄ", "zé"), ("ÄÖÜ", "zé")),
-             ("fixed in latin-1", fixed, "de_DE.iso88591", ("ÄÖÜ*", "ééé"), ("ÄÖÜ", "éé"))]
+             ("fixed in latin-1", fixed, "de_DE.iso88591", ("ÄÖÜ*", "ééé"), ("ÄÖÜ", "éé")),
+             ("fixed EBCDIC", ebcdic, "de_DE.iso88591", ("ÄÖÜ*", "éééééé"), ("ÄÖÜ", "ééééé"))]
     for what, inputs, env, given, shown in cases:
         codec = "utf-8" if env.endswith("utf8") else "latin-1"
         text = (inputs + f"/DIMENSIONSET S ROLLUP (a, b) ALLVALUELABELS a '{given[0]}' "
@@ -490,13 +494,15 @@ def encoded_field_labels(work):
                 want[(a, b, total)] += 1
         with open(os.path.join(work, "out.txt"), "rb") as f:
             lines = f.read().split(b"\n")[:-1]
-        def text(b):
-            return b.decode("utf-8", "replace").rstrip(" ")
+        def text(b, codec="utf-8"):
+            return b.decode(codec, "replace").rstrip(" ")
         if inputs == delimited:
             got = collections.Counter((text(a), text(b), int(amt))
                                       for a, b, amt in (line.split(b",") for line in lines))
         else:
-            got = collections.Counter((text(r[:6]), text(r[6:11]), int(r[11:])) for r in lines)
+            codec = "cp037" if inputs == ebcdic else "utf-8"
+            got = collections.Counter((text(r[:6]), text(r[6:11], codec), int(r[11:]))
+                                      for r in lines)
         if not same(got, want):
             fail(f"encoded labels, {what}", f"{sorted(got - want, key=str)[:3]} unexpected, "
                  f"{sorted(want - got, key=str)[:3]} missing")
@@ -2717,7 +2723,8 @@ def main():
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
-              dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies, datetime_hierarchies,
+              dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
+              datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
               first_and_last_across_levels)

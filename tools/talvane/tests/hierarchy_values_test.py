@@ -659,8 +659,8 @@ def delimited_collated_without_hierarchy(work):
     weights of the whole text at its own length ("par" and "par  " apart, a quoted "par" one
     with par) or by the sequence's as if padded with blanks; texts of 120 bytes, whose weights
     go past the first ones the entries hold, alike in those (one with two blanks more, one
-    with another last letter) told apart by all their weights; on the parallel and the serial road and in records of UTF-16BE,
-    against a GROUP BY in python over locale.strxfrm."""
+    with another last letter) told apart by all their weights; on the parallel and the serial
+    road and in records of UTF-16BE, against a GROUP BY in python over locale.strxfrm."""
     try:
         locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     except locale.Error:
