@@ -200,8 +200,10 @@ struct KeyPartDescriptor {
   int32_t formAt = -1;
   int32_t delimited = 0;
   int32_t words[6] = {};
-  int32_t utf8 = 0;  // a delimited text of UTF-8 (its own encoding) in records of one byte a
-                     // character: matched as the task's characters, its elements written in it
+  int32_t converted = 0;  // a delimited text of UTF-8 or an EBCDIC code page (its own encoding,
+                          // textEncoding) in records of one byte a character: matched as the
+                          // task's characters, its elements written in it
+  int32_t textEncoding = 0;
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
 };
 
@@ -212,8 +214,8 @@ struct KeyPartDescriptor {
 // the dimension's label. An enclosed
 // value of one field that holds its closing character doubled compares, hashes and matches as
 // the sort compares it, each doubled closing character as one: closing is that character in
-// records of one byte a character, the number of its enclosing pair (the scan's pairs) in wider
-// ones, else -1.
+// records of one byte a character, the number of its enclosing pair (among every source's
+// pairs: closings) in wider ones, else -1.
 struct DelimitedValue {
   const unsigned char* element;
   int32_t start;
@@ -297,6 +299,7 @@ struct AggregationPathState {
   std::vector<HierarchyValue> values;    // a record's hierarchy values by dimension
   std::vector<unsigned char> forms;      // the current expansion's form area (as an entry's)
   std::vector<unsigned char> recordForms;  // the forms of the record's own values
+  std::vector<unsigned char> wholeWeights;  // a text weighed whole: all its weights
   std::vector<int32_t> present;
   std::vector<unsigned char> work;       // the expanded record (prefix, then data)
   // The date/time and delimited hierarchy dimensions among the parts: an entry's element above
@@ -318,6 +321,11 @@ struct AggregationPathState {
   std::vector<const DelimitedScanInfo*> sourceScans;
   std::vector<char> sourceEncloses;
   int32_t sourceAt = 0;
+  // Records of two or four bytes a character: the closing characters of every source's
+  // enclosing pairs, one after another (a value's closing numbers them), and where each
+  // source's begin.
+  std::vector<unsigned char> closings;
+  std::vector<int32_t> sourcePairs;
   // Records of two or four bytes a character (width, the encoding's blank): a delimited part's
   // value is matched against the hierarchy's elements as text of the task's characters (narrowed,
   // by part; toLocal for what is not ASCII), and an element above the leaves goes out as its text
@@ -335,11 +343,13 @@ struct AggregationPathState {
     }
   } converters;
   std::unordered_map<const unsigned char*, std::string> encodedElements;
-  // Delimited texts of UTF-8 (their own encoding): converted to and from the task's
-  // characters (by part, their text as the task's characters; the elements in UTF-8).
-  std::unique_ptr<Converters> utf8Converters;
+  // Delimited texts of UTF-8 or an EBCDIC code page (their own encoding, one for the path):
+  // converted to and from the task's characters (by part, their text as the task's characters;
+  // the elements in that encoding).
+  std::unique_ptr<Converters> textConverters;
+  int32_t textEncoding = -1;  // none
   std::vector<std::vector<unsigned char>> localText;
-  std::unordered_map<const unsigned char*, std::string> utf8Elements;
+  std::unordered_map<const unsigned char*, std::string> convertedElements;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -678,6 +688,7 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
                                 const unsigned char* data, int32_t length) {
   const DelimitedScanInfo* scan = h->scan;
   bool enclosed = h->enclosed;
+  int32_t firstPair = 0;
   if (!h->sourceScans.empty()) {
     // The delimiters of the record's own source.
     int32_t source = 0;
@@ -686,6 +697,7 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
       vhinterr("VHAGGHASH", 6);
     scan = h->sourceScans[static_cast<size_t>(source)];
     enclosed = h->sourceEncloses[static_cast<size_t>(source)] != 0;
+    if (!h->sourcePairs.empty()) firstPair = h->sourcePairs[static_cast<size_t>(source)];
   }
   const int32_t from = scan->recordStart < length ? scan->recordStart : length;
   DelimitedFieldSpan span{};
@@ -705,7 +717,7 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
       const uint8_t* at = scan->pairs + 2 * k * w;
       if (std::memcmp(at, data + span.start, size) == 0) {
         closing = at + w;
-        pair = k;
+        pair = firstPair + k;
       }
     }
     if (closing != nullptr &&
@@ -746,7 +758,7 @@ constexpr std::array<unsigned char, 256> kEveryByte = [] {
 inline const unsigned char* closingCharacter(const AggregationPathState* h, int32_t closing) {
   if (closing < 0) return nullptr;
   if (h->width <= 1) return &kEveryByte[static_cast<size_t>(closing)];
-  return h->scan->pairs + (2 * closing + 1) * h->width;
+  return h->closings.data() + static_cast<size_t>(closing) * h->width;
 }
 
 // The next character (width bytes) of a value whose closing character is doubled inside it (a
@@ -906,17 +918,17 @@ LabelValue elementText(AggregationPathState* h, const DelimitedValue& v) {
                     static_cast<int32_t>(found->second.size())};
 }
 
-// A delimited UTF-8 value as the task's characters, for the hierarchy to match (in the part's
-// buffer): ASCII as it stands, others through the converter; a value that has no such text
-// stays as it is (it matches no element).
+// A delimited value of its own encoding as the task's characters, for the hierarchy to match
+// (in the part's buffer): through the converter (UTF-8 in ASCII as it stands); a value that has
+// no such text stays as it is (it matches no element).
 const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsigned char* at,
                                 int32_t* length) {
-  bool ascii = true;
+  bool ascii = h->textEncoding == kEncodingUtf8;
   for (int32_t i = 0; i < *length && ascii; ++i) ascii = at[i] < 0x80;
   if (ascii) return at;
   const char* text = nullptr;
   int32_t textLength = 0;
-  if (!h->utf8Converters->toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
+  if (!h->textConverters->toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
                                               &textLength))
     return at;
   std::vector<unsigned char>& to = h->localText[static_cast<size_t>(p)];
@@ -926,18 +938,18 @@ const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsign
   return to.data();
 }
 
-// elementText for a part: a UTF-8 part's element in UTF-8 (made once an element; a text UTF-8
-// cannot hold ends the run with message 2425).
+// elementText for a part: the element of a part of its own encoding in that encoding (made once
+// an element; a text the encoding cannot hold ends the run with message 2425).
 LabelValue elementTextOf(AggregationPathState* h, const KeyPartDescriptor& part,
                          const DelimitedValue& v) {
-  if (part.utf8 == 0) return elementText(h, v);
-  auto found = h->utf8Elements.find(v.element);
-  if (found == h->utf8Elements.end()) {
+  if (part.converted == 0) return elementText(h, v);
+  auto found = h->convertedElements.find(v.element);
+  if (found == h->convertedElements.end()) {
     const char* text = nullptr;
     int32_t textLength = 0;
-    h->utf8Converters->fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length,
+    h->textConverters->fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length,
                                           &text, &textLength);
-    found = h->utf8Elements
+    found = h->convertedElements
                 .emplace(v.element, std::string(text, static_cast<size_t>(textLength)))
                 .first;
   }
@@ -969,6 +981,12 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
           text = to.data();
         }
         if (h->width > 1) text = narrowValue(h, p, text, &n);
+        if (part.form->whole != 0) {
+          // A dimension without hierarchies: the first weights of the whole text.
+          at[0] = static_cast<unsigned char>(
+              vh_hierarchy_whole_text_form(part.form, text, n, at + 1, &h->wholeWeights));
+          continue;
+        }
         at[0] = (collated || v.closing < 0) && vh_hierarchy_field_form(part.form, text, n, at + 1)
                     ? 1
                     : 0;
@@ -982,6 +1000,44 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
   }
 }
 
+// The whole weights of a delimited text weighed whole (a dimension without hierarchies) in a
+// record's data, its slot in forms, into weights: as takeForms weighed it. Their count.
+int32_t wholeWeightsOf(const AggregationPathState* h, const KeyPartDescriptor& part,
+                       const unsigned char* forms, const unsigned char* data,
+                       std::vector<unsigned char>* weights) {
+  int32_t n = 0;
+  const unsigned char* text = delimitedText(formIn(h, part, forms), data, &n);
+  const int32_t closing = slotOf(formIn(h, part, forms)).closing;
+  thread_local std::vector<unsigned char> undoubledText;
+  if (closing >= 0) {
+    if (static_cast<int32_t>(undoubledText.size()) < n)
+      undoubledText.resize(static_cast<size_t>(n));
+    n = undoubled(text, n, closingCharacter(h, closing), h->width, undoubledText.data());
+    text = undoubledText.data();
+  }
+  // The narrowed text lives in the part's own buffer until the next text is narrowed.
+  if (h->width > 1)
+    text = narrowValue(const_cast<AggregationPathState*>(h),
+                       static_cast<int32_t>(&part - h->parts.data()), text, &n);
+  return vh_hierarchy_whole_text_weights(part.form, text, n, weights);
+}
+
+// Compares a delimited text weighed whole: by the first weights its forms hold, and when they
+// are equal and either goes on past them, by all its weights, found again in the records.
+int compareWhole(const AggregationPathState* h, const KeyPartDescriptor& part,
+                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
+                 const unsigned char* y) {
+  const unsigned char* a = numberFormIn(h, part, xForms);
+  const unsigned char* b = numberFormIn(h, part, yForms);
+  const int c = std::memcmp(a + 1, b + 1, static_cast<size_t>(part.form->formLength));
+  if (c != 0 || (a[0] == 1 && b[0] == 1)) return c;
+  thread_local std::vector<unsigned char> xWeights;
+  thread_local std::vector<unsigned char> yWeights;
+  const int32_t m = wholeWeightsOf(h, part, xForms, x, &xWeights);
+  const int32_t n = wholeWeightsOf(h, part, yForms, y, &yWeights);
+  return vh_hierarchy_whole_text_compare(part.form, xWeights.data(), m, yWeights.data(), n);
+}
+
 // Compares one part of two records: a part with a form by its forms (areas x and y), bytes that
 // are no value before every value and among themselves by their bytes; any other part by its
 // bytes.
@@ -989,6 +1045,8 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
   if (part.delimited != 0) {
+    if (part.form != nullptr && part.form->whole != 0) return compareWhole(h, part, xForms, x,
+                                                                           yForms, y);
     if (part.form != nullptr) {
       // Values by their forms, texts that are none after them by their bytes.
       const unsigned char* a = numberFormIn(h, part, xForms);
@@ -1341,7 +1399,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         h->present[static_cast<size_t>(d)] = form[0];
       } else if (h->width > 1) {
         value.bytes = narrowValue(h, p, text, &value.length);
-      } else if (part.utf8 != 0) {
+      } else if (part.converted != 0) {
         value.bytes = localValue(h, p, text, &value.length);
       } else {
         value.bytes = text;
@@ -2139,11 +2197,11 @@ void prepareDelimited(AggregationPathState* h) {
     for (int32_t n = 0; n < control->inputCount; ++n) {
       const DelimitedScanInfo* own = vh_input_delimited_info(n);
       const DelimitedScanInfo* read = own != nullptr && own->scanner != nullptr ? own : scan;
-      // The enclosing pairs of wider characters are numbered by one source's scan.
-      if ((read->width > 1 ? read->width : 1) != 1 || (scan->width > 1 ? scan->width : 1) != 1)
+      // Records of two or four bytes a character are narrowed by one encoding.
+      if ((read->width > 1 ? read->width : 1) != (scan->width > 1 ? scan->width : 1) ||
+          (scan->width > 1 && read->encoding != scan->encoding))
         vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources "
-                           "whose delimiters differ, in records of two or four bytes a "
-                           "character");
+                           "whose delimiters differ, of different encodings");
       h->sourceScans.push_back(read);
       h->sourceEncloses.push_back(read->scanner->enclosedScanner() != nullptr ? 1 : 0);
     }
@@ -2155,15 +2213,22 @@ void prepareDelimited(AggregationPathState* h) {
                   [](const KeyPartDescriptor& p) { return p.ownEncoding != 0; }))
     vh_raise_not_built("not built: hierarchy dimensions of delimited text of an encoding of its "
                        "own in records of two or four bytes a character");
-  if (std::any_of(h->parts.begin(), h->parts.end(),
-                  [](const KeyPartDescriptor& p) { return p.utf8 != 0; })) {
+  for (const KeyPartDescriptor& part : h->parts) {
+    if (part.converted == 0) continue;
+    if (h->textEncoding >= 0 && h->textEncoding != part.textEncoding)
+      vh_raise_not_built("not built: hierarchy dimensions of delimited texts of different "
+                         "encodings of their own in one path");
+    h->textEncoding = part.textEncoding;
+  }
+  if (h->textEncoding >= 0) {
+    const auto encoding = static_cast<EncodingEnum>(h->textEncoding);
     h->localText.resize(h->parts.size());
-    h->utf8Converters = std::make_unique<AggregationPathState::Converters>();
-    h->utf8Converters->toLocal = unicode_converter_new();
-    h->utf8Converters->toLocal->setUpByEncodings(kEncodingUtf8, 0, kEncodingLocal, 0,
-                                                 kLongestText, false, 0, false);
-    h->utf8Converters->fromLocal = unicode_converter_new();
-    h->utf8Converters->fromLocal->setUpByEncodings(kEncodingLocal, 0, kEncodingUtf8, 0,
+    h->textConverters = std::make_unique<AggregationPathState::Converters>();
+    h->textConverters->toLocal = unicode_converter_new();
+    h->textConverters->toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText,
+                                                 false, 0, false);
+    h->textConverters->fromLocal = unicode_converter_new();
+    h->textConverters->fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0,
                                                    kLongestText, false, 0, false);
   }
   if (scan->width <= 1) return;
@@ -2175,6 +2240,20 @@ void prepareDelimited(AggregationPathState* h) {
     if (part.delimited == 0) continue;
     part.words[1] *= w;
     if (part.words[4] >= 0) part.words[4] = (part.words[4] + 1) * w - 1;
+  }
+  // The closing characters of the enclosing pairs, of each source's delimiters in turn.
+  const auto takePairs = [h, w](const DelimitedScanInfo* from) {
+    h->sourcePairs.push_back(static_cast<int32_t>(h->closings.size()) / w);
+    for (int32_t k = 0; k < from->pairCount; ++k) {
+      const uint8_t* closing = from->pairs + (2 * k + 1) * w;
+      h->closings.insert(h->closings.end(), closing, closing + w);
+    }
+  };
+  if (h->sourceScans.empty()) {
+    takePairs(scan);
+    h->sourcePairs.clear();
+  } else {
+    for (const DelimitedScanInfo* each : h->sourceScans) takePairs(each);
   }
   const auto encoding = static_cast<EncodingEnum>(scan->encoding);
   h->converters.toLocal = unicode_converter_new();
@@ -2336,7 +2415,12 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
       KeyPartDescriptor part = delimitedPart(*at);
-      part.utf8 = at->delimited.encoding == kEncodingUtf8 ? 1 : 0;
+      const int32_t encoding = at->delimited.encoding;
+      part.converted = encoding == kEncodingUtf8 ||
+                               (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland)
+                           ? 1
+                           : 0;
+      part.textEncoding = encoding;
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       descriptors.push_back(part);
       continue;
@@ -2352,6 +2436,19 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // element's length (a longer text, no value, by its bytes after every value).
       KeyPartDescriptor part = delimitedPart(*at);
       part.form = collated;
+      part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
+      descriptors.push_back(part);
+      continue;
+    }
+    if (hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
+        at->subKind == kDelimitedHashPart && f->layout.nullIndication <= 1 &&
+        vhdtclas(at->delimited.dataType) == kTypeClassCharacter) {
+      // Delimited text collated by a sequence or the locale as a dimension without hierarchies
+      // in a path expanding another's: found as delimited text is, and compared by the weights
+      // of the whole text as the run's sort compares it.
+      KeyPartDescriptor part = delimitedPart(*at);
+      part.form = vh_hierarchy_whole_text_operations(f);
+      if (part.form == nullptr) return nullptr;
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       descriptors.push_back(part);
       continue;

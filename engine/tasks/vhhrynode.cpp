@@ -49,6 +49,8 @@ constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
 constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
 constexpr int32_t kFormEncodingUtf8 = 0;
+constexpr int32_t kFormEncodingEbcdic = 10;      // the EBCDIC code pages, one byte a character
+constexpr int32_t kFormEncodingLastEbcdic = 20;
 // Engine types of hierarchy constants (vh_hierarchy_value).
 constexpr int32_t kFormConstantInteger = 13;
 constexpr int32_t kFormConstantPacked = 6;
@@ -372,17 +374,23 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
 }
 
 // textOrder of a character field found by delimiters in the records' own characters (no
-// encoding of its own, ASCII or UTF-8); -1 for any other field.
+// encoding of its own, ASCII or UTF-8), or in an EBCDIC code page of its own compared by its
+// bytes; -1 for any other field.
 int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
                        const CollationTable** changes) {
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                  : nullptr;
   if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
-      at->delimited.dataType != kTypeCharacter ||
-      (at->delimited.encoding != kFormEncodingNotGiven &&
-       at->delimited.encoding != kFormEncodingAscii && at->delimited.encoding != kFormEncodingUtf8))
+      at->delimited.dataType != kTypeCharacter)
     return -1;
-  return collationOrder(at->delimited, table, width, changes);
+  const int32_t encoding = at->delimited.encoding;
+  if (encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
+      encoding == kFormEncodingUtf8)
+    return collationOrder(at->delimited, table, width, changes);
+  // An EBCDIC code page of its own: compared by its bytes only.
+  if (encoding < kFormEncodingEbcdic || encoding > kFormEncodingLastEbcdic) return -1;
+  const int order = collationOrder(at->delimited, table, width, changes);
+  return order == kTextByBytes ? order : -1;
 }
 
 // The longest value (in bytes, without the blanks after it) of the hierarchy and of those
@@ -544,6 +552,89 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
         longest, longestValue(static_cast<const HierarchyDefinition*>(r->hierarchyName), &seen));
   }
   return collatedOperations(field, order, longest, table, width, changes);
+}
+
+HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinition* field) {
+  const unsigned char* table = nullptr;
+  int32_t width = 0;
+  const CollationTable* changes = nullptr;
+  const int order = delimitedTextOrder(field, &table, &width, &changes);
+  if (order != kTextByTable && order != kTextByLocale) return nullptr;
+  HierarchyNodeOperations* operations =
+      collatedOperations(field, order, kWholeTextBound, table, width, changes);
+  operations->whole = 1;
+  return operations;
+}
+
+int32_t vh_hierarchy_whole_text_weights(const HierarchyNodeOperations* operations,
+                                        const unsigned char* text, int32_t length,
+                                        std::vector<unsigned char>* weights) {
+  if (operations->weights == nullptr) {
+    // The room the locale's weights of a text of this length can take, found once a length.
+    const auto* changes = static_cast<const CollationTable*>(operations->localeChanges);
+    thread_local std::vector<int32_t> places;
+    thread_local const CollationTable* placesFor = nullptr;
+    if (placesFor != changes) {
+      places.clear();
+      placesFor = changes;
+    }
+    if (static_cast<int32_t>(places.size()) <= length)
+      places.resize(static_cast<size_t>(length) + 1, 0);
+    int32_t& place = places[static_cast<size_t>(length)];
+    if (place == 0) place = vh_key_area_locale_place(length, changes);
+    if (static_cast<int32_t>(weights->size()) < place) weights->resize(static_cast<size_t>(place));
+    vh_weigh_by_locale(text, length, length, ' ', changes, place, weights->data());
+    return place;
+  }
+  // A sequence compares texts as if padded with blanks: weighed without the blanks after it.
+  while (length > 0 && text[length - 1] == ' ') --length;
+  const int32_t width = operations->weightWidth;
+  const auto need = static_cast<size_t>(length) * static_cast<size_t>(width);
+  if (weights->size() < need) weights->resize(need);
+  for (int32_t i = 0; i < length; ++i) {
+    std::memcpy(weights->data() + static_cast<size_t>(i) * width,
+                operations->weights + text[i] * width, static_cast<size_t>(width));
+  }
+  return static_cast<int32_t>(need);
+}
+
+namespace {
+
+// The weight byte at of a text's whole weights (count bytes) followed by its padding.
+inline unsigned char paddedWeight(const HierarchyNodeOperations* operations,
+                                  const unsigned char* weights, int32_t count, int32_t at) {
+  if (at < count) return weights[at];
+  if (operations->weights == nullptr) return 0;
+  return operations->weights[' ' * operations->weightWidth + at % operations->weightWidth];
+}
+
+}  // namespace
+
+int vh_hierarchy_whole_text_form(const HierarchyNodeOperations* operations,
+                                 const unsigned char* text, int32_t length, unsigned char* form,
+                                 std::vector<unsigned char>* weights) {
+  const int32_t count = vh_hierarchy_whole_text_weights(operations, text, length, weights);
+  for (int32_t i = 0; i < operations->formLength; ++i)
+    form[i] = paddedWeight(operations, weights->data(), count, i);
+  // The locale's weights end in 0 bytes up to their room.
+  for (int32_t i = operations->formLength; i < count; ++i) {
+    if (operations->weights != nullptr || (*weights)[static_cast<size_t>(i)] != 0) return 2;
+  }
+  return 1;
+}
+
+int vh_hierarchy_whole_text_compare(const HierarchyNodeOperations* operations,
+                                    const unsigned char* a, int32_t m, const unsigned char* b,
+                                    int32_t n) {
+  const int32_t common = std::min(m, n);
+  const int c = std::memcmp(a, b, static_cast<size_t>(common));
+  if (c != 0) return c;
+  for (int32_t i = common; i < std::max(m, n); ++i) {
+    const unsigned char x = paddedWeight(operations, a, m, i);
+    const unsigned char y = paddedWeight(operations, b, n, i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
 }
 
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/conversions/vhcvstat.h"
 #include "engine/definitions/AggregationDefinitions.h"
@@ -67,6 +68,8 @@ struct HierarchyNodeOperations {
   void* literalEdit;            // a date/time literal into the field's mask (DateTimeEdit)
   CountedText fieldName;
   int32_t nextNumber;           // the next number of a date/time element above the leaves
+  int32_t whole;                // collated delimited text of a dimension without hierarchies:
+                                // weighed whole (vh_hierarchy_whole_text_form)
 };
 
 // The operations of a dimension field of the value class at a fixed place, or of an edited
@@ -84,7 +87,8 @@ int vh_hierarchy_plain_text(const FieldDefinition* field);
 
 // The same for a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8: a UTF-8 field compares by its bytes, which are its
-// characters' order).
+// characters' order) or in an EBCDIC code page of its own without a collating sequence (by its
+// bytes).
 int vh_hierarchy_plain_delimited_text(const FieldDefinition* field);
 
 // The operations of such a delimited character field collated by a sequence of one weight
@@ -96,7 +100,36 @@ int vh_hierarchy_plain_delimited_text(const FieldDefinition* field);
 HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
     const FieldDefinition* field, const HierarchyReference* references);
 
+// The operations of such a delimited character field collated by a sequence or the locale as
+// a dimension without hierarchies in a path that expands another's: no element bounds its
+// length, so its form holds the first weights of the whole text (weighed as the run's sort
+// compares it: by the locale at its own length, by a sequence as if padded with blanks) within
+// the weights of kWholeTextBound bytes, and a text whose weights go past them is told apart by
+// all of them (vh_hierarchy_whole_text_weights). None for any other field or collation.
+constexpr int32_t kWholeTextBound = 24;
+HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinition* field);
+
+// The weights of a whole text (length bytes from text) under whole-text operations into
+// weights, which grows to hold them; their count.
+int32_t vh_hierarchy_whole_text_weights(const HierarchyNodeOperations* operations,
+                                        const unsigned char* text, int32_t length,
+                                        std::vector<unsigned char>* weights);
+
+// The form of a whole text into form (formLength bytes): its first weights, the rest 0 for
+// the locale and a blank's weights for a sequence; 1 when the form holds all its weights, 2
+// when they go on past it. weights: room for them (vh_hierarchy_whole_text_weights).
+int vh_hierarchy_whole_text_form(const HierarchyNodeOperations* operations,
+                                 const unsigned char* text, int32_t length, unsigned char* form,
+                                 std::vector<unsigned char>* weights);
+
+// Compares the whole weights of two texts (a, m bytes; b, n bytes), the shorter as if followed
+// by 0 bytes for the locale, by a blank's weights for a sequence.
+int vh_hierarchy_whole_text_compare(const HierarchyNodeOperations* operations,
+                                    const unsigned char* a, int32_t m, const unsigned char* b,
+                                    int32_t n);
+
 // The comparison form of a field value (length bytes from at) into form: false, with form
+// zeroed, when the bytes are no value of the field.
 // zeroed, when the bytes are no value of the field.
 bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const unsigned char* at,
                              int32_t length, unsigned char* form);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
@@ -79,9 +80,70 @@ void convertLabel(SummaryLabelField* field, const ConditionOperand* constant, in
   routine(bytes, length, field->labelBuffer, field->length, &status);
 }
 
-// The label of a field at a fixed place, converted once into the field's length.
+// The text of a character constant, its repeats one after another, at most limit bytes.
+std::string constantText(const ConditionOperand* constant, int64_t limit) {
+  const auto* bytes = reinterpret_cast<const char*>(constant->valueWords[0]);
+  const auto length = static_cast<int64_t>(constant->valueWords[1]);
+  std::string text;
+  for (int64_t r = 0; r < std::max(constant->repeatCount, 1) && length > 0; ++r)
+    text.append(bytes, static_cast<size_t>(length));
+  if (static_cast<int64_t>(text.size()) > limit) text.resize(static_cast<size_t>(limit));
+  return text;
+}
+
+// A character label for a field of an encoding of its own (a layout field's ENCODING): the
+// label's text, written in the task's characters, converted into the field's encoding, as many
+// whole characters as fit in limit bytes (a character cut there left out). A text the encoding
+// cannot hold ends the run with message 2425. blank: the encoding's blank.
+std::string encodedLabel(const std::string& text, int32_t encoding, int64_t limit,
+                         std::string* blank) {
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  converter->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0,
+                              static_cast<int32_t>(std::min<int64_t>(
+                                  std::max<int64_t>(limit, kDelimitedLabelWidth),
+                                  kLabelledLongest)),
+                              false, 0, false);
+  struct Release {
+    UnicodeConverterOfVarnholt* converter;
+    ~Release() { converter->release(); }
+  } release{converter};
+  const char* encoded = nullptr;
+  int32_t encodedLength = 0;
+  if (blank != nullptr) {
+    if (!converter->tryConvert(" ", 1, &encoded, &encodedLength) || encodedLength <= 0)
+      vhinterr("vhsmini", 13);
+    blank->assign(encoded, static_cast<size_t>(encodedLength));
+  }
+  if (!converter->tryConvert(text.data(), static_cast<int32_t>(text.size()), &encoded,
+                             &encodedLength)) {
+    const char* name = CharacterEncodingHelper::getEncodingName(static_cast<EncodingEnum>(
+        encoding));
+    vhperr_raise(kMsgLabelNotEncoded, 1024, 2, kInsertText, text.data(),
+                 static_cast<int>(text.size()), kInsertText, name,
+                 static_cast<int>(std::strlen(name)));
+  }
+  // The whole text fits; else the longest prefix of whole characters that does.
+  for (auto cut = static_cast<int64_t>(text.size()); encodedLength > limit && cut > 0;) {
+    --cut;
+    if (!converter->tryConvert(text.data(), static_cast<int32_t>(cut), &encoded,
+                               &encodedLength))
+      encodedLength = static_cast<int32_t>(limit) + 1;
+    if (cut == 0) encodedLength = 0;
+  }
+  return std::string(encoded, static_cast<size_t>(std::min<int64_t>(encodedLength, limit)));
+}
+
+// Whether a label is a character constant for a character field of an encoding of its own.
+bool ownEncodingLabel(const ConditionOperand* constant, int32_t fieldType, void* fieldFormat,
+                      int32_t encoding) {
+  return constant->constantKind == kConstantString && fieldType == kCharacterType &&
+         fieldFormat != nullptr && encoding != kEncodingDefaultAscii;
+}
+
+// The label of a field at a fixed place, converted once into the field's length (a character
+// field of an encoding of its own: into its encoding, its blanks behind it).
 void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
-                  void* fieldFormat) {
+                  void* fieldFormat, int32_t encoding) {
   field->labelBuffer = zeroedRecord<unsigned char>(field->length > 0 ? field->length : 1);
   field->labelLength = static_cast<uint32_t>(field->length);
   field->labelFixedLength = 1;
@@ -96,6 +158,16 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelType = static_cast<uint32_t>(fieldType);
   field->labelIsConstant = 1;
   field->labelCached = 1;
+  if (ownEncodingLabel(constant, fieldType, fieldFormat, encoding)) {
+    std::string blank;
+    const std::string text =
+        encodedLabel(constantText(constant, kLabelledLongest), encoding, field->length, &blank);
+    std::memcpy(field->labelBuffer, text.data(), text.size());
+    for (auto at = static_cast<int32_t>(text.size()); at < field->length; ++at)
+      field->labelBuffer[at] = static_cast<unsigned char>(
+          blank[static_cast<size_t>(at - static_cast<int32_t>(text.size())) % blank.size()]);
+    return;
+  }
   if (constant->constantKind != kConstantString || fieldType != kCharacterType ||
       fieldFormat != nullptr) {
     convertLabel(field, constant, fieldType, fieldFormat);
@@ -130,9 +202,10 @@ void plainNumber(SummaryLabelField* field) {
 // The text of a label for a delimited dimension: a character constant as written (its repeats
 // one after another), any other constant converted by the engine's routine for the pair as if
 // into a field of kDelimitedLabelWidth bytes and shown without the blanks around it; the default
-// label is empty. An edited numeric's label is shown as a plain number.
+// label is empty. An edited numeric's label is shown as a plain number. A character field of an
+// encoding of its own takes the text converted into its encoding.
 void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
-                           void* fieldFormat) {
+                           void* fieldFormat, int32_t encoding) {
   field->labelIsConstant = 1;
   field->labelCached = 1;
   field->labelFixedLength = 0;
@@ -143,6 +216,15 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     return;
   }
   const ConditionOperand* constant = labelConstant(label);
+  if (ownEncodingLabel(constant, fieldType, fieldFormat, encoding)) {
+    const std::string text = encodedLabel(constantText(constant, kLabelledLongest), encoding,
+                                          kLabelledLongest, nullptr);
+    field->labelBuffer = zeroedRecord<unsigned char>(text.empty() ? 1 : text.size());
+    std::memcpy(field->labelBuffer, text.data(), text.size());
+    field->labelLength = static_cast<uint32_t>(text.size());
+    field->labelOwnEncoding = 1;
+    return;
+  }
   if (constant->constantKind == kConstantString && fieldType == kCharacterType &&
       fieldFormat == nullptr) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(constant->valueWords[0]);
@@ -189,7 +271,7 @@ SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* labe
   labelWordsOf(part, field->delimitedWords);
   field->labelValueNode = label;
   field->labelValueIndex = -1;
-  prepareDelimitedLabel(field, label, d.dataType, d.formatSettings);
+  prepareDelimitedLabel(field, label, d.dataType, d.formatSettings, d.encoding);
   return field;
 }
 
@@ -236,7 +318,7 @@ void encodeDelimitedLabels(SummaryLabels* labels, int32_t encoding) {
     ~Release() { converter->release(); }
   } release{converter};
   for (SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next) {
-    if (f->variableField == 0 || f->labelLength == 0) continue;
+    if (f->variableField == 0 || f->labelLength == 0 || f->labelOwnEncoding != 0) continue;
     const auto* text = reinterpret_cast<const char*>(f->labelBuffer);
     const auto length = static_cast<int32_t>(f->labelLength);
     const char* encoded = nullptr;
@@ -485,7 +567,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     field->labelValueNode = d->label;
     field->labelValueIndex = vh_hierarchy_label_index(d, dimensions);
     if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
-    prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings);
+    prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings,
+                 part->positional.encoding);
     if ((part->positional.dataType == kCharacterType ||
          part->positional.dataType == kEditedNumericType) &&
         part->positional.formatSettings == nullptr) {

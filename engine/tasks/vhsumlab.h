@@ -40,6 +40,7 @@ struct SummaryLabelField {
   int32_t labelValueIndex;      // its slot among the path's label values, -1 none (a
                                 // date/time or delimited dimension naming hierarchies has one)
   int32_t labelFromArray;       // the current value comes from the slot
+  int32_t labelOwnEncoding;     // a delimited label already in its field's encoding
   uint32_t active;
   // A delimited dimension: found in each record by these words (start field, offset, no-blank;
   // end field, offset, no-blank), and where the record being labelled holds it.

@@ -12,6 +12,7 @@ import datetime
 import functools
 import io
 import itertools
+import locale
 import operator
 import os
 import random
@@ -433,6 +434,78 @@ def numeric_labels(work):
                for r in records(os.path.join(work, "out.dat"), {0, 1})]
         if not same(collections.Counter(got), expected):
             fail(f"label {label}", f"{sorted(collections.Counter(got) - expected)[:4]} unexpected")
+
+
+def encoded_field_labels(work):
+    """ROLLUPs over character fields of a layout that names their encoding (UTF-8): a dropped
+    dimension holds its label converted from the task's characters into UTF-8, in a UTF-8 and in
+    an ISO 8859-1 locale (the task text in Latin-1, so the label's bytes differ from the
+    field's); delimited, the label's whole text; at a fixed place, as many whole characters as
+    the field's bytes hold and blanks behind them ("ÄÖÜ*" in six bytes is "ÄÖÜ"; "ééé" in five,
+    "éé" and a blank; in an EBCDIC code page, CP37USA, one byte a character), against a GROUP BY
+    ROLLUP computed here."""
+    if MODE:
+        return  # one road is enough: the labels are made before the run
+    rng = random.Random(91)
+    words = ["köln", "par", "bär", "zz", "ñu"]
+    rows = [(rng.choice(words), rng.choice(words[:3]), rng.randrange(10)) for _ in range(3000)]
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write("".join(f"{a},{b},{amt}\n" for a, b, amt in rows).encode("utf-8"))
+    for name, codec in (("in.dat", "utf-8"), ("ebcdic.dat", "cp037")):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(b"".join(a.encode("utf-8").ljust(6) + b.encode(codec).ljust(5, " ".encode(
+                codec)) + b"%06d" % amt for a, b, amt in rows))
+    delimited = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+                 "/DELIMITEDRECORDLAYOUT d { a CHARACTER ENCODING UTF-8, "
+                 "b CHARACTER ENCODING UTF-8, amt EN }\n")
+    fixed = ("/INFILE in.dat FIXED 17\n/RECORDLAYOUT r { a CHARACTER 6 ENCODING UTF-8, "
+             "b CHARACTER 5 ENCODING UTF-8, amt EN 6 }\n")
+    ebcdic = fixed.replace("in.dat", "ebcdic.dat").replace("5 ENCODING UTF-8", "5 ENCODING CP37USA")
+    # (case, inputs, locale, labels of a and b, as the records show them)
+    cases = [("delimited", delimited, "en_US.utf8", ("ÄLLE", "*é*"), ("ÄLLE", "*é*")),
+             ("delimited in latin-1", delimited, "de_DE.iso88591", ("ÄLLE", "*é*"),
+              ("ÄLLE", "*é*")),
+             ("fixed", fixed, "en_US.utf8", ("ÄÖÜÄ", "zé"), ("ÄÖÜ", "zé")),
+             ("fixed in latin-1", fixed, "de_DE.iso88591", ("ÄÖÜ*", "ééé"), ("ÄÖÜ", "éé")),
+             ("fixed EBCDIC", ebcdic, "de_DE.iso88591", ("ÄÖÜ*", "éééééé"), ("ÄÖÜ", "ééééé"))]
+    for what, inputs, env, given, shown in cases:
+        codec = "utf-8" if env.endswith("utf8") else "latin-1"
+        text = (inputs + f"/DIMENSIONSET S ROLLUP (a, b) ALLVALUELABELS a '{given[0]}' "
+                f"b '{given[1]}'\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        try:
+            locale.setlocale(locale.LC_CTYPE, env)
+            locale.setlocale(locale.LC_CTYPE, "")
+        except locale.Error:
+            print(f"skipped: no locale {env}")
+            continue
+        done = subprocess.run([TALVANE], cwd=work, input=text.encode(codec),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              env=dict(os.environ, LC_ALL=env))
+        if done.returncode != 0:
+            fail(f"encoded labels, {what}", done.stdout.decode("latin-1")[-2000:])
+            continue
+        want = collections.Counter()
+        for kept in (2, 1, 0):
+            totals = collections.defaultdict(int)
+            for a, b, amt in rows:
+                totals[(a if kept > 0 else shown[0], b if kept > 1 else shown[1])] += amt
+            for (a, b), total in totals.items():
+                want[(a, b, total)] += 1
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            lines = f.read().split(b"\n")[:-1]
+        def text(b, codec="utf-8"):
+            return b.decode(codec, "replace").rstrip(" ")
+        if inputs == delimited:
+            got = collections.Counter((text(a), text(b), int(amt))
+                                      for a, b, amt in (line.split(b",") for line in lines))
+        else:
+            codec = "cp037" if inputs == ebcdic else "utf-8"
+            got = collections.Counter((text(r[:6]), text(r[6:11], codec), int(r[11:]))
+                                      for r in lines)
+        if not same(got, want):
+            fail(f"encoded labels, {what}", f"{sorted(got - want, key=str)[:3]} unexpected, "
+                 f"{sorted(want - got, key=str)[:3]} missing")
 
 
 def averages_across_levels(work):
@@ -1035,9 +1108,8 @@ def collated_text_hierarchies(work):
         fail("leaves equal under the sequence", f"status {status}, {ids}\n{text[-2000:]}")
     stop = ("not built: hierarchy dimensions not at a fixed place other than delimited text "
             "and delimited edited numbers and dates, delimited text of an encoding of its own "
-            "other than ASCII and UTF-8, delimited text collated without a hierarchy in a path "
-            "expanding another, text collated by a caller's routine or weights that are not one "
-            "string a byte")
+            "other than ASCII and UTF-8 (an EBCDIC code page: collated), text collated by a "
+            "caller's routine or weights that are not one string a byte")
     status, ids, text = run(work, fields.replace("ASCII FOLDED", "MULTINATIONAL").replace(
         COLLATED.split("\n")[1], "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par'") + tail)
     if status != 2 or stop not in text:
@@ -2651,7 +2723,8 @@ def main():
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
-              dimensions_of_every_kind, numeric_labels, number_hierarchies, datetime_hierarchies,
+              dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
+              datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
               first_and_last_across_levels)

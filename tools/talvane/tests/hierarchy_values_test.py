@@ -655,16 +655,232 @@ def delimited_collated_hierarchies(work):
         for kept, keys in order.items():
             if keys != sorted(keys):
                 fail(what, f"grouping set {kept} not in key order")
-    # Collated delimited text as a dimension without a hierarchy of a path that expands another's
-    # has no bound to be weighed within: the run stops as not built.
-    status, ids, log = run(work, inputs + by_locale +
-                           "/FIELDS amt 1 EN 8, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER w\n" +
-                           COLLATED_HIERARCHIES + "/DIMENSIONSET S ROLLUP (city HIERARCHY C, x)\n"
-                           "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n",
-                           {"LC_ALL": "en_US.utf8"})
-    if status != 2 or "delimited text collated without a hierarchy" not in log:
-        fail("collated delimited dimension without a hierarchy", f"status {status}, {ids}\n"
-             f"{log[-2000:]}")
+
+
+def delimited_collated_without_hierarchy(work):
+    """Delimited text collated by the LC_COLLATE locale (en_US.utf8) or by a folding sequence as
+    a dimension without hierarchies in a path that expands another's (cities under regions,
+    compared by their bytes): grouped and ordered as the run's sort compares it, by the locale's
+    weights of the whole text at its own length ("par" and "par  " apart, a quoted "par" one
+    with par) or by the sequence's as if padded with blanks; texts of 120 bytes, whose weights
+    go past the first ones the entries hold, alike in those (one with two blanks more, one
+    with another last letter) told apart by all their weights; on the parallel and the serial
+    road and in records of UTF-16BE, against a GROUP BY in python over locale.strxfrm."""
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    long = ("abcdefghijklmnopqrstuvwxyz" * 5)[:120]
+    spellings = ["par", "par  ", '"par"', "PAR", "Par", "bär", "Bär", "ber", "", "zz", long,
+                 long[:-1] + "k", long[:-1] + "J", f'"{long}  "', long.upper(), "ä" * 20,
+                 "ä" * 19 + "a", '"a""b"']
+    stands_for = {t: next(csv.reader([t]))[0] if t else "" for t in spellings}
+    cities = ["par", "ber", "nyc", "zz", "köln", "Rio"]
+    rng = random.Random(5410)
+    rows, lines = [], []
+    for _ in range(4000):
+        city, x, amt = rng.choice(cities), rng.choice(spellings), rng.randrange(10)
+        rows.append(((city, stands_for[x]), Decimal(amt)))
+        lines.append(f"{amt},{city},{x}\n")
+    one = "".join(lines)
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(one.encode("utf-8"))
+    with open(os.path.join(work, "wide.txt"), "wb") as f:
+        f.write(one.encode("utf-16-be"))
+
+    def by_bytes(text):
+        return text.rstrip(" ").encode("utf-8")
+    levels = collated_levels(COLLATED_PARENTS, by_bytes)
+    inputs = "/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+    wide = inputs.replace("in.txt", "wide.txt").replace("\n", " ENCODING UTF-16BE\n")
+    by_locale = "/COLLATINGSEQUENCE w LOCALE\n"
+    folded = "/COLLATINGSEQUENCE w ASCII FOLDED\n"
+    # (case, inputs, sequence, dimensions, sets over (city, x), environment)
+    cases = [("collated text without a hierarchy", inputs, by_locale,
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {}),
+             ("collated text without a hierarchy serial", inputs, by_locale,
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()],
+              {"VARNHOLT_MAXIMUM_PROCESSES": "0"}),
+             ("collated text without a hierarchy in UTF-16BE", wide, by_locale,
+              "CUBE (x, city HIERARCHY C)", [{0, 1}, {0}, {1}, set()], {}),
+             ("folded text without a hierarchy", inputs, folded,
+              "ROLLUP (city HIERARCHY C, x)", [{0, 1}, {0}, set()], {})]
+    for what, source, sequence, dimensions, sets, env in cases:
+        if sequence == folded:
+            def form(t):
+                return t.rstrip(" ").encode("utf-8").upper()
+        else:
+            form = locale.strxfrm
+        task = (source + sequence + "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, "
+                "x 3: - 3: CHARACTER w\n" + COLLATED_HIERARCHIES +
+                f"/DIMENSIONSET S {dimensions} ALLVALUELABELS city 'ALL' x '*' "
+                "ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task, dict(env, LC_ALL="en_US.utf8"))
+        if not ran_as_named(what, status, ids, log):
+            continue
+        want = grouping_sets(rows, [levels, lambda x: [form(x)]], sets)
+        got = collections.Counter()
+        order = collections.defaultdict(list)  # by grouping set, its records' order keys
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode("utf-16-be" if "UTF-16BE" in what else "utf-8")
+        for amt, city, x in csv.reader(data.splitlines()):
+            kept = (city != "ALL", x != "*")
+            if not kept[0]:
+                city_key, place = None, (0, b"")
+            elif city.rstrip(" ") in COLLATED_PARENTS.values() or levels(city) != ["orphan"]:
+                city_key = by_bytes(city)
+                place = (0, city_key)
+            else:
+                city_key, place = "orphan", (1, b"")
+            x_key = form(x) if kept[1] else None
+            got[(city_key, x_key, Decimal(int(amt)))] += 1
+            x_place = x_key if kept[1] else form("")
+            order[kept].append((x_place, place) if "(x," in dimensions else (place, x_place))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        for kept, keys in order.items():
+            if keys != sorted(keys):
+                fail(what, f"grouping set {kept} not in key order")
+
+
+def wide_sources_apart(work):
+    """Delimited text as a hierarchy dimension over two sources of UTF-16BE records whose
+    delimiters differ (',' enclosing in '"', ';' enclosing in "'"): each record's text found by
+    its own source's delimiters and read with its own closing character doubled ('a''b' is the
+    leaf a'b; "a""b" is a"b, an orphan), by its bytes and collated by the locale, against a GROUP
+    BY in python; the records keep their own delimiters."""
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    spellings = (["par", '"par"', '"a""b"', "ber", "köln", '"x,y"', "a'b"],
+                 ["par", "'par'", "'a''b'", "ber", "köln", "'x;y'", 'a"b'])
+    parents = {"par": "eu", "ber": "eu", "a'b": "eu", "köln": "de", "eu": "TOP", "de": "TOP"}
+    rng = random.Random(5411)
+    rows, lines = [], ([], [])
+    for _ in range(3000):
+        source = rng.randrange(2)
+        spelled, x, amt = rng.choice(spellings[source]), rng.choice("xyz"), rng.randrange(10)
+        quote = "\"'"[source]
+        city = next(csv.reader([spelled], quotechar=quote))[0]
+        rows.append(((city, x), Decimal(amt)))
+        lines[source].append(f"{amt}{',;'[source]}{spelled}{',;'[source]}{x}\n")
+    for n in range(2):
+        with open(os.path.join(work, f"in{n}.txt"), "wb") as f:
+            f.write("".join(lines[n]).encode("utf-16-be"))
+    hierarchy = ("/HIERARCHY C PARENT 'TOP' OFFSPRING 'eu', OFFSPRING 'de' "
+                 "PARENT 'eu' OFFSPRING 'par', OFFSPRING 'ber', OFFSPRING \"a'b\" "
+                 "PARENT 'de' OFFSPRING 'köln'\n")
+
+    def levels(city):
+        if city not in parents or city in parents.values():
+            return ["orphan"]
+        up = [city]
+        while up[-1] in parents:
+            up.append(parents[up[-1]])
+        return up
+    want = grouping_sets(rows, [levels, lambda x: [x]], [{0, 1}, {0}, set()])
+    for what, sequence, w in (("wide sources apart", "", ""),
+                              ("collated wide sources apart", "/COLLATINGSEQUENCE w LOCALE\n",
+                               " w")):
+        task = ("/INFILE in0.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING UTF-16BE\n"
+                "/INFILE in1.txt STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY \"'\" ENCODING UTF-16BE\n"
+                + sequence + f"/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER{w}, "
+                "x 3: - 3: CHARACTER\n" + hierarchy +
+                "/DIMENSIONSET S ROLLUP (city HIERARCHY C, x) ALLVALUELABELS city 'ALL' x '*' "
+                "ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode("utf-16-be")
+        for line in data.splitlines():
+            source = 1 if ";" in line.split(",", 1)[0] else 0
+            amt, city, x = next(csv.reader([line], delimiter=",;"[source],
+                                           quotechar="\"'"[source]))
+            city = city.rstrip(" ")
+            key = (None if city == "ALL" else city if city in parents or city in parents.values()
+                   else "orphan")
+            got[(key, None if x == "*" else x, Decimal(int(amt)))] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+
+
+def delimited_ebcdic_hierarchies(work):
+    """A delimited text of a layout field in an EBCDIC code page of its own (CP37USA) in records
+    of ASCII delimiters as a hierarchy dimension: matched against the elements as the characters
+    it spells, in a UTF-8 and in an ISO 8859-1 locale (the task text in Latin-1), grouped and
+    ordered by its EBCDIC bytes, the elements above the leaves and the label written in EBCDIC,
+    against a GROUP BY in python (its cp037 codec)."""
+    rng = random.Random(5412)
+    spellings = ["par", '"par"', "köln", '"köln"', "Köln", "ber", "zz", "", "äb", "kölner"]
+    parents = {"par": "eu", "köln": "eu", "ber": "eu", "eu": "TÖP"}
+    lines, rows = [], []
+    for _ in range(3000):
+        spelled = rng.choice(spellings)
+        x = f"x{rng.randrange(40)}"
+        amt = rng.randrange(100)
+        rows.append(((spelled.strip('"'), x), Decimal(amt)))
+        lines.append(b"%d,%s,%s\n" % (amt, spelled.encode("cp037").replace(
+            '"'.encode("cp037"), b'"'), x.encode()))
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(lines))
+
+    def levels(city):
+        if city not in parents or city in parents.values():
+            return ["orphan"]
+        up = [city]
+        while up[-1] in parents:
+            up.append(parents[up[-1]])
+        return up
+    want = grouping_sets(rows, [levels, lambda x: [x]], [{0, 1}, {1}])
+    for what, env, codec in (("ebcdic field subcube", "en_US.utf8", "utf-8"),
+                             ("ebcdic field subcube in latin-1", "de_DE.iso88591", "latin-1")):
+        try:
+            locale.setlocale(locale.LC_CTYPE, env)
+            locale.setlocale(locale.LC_CTYPE, "")
+        except locale.Error:
+            print(f"skipped: no locale {env}")
+            continue
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING CP37USA, x }\n"
+                "/HIERARCHY C PARENT 'TÖP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', "
+                "OFFSPRING 'köln', OFFSPRING 'ber'\n"
+                "/DIMENSIONSET S CUBE (x, city HIERARCHY C) ALLVALUELABELS city 'ÄLL' "
+                "ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task.encode(codec), {"LC_ALL": env})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        order = collections.defaultdict(list)
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read()
+        for line in data.splitlines():
+            amt, city, x = line.split(b",")
+            if not x:
+                continue  # the grouping sets without x: checked by the others
+            city = city.strip(b'"').decode("cp037")
+            if city == "ÄLL":
+                key, place = None, (0, b"")
+            elif city in parents or city in parents.values():
+                key, place = city, (0, city.encode("cp037"))
+            else:
+                key, place = "orphan", (1, b"")
+            got[(key, x.decode(), Decimal(amt.decode()))] += 1
+            order[key is None].append((x, place))
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+        if any(keys != sorted(keys) for keys in order.values()):
+            fail(what, "not in key order")
 
 
 def delimited_utf8_hierarchies(work):
@@ -1336,7 +1552,8 @@ def main():
               delimited_text_hierarchies, delimited_number_hierarchies, doubled_quotes,
               delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
               range_ends_past_the_field, delimited_collated_hierarchies,
-              delimited_utf8_hierarchies)
+              delimited_collated_without_hierarchy, wide_sources_apart,
+              delimited_utf8_hierarchies, delimited_ebcdic_hierarchies)
     failed = 0
     for check in checks:
         before = len(failures)
