@@ -188,20 +188,10 @@ bool isRecordField(const ProcessingDescriptor* child) {
   return child != nullptr && child->kind == kDescRecordField;
 }
 
-// A value read from the record as it stands: a field at a fixed place, a delimited field (with
-// or without its enclosing characters) or a field its record's counts place. Its failed
-// conversion is reported with its bytes and place.
+// A value read from the record as it stands has its failed conversion reported with its bytes
+// and place.
 bool isReadFromRecord(const ProcessingDescriptor* child) {
-  if (child == nullptr) return false;
-  switch (child->kind) {
-    case kDescRecordField:
-    case kDescDelimited:
-    case kDescEnclosed:
-    case kDescCountPlaced:
-      return true;
-    default:
-      return false;
-  }
+  return child != nullptr && vhrvfld_read_from_record(child);
 }
 
 // A value whose conversion failures its own report routine takes: a record number (an
@@ -1624,6 +1614,18 @@ void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* recor
   }
   ValueResultFormat format{};
   comparedValue(descriptor, record, data, length, nullState, &format);
+}
+
+bool vhrvfld_read_from_record(const ProcessingDescriptor* descriptor) {
+  switch (descriptor->kind) {
+    case kDescRecordField:
+    case kDescDelimited:
+    case kDescEnclosed:
+    case kDescCountPlaced:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool vhrvfld_enclosed_text(const ProcessingDescriptor* descriptor, const ComparedRecord* record,

@@ -354,6 +354,10 @@ void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* recor
 // read them; a failure shows the field's own bytes and place. Other nodes are left as they are.
 void vh_read_foreign_number_text(ProcessingDescriptor* conversion);
 
+// Whether a value is read from the record as it stands: a field at a fixed place, a delimited
+// field (with or without its enclosing characters) or a field its record's counts place.
+bool vhrvfld_read_from_record(const ProcessingDescriptor* descriptor);
+
 // The text of an enclosed delimited field of the record between its enclosing characters (each
 // doubled closing character kept as it stands), through the condition form; false, data and
 // length untouched, when the descriptor reads no enclosed field or the record holds the field

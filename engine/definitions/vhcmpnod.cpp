@@ -124,20 +124,6 @@ constexpr uint32_t kTypeSignedInteger = 8;
 constexpr uint32_t kTypeUnsignedInteger = 9;
 constexpr int32_t kTypeFloat = 10;
 
-// Whether an extracted value is read from the record as it lies there: a field at a fixed
-// place, a delimited field (enclosed or not) or a field placed by its record's counts.
-bool readFromRecord(const ProcessingDescriptor* d) {
-  switch (d->kind) {
-    case kDescRecordField:
-    case kDescDelimited:
-    case kDescEnclosed:
-    case kDescCountPlaced:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Binds a numeric side: a constant converted to a double now, or a field converted per record;
 // a number written as text in a foreign encoding (vh_number_text_encoding) also gets the form
 // its characters are read into ASCII by.
@@ -171,7 +157,7 @@ void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** va
   ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
   if (routine == nullptr) vh_raise_not_built("not built: a number of this type in a condition");
   *conversion = reinterpret_cast<void*>(routine);
-  if (vh_is_number_text_type(type) && readFromRecord(d)) {
+  if (vh_is_number_text_type(type) && vhrvfld_read_from_record(d)) {
     const int32_t encoding = vh_number_text_encoding(vhctx()->firstTask, info->encodingIdOfSide);
     if (vh_encoding_is_foreign_text(encoding))
       *numberText = vh_foreign_number_text(encoding, nullptr, nullptr);

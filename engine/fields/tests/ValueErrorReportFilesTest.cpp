@@ -151,6 +151,15 @@ TEST_F(ValueErrorReports, AnExpressionsFailureIsReportedWithThePlaceItReadAndThe
   }
 }
 
+// The files in other encodings whose numbers are read as the characters they spell: the
+// engine's name of each encoding and python3's codec.
+constexpr struct {
+  const char* engine;
+  const char* codec;
+} kForeignNumberEncodings[] = {{"UTF-16LE", "utf-16-le"}, {"UTF-16BE", "utf-16-be"},
+                               {"UTF-32LE", "utf-32-le"}, {"UTF-32BE", "utf-32-be"},
+                               {"CP37USA", "cp037"}};
+
 // Rows of a key and two numbers, each number between quotes or not, made by python3 as the
 // list lines (the script then writes its file).
 constexpr const char* kQuotedNumberRows = R"(
@@ -235,13 +244,7 @@ with open('reports', 'w') as reports:
         reports.write("Talvane : (CVROP) unable to interpret X'%s' as edited numeric at position %d\n"
                       % (bad.encode(codec).hex().upper(), len(before.encode(codec)) + 1))
 )");
-  const struct {
-    const char* engine;
-    const char* codec;
-  } encodings[] = {{"UTF-16LE", "utf-16-le"}, {"UTF-16BE", "utf-16-be"},
-                   {"UTF-32LE", "utf-32-le"}, {"UTF-32BE", "utf-32-be"},
-                   {"CP37USA", "cp037"}};
-  for (const auto& e : encodings) {
+  for (const auto& e : kForeignNumberEncodings) {
     ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + std::string(e.codec)), 0);
     std::vector<std::string> reports;
     std::istringstream lines(readFile(dir_ + "/reports"));
@@ -306,13 +309,7 @@ with open('reports', 'w') as reports:
         reports.write("%d Talvane : (CVROP) unable to interpret X'%s' as edited numeric at position %d\n"
                       % (times, bad.encode(codec).hex().upper(), len(before.encode(codec)) + 1))
 )");
-  const struct {
-    const char* engine;
-    const char* codec;
-  } encodings[] = {{"UTF-16LE", "utf-16-le"}, {"UTF-16BE", "utf-16-be"},
-                   {"UTF-32LE", "utf-32-le"}, {"UTF-32BE", "utf-32-be"},
-                   {"CP37USA", "cp037"}};
-  for (const auto& e : encodings) {
+  for (const auto& e : kForeignNumberEncodings) {
     ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + std::string(e.codec)), 0);
     std::vector<std::pair<size_t, std::string>> reports;
     std::istringstream lines(readFile(dir_ + "/reports"));
