@@ -688,7 +688,8 @@ int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t reco
     if (content_ != nullptr && !perElement()) {
       return extractContent(record, recordLength, information, work, value, extraction);
     }
-    return extractGeneral(record, recordLength, information, work, value, extraction);
+    return extractThroughOutOfLine<ReduceValueFunction>(record, recordLength, information, work,
+                                                        value, extraction, 2, true);
   }
   // The result is never enclosed, so the caller's information is lent to the argument instead
   // of one of its own (reset as extractThrough resets its own), and nothing is copied back; the
@@ -719,12 +720,4 @@ int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t reco
       reduceShortValue(argument, *extraction.enclosureAnalysis, resultWork, value, extraction);
   if (reduced != -1) return reduced;
   return finishLent(kFound, argument, argumentWork.length, work, value, extraction);
-}
-
-int ReduceValueFunction::extractGeneral(const unsigned char* record, uint32_t recordLength,
-                                        const ProcessedRecordInformation* information,
-                                        ValueSlice& work, ValueSlice& value,
-                                        ValueExtractionInformation& extraction) const {
-  return extractThrough<ReduceValueFunction>(record, recordLength, information, work, value,
-                                             extraction, 2, true);
 }

@@ -172,7 +172,7 @@ class EncloseValueFunction final : public FunctionValue {
 
  private:
   // extractValue for any value its short road does not take. Its parameters are extractValue's,
-  // so that extractValue jumps to it and keeps no frame of its own.
+  // so that extractValue reaches it by a jump, with no arguments of its own to push.
   [[gnu::noinline]] int extractGeneral(const unsigned char* record, uint32_t recordLength,
                                        const ProcessedRecordInformation* information,
                                        ValueSlice& work, ValueSlice& value,
@@ -226,12 +226,6 @@ class ReduceValueFunction final : public FunctionValue {
   int extractContent(const unsigned char* record, uint32_t recordLength,
                      const ProcessedRecordInformation* information, ValueSlice& work,
                      ValueSlice& value, ValueExtractionInformation& extraction) const;
-  // extractValue through the general extraction, with extractValue's parameters, so that
-  // extractValue jumps to it and keeps no frame of its own.
-  [[gnu::noinline]] int extractGeneral(const unsigned char* record, uint32_t recordLength,
-                                       const ProcessedRecordInformation* information,
-                                       ValueSlice& work, ValueSlice& value,
-                                       ValueExtractionInformation& extraction) const;
 
   // Found once, when the value is made: the argument's reduced value when the argument is an
   // enclosed delimited value within one field (its content is what this value makes of it),
