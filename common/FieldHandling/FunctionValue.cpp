@@ -92,7 +92,7 @@ FunctionValue::FunctionValue(const FunctionValue& other)
     : Cloneable(other),
       Value(other),
       argument_(cloneValueDescriptor(*other.argument_)),
-      place_(placeOf(*argument_)),
+      place_(other.perElement_ ? ArgumentPlace{} : placeOf(*argument_)),
       perElement_(other.perElement_),
       hasSeparator_(other.hasSeparator_),
       outputSeparator_(other.outputSeparator_) {}
@@ -101,6 +101,8 @@ FunctionValue::~FunctionValue() { delete argument_; }
 
 void FunctionValue::setElementMode(int perElement, const char* separator) {
   perElement_ = perElement != 0;
+  // The argument is read in place only outside element mode: one test on the usual road.
+  place_ = perElement_ ? ArgumentPlace{} : placeOf(*argument_);
   hasSeparator_ = separator != nullptr;
   outputSeparator_ = separator != nullptr ? separator : "";
 }
@@ -111,8 +113,9 @@ int FunctionValue::extractPlainShortValue(const unsigned char* record, uint32_t 
                                           ValueExtractionInformation& extraction,
                                           uint32_t argumentShare) const {
   // A plain positional argument is read here, and a short value transformed in one pass: as the
-  // argument's own extraction would tell, nothing enclosed, no field missing.
-  if (!place_.known || perElement_) return -1;
+  // argument's own extraction would tell, nothing enclosed, no field missing. In element mode
+  // the place is not known.
+  if (!place_.known) return -1;
   ValueSlice argument{};
   if (readFixedPlaceValue(record, recordLength, place_.start, place_.hasEnd, place_.end,
                           argument) != kFound) {
@@ -500,10 +503,13 @@ int EncloseValueFunction::transformValue(const ValueSlice& argument,
     ValueSlice& value, ValueExtractionInformation& out) const {
 #if defined(__SSE2__)
   // The text goes where transformValue writes it: the first two thirds of the result's share.
+  // Its room, resultWork.length / 3 * 2 (rounded down), holds 2 n + 2 + kShortValueSlack bytes
+  // (an even number) exactly when resultWork.length is at least 3 (n + 1 + kShortValueSlack / 2):
+  // a multiplication by three instead of the division.
+  static_assert(kShortValueSlack % 2 == 0);
   const uint32_t n = argument.length;
-  const uint32_t outputLength = resultWork.length / 3 * 2;
   if (length_ != 1 || analysis.enclosed != 0 || n < kShortValueFloor || n > kShortValueCeiling ||
-      outputLength < 2 * n + 2 + kShortValueSlack) {
+      resultWork.length < 3 * (n + 1 + kShortValueSlack / 2)) {
     return -1;
   }
   int32_t doubled = 0;
@@ -526,8 +532,15 @@ int EncloseValueFunction::extractValue(const unsigned char* record, uint32_t rec
                                                    4) == kFound) {
     return kFound;
   }
-  return extractThroughOutOfLine<EncloseValueFunction>(record, recordLength, information, work,
-                                                       value, extraction, 4, false);
+  return extractGeneral(record, recordLength, information, work, value, extraction);
+}
+
+int EncloseValueFunction::extractGeneral(const unsigned char* record, uint32_t recordLength,
+                                         const ProcessedRecordInformation* information,
+                                         ValueSlice& work, ValueSlice& value,
+                                         ValueExtractionInformation& extraction) const {
+  return extractThrough<EncloseValueFunction>(record, recordLength, information, work, value,
+                                              extraction, 4, false);
 }
 
 ReduceValueFunction::ReduceValueFunction(const ValueDescriptor& argument)

@@ -108,7 +108,7 @@ class FunctionValue : public Value {
 
  private:
   ValueDescriptor* argument_;  // owned
-  ArgumentPlace place_{};
+  ArgumentPlace place_{};  // not known in element mode
   bool perElement_ = false;
   bool hasSeparator_ = false;
   std::string outputSeparator_;
@@ -171,6 +171,13 @@ class EncloseValueFunction final : public FunctionValue {
                                ValueExtractionInformation& out) const;
 
  private:
+  // extractValue for any value its short road does not take. Its parameters are extractValue's,
+  // so that extractValue reaches it by a jump, with no arguments of its own to push.
+  [[gnu::noinline]] int extractGeneral(const unsigned char* record, uint32_t recordLength,
+                                       const ProcessedRecordInformation* information,
+                                       ValueSlice& work, ValueSlice& value,
+                                       ValueExtractionInformation& extraction) const;
+
   const char* opening_;  // not owned
   const char* closing_;  // not owned
   int32_t length_;

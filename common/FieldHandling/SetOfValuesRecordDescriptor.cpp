@@ -158,6 +158,8 @@ SetOfValuesLayoutHelper::SetOfValuesLayoutHelper(const SetOfValuesLayoutHelper& 
       readPlan_(other.readPlan_),
       fixedCopies_(other.fixedCopies_),
       variableCopies_(other.variableCopies_),
+      smallFixed_(other.smallFixed_),
+      smallVariable_(other.smallVariable_),
       variableStart_(other.variableStart_),
       fixedLength_(other.fixedLength_),
       variableMaximum_(other.variableMaximum_),
@@ -226,7 +228,7 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
   uint32_t place = plainPrefix_;
   for (const Entry& e : fixed_) {
     fixedCopies_.push_back(CopyStep{e.index, place, e.length, e.blank,
-                                    shortCopyWidth(e.length), valueAt(e.index)});
+                                    shortCopyKind(e.length), valueAt(e.index)});
     place += e.length;
   }
   variableStart_ = place;
@@ -245,6 +247,10 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
   smallBuilder_ = plainMaximum_ != 0
                       ? smallBuilderFor(fixed_.size(), variable_.size(), shortValues)
                       : nullptr;
+  if (smallBuilder_ != nullptr) {
+    std::copy(fixedCopies_.begin(), fixedCopies_.end(), smallFixed_.begin());
+    std::copy(variableCopies_.begin(), variableCopies_.end(), smallVariable_.begin());
+  }
 }
 
 bool SetOfValuesLayoutHelper::mayOverlap(const ValueId& first, const ValueId& second) const {
@@ -459,15 +465,15 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
   };
   // A few fixed values are copied one by one: testing whether they lie one after another would
   // cost more than the copies it saves.
-  const CopyStep* const fixed = layout.fixedCopies_.data();
+  const CopyStep* const fixed = layout.smallFixed_.data();
 #pragma GCC unroll 4
   for (int k = 0; k < kFixed; ++k) {
     const CopyStep& step = fixed[k];
     const NewFieldValue& v = valueOf(step);
     unsigned char* at = record + step.offset;
     if (v.length >= step.length) {
-      // The width of the moves was found when the layout was made.
-      copyBytesOfWidth<!kShortValues>(at, v.bytes, step.length, step.copyWidth);
+      // The moves were chosen when the layout was made.
+      copyBytesOfKind<!kShortValues>(at, v.bytes, step.length, step.copyKind);
     } else if (kShortValues) {
       // A fixed value to fill: the record is built again by the builder that calls out for it,
       // so that this one calls nothing and keeps nothing across a call.
@@ -478,7 +484,7 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
   }
   uint32_t cursor = layout.variableStart_;
   if (kVariable != 0) {
-    const CopyStep* const variable = layout.variableCopies_.data();
+    const CopyStep* const variable = layout.smallVariable_.data();
     // Each offset-table entry (machine order) is stored as its value is copied, the length word
     // (most significant byte first) last: nothing kept in a register from value to value.
 #pragma GCC unroll 4

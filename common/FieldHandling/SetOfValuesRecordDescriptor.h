@@ -13,6 +13,7 @@
 // length or offset was passed, 4 a conversion reported a problem.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -163,7 +164,7 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
     uint32_t offset;  // fixed values only: their place; variable ones follow each other
     uint32_t length;
     uint8_t blank;
-    uint8_t copyWidth;  // fixed values only: shortCopyWidth(length), the moves that copy them
+    uint8_t copyKind;  // fixed values only: shortCopyKind(length), the moves that copy them
     uint32_t valueAt;   // the value's byte offset in the array of values: index x its size
   };
 
@@ -197,6 +198,10 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
   // every record).
   std::vector<CopyStep> fixedCopies_;
   std::vector<CopyStep> variableCopies_;
+  // The same steps held in the layout itself for the small builders (set with smallBuilder_):
+  // read at fixed offsets of the layout, with no load of a list's place first.
+  std::array<CopyStep, 4> smallFixed_{};
+  std::array<CopyStep, 3> smallVariable_{};
   uint32_t variableStart_ = 0;
   uint32_t fixedLength_ = 0;
   uint32_t variableMaximum_ = 0;

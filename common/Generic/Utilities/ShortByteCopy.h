@@ -48,26 +48,43 @@ template <bool kMayPass32>
   }
 }
 
-// The width of the moves copyBytesOfWidth makes for n bytes, found once where n is known in
-// advance (a fixed value's length): 16, 8, 4 or 2 for two moves of that width that overlap in
-// the middle (n from the width to twice it), 1 for one byte, 0 for none, 32 for a call (n beyond
-// 32).
-inline uint8_t shortCopyWidth(uint32_t n) {
-  if (n > 32) return 32;
-  if (n >= 16) return 16;
-  if (n >= 8) return 8;
-  if (n >= 4) return 4;
-  if (n >= 2) return 2;
-  return static_cast<uint8_t>(n);
+// The moves copyBytesOfKind makes for n bytes, found once where n is known in advance (a fixed
+// value's length), as one bit: a single move of 8, 4 or 2 bytes when n is that width; two moves
+// of 8, 4 or 16 bytes that overlap in the middle (n from 9 to 15, 5 to 7, 16 to 32); single bytes
+// for 1 and 3; a call beyond 32; none for 0.
+enum : uint8_t {
+  kShortCopyOne8 = 1,
+  kShortCopyOne4 = 2,
+  kShortCopyOne2 = 4,
+  kShortCopyTwo8 = 8,
+  kShortCopyTwo4 = 16,
+  kShortCopyTwo16 = 32,
+  kShortCopyBytes = 64,
+  kShortCopyCall = 128,
+};
+
+inline uint8_t shortCopyKind(uint32_t n) {
+  if (n > 32) return kShortCopyCall;
+  if (n >= 16) return kShortCopyTwo16;
+  if (n == 8) return kShortCopyOne8;
+  if (n > 8) return kShortCopyTwo8;
+  if (n == 4) return kShortCopyOne4;
+  if (n > 4) return kShortCopyTwo4;
+  if (n == 2) return kShortCopyOne2;
+  return n == 0 ? 0 : kShortCopyBytes;
 }
 
-// Copies n bytes between areas that do not overlap, as copyBytesUpTo32 does, in moves of width
-// (shortCopyWidth(n)): no test of n, and two moves of two bytes where copyBytesUpTo32 moves
-// three single ones. The usual widths are tested first. Calls only for width 32, and only when
-// kMayPass32 (else n is at most 32, as for copyBytesUpTo32).
+// Copies n bytes between areas that do not overlap in the moves kind (shortCopyKind(n)) names:
+// no test of n, and one move where n is a word's width. The usual kinds are tested first. Calls
+// only for kShortCopyCall, and only when kMayPass32 (else n is at most 32, as for
+// copyBytesUpTo32).
 template <bool kMayPass32>
-[[gnu::always_inline]] inline void copyBytesOfWidth(unsigned char* to, const unsigned char* from,
-                                                    uint32_t n, uint8_t width) {
+[[gnu::always_inline]] inline void copyBytesOfKind(unsigned char* to, const unsigned char* from,
+                                                   uint32_t n, uint8_t kind) {
+  const auto oneMove = [to, from](auto word) {
+    std::memcpy(&word, from, sizeof word);
+    std::memcpy(to, &word, sizeof word);
+  };
   const auto twoMoves = [to, from, n](auto word) {
     decltype(word) head;
     decltype(word) tail;
@@ -79,18 +96,28 @@ template <bool kMayPass32>
   struct Sixteen {
     unsigned char bytes[16];
   };
-  // Tests of single bits (the widths are powers of two), which stay tests and become no table.
-  if ((width & 8) != 0) {
+  // Tests of single bits, which stay tests and become no table.
+  if ((kind & kShortCopyOne8) != 0) {
+    oneMove(uint64_t{});
+  } else if ((kind & kShortCopyOne4) != 0) {
+    oneMove(uint32_t{});
+  } else if ((kind & kShortCopyOne2) != 0) {
+    oneMove(uint16_t{});
+  } else if ((kind & kShortCopyTwo8) != 0) {
     twoMoves(uint64_t{});
-  } else if ((width & 4) != 0) {
+  } else if ((kind & kShortCopyTwo4) != 0) {
     twoMoves(uint32_t{});
-  } else if ((width & 2) != 0) {
-    twoMoves(uint16_t{});
-  } else if ((width & 16) != 0) {
+  } else if ((kind & kShortCopyTwo16) != 0) {
     twoMoves(Sixteen{});
-  } else if ((width & 1) != 0) {
-    to[0] = from[0];
-  } else if (kMayPass32 && (width & 32) != 0) {
+  } else if ((kind & kShortCopyBytes) != 0) {
+    // One or three bytes: the first, the middle and the last.
+    const unsigned char first = from[0];
+    const unsigned char middle = from[n / 2];
+    const unsigned char last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  } else if (kMayPass32 && (kind & kShortCopyCall) != 0) {
     std::memcpy(to, from, n);
   }
 }

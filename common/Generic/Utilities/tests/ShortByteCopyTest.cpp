@@ -19,14 +19,14 @@ TEST(ShortByteCopy, EveryLengthCopiesWhatMemcpyCopiesAndNothingBeside) {
   const Case cases[] = {
       {"copyShortBytes", &copyShortBytes, 48},
       {"copyBytesUpTo32 without a call", &copyBytesUpTo32<false>, 32},
-      {"copyBytesOfWidth",
+      {"copyBytesOfKind",
        [](unsigned char* to, const unsigned char* from, uint32_t n) {
-         copyBytesOfWidth<true>(to, from, n, shortCopyWidth(n));
+         copyBytesOfKind<true>(to, from, n, shortCopyKind(n));
        },
        48},
-      {"copyBytesOfWidth without a call",
+      {"copyBytesOfKind without a call",
        [](unsigned char* to, const unsigned char* from, uint32_t n) {
-         copyBytesOfWidth<false>(to, from, n, shortCopyWidth(n));
+         copyBytesOfKind<false>(to, from, n, shortCopyKind(n));
        },
        32},
   };
