@@ -967,21 +967,52 @@ int32_t localeWeights(const DelimitedKeyLocator* locator, const unsigned char* v
   return static_cast<int32_t>(at);
 }
 
+// The thread's weights of the texts it weighed last (localeWeights), of one locator: a sort
+// compares one value with several others in turn, weighed once.
+struct WeighedText {
+  const DelimitedKeyLocator* locator = nullptr;
+  std::vector<unsigned char> text;
+  int32_t length = -1;
+  std::vector<unsigned char> weights;
+  int32_t weighed = 0;
+};
+
+// The weights of text (length bytes) from one of the thread's two held texts, weighed into the
+// one other than keep when neither holds it.
+const WeighedText& heldWeights(const DelimitedKeyLocator* locator, const unsigned char* text,
+                               int32_t length, WeighedText* held, const WeighedText* keep) {
+  for (int i = 0; i < 2; ++i) {
+    const WeighedText& h = held[i];
+    if (h.locator == locator && h.length == length &&
+        std::memcmp(h.text.data(), text, static_cast<size_t>(length)) == 0)
+      return h;
+  }
+  WeighedText& into = &held[0] == keep ? held[1] : held[0];
+  thread_local std::vector<char> work;
+  into.locator = locator;
+  into.text.assign(text, text + length);
+  into.length = length;
+  into.weighed = localeWeights(locator, text, length, &work, &into.weights);
+  return into;
+}
+
 // Two values filled to a length and collated by the locale: by their weights (localeWeights),
 // the common length byte by byte, then the rest of the longer against 0 bytes, as a join
 // compares the weights of its keys (strcoll's order may differ from them where one character
 // weighs by its position).
 int compareLocaleWeights(const DelimitedKeyLocator* locator, const unsigned char* p, int32_t a,
                          const unsigned char* q, int32_t b) {
-  thread_local std::vector<char> text;
-  thread_local std::vector<unsigned char> first;
-  thread_local std::vector<unsigned char> second;
-  const int32_t x = localeWeights(locator, p, a, &text, &first);
-  const int32_t y = localeWeights(locator, q, b, &text, &second);
+  // Equal texts weigh the same: the commonest comparison in a sort of repeated keys.
+  if (a == b && std::memcmp(p, q, static_cast<size_t>(a)) == 0) return 0;
+  thread_local WeighedText held[2];
+  const WeighedText& first = heldWeights(locator, p, a, held, nullptr);
+  const WeighedText& second = heldWeights(locator, q, b, held, &first);
+  const int32_t x = first.weighed;
+  const int32_t y = second.weighed;
   const int32_t common = std::min(x, y);
-  const int r = std::memcmp(first.data(), second.data(), static_cast<size_t>(common));
+  const int r = std::memcmp(first.weights.data(), second.weights.data(), static_cast<size_t>(common));
   if (r != 0) return r < 0 ? -1 : 1;
-  const std::vector<unsigned char>& rest = x > y ? first : second;
+  const std::vector<unsigned char>& rest = x > y ? first.weights : second.weights;
   for (int32_t k = common; k < std::max(x, y); ++k) {
     if (rest[k] != 0) return x > y ? 1 : -1;
   }
