@@ -1010,7 +1010,8 @@ int compareLocaleWeights(const DelimitedKeyLocator* locator, const unsigned char
   const int32_t x = first.weighed;
   const int32_t y = second.weighed;
   const int32_t common = std::min(x, y);
-  const int r = std::memcmp(first.weights.data(), second.weights.data(), static_cast<size_t>(common));
+  const int r =
+      std::memcmp(first.weights.data(), second.weights.data(), static_cast<size_t>(common));
   if (r != 0) return r < 0 ? -1 : 1;
   const std::vector<unsigned char>& rest = x > y ? first.weights : second.weights;
   for (int32_t k = common; k < std::max(x, y); ++k) {

@@ -1162,14 +1162,14 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
 def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work):
     """A key over a delimited field without a length of its own (to the field's end) joined to a
     key at a fixed place, both compared by the locale (en_US.utf8; folded in de_DE.iso88591),
-    the delimited key on either side: a value shorter than
-    the fixed key is filled with blanks to its length and blanks beyond that length do not
-    count ("ab" and "ab   " pair with "ab    "), longer values pair only with none. python3
-    weighs the filled values (locale.strxfrm: the join compares the locale's weights, whose
-    order strcoll's differs from for some texts, "99A-  " and "9-9A  "); sides given in that
-    order or sorted by the run pair as python3 pairs them, with duplicates and unpaired records
-    on both sides, in that order. The hash join, asked for (either side small, /NOTSORTEDOUTPUT), declines keys found
-    in different ways (HSJKTM) and the merge join writes the same records."""
+    the delimited key on either side: a value shorter than the fixed key is filled with blanks to
+    its length and blanks beyond that length do not count ("ab" and "ab   " pair with "ab    "),
+    longer values pair with none. python3 weighs the filled values (locale.strxfrm: the join
+    compares the locale's weights, whose order strcoll's differs from for some texts, "99A-  "
+    and "9-9A  "); sides given in that order or sorted by the run pair as python3 pairs them,
+    with duplicates and unpaired records on both sides, in that order. The hash join, asked for
+    (either side small, /NOTSORTEDOUTPUT), declines keys found in different ways (HSJKTM) and the
+    merge join writes the same records."""
     rng = random.Random(71)
     letters = "aAbB9- "
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
