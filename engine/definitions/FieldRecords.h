@@ -288,6 +288,11 @@ struct KeyDefinition {
   int32_t order;               // 0 not given, 1 ascending, 2 descending
   uint32_t keyFlags;
   KeyDefinition* next;
+  // A delimited text key without a length of its own collated by the locale, whose join partner
+  // lies at a fixed place of this length: each value compared by its weights filled with the
+  // fill byte to it, the bytes beyond it that weigh as the fill byte left out (0: compared as it
+  // stands).
+  int32_t filledLength;
 };
 
 // The processing format a comparison takes an operand in (set 1 when there is one).

@@ -490,7 +490,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       dateMask != nullptr ? vh_datetime_key_parameter(dateMask, flags->datePart) : nullptr;
   // A delimited character field is found and compared in each record where it lies.
   if (vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
-                                  compareCode, dateReader, flags->atOwnLength != 0))
+                                  compareCode, dateReader, flags->atOwnLength != 0,
+                                  flags->filledLength))
     return part;
 
   switch (info->dataType) {
@@ -766,6 +767,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.joinSide = task->joinSideTask;
     flags.datePart = key != nullptr ? key->datePart : 0;
     flags.atOwnLength = key != nullptr && (key->keyFlags & kKeyAtOwnLength) != 0 ? 1 : 0;
+    flags.filledLength = key != nullptr ? key->filledLength : 0;
     if (options->commonFields != 0 && options->groupListCount > 0) {
       flags.convertible = !overlapsSummary && input->padByte == input->keyFillByte &&
                           inEveryList(info->field, options);

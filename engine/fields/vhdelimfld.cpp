@@ -4,6 +4,7 @@
 // scanner (its const search, so that workers may share it); nothing is allocated per record.
 #include "engine/fields/vhdelimfld.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -335,6 +336,10 @@ struct DelimitedKeyLocator {
   // text compared otherwise.
   const uint8_t* weights;
   int32_t weightWidth;
+  // Text collated by the locale compared by its weights filled with the fill byte to this
+  // length, the bytes beyond it that weigh as the fill byte left out (the length of a join
+  // partner key at a fixed place); 0: at its own length.
+  int32_t filledLength;
 };
 
 // A located value's length word: its length in the low 16 bits (a record holds at most 65535
@@ -599,7 +604,8 @@ bool widePairsMarked(const RecordProcessingControl* sources) {
 
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
-                                 int16_t* compareCode, void* dateReader, bool atOwnLength) {
+                                 int16_t* compareCode, void* dateReader, bool atOwnLength,
+                                 int32_t filledLength) {
   const int32_t (*places)[6] = nullptr;
   const ProcessingDescriptor* node = placedBySource(info->valueDescriptor, &places);
   if (!locatedField(node)) return false;
@@ -691,6 +697,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->dates = date ? dateReader : nullptr;
   locator->collate = collate;
   locator->collateParameter = collateParameter;
+  // Only text collated by the locale is compared filled (the join asks for it of no other key).
+  if (filledLength > 0 && collate != &vh_locale_compare_lengths &&
+      collate != &vh_locale_compare_weighted)
+    vhinterr("vh_setup_delimited_key_part", 1);
+  locator->filledLength = filledLength;
   locator->weights = weights;
   locator->weightWidth = weightWidth;
   if (nulls != nullptr && nulls->kind == kNullIfBlank) {
@@ -888,18 +899,147 @@ const unsigned char* collatedText(const DelimitedKeyValue& value,
   return buffer->data();
 }
 
+// A collated value of a locator with a filled length (filledLength): the bytes beyond that
+// length that weigh as the fill byte (through the task's changes to the locale's order) left out
+// and a shorter value filled to it with the fill byte (into buffer, the thread's own, grown to
+// that length once). Answers the bytes and their number in *length.
+const unsigned char* filledText(const DelimitedKeyLocator* locator, const unsigned char* text,
+                                int32_t* length, std::vector<unsigned char>* buffer) {
+  const int32_t to = locator->filledLength;
+  int32_t n = *length;
+  const uint8_t* changed =
+      locator->collate == &vh_locale_compare_weighted
+          ? static_cast<const CollationTable*>(locator->collateParameter)->weights
+          : nullptr;
+  if (changed == nullptr) {
+    while (n > to && text[n - 1] == locator->fill) --n;
+  } else {
+    while (n > to && changed[text[n - 1]] == changed[locator->fill]) --n;
+  }
+  *length = n;
+  if (n >= to) return text;
+  if (buffer->size() < static_cast<size_t>(to)) buffer->resize(static_cast<size_t>(to));
+  if (n > 0) std::memmove(buffer->data(), text, static_cast<size_t>(n));
+  std::memset(buffer->data() + n, locator->fill, static_cast<size_t>(to - n));
+  *length = to;
+  return buffer->data();
+}
+
+// The weights of a text collated by the locale, as a join weighs its partner key at a fixed
+// place: the text passed through the task's changes to the locale's order (a locator collated by
+// vh_locale_compare_weighted), each part between NUL bytes weighed on its own (strxfrm), the
+// parts' weights joined by a 0 byte, into weights (the thread's own, grown once). Answers their
+// number.
+int32_t localeWeights(const DelimitedKeyLocator* locator, const unsigned char* value,
+                      int32_t length, std::vector<char>* text,
+                      std::vector<unsigned char>* weights) {
+  const auto* changes = locator->collate == &vh_locale_compare_weighted
+                            ? static_cast<const CollationTable*>(locator->collateParameter)
+                            : nullptr;
+  if (text->size() < static_cast<size_t>(length) + 1) text->resize(static_cast<size_t>(length) + 1);
+  int32_t n = 0;
+  for (int32_t k = 0; k < length; ++k) {
+    const unsigned char c = value[k];
+    if (changes == nullptr) {
+      (*text)[n++] = static_cast<char>(c);
+    } else if (changes->lengths == nullptr || changes->lengths[c] != 0) {
+      (*text)[n++] = static_cast<char>(changes->weights[c]);
+    }
+  }
+  (*text)[n] = 0;
+  if (weights->size() < 64) weights->resize(64);
+  size_t at = 0;
+  for (int32_t part = 0; part <= n;) {
+    const char* from = text->data() + part;
+    for (;;) {
+      const size_t room = weights->size() - at;
+      const size_t need = std::strxfrm(reinterpret_cast<char*>(weights->data() + at), from, room);
+      if (need < room) {
+        at += need;
+        break;
+      }
+      weights->resize(std::max(2 * weights->size(), at + need + 64));
+    }
+    part += static_cast<int32_t>(std::strlen(from)) + 1;
+    // The next part behind a 0 byte (the room holds it: strxfrm's answer was short of it).
+    if (part <= n) (*weights)[at++] = 0;
+  }
+  return static_cast<int32_t>(at);
+}
+
+// The thread's weights of the texts it weighed last (localeWeights), of one locator: a sort
+// compares one value with several others in turn, weighed once.
+struct WeighedText {
+  const DelimitedKeyLocator* locator = nullptr;
+  std::vector<unsigned char> text;
+  int32_t length = -1;
+  std::vector<unsigned char> weights;
+  int32_t weighed = 0;
+};
+
+// The weights of text (length bytes) from one of the thread's two held texts, weighed into the
+// one other than keep when neither holds it.
+const WeighedText& heldWeights(const DelimitedKeyLocator* locator, const unsigned char* text,
+                               int32_t length, WeighedText* held, const WeighedText* keep) {
+  for (int i = 0; i < 2; ++i) {
+    const WeighedText& h = held[i];
+    if (h.locator == locator && h.length == length &&
+        std::memcmp(h.text.data(), text, static_cast<size_t>(length)) == 0)
+      return h;
+  }
+  WeighedText& into = &held[0] == keep ? held[1] : held[0];
+  thread_local std::vector<char> work;
+  into.locator = locator;
+  into.text.assign(text, text + length);
+  into.length = length;
+  into.weighed = localeWeights(locator, text, length, &work, &into.weights);
+  return into;
+}
+
+// Two values filled to a length and collated by the locale: by their weights (localeWeights),
+// the common length byte by byte, then the rest of the longer against 0 bytes, as a join
+// compares the weights of its keys (strcoll's order may differ from them where one character
+// weighs by its position).
+int compareLocaleWeights(const DelimitedKeyLocator* locator, const unsigned char* p, int32_t a,
+                         const unsigned char* q, int32_t b) {
+  // Equal texts weigh the same: the commonest comparison in a sort of repeated keys.
+  if (a == b && std::memcmp(p, q, static_cast<size_t>(a)) == 0) return 0;
+  thread_local WeighedText held[2];
+  const WeighedText& first = heldWeights(locator, p, a, held, nullptr);
+  const WeighedText& second = heldWeights(locator, q, b, held, &first);
+  const int32_t x = first.weighed;
+  const int32_t y = second.weighed;
+  const int32_t common = std::min(x, y);
+  const int r =
+      std::memcmp(first.weights.data(), second.weights.data(), static_cast<size_t>(common));
+  if (r != 0) return r < 0 ? -1 : 1;
+  const std::vector<unsigned char>& rest = x > y ? first.weights : second.weights;
+  for (int32_t k = common; k < std::max(x, y); ++k) {
+    if (rest[k] != 0) return x > y ? 1 : -1;
+  }
+  return 0;
+}
+
 // Text collated by the locale or a sequence (DelimitedKeyLocator::collate): a null when blank
-// orders first, two values compare by the collating routine at their own lengths.
+// orders first, two values compare by the collating routine at their own lengths (or filled to
+// the locator's filled length, by the locale's weights).
 int compareCollatedValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
                           const DelimitedKeyValue& y) {
   int order;
   if (compareNulls(locator, x, y, &order)) return order;
   thread_local std::vector<unsigned char> first;
   thread_local std::vector<unsigned char> second;
+  thread_local std::vector<unsigned char> firstFilled;
+  thread_local std::vector<unsigned char> secondFilled;
   int32_t a = 0;
   int32_t b = 0;
   const unsigned char* p = collatedText(x, &first, &a);
   const unsigned char* q = collatedText(y, &second, &b);
+  if (locator->filledLength > 0) {
+    p = filledText(locator, p, &a, &firstFilled);
+    q = filledText(locator, q, &b, &secondFilled);
+    return compareLocaleWeights(locator, p, a, q, b);
+  }
   void* parameter = locator->collateParameter;
   order = locator->collate(p, q, &a, &b, &parameter);
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
@@ -1133,7 +1273,7 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
   }
   // A longer value is left without weights: strxfrm weighs all of it at every level, which
   // costs more than the comparisons strcoll stops at their first difference.
-  if (found.length > kLongestWeighedValue) return;
+  if (found.length > kLongestWeighedValue || locator->filledLength > kLongestWeighedValue) return;
   to[0] = 1;
   if (locator->nullIfBlank && vh_is_blank_value(locator->blanks, found.data, found.length)) return;
   unsigned char unenclosed[kLongestWeighedValue];
@@ -1146,6 +1286,9 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
       unenclosed[n++] = static_cast<unsigned char>(byte);
     bytes = unenclosed;
   }
+  // A value compared filled to a length is weighed so (filledText), as it is compared.
+  thread_local std::vector<unsigned char> filled;
+  if (locator->filledLength > 0) bytes = filledText(locator, bytes, &n, &filled);
   if (locator->collate == &vh_compare_weight_strings) {  // an enclosed value
     vh_first_level_weights(static_cast<const CollationTable*>(locator->collateParameter),
                            bytes, n, to + 1, kLocatedPrefixBytes - 1);

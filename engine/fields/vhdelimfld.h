@@ -103,11 +103,14 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // is such a key too: its values compare at their own lengths, as the variable section would
 // compare them. With atOwnLength a field of a given length within one field, in inputs without
 // enclosing characters, is collated so too: its value within that length at its own length.
-// Answers false, leaving the part alone, for every other field.
+// With filledLength (a field without a length of its own collated by the locale) each value is
+// compared by its locale weights filled with the fill byte to that length, the bytes beyond it
+// that weigh as the fill byte left out. Answers false, leaving the part alone, for every other
+// field.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader = nullptr,
-                                 bool atOwnLength = false);
+                                 bool atOwnLength = false, int32_t filledLength = 0);
 
 // Gives the compare item of a part set up above its routine and parameter; false for other parts.
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);

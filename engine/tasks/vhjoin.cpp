@@ -221,19 +221,38 @@ unsigned char* weighArea(JoinSideRun* side, int64_t need) {
   return side->weighWork;
 }
 
+// A key filled to its partner's length (filledToPartner): its bytes beyond that length that weigh
+// as the fill byte (through the task's changes to the locale's order) left out, a shorter value
+// filled to it with the key's fill byte. Writes the length weighed (full), how many of the
+// value's bytes it takes (given) and the fill.
+void filledValue(const JoinKeyItem& item, const unsigned char* value, int32_t length,
+                 int32_t* full, int32_t* given, unsigned char* fill) {
+  *fill = item.fillByte;
+  const uint8_t* changed = item.localeChanges != nullptr ? item.localeChanges->weights : nullptr;
+  if (changed == nullptr) {
+    while (length > *full && value[length - 1] == *fill) --length;
+  } else {
+    while (length > *full && changed[value[length - 1]] == changed[*fill]) --length;
+  }
+  *given = length;
+  if (length > *full) *full = length;
+}
+
 // Weighs a value by the LC_COLLATE locale into the side's locale area: the value filled with
 // blanks to the key's length (or its partner's, when longer) and passed through the task's
 // changes, each part between NUL bytes weighed on its own (strxfrm), the parts' weights joined by
 // a 0 byte. The area grows as a value needs it.
 void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
                    int32_t* length) {
-  const int32_t full = item->weighLength > 0 ? item->weighLength : item->length;
+  int32_t full = item->weighLength > 0 ? item->weighLength : item->length;
+  unsigned char fill = ' ';
+  int32_t given = std::min(*length, full);
+  if (item->filledToPartner != 0) filledValue(*item, *value, *length, &full, &given, &fill);
   unsigned char* text = weighArea(side, full + 1);
   int32_t n = 0;
   const CollationTable* changes = item->localeChanges;
-  const int32_t given = std::min(*length, full);
   for (int32_t k = 0; k < full; ++k) {
-    const unsigned char c = k < given ? (*value)[k] : ' ';
+    const unsigned char c = k < given ? (*value)[k] : fill;
     if (changes == nullptr) {
       text[n++] = c;
     } else if (changes->lengths == nullptr || changes->lengths[c] != 0) {

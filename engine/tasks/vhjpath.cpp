@@ -1086,6 +1086,7 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->fieldReferenceKind = 1;
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
+      if (side->keys[i].filledToPartner != 0) key->filledLength = side->keys[i].weighLength;
       *tail = key;
       tail = &key->next;
     }
@@ -1124,6 +1125,49 @@ bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyIt
   if (!collatedValues(collated) || collated.valueRoutine != partner.valueRoutine) return false;
   *key = collated;
   key->atOwnLength = 1;
+  return true;
+}
+
+// A key of a delimited field without a length of its own collated by the locale (as it stands or
+// changed by the task one byte a byte, no byte ignored), whose partner lies at a fixed place and
+// is weighed by the locale the same way: weighed as its partner is, filled with the fill byte to
+// the partner's length, bytes beyond that length that weigh as the fill byte left out, so that
+// trailing blanks do not count ("ab" pairs with "ab  ", as the two compare filled to the longer
+// one's length). Its side's sort orders it so (KeyDefinition::filledLength), and the merge join's
+// order and the pairing agree. Only for one-byte fields without null indication read from inputs
+// without enclosing characters that share their delimiters; false, the key left alone,
+// otherwise (a sequence that ignores bytes makes a longer value's weights depend on its partner's
+// length).
+bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+  if (key->kind != kJoinValueDelimited || !collatedValues(*key) || key->weighLength != 0 ||
+      partner.kind != kJoinValueFixed || partner.dataType != kTypeCharacter ||
+      partner.length <= 0 || partner.byLocale == 0 || key->nullIfEmpty != 0 ||
+      side->keysBySource != nullptr || side->inputScans != nullptr || side->scanInfo == nullptr ||
+      side->scanInfo->width > 1 || side->scanner == nullptr ||
+      side->scanner->enclosedScanner() != nullptr) {
+    return false;
+  }
+  const auto* table = static_cast<const CollationTable*>(key->valueParameter);
+  const bool changed = key->valueRoutine == &vh_locale_compare_weighted;
+  if (key->valueRoutine == &vh_compare_weight_strings ||
+      (partner.localeChanges != nullptr) != changed) {
+    return false;
+  }
+  if (changed && table->lengths != nullptr) {
+    for (int c = 0; c < 256; ++c) {
+      if (table->lengths[c] == 0) return false;
+    }
+  }
+  key->byLocale = 1;
+  key->localeChanges = changed ? table : nullptr;
+  key->valueRoutine = nullptr;
+  key->valueParameter = nullptr;
+  key->weightWidth = 1;
+  key->padWeights[0] = 0;
+  key->weighed = 1;
+  key->weighLength = partner.length;
+  key->filledToPartner = 1;
+  key->fillByte = side->context->keyFillByte;
   return true;
 }
 
@@ -1191,6 +1235,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       collateAsPartner(control->right, &control->right->keys[i], a);
     } else if (collatedValues(b) && !collatedValues(a)) {
       collateAsPartner(control->left, &control->left->keys[i], b);
+    }
+    // A key without a length of its own is weighed as its partner at a fixed place is, filled
+    // to the partner's length.
+    if (!fillToPartner(control->left, &control->left->keys[i], b)) {
+      fillToPartner(control->right, &control->right->keys[i], a);
     }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
     // place, a delimited field within one field at given offsets, a converted text). A shorter key

@@ -119,6 +119,12 @@ struct JoinKeyItem {
   // A delimited key of a given length compared as its partner without a length of its own is,
   // at its own length within its length: its side's sort orders it so (kKeyAtOwnLength).
   int32_t atOwnLength;
+  // A delimited key without a length of its own weighed by the locale (byLocale) against a
+  // partner at a fixed place: its value filled with fillByte to weighLength (the partner's
+  // length), the bytes beyond it that weigh as fillByte left out, so that trailing blanks do not
+  // count; its side's sort orders it so (KeyDefinition::filledLength).
+  int32_t filledToPartner;
+  uint8_t fillByte;
   // A character key read in an encoding whose blank is not the byte ' ' (UTF-16, UTF-32, an
   // EBCDIC code page): compared as it stands, the rest of the longer value against that blank
   // (padWeights, weightWidth bytes), which its hash leaves out.

@@ -634,10 +634,10 @@ def selections_before_any_target_are_refused(work):
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
-    nothing written); a key of a delimited field without a length of its own compared by the
-    locale or by a sequence whose weights are not one string a character, joined to a key at a
-    fixed place or to one with a length read from inputs with enclosing characters, is a stop the
-    run names, never pairs made by their bytes."""
+    nothing written); a key of a delimited field without a length of its own compared by a
+    sequence whose weights are not one string a character, joined to a key at a fixed place or to
+    one with a length read from inputs with enclosing characters, is a stop the run names, never
+    pairs made by their bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = "/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
@@ -651,8 +651,8 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)", ""),
-            ("folded locale, a delimited key without a length and one at a fixed place",
-             "lk 1: - 1: CHARACTER h, rk 1 CHARACTER 8 h", locale, unsized, delimited),
+            ("ignoring sequence, a delimited key without a length and one at a fixed place",
+             "lk 1: - 1: CHARACTER n, rk 1 CHARACTER 8 n", locale, unsized, delimited),
             ("ignoring sequence, a delimited key without a length, enclosed inputs",
              "lk 1:1 - 1:10 CHARACTER n, rk 1: - 1: CHARACTER", locale, unsized,
              delimited + " ENCLOSEDBY '\"'")):
@@ -1159,6 +1159,102 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
                     ({}, {"TLV_HIGH_SPEED_JOIN": "7"})
                 pairs_as_python(f"delimited keys weighed whole: {name}, {order}", work, task,
                                 {"LC_ALL": where}, methods, expected, lambda g: key_of[g[:6]])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work):
+    """A key over a delimited field without a length of its own (to the field's end) joined to a
+    key at a fixed place, both compared by the locale (en_US.utf8; folded in de_DE.iso88591),
+    the delimited key on either side: a value shorter than the fixed key is filled with blanks to
+    its length and blanks beyond that length do not count ("ab" and "ab   " pair with "ab    "),
+    longer values pair with none. python3 weighs the filled values (locale.strxfrm: the join
+    compares the locale's weights, whose order strcoll's differs from for some texts, "99A-  "
+    and "9-9A  "); sides given in that order or sorted by the run pair as python3 pairs them,
+    with duplicates and unpaired records on both sides, in that order. The hash join, asked for
+    (either side small, /NOTSORTEDOUTPUT), declines keys found in different ways (HSJKTM) and the
+    merge join writes the same records."""
+    rng = random.Random(71)
+    letters = "aAbB9- "
+    by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
+    folded_locale = ("LOCALE FOLDED", lambda k: locale.strxfrm(k.upper()), "de_DE.iso88591")
+    size = 6
+    cases = (
+        # (name, sequence, the delimited key's side)
+        ("locale, delimited left", by_locale, "left"),
+        ("locale, delimited right", by_locale, "right"),
+        ("folded locale, delimited left", folded_locale, "left"),
+        ("folded locale, delimited right", folded_locale, "right"),
+    )
+
+    def filled(k):
+        # Blanks beyond the fixed key's length left out, a shorter value filled to it.
+        while len(k) > size and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(size)
+    try:
+        for name, (sequence, weights, where), delimited_side in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+
+            def key():
+                # Short and long values, some followed by blanks.
+                k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
+                return k + rng.choice(("", "", " ", "   ", " " * 8))
+            sides = {"left": [(key(), "L%05d" % i) for i in range(1200)],
+                     "right": [(key(), "R%05d" % i) for i in range(800)]}
+            fixed_side = "right" if delimited_side == "left" else "left"
+            sides[fixed_side] = [(k[:size], p) for k, p in sides[fixed_side]]
+            weighed = {p: weights(filled(k)) for side in sides.values() for k, p in side}
+            groups = {}
+            for number, side in enumerate(("left", "right")):
+                for _, p in sides[side]:
+                    groups.setdefault(weighed[p], [weighed[p], [], []])[1 + number].append(p)
+            # The delimited payload of a missing side is written empty, the fixed one blank.
+            blank = {delimited_side: "", fixed_side: " " * 6}
+            expected = []
+            for _, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
+                expected += [lp + rp for lp in lefts or [blank["left"]]
+                             for rp in rights or [blank["right"]]]
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    ordered = sorted(records, key=lambda r: weighed[r[1]]) if given_sorted \
+                        else records
+                    form = "%s,%s" if side == delimited_side else "%-6s%s"
+                    write(os.path.join(work, side + ".txt"), [form % r for r in ordered])
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                forms = {delimited_side: "{s}k 1: - 1: CHARACTER f, {s}p 2: - 2: CHARACTER",
+                         fixed_side: "{s}k 1 CHARACTER 6 f, {s}p 7 CHARACTER 6"}
+                fields = ", ".join(forms[s].format(s=s[0]) for s in ("left", "right"))
+                separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
+                task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                        f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
+                        f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
+                        f"/FIELDS {fields}\n/JOIN UNPAIRED\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                methods = [({}, ""), ({"TLV_HIGH_SPEED_JOIN": "7"}, "")]
+                if not given_sorted:
+                    methods += [({"TLV_SMALL_JOIN_SIDE": "1"}, "(HSJKTM)"),
+                                ({"TLV_SMALL_JOIN_SIDE": "2"}, "(HSJKTM)"),
+                                ({"NOTSORTED": "1"}, "(HSJKTM)")]
+                for method, warned in methods:
+                    case = f"delimited keys filled to a fixed key: {name}, {order} {method}"
+                    unsorted = "NOTSORTED" in method
+                    run_task = task + ("/NOTSORTEDOUTPUT\n" if unsorted else "")
+                    status, err = run(work, run_task,
+                                      {"LC_ALL": where} if unsorted else dict(method, LC_ALL=where))
+                    if status != 0 or (warned and warned not in err) or \
+                            (not warned and "(HSJ" in err):
+                        fail(case, f"status {status}: {err}")
+                        continue
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
+                    if sorted(got) != sorted(expected):
+                        fail(case, f"{len(got)} records, {len(expected)} expected; "
+                                   "not python3's pairs")
+                    elif [weighed[g.strip()[:6]] for g in got] != \
+                            sorted(weighed[g.strip()[:6]] for g in got):
+                        fail(case, "not in the keys' order")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1966,6 +2062,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_of_different_encodings_pair_by_their_text,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
              delimited_keys_weighed_as_a_whole_pair_by_them,
+             delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_without_a_length_pair_by_their_collation,
              delimited_keys_with_and_without_a_length_pair_as_sort_k,
              enclosed_delimited_keys_pair_by_their_values, blank_delimited_keys_pair_as_nulls,
