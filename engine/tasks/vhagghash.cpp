@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmsgctl.h"
@@ -205,6 +206,11 @@ struct KeyPartDescriptor {
                           // task's characters, its elements written in it
   int32_t textEncoding = 0;
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
+  // A header field the sources' headers place apart: its words in each source's records (six a
+  // source, by the number the record's key area carries) and the sources whose header lacks it
+  // (its value empty there); both empty when the field lies alike in every source.
+  std::vector<int32_t> sourceWords;
+  std::vector<char> sourceLacks;
 };
 
 // Where the value of a delimited part of an entry or of the record being folded is: bytes of
@@ -689,27 +695,38 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
   const DelimitedScanInfo* scan = h->scan;
   bool enclosed = h->enclosed;
   int32_t firstPair = 0;
-  if (!h->sourceScans.empty()) {
-    // The delimiters of the record's own source.
+  const int32_t* words = part.words;
+  if (!h->sourceScans.empty() || !part.sourceWords.empty()) {
     int32_t source = 0;
     std::memcpy(&source, data + h->sourceAt, sizeof source);
-    if (source < 0 || source >= static_cast<int32_t>(h->sourceScans.size()))
-      vhinterr("VHAGGHASH", 6);
-    scan = h->sourceScans[static_cast<size_t>(source)];
-    enclosed = h->sourceEncloses[static_cast<size_t>(source)] != 0;
-    if (!h->sourcePairs.empty()) firstPair = h->sourcePairs[static_cast<size_t>(source)];
+    if (!h->sourceScans.empty()) {
+      // The delimiters of the record's own source.
+      if (source < 0 || source >= static_cast<int32_t>(h->sourceScans.size()))
+        vhinterr("VHAGGHASH", 6);
+      scan = h->sourceScans[static_cast<size_t>(source)];
+      enclosed = h->sourceEncloses[static_cast<size_t>(source)] != 0;
+      if (!h->sourcePairs.empty()) firstPair = h->sourcePairs[static_cast<size_t>(source)];
+    }
+    if (!part.sourceWords.empty()) {
+      // The field where the record's own source's header places it.
+      if (source < 0 || source >= static_cast<int32_t>(part.sourceLacks.size()))
+        vhinterr("VHAGGHASH", 7);
+      if (part.sourceLacks[static_cast<size_t>(source)] != 0)
+        return DelimitedValue{nullptr, length, 0};
+      words = part.sourceWords.data() + static_cast<ptrdiff_t>(source) * 6;
+    }
   }
   const int32_t from = scan->recordStart < length ? scan->recordStart : length;
   DelimitedFieldSpan span{};
   vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data) + from,
-                          length - from, part.words, enclosed, &span);
+                          length - from, words, enclosed, &span);
   if (span.found == 0) return DelimitedValue{nullptr, length, 0};
   span.start += from;
   vh_delimited_value_span(scan->scanner, data, &span);
   const int32_t w = h->width;
   if (w > 1) {
     // The last pair with the opening character wins.
-    const bool several = part.words[3] > part.words[0];
+    const bool several = words[3] > words[0];
     const auto size = static_cast<size_t>(w);
     const uint8_t* closing = nullptr;
     int32_t pair = -1;
@@ -734,7 +751,7 @@ DelimitedValue delimitedValueOf(const AggregationPathState* h, const KeyPartDesc
   if (span.enclosed != 0 && span.length >= 2) {
     const unsigned char first = data[span.start];
     const unsigned char last = data[span.start + span.length - 1];
-    const bool several = part.words[3] > part.words[0];
+    const bool several = words[3] > words[0];
     if (scan->opens[first] != 0 && (!several || last == scan->closing[first])) {
       span.start += 1;
       span.length -= 2;
@@ -2184,16 +2201,22 @@ void prepareDelimited(AggregationPathState* h) {
                        "delimiters");
   h->scan = scan;
   h->enclosed = scan->scanner->enclosedScanner() != nullptr;
+  // The number of each record's source, in its key area.
+  const KeyAreaPlan* area = h->run != nullptr ? h->run->keyArea : nullptr;
+  const bool sourceNumbered = area != nullptr && area->sourceNumbered != 0;
+  if (sourceNumbered) h->sourceAt = area->numberOffset + kKeyAreaSourceWithin;
+  if (!sourceNumbered &&
+      std::any_of(h->parts.begin(), h->parts.end(),
+                  [](const KeyPartDescriptor& p) { return !p.sourceWords.empty(); }))
+    vh_raise_not_built("not built: hierarchy dimensions of delimited header fields the sources' "
+                       "headers place apart, in records that do not carry their source");
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control != nullptr && control->sourcesDelimitedApart != 0) {
     // Each record's parts are found by its own source's delimiters (a source without delimiters
     // of its own is read with the first's), by the number its key area carries.
-    const KeyAreaPlan* area = h->run != nullptr ? h->run->keyArea : nullptr;
-    if (area == nullptr || area->sourceNumbered == 0 || vhsourcefields_placed_apart(h->task) != 0)
+    if (!sourceNumbered)
       vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources whose "
-                         "delimiters differ, in records that do not carry their source, or of "
-                         "fields their headers place apart");
-    h->sourceAt = area->numberOffset + kKeyAreaSourceWithin;
+                         "delimiters differ, in records that do not carry their source");
     for (int32_t n = 0; n < control->inputCount; ++n) {
       const DelimitedScanInfo* own = vh_input_delimited_info(n);
       const DelimitedScanInfo* read = own != nullptr && own->scanner != nullptr ? own : scan;
@@ -2238,8 +2261,13 @@ void prepareDelimited(AggregationPathState* h) {
   std::memcpy(h->blank, scan->blank, sizeof h->blank);
   for (KeyPartDescriptor& part : h->parts) {
     if (part.delimited == 0) continue;
-    part.words[1] *= w;
-    if (part.words[4] >= 0) part.words[4] = (part.words[4] + 1) * w - 1;
+    const auto widen = [w](int32_t* words) {
+      words[1] *= w;
+      if (words[4] >= 0) words[4] = (words[4] + 1) * w - 1;
+    };
+    widen(part.words);
+    for (size_t at = 0; at + 6 <= part.sourceWords.size(); at += 6)
+      widen(part.sourceWords.data() + at);
   }
   // The closing characters of the enclosing pairs, of each source's delimiters in turn.
   const auto takePairs = [h, w](const DelimitedScanInfo* from) {
@@ -2372,6 +2400,51 @@ KeyPartDescriptor delimitedPart(const PositionPart& at) {
                             d.endOffset - 1,           d.endNoBlank == 1 ? 1 : 0};
   std::memcpy(part.words, words, sizeof words);
   return part;
+}
+
+// 1 when two delimited fields share their format: the same settings, or character fields whose
+// encoding descriptors (each header field has one of its own) say the same.
+template <typename Delimited>
+bool sameFormat(const Delimited& a, const Delimited& b) {
+  if (a.formatSettings == b.formatSettings) return true;
+  return a.dataType == 0 && a.formatSettings != nullptr && b.formatSettings != nullptr &&
+         std::memcmp(a.formatSettings, b.formatSettings, sizeof(FieldEncodingDescriptor)) == 0;
+}
+
+// The words of a header field in each source's records, by the same-named field of that
+// source's header (a source whose header lacks the name marked: its records hold the field
+// empty). A field of another type, encoding or span there stops the run as not built.
+void placeBySource(const TaskDefinition* task, const FieldDefinition* field,
+                   KeyPartDescriptor* part) {
+  const int32_t count = vhsourcefields_source_count(task);
+  const auto& own = field->layout.positionPart->delimited;
+  const bool oneField = own.endField <= 0 || own.endField == own.startField;
+  part->sourceWords.assign(static_cast<size_t>(6 * std::max(count, 1)), 0);
+  part->sourceLacks.assign(static_cast<size_t>(std::max(count, 1)), 0);
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t missing = 0;
+    const FieldDefinition* placed =
+        vhsourcefields_field_of_source(task, const_cast<FieldDefinition*>(field), n, &missing);
+    if (placed == nullptr) {
+      part->sourceLacks[static_cast<size_t>(n)] = 1;
+      continue;
+    }
+    const PositionPart* at = placed->layout.positionPart;
+    const bool alike =
+        at != nullptr && at->subKind == kDelimitedHashPart &&
+        at->delimited.dataType == own.dataType && at->delimited.encoding == own.encoding &&
+        at->delimited.collatingSequence == own.collatingSequence &&
+        sameFormat(at->delimited, own) &&
+        (at->delimited.endField <= 0 || at->delimited.endField == at->delimited.startField) ==
+            oneField &&
+        placed->layout.nullIndication == field->layout.nullIndication;
+    if (!alike)
+      vh_raise_not_built("not built: hierarchy dimensions of header fields of another type in "
+                         "another source's header");
+    const KeyPartDescriptor placedPart = delimitedPart(*at);
+    std::memcpy(part->sourceWords.data() + static_cast<ptrdiff_t>(n) * 6, placedPart.words,
+                sizeof placedPart.words);
+  }
 }
 
 }  // namespace
@@ -2507,6 +2580,16 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       compared = 1;
     }
     descriptors.push_back(part);
+  }
+  // A header field the sources' headers place apart is found in each record where its own
+  // source's header places it.
+  if (hierarchy != nullptr && vhsourcefields_placed_apart(task) != 0) {
+    for (int32_t i = 0; i < parts; ++i) {
+      KeyPartDescriptor& part = descriptors[static_cast<size_t>(i)];
+      const FieldDefinition* f = vh_aggregation_key_field(path, i);
+      if (part.delimited == 0 || f == nullptr || vhsourcefields_source_of(f) < 0) continue;
+      placeBySource(task, f, &part);
+    }
   }
   auto* h = new AggregationPathState{};
   h->subSort.fd = -1;

@@ -300,6 +300,7 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
     slots = std::max(slots, vh_hierarchy_label_index(d, dimensions) + 1);
   SummaryLabels* labels =
       vhsmini_label_setup(holder, dimensions, o->dimensionSetKind, nullptr, slots);
+  vh_summary_labels_place_by_source(labels, o->task);
   vh_summary_labels_set_geometry(labels, own->variable, own->fixedLength, own->dataOffset,
                                  own->recordFront, own->keyArea);
   o->labels = labels->labelFields != nullptr ? labels : nullptr;

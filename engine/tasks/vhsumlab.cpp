@@ -22,6 +22,7 @@
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhsrcenc.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/sort/vhkeyarea.h"
@@ -275,6 +276,37 @@ SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* labe
   return field;
 }
 
+// The words of a delimited label's header field in each source's records, by the same-named
+// field of that source's header (a source whose header lacks the name marked). A field of
+// another type or span there stops the run as not built.
+void placeLabelBySource(const TaskDefinition* task, const FieldDefinition* field,
+                        SummaryLabelField* label) {
+  const int32_t count = vhsourcefields_source_count(task);
+  label->sourceWordCount = count;
+  label->sourceWords =
+      zeroedRecord<int32_t>(static_cast<int64_t>(sizeof(int32_t)) * 6 * std::max(count, 1));
+  label->sourceLacks = zeroedRecord<unsigned char>(std::max(count, 1));
+  const auto& own = field->layout.positionPart->delimited;
+  const bool oneField = own.endField <= 0 || own.endField == own.startField;
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t missing = 0;
+    const FieldDefinition* placed =
+        vhsourcefields_field_of_source(task, const_cast<FieldDefinition*>(field), n, &missing);
+    if (placed == nullptr) {
+      label->sourceLacks[n] = 1;
+      continue;
+    }
+    const PositionPart* part = placed->layout.positionPart;
+    if (part == nullptr || part->subKind != kDelimitedPart ||
+        part->delimited.dataType != own.dataType || part->delimited.encoding != own.encoding ||
+        (part->delimited.endField <= 0 || part->delimited.endField == part->delimited.startField) !=
+            oneField)
+      vh_raise_not_built("not built: labels of header fields of another type in another "
+                         "source's header");
+    labelWordsOf(part, label->sourceWords + static_cast<ptrdiff_t>(n) * 6);
+  }
+}
+
 // A label field over a bit field: the default label clears the bits, a bit string's bits (its
 // repeats one after another) are copied in, the rest of the field cleared.
 SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
@@ -446,23 +478,34 @@ bool enclosedBy(const DelimitedScanInfo* scan, const unsigned char* data,
 // of the one over the most bytes (the later in the list among equals) standing for them all.
 // Answers the number of places.
 int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
-                        const unsigned char* data, int32_t from, int32_t length) {
+                        const unsigned char* record, const unsigned char* data, int32_t from,
+                        int32_t length) {
   const bool enclosed = scan->scanner->enclosedScanner() != nullptr;
   int32_t n = 0;
   int32_t order = 0;
   for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
     if (f->variableField == 0) continue;
     ++order;
+    const int32_t* words = f->delimitedWords;
+    if (f->sourceWords != nullptr) {
+      // Where the record's own source's header places the field.
+      int32_t source = 0;
+      std::memcpy(&source, record + labels->keyArea->numberOffset + kKeyAreaSourceWithin,
+                  sizeof source);
+      if (source < 0 || source >= f->sourceWordCount) vhinterr("vhsumlab", 2);
+      if (f->sourceLacks[source] != 0) continue;
+      words = f->sourceWords + static_cast<ptrdiff_t>(source) * 6;
+    }
     DelimitedFieldSpan span{};
     vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data) + from,
-                            length - from, f->delimitedWords, enclosed, &span);
+                            length - from, words, enclosed, &span);
     if (span.found == 0) continue;  // a record without the field keeps what it has
     span.start += from;
     // In blank-separated records the label goes behind the blanks in front of the field.
     vh_delimited_value_span(scan->scanner, data, &span);
     // The label goes inside the field's enclosing characters; over several fields, inside
     // those that open the first and close the last.
-    const bool several = f->delimitedWords[3] > f->delimitedWords[0];
+    const bool several = words[3] > words[0];
     if (span.enclosed != 0 && enclosedBy(scan, data, span, several)) {
       span.start += labels->width;
       span.length -= 2 * labels->width;
@@ -542,6 +585,7 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
         f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
     if (part != nullptr && part->subKind == kDelimitedPart) {
       SummaryLabelField* field = delimitedLabelField(part, d->label);
+      field->delimitedField = f;
       field->labelBit = 1U << (n - 1 - index);
       field->labelValueIndex = vh_hierarchy_label_index(d, dimensions);
       if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
@@ -586,6 +630,14 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
   return labels;
 }
 
+void vh_summary_labels_place_by_source(SummaryLabels* labels, const TaskDefinition* task) {
+  if (labels->variableCount == 0 || vhsourcefields_placed_apart(task) == 0) return;
+  for (SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next) {
+    if (f->delimitedField != nullptr && vhsourcefields_source_of(f->delimitedField) >= 0)
+      placeLabelBySource(task, f->delimitedField, f);
+  }
+}
+
 void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
                                     int32_t fixedLength, int32_t dataOffset, int32_t front,
                                     const KeyAreaPlan* keyArea) {
@@ -599,6 +651,11 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
       (keyArea == nullptr || keyArea->sourceNumbered == 0)) {
     vh_raise_not_built("not built: labels of delimited dimensions of sources whose delimiters "
                        "differ in records that carry no source number");
+  }
+  for (const SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next) {
+    if (f->sourceWords != nullptr && (keyArea == nullptr || keyArea->sourceNumbered == 0))
+      vh_raise_not_built("not built: labels of header fields the sources' headers place apart "
+                         "in records that carry no source number");
   }
   // The longest record with the key area in front and blanks up to a key end behind it (a
   // record of a fixed length keeps its length).
@@ -659,7 +716,7 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
   if (labels->activeVariable == 0) return record;
   const DelimitedScanInfo* scan = labelScanOf(labels, record);
   const int32_t from = scan->recordStart < length ? scan->recordStart : length;
-  const int32_t n = findLabelPlaces(labels, scan, data, from, length);
+  const int32_t n = findLabelPlaces(labels, scan, record, data, from, length);
   if (n == 0) return record;
   const bool fixed = labels->variable == 0;
   int64_t rebuiltLength = length;

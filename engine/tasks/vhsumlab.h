@@ -17,6 +17,8 @@
 #include "engine/tasks/vhsum.h"
 
 struct KeyAreaPlan;
+struct FieldDefinition;
+struct TaskDefinition;
 
 // A label value a path gives for a field (the labels of hierarchy elements above the leaves of
 // date/time and delimited dimensions).
@@ -46,6 +48,14 @@ struct SummaryLabelField {
   // end field, offset, no-blank), and where the record being labelled holds it.
   uint32_t variableField;
   int32_t delimitedWords[6];
+  // A header field the sources' headers place apart: delimitedWords of the same-named field of
+  // each source's header (six a source, by the number a record's key area carries), and the
+  // sources whose header lacks it (their records keep what they hold); none when the field
+  // lies alike in every source.
+  const FieldDefinition* delimitedField;  // the dimension's field
+  int32_t* sourceWords;
+  unsigned char* sourceLacks;
+  int32_t sourceWordCount;
   int32_t foundAt;
   int32_t foundLength;
   // A bit field: its first bit in the byte at position (0 the high-order bit) and its bits; the
@@ -107,6 +117,12 @@ struct SummaryLabels {
 // inputs without delimiters stop the run as not built.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
+
+// Delimited labels of header fields the task's sources' headers place apart: each found in a
+// record where the record's own source's header places the field (the number its key area
+// carries); a source whose header lacks the name keeps what its records hold. A field of
+// another type or span in another source's header stops the run as not built.
+void vh_summary_labels_place_by_source(SummaryLabels* labels, const TaskDefinition* task);
 
 // Activates the labels for a grouping set's mask: the fields whose bit is outside the mask are
 // active, and so is every field whose slot in values (the path's label values for the record,

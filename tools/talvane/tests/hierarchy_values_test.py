@@ -813,6 +813,84 @@ def wide_sources_apart(work):
                        f"{sorted(want - got, key=str)[:3]} missing")
 
 
+def header_sources_apart(work):
+    """Delimited text of header layouts as dimensions over two sources whose headers place the
+    fields apart ("n,city,x" and "n;x;city" or "n,x,city"), their delimiters differing (',' with
+    quotes and ';' without) or alike: each record's city and x found where its own source's
+    header puts them, with and without a hierarchy of the city, the labels of a dropped
+    dimension written where the record's source holds it, against a GROUP BY in python."""
+    rng = random.Random(5413)
+    parents = {"par": "eu", "ber": "eu", "lyon": "eu", "köln": "de", "eu": "TOP", "de": "TOP"}
+    cities = ["par", "ber", "köln", "zz", "nyc"]
+
+    def levels(city):
+        if city not in parents or city in parents.values():
+            return ["orphan"]
+        up = [city]
+        while up[-1] in parents:
+            up.append(parents[up[-1]])
+        return up
+    rows, lines = [], ([], [])
+    for _ in range(2000):
+        source = rng.randrange(2)
+        # Some values only the second source holds: their groups keep its records.
+        city = rng.choice(cities + ["lyon", "rio"] * source)
+        x, amt = f"x{rng.randrange(6 + 2 * source)}", rng.randrange(100)
+        rows.append(((city, x), Decimal(amt)))
+        lines[source].append((amt, city, x))
+    hierarchy = ("/HIERARCHY C PARENT 'TOP' OFFSPRING 'eu', OFFSPRING 'de' "
+                 "PARENT 'eu' OFFSPRING 'par', OFFSPRING 'ber', OFFSPRING 'lyon' "
+                 "PARENT 'de' OFFSPRING 'köln'\n")
+    for separator in (";", ","):
+        quoted = '"par"'
+        with open(os.path.join(work, "in0.txt"), "wb") as f:
+            f.write(("n,city,x\n" + "".join(
+                f"{a},{quoted if c == 'par' and a % 2 else c},{x}\n" for a, c, x in lines[0]))
+                .encode())
+        with open(os.path.join(work, "in1.txt"), "wb") as f:
+            f.write((f"n{separator}x{separator}city\n" + "".join(
+                f"{a}{separator}{x}{separator}{c}\n" for a, c, x in lines[1])).encode())
+        for what, dims, sets, expand in (
+                ("header sources apart", "ROLLUP (city HIERARCHY C, x)",
+                 [{0, 1}, {0}, set()], levels),
+                ("header sources apart without hierarchies", "CUBE (x, city)",
+                 [{0, 1}, {0}, {1}, set()], lambda c: [c])):
+            what += ", alike delimiters" if separator == "," else ""
+            task = ("/HEADER h0 1 RECORDS NAMESRECORD 1 LAYOUT n0\n"
+                    "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
+                    "/INFILE in0.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER h0 "
+                    "LAYOUT n0\n"
+                    f"/INFILE in1.txt STREAM LF FIELDSEPARATOR '{separator}' HEADER h1 "
+                    "LAYOUT n1\n"
+                    "/FIELDS amt 1: - 1: EN\n" + hierarchy +
+                    f"/DIMENSIONSET S {dims} ALLVALUELABELS city 'ALL' x '*' "
+                    + ("ORPHANVALUES C INCLUDE NOWARN" if "HIERARCHY" in dims else "") + "\n"
+                    "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+            status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
+            if not ran_as_named(what, status, ids, log):
+                continue
+            want = grouping_sets(rows, [expand, lambda x: [x]], sets)
+            got = collections.Counter()
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                data = f.read().decode()
+            for line in data.splitlines():
+                # The records keep their own source's delimiters and order of fields: x is the
+                # field of "x" values or its label.
+                amt, one, other = next(csv.reader([line], delimiter=";" if ";" in line else ","))
+                city, x = (one, other) if other[:1] in ("x", "*") else (other, one)
+                city = city.strip()
+                if city == "ALL":
+                    key = None
+                elif "HIERARCHY" in dims and city not in (*parents, *parents.values()):
+                    key = "orphan"
+                else:
+                    key = city
+                got[(key, None if x.strip() == "*" else x.strip(), Decimal(amt.strip()))] += 1
+            if got != want:
+                fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                           f"{sorted(want - got, key=str)[:3]} missing")
+
+
 def delimited_ebcdic_hierarchies(work):
     """A delimited text of a layout field in an EBCDIC code page of its own (CP37USA) in records
     of ASCII delimiters as a hierarchy dimension: matched against the elements as the characters
@@ -1553,7 +1631,7 @@ def main():
               delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
               range_ends_past_the_field, delimited_collated_hierarchies,
               delimited_collated_without_hierarchy, wide_sources_apart,
-              delimited_utf8_hierarchies, delimited_ebcdic_hierarchies)
+              delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart)
     failed = 0
     for check in checks:
         before = len(failures)
