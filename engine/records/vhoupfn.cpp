@@ -465,7 +465,18 @@ int32_t copyPlainLines(const SourceGeometry& g, const PlainLines& lines, char* c
 // run is read or written, and no call is made for the lengths lines usually have.
 [[gnu::target("avx2,tune=haswell"), gnu::always_inline]] inline void copyBytesAvx2(
     char* to, const char* from, int32_t n) {
-  if (n > 64) {
+  if (n > 64 && n <= 128) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 64));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n - 64), c);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n - 32), d);
+    return;
+  }
+  if (n > 128) {
     // 64 bytes a move pair up to the last 64, which end the copy (overlapping the pair before).
     const char* const last = from + n - 64;
     char* const lastTo = to + n - 64;
