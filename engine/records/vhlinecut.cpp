@@ -50,10 +50,11 @@ struct Avx2Stretch {
 };
 #endif
 
-// The cut (vh_cut_lines) over masks of one stretch kind: mask holds the terminators of the
-// stretch at base not yet taken. The lines that end in whole stretches are cut first, in a loop
-// that calls nothing, so that it keeps its state in registers; the last bytes, too few for a
-// stretch, are searched by memchr from scanned on. Inlined into each road's routine, so that a
+// The cut (vh_cut_lines) over masks of one stretch kind: mask holds the terminators not yet
+// taken of the stretch that ends at scanned. The lines that end in whole stretches are cut first,
+// in a loop that calls nothing, so that it keeps its state in registers; the last bytes, too few
+// for a stretch, are searched by memchr from scanned on. The bytes cut are counted once at the
+// end: the lines taken lie one after the other, each followed by its terminator. Inlined into each road's routine, so that a
 // road built for a wider vector unit compiles the whole loop for it.
 template <class Stretch, bool NulsPassed>
 [[gnu::always_inline]] inline const uint8_t* cutWith(LineCut& cut, const uint8_t* data,
