@@ -77,9 +77,10 @@ template <class Stretch, bool NulsPassed>
   // The lines ended in whole stretches: each terminator of a stretch ends the line at next, taken
   // in a loop that calls nothing and keeps its state in registers.
   if (!stopped) {
+    int64_t stretches = (limit - data) / 64;  // whole stretches not yet scanned
     for (;;) {
       while (mask == 0) {
-        if (limit - scanned < 64) goto tail;
+        if (--stretches < 0) goto tail;
         mask = Stretch::mask(scanned, terminator);
         scanned += 64;
       }
