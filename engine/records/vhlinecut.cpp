@@ -50,67 +50,73 @@ struct Avx2Stretch {
 };
 #endif
 
-// The cut (vh_cut_lines) over masks of one stretch kind: mask holds the terminators of the
-// stretch at base not yet taken. The lines that end in whole stretches are cut first, in a loop
-// that calls nothing, so that it keeps its state in registers; the last bytes, too few for a
-// stretch, are searched by memchr from scanned on. Inlined into each road's routine, so that a
+// The cut (vh_cut_lines) over masks of one stretch kind: mask holds the terminators not yet
+// taken of the stretch that ends at scanned. The lines that end in whole stretches are cut first,
+// in a loop that calls nothing, so that it keeps its state in registers; the last bytes, too few
+// for a stretch, are searched by memchr from scanned on. The bytes cut are counted once at the
+// end: the lines taken lie one after the other, each followed by its terminator. Inlined into each road's routine, so that a
 // road built for a wider vector unit compiles the whole loop for it.
 template <class Stretch, bool NulsPassed>
 [[gnu::always_inline]] inline const uint8_t* cutWith(LineCut& cut, const uint8_t* data,
                                                      const uint8_t* limit, char** pointers,
                                                      int32_t* lengths, int32_t room) {
   const uint8_t terminator = cut.terminator;
-  const int64_t minLength = cut.minLength;
-  const int64_t maxLength = cut.maxLength;
+  // The lengths allowed as one unsigned comparison: their distance above the minimum (a minimum
+  // above the maximum allows none).
+  const auto minLength = static_cast<uint64_t>(cut.minLength > 0 ? cut.minLength : 0);
+  const uint64_t spread = cut.maxLength >= cut.minLength
+                              ? static_cast<uint64_t>(cut.maxLength) - minLength
+                              : 0;
+  const bool none = cut.maxLength < cut.minLength || cut.maxLength < 0;
   const uint8_t* next = data;
-  const uint8_t* scanned = data;
-  const uint8_t* base = data;
+  const uint8_t* scanned = data;  // the stretch of the mask ends here
   uint64_t mask = 0;
   int32_t count = 0;
-  int64_t bytes = 0;
-  int64_t longest = 0;
-  // Takes the line from next up to the terminator at found, when it is within the lengths.
-  auto take = [&](const uint8_t* found) {
-    const int64_t length = found - next;
-    if (length > maxLength || length < minLength) return false;
-    pointers[count] = reinterpret_cast<char*>(const_cast<uint8_t*>(next));
-    lengths[count] = static_cast<int32_t>(length);
-    ++count;
-    bytes += length;
-    longest = length > longest ? length : longest;
-    next = found + 1;
-    return true;
-  };
-  bool stopped = false;
-  while (count < room && next < limit) {
-    if (NulsPassed && *next == 0) {
-      stopped = true;
-      break;
+  uint64_t longest = 0;
+  bool stopped = none || room <= 0;
+  // The lines ended in whole stretches: each terminator of a stretch ends the line at next, taken
+  // in a loop that calls nothing and keeps its state in registers.
+  if (!stopped) {
+    int64_t stretches = (limit - data) / 64;  // whole stretches not yet scanned
+    for (;;) {
+      while (mask == 0) {
+        if (--stretches < 0) goto tail;
+        mask = Stretch::mask(scanned, terminator);
+        scanned += 64;
+      }
+      if (NulsPassed && *next == 0) break;
+      const uint8_t* found = scanned - 64 + std::countr_zero(mask);
+      const auto length = static_cast<uint64_t>(found - next);
+      if (length - minLength > spread) break;
+      mask &= mask - 1;
+      pointers[count] = reinterpret_cast<char*>(const_cast<uint8_t*>(next));
+      lengths[count] = static_cast<int32_t>(length);
+      longest = length > longest ? length : longest;
+      next = found + 1;
+      if (++count == room) break;
     }
-    while (mask == 0 && limit - scanned >= 64) {
-      base = scanned;
-      mask = Stretch::mask(base, terminator);
-      scanned += 64;
-    }
-    if (mask == 0) break;
-    const uint8_t* found = base + std::countr_zero(mask);
-    mask &= mask - 1;
-    if (!take(found)) {
-      stopped = true;
-      break;
-    }
+    stopped = true;
   }
+tail:
   // Every terminator of the scanned stretches is taken here: the rest lies beyond scanned.
-  while (!stopped && count < room && next < limit) {
+  while (!stopped && next < limit) {
     if (NulsPassed && *next == 0) break;
     const auto* found = static_cast<const uint8_t*>(
         std::memchr(scanned, terminator, static_cast<size_t>(limit - scanned)));
-    if (found == nullptr || !take(found)) break;
-    scanned = found + 1;
+    if (found == nullptr) break;
+    const auto length = static_cast<uint64_t>(found - next);
+    if (length - minLength > spread) break;
+    pointers[count] = reinterpret_cast<char*>(const_cast<uint8_t*>(next));
+    lengths[count] = static_cast<int32_t>(length);
+    longest = length > longest ? length : longest;
+    next = found + 1;
+    scanned = next;
+    if (++count == room) break;
   }
   cut.count = count;
-  cut.bytes = bytes;
-  cut.longest = longest;
+  // The lines taken lie one after the other from data, each with its terminator.
+  cut.bytes = (next - data) - count;
+  cut.longest = static_cast<int64_t>(longest);
   return next;
 }
 

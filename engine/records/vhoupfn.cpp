@@ -459,6 +459,137 @@ int32_t copyPlainLines(const SourceGeometry& g, const PlainLines& lines, char* c
   return taken;
 }
 
+#if defined(VH_BATCH_COPY_AVX2)
+// Copies exactly n bytes (from and to apart) with moves of 32, 16, 8 and 4 bytes, the last move
+// of each size ending at the last byte (overlapping the one before it): no byte outside either
+// run is read or written, and no call is made for the lengths lines usually have.
+[[gnu::target("avx2,tune=haswell"), gnu::always_inline]] inline void copyBytesAvx2(
+    char* to, const char* from, int32_t n) {
+  if (n > 64 && n <= 128) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 64));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n - 64), c);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n - 32), d);
+    return;
+  }
+  if (n > 128) {
+    // 64 bytes a move pair up to the last 64, which end the copy (overlapping the pair before).
+    const char* const last = from + n - 64;
+    char* const lastTo = to + n - 64;
+    while (from < last) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
+      from += 64;
+      to += 64;
+    }
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lastTo), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lastTo + 32), b);
+    return;
+  }
+  if (n >= 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n - 32), b);
+    return;
+  }
+  if (n >= 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), b);
+    return;
+  }
+  if (n >= 8) {
+    uint64_t a;
+    uint64_t b;
+    __builtin_memcpy(&a, from, 8);
+    __builtin_memcpy(&b, from + n - 8, 8);
+    __builtin_memcpy(to, &a, 8);
+    __builtin_memcpy(to + n - 8, &b, 8);
+    return;
+  }
+  if (n >= 4) {
+    uint32_t a;
+    uint32_t b;
+    __builtin_memcpy(&a, from, 4);
+    __builtin_memcpy(&b, from + n - 4, 4);
+    __builtin_memcpy(to, &a, 4);
+    __builtin_memcpy(to + n - 4, &b, 4);
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+// copyPlainLines with the copies above, built for the processors with 32-byte moves. The
+// target's lengths are one unsigned comparison and the room a comparison with the buffer's end.
+template <bool Variable>
+[[gnu::target("avx2,tune=haswell")]] int32_t copyPlainLinesAvx2(
+    const SourceGeometry& g, const PlainLines& lines, char* const* records, int32_t offered,
+    char*& out, int64_t& room, BatchTotals& t) {
+  const char terminator = lines.terminator;
+  const auto minimum = static_cast<uint32_t>(std::max(lines.minimumLength, 0));
+  // Lengths from the minimum to the maximum, as their distance above the minimum.
+  const uint32_t spread = lines.maximumLength >= lines.minimumLength
+                              ? static_cast<uint32_t>(lines.maximumLength) - minimum
+                              : 0;
+  const bool none = lines.maximumLength < lines.minimumLength;
+  const int32_t dataOffset = g.dataOffset + (Variable ? 2 : 0);
+  char* at = out;
+  char* const start = out;
+  const char* const end = out + room;
+  uint32_t largest = static_cast<uint32_t>(std::max(t.largest, 0));
+  int32_t taken = 0;
+  for (; taken < offered && !none; ++taken) {
+    if (taken + kRecordsAhead < offered) {
+      asm volatile("prefetcht0 %0" : : "m"(*records[taken + kRecordsAhead]));
+      asm volatile("prefetcht0 %0" : : "m"(*(records[taken + kRecordsAhead] + 64)));
+    }
+    const char* stored = records[taken];
+    uint32_t length = static_cast<uint32_t>(g.recordLength);
+    if constexpr (Variable) {
+      const auto* p = reinterpret_cast<const uint8_t*>(stored);
+      length = static_cast<uint32_t>(p[0]) << 8 | p[1];
+    }
+    const char* data = stored + dataOffset;
+    if (length - minimum > spread || static_cast<int64_t>(length) >= end - at ||
+        (length > 0 && data[length - 1] == terminator)) {
+      break;
+    }
+    copyBytesAvx2(at, data, static_cast<int32_t>(length));
+    at[length] = terminator;
+    at += length + 1;
+    // (No library call in this loop: one built for another tuning is not inlined here.)
+    largest = length > largest ? length : largest;
+  }
+  out = at;
+  room = end - at;
+  // Each record copied is its data and one terminator byte.
+  t.bytes += static_cast<double>((at - start) - taken);
+  t.largest = static_cast<int32_t>(largest);
+  return taken;
+}
+#endif
+
+// The copy of plain lines on the widest road the processor has.
+template <bool Variable>
+int32_t copyPlainLinesBest(const SourceGeometry& g, const PlainLines& lines, char* const* records,
+                           int32_t offered, char*& out, int64_t& room, BatchTotals& t) {
+#if defined(VH_BATCH_COPY_AVX2)
+  static const bool wide = vh_record_copy_road_available(RecordCopyRoad::Avx2);
+  if (wide) return copyPlainLinesAvx2<Variable>(g, lines, records, offered, out, room, t);
+#endif
+  return copyPlainLines<Variable>(g, lines, records, offered, out, room, t);
+}
+
 }  // namespace
 
 StreamEnding vh_stream_ending(const StreamOutputFormat* format, const char* data,
@@ -548,8 +679,8 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     // The first other record (cut, padded, its own terminator kept) or one the room cannot take
     // goes the long way below.
     const PlainLines lines{fmt->terminatorString[0], fmt->minimumLength, fmt->maximumLength};
-    taken = g.variable != 0 ? copyPlainLines<true>(g, lines, records, offered, out, room, t)
-                            : copyPlainLines<false>(g, lines, records, offered, out, room, t);
+    taken = g.variable != 0 ? copyPlainLinesBest<true>(g, lines, records, offered, out, room, t)
+                            : copyPlainLinesBest<false>(g, lines, records, offered, out, room, t);
   }
   for (; taken < offered && !tableFull; ++taken) {
     int32_t length = 0;

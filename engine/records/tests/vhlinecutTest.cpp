@@ -96,6 +96,10 @@ TEST(LineCut, EveryRoadCutsWhatAByteByByteReadingCuts) {
   std::vector<int> everyPlace;
   for (int length = 0; length < 70; ++length) everyPlace.push_back(length);
   for (int length = 70; length > 0; length -= 3) everyPlace.push_back(length);
+  // Every length from a minimum of 5 up to a maximum of 69 and back, then one under the minimum.
+  std::vector<int> bounded;
+  for (int length = 5; length <= 69; ++length) bounded.push_back(length);
+  for (int length = 69; length >= 4; --length) bounded.push_back(length);
   const std::vector<int> empties(200, 0);
   const std::vector<int> long_ = {300, 31, 32, 33, 63, 64, 65, 1000, 0, 127, 128};
 
@@ -121,6 +125,9 @@ TEST(LineCut, EveryRoadCutsWhatAByteByByteReadingCuts) {
       {"NUL as terminator", everyPlace, 0, 'c', 0, 1 << 20, false, "", ""},
       {"a line over the maximum", mixed, '\n', 'a', 0, 120, true, "", ""},
       {"a line under the minimum", mixed, '\n', 'a', 1, 1 << 20, true, "", ""},
+      {"lines at the minimum and the maximum", bounded, '\n', 'a', 5, 69, true, "", ""},
+      {"a minimum below zero", mixed, '\n', 'a', -5, 120, true, "", ""},
+      {"a minimum above the maximum", mixed, '\n', 'a', 10, 5, true, "", ""},
       {"a NUL-led line", everyPlace, '\n', 'a', 0, 1 << 20, true, "", std::string("\0x\n", 3)},
       {"a NUL-led line kept", everyPlace, '\n', 'a', 0, 1 << 20, false, "",
        std::string("\0x\n", 3)},

@@ -376,6 +376,68 @@ TEST_F(DirectWriterTest, LinesOfEveryRecordFormAreCopiedWhereTheirDataLies) {
   }
 }
 
+// Lines of every length up to a few vector moves and beyond, each stored in an allocation of
+// its own exact size (so that the sanitizers see a byte read past a record) behind a prefix:
+// every byte copied, the terminator behind each line, nothing written past the bytes free,
+// whatever record a buffer ends in.
+TEST_F(DirectWriterTest, LinesOfEveryLengthAreCopiedByteForByte) {
+  std::mt19937 rng(7);
+  std::vector<std::string> lines;
+  std::string expected;
+  int32_t longest = 0;
+  double bytes = 0;
+  for (int32_t length = 0; length <= 300; ++length) {
+    std::string line(static_cast<size_t>(length), '\0');
+    for (char& c : line) c = static_cast<char>('\n' + 1 + rng() % 200);
+    lines.push_back(line);
+    expected += line + "\n";
+    longest = std::max(longest, length);
+    bytes += length;
+  }
+  constexpr int32_t kPrefix = 3;
+  StoredSource source = StoredSource::variable(lines, kPrefix);
+  std::vector<std::vector<char>> exact;
+  for (const std::string& stored : source.stored) exact.emplace_back(stored.begin(), stored.end());
+  for (size_t i = 0; i < exact.size(); ++i) source.pointers[i] = exact[i].data();
+  for (int64_t bufferSize : {int64_t{1} << 16, int64_t{302}, int64_t{457}}) {
+    SCOPED_TRACE(bufferSize);
+    stats_ = OutputStatistics{};
+    StreamOutputFormat fmt = lineTarget(0, 1000);
+    RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
+    EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, bufferSize), expected);
+    EXPECT_EQ(stats_.recordsWritten, 301);
+    EXPECT_EQ(stats_.bytesWritten, bytes);
+    EXPECT_EQ(stats_.largestLength, longest);
+  }
+}
+
+// Fixed records of each length where the moves change, written as lines: every byte and the
+// terminator behind each record.
+TEST_F(DirectWriterTest, FixedRecordsOfEveryLengthBecomeLinesByteForByte) {
+  std::mt19937 rng(5);
+  for (int32_t length : {1, 3, 4, 7, 8, 15, 16, 31, 32, 33, 63, 64, 65, 100, 128, 129, 200}) {
+    SCOPED_TRACE(length);
+    std::vector<std::string> records;
+    std::string expected;
+    for (int r = 0; r < 5; ++r) {
+      std::string record(static_cast<size_t>(length), '\0');
+      for (char& c : record) c = static_cast<char>('\n' + 1 + rng() % 200);
+      records.push_back(record);
+      expected += record + "\n";
+    }
+    StoredSource source = StoredSource::fixed(records);
+    std::vector<std::vector<char>> exact;
+    for (const std::string& stored : source.stored) exact.emplace_back(stored.begin(), stored.end());
+    for (size_t i = 0; i < exact.size(); ++i) source.pointers[i] = exact[i].data();
+    stats_ = OutputStatistics{};
+    StreamOutputFormat fmt = lineTarget(0, 1000);
+    RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
+    EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, 4096), expected);
+    EXPECT_EQ(stats_.recordsWritten, 5);
+    EXPECT_EQ(stats_.largestLength, length);
+  }
+}
+
 TEST_F(DirectWriterTest, WideStreamRecordsAreJudgedByWholeCharacters) {
   // UTF-16LE: each terminator is two bytes.
   TerminatorsOf utf16(bytesOf({10, 0, 11, 0, 12, 0, 13, 0, 27, 0}), 2);
