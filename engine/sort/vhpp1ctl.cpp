@@ -1016,14 +1016,9 @@ int64_t carryRoomOf(const SortRunState* run) {
 // record fits (as vhPartitionKatAndRsa cuts it).
 int64_t recordsTheAreaHolds(const RecordStorageArea* area, int32_t partitions, int64_t span) {
   int64_t total = 0;
-  const int32_t entriesPerPart = area->tableCapacity / partitions;
-  const int64_t bytesPerPart = (area->recordBytes / partitions) / 8 * 8;
   for (int32_t k = 0; k < partitions; ++k) {
-    const bool last = k == partitions - 1;
-    const int64_t bytes = last ? area->recordBytes - (partitions - 1) * bytesPerPart : bytesPerPart;
-    const int64_t entries =
-        last ? area->tableCapacity - (partitions - 1) * int64_t{entriesPerPart} : entriesPerPart;
-    total += std::min(bytes / span, entries);
+    const PartitionShare part = vh_partition_share(area, partitions, k);
+    total += std::min(part.recordBytes / span, part.entries);
   }
   return total;
 }
@@ -1550,18 +1545,13 @@ int32_t vh_plan_load_prefault(const RecordStorageArea* area, int32_t partitions,
   unsigned char* starts[2 * kMostParts];
   unsigned char* ends[2 * kMostParts];
   const int32_t parts = std::min(partitions, kMostParts);
-  const int32_t entriesPerPart = area->tableCapacity / partitions;
-  const int64_t bytesPerPart = (area->recordBytes / partitions) / 8 * 8;
   for (int32_t k = 0; k < parts; ++k) {
-    const bool last = k == partitions - 1;
-    const int64_t bytes = last ? area->recordBytes - (partitions - 1) * bytesPerPart : bytesPerPart;
-    const int64_t entries =
-        last ? area->tableCapacity - (partitions - 1) * int64_t{entriesPerPart} : entriesPerPart;
+    const PartitionShare part = vh_partition_share(area, partitions, k);
     const int64_t share = std::min({records / partitions + (k < records % partitions ? 1 : 0),
-                                    bytes / span, entries});
-    starts[2 * k] = area->areaStart + k * bytesPerPart;
+                                    part.recordBytes / span, part.entries});
+    starts[2 * k] = area->areaStart + part.recordOffset;
     ends[2 * k] = starts[2 * k] + share * span;
-    starts[2 * k + 1] = reinterpret_cast<unsigned char*>(area->tableStart + k * int64_t{entriesPerPart});
+    starts[2 * k + 1] = reinterpret_cast<unsigned char*>(area->tableStart + part.firstEntry);
     ends[2 * k + 1] = starts[2 * k + 1] + share * static_cast<int64_t>(sizeof(KeyAddress));
   }
   int32_t n = 0;

@@ -225,20 +225,16 @@ void vhPartitionKatAndRsa(RecordStorageArea* area, CountedList* queues, int part
       link = &part->next;
     }
   }
-  const int32_t entries = area->tableCapacity;
-  const int64_t bytes = area->recordBytes;
-  const int32_t entriesPerPart = entries / parts;
-  const int64_t bytesPerPart = (bytes / parts) / 8 * 8;
   CountedList* freeParts = &queues[kKatFreePartitionQueue];
   int index = 0;
   for (KatPartition* part = area->partitions; part != nullptr; part = part->next, ++index) {
-    const bool last = index == parts - 1;
-    part->sliceTableStart = area->tableStart + static_cast<int64_t>(index) * entriesPerPart;
-    part->sliceEntries = last ? entries - (parts - 1) * entriesPerPart : entriesPerPart;
+    const PartitionShare share = vh_partition_share(area, parts, index);
+    part->sliceTableStart = area->tableStart + share.firstEntry;
+    part->sliceEntries = static_cast<int32_t>(share.entries);
     part->sliceTableCursor = part->sliceTableStart;
     part->filledCount = 0;
-    part->sliceRecordStart = area->areaStart + index * bytesPerPart;
-    part->sliceRecordBytes = last ? bytes - (parts - 1) * bytesPerPart : bytesPerPart;
+    part->sliceRecordStart = area->areaStart + share.recordOffset;
+    part->sliceRecordBytes = share.recordBytes;
     part->sliceRecordCursor = part->sliceRecordStart;
     part->counter = 0;
     part->shortestRecord = kRsaNoShortestRecord;
@@ -246,6 +242,17 @@ void vhPartitionKatAndRsa(RecordStorageArea* area, CountedList* queues, int part
     vh_list_append(freeParts, part);
   }
   if (vh_list_count(freeParts) != parts) reportInternalError("vhPartitionKatAndRsa", 167);
+}
+
+PartitionShare vh_partition_share(const RecordStorageArea* area, int32_t parts, int32_t index) {
+  const int32_t entriesPerPart = area->tableCapacity / parts;
+  const int64_t bytesPerPart = (area->recordBytes / parts) / 8 * 8;
+  const bool last = index == parts - 1;
+  return PartitionShare{
+      index * bytesPerPart,
+      last ? area->recordBytes - (parts - 1) * bytesPerPart : bytesPerPart,
+      static_cast<int64_t>(index) * entriesPerPart,
+      last ? area->tableCapacity - (parts - 1) * int64_t{entriesPerPart} : entriesPerPart};
 }
 
 void vh_rsa_apply_key_ratio(RecordStorageArea* area, double ratio) {

@@ -153,6 +153,16 @@ RecordStorageArea** vh_rsa_chain_cursor(RsaChain* chain, int k);
 // fourth and fifth cursors are left at the third.
 void vh_phase1_keep_memory_strings(RsaChain* chain, RsaStringLoads* stringLoads);
 
+// One of the parts vhPartitionKatAndRsa cuts an area into: where its record slice and its table
+// slice begin, and how long they are (the last part takes the remainders).
+struct PartitionShare {
+  int64_t recordOffset;
+  int64_t recordBytes;
+  int64_t firstEntry;
+  int64_t entries;
+};
+PartitionShare vh_partition_share(const RecordStorageArea* area, int32_t parts, int32_t index);
+
 // Splits an area into parts parts of consecutive table and record slices (the last takes the
 // remainders) and appends each to queues[kKatFreePartitionQueue]; the partition list is made on
 // the first call and kept for later loads of the same area.

@@ -426,17 +426,24 @@ int32_t longestValue(const HierarchyDefinition* hierarchy,
   return longest;
 }
 
+// Operations over a field of this type and length, their other members still to be set.
+HierarchyNodeOperations* newOperations(const FieldDefinition* field, int32_t fieldType,
+                                       int32_t fieldLength) {
+  auto* operations =
+      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
+  *operations = HierarchyNodeOperations{};
+  operations->fieldType = fieldType;
+  operations->fieldLength = fieldLength;
+  operations->fieldName = field->name;
+  return operations;
+}
+
 // Collated text operations over a field of length bytes (textOrder's answers).
 HierarchyNodeOperations* collatedOperations(const FieldDefinition* field, int order,
                                             int32_t length, const unsigned char* table,
                                             int32_t width, const CollationTable* changes) {
-  auto* operations =
-      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
-  *operations = HierarchyNodeOperations{};
+  HierarchyNodeOperations* operations = newOperations(field, kTypeCharacter, length);
   operations->kind = kHierarchyFormCollated;
-  operations->fieldType = kTypeCharacter;
-  operations->fieldLength = length;
-  operations->fieldName = field->name;
   if (order == kTextByLocale) {
     operations->localeChanges = changes;
     operations->formLength = vh_key_area_locale_place(operations->fieldLength, changes);
@@ -476,12 +483,7 @@ HierarchyNodeOperations* datetimeOperations(const FieldDefinition* field, int32_
                                             int32_t fieldLength) {
   const DateMaskElement* mask = vh_field_date_mask(field);
   if (mask == nullptr) return nullptr;
-  auto* operations =
-      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
-  *operations = HierarchyNodeOperations{};
-  operations->fieldType = fieldType;
-  operations->fieldLength = fieldLength;
-  operations->fieldName = field->name;
+  HierarchyNodeOperations* operations = newOperations(field, fieldType, fieldLength);
   operations->kind = kHierarchyFormDatetime;
   operations->formLength = VHCanonicalDateTime::kLength;
   operations->dateReader = vh_datetime_key_parameter(mask, 0);
@@ -506,13 +508,9 @@ HierarchyNodeOperations* delimitedNumberOperations(const FieldDefinition* field,
       (d.encoding != kFormEncodingNotGiven && d.encoding != kFormEncodingAscii) ||
       d.startField < 1)
     return nullptr;
-  auto* operations =
-      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
-  *operations = HierarchyNodeOperations{};
+  HierarchyNodeOperations* operations =
+      newOperations(field, kTypeEditedNumeric, kDelimitedNumberImage);
   operations->kind = kHierarchyFormDecimal;
-  operations->fieldType = kTypeEditedNumeric;
-  operations->fieldLength = kDelimitedNumberImage;
-  operations->fieldName = field->name;
   operations->trailingBlanks = 1;
   operations->wholeDigits = kDelimitedNumberPlaces;
   operations->fractionDigits = kDelimitedNumberPlaces;
@@ -657,16 +655,13 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     if (at == nullptr || at->subKind != kFormBitPart || at->bit.bytePosition < 1 ||
         at->bit.bitLocation < 1 || at->bit.bitCount < 1)
       return nullptr;
-    auto* operations =
-        static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
-    *operations = HierarchyNodeOperations{};
+    const int32_t bitOffset = at->bit.bitLocation - 1;
+    HierarchyNodeOperations* operations =
+        newOperations(field, kTypeBit, (bitOffset + at->bit.bitCount + 7) / 8);
     operations->kind = kHierarchyFormBits;
-    operations->fieldType = kTypeBit;
-    operations->bitOffset = at->bit.bitLocation - 1;
+    operations->bitOffset = bitOffset;
     operations->bitCount = at->bit.bitCount;
-    operations->fieldLength = (operations->bitOffset + operations->bitCount + 7) / 8;
     operations->formLength = (operations->bitCount + 7) / 8;
-    operations->fieldName = field->name;
     return operations->formLength <= kLongestHierarchyForm ? operations : nullptr;
   }
   if (at != nullptr && at->subKind == kFormDelimitedPart) {
@@ -686,12 +681,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     return nullptr;
   const auto& f = at->positional;
   if (valueClass == kTypeClassDatetime) return datetimeOperations(field, f.dataType, f.length);
-  auto* operations =
-      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
-  *operations = HierarchyNodeOperations{};
-  operations->fieldType = f.dataType;
-  operations->fieldLength = f.length;
-  operations->fieldName = field->name;
+  HierarchyNodeOperations* operations = newOperations(field, f.dataType, f.length);
   // An edited number's decimals are written in its text, which is read as it stands; a
   // copybook item's picture gives its type, length and scale, and nothing else of its value.
   // A binary integer's attribute block says it is stored high byte first on this host. A
