@@ -37,6 +37,17 @@ def fail(case, why):
     sys.stderr.write(f"failed: {case}: {why}\n")
 
 
+def expect_groups(what, got, want, order=None):
+    """The groups written equal the reference's as multisets (the first few on either side
+    shown); with order, each grouping set's keys came in key order."""
+    if got != want:
+        fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                   f"{sorted(want - got, key=str)[:3]} missing")
+    for kept, keys in (order or {}).items():
+        if keys != sorted(keys):
+            fail(what, f"grouping set {kept} not in key order")
+
+
 def ran_as_named(what, status, ids, log):
     """Whether the run ended well (a failed one is reported and its output not read), with a
     work space used exactly when the case's name says "spilled" (reported when not)."""
@@ -237,9 +248,7 @@ def xml_number_hierarchies(work):
                                          XML_DIMENSIONS[i][0] if i in named else None)
                             if i in used else None for i in range(3))
                 got[key + (Decimal(fields[3]),)] += 1
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups(what, got, want)
 
 
 # Cities under regions under one root; the leaves differ from the other values of the data in
@@ -316,9 +325,7 @@ def locale_collated_hierarchies(work):
             q_key = q if kept[1] else None
             got[(a_key, q_key, Decimal(int(record[WIDTH + 4:])))] += 1
             order[kept].append((place, q))
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups(what, got, want)
         for kept, keys in order.items():
             if keys != sorted(keys):
                 fail(what, f"grouping set {kept} not in the locale's order")
@@ -355,9 +362,7 @@ def locale_collated_hierarchies(work):
         a, q = record[:WIDTH].decode("latin-1").rstrip().upper(), record[WIDTH:WIDTH + 4].decode()
         a = None if a == "***" else a if a in regions or a in ("EU", "AM", "TOP") else "orphan"
         got[(a, None if q == "****" else q, Decimal(int(record[WIDTH + 4:])))] += 1
-    if got != want:
-        fail("folded locale rollup", f"{sorted(got - want, key=str)[:3]} unexpected, "
-                                     f"{sorted(want - got, key=str)[:3]} missing")
+    expect_groups("folded locale rollup", got, want)
 
 
 # Cities under countries under continents; a city's records spell it as the leaf, with blanks
@@ -475,12 +480,7 @@ def delimited_text_hierarchies(work):
                 city_key, place = "orphan", (1, "")
             got[(city_key, x if kept[1] else None, Decimal(int(line[:8])))] += 1
             order[kept].append((x, place) if "(x," in dimensions else (place, x))
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
-        for kept, keys in order.items():
-            if keys != sorted(keys):
-                fail(what, f"grouping set {kept} not in key order")
+        expect_groups(what, got, want, order)
 
 
 # Collated cities under regions under one root, with a hierarchy of German cities grafted below
@@ -649,12 +649,7 @@ def delimited_collated_hierarchies(work):
                 city_key, place = "orphan", (1, b"")
             got[(city_key, x if kept[1] else None, Decimal(int(amt)))] += 1
             order[kept].append((x, place) if "(x," in dimensions else (place, x))
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
-        for kept, keys in order.items():
-            if keys != sorted(keys):
-                fail(what, f"grouping set {kept} not in key order")
+        expect_groups(what, got, want, order)
 
 
 def delimited_collated_without_hierarchy(work):
@@ -738,12 +733,7 @@ def delimited_collated_without_hierarchy(work):
             got[(city_key, x_key, Decimal(int(amt)))] += 1
             x_place = x_key if kept[1] else form("")
             order[kept].append((x_place, place) if "(x," in dimensions else (place, x_place))
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
-        for kept, keys in order.items():
-            if keys != sorted(keys):
-                fail(what, f"grouping set {kept} not in key order")
+        expect_groups(what, got, want, order)
 
 
 def wide_sources_apart(work):
@@ -808,9 +798,7 @@ def wide_sources_apart(work):
             key = (None if city == "ALL" else city if city in parents or city in parents.values()
                    else "orphan")
             got[(key, None if x == "*" else x, Decimal(int(amt)))] += 1
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups(what, got, want)
 
 
 def header_sources_apart(work):
@@ -886,9 +874,7 @@ def header_sources_apart(work):
                 else:
                     key = city
                 got[(key, None if x.strip() == "*" else x.strip(), Decimal(amt.strip()))] += 1
-            if got != want:
-                fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                           f"{sorted(want - got, key=str)[:3]} missing")
+            expect_groups(what, got, want)
 
 
 def delimited_ebcdic_hierarchies(work):
@@ -954,9 +940,7 @@ def delimited_ebcdic_hierarchies(work):
                 key, place = "orphan", (1, b"")
             got[(key, x.decode(), Decimal(amt.decode()))] += 1
             order[key is None].append((x, place))
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups(what, got, want)
         if any(keys != sorted(keys) for keys in order.values()):
             fail(what, "not in key order")
 
@@ -1023,9 +1007,7 @@ def delimited_utf8_hierarchies(work):
                 key, place = "orphan", (1, b"")
             got[(key, x, Decimal(amt))] += 1
             order.append((place, x))
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups(what, got, want)
         if order != sorted(order):
             fail(what, "not in key order")
 
@@ -1182,9 +1164,7 @@ def delimited_number_hierarchies(work):
             elif year_levels(t) == ["orphan"]:
                 t = "orphan"
             got[(p, n, None if x == "*" or 2 not in used else x, t, Decimal(amt.strip()))] += 1
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups(what, got, want)
 
 
 # Cities under countries in records of two or four bytes a character; one city is not ASCII.
@@ -1256,9 +1236,7 @@ def wide_delimited_hierarchies(work):
             else:
                 key = "orphan"
             got[(key, None if x == "*" else x, Decimal(amt.strip()))] += 1
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups(what, got, want)
 
 
 def doubled_quotes(work):
@@ -1315,9 +1293,7 @@ def doubled_quotes(work):
             v = v.rstrip()
             key = None if v == "ALL" else v if v in parents or v == "top" else "orphan"
             got[(key, None if x == "*" else x, Decimal(amt.strip()))] += 1
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups(what, got, want)
 
 
 def delimited_totals(work):
@@ -1420,9 +1396,7 @@ def delimited_totals(work):
                     wrong.append(f"{key}: {text} for an average of {total / g[1]}")
         if wrong:
             fail(what, f"{len(wrong)} values wrong: {wrong[:3]}")
-        if got != want:
-            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
-                       f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups(what, got, want)
         if "pipe" in what:
             # The same task over the file is folded by the sort, path by path.
             status, ids, text = run(work, task, env)
@@ -1589,9 +1563,7 @@ def range_ends_past_the_field(work):
             v = Decimal(line[:8])
             key = v if inside(v) or v == 100 else "orphan"
             got[(key, Decimal(int(line[8:])))] += 1
-    if got != want:
-        fail("range ends past the field", f"{sorted(got - want, key=str)[:3]} unexpected, "
-                                          f"{sorted(want - got, key=str)[:3]} missing")
+    expect_groups("range ends past the field", got, want)
     # Single values with digits past the field's places match no value of the field.
     leaves = ["0.0000000001", "4.9999999999", "5.0000000001", "9.99", "1E1",
               "19999999999999999999E-18", "2.5000000000"]
@@ -1613,9 +1585,7 @@ def range_ends_past_the_field(work):
                 v = Decimal(line[:8])
                 key = v if v in exact or v == 100 else "orphan"
                 got[(key, Decimal(int(line[8:])))] += 1
-        if got != want:
-            fail("leaves past the field", f"{sorted(got - want, key=str)[:3]} unexpected, "
-                                          f"{sorted(want - got, key=str)[:3]} missing")
+        expect_groups("leaves past the field", got, want)
     # Ends that round to one place of the field still run backwards as written.
     status, ids, text = run(work, "/INFILE in.dat FIXED 16\n/FIELDS price 1 EN 8, amt 9 EN 8\n"
                             "/HIERARCHY R PARENT 100 OFFSPRING LOW 2E-11 HIGH 0.00000000001\n"
