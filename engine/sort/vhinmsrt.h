@@ -58,6 +58,9 @@ struct DistributionSortState {
   int32_t lengthFirst;      // 1: the first part (kind 23 or 24) orders shorter data first
   int32_t depth;            // recursion depth of the current pass plus one
   KeyAddress* output;       // where the current distribution writes its entries
+  // 1: the tables are lent to one sort by the phase-1 control, which keeps them for its next
+  // load's sort; the CPU worker that runs the sort neither replaces nor frees them.
+  uint32_t lent;
 };
 
 // The body of the phase-1 sort step: sorts the load's key address table with the load's key

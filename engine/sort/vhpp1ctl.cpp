@@ -672,6 +672,48 @@ void vhpp1_keys_built(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   releasePartition(c, b);
 }
 
+// Lends a load's sort a spare set of distribution tables, made when none is spare.
+void lendSortTables(ParallelPhase1Control* c, Phase1Load* load) {
+  DistributionSortState* tables = nullptr;
+  if (c->spareTableCount > 0) {
+    tables = c->spareTables[--c->spareTableCount];
+  } else {
+    if (c->sortTableCount >= c->largestLoads) vhinterr("VHPP1CTL", 363);
+    tables = static_cast<DistributionSortState*>(vhgtmef(sizeof(DistributionSortState)));
+    *tables = DistributionSortState{};
+    tables->enabled = 1;
+    tables->lent = 1;
+    c->sortTables[c->sortTableCount++] = tables;
+  }
+  const int16_t kind = load->context->keys->parts[0].kind;
+  tables->lengthFirst = kind == kKeyLengthFirst32 || kind == kKeyLengthFirst16 ? 1 : 0;
+  load->context->dsort = tables;
+  load->tables = tables;
+}
+
+// A sorted load gives its distribution tables back for the next load's sort.
+void returnSortTables(ParallelPhase1Control* c, Phase1Load* load) {
+  if (load->tables == nullptr) return;
+  c->spareTables[c->spareTableCount++] = load->tables;
+  load->context->dsort = nullptr;
+  load->tables = nullptr;
+}
+
+// Frees every set of distribution tables (phase 1 has sorted its last load: the merge gets the
+// memory they took).
+void freeSortTables(ParallelPhase1Control* c) {
+  for (int32_t i = 0; i < c->sortTableCount; ++i) {
+    vh_dsort_release_tables(c->sortTables[i]);
+    vhfrmef(reinterpret_cast<void**>(&c->sortTables[i]));
+  }
+  for (int32_t i = 0; i < c->loadCount; ++i) {
+    if (c->loads[i].tables != nullptr) c->loads[i].context->dsort = nullptr;
+    c->loads[i].tables = nullptr;
+  }
+  c->sortTableCount = 0;
+  c->spareTableCount = 0;
+}
+
 // Event 3: full loads start their sorts; a load that received no record is free again.
 void sortLoads(ParallelPhase1Control* c) {
   while (auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFullLoads)))) {
@@ -688,7 +730,7 @@ void sortLoads(ParallelPhase1Control* c) {
     KeyCompareContext* context = c->run->context;
     area->nullKeyFlag = area->nullKeyFlag != 0 || context->keys->nullablePartCount > 0 ? 1 : 0;
     refreshContext(load->context, context);
-    vh_dsort_state_get(nullptr, load->context);
+    lendSortTables(c, load);
     area->keyWorkContext = load->context;
     const int64_t use = (area->recordCursor - area->areaStart) + 8 * int64_t{area->entryCount};
     if (use > area->peakUse) area->peakUse = use;
@@ -860,6 +902,7 @@ void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
   SortRunState* run = c->run;
   RecordStorageArea* area = load->area;
   area->keyWorkContext = nullptr;
+  returnSortTables(c, load);
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
     vh_remove_equal_keys(area->tableStart, &area->entryCount, run->context);
   } else {
@@ -1334,6 +1377,9 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   c->wantedLoads = bufferPlan.wantedLoads;
   c->loads = static_cast<Phase1Load*>(vhgtmef(sizeof(Phase1Load) * c->largestLoads));
   std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->largestLoads);
+  const auto tableSlots = sizeof(DistributionSortState*) * static_cast<size_t>(c->largestLoads);
+  c->sortTables = static_cast<DistributionSortState**>(vhgtmef(static_cast<int64_t>(tableSlots)));
+  c->spareTables = static_cast<DistributionSortState**>(vhgtmef(static_cast<int64_t>(tableSlots)));
   RecordStorageArea* area = c->chain.firstArea;
   for (int32_t i = 0; i < c->loadCount; ++i, area = area->next) {
     vh_make_area_context(c, &c->loads[i], area);
@@ -1433,6 +1479,9 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     takeCompletions(c);
   }
   if (c->reading != nullptr) vhinterr("VHPP1CTL", 362);
+  freeSortTables(c);
+  vhfrmef(reinterpret_cast<void**>(&c->sortTables));
+  vhfrmef(reinterpret_cast<void**>(&c->spareTables));
   vh_close_input_files(run->inputs);
   if (c->aggregation != nullptr) vh_aggregation_control_end(c->aggregation);
   if (c->outputSets != nullptr) {

@@ -30,6 +30,7 @@ struct AggregationControl;
 struct AggregationObject;
 struct AggregationHooks;
 struct OutputRecordSets;
+struct DistributionSortState;
 
 // A read buffer with its table of cut records. Its first word links it in a work queue.
 struct Phase1ReadBuffer {
@@ -64,6 +65,7 @@ struct Phase1Load {
   KeyCompareContext* context;
   int32_t kept;                  // 1: sorted and kept in memory
   uint64_t sequence;             // records going to the outputs unsorted: the load's turn
+  DistributionSortState* tables; // the distribution tables its running sort holds, or none
 };
 
 // A stretch of a load's memory that a spare CPU worker touches before the load's records come
@@ -160,6 +162,14 @@ struct ParallelPhase1Control {
   int32_t prefaultNext;
   int32_t prefaultsInFlight;
   int32_t prefaultLimit;
+  // The distribution tables lent to the loads' sorts: a sort takes a spare set (one is made when
+  // none is spare, so there are never more than loads sorting at once) and its load gives it
+  // back when sorted. The next load's sort finds the pages mapped and written instead of having
+  // the system map and clear fresh ones; all of them are freed when the last load is sorted.
+  DistributionSortState** sortTables;  // every set made, largestLoads slots
+  int32_t sortTableCount;
+  DistributionSortState** spareTables; // the sets no sort holds, largestLoads slots
+  int32_t spareTableCount;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan

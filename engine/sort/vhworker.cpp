@@ -312,10 +312,12 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
   }
   switch (request->stepCode) {
     case kStepSort: {
-      // The load's own comparison context gets the worker's own distribution tables.
+      // The load's own comparison context gets the worker's own distribution tables, unless
+      // the control lent it tables of its own.
       auto* load = static_cast<RecordStorageArea*>(step->workNode);
       KeyCompareContext* context = load->keyWorkContext;
       if (context == nullptr || context == vhctx()->keyCompareContext) vhinterr("VHSCPREQ", 2);
+      if (context->dsort != nullptr && context->dsort->lent != 0) break;
       const int16_t kind = context->keys->parts[0].kind;
       self->dsort->lengthFirst = kind == kKeyLengthFirst32 || kind == kKeyLengthFirst16 ? 1 : 0;
       context->dsort = self->dsort;
@@ -330,8 +332,9 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
       vhinterr("VHSCPREQ", 1);
   }
   routine(step);
-  // A load's distribution tables are as large as its table of entries: the worker gives them
-  // back after each sort, so that only the loads sorting at once hold them, as planned.
+  // A load's distribution tables are as large as its table of entries: the worker gives its
+  // own back after each sort, so that only the loads sorting at once hold them, as planned
+  // (tables lent by the control go back to the control with their load).
   if (request->stepCode == kStepSort) vh_worker_final_release(nullptr, self);
 }
 
