@@ -28,10 +28,12 @@
 #include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhchkliv.h"
+#include "engine/sort/vhdasrsa.h"
 #include "engine/sort/vhfbfc.h"
 #include "engine/records/vhblksz.h"
 #include "engine/records/vhfrchk.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhkeyfit.h"
 #include "engine/sort/vhkeyref.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhntgso.h"
@@ -714,6 +716,157 @@ void freeSortTables(ParallelPhase1Control* c) {
   c->spareTableCount = 0;
 }
 
+}  // namespace
+
+// One range of a shared sort: the range's entries as an area of their own for the sort step
+// (only its table, count, shortest record and comparison context are read) and its distribution
+// tables (its own buckets; scratch and links are the range's part of the load's lent set).
+struct Phase1SortShare {
+  RecordStorageArea area;
+  DistributionSortState tables;
+};
+
+namespace {
+
+// The most ranges a shared sort deals its load into, and the fewest entries a load must hold
+// for its sort to be shared.
+constexpr int32_t kMostSortShares = 8;
+constexpr int32_t kLeastSharedEntries = 65536;
+
+inline uint32_t leadingDigit(KeyAddress key) {
+  return (static_cast<uint32_t>(key[0]) << 8) | key[1];
+}
+
+// Shares the sort of a load that fills when the input has ended among the CPU workers: its
+// entries are dealt by their first two key bytes into up to one range per worker, in key order,
+// and each range sorts on its own step. Only keys of fixed bytes from the record's start in
+// ascending order qualify (the order of the first two bytes is then the keys' order), without
+// null values. The dealing goes through the load's lent tables (made here when they are not
+// yet, as the load's own sort would make them). Answers false, the load untouched but for its
+// key parts typed for its records as its own sort types them, when the sort is not shared.
+bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
+  RecordStorageArea* area = load->area;
+  DistributionSortState* lent = load->tables;
+  const int32_t n = area->entryCount;
+  const int32_t workers = std::min(vhppctl_cpu_workers(), kMostSortShares);
+  if (workers < 2 || vhppctl_steps_to_workers() == 0 || c->aggregation != nullptr ||
+      c->sharedLoad != nullptr || inputContinues(c) || c->filling != nullptr ||
+      c->queues[kQueueFullLoads].count > 0 || n < kLeastSharedEntries || area->nullKeyFlag != 0 ||
+      lent == nullptr || lent->enabled == 0) {
+    return false;
+  }
+  KeyCompareContext* context = load->context;
+  if (context->distributionPlanned != 1) return false;
+  context->keys->nullablePartCount = 0;
+  vh_key_parts_fit_records(area->shortestRecord, context);
+  const KeyPart& first = context->keys->parts[0];
+  if (vh_key_class(context->keys) != kKeyClassFixedBytes || first.offset != 0 ||
+      first.length < 2 || first.descending != 0 || area->shortestRecord < 2) {
+    return false;
+  }
+  // The tables the load's own sort would make (a set made for an earlier load has them).
+  if (lent->buckets == nullptr || lent->capacity < n) {
+    vh_dsort_prepare(n, lent);
+    if (lent->enabled == 0 || lent->buckets == nullptr || lent->capacity < n) return false;
+  }
+  // Each entry's digit (in the lent links), and how many entries each digit has.
+  KeyAddress* entries = area->tableStart;
+  auto* counts = static_cast<int32_t*>(vhgtmef(int64_t{sizeof(int32_t)} * kDsortBuckets));
+  uint16_t* digits = lent->links;
+  std::memset(counts, 0, sizeof(int32_t) * kDsortBuckets);
+  for (int32_t i = 0; i < n; ++i) {
+    if (i + 8 < n) __builtin_prefetch(entries[i + 8]);
+    const uint32_t g = leadingDigit(entries[i]);
+    digits[i] = static_cast<uint16_t>(g);
+    ++counts[g];
+  }
+  // Ranges of whole digits, each about an equal part of the entries; counts[g] becomes the
+  // range of digit g.
+  int32_t starts[kMostSortShares + 1];
+  int32_t ranges = 0;
+  int64_t taken = 0;
+  starts[0] = 0;
+  for (int32_t g = 0; g < kDsortBuckets; ++g) {
+    const int32_t size = counts[g];
+    if (size > 0 && taken >= int64_t{n} * (ranges + 1) / workers && ranges + 1 < workers) {
+      starts[++ranges] = static_cast<int32_t>(taken);
+    }
+    counts[g] = ranges;
+    taken += size;
+  }
+  starts[++ranges] = n;
+  if (ranges < 2) {
+    vhfrmef(reinterpret_cast<void**>(&counts));
+    return false;
+  }
+  // The entries dealt range after range into the lent scratch array, then back into the table.
+  int32_t next[kMostSortShares];
+  std::memcpy(next, starts, sizeof(int32_t) * static_cast<size_t>(ranges));
+  KeyAddress* dealt = lent->scratch;
+  for (int32_t i = 0; i < n; ++i) dealt[next[counts[digits[i]]]++] = entries[i];
+  std::memcpy(entries, dealt, sizeof(KeyAddress) * static_cast<size_t>(n));
+  vhfrmef(reinterpret_cast<void**>(&counts));
+  // Each range sorts on a step of its own with a copy of the load's context; the lent set's
+  // scratch and links are cut among the ranges, each gets buckets of its own.
+  auto* shares = static_cast<Phase1SortShare*>(
+      vhgtmef(static_cast<int64_t>(sizeof(Phase1SortShare)) * ranges));
+  std::memset(static_cast<void*>(shares), 0, sizeof(Phase1SortShare) * static_cast<size_t>(ranges));
+  c->sharedLoad = load;
+  c->shares = shares;
+  c->shareCount = ranges;
+  c->sharesLeft = ranges;
+  for (int32_t r = 0; r < ranges; ++r) {
+    Phase1SortShare& share = shares[r];
+    share.area.tableStart = entries + starts[r];
+    share.area.entryCount = starts[r + 1] - starts[r];
+    share.area.shortestRecord = area->shortestRecord;
+    share.area.nullKeyFlag = 0;
+    KeyCompareContext* own = newContextCopy(context);
+    share.area.keyWorkContext = own;
+    DistributionSortState& tables = share.tables;
+    tables = *lent;
+    tables.buckets = static_cast<int32_t*>(
+        vh_dsort_allocators.large(static_cast<int64_t>(kDsortBuckets) * 4));
+    tables.scratch = lent->scratch + starts[r];
+    tables.links = lent->links + starts[r];
+    tables.capacity = share.area.entryCount;
+    tables.lowestBucket = 0;
+    tables.highestBucket = kDsortBuckets - 1;
+    tables.depth = 0;
+    tables.lent = 1;
+    own->dsort = &tables;
+  }
+  for (int32_t r = 0; r < ranges; ++r) startStep(c, kStepSort, &shares[r].area);
+  return true;
+}
+
+// A share of the shared sort done; the last one ends the load's sort. Answers false for a step
+// that sorted a load of its own.
+bool shareDone(ParallelPhase1Control* c, const RecordStorageArea* node, Phase1Load** sorted) {
+  if (c->sharedLoad == nullptr) return false;
+  Phase1SortShare* shares = c->shares;
+  int32_t r = 0;
+  while (r < c->shareCount && &shares[r].area != node) ++r;
+  if (r == c->shareCount) return false;
+  *sorted = nullptr;
+  if (--c->sharesLeft > 0) return true;
+  for (int32_t k = 0; k < c->shareCount; ++k) {
+    DistributionSortState& tables = shares[k].tables;
+    // A share disabled by a memory failure disables the lent set: the message came once.
+    if (tables.enabled == 0) c->sharedLoad->tables->enabled = 0;
+    vh_dsort_allocators.freeLarge(reinterpret_cast<void**>(&tables.buckets));
+    KeyCompareContext* own = shares[k].area.keyWorkContext;
+    vhfrmef(reinterpret_cast<void**>(&own->keys->parts));
+    vhfrmef(reinterpret_cast<void**>(&own->keys));
+    vhfrmef(reinterpret_cast<void**>(&own));
+  }
+  vhfrmef(reinterpret_cast<void**>(&c->shares));
+  *sorted = c->sharedLoad;
+  c->sharedLoad = nullptr;
+  c->shareCount = 0;
+  return true;
+}
+
 // Event 3: full loads start their sorts; a load that received no record is free again.
 void sortLoads(ParallelPhase1Control* c) {
   while (auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFullLoads)))) {
@@ -734,6 +887,7 @@ void sortLoads(ParallelPhase1Control* c) {
     area->keyWorkContext = load->context;
     const int64_t use = (area->recordCursor - area->areaStart) + 8 * int64_t{area->entryCount};
     if (use > area->peakUse) area->peakUse = use;
+    if (shareSort(c, load)) continue;
     startStep(c, kStepSort, area);
   }
 }
@@ -952,7 +1106,16 @@ void takeCompletions(ParallelPhase1Control* c) {
     switch (type) {
       case kStepBuildKeys: vhpp1_keys_built(c, static_cast<Phase1ReadBuffer*>(node)); break;
       case kStepCutAndBuild: vhpp1_split_done(c, static_cast<Phase1ReadBuffer*>(node)); break;
-      case kStepSort: sortDone(c, loadOf(c, static_cast<RecordStorageArea*>(node))); break;
+      case kStepSort: {
+        auto* area = static_cast<RecordStorageArea*>(node);
+        Phase1Load* shared = nullptr;
+        if (!shareDone(c, area, &shared)) {
+          sortDone(c, loadOf(c, area));
+        } else if (shared != nullptr) {
+          sortDone(c, shared);
+        }
+        break;
+      }
       case kStepWriteOut: c->writeOutBusy = 0; break;
       case kStepPrefault: --c->prefaultsInFlight; break;
       case kStepOutputSet: vh_output_set_done(c, static_cast<OutputRecordSet*>(node)); break;
@@ -1387,7 +1550,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   makeBuffers(c, bufferPlan, carryRoom);
   c->read = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
   std::memset(static_cast<void*>(c->read), 0, sizeof(InputRead));
-  c->inFlightCapacity = c->bufferCount + c->largestLoads + 4;
+  c->inFlightCapacity = c->bufferCount + c->largestLoads + kMostSortShares + 4;
   c->inFlight = static_cast<StepContext**>(vhgtmef(sizeof(StepContext*) * c->inFlightCapacity));
   // The sortwork writer, with its two halves when transfers go to the I/O worker.
   const int64_t b = vh_block_size();

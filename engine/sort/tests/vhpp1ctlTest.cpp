@@ -130,6 +130,58 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
   }
 }
 
+// The load that fills when the input ends sorts in ranges of its first two key bytes on several
+// workers, after earlier loads sorted through the same distribution tables: GNU sort's stable
+// order whether the leading bytes spread evenly, crowd into one range beside a few others, or are
+// the same in every record (one range: the load sorts whole); equal keys are frequent.
+TEST_F(ParallelPhase1, TheLastLoadSortedInRangesMatchesGnuSort) {
+  struct Keys {
+    const char* what;
+    const char* leading;  // the first two key bytes are drawn from these, the first most often
+    int crowded;          // of every 100 records, this many take the first leading pair
+  };
+  const Keys cases[] = {
+      {"leading bytes spread", "abcdefghij", 0},
+      {"one leading pair crowds the others", "QRSTUV", 95},
+      {"one leading pair in every record", "Z", 100},
+  };
+  constexpr int kLength = 60;
+  constexpr int kKeyLength = 6;
+  for (const Keys& k : cases) {
+    SCOPED_TRACE(k.what);
+    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "7", 1);
+    renew();
+    std::mt19937 rng(5);
+    const std::string leading = k.leading;
+    std::string data;
+    for (int r = 0; r < 500000; ++r) {
+      std::string rec;
+      if (static_cast<int>(rng() % 100) < k.crowded) {
+        rec += leading.substr(0, 1) + leading.substr(0, 1);
+      } else {
+        rec += leading[rng() % leading.size()];
+        rec += leading[rng() % leading.size()];
+      }
+      for (int i = 2; i < kKeyLength; ++i) rec += static_cast<char>('0' + rng() % 4);
+      rec += std::to_string(r);
+      rec.resize(kLength - 1, '.');
+      data += rec + '\n';
+    }
+    const std::string input = path("in.dat");
+    writeFile(input, data);
+    unlink(path("out.dat").c_str());
+    {
+      CoreRun core({input}, {makeDir("work")}, 96 << 20, kLength, kKeyLength);
+      core.addOutput(path("out.dat"));
+      ASSERT_EQ(runParallel(&core), 0);
+      EXPECT_EQ(core.run.recordsOut, 500000);
+      EXPECT_EQ(core.run.stringsWritten, 0);
+      vh_sort_core_end(&core.run);
+    }
+    EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(input, kKeyLength)) << "output differs";
+  }
+}
+
 // Plans a run whose known data size (a megabyte) lies far below its data, with small key tables:
 // loads are added as the records come.
 void planLoadsAddedAsRecordsCome(CoreRun& core) {
