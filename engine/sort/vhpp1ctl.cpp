@@ -693,12 +693,27 @@ void lendSortTables(ParallelPhase1Control* c, Phase1Load* load) {
   load->tables = tables;
 }
 
-// A sorted load gives its distribution tables back for the next load's sort.
+// A sorted load gives its distribution tables back for the next load's sort. One set is kept
+// spare at most, and none once every load has started its sort: a set beyond that is freed, so
+// that the sets held are those of the sorts running and one more.
 void returnSortTables(ParallelPhase1Control* c, Phase1Load* load) {
-  if (load->tables == nullptr) return;
-  c->spareTables[c->spareTableCount++] = load->tables;
+  DistributionSortState* tables = load->tables;
+  if (tables == nullptr) return;
   load->context->dsort = nullptr;
   load->tables = nullptr;
+  const bool sortsToCome = inputContinues(c) || c->filling != nullptr ||
+                           c->queues[kQueueFullLoads].count > 0;
+  if (c->spareTableCount == 0 && sortsToCome) {
+    c->spareTables[c->spareTableCount++] = tables;
+    return;
+  }
+  vh_dsort_release_tables(tables);
+  for (int32_t i = 0; i < c->sortTableCount; ++i) {
+    if (c->sortTables[i] != tables) continue;
+    c->sortTables[i] = c->sortTables[--c->sortTableCount];
+    break;
+  }
+  vhfrmef(reinterpret_cast<void**>(&tables));
 }
 
 // Frees every set of distribution tables (phase 1 has sorted its last load: the merge gets the
