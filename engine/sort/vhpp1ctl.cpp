@@ -752,9 +752,9 @@ inline uint32_t leadingDigit(KeyAddress key) {
   return (static_cast<uint32_t>(key[0]) << 8) | key[1];
 }
 
-// Shares the sort of a load that fills when the input has ended among the CPU workers: its
-// entries are dealt by their first two key bytes into up to one range per worker, in key order,
-// and each range sorts on its own step. Only keys of fixed bytes from the record's start in
+// Shares the sort of a load that fills when the input has ended among the CPU workers and this
+// thread: its entries are dealt by their first two key bytes into up to one range for each, in
+// key order; the first range sorts here, each other on a step of its own. Only keys of fixed bytes from the record's start in
 // ascending order qualify (the order of the first two bytes is then the keys' order), without
 // null values. The dealing goes through the load's lent tables (made here when they are not
 // yet, as the load's own sort would make them). Answers false, the load untouched but for its
@@ -763,8 +763,9 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   RecordStorageArea* area = load->area;
   DistributionSortState* lent = load->tables;
   const int32_t n = area->entryCount;
-  const int32_t workers = std::min(vhppctl_cpu_workers(), kMostSortShares);
-  if (workers < 2 || vhppctl_steps_to_workers() == 0 || c->aggregation != nullptr ||
+  // The CPU workers and this thread, which has nothing else to do until the load is sorted.
+  const int32_t workers = std::min(vhppctl_cpu_workers() + 1, kMostSortShares);
+  if (workers < 3 || vhppctl_steps_to_workers() == 0 || c->aggregation != nullptr ||
       c->sharedLoad != nullptr || inputContinues(c) || c->filling != nullptr ||
       c->queues[kQueueFullLoads].count > 0 || n < kLeastSharedEntries || area->nullKeyFlag != 0 ||
       lent == nullptr || lent->enabled == 0) {
@@ -851,7 +852,11 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
     tables.lent = 1;
     own->dsort = &tables;
   }
-  for (int32_t r = 0; r < ranges; ++r) startStep(c, kStepSort, &shares[r].area);
+  // The first range sorts here while the workers sort the others; its completion is counted
+  // at once (the last range's comes back from a worker).
+  for (int32_t r = 1; r < ranges; ++r) startStep(c, kStepSort, &shares[r].area);
+  vh_sort_load(&shares[0].area);
+  --c->sharesLeft;
   return true;
 }
 
