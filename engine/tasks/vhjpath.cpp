@@ -73,6 +73,7 @@ constexpr int32_t kCopyTask = 3;
 constexpr int32_t kLongestRecord = 65535;
 constexpr int64_t kPutAreaBytes = 256 << 10;  // an output's records gathered for one release
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
+constexpr int32_t kRecordNumberItem = 5;  // a reformat item's value kind: RECORDNUMBER
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
 
 void* zeroed(int64_t bytes) {
@@ -264,10 +265,11 @@ void vhjoin_estimate(JoinSideRun* side) {
 ProcessingContext* joinedContext(JoinControl* control);
 
 // Whether a listed reformat names a value computed from the joined record (a derived field over
-// the sides' fields), which no side holds as it is.
+// the sides' fields, the number of the record in its target), which no side holds as it is.
 bool listsComputedValue(TaskDefinition* task, void* reformat) {
   for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
     const ValueSpec* value = item->itemValue;
+    if (value != nullptr && value->valueKind == kRecordNumberItem) return true;
     if (value == nullptr || value->valueKind != kValueFieldItem) continue;
     auto* node = static_cast<ValueNode*>(value->node);
     if (node->joinSide != 0) continue;
@@ -347,9 +349,11 @@ int32_t heldLength(JoinSideRun* run, FieldDefinition* field, const JoinKeyItem& 
 }
 
 // The items of a reformat: its side fields, or both whole records without one. *longest grows
-// to the longest record they can make.
+// to the longest record they can make. numbered counts the records given to the target, which
+// its record numbers count from (one count for all the target's reformats).
 JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, OutputEntry* entry,
-                              void* reformat, int32_t itemCount, int64_t* longest) {
+                              void* reformat, int32_t itemCount, int64_t* longest,
+                              double* numbered) {
   JoinOutputItem* items = nullptr;
   JoinOutputItem** tail = &items;
   const auto add = [&](int32_t side, FieldDefinition* field) {
@@ -404,7 +408,7 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
         auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
         int32_t length = 0;
         item->laidOut = vhorfmi_joined(task, entry, layout->getItems(), joinedContext(control),
-                                       control->joinedRecordLength, &length);
+                                       control->joinedRecordLength, &length, numbered);
         if (length > *longest) *longest = length;
         return item;
       }
@@ -418,7 +422,8 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
       int32_t length = 0;
       item->laidOut = vhorfmi_joined(task, entry, static_cast<LayoutItem*>(reformat),
-                                     joinedContext(control), control->joinedRecordLength, &length);
+                                     joinedContext(control), control->joinedRecordLength, &length,
+                                     numbered);
       if (length > *longest) *longest = length;
       return item;
     }
@@ -428,13 +433,14 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
         reformat != nullptr ? vhorfmi_joined_items(task, entry, &separator) : 0;
     for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
       const ValueSpec* value = item->itemValue;
-      if (value == nullptr || value->valueKind != kValueFieldItem) {
-        vh_raise_not_built("not built: join target items other than the fields of a side");
-      }
+      // The grammar makes a reformat item of a field or of RECORDNUMBER, which is laid out
+      // above with the values computed over the joined record.
+      if (value == nullptr || value->valueKind != kValueFieldItem) vhinterr("vhcetij_items", 1);
       auto* node = static_cast<ValueNode*>(value->node);
-      if (node->joinSide != 1 && node->joinSide != 2) {
-        vh_raise_not_built("not built: join target fields without their side");
-      }
+      // The target's check names the side of every field named without it (464 when both
+      // sides' sources hold the name; a place-based item without its side is such a name);
+      // derived fields are laid out above.
+      if (node->joinSide != 1 && node->joinSide != 2) vhinterr("vhcetij_items", 2);
       FieldDefinition* field =
           resolve(task, node->target, node->referenceKind, &node->nameLocation);
       JoinOutputItem* added = add(node->joinSide, field);
@@ -548,8 +554,9 @@ void mapJoinedSourceTests(JoinControl* control) {
 JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
   auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
   int64_t longest = 0;
-  plan->items =
-      reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount, &longest);
+  auto* numbered = static_cast<double*>(zeroed(sizeof(double)));
+  plan->items = reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount,
+                              &longest, numbered);
   if (entry->selections != nullptr) {
     plan->selection = vh_new_output_selection(joinedContext(control), entry->selections, -1.0,
                                               nullptr);
@@ -561,7 +568,7 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
     for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++i) {
       plan->groupItems[i] = g->reformatItemCount > 0 && g->reformatItems != nullptr
                                 ? reformatItems(task, control, entry, g->reformatItems,
-                                                g->reformatItemCount, &longest)
+                                                g->reformatItemCount, &longest, numbered)
                                 : plan->items;
     }
   }
@@ -950,13 +957,10 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     FieldDefinition* compared = comparedField(f, field);
     FieldDefinition* read = readField(side, f, field);
     if (field->kind == 3) checkValueKey(task, field, sideNumber);
-    // The side's run sorts its records by the key of each input's own header.
+    // The side's run sorts its records by the key of each input's own header; an input whose
+    // header lacks the name holds the key empty in every record, as a sort of the input orders
+    // it (vhcetij_value_source), and pairs with empty keys.
     for (int32_t input = 0; input < side->inputCount; ++input) {
-      int32_t missing = 0;
-      if (sideSourceField(side, field, &missing, input) == nullptr) {
-        vh_raise_not_built(
-            "not built: join keys the header of their side's source does not name");
-      }
       if (side->keysBySource != nullptr) {
         JoinKeyItem* own =
             &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i];
