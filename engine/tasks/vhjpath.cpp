@@ -167,26 +167,29 @@ bool pairByNumericText(JoinControl* control, JoinKeyItem* a, JoinKeyItem* b) {
 // when it is extracted (decimal, packed and binary values through their numeric text). The
 // readings keep each side's order, so the merge join meets both sides in one order. False, with
 // nothing changed, when a key is no such number (edited numerics and alternate floats are not
-// read as doubles).
+// read as doubles). An edited numeric is read by its digits as its side's sort compares them
+// (vh_edited_numeric_plain), which keeps that order.
 bool pairByDouble(JoinControl* control, JoinKeyItem* a, JoinKeyItem* b) {
   const auto floating = [](uint32_t type) {
     return type == kTypeFloat || type == kTypeDouble || type == kTypeScientific;
   };
   const auto readable = [&](uint32_t type) {
-    return floating(type) ||
-           (type != kTypeEditedNumeric && type != kTypeAlternateFloat &&
+    return floating(type) || type == kTypeEditedNumeric ||
+           (type != kTypeAlternateFloat &&
             vh_numeric_text_routine(static_cast<int32_t>(type)) != nullptr);
   };
   if (!readable(a->dataType) || !readable(b->dataType)) return false;
   if (!floating(a->dataType) && !floating(b->dataType)) return false;
   for (auto [item, side] : {std::pair{a, control->left}, std::pair{b, control->right}}) {
     item->byDouble = 1;
-    item->numberText = nullptr;
+    // An edited numeric keeps the characters its digits are read by.
+    if (item->dataType != kTypeEditedNumeric) item->numberText = nullptr;
     item->valueRoutine = nullptr;
     item->compare = nullptr;
     item->textRoutine = nullptr;
     if (floating(item->dataType)) continue;
-    item->textRoutine = vh_numeric_text_routine(static_cast<int32_t>(item->dataType));
+    if (item->dataType != kTypeEditedNumeric)
+      item->textRoutine = vh_numeric_text_routine(static_cast<int32_t>(item->dataType));
     if (side->numberWork == nullptr) {
       side->numberWork = static_cast<char*>(vhgtmef(2 * static_cast<int64_t>(side->longest) + 64));
     }

@@ -1681,7 +1681,8 @@ def keys_of_different_types_pair_by_value(work):
 def floating_point_keys_pair_by_value(work):
     """A floating-point key or one in scientific notation pairs by value with a number of another
     type: an 8-byte DFLOAT against a packed decimal, a 4-byte FLOAT against scientific notation
-    ("1.5E+03" with 1500.0), scientific notation against a zoned decimal. Both sides' unpaired
+    ("1.5E+03" with 1500.0), scientific notation against a zoned decimal, edited numerics
+    ("+0012.500", "-1.5   ") against a DFLOAT and a FLOAT on either side. Both sides' unpaired
     records are kept; python3 gives the same records in key order by value, with and without the
     hash join asked for (declined with HSJNSK: the merge join runs)."""
     import struct
@@ -1689,6 +1690,10 @@ def floating_point_keys_pair_by_value(work):
 
     def scientific(value):
         return ("%-14s" % (rng.choice(["%.6E", "%.5e", "%.3f"]) % value)).encode()
+
+    def edited(value):
+        # Signed or not, with leading zeros or blanks, as many decimals as it needs or more.
+        return ("%9s" % (rng.choice(["%.2f", "%+.1f", "%09.3f", "%-9.2f"]) % value)).encode()
 
     halves = [v / 2 for v in range(-600, 600, 7)]
     cases = (
@@ -1699,6 +1704,10 @@ def floating_point_keys_pair_by_value(work):
          "rk 1 SN 14", 14, scientific, halves, [v / 2 for v in range(-500, 700, 5)]),
         ("SN against ZD", "lk 1 SN 14", 14, scientific, "rk 1 ZD 6", 6, lambda v: zoned(int(v), 6),
          halves, list(range(-300, 300, 2))),
+        ("EN against DFLOAT", "lk 1 EN 9", 9, edited, "rk 1 DFLOAT 8", 8,
+         lambda v: struct.pack("=d", v), halves, [v / 4 for v in range(-900, 900, 5)]),
+        ("FLOAT against EN", "lk 1 FLOAT 4", 4, lambda v: struct.pack("=f", v), "rk 1 EN 9", 9,
+         edited, [v / 4 for v in range(-900, 900, 5)], halves),
     )
     for name, left_field, lw, left_key, right_field, rw, right_key, lvals, rvals in cases:
         left = [(rng.choice(lvals), "L%05d" % i) for i in range(2000)]
