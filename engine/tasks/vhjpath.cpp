@@ -793,6 +793,39 @@ FieldDefinition* readField(const JoinSideRun* side, const JoinField* f,
   return converts ? checked : resolved;
 }
 
+namespace {
+
+// A key compared by a caller's routine: the routine reads a value of the key's length, which
+// holds in the records of both sides (the set-up pairs such keys of one length at a fixed place
+// only); a record ending inside its key has the rest filled with the pad byte.
+struct CallerKeyCompare {
+  int (*routine)(const void*, const void*);
+  int32_t length;
+  uint8_t fill;
+};
+
+const unsigned char* filledToKey(const CallerKeyCompare& c, const unsigned char* value,
+                                 int32_t length, std::vector<unsigned char>& room) {
+  if (length >= c.length) return value;
+  if (room.size() < static_cast<size_t>(c.length)) room.resize(static_cast<size_t>(c.length));
+  if (length > 0) std::memcpy(room.data(), value, static_cast<size_t>(length));
+  std::memset(room.data() + std::max(length, 0), c.fill,
+              static_cast<size_t>(c.length - std::max(length, 0)));
+  return room.data();
+}
+
+int compareByCallerRoutine(const unsigned char* value1, const unsigned char* value2,
+                           const int32_t* length1, const int32_t* length2, void** slot) {
+  const auto* c = static_cast<const CallerKeyCompare*>(*slot);
+  // (Grown once to the key's length in each thread that compares.)
+  thread_local std::vector<unsigned char> first;
+  thread_local std::vector<unsigned char> second;
+  return c->routine(filledToKey(*c, value1, *length1, first),
+                    filledToKey(*c, value2, *length2, second));
+}
+
+}  // namespace
+
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
 // byte by its weights in the sequence's table, or the whole value through the sequence's
 // transform. The locale's order and a caller's compare routine have no such form.
@@ -802,7 +835,14 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   if (collation == nullptr) return;
   if (collation->callerRoutine != nullptr) {
-    vh_raise_not_built("not built: join keys compared by a caller's routine");
+    // Compared by the routine, as the side's sort orders them.
+    auto* c = static_cast<CallerKeyCompare*>(zeroed(sizeof(CallerKeyCompare)));
+    c->routine = reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine);
+    c->length = key->length;
+    c->fill = side->context->padByte;
+    key->valueRoutine = &compareByCallerRoutine;
+    key->valueParameter = c;
+    return;
   }
   int32_t width = 0;
   if (collation->localeFlag != 0) {
@@ -1263,6 +1303,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
           "string a character, one without a length of its own and one at a fixed place, "
           "nullable, enclosed, of two or four bytes a character or of inputs apart");
+    }
+    // A caller's routine reads values of its key's length: both keys hold one length.
+    if ((a.valueRoutine == &compareByCallerRoutine) != (b.valueRoutine == &compareByCallerRoutine))
+      vhinterr("vhcetij_setup", 6);  // the key check gives both keys the one sequence
+    if (a.valueRoutine == &compareByCallerRoutine &&
+        (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || a.length != b.length)) {
+      vh_raise_not_built(
+          "not built: join keys compared by a caller's routine, of different lengths or not at "
+          "a fixed place");
     }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
