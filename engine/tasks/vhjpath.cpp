@@ -31,6 +31,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/ContextCollation.h"
@@ -47,6 +48,7 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
+#include "engine/fields/vhrnbyrf.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
 #include "engine/files/vhXmlOutput.h"
 #include "engine/layouts/OutputLayoutBinding.h"
@@ -283,6 +285,19 @@ bool listsComputedValue(TaskDefinition* task, void* reformat) {
   return false;
 }
 
+// The join builds a target's records before the target's partitioner places them: a record's
+// number within its partition (RECORDNUMBER EACHPARTITION of a partitioned target) is not known
+// when a listed item writes it.
+void numberedByPartition(TaskDefinition* task, OutputEntry* entry, const LayoutItem* items) {
+  const auto* numbering = static_cast<const RecordNumberRecord*>(entry->recordNumber);
+  if (numbering == nullptr || numbering->eachPartition == 0 || vhrnbyrf_written(items, task) == 0)
+    return;
+  TargetFilePart* file = vhopf_get_file(entry);
+  if (file != nullptr && vhopf_scheme(file, task) != nullptr) {
+    vh_raise_not_built("not built: record numbers within each partition of a join's target");
+  }
+}
+
 // Points each listed item at the field it names, as a layout's items are made: the joined
 // record's context reads a side's field through its item's reference.
 void resolveListed(TaskDefinition* task, void* reformat) {
@@ -421,6 +436,7 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
     if (reformat != nullptr && listsComputedValue(task, reformat)) {
       // Computed over each joined record as a layout's values are (each side's field read
       // within its side's part), the listed fields with it.
+      numberedByPartition(task, entry, static_cast<LayoutItem*>(reformat));
       resolveListed(task, reformat);
       auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
       int32_t length = 0;

@@ -28,8 +28,16 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   }
   many += " /JOINKEYS A /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1"
           " /JOINKEYS A /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:B, RIGHTSIDE:B\n";
+  writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
+  writeFile(dir_ + "/b.txt", "a x\nc y\n");
   const Case cases[] = {
       {many.c_str(), "not built: join sides of more than 255 sources told apart"},
+      // The join builds the records before the target's partitioner places them.
+      {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
+       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /PARTITION p RANDOM"
+       " PARTITIONCOUNT 2 /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p RECORDNUMBER"
+       " EACHPARTITION /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
+       "not built: record numbers within each partition of a join's target"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

@@ -2018,7 +2018,7 @@ def record_numbers_count_each_targets_records(work):
     """RECORDNUMBER in a join target's reformat, and a derived field of it, number the records
     each target is given (after its selection) from its RECORDNUMBER START, else 1, beside the
     target's automatic number, 1 to n in the order written (the merge join's in key order), over
-    python3's records."""
+    python3's records; a partitioned target's across its partitions."""
     rng = random.Random(61)
     left = ["K%03d|L%05d" % (rng.randrange(60), i) for i in range(300)]
     right = ["K%03d|R%05d" % (rng.randrange(30, 90), i) for i in range(150)]
@@ -2042,7 +2042,10 @@ def record_numbers_count_each_targets_records(work):
             "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE low\n"
             "/REFORMAT RECORDNUMBER, LEFTSIDE:lk, LEFTSIDE:lp, RIGHTSIDE:rk, RIGHTSIDE:rp\n"
             "/OUTFILE all.txt OVERWRITE STREAM LF RECORDNUMBER START 7\n"
-            "/REFORMAT LEFTSIDE:lp, n, RIGHTSIDE:rp\n")
+            "/REFORMAT LEFTSIDE:lp, n, RIGHTSIDE:rp\n"
+            "/PARTITION p RANDOM PARTITIONCOUNT 2\n"
+            "/OUTFILE part.txt OVERWRITE STREAM LF PARTITION p RECORDNUMBER\n"
+            "/REFORMAT RECORDNUMBER, LEFTSIDE:lp\n")
     for method in methods_for(False):
         named = f"record numbers {method}"
         status, err = run(work, task, method)
@@ -2056,6 +2059,12 @@ def record_numbers_count_each_targets_records(work):
         if numbers != (list(range(1, len(picked) + 1)), list(range(7, len(joined) + 7)),
                        list(range(7, len(joined) + 7))):
             fail(named, f"numbers {[n[:5] for n in numbers]}")
+        # A partitioned target's records are numbered across its partitions, as it numbers them.
+        parts = [line for n in (1, 2) for line in
+                 read(os.path.join(work, f"part_{n}.txt")).decode().splitlines()]
+        if any(line[:10] != line[10:20] for line in parts) or \
+                sorted(int(line[:10]) for line in parts) != list(range(1, len(joined) + 1)):
+            fail(named, "partitions not numbered as the target numbers them")
         got = [(l[10:14] if l[10] != " " else l[20:24], l[14:20], l[24:30]) for l in low]
         if sorted(got) != sorted(picked) or \
                 sorted((line[10:16], line[21:27]) for line in every) != \
