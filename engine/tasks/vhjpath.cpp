@@ -168,8 +168,8 @@ bool pairByNumericText(JoinControl* control, JoinKeyItem* a, JoinKeyItem* b) {
 // a number of another type pair by value as doubles: each value is read as the nearest double
 // when it is extracted (decimal, packed and binary values through their numeric text). The
 // readings keep each side's order, so the merge join meets both sides in one order. False, with
-// nothing changed, when a key is no such number (edited numerics and alternate floats are not
-// read as doubles). An edited numeric is read by its digits as its side's sort compares them
+// nothing changed, when a key is no such number (alternate floats are not read as doubles). An
+// edited numeric is read by its digits as its side's sort compares them
 // (vh_edited_numeric_plain), which keeps that order.
 bool pairByDouble(JoinControl* control, JoinKeyItem* a, JoinKeyItem* b) {
   const auto floating = [](uint32_t type) {
@@ -844,7 +844,8 @@ int compareByCallerRoutine(const unsigned char* value1, const unsigned char* val
 
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
 // byte by its weights in the sequence's table, or the whole value through the sequence's
-// transform. The locale's order and a caller's compare routine have no such form.
+// transform. The locale's order has no such form; a caller's compare routine compares the
+// values themselves.
 void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   if (key->dataType != kTypeCharacter) return;
   const FieldProcessingInfo* info = vhflini(side->context, field);
@@ -1320,14 +1321,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "string a character, one without a length of its own and one at a fixed place, "
           "nullable, enclosed, of two or four bytes a character or of inputs apart");
     }
-    // A caller's routine reads values of its key's length: both keys hold one length.
-    if ((a.valueRoutine == &compareByCallerRoutine) != (b.valueRoutine == &compareByCallerRoutine))
-      vhinterr("vhcetij_setup", 6);  // the key check gives both keys the one sequence
-    if (a.valueRoutine == &compareByCallerRoutine &&
-        (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || a.length != b.length)) {
+    // A caller's routine reads values of its key's length: both keys compared by it, of one
+    // length (a key read in its partner's Unicode encoding keeps no sequence).
+    const bool aCaller = a.valueRoutine == &compareByCallerRoutine;
+    const bool bCaller = b.valueRoutine == &compareByCallerRoutine;
+    if ((aCaller || bCaller) && (aCaller != bCaller || a.kind != kJoinValueFixed ||
+                                 b.kind != kJoinValueFixed || a.length != b.length)) {
       vh_raise_not_built(
-          "not built: join keys compared by a caller's routine, of different lengths or not at "
-          "a fixed place");
+          "not built: join keys compared by a caller's routine, of different lengths, not at a "
+          "fixed place or against a key compared otherwise");
     }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
