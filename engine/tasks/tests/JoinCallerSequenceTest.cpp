@@ -76,4 +76,15 @@ TEST_F(JoinCallerSequence, KeysPairAndLeaveInTheRoutinesOrder) {
   }
 }
 
+TEST_F(JoinCallerSequence, KeysTheRoutineCannotReadAlikeStopAsNotBuilt) {
+  writeFile(dir_ + "/left.txt", "bxyzxL1\n");
+  writeFile(dir_ + "/right.txt", "b   xR1\n");
+  // Keys of different lengths (the routine reads a value of its key's length): message 1402
+  // naming what is not built, nothing written.
+  EXPECT_EQ(joinWith("lk 1 CHARACTER 4 K_0000, rk 1 CHARACTER 3 K_0000"), 2402);
+  EXPECT_NE(log_.find("not built: join keys compared by a caller's routine"), std::string::npos)
+      << log_;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "");
+}
+
 }  // namespace TALVANE_UNITY_ID
