@@ -1368,9 +1368,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       for (int32_t k = 0; k < side->keyCount; ++k) {
         const JoinKeyItem& common = side->keys[k];
         JoinKeyItem& own = side->keysBySource[static_cast<int64_t>(input) * side->keyCount + k];
-        if (own.dataType != common.dataType) {
-          vh_raise_not_built("not built: join keys of different data types");
-        }
+        // Sources that hold the key's name as values of different types end the run with 464
+        // when the key is first read (vhflini); an input lacking the name reads the key's own.
+        if (own.dataType != common.dataType) vhinterr("vhcetij_setup", 7);
         own.compare = common.compare;
         own.numberText = common.numberText;
         own.valueRoutine = common.valueRoutine;

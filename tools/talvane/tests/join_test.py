@@ -2101,6 +2101,42 @@ def keys_an_inputs_header_lacks_pair_as_empty(work):
                     lambda line: key_of[line[:4]])
 
 
+def keys_a_sides_sources_type_apart_are_ambiguous(work):
+    """A join key whose name a side's sources hold as values of different types (a number of an
+    XML document's schema beside a header's text) has no one type to compare in: the run ends
+    with 464 naming it, nothing written; the same sources joined by a text they share run."""
+    xsd = ('<?xml version="1.0"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n'
+           '<xs:element name="orders"><xs:complexType><xs:sequence>\n'
+           '<xs:element name="order" minOccurs="0" maxOccurs="unbounded"><xs:complexType>\n'
+           '<xs:sequence><xs:element name="customer" type="xs:string"/>\n'
+           '<xs:element name="amount" type="xs:decimal"/></xs:sequence>\n'
+           '</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>\n'
+           '</xs:schema>\n')
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(xsd)
+    with open(os.path.join(work, "o.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+                'XMLSchema-instance" xsi:noNamespaceSchemaLocation="orders.xsd">\n'
+                '<order><customer>a</customer><amount>5</amount></order>\n</orders>\n')
+    write(os.path.join(work, "h.csv"), ["customer,amount", "c,5"])
+    write(os.path.join(work, "r.csv"), ["amount,customer,w", "5,a,x", "5,c,y"])
+    for key, status_wanted in (("amount", 2), ("customer", 0)):
+        task = ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n"
+                "/HEADER g 1 RECORDS NAMESRECORD 1 LAYOUT gn\n/INFILE o.xml XML\n"
+                "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n"
+                f"/JOINKEYS {key}\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' HEADER g LAYOUT gn\n"
+                f"/JOINKEYS {key}\n/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT RIGHTSIDE:w\n")
+        out = os.path.join(work, "out.txt")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, err = run(work, task)
+        said = '(IQNAM) field reference "AMOUNT" is ambiguous' in err
+        if status != status_wanted or said != (status_wanted == 2) or \
+                (status_wanted == 2 and os.path.exists(out)) or \
+                (status_wanted == 0 and sorted(read(out).split()) != [b"x", b"y"]):
+            fail(f"key {key} of sources typed apart", f"status {status}: {err}")
+
+
 def leg_pipe_refused_is_a_warning(work):
     """Under open-file limits too low for the output leg's pipe, the join says JNOCPORT with the
     system's reason and goes on without the leg (here to the open of its first input or work
@@ -2166,7 +2202,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning,
-             record_numbers_count_each_targets_records, keys_an_inputs_header_lacks_pair_as_empty):
+             record_numbers_count_each_targets_records, keys_an_inputs_header_lacks_pair_as_empty,
+             keys_a_sides_sources_type_apart_are_ambiguous):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
