@@ -222,6 +222,26 @@ int vh_compare_edited_numeric(const unsigned char* value1, const unsigned char* 
   return a.negative ? -magnitude : magnitude;
 }
 
+int32_t vh_edited_numeric_plain(const unsigned char* value, int32_t length,
+                                const NumericTextWorkArea* area, char* out, int32_t room) {
+  const EditedNumber n = cutEdited(value, length, area);
+  int32_t at = 0;
+  const auto put = [&](char c) {
+    if (at < room) out[at] = c;
+    ++at;
+  };
+  if (n.negative && !isZero(n)) put('-');
+  if (n.integerDigits == 0) put('0');
+  for (const unsigned char* p = nextDigit(n.integer, n.integerEnd, area); p != nullptr;
+       p = nextDigit(p + 1, n.integerEnd, area)) {
+    put(static_cast<char>(*p));
+  }
+  put('.');
+  for (const unsigned char* p = n.fraction; p < n.fractionEnd && area->digitFlags[*p] != 0; ++p)
+    put(static_cast<char>(*p));
+  return at <= room ? at : -1;
+}
+
 int vh_compare_normalised_number(const unsigned char* value1, const unsigned char* value2,
                                  const int32_t* length1, const int32_t* length2,
                                  void** areaSlot) {

@@ -41,6 +41,13 @@ int vh_compare_bits(const unsigned char* value1, int32_t bitLength1, const unsig
 int vh_compare_edited_numeric(const unsigned char* value1, const unsigned char* value2,
                               const int32_t* length1, const int32_t* length2, void** areaSlot);
 
+// Writes an edited number as vh_compare_edited_numeric reads it, as plain text a C reader of
+// numbers takes: "-" when negative, the integer digits ("0" for none), "." and the fraction
+// digits; a value without digits is 0. Answers the text's length, -1 when it needs more than
+// room bytes. Two numbers' texts keep the order vh_compare_edited_numeric gives them.
+int32_t vh_edited_numeric_plain(const unsigned char* value, int32_t length,
+                                const NumericTextWorkArea* area, char* out, int32_t room);
+
 // Compares two normalised number texts: an optional sign mark ("-" or "0" for negative),
 // integer digits without leading zeros, then the decimal character and fraction digits. The
 // lengths given are the texts' whole lengths: nothing past them is read, and the integer digits

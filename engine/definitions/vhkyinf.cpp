@@ -503,7 +503,9 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       const int32_t locale = collation != nullptr && collation->localeFlag != 0 ? 1 : 0;
       if (collation != nullptr && collation->callerRoutine != nullptr) {
         // The caller's own compare routine: over the value where it lies, else over its copy.
-        if (comparedInRecordByRoutine(info, flags)) {
+        // A join side's sort compares it where it lies too: the join pairs such keys by the
+        // routine over the values in the records (engine/tasks/vhjpath.cpp).
+        if (comparedByValueWhereItLies(info, flags)) {
           *compareCode = 18;
           vhky1in(part, info, comparedInfo, flags);
         } else {

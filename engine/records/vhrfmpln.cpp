@@ -1603,11 +1603,15 @@ struct JoinedLayoutBuild {
   int32_t separatorLength;
   char* scratch;  // a record longer than the target's longest is built here
   int32_t scratchSize;
+  double* numbered;     // the records given to the target so far
+  double firstNumber;   // the number of the target's first record
 };
 
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
-                                  ProcessingContext* joined, int32_t longest, int32_t* length) {
-  if (items == nullptr || joined == nullptr || joined->joinSides[0] == nullptr) {
+                                  ProcessingContext* joined, int32_t longest, int32_t* length,
+                                  double* numbered) {
+  if (items == nullptr || joined == nullptr || joined->joinSides[0] == nullptr ||
+      numbered == nullptr) {
     reportInternalError("vhrfmpln", 9);
   }
   FieldResolutionContext context{};
@@ -1623,6 +1627,9 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   const int32_t separatorLength = itemSeparatorLength(entry, conversion);
   auto* build = static_cast<JoinedLayoutBuild*>(vhgtmef(sizeof(JoinedLayoutBuild)));
   std::memset(build, 0, sizeof *build);
+  build->numbered = numbered;
+  const auto* numbering = static_cast<const RecordNumberRecord*>(entry->recordNumber);
+  build->firstNumber = numbering != nullptr ? numbering->start : 1.0;
   *length = 0;
   // An XML layout with values of varying length has its records built by its record descriptor
   // from the steps' values, as a plain record's are.
@@ -1659,6 +1666,11 @@ int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* join
   record->length = length;
   // Each side's values are read where the input its record came from puts them.
   record->inputIndex = sources;
+  // The record's number: the records given to the target before it, from the first number.
+  record->counters[0] = *build->numbered;
+  record->counters[1] = 0;
+  record->counters[2] = build->firstNumber;
+  *build->numbered += 1;
   {
     // The record is the thread's current one while its values are evaluated, so that a value
     // that fails to convert is reported with its bytes and the record, and the run goes on.

@@ -69,10 +69,13 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
 // listed fields have none; its bits and whole arrays are written as a plain record's are). An
 // XML layout's records are built as a plain record's XML layout builds them: fixed, or by the
 // layout's record descriptor from one value a field when its values vary in length. *length
-// receives the longest record it builds.
+// receives the longest record it builds. A record's number (RECORDNUMBER) counts from the
+// target's first number (its RECORDNUMBER START, else 1) by *numbered, the records given to the
+// target so far, which each build adds its record to (the target's reformats share one count).
 struct JoinedLayoutBuild;
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
-                                  ProcessingContext* joined, int32_t longest, int32_t* length);
+                                  ProcessingContext* joined, int32_t longest, int32_t* length,
+                                  double* numbered);
 // Lays the joined record of length bytes out at out; answers its length, cut to room. sources
 // holds the slots of the sides' records among their inputs (vhjoin_joined_sources): each side's
 // fields are read where its record's own input puts them.

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 #include "common/FieldHandling/JoinedRecordComposer.h"
+#include "common/Generic/Utilities/CNumberText.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -141,7 +143,8 @@ void numericText(JoinSideRun* side, const JoinKeyItem* item, const unsigned char
 
 // Reads a number as the nearest double into *reading (-0 read as 0). A value that is no number of
 // its type, or no finite number, is absent: the side's sort puts such values before the numbers,
-// as the join orders absent keys.
+// as the join orders absent keys. An edited numeric is always a number (its sort reads text
+// without digits as 0).
 void doubleValue(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
                  int32_t* length, int32_t* absent, double* reading) {
   double d = 0;
@@ -161,6 +164,25 @@ void doubleValue(JoinSideRun* side, const JoinKeyItem* item, const unsigned char
     int32_t error = 1;
     if (n > 0) d = vh_text_to_double(text, n, &error);
     read = error == 0;
+  } else if (item->dataType == kTypeEditedNumeric && item->numberText != nullptr) {
+    // By its digits as its side's sort compares them: text without digits reads as 0, and a
+    // number beyond the doubles as the largest of its sign, which keeps that order.
+    unsigned char ascii[kLongestForeignNumberText];
+    const unsigned char* text = *value;
+    int32_t n = *length;
+    if (item->wideNumbers != nullptr) {
+      n = vh_foreign_number_ascii(item->wideNumbers, *value, *length, ascii);
+      text = ascii;
+    }
+    // (The work area holds twice the longest record and 64 bytes: the text and its end.)
+    const int32_t written = vh_edited_numeric_plain(text, n, item->numberText, side->numberWork,
+                                                    2 * side->longest + 63);
+    if (written <= 0) vhinterr("vhjoin_extract_keys", 4);
+    side->numberWork[written] = '\0';
+    char* end = nullptr;
+    d = c_locale_strtod(side->numberWork, &end);  // a number too small to hold reads as 0
+    if (end != side->numberWork + written) vhinterr("vhjoin_extract_keys", 5);
+    if (std::isinf(d)) d = std::copysign(std::numeric_limits<double>::max(), d);
   } else if (item->textRoutine != nullptr) {
     char* work = side->numberWork;
     int32_t scale = 0;

@@ -31,6 +31,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/ContextCollation.h"
@@ -47,6 +48,7 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
+#include "engine/fields/vhrnbyrf.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
 #include "engine/files/vhXmlOutput.h"
 #include "engine/layouts/OutputLayoutBinding.h"
@@ -73,6 +75,7 @@ constexpr int32_t kCopyTask = 3;
 constexpr int32_t kLongestRecord = 65535;
 constexpr int64_t kPutAreaBytes = 256 << 10;  // an output's records gathered for one release
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
+constexpr int32_t kRecordNumberItem = 5;  // a reformat item's value kind: RECORDNUMBER
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
 
 void* zeroed(int64_t bytes) {
@@ -165,27 +168,30 @@ bool pairByNumericText(JoinControl* control, JoinKeyItem* a, JoinKeyItem* b) {
 // a number of another type pair by value as doubles: each value is read as the nearest double
 // when it is extracted (decimal, packed and binary values through their numeric text). The
 // readings keep each side's order, so the merge join meets both sides in one order. False, with
-// nothing changed, when a key is no such number (edited numerics and alternate floats are not
-// read as doubles).
+// nothing changed, when a key is no such number (alternate floats are not read as doubles). An
+// edited numeric is read by its digits as its side's sort compares them
+// (vh_edited_numeric_plain), which keeps that order.
 bool pairByDouble(JoinControl* control, JoinKeyItem* a, JoinKeyItem* b) {
   const auto floating = [](uint32_t type) {
     return type == kTypeFloat || type == kTypeDouble || type == kTypeScientific;
   };
   const auto readable = [&](uint32_t type) {
-    return floating(type) ||
-           (type != kTypeEditedNumeric && type != kTypeAlternateFloat &&
+    return floating(type) || type == kTypeEditedNumeric ||
+           (type != kTypeAlternateFloat &&
             vh_numeric_text_routine(static_cast<int32_t>(type)) != nullptr);
   };
   if (!readable(a->dataType) || !readable(b->dataType)) return false;
   if (!floating(a->dataType) && !floating(b->dataType)) return false;
   for (auto [item, side] : {std::pair{a, control->left}, std::pair{b, control->right}}) {
     item->byDouble = 1;
-    item->numberText = nullptr;
+    // An edited numeric keeps the characters its digits are read by.
+    if (item->dataType != kTypeEditedNumeric) item->numberText = nullptr;
     item->valueRoutine = nullptr;
     item->compare = nullptr;
     item->textRoutine = nullptr;
     if (floating(item->dataType)) continue;
-    item->textRoutine = vh_numeric_text_routine(static_cast<int32_t>(item->dataType));
+    if (item->dataType != kTypeEditedNumeric)
+      item->textRoutine = vh_numeric_text_routine(static_cast<int32_t>(item->dataType));
     if (side->numberWork == nullptr) {
       side->numberWork = static_cast<char*>(vhgtmef(2 * static_cast<int64_t>(side->longest) + 64));
     }
@@ -264,10 +270,11 @@ void vhjoin_estimate(JoinSideRun* side) {
 ProcessingContext* joinedContext(JoinControl* control);
 
 // Whether a listed reformat names a value computed from the joined record (a derived field over
-// the sides' fields), which no side holds as it is.
+// the sides' fields, the number of the record in its target), which no side holds as it is.
 bool listsComputedValue(TaskDefinition* task, void* reformat) {
   for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
     const ValueSpec* value = item->itemValue;
+    if (value != nullptr && value->valueKind == kRecordNumberItem) return true;
     if (value == nullptr || value->valueKind != kValueFieldItem) continue;
     auto* node = static_cast<ValueNode*>(value->node);
     if (node->joinSide != 0) continue;
@@ -276,6 +283,19 @@ bool listsComputedValue(TaskDefinition* task, void* reformat) {
     }
   }
   return false;
+}
+
+// The join builds a target's records before the target's partitioner places them: a record's
+// number within its partition (RECORDNUMBER EACHPARTITION of a partitioned target) is not known
+// when a listed item writes it.
+void numberedByPartition(TaskDefinition* task, OutputEntry* entry, const LayoutItem* items) {
+  const auto* numbering = static_cast<const RecordNumberRecord*>(entry->recordNumber);
+  if (numbering == nullptr || numbering->eachPartition == 0 || vhrnbyrf_written(items, task) == 0)
+    return;
+  TargetFilePart* file = vhopf_get_file(entry);
+  if (file != nullptr && vhopf_scheme(file, task) != nullptr) {
+    vh_raise_not_built("not built: record numbers within each partition of a join's target");
+  }
 }
 
 // Points each listed item at the field it names, as a layout's items are made: the joined
@@ -347,9 +367,11 @@ int32_t heldLength(JoinSideRun* run, FieldDefinition* field, const JoinKeyItem& 
 }
 
 // The items of a reformat: its side fields, or both whole records without one. *longest grows
-// to the longest record they can make.
+// to the longest record they can make. numbered counts the records given to the target, which
+// its record numbers count from (one count for all the target's reformats).
 JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, OutputEntry* entry,
-                              void* reformat, int32_t itemCount, int64_t* longest) {
+                              void* reformat, int32_t itemCount, int64_t* longest,
+                              double* numbered) {
   JoinOutputItem* items = nullptr;
   JoinOutputItem** tail = &items;
   const auto add = [&](int32_t side, FieldDefinition* field) {
@@ -404,7 +426,7 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
         auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
         int32_t length = 0;
         item->laidOut = vhorfmi_joined(task, entry, layout->getItems(), joinedContext(control),
-                                       control->joinedRecordLength, &length);
+                                       control->joinedRecordLength, &length, numbered);
         if (length > *longest) *longest = length;
         return item;
       }
@@ -414,11 +436,13 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
     if (reformat != nullptr && listsComputedValue(task, reformat)) {
       // Computed over each joined record as a layout's values are (each side's field read
       // within its side's part), the listed fields with it.
+      numberedByPartition(task, entry, static_cast<LayoutItem*>(reformat));
       resolveListed(task, reformat);
       auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
       int32_t length = 0;
       item->laidOut = vhorfmi_joined(task, entry, static_cast<LayoutItem*>(reformat),
-                                     joinedContext(control), control->joinedRecordLength, &length);
+                                     joinedContext(control), control->joinedRecordLength, &length,
+                                     numbered);
       if (length > *longest) *longest = length;
       return item;
     }
@@ -428,13 +452,14 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
         reformat != nullptr ? vhorfmi_joined_items(task, entry, &separator) : 0;
     for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
       const ValueSpec* value = item->itemValue;
-      if (value == nullptr || value->valueKind != kValueFieldItem) {
-        vh_raise_not_built("not built: join target items other than the fields of a side");
-      }
+      // The grammar makes a reformat item of a field or of RECORDNUMBER, which is laid out
+      // above with the values computed over the joined record.
+      if (value == nullptr || value->valueKind != kValueFieldItem) vhinterr("vhcetij_items", 1);
       auto* node = static_cast<ValueNode*>(value->node);
-      if (node->joinSide != 1 && node->joinSide != 2) {
-        vh_raise_not_built("not built: join target fields without their side");
-      }
+      // The target's check names the side of every field named without it (464 when both
+      // sides' sources hold the name; a place-based item without its side is such a name);
+      // derived fields are laid out above.
+      if (node->joinSide != 1 && node->joinSide != 2) vhinterr("vhcetij_items", 2);
       FieldDefinition* field =
           resolve(task, node->target, node->referenceKind, &node->nameLocation);
       JoinOutputItem* added = add(node->joinSide, field);
@@ -548,8 +573,9 @@ void mapJoinedSourceTests(JoinControl* control) {
 JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
   auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
   int64_t longest = 0;
-  plan->items =
-      reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount, &longest);
+  auto* numbered = static_cast<double*>(zeroed(sizeof(double)));
+  plan->items = reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount,
+                              &longest, numbered);
   if (entry->selections != nullptr) {
     plan->selection = vh_new_output_selection(joinedContext(control), entry->selections, -1.0,
                                               nullptr);
@@ -561,7 +587,7 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
     for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++i) {
       plan->groupItems[i] = g->reformatItemCount > 0 && g->reformatItems != nullptr
                                 ? reformatItems(task, control, entry, g->reformatItems,
-                                                g->reformatItemCount, &longest)
+                                                g->reformatItemCount, &longest, numbered)
                                 : plan->items;
     }
   }
@@ -783,16 +809,57 @@ FieldDefinition* readField(const JoinSideRun* side, const JoinField* f,
   return converts ? checked : resolved;
 }
 
+namespace {
+
+// A key compared by a caller's routine: the routine reads a value of the key's length, which
+// holds in the records of both sides (the set-up pairs such keys of one length at a fixed place
+// only); a record ending inside its key has the rest filled with the pad byte.
+struct CallerKeyCompare {
+  int (*routine)(const void*, const void*);
+  int32_t length;
+  uint8_t fill;
+};
+
+const unsigned char* filledToKey(const CallerKeyCompare& c, const unsigned char* value,
+                                 int32_t length, std::vector<unsigned char>& room) {
+  if (length >= c.length) return value;
+  if (room.size() < static_cast<size_t>(c.length)) room.resize(static_cast<size_t>(c.length));
+  if (length > 0) std::memcpy(room.data(), value, static_cast<size_t>(length));
+  std::memset(room.data() + std::max(length, 0), c.fill,
+              static_cast<size_t>(c.length - std::max(length, 0)));
+  return room.data();
+}
+
+int compareByCallerRoutine(const unsigned char* value1, const unsigned char* value2,
+                           const int32_t* length1, const int32_t* length2, void** slot) {
+  const auto* c = static_cast<const CallerKeyCompare*>(*slot);
+  // (Grown once to the key's length in each thread that compares.)
+  thread_local std::vector<unsigned char> first;
+  thread_local std::vector<unsigned char> second;
+  return c->routine(filledToKey(*c, value1, *length1, first),
+                    filledToKey(*c, value2, *length2, second));
+}
+
+}  // namespace
+
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
 // byte by its weights in the sequence's table, or the whole value through the sequence's
-// transform. The locale's order and a caller's compare routine have no such form.
+// transform. The locale's order has no such form; a caller's compare routine compares the
+// values themselves.
 void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   if (key->dataType != kTypeCharacter) return;
   const FieldProcessingInfo* info = vhflini(side->context, field);
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   if (collation == nullptr) return;
   if (collation->callerRoutine != nullptr) {
-    vh_raise_not_built("not built: join keys compared by a caller's routine");
+    // Compared by the routine, as the side's sort orders them.
+    auto* c = static_cast<CallerKeyCompare*>(zeroed(sizeof(CallerKeyCompare)));
+    c->routine = reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine);
+    c->length = key->length;
+    c->fill = side->context->padByte;
+    key->valueRoutine = &compareByCallerRoutine;
+    key->valueParameter = c;
+    return;
   }
   int32_t width = 0;
   if (collation->localeFlag != 0) {
@@ -950,13 +1017,10 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     FieldDefinition* compared = comparedField(f, field);
     FieldDefinition* read = readField(side, f, field);
     if (field->kind == 3) checkValueKey(task, field, sideNumber);
-    // The side's run sorts its records by the key of each input's own header.
+    // The side's run sorts its records by the key of each input's own header; an input whose
+    // header lacks the name holds the key empty in every record, as a sort of the input orders
+    // it (vhcetij_value_source), and pairs with empty keys.
     for (int32_t input = 0; input < side->inputCount; ++input) {
-      int32_t missing = 0;
-      if (sideSourceField(side, field, &missing, input) == nullptr) {
-        vh_raise_not_built(
-            "not built: join keys the header of their side's source does not name");
-      }
       if (side->keysBySource != nullptr) {
         JoinKeyItem* own =
             &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i];
@@ -1257,6 +1321,16 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "string a character, one without a length of its own and one at a fixed place, "
           "nullable, enclosed, of two or four bytes a character or of inputs apart");
     }
+    // A caller's routine reads values of its key's length: both keys compared by it, of one
+    // length (a key read in its partner's Unicode encoding keeps no sequence).
+    const bool aCaller = a.valueRoutine == &compareByCallerRoutine;
+    const bool bCaller = b.valueRoutine == &compareByCallerRoutine;
+    if ((aCaller || bCaller) && (aCaller != bCaller || a.kind != kJoinValueFixed ||
+                                 b.kind != kJoinValueFixed || a.length != b.length)) {
+      vh_raise_not_built(
+          "not built: join keys compared by a caller's routine, of different lengths, not at a "
+          "fixed place or against a key compared otherwise");
+    }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
     const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;
@@ -1294,9 +1368,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       for (int32_t k = 0; k < side->keyCount; ++k) {
         const JoinKeyItem& common = side->keys[k];
         JoinKeyItem& own = side->keysBySource[static_cast<int64_t>(input) * side->keyCount + k];
-        if (own.dataType != common.dataType) {
-          vh_raise_not_built("not built: join keys of different data types");
-        }
+        // Sources that hold the key's name as values of different types end the run with 464
+        // when the key is first read (vhflini); an input lacking the name reads the key's own.
+        if (own.dataType != common.dataType) vhinterr("vhcetij_setup", 7);
         own.compare = common.compare;
         own.numberText = common.numberText;
         own.valueRoutine = common.valueRoutine;

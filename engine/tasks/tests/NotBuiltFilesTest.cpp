@@ -11,28 +11,33 @@ namespace TALVANE_UNITY_ID {
 class NotBuiltTask : public TalvaneDirectoryTest {};
 
 TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
-  writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
-  writeFile(dir_ + "/b.txt", "a x\nc y\n");
-  writeFile(dir_ + "/s.txt", "1.5E+02   x\n");
   writeFile(dir_ + "/h1.csv", "A,B\na,1\n");
-  writeFile(dir_ + "/h3.csv", "K\na\n");
   struct Case {
     const char* task;
     const char* named;
     const char* environment = "";
   };
+  // A side of more sources than a joined record tells apart, whose headers place the key apart.
+  std::string many = "/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1"
+                     " /HEADER n2 1 RECORDS NAMESRECORD 1 LAYOUT l2";
+  for (int i = 0; i < 256; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".csv";
+    writeFile(dir_ + "/" + name, i % 2 == 0 ? "A,B\na,1\n" : "B,A\n1,a\n");
+    many += " /INFILE " + name + " STREAM LF FIELDSEPARATOR ',' HEADER " +
+            (i % 2 == 0 ? "n1 LAYOUT l1" : "n2 LAYOUT l2");
+  }
+  many += " /JOINKEYS A /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1"
+          " /JOINKEYS A /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:B, RIGHTSIDE:B\n";
+  writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
+  writeFile(dir_ + "/b.txt", "a x\nc y\n");
   const Case cases[] = {
+      {many.c_str(), "not built: join sides of more than 255 sources told apart"},
+      // The join builds the records before the target's partitioner places them.
       {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
-       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
-       " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
-       "not built: join target items other than the fields of a side"},
-      // The right side's header lacks the key's name: its records would be sorted by another
-      // field than the one the pairing reads.
-      {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n3 1 RECORDS NAMESRECORD 1 LAYOUT l3"
-       " /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1 /JOINKEYS A"
-       " /INFILE h3.csv STREAM LF FIELDSEPARATOR ',' HEADER n3 LAYOUT l3 /JOINKEYS A"
-       " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:A, RIGHTSIDE:K\n",
-       "not built: join keys the header of their side's source does not name"},
+       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /PARTITION p RANDOM"
+       " PARTITIONCOUNT 2 /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p RECORDNUMBER"
+       " EACHPARTITION /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
+       "not built: record numbers within each partition of a join's target"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

@@ -1681,7 +1681,8 @@ def keys_of_different_types_pair_by_value(work):
 def floating_point_keys_pair_by_value(work):
     """A floating-point key or one in scientific notation pairs by value with a number of another
     type: an 8-byte DFLOAT against a packed decimal, a 4-byte FLOAT against scientific notation
-    ("1.5E+03" with 1500.0), scientific notation against a zoned decimal. Both sides' unpaired
+    ("1.5E+03" with 1500.0), scientific notation against a zoned decimal, edited numerics
+    ("+0012.500", "-1.5   ") against a DFLOAT and a FLOAT on either side. Both sides' unpaired
     records are kept; python3 gives the same records in key order by value, with and without the
     hash join asked for (declined with HSJNSK: the merge join runs)."""
     import struct
@@ -1689,6 +1690,10 @@ def floating_point_keys_pair_by_value(work):
 
     def scientific(value):
         return ("%-14s" % (rng.choice(["%.6E", "%.5e", "%.3f"]) % value)).encode()
+
+    def edited(value):
+        # Signed or not, with leading zeros or blanks, as many decimals as it needs or more.
+        return ("%9s" % (rng.choice(["%.2f", "%+.1f", "%09.3f", "%-9.2f"]) % value)).encode()
 
     halves = [v / 2 for v in range(-600, 600, 7)]
     cases = (
@@ -1699,6 +1704,10 @@ def floating_point_keys_pair_by_value(work):
          "rk 1 SN 14", 14, scientific, halves, [v / 2 for v in range(-500, 700, 5)]),
         ("SN against ZD", "lk 1 SN 14", 14, scientific, "rk 1 ZD 6", 6, lambda v: zoned(int(v), 6),
          halves, list(range(-300, 300, 2))),
+        ("EN against DFLOAT", "lk 1 EN 9", 9, edited, "rk 1 DFLOAT 8", 8,
+         lambda v: struct.pack("=d", v), halves, [v / 4 for v in range(-900, 900, 5)]),
+        ("FLOAT against EN", "lk 1 FLOAT 4", 4, lambda v: struct.pack("=f", v), "rk 1 EN 9", 9,
+         edited, [v / 4 for v in range(-900, 900, 5)], halves),
     )
     for name, left_field, lw, left_key, right_field, rw, right_key, lvals, rvals in cases:
         left = [(rng.choice(lvals), "L%05d" % i) for i in range(2000)]
@@ -2005,6 +2014,129 @@ def hash_join_declines_keys_found_differently(work):
             fail(f"keys found differently {setting}", f"{got}: {err}")
 
 
+def record_numbers_count_each_targets_records(work):
+    """RECORDNUMBER in a join target's reformat, and a derived field of it, number the records
+    each target is given (after its selection) from its RECORDNUMBER START, else 1, beside the
+    target's automatic number, 1 to n in the order written (the merge join's in key order), over
+    python3's records; a partitioned target's across its partitions."""
+    rng = random.Random(61)
+    left = ["K%03d|L%05d" % (rng.randrange(60), i) for i in range(300)]
+    right = ["K%03d|R%05d" % (rng.randrange(30, 90), i) for i in range(150)]
+    write(os.path.join(work, "left.txt"), left)
+    write(os.path.join(work, "right.txt"), right)
+    sides = {"left": [(l[:4], l[5:11]) for l in left], "right": [(r[:4], r[5:11]) for r in right]}
+    groups = {}
+    for side, records in sides.items():
+        for k, p in records:
+            groups.setdefault(k, ([], []))[side == "right"].append(p)
+    joined = []  # (key, left payload, right payload) in the merge join's order
+    for k in sorted(groups):
+        lefts, rights = groups[k]
+        joined += [(k, l, r) for l in lefts for r in rights] if lefts and rights else \
+            [(k, l, "      ") for l in lefts] + [(k, "      ", r) for r in rights]
+    picked = [j for j in joined if j[0] < "K040"]
+    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+            "/JOINKEYS rk\n/FIELDS lk 1 CHARACTER 4, rk 1 CHARACTER 4, lp 6 CHARACTER 6, "
+            "rp 6 CHARACTER 6\n/JOIN UNPAIRED\n/DERIVEDFIELD n RECORDNUMBER EN 5\n"
+            "/CONDITION low LEFTSIDE:lk LT 'K040' OR RIGHTSIDE:rk LT 'K040'\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE low\n"
+            "/REFORMAT RECORDNUMBER, LEFTSIDE:lk, LEFTSIDE:lp, RIGHTSIDE:rk, RIGHTSIDE:rp\n"
+            "/OUTFILE all.txt OVERWRITE STREAM LF RECORDNUMBER START 7\n"
+            "/REFORMAT LEFTSIDE:lp, n, RIGHTSIDE:rp\n"
+            "/PARTITION p RANDOM PARTITIONCOUNT 2\n"
+            "/OUTFILE part.txt OVERWRITE STREAM LF PARTITION p RECORDNUMBER\n"
+            "/REFORMAT RECORDNUMBER, LEFTSIDE:lp\n")
+    for method in methods_for(False):
+        named = f"record numbers {method}"
+        status, err = run(work, task, method)
+        if status != 0:
+            fail(named, f"status {status}: {err}")
+            continue
+        low = read(os.path.join(work, "out.txt")).decode().splitlines()
+        every = read(os.path.join(work, "all.txt")).decode().splitlines()
+        numbers = ([int(line[:10]) for line in low], [int(line[:10]) for line in every],
+                   [int(line[16:21]) for line in every])
+        if numbers != (list(range(1, len(picked) + 1)), list(range(7, len(joined) + 7)),
+                       list(range(7, len(joined) + 7))):
+            fail(named, f"numbers {[n[:5] for n in numbers]}")
+        # A partitioned target's records are numbered across its partitions, as it numbers them.
+        parts = [line for n in (1, 2) for line in
+                 read(os.path.join(work, f"part_{n}.txt")).decode().splitlines()]
+        if any(line[:10] != line[10:20] for line in parts) or \
+                sorted(int(line[:10]) for line in parts) != list(range(1, len(joined) + 1)):
+            fail(named, "partitions not numbered as the target numbers them")
+        got = [(l[10:14] if l[10] != " " else l[20:24], l[14:20], l[24:30]) for l in low]
+        if sorted(got) != sorted(picked) or \
+                sorted((line[10:16], line[21:27]) for line in every) != \
+                sorted((l, r) for _, l, r in joined):
+            fail(named, "not python3's records")
+        elif "TLV_SMALL_JOIN_SIDE" not in method and [g[0] for g in got] != [p[0] for p in picked]:
+            fail(named, "not in the keys' order")
+
+
+def keys_an_inputs_header_lacks_pair_as_empty(work):
+    """A side of two delimited inputs whose headers place the key apart, the second's header
+    lacking it: that input's records hold the key empty, as a sort orders them, and pair with
+    the right side's empty keys; python3's pairs, the merge join's in key order."""
+    rng = random.Random(67)
+    names = ["", "A", "B", "C", "D"]
+    first = [(rng.choice(names[1:]), "p%03d" % i) for i in range(80)]
+    second = [("q%03d" % i, rng.choice(names)) for i in range(40)]  # no k: x is not the key
+    right = [(rng.choice(names), "r%03d" % i) for i in range(50)]
+    write(os.path.join(work, "l1.csv"), ["k,v"] + [f"{k},{v}" for k, v in first])
+    write(os.path.join(work, "l2.csv"), ["v,x"] + [f"{v},{x}" for v, x in second])
+    write(os.path.join(work, "r.csv"), ["w,k"] + [f"{w},{k}" for k, w in right])
+    sides = {"left": first + [("", v) for v, _ in second], "right": right}
+    expected, key_of = unpaired_join_as_python(sides, lambda k: (k, k))
+    separated = " STREAM LF FIELDSEPARATOR ','"
+    task = ("/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
+            "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
+            "/HEADER h3 1 RECORDS NAMESRECORD 1 LAYOUT n3\n"
+            f"/INFILE l1.csv{separated} HEADER h1 LAYOUT n1\n"
+            f"/INFILE l2.csv{separated} HEADER h2 LAYOUT n2\n/JOINKEYS k\n"
+            f"/INFILE r.csv{separated} HEADER h3 LAYOUT n3\n/JOINKEYS k\n"
+            "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            "/REFORMAT LEFTSIDE:v, RIGHTSIDE:w\n")
+    pairs_as_python("keys a header lacks", work, task, {}, methods_for(False), expected,
+                    lambda line: key_of[line[:4]])
+
+
+def keys_a_sides_sources_type_apart_are_ambiguous(work):
+    """A join key whose name a side's sources hold as values of different types (a number of an
+    XML document's schema beside a header's text) has no one type to compare in: the run ends
+    with 464 naming it, nothing written; the same sources joined by a text they share run."""
+    xsd = ('<?xml version="1.0"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n'
+           '<xs:element name="orders"><xs:complexType><xs:sequence>\n'
+           '<xs:element name="order" minOccurs="0" maxOccurs="unbounded"><xs:complexType>\n'
+           '<xs:sequence><xs:element name="customer" type="xs:string"/>\n'
+           '<xs:element name="amount" type="xs:decimal"/></xs:sequence>\n'
+           '</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>\n'
+           '</xs:schema>\n')
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(xsd)
+    with open(os.path.join(work, "o.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+                'XMLSchema-instance" xsi:noNamespaceSchemaLocation="orders.xsd">\n'
+                '<order><customer>a</customer><amount>5</amount></order>\n</orders>\n')
+    write(os.path.join(work, "h.csv"), ["customer,amount", "c,5"])
+    write(os.path.join(work, "r.csv"), ["amount,customer,w", "5,a,x", "5,c,y"])
+    for key, status_wanted in (("amount", 2), ("customer", 0)):
+        task = ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n"
+                "/HEADER g 1 RECORDS NAMESRECORD 1 LAYOUT gn\n/INFILE o.xml XML\n"
+                "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n"
+                f"/JOINKEYS {key}\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' HEADER g LAYOUT gn\n"
+                f"/JOINKEYS {key}\n/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT RIGHTSIDE:w\n")
+        out = os.path.join(work, "out.txt")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, err = run(work, task)
+        said = '(IQNAM) field reference "AMOUNT" is ambiguous' in err
+        if status != status_wanted or said != (status_wanted == 2) or \
+                (status_wanted == 2 and os.path.exists(out)) or \
+                (status_wanted == 0 and sorted(read(out).split()) != [b"x", b"y"]):
+            fail(f"key {key} of sources typed apart", f"status {status}: {err}")
+
+
 def leg_pipe_refused_is_a_warning(work):
     """Under open-file limits too low for the output leg's pipe, the join says JNOCPORT with the
     system's reason and goes on without the leg (here to the open of its first input or work
@@ -2069,7 +2201,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
-             derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
+             derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning,
+             record_numbers_count_each_targets_records, keys_an_inputs_header_lacks_pair_as_empty,
+             keys_a_sides_sources_type_apart_are_ambiguous):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 

@@ -1,0 +1,90 @@
+// Join keys compared by a collating sequence the caller defines with its own compare routine
+// (through the call interface, in the same process): both sides' sorts and the pairing compare
+// by the routine, so values of other bytes that the routine calls equal pair; the hash join,
+// which has no hash for such keys, declines and the merge join runs.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/api/tests/CallFilesFixture.h"
+#include "engine/sort/tests/TestFiles.h"
+#include "include/talvane/varn.h"
+
+namespace TALVANE_UNITY_ID {
+
+// The first byte in descending order, the rest of the key ignored.
+int firstByteDescending(const void* a, const void* b) {
+  const auto x = *static_cast<const unsigned char*>(a);
+  const auto y = *static_cast<const unsigned char*>(b);
+  return x == y ? 0 : (x > y ? -1 : 1);
+}
+
+class JoinCallerSequence : public CallFilesTest {
+ protected:
+  // Defines the sequence, then the join naming it on the given keys, and runs it; the run's
+  // error number (its messages in log_).
+  int joinWith(const std::string& keys) {
+    int handle = 0;
+    int type = 1;
+    char name[6];
+    EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(&firstByteDescending),
+                                   name, &handle),
+              0);
+    EXPECT_EQ(std::string(name, 6), "K_0000");
+    const std::string text = "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " + dir_ +
+                             "/right.txt 8 /JOINKEYS rk /FIELDS " + keys +
+                             ", lp 6 CHARACTER 2, rp 6 CHARACTER 2 /JOIN UNPAIRED /OUTFILE " +
+                             dir_ + "/out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:lp, "
+                             "RIGHTSIDE:rp";
+    const std::string log = dir_ + "/log.txt";
+    EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
+                                      static_cast<int>(log.size()), &handle),
+              0);
+    const int errorNumber = varn_run(handle) == 0 ? 0 : varn_get_error_number();
+    varn_end(&handle);
+    log_ = readFile(log);
+    std::remove(log.c_str());
+    return errorNumber;
+  }
+  std::string log_;
+};
+
+TEST_F(JoinCallerSequence, KeysPairAndLeaveInTheRoutinesOrder) {
+  // Keys pair by their first byte; "c" has no right partner, "a" no left one.
+  writeFile(dir_ + "/left.txt", "bxyzxL1\nc   xL2\nbq  xL3\nA   xL4\n");
+  writeFile(dir_ + "/right.txt", "b   xR1\nAzzzxR2\na   xR3\n");
+  // Either key names the sequence, or both; the other takes it from its partner.
+  for (const char* keys : {"lk 1 CHARACTER 4 K_0000, rk 1 CHARACTER 4 K_0000",
+                           "lk 1 CHARACTER 4 K_0000, rk 1 CHARACTER 4",
+                           "lk 1 CHARACTER 4, rk 1 CHARACTER 4 K_0000"}) {
+    for (const char* method : {"", "7", "small"}) {
+      SCOPED_TRACE(std::string(keys) + " " + method);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+      if (std::string(method) == "7") setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+      // Asked for, the hash join declines such keys: the merge join runs in key order.
+      if (std::string(method) == "small") setenv("TLV_SMALL_JOIN_SIDE", "1", 1);
+      EXPECT_EQ(joinWith(keys), 0);
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), "L2  \nL1R1\nL3R1\n  R3\nL4R2\n");
+      EXPECT_EQ(log_.find("(HSJNSK)") != std::string::npos, std::string(method) == "small")
+          << log_;
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+}
+
+TEST_F(JoinCallerSequence, KeysTheRoutineCannotReadAlikeStopAsNotBuilt) {
+  writeFile(dir_ + "/left.txt", "bxyzxL1\n");
+  writeFile(dir_ + "/right.txt", "b   xR1\n");
+  // Keys of different lengths (the routine reads a value of its key's length): message 1402
+  // naming what is not built, nothing written.
+  EXPECT_EQ(joinWith("lk 1 CHARACTER 4 K_0000, rk 1 CHARACTER 3 K_0000"), 2402);
+  EXPECT_NE(log_.find("not built: join keys compared by a caller's routine"), std::string::npos)
+      << log_;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "");
+}
+
+}  // namespace TALVANE_UNITY_ID
