@@ -143,7 +143,6 @@ struct ReadSqlStatement::ParallelUnloading {
   // a bind buffer are read back on the processor that fetched them. Everything the places are
   // given by (the current stage buffer, the steps, the carried-over row) is the turn's.
   std::mutex turn;
-  std::atomic<bool> turnTaken{false};  // whether a thread holds turn (watched before taking it)
   bool turnsOver = false;              // under turn
   BindBuffer* firstBuffer = nullptr;   // under turn: fetched before the turns began
   BindBuffer* refusedBuffer = nullptr;  // under turn: not one for pieces; the turns ended there
@@ -151,6 +150,20 @@ struct ReadSqlStatement::ParallelUnloading {
   MessageWriterInterface* writer = nullptr;  // the read's
   // Reading thread: the helpers' activities and handles, until they have ended.
   std::vector<std::pair<std::unique_ptr<HalvornActivity>, ActivityID*>> helperActivities;
+
+  // A thread that wants the turn has written its rows and has nothing else to do, and one that
+  // sleeps wakes only some tens of microseconds after it is woken, the time a fetch of
+  // thousands of rows takes. So it watches the turn for a while before it sleeps, and the
+  // thread in turn wakes a sleeper once its fetch is done, so that the sleeper watches the
+  // turn again by the time it is given up.
+  void lockTurn();
+  void unlockTurn();
+  void turnSoonFree();
+  std::atomic<bool> turnTaken{false};  // whether a thread holds turn
+  std::mutex sleeping;
+  std::condition_variable woken;
+  int32_t sleepers = 0;  // under sleeping
+  uint64_t wakings = 0;  // under sleeping
   // Reading thread: the unloadings handed to the sequencer (owned by their bind buffers) and
   // their handles, oldest first, until they are seen finished.
   std::deque<std::pair<HalvornActivity*, ActivityID*>> sequenced;
@@ -160,6 +173,58 @@ struct ReadSqlStatement::ParallelUnloading {
   std::vector<int32_t> valuePositions;
   std::vector<DirectConversion::Placed> together;
 };
+
+namespace {
+
+// How long a thread that wants the turn watches it before it sleeps.
+constexpr std::chrono::microseconds kTurnWatch{100};
+// How long a sleeper sleeps at most before it watches the turn again.
+constexpr std::chrono::milliseconds kTurnSleep{2};
+
+void pauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+void ReadSqlStatement::ParallelUnloading::lockTurn() {
+  for (;;) {
+    const auto until = std::chrono::steady_clock::now() + kTurnWatch;
+    do {
+      if (!turnTaken.load(std::memory_order_relaxed) && turn.try_lock()) {
+        turnTaken.store(true, std::memory_order_relaxed);
+        return;
+      }
+      for (int i = 0; i < 32; ++i) pauseBriefly();
+    } while (std::chrono::steady_clock::now() < until);
+    std::unique_lock<std::mutex> lock(sleeping);
+    const uint64_t seen = wakings;
+    ++sleepers;
+    woken.wait_for(lock, kTurnSleep, [&] { return wakings != seen; });
+    --sleepers;
+  }
+}
+
+void ReadSqlStatement::ParallelUnloading::turnSoonFree() {
+  {
+    std::lock_guard<std::mutex> lock(sleeping);
+    if (sleepers == 0) return;
+    ++wakings;
+  }
+  woken.notify_one();
+}
+
+void ReadSqlStatement::ParallelUnloading::unlockTurn() {
+  turnTaken.store(false, std::memory_order_relaxed);
+  turn.unlock();
+  turnSoonFree();
+}
 
 // The pieces one thread placed in its turn and writes itself, in order: the ones before written
 // are not touched again (once finished they may be deleted by the next turn).
@@ -190,34 +255,6 @@ class TurnTaker : public HalvornActivity {
 // Helpers beside the reading thread: while one thread fetches, the other two write the rows
 // they fetched before; with the consumer, four processors busy.
 constexpr int32_t kHelpers = 2;
-
-// How long a thread that wants the turn watches it before it sleeps: a thread waiting for the
-// turn has written its rows and has nothing else to do, and a sleeping one wakes only some
-// tens of microseconds after the turn was given up, the time a fetch of thousands of rows
-// takes.
-constexpr std::chrono::microseconds kTurnWatch{100};
-
-void pauseBriefly() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#else
-  std::this_thread::yield();
-#endif
-}
-
-// Locks turn, watching taken (set while a thread holds it) for up to kTurnWatch before waiting
-// asleep.
-void takeTheTurn(std::mutex& turn, const std::atomic<bool>& taken) {
-  const auto until = std::chrono::steady_clock::now() + kTurnWatch;
-  for (;;) {
-    if (!taken.load(std::memory_order_relaxed) && turn.try_lock()) return;
-    for (int i = 0; i < 32; ++i) pauseBriefly();
-    if (std::chrono::steady_clock::now() >= until) break;
-  }
-  turn.lock();
-}
 
 AbortRequestHandler* abortHandlerOf(ReadSqlStatement* statement) {
   HalvornEngineExecutionEnvironment* environment = statement->getExecutionEnvironment();
@@ -445,6 +482,9 @@ bool ReadSqlStatement::takeStageBufferBesidePieces(PiecesInHand& hand) {
   if (m_stageBufferManager != nullptr) {
     while (!m_stageBufferManager->tryGetFreeBuffer(buffer)) {
       if (writePieceInHand(hand)) continue;
+      // The stage buffers closed in this turn go on before this thread waits for one of them.
+      finishDueSteps();
+      if (m_stageBufferManager->tryGetFreeBuffer(buffer)) break;
       buffer = m_stageBufferManager->takeEmptyBuffer();
       break;
     }
@@ -704,11 +744,11 @@ void ReadSqlStatement::appendStep(std::unique_ptr<OrderedStep> step, bool done) 
   }
   OrderedStep* appended = step.get();
   parallel.steps.push_back(std::move(step));
-  {
-    std::lock_guard<std::mutex> lock(parallel.mutex);
-    parallel.waiting.push_back(appended);
-  }
-  if (done) stepDone(*appended);
+  // A step done at once is finished after the turn (finishDueSteps): a hand-on wakes the
+  // consumer, and the turn is not kept for that.
+  std::lock_guard<std::mutex> lock(parallel.mutex);
+  appended->done = done;
+  parallel.waiting.push_back(appended);
 }
 
 BindBuffer* ReadSqlStatement::readInTurns(BindBuffer* first, MessageWriterInterface& writer) {
@@ -759,23 +799,20 @@ void ReadSqlStatement::takeTurns() {
   ParallelUnloading& parallel = *m_parallel;
   PiecesInHand hand;
   for (;;) {
-    {
-      takeTheTurn(parallel.turn, parallel.turnTaken);
-      std::lock_guard<std::mutex> turn(parallel.turn, std::adopt_lock);
-      parallel.turnTaken.store(true, std::memory_order_relaxed);
-      if (parallel.turnsOver) {
-        parallel.turnTaken.store(false, std::memory_order_relaxed);
-        return;
-      }
-      try {
-        if (!takeTurn(*parallel.writer, hand)) parallel.turnsOver = true;
-      } catch (...) {
-        // A failed fetch ends the turns; the read passes it on once every piece is finished.
-        if (!parallel.fetchFailure) parallel.fetchFailure = std::current_exception();
-        parallel.turnsOver = true;
-      }
-      parallel.turnTaken.store(false, std::memory_order_relaxed);
+    parallel.lockTurn();
+    if (parallel.turnsOver) {
+      parallel.unlockTurn();
+      return;
     }
+    try {
+      if (!takeTurn(*parallel.writer, hand)) parallel.turnsOver = true;
+    } catch (...) {
+      // A failed fetch ends the turns; the read passes it on once every piece is finished.
+      if (!parallel.fetchFailure) parallel.fetchFailure = std::current_exception();
+      parallel.turnsOver = true;
+    }
+    parallel.unlockTurn();
+    finishDueSteps();
     while (writePieceInHand(hand)) {
     }
     hand.pieces.clear();
@@ -813,6 +850,7 @@ bool ReadSqlStatement::takeTurn(MessageWriterInterface& writer, PiecesInHand& ha
     hand.lastBuffer = buffer;
     buffer->getReader()->prepareForFetch(buffer);
     const bool rows = fetchIntoBindBuffer(buffer, writer);
+    parallel.turnSoonFree();
     m_noMoreRows.store(!rows);
     if (!rows) {
       m_bindBufferManager->returnEmptyBuffer(buffer);
@@ -847,10 +885,12 @@ void ReadSqlStatement::unloadPieceInParallel(OrderedStep& step) {
   stepDone(step);
 }
 
-void ReadSqlStatement::stepDone(OrderedStep& step) {
+void ReadSqlStatement::stepDone(OrderedStep& step) { finishDueSteps(&step); }
+
+void ReadSqlStatement::finishDueSteps(OrderedStep* done) {
   ParallelUnloading& parallel = *m_parallel;
   std::unique_lock<std::mutex> lock(parallel.mutex);
-  step.done = true;
+  if (done != nullptr) done->done = true;
   if (parallel.finishing) return;
   parallel.finishing = true;
   while (!parallel.waiting.empty() && parallel.waiting.front()->done) {
@@ -945,6 +985,7 @@ void ReadSqlStatement::finishParallelUnloading() {
   for (const std::unique_ptr<OrderedStep>& step : parallel.steps) {
     if (step->kind == OrderedStep::kPiece) unloadPieceInParallel(*step);
   }
+  finishDueSteps();
   {
     std::unique_lock<std::mutex> lock(parallel.mutex);
     parallel.allFinished.wait(lock,

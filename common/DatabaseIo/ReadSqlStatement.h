@@ -340,6 +340,9 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   // Marks a step's parallel part done and finishes, on this thread, every step in order whose
   // turn has come, unless another thread already does.
   void stepDone(OrderedStep& step);
+  // The same for the steps already done (and done, when given), unless another thread already
+  // finishes steps.
+  void finishDueSteps(OrderedStep* done = nullptr);
   // Finishes one step in order: a piece's remaining rows and messages, a stage buffer's hand-on,
   // a bind buffer's return; a failure is reported and ends the read. Throws nothing.
   void finishStep(OrderedStep& step);
