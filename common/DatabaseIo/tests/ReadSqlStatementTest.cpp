@@ -1163,6 +1163,37 @@ TEST(ReadSqlStatement, ActivitiesOfADroppingSchedulerAreDoneByTheReadAndEveryRec
   }
 }
 
+TEST(ReadSqlStatement, AFetchFailureInTheTurnsPassesToTheReaderOnceThePiecesBeforeAreWritten) {
+  // The 20th or the 60th fetch fails, in the turns of the parallel unloading (on whichever
+  // thread has the turn): the read ends with the failure, and the records handed on are the
+  // first rows in order, whole, none of them from the failed fetch on.
+  for (int32_t failing : {20, 60}) {
+    ConversionWatch seen;
+    watch = &seen;
+    Harness h;
+    const WatchedRows rows(37 * 81);
+    std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
+    h.connection.results()["select  * from \"s\".\"t\""].failingFetch = failing;
+    standin::StageBuffers stage(3, 1000);
+    standin::KeepingMessageWriter writer;
+    stage.startConsumer();
+    try {
+      readOrStop(*statement, stage, writer);
+      ADD_FAILURE() << "the fetch failure was lost: " << failing;
+    } catch (const ExceptionWithStatus& e) {
+      EXPECT_EQ(e.getStatusMessage().getMessageId(), 9996);
+    }
+    stage.manager()->releaseWaiters();
+    stage.join();
+    const std::vector<std::string> records = standin::fixedRecords(stage.filled, 7);
+    EXPECT_LE(records.size(), static_cast<size_t>(37 * (failing - 1))) << failing;
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " failing " << failing;
+    }
+    watch = nullptr;
+  }
+}
+
 TEST(ReadSqlStatement, AReadGoesOnWhenTheRunsSchedulerIsAbortedWithoutItsBuffers) {
   // The engine's error cleanup aborts the run's scheduler and releases no buffer: a read that
   // is still going meets a scheduler that drops every activity handed to it. Aborted once 2 or
