@@ -178,8 +178,10 @@ namespace {
 
 // How long a thread that wants the turn watches it before it sleeps.
 constexpr std::chrono::microseconds kTurnWatch{100};
-// How long a sleeper sleeps at most before it watches the turn again.
-constexpr std::chrono::milliseconds kTurnSleep{2};
+// How long a sleeper sleeps at most before it watches the turn again, when no thread in turn
+// woke it (every one wakes the sleepers after its fetch and when it gives the turn up): long
+// enough that threads waiting beside a slow fetch do not keep watching.
+constexpr std::chrono::milliseconds kTurnSleep{20};
 
 void pauseBriefly() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -204,6 +206,8 @@ void ReadSqlStatement::ParallelUnloading::lockTurn() {
       for (int i = 0; i < 32; ++i) pauseBriefly();
     } while (std::chrono::steady_clock::now() < until);
     std::unique_lock<std::mutex> lock(sleeping);
+    // Given up since it was watched (the thread that gave it up saw no sleeper): watched again.
+    if (!turnTaken.load(std::memory_order_relaxed)) continue;
     const uint64_t seen = wakings;
     ++sleepers;
     woken.wait_for(lock, kTurnSleep, [&] { return wakings != seen; });
@@ -217,7 +221,7 @@ void ReadSqlStatement::ParallelUnloading::turnSoonFree() {
     if (sleepers == 0) return;
     ++wakings;
   }
-  woken.notify_one();
+  woken.notify_all();
 }
 
 void ReadSqlStatement::ParallelUnloading::unlockTurn() {
