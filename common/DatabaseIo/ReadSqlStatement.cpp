@@ -4,11 +4,13 @@
 #include "common/DatabaseIo/ReadSqlStatement.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 
 #include "common/DatabaseIo/BindBufferManager.h"
@@ -102,9 +104,9 @@ TimeTraceReporter* reporterOf(DatabaseConnection* connection) {
 }  // namespace
 
 // One step of a parallel unloading, in row order: a piece of a bind buffer's rows with its
-// places in a stage buffer (written in parallel, then finished in order), a stage buffer to hand
-// on, or a bind buffer to give back. The reading thread owns every step; it deletes one once
-// the step is finished (no thread touches a step after it is done).
+// places in a stage buffer (written by the thread that fetched them, then finished in order), a
+// stage buffer to hand on, or a bind buffer to give back. The thread whose turn it is owns the
+// steps; it deletes the ones finished (no thread touches a step after it is done).
 struct ReadSqlStatement::OrderedStep {
   enum Kind { kPiece, kHandOn, kReturnBindBuffer };
   Kind kind = kPiece;
@@ -128,23 +130,40 @@ struct ReadSqlStatement::OrderedStep {
   std::atomic<bool> finished{false};  // set last, once finishStep has run
 };
 
-// The state the reading thread and the pieces' activities share.
+// The state the reading thread and its helpers share.
 struct ReadSqlStatement::ParallelUnloading {
-  bool active = false;   // reading thread: bind buffers go to pieces
-  bool refused = false;  // reading thread: a buffer did not fit; no parallel unloading again
-  std::deque<std::unique_ptr<OrderedStep>> steps;  // reading thread: in order, until deleted
+  bool refused = false;  // reading thread: a buffer was not one for pieces; no turns again
+  std::deque<std::unique_ptr<OrderedStep>> steps;  // in turn: in order, until deleted
   std::mutex mutex;
   std::deque<OrderedStep*> waiting;  // under mutex: the steps not finished, in order
   bool finishing = false;            // under mutex: a thread finishes steps
   std::condition_variable allFinished;
-  // The pieces no thread has taken yet, in order, and the activities that take them one after
-  // the other (a runner ends when it finds none): a piece wakes a thread only when every
-  // runner is busy, so that a stream of pieces keeps the same threads at work.
-  std::deque<OrderedStep*> queued;  // under mutex
-  int32_t runners = 0;              // under mutex: started and not yet ending
-  int32_t busyRunners = 0;          // under mutex: writing a piece
-  // Reading thread: the runners' activities and handles, until they have ended.
-  std::vector<std::pair<std::unique_ptr<HalvornActivity>, ActivityID*>> runnerActivities;
+  // The turns: one thread at a time takes the next bind buffer (the one the turns begin with,
+  // then a fetch) and gives its rows their places, then writes them itself, so that the rows of
+  // a bind buffer are read back on the processor that fetched them. Everything the places are
+  // given by (the current stage buffer, the steps, the carried-over row) is the turn's.
+  std::mutex turn;
+  bool turnsOver = false;              // under turn
+  BindBuffer* firstBuffer = nullptr;   // under turn: fetched before the turns began
+  BindBuffer* refusedBuffer = nullptr;  // under turn: not one for pieces; the turns ended there
+  std::exception_ptr fetchFailure;     // under turn: the first failure of a turn
+  MessageWriterInterface* writer = nullptr;  // the read's
+  // Reading thread: the helpers' activities and handles, until they have ended.
+  std::vector<std::pair<std::unique_ptr<HalvornActivity>, ActivityID*>> helperActivities;
+
+  // A thread that wants the turn has written its rows and has nothing else to do, and one that
+  // sleeps wakes only some tens of microseconds after it is woken, the time a fetch of
+  // thousands of rows takes. So it watches the turn for a while before it sleeps, and the
+  // thread in turn wakes a sleeper once its fetch is done, so that the sleeper watches the
+  // turn again by the time it is given up.
+  void lockTurn();
+  void unlockTurn();
+  void turnSoonFree();
+  std::atomic<bool> turnTaken{false};  // whether a thread holds turn
+  std::mutex sleeping;
+  std::condition_variable woken;
+  int32_t sleepers = 0;  // under sleeping
+  uint64_t wakings = 0;  // under sleeping
   // Reading thread: the unloadings handed to the sequencer (owned by their bind buffers) and
   // their handles, oldest first, until they are seen finished.
   std::deque<std::pair<HalvornActivity*, ActivityID*>> sequenced;
@@ -157,23 +176,89 @@ struct ReadSqlStatement::ParallelUnloading {
 
 namespace {
 
-// An activity of a parallel unloading: writes queued pieces until none is left.
-class PieceRunner : public HalvornActivity {
+// How long a thread that wants the turn watches it before it sleeps.
+constexpr std::chrono::microseconds kTurnWatch{100};
+// How long a sleeper sleeps at most before it watches the turn again, when no thread in turn
+// woke it (every one wakes the sleepers after its fetch and when it gives the turn up): long
+// enough that threads waiting beside a slow fetch do not keep watching.
+constexpr std::chrono::milliseconds kTurnSleep{20};
+
+void pauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+void ReadSqlStatement::ParallelUnloading::lockTurn() {
+  for (;;) {
+    const auto until = std::chrono::steady_clock::now() + kTurnWatch;
+    do {
+      if (!turnTaken.load(std::memory_order_relaxed) && turn.try_lock()) {
+        turnTaken.store(true, std::memory_order_relaxed);
+        return;
+      }
+      for (int i = 0; i < 32; ++i) pauseBriefly();
+    } while (std::chrono::steady_clock::now() < until);
+    std::unique_lock<std::mutex> lock(sleeping);
+    // Given up since it was watched (the thread that gave it up saw no sleeper): watched again.
+    if (!turnTaken.load(std::memory_order_relaxed)) continue;
+    const uint64_t seen = wakings;
+    ++sleepers;
+    woken.wait_for(lock, kTurnSleep, [&] { return wakings != seen; });
+    --sleepers;
+  }
+}
+
+void ReadSqlStatement::ParallelUnloading::turnSoonFree() {
+  {
+    std::lock_guard<std::mutex> lock(sleeping);
+    if (sleepers == 0) return;
+    ++wakings;
+  }
+  woken.notify_all();
+}
+
+void ReadSqlStatement::ParallelUnloading::unlockTurn() {
+  turnTaken.store(false, std::memory_order_relaxed);
+  turn.unlock();
+  turnSoonFree();
+}
+
+// The pieces one thread placed in its turn and writes itself, in order: the ones before written
+// are not touched again (once finished they may be deleted by the next turn).
+struct ReadSqlStatement::PiecesInHand {
+  std::vector<OrderedStep*> pieces;
+  size_t written = 0;
+  // The bind buffer of the thread's last turn: taken again when it is free, so that a fetch
+  // writes lines its processor read last.
+  BindBuffer* lastBuffer = nullptr;
+};
+
+namespace {
+
+// A helper of a parallel unloading: takes turns beside the reading thread until they are over.
+class TurnTaker : public HalvornActivity {
  public:
-  explicit PieceRunner(ReadSqlStatement* statement)
+  explicit TurnTaker(ReadSqlStatement* statement)
       : HalvornActivity(nullptr), statement_(statement) {}
 
  protected:
-  void execute() override { statement_->runQueuedPieces(); }
+  void execute() override { statement_->takeTurns(); }
   MessageWriterInterface* getActivityMessageWriter() override { return nullptr; }
 
  private:
   ReadSqlStatement* statement_;  // not owned
 };
 
-// At most this many runners at once: while the reading thread fetches into the third bind
-// buffer, the pieces of the other two; with the consumer, four processors busy.
-constexpr int32_t kMostRunners = 2;
+// Helpers beside the reading thread: while one thread fetches, the other two write the rows
+// they fetched before; with the consumer, four processors busy.
+constexpr int32_t kHelpers = 2;
 
 AbortRequestHandler* abortHandlerOf(ReadSqlStatement* statement) {
   HalvornEngineExecutionEnvironment* environment = statement->getExecutionEnvironment();
@@ -392,16 +477,18 @@ bool ReadSqlStatement::takeStageBuffer() {
                                                           : nullptr);
 }
 
-bool ReadSqlStatement::takeStageBufferBesidePieces() {
-  // The stage buffers handed on behind a piece wait for it: a piece no runner claims (its
-  // runner dropped by an aborted scheduler, which drops every later one at once) would hold
-  // them for ever, and this thread with them. So while no stage buffer is free this thread
-  // writes the queued pieces itself, and waits only once every piece is claimed by a thread
-  // that writes it. A free buffer is taken at once, leaving the pieces to the runners.
+bool ReadSqlStatement::takeStageBufferBesidePieces(PiecesInHand& hand) {
+  // The stage buffer just closed waits for the pieces this thread placed in it and has not
+  // written yet: waiting for a free stage buffer before writing them would wait for ever. So
+  // while no stage buffer is free this thread writes its pieces, and waits only once every
+  // piece placed is with a thread that writes it (the others write theirs outside their turns).
   DataBuffer* buffer = nullptr;
   if (m_stageBufferManager != nullptr) {
     while (!m_stageBufferManager->tryGetFreeBuffer(buffer)) {
-      if (unloadWaitingPiece()) continue;
+      if (writePieceInHand(hand)) continue;
+      // The stage buffers closed in this turn go on before this thread waits for one of them.
+      finishDueSteps();
+      if (m_stageBufferManager->tryGetFreeBuffer(buffer)) break;
       buffer = m_stageBufferManager->takeEmptyBuffer();
       break;
     }
@@ -446,9 +533,6 @@ void ReadSqlStatement::readPipelined(MessageWriterInterface& writer) {
       const int32_t fetched = fetchOneBindBuffer(writer);
       if (dispatched + fetched != 0) continue;
       if (m_allRowsHandedOver.load() || isFinished()) break;
-      // Every bind buffer is with the unloadings: rather than sleep until one comes back, this
-      // thread writes a piece no runner has taken yet, and sleeps only when there is none.
-      if (unloadWaitingPiece()) continue;
       if (awaitOldestUnloading()) continue;
       waiting.start(kEventWaiting);
       if (bindBuffers->resetHandOversWhenIdle()) bindBuffers->waitForHandOver();
@@ -508,24 +592,19 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
       return count;
     }
     ParallelUnloading& parallel = *m_parallel;
-    if (!parallel.active && !parallel.refused && m_planSettled.load(std::memory_order_acquire)) {
-      // The unloadings before used m_inBuffer and the plan: this thread takes both over, with
+    if (!parallel.refused && m_planSettled.load(std::memory_order_acquire)) {
+      // The unloadings before used m_inBuffer and the plan: the turns take both over, with
       // copies of what the rows finished in order still write.
       awaitUnloadings();
-      parallel.active = true;
       parallel.valuePositions = m_valuePositions;
       parallel.together = m_togetherColumns;
-    }
-    if (parallel.active) {
-      if (dispatchPieces(buffer, writer)) {
+      buffer = readInTurns(buffer, writer);
+      if (buffer == nullptr) {
         ++count;
         continue;
       }
-      // Not a buffer for pieces: the unloadings go one at a time again, from where the pieces
+      // Not a buffer for pieces: the unloadings go one at a time again, from where the turns
       // ended.
-      finishParallelUnloading();
-      parallel.active = false;
-      parallel.refused = true;
     }
     auto* unloading = new BindBufferUnloading(buffer, this, &writer);
     buffer->setUnloadingActivity(unloading);
@@ -578,7 +657,8 @@ bool ReadSqlStatement::planIsSettled(const BindBufferValueReader& reader) const 
   });
 }
 
-bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface& writer) {
+bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface& writer,
+                                      PiecesInHand& hand) {
   auto* fixed = dynamic_cast<FixedLengthColumnBindBuffer*>(buffer);
   BindBufferValueReader* reader = buffer->getReader();
   if (fixed == nullptr || !reader->hasRowWiseSlots()) return false;
@@ -594,15 +674,10 @@ bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface
                          reader->getIndicatorSlotAt(column)};
   }
   const size_t stride = reader->getRowStride();
-  IntegratedActivityScheduler* scheduler =
-      getExecutionEnvironment() != nullptr
-          ? getExecutionEnvironment()->getIntegratedActivityScheduler()
-          : nullptr;
-  if (scheduler == nullptr) reportInternalError(kReadSqlStatementSource, 840);
   bool room = true;
   if (rows > 0 && m_inBuffer->isHalfUsed()) {
     closeStageBuffer(writer);
-    room = takeStageBufferBesidePieces();
+    room = takeStageBufferBesidePieces(hand);
   }
   int32_t row = 0;
   // Without a stage buffer (the consumer stopped) the rows are not converted.
@@ -620,7 +695,7 @@ bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface
         break;
       }
       closeStageBuffer(writer);
-      room = takeStageBufferBesidePieces();
+      room = takeStageBufferBesidePieces(hand);
       continue;
     }
     const auto count = static_cast<int32_t>(std::min<uint32_t>(fit, rows - row));
@@ -641,9 +716,8 @@ bool ReadSqlStatement::dispatchPieces(BindBuffer* buffer, MessageWriterInterface
     m_inBuffer->setRegion(position + bytes, freeLength - bytes);
     m_inBuffer->setByteCount(m_inBuffer->getByteCount() + static_cast<int32_t>(bytes));
     m_inBuffer->setRecordCount(m_inBuffer->getRecordCount() + count);
-    OrderedStep* piece = step.get();
+    hand.pieces.push_back(step.get());
     appendStep(std::move(step), false);
-    queuePiece(piece, *scheduler);
     row += count;
   }
   auto giveBack = std::make_unique<OrderedStep>();
@@ -674,76 +748,135 @@ void ReadSqlStatement::appendStep(std::unique_ptr<OrderedStep> step, bool done) 
   }
   OrderedStep* appended = step.get();
   parallel.steps.push_back(std::move(step));
-  {
-    std::lock_guard<std::mutex> lock(parallel.mutex);
-    parallel.waiting.push_back(appended);
-  }
-  if (done) stepDone(*appended);
-}
-
-void ReadSqlStatement::queuePiece(OrderedStep* piece, IntegratedActivityScheduler& scheduler) {
-  ParallelUnloading& parallel = *m_parallel;
-  bool start = false;
-  {
-    std::lock_guard<std::mutex> lock(parallel.mutex);
-    parallel.queued.push_back(piece);
-    // A runner that is not writing takes the piece; otherwise one more, up to the most.
-    start = parallel.runners < kMostRunners &&
-            static_cast<int32_t>(parallel.queued.size()) > parallel.runners - parallel.busyRunners;
-    if (start) ++parallel.runners;
-  }
-  if (!start) return;
-  // The runners that have ended are let go before another one starts.
-  std::vector<std::pair<std::unique_ptr<HalvornActivity>, ActivityID*>>& runners =
-      parallel.runnerActivities;
-  runners.erase(std::remove_if(runners.begin(), runners.end(),
-                               [&](const auto& runner) {
-                                 if (!scheduler.isFinished(runner.second)) return false;
-                                 scheduler.release(runner.second);
-                                 return true;
-                               }),
-                runners.end());
-  runners.emplace_back(std::make_unique<PieceRunner>(this), nullptr);
-  runners.back().second = scheduler.schedule(runners.back().first.get(), 0);
-}
-
-ReadSqlStatement::OrderedStep* ReadSqlStatement::takeQueuedPiece() {
-  ParallelUnloading& parallel = *m_parallel;
+  // A step done at once is finished after the turn (finishDueSteps): a hand-on wakes the
+  // consumer, and the turn is not kept for that.
   std::lock_guard<std::mutex> lock(parallel.mutex);
-  if (parallel.queued.empty()) return nullptr;
-  OrderedStep* piece = parallel.queued.front();
-  parallel.queued.pop_front();
-  return piece;
+  appended->done = done;
+  parallel.waiting.push_back(appended);
 }
 
-void ReadSqlStatement::runQueuedPieces() {
+BindBuffer* ReadSqlStatement::readInTurns(BindBuffer* first, MessageWriterInterface& writer) {
   ParallelUnloading& parallel = *m_parallel;
-  std::unique_lock<std::mutex> lock(parallel.mutex);
+  IntegratedActivityScheduler* scheduler =
+      getExecutionEnvironment() != nullptr
+          ? getExecutionEnvironment()->getIntegratedActivityScheduler()
+          : nullptr;
+  if (scheduler == nullptr) reportInternalError(kReadSqlStatementSource, 840);
+  {
+    std::lock_guard<std::mutex> turn(parallel.turn);
+    parallel.turnsOver = false;
+    parallel.firstBuffer = first;
+    parallel.refusedBuffer = nullptr;
+    parallel.fetchFailure = nullptr;
+    parallel.writer = &writer;
+  }
+  // The helpers are handed over before this thread takes a turn: a scheduler that runs an
+  // activity on the calling thread has the helper take every turn, and none is left to this
+  // thread. A helper dropped by an aborted scheduler takes none; this thread takes them all.
+  for (int32_t i = 0; i < kHelpers; ++i) {
+    parallel.helperActivities.emplace_back(std::make_unique<TurnTaker>(this), nullptr);
+    parallel.helperActivities.back().second =
+        scheduler->schedule(parallel.helperActivities.back().first.get(), 0);
+  }
+  takeTurns();
+  for (const auto& helper : parallel.helperActivities) {
+    scheduler->waitFor(helper.second);
+    scheduler->release(helper.second);
+  }
+  parallel.helperActivities.clear();
+  finishParallelUnloading();
+  std::exception_ptr failure;
+  BindBuffer* refused = nullptr;
+  {
+    std::lock_guard<std::mutex> turn(parallel.turn);
+    failure = parallel.fetchFailure;
+    parallel.fetchFailure = nullptr;
+    refused = parallel.refusedBuffer;
+    parallel.refusedBuffer = nullptr;
+    if (refused != nullptr) parallel.refused = true;
+  }
+  if (failure) std::rethrow_exception(failure);
+  return refused;
+}
+
+void ReadSqlStatement::takeTurns() {
+  ParallelUnloading& parallel = *m_parallel;
+  PiecesInHand hand;
   for (;;) {
-    if (parallel.queued.empty()) {
-      --parallel.runners;
+    parallel.lockTurn();
+    if (parallel.turnsOver) {
+      parallel.unlockTurn();
       return;
     }
-    OrderedStep* piece = parallel.queued.front();
-    parallel.queued.pop_front();
-    ++parallel.busyRunners;
-    lock.unlock();
-    unloadPieceInParallel(*piece);
-    lock.lock();
-    --parallel.busyRunners;
+    try {
+      if (!takeTurn(*parallel.writer, hand)) parallel.turnsOver = true;
+    } catch (...) {
+      // A failed fetch ends the turns; the read passes it on once every piece is finished.
+      if (!parallel.fetchFailure) parallel.fetchFailure = std::current_exception();
+      parallel.turnsOver = true;
+    }
+    parallel.unlockTurn();
+    finishDueSteps();
+    while (writePieceInHand(hand)) {
+    }
+    hand.pieces.clear();
+    hand.written = 0;
   }
 }
 
-bool ReadSqlStatement::unloadWaitingPiece() {
-  OrderedStep* piece = takeQueuedPiece();
-  if (piece == nullptr) return false;
-  unloadPieceInParallel(*piece);
+bool ReadSqlStatement::takeTurn(MessageWriterInterface& writer, PiecesInHand& hand) {
+  ParallelUnloading& parallel = *m_parallel;
+  BindBuffer* buffer = parallel.firstBuffer;
+  parallel.firstBuffer = nullptr;
+  if (isFinished() || !m_stageBufferManager->isRunning()) {
+    setFinished();
+    if (buffer != nullptr) m_bindBufferManager->returnEmptyBuffer(buffer);
+    return false;
+  }
+  if (buffer == nullptr && m_bindBufferManager->hasFilledBuffer()) {
+    buffer = m_bindBufferManager->takeFilledBuffer();
+    if (buffer == nullptr) {
+      setFinished();
+      return false;
+    }
+  }
+  if (buffer != nullptr) hand.lastBuffer = buffer;
+  if (buffer == nullptr) {
+    if (m_noMoreRows.load()) return false;
+    // Every bind buffer out is with a thread that writes its rows outside its turn, or with a
+    // step finished once they are written: waiting here in turn waits for nothing that waits
+    // for the turn.
+    buffer = m_bindBufferManager->takeEmptyBufferPreferring(hand.lastBuffer);
+    if (buffer == nullptr) {
+      setFinished();
+      return false;
+    }
+    hand.lastBuffer = buffer;
+    buffer->getReader()->prepareForFetch(buffer);
+    const bool rows = fetchIntoBindBuffer(buffer, writer);
+    parallel.turnSoonFree();
+    m_noMoreRows.store(!rows);
+    if (!rows) {
+      m_bindBufferManager->returnEmptyBuffer(buffer);
+      return false;
+    }
+  }
+  if (!dispatchPieces(buffer, writer, hand)) {
+    parallel.refusedBuffer = buffer;
+    return false;
+  }
+  return true;
+}
+
+bool ReadSqlStatement::writePieceInHand(PiecesInHand& hand) {
+  if (hand.written == hand.pieces.size()) return false;
+  unloadPieceInParallel(*hand.pieces[hand.written++]);
   return true;
 }
 
 void ReadSqlStatement::unloadPieceInParallel(OrderedStep& step) {
-  // Taken from the queue once, or by the reading thread at the end of the read when a runner
-  // was dropped: the first one writes it.
+  // Written by the thread that placed it, or at the end of the turns by the reading thread
+  // (after a failed turn): the first one writes it.
   if (step.started.exchange(true)) return;
   try {
     if (!m_parallel->failed.load()) {
@@ -756,10 +889,12 @@ void ReadSqlStatement::unloadPieceInParallel(OrderedStep& step) {
   stepDone(step);
 }
 
-void ReadSqlStatement::stepDone(OrderedStep& step) {
+void ReadSqlStatement::stepDone(OrderedStep& step) { finishDueSteps(&step); }
+
+void ReadSqlStatement::finishDueSteps(OrderedStep* done) {
   ParallelUnloading& parallel = *m_parallel;
   std::unique_lock<std::mutex> lock(parallel.mutex);
-  step.done = true;
+  if (done != nullptr) done->done = true;
   if (parallel.finishing) return;
   parallel.finishing = true;
   while (!parallel.waiting.empty() && parallel.waiting.front()->done) {
@@ -838,25 +973,23 @@ void ReadSqlStatement::writeRemainingRows(OrderedStep& step) {
 
 void ReadSqlStatement::finishParallelUnloading() {
   ParallelUnloading& parallel = *m_parallel;
-  if (parallel.steps.empty() && parallel.runnerActivities.empty()) return;
-  IntegratedActivityScheduler* scheduler =
-      getExecutionEnvironment()->getIntegratedActivityScheduler();
-  // Every runner ends or is dropped by an aborted scheduler; the pieces no runner took are
-  // written here, so that every step is finished in order all the same.
-  for (const auto& runner : parallel.runnerActivities) {
-    scheduler->waitFor(runner.second);
-    scheduler->release(runner.second);
+  if (!parallel.helperActivities.empty()) {
+    // Only while the turns unwind after a failure: every helper ends or is dropped.
+    IntegratedActivityScheduler* scheduler =
+        getExecutionEnvironment()->getIntegratedActivityScheduler();
+    for (const auto& helper : parallel.helperActivities) {
+      scheduler->waitFor(helper.second);
+      scheduler->release(helper.second);
+    }
+    parallel.helperActivities.clear();
   }
-  parallel.runnerActivities.clear();
-  {
-    std::lock_guard<std::mutex> lock(parallel.mutex);
-    parallel.queued.clear();
-    parallel.runners = 0;
-    parallel.busyRunners = 0;
-  }
+  if (parallel.steps.empty()) return;
+  // Every piece is written by the thread that placed it; one left unwritten is written here,
+  // so that every step is finished in order all the same.
   for (const std::unique_ptr<OrderedStep>& step : parallel.steps) {
     if (step->kind == OrderedStep::kPiece) unloadPieceInParallel(*step);
   }
+  finishDueSteps();
   {
     std::unique_lock<std::mutex> lock(parallel.mutex);
     parallel.allFinished.wait(lock,

@@ -11,13 +11,14 @@
 // fetch into a caller's memory.
 //
 // A pipelined read whose rows are all written by the statement's plan (fixed places, copies and
-// direct conversions) unloads in parallel once the plan is known: the reading thread gives each
-// bind buffer's rows their places in the stage buffers (every record has the plan's length), and
-// the pieces are written at once by up to two runner activities, which take queued pieces one
-// after the other, and by the reading thread when it has no bind buffer to fetch into or no
-// stage buffer to give places in (a dropped runner's pieces are written all the same), while the
-// rows that need the value-by-value way, the messages, the hand-on of stage buffers and the
-// return of bind buffers follow in row order (OrderedStep).
+// direct conversions) unloads in parallel once the plan is known: the reading thread and two
+// helper activities take turns, one at a time, to fetch a bind buffer and give its rows their
+// places in the stage buffers (every record has the plan's length); out of its turn each thread
+// writes the rows it fetched itself, so that no bind buffer's rows are read on another
+// processor than the one that wrote them. The rows that need the value-by-value way, the
+// messages, the hand-on of stage buffers and the return of bind buffers follow in row order
+// (OrderedStep), on whichever thread finishes the step before them. A helper dropped by an
+// aborted scheduler takes no turn; the others take them all.
 //
 // The DBMS statements supply the describe (doDescribeColumns) and the fetch
 // (fetchIntoBindBuffer); everything between a filled bind buffer and a finished stage buffer is
@@ -38,7 +39,6 @@
 class ActivitySequencer;
 class BindBufferValueReader;
 class DBInBuffer;
-class IntegratedActivityScheduler;
 class SetOfValuesRecordDescriptor;
 struct FixedValuePlace;
 class ValueFormatConversionInfo;
@@ -118,11 +118,9 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   virtual void unloadBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer);
   // One step of a parallel unloading, defined with the read.
   struct OrderedStep;
-  // Writes the piece's rows that the plan writes block by block and hands the piece on to be
-  // finished in order; nothing when another thread took it first. Throws nothing.
-  void unloadPieceInParallel(OrderedStep& step);
-  // The work of a parallel unloading's activity: writes queued pieces until none is left.
-  void runQueuedPieces();
+  // The work of a thread of a parallel unloading: takes turns (a fetch and the places of its
+  // rows) and writes the rows of each between them, until the turns are over. Throws nothing.
+  void takeTurns();
   // Whether the DBMS statement reads rows straight into record areas (readIntoBuffer of its
   // own).
   virtual bool readsDirectly() { return false; }
@@ -187,9 +185,10 @@ class ReadSqlStatement : public virtual IOSqlStatement {
 
   // The steps of reading.
   bool takeStageBuffer();
-  // takeStageBuffer beside queued pieces: while no stage buffer is free, writes the pieces no
-  // runner has claimed.
-  bool takeStageBufferBesidePieces();
+  // The pieces a thread placed in its turn, defined with the read.
+  struct PiecesInHand;
+  // takeStageBuffer beside the pieces in hand: while no stage buffer is free, writes them.
+  bool takeStageBufferBesidePieces(PiecesInHand& hand);
   bool adoptStageBuffer(DataBuffer* buffer);
   void handOnStageBuffer();
   void readSerially(MessageWriterInterface& writer);
@@ -313,19 +312,26 @@ class ReadSqlStatement : public virtual IOSqlStatement {
                             unsigned char* record) const;
   // Whether the plan settled as m_planSettled says (after an unloading of a fixed-length buffer).
   bool planIsSettled(const BindBufferValueReader& reader) const;
-  // The parallel unloading's steps on the reading thread: gives the rows of a filled bind buffer
-  // their places and starts their pieces (false: this buffer is not one for it), moves the
-  // current stage buffer into a hand-on step, appends a step in order, and waits until every
-  // step has been finished.
-  bool dispatchPieces(BindBuffer* buffer, MessageWriterInterface& writer);
+  // The parallel unloading on the reading thread: starts the helpers, takes turns beginning with
+  // first (a filled bind buffer), and once the turns are over and every step is finished answers
+  // the bind buffer that was not one for pieces (null: none); a failed fetch passes on then.
+  BindBuffer* readInTurns(BindBuffer* first, MessageWriterInterface& writer);
+  // One turn: the next bind buffer (the first, else a fetch) and the places of its rows as
+  // pieces in hand; false when the turns are over (no more rows, finished, or a buffer that is
+  // not one for pieces).
+  bool takeTurn(MessageWriterInterface& writer, PiecesInHand& hand);
+  // Writes the next piece in hand (false: none is left).
+  bool writePieceInHand(PiecesInHand& hand);
+  // Writes the piece's rows that the plan writes block by block and hands the piece on to be
+  // finished in order; nothing when another thread took it first. Throws nothing.
+  void unloadPieceInParallel(OrderedStep& step);
+  // In turn: gives the rows of a filled bind buffer their places as pieces in hand (false: this
+  // buffer is not one for pieces), moves the current stage buffer into a hand-on step, appends
+  // a step in order; and, once the turns are over, waits until every step has been finished.
+  bool dispatchPieces(BindBuffer* buffer, MessageWriterInterface& writer, PiecesInHand& hand);
   void closeStageBuffer(MessageWriterInterface& writer);
   void appendStep(std::unique_ptr<OrderedStep> step, bool done);
   void finishParallelUnloading();
-  // Queues a piece for the runners, starting one when none is free to take it.
-  void queuePiece(OrderedStep* piece, IntegratedActivityScheduler& scheduler);
-  OrderedStep* takeQueuedPiece();
-  // With every bind buffer out: writes the first piece no runner has taken (false: none).
-  bool unloadWaitingPiece();
   // Waits for the oldest unloading handed to the sequencer and lets it go; one that will never
   // run (dropped by an aborted scheduler) is run on this thread (false: none is out).
   bool awaitOldestUnloading();
@@ -334,6 +340,9 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   // Marks a step's parallel part done and finishes, on this thread, every step in order whose
   // turn has come, unless another thread already does.
   void stepDone(OrderedStep& step);
+  // The same for the steps already done (and done, when given), unless another thread already
+  // finishes steps.
+  void finishDueSteps(OrderedStep* done = nullptr);
   // Finishes one step in order: a piece's remaining rows and messages, a stage buffer's hand-on,
   // a bind buffer's return; a failure is reported and ends the read. Throws nothing.
   void finishStep(OrderedStep& step);

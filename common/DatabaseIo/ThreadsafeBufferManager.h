@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "common/Generic/System/MutexSystemObject.h"
@@ -101,6 +102,19 @@ class ThreadsafeBufferManager {
     unlock(emptyMutex_);
     return buffer;
   }
+  // getFreeBuffer, but preferred when it is among the free buffers (the one a thread filled
+  // last, whose bytes its processor still holds), else the oldest free one.
+  Buffer* getFreeBufferPreferring(Buffer* preferred) {
+    emptySemaphore_.wait();
+    Buffer* buffer = nullptr;
+    lock(emptyMutex_);
+    if (running_) {
+      buffer = empty_.popPreferring(preferred);
+      ++taken_;
+    }
+    unlock(emptyMutex_);
+    return buffer;
+  }
   // A free buffer to fill only when one is free at once: false when none is; true with the
   // buffer, or with null after releaseWaiters.
   bool tryGetFreeBuffer(Buffer*& buffer) {
@@ -153,6 +167,9 @@ class ThreadsafeBufferManager {
   }
   // The database statements name the same hand-overs by what they do with a bind buffer.
   Buffer* takeEmptyBuffer() { return getFreeBuffer(); }
+  Buffer* takeEmptyBufferPreferring(Buffer* preferred) {
+    return getFreeBufferPreferring(preferred);
+  }
   Buffer* takeFilledBuffer() { return getFilledBuffer(); }
   void returnEmptyBuffer(Buffer* buffer) { putFreeBuffer(buffer); }
   void cancel() { releaseWaiters(); }
@@ -224,6 +241,17 @@ class ThreadsafeBufferManager {
       head_ = (head_ + 1) % slots_.size();
       --count_;
       return buffer;
+    }
+    // pop, but preferred first when it is queued (the others keep their order).
+    Buffer* popPreferring(Buffer* preferred) {
+      for (size_t i = 1; i < count_; ++i) {
+        if (slots_[(head_ + i) % slots_.size()] != preferred) continue;
+        for (; i > 0; --i) {
+          std::swap(slots_[(head_ + i) % slots_.size()], slots_[(head_ + i - 1) % slots_.size()]);
+        }
+        break;
+      }
+      return pop();
     }
     bool isEmpty() const { return count_ == 0; }
 

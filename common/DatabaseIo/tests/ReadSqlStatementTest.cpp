@@ -897,10 +897,12 @@ TEST(ReadSqlStatement, BindBuffersUnloadAtOnceAndTheirRecordsAndMessagesKeepTheR
     watch = &seen;
     Harness h;
     // Rows of several bind buffers in the middle of many wait for another conversion running
-    // beside their own: the reading thread writes a piece itself when every bind buffer is out,
-    // and one such row may come to it when no other piece is left to run beside it.
+    // beside their own: each thread writes the rows it fetched, and one such row may come when
+    // no other thread writes beside it. Not with stage buffers of 100 bytes: one bind buffer's
+    // rows fill them all, and the next thread's rows wait for them.
+    const bool overlapping = c.rows > 37 * 10 && c.stageBytes >= 1000;
     std::map<int, std::string> special;
-    if (c.rows > 37 * 10) {
+    if (overlapping) {
       for (int k = 1; k <= 8; ++k) special[c.rows / 4 + k * 37 * 4 + k] = "w";
     }
     const WatchedRows rows(c.rows, special);
@@ -919,7 +921,7 @@ TEST(ReadSqlStatement, BindBuffersUnloadAtOnceAndTheirRecordsAndMessagesKeepTheR
     EXPECT_EQ(stage.lastMarks, 1);
     EXPECT_TRUE(stage.lastWasLast);
     expectCutValuesInRowOrder(writer, rows);
-    if (c.rows > 37 * 10) EXPECT_TRUE(seen.overlapped) << "pieces unloaded one at a time";
+    if (overlapping) EXPECT_TRUE(seen.overlapped) << "pieces unloaded one at a time";
     watch = nullptr;
   }
 }
@@ -1113,13 +1115,14 @@ void readOrStop(ReadSqlStatement& statement, standin::StageBuffers& stage,
 
 TEST(ReadSqlStatement, ActivitiesOfADroppingSchedulerAreDoneByTheReadAndEveryRecordArrivesInOrder) {
   // Activities dropped as a scheduler drops them once it was aborted while the read goes on
-  // (nothing released): the runners of a parallel unloading from the first one on, or after
-  // one or three ran, or the unloadings in sequence from the first or the second one on. The
-  // pieces no runner took are written by the reading thread (while every bind buffer is out,
-  // while no stage buffer is free, and once the last rows are fetched) and a dropped unloading
-  // runs on it in its turn, so that all rows arrive, in order, with their 2044 messages in row
-  // order and the last buffer marked once. Stage buffers that hold every record (three of
-  // 16 KiB or 64 KiB), or three of 100 bytes that are handed on behind the dropped pieces.
+  // (nothing released): the helpers of a parallel unloading from the first one on, the second
+  // alone, or none, or the unloadings in sequence from the first or the second one on. The
+  // turns a dropped helper never takes are taken by the reading thread and the other helper
+  // (each writing the pieces it placed, also while no stage buffer is free) and a dropped
+  // unloading runs on the reading thread in its turn, so that all rows arrive, in order, with
+  // their 2044 messages in row order and the last buffer marked once. Stage buffers that hold
+  // every record (three of 16 KiB or 64 KiB), or three of 100 bytes that are handed on behind
+  // the pieces.
   const struct {
     DroppingScheduler::Dropping dropping;
     uint32_t stageBytes;
@@ -1156,6 +1159,37 @@ TEST(ReadSqlStatement, ActivitiesOfADroppingSchedulerAreDoneByTheReadAndEveryRec
     EXPECT_EQ(stage.lastMarks, 1) << name;
     EXPECT_TRUE(stage.lastWasLast) << name;
     expectCutValuesInRowOrder(writer, rows);
+    watch = nullptr;
+  }
+}
+
+TEST(ReadSqlStatement, AFetchFailureInTheTurnsPassesToTheReaderOnceThePiecesBeforeAreWritten) {
+  // The 20th or the 60th fetch fails, in the turns of the parallel unloading (on whichever
+  // thread has the turn): the read ends with the failure, and the records handed on are the
+  // first rows in order, whole, none of them from the failed fetch on.
+  for (int32_t failing : {20, 60}) {
+    ConversionWatch seen;
+    watch = &seen;
+    Harness h;
+    const WatchedRows rows(37 * 81);
+    std::unique_ptr<ReadSqlStatement> statement = watchedReader(h, rows);
+    h.connection.results()["select  * from \"s\".\"t\""].failingFetch = failing;
+    standin::StageBuffers stage(3, 1000);
+    standin::KeepingMessageWriter writer;
+    stage.startConsumer();
+    try {
+      readOrStop(*statement, stage, writer);
+      ADD_FAILURE() << "the fetch failure was lost: " << failing;
+    } catch (const ExceptionWithStatus& e) {
+      EXPECT_EQ(e.getStatusMessage().getMessageId(), 9996);
+    }
+    stage.manager()->releaseWaiters();
+    stage.join();
+    const std::vector<std::string> records = standin::fixedRecords(stage.filled, 7);
+    EXPECT_LE(records.size(), static_cast<size_t>(37 * (failing - 1))) << failing;
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(records[i], rows.records[i]) << "row " << i << " failing " << failing;
+    }
     watch = nullptr;
   }
 }
@@ -1202,11 +1236,12 @@ TEST(ReadSqlStatement, AReadGoesOnWhenTheRunsSchedulerIsAbortedWithoutItsBuffers
 TEST(ReadSqlStatement, AReadWhoseActivitiesAnAbortDropsEndsWithItsRecordsInOrder) {
   // The run is aborted while activities wait to run, as the stage controller aborts it (stage
   // buffers released, the statement finished, then the scheduler aborted): held from the first
-  // runner of the parallel unloading or its third, or from the first unloading in sequence,
-  // before the pieces begin. The read ends without a failure and the statement is finished;
-  // the records that reached the consumer are whole and the first rows in order.
+  // helper of the parallel unloading or its second (the first taking turns), or from the first
+  // unloading in sequence, before the pieces begin. The read ends without a failure and the
+  // statement is finished; the records that reached the consumer are whole and the first rows
+  // in order.
   const DroppingScheduler::Dropping cases[] = {
-      {0, INT32_MAX, true}, {2, INT32_MAX, true}, {INT32_MAX, 0, true}};
+      {0, INT32_MAX, true}, {1, INT32_MAX, true}, {INT32_MAX, 0, true}};
   for (const auto& c : cases) {
     ConversionWatch seen;
     watch = &seen;

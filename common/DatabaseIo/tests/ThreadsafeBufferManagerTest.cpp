@@ -118,6 +118,25 @@ TEST(ThreadsafeBufferManager, TakesAFreeBufferWithoutWaitingOnlyWhenOneIsFree) {
   EXPECT_EQ(none, nullptr);
 }
 
+TEST(ThreadsafeBufferManager, TakesThePreferredFreeBufferFirstAndTheOthersInTheirOrder) {
+  // Four buffers given back in the order b, d, a, c: the preferred one is taken while free
+  // (wherever it is queued, the rest keeping their order), else the oldest; null prefers none.
+  std::vector<Slot*> list = slots(4);
+  ThreadsafeBufferManager<Slot> manager(list);
+  for (int i = 0; i < 4; ++i) manager.takeEmptyBuffer();
+  for (int i : {1, 3, 0, 2}) manager.putFreeBuffer(list[i]);
+  EXPECT_EQ(manager.takeEmptyBufferPreferring(list[0]), list[0]);
+  EXPECT_EQ(manager.takeEmptyBufferPreferring(list[0]), list[1]);
+  EXPECT_EQ(manager.takeEmptyBufferPreferring(nullptr), list[3]);
+  manager.putFreeBuffer(list[1]);
+  EXPECT_EQ(manager.takeEmptyBufferPreferring(list[1]), list[1]);
+  EXPECT_EQ(manager.takeEmptyBufferPreferring(list[1]), list[2]);
+  EXPECT_EQ(manager.getTakenCount(), 4);
+  // After a cancel it answers null at once, as every take does.
+  manager.releaseWaiters();
+  EXPECT_EQ(manager.takeEmptyBufferPreferring(list[0]), nullptr);
+}
+
 class CountedBuffer : public FixedLengthColumnBindBuffer {
  public:
   explicit CountedBuffer(int* deleted) : deleted_(deleted) {}
