@@ -63,10 +63,11 @@ void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayou
   int64_t length = 0;
   if (layout->trailerProcedure != nullptr || layout->trailerLength > 0) {
     if (variable) {
-      // Variable records with a trailer move through the run's record mover.
+      // Variable records with a trailer move through the run's record mover: a summarising run
+      // is set up by the record-processing set-up, which gives every run its mover.
       RecordProcessingControl* control = vhrpini_get_control();
       if (control == nullptr || control->moveRecords == nullptr || control->settings == nullptr) {
-        vh_raise_not_built("not built: summaries without the run's record mover");
+        vhinterr("VHSUM", 34);
       }
       unsigned char* records[1] = {reinterpret_cast<unsigned char*>(*cursor)};
       int32_t count = 1;
@@ -94,9 +95,10 @@ void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayou
 }
 
 int vh_put_output_record(char* recordStart, char* destination) {
+  // Called within a run the record-processing set-up made, which gives every run its mover.
   RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->moveRecords == nullptr || control->settings == nullptr) {
-    vh_raise_not_built("not built: summaries without the run's record mover");
+    vhinterr("VHSUM", 35);
   }
   auto* context = static_cast<RecordProcessingDescriptor*>(control->processingInfo->format);
   // The mover takes a record by the place its key address entry points to.

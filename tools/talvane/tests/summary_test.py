@@ -620,7 +620,8 @@ def datetimes_by_date_and_time(work):
     """MINIMUM and MAXIMUM of datetimes compare by the date and time their mask reads, not by
     their text: a positional day-first mask in memory and over sortwork, and a delimited mask of
     unpadded numbers whose value is written at its own length. A value that is no date of its
-    mask is not folded: its record goes out on its own."""
+    mask is not folded: its record goes out on its own. A datetime over two delimited fields is
+    read by its mask over the bytes they cover, separator included."""
     import datetime
     rng = random.Random(5)
     start = datetime.datetime(1990, 1, 1)
@@ -651,18 +652,26 @@ def datetimes_by_date_and_time(work):
             with open(os.path.join(work, "out.txt")) as f:
                 if f.read() != expected:
                     fail(case, "differs from python3's datetime")
+    one = delimited_task("{function}", "DATETIME (DD/MM/YEAR)")
+    # The date in field 2, its hour in field 3.
+    two = one.replace("v 2: - 2: DATETIME (DD/MM/YEAR)", "v 2: - 3: DATETIME (DD/MM/YEAR,HH0)")
     cases = [
-        ("MAXIMUM", ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c", "j,9/9/1999,d"],
+        ("MAXIMUM", one, ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c", "j,9/9/1999,d"],
          ["j,9/9/1999,d", "k,2/1/2025,a"]),
-        ("MINIMUM", ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c"], ["k,31/12/2023,a"]),
-        ("MINIMUM", ["k,1/3/2024,a", "k,13/13/2023,b", "k,2/1/2025,c"],
+        ("MINIMUM", one, ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c"], ["k,31/12/2023,a"]),
+        ("MINIMUM", one, ["k,1/3/2024,a", "k,13/13/2023,b", "k,2/1/2025,c"],
          ["k,1/3/2024,a", "k,13/13/2023,b", "k,2/1/2025,c"]),
+        ("MAXIMUM", two, ["k,2/1/2025,09,a", "k,31/12/2023,23,b", "k,2/1/2025,10,c",
+                          "j,9/9/1999,00,d"], ["j,9/9/1999,00,d", "k,2/1/2025,10,a"]),
+        ("MINIMUM", two, ["k,2/1/2025,09,a", "k,31/12/2023,23,b", "k,31/12/2023,07,c"],
+         ["k,31/12/2023,07,a"]),
+        ("LAST", two, ["k,2/1/2025,09,a", "k,31/12/2023,23,b"], ["k,31/12/2023,23,a"]),
     ]
-    for function, given, expected in cases:
+    for function, task, given, expected in cases:
         case = f"{function} of delimited datetimes {given}"
         with open(os.path.join(work, "in.txt"), "w") as f:
             f.write("".join(line + "\n" for line in given))
-        status, err = run(work, delimited_task(function, "DATETIME (DD/MM/YEAR)"))
+        status, err = run(work, task.replace("{function}", function))
         if status != 0:
             fail(case, err)
             continue
@@ -670,6 +679,35 @@ def datetimes_by_date_and_time(work):
             got = f.read().splitlines()
         if got != expected:
             fail(case, f"{got} != {expected}")
+
+
+def fields_a_summary_cannot_read(work):
+    """Fields no record can be summarised by stop the task with the message that says why: an
+    indicator byte in front of a field that starts the record (PSPIV, as conditions refuse it),
+    and floating-point fields shorter than their native 4 or 8 bytes added or compared (not
+    built, as their keys are); FIRST and LAST keep such a field's bytes as they are."""
+    layout = "/INFILE in.bin 4 FIXED\n/RECORDLAYOUT r {{ {fields} }}\n/KEYS k\n"
+    out = "/OUTFILE out.bin OVERWRITE 4 FIXED\n"
+    cases = [
+        ("v CHARACTER 1 NULLBYTEPREFIX, k CHARACTER 1, w EN 2", "TOTAL w, MAXIMUM v",
+         "(PSPIV)"),
+        ("k CHARACTER 1, v FLOAT 2, w EN 1", "MINIMUM v", "floating-point fields shorter"),
+        ("k CHARACTER 1, v FLOAT 3", "TOTAL v", "floating-point fields shorter"),
+        ("k CHARACTER 1, v DFLOAT 3", "AVERAGE v", "floating-point fields shorter"),
+        ("k CHARACTER 1, v DFLOAT 3", "MAXIMUM v", "floating-point fields shorter"),
+    ]
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"\x01k\x02\x03\x01k\x04\x05")
+    for fields, functions, want in cases:
+        status, err = run(work, layout.format(fields=fields) + f"/SUMMARIZE {functions}\n" + out)
+        if status != 2 or want not in err:
+            fail(f"{functions} of {fields}", f"status {status}: {err}")
+    status, err = run(work, layout.format(fields="k CHARACTER 1, v FLOAT 3") +
+                      "/SUMMARIZE LAST v\n" + out)
+    with open(os.path.join(work, "out.bin"), "rb") as f:
+        got = f.read()
+    if status != 0 or got != b"\x01k\x04\x05":
+        fail("LAST of a short floating-point field", f"status {status}: {got!r} {err}")
 
 
 def edited_totals_by_hash_and_by_sort(work):
@@ -2150,7 +2188,7 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              delimited_amounts,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
              delimited_totals_widening_many_times, grown_past_the_longest_record,
-             datetimes_by_date_and_time,
+             datetimes_by_date_and_time, fields_a_summary_cannot_read,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
