@@ -182,6 +182,51 @@ void widenAverage(SummaryField* f) {
   sumIn(f, accumulatorType, accumulatorLength);
 }
 
+// Binary integers in the byte order the machine does not use (BIGENDIAN here): each value is
+// read into the accumulator's native form (sign-extended to its length) and the result written
+// back in the field's own order; a result the field cannot hold is 72, as additions report it.
+template <bool kSigned>
+int foreignToNative(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                    ConversionStatus*) {
+  const auto* in = static_cast<const unsigned char*>(source);
+  auto* out = static_cast<unsigned char*>(target);
+  const unsigned char fill = kSigned && sourceLength > 0 && (in[0] & 0x80) != 0 ? 0xFF : 0;
+  for (int32_t i = 0; i < targetLength; ++i)
+    out[i] = i < sourceLength ? in[sourceLength - 1 - i] : fill;
+  return kConversionSuccess;
+}
+
+template <bool kSigned>
+int nativeToForeign(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                    ConversionStatus* status) {
+  const auto* in = static_cast<const unsigned char*>(source);
+  auto* out = static_cast<unsigned char*>(target);
+  const bool negative = kSigned && sourceLength > 0 && (in[sourceLength - 1] & 0x80) != 0;
+  const unsigned char fill = negative ? 0xFF : 0;
+  bool fits = targetLength > 0;
+  for (int32_t i = targetLength; i < sourceLength; ++i) fits = fits && in[i] == fill;
+  if (kSigned && fits && targetLength < sourceLength)
+    fits = ((in[targetLength - 1] & 0x80) != 0) == negative;
+  if (!fits) return vh_conversion_result(kConversionIntegerOverflow, status);
+  for (int32_t i = 0; i < targetLength; ++i)
+    out[targetLength - 1 - i] = i < sourceLength ? in[i] : fill;
+  return kConversionSuccess;
+}
+
+// A binary integer field whose encoding says it is in the other byte order: its added and
+// compared values go through the routines above (values kept as they stand need nothing).
+void readInForeignOrder(SummaryField* f, const void* formatSettings) {
+  const bool integer = f->dataType == kTypeSignedInteger || f->dataType == kTypeUnsignedInteger;
+  const auto* encoding = static_cast<const FieldEncodingDescriptor*>(formatSettings);
+  if (!integer || encoding == nullptr || fieldEncodingWord(encoding, 0) != 1) return;
+  if (f->function != kTotal && f->function != kAverage && f->function != kMaximum &&
+      f->function != kMinimum)
+    return;
+  const bool isSigned = f->dataType == kTypeSignedInteger;
+  f->inbound = isSigned ? foreignToNative<true> : foreignToNative<false>;
+  f->outbound = isSigned ? nativeToForeign<true> : nativeToForeign<false>;
+}
+
 // Floating-point fields of the lengths the length check allows below the native 4 and 8 bytes.
 bool shortFloat(const SummaryField* f) {
   return (f->dataType == kTypeFloat && f->length != 4) ||
@@ -840,6 +885,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
           control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(p.dataType),
           static_cast<int32_t>(p.startPosition - 1 + shift), p.length,
           p.dataType == kTypeDatetime ? dateMaskOf(p.formatSettings) : nullptr);
+      readInForeignOrder(f, p.formatSettings);
       setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
       if (f->nullKind == 8)
         f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);

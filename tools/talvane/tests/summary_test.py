@@ -681,6 +681,96 @@ def datetimes_by_date_and_time(work):
             fail(case, f"{got} != {expected}")
 
 
+def every_numeric_type_and_length(work):
+    """TOTAL, MINIMUM, MAXIMUM and AVERAGE of every numeric type keyword, at short and long
+    lengths, in one record each: equal to python3's sums, extremes and averages rounded half away
+    from zero (floating-point values whole, so that their sums are exact, and averaged to the
+    nearest value of the field); the first record of a key keeps its other bytes."""
+    from decimal import Decimal, ROUND_HALF_UP
+
+    def signed_display(value, width, where, form):
+        digits = "%0*d" % (width, abs(value))
+        signs = ("{ABCDEFGHI", "}JKLMNOPQR") if form == 1 else ("0123456789", "pqrstuvwxy")
+        at = 0 if where == "first" else width - 1
+        mark = signs[1 if value < 0 else 0][int(digits[at])]
+        return (digits[:at] + mark + digits[at + 1:]).encode()
+
+    def separate(value, width, leading):
+        digits = "%0*d" % (width - 1, abs(value))
+        sign = "-" if value < 0 else "+"
+        return (sign + digits if leading else digits + sign).encode()
+
+    def binary(width, signed, order="little"):
+        return lambda v: v.to_bytes(width, order, signed=signed)
+
+    # (type as declared, width, encoder, smallest and largest value of a record, largest value
+    # the field holds)
+    types = [
+        ("AN 1", 1, lambda v: b"%d" % v, 0, 2, 9),
+        ("AN 31", 31, lambda v: b"%031d" % v, 0, 10 ** 29, 10 ** 31 - 1),
+        ("LS 2", 2, lambda v: separate(v, 2, True), -2, 2, 9),
+        ("LS 32", 32, lambda v: separate(v, 32, True), -10 ** 29, 10 ** 29, 10 ** 31 - 1),
+        ("TS 3", 3, lambda v: separate(v, 3, False), -20, 20, 99),
+        ("LP 2", 2, lambda v: signed_display(v, 2, "first", 1), -20, 20, 99),
+        ("TP 31", 31, lambda v: signed_display(v, 31, "last", 1), -10 ** 29, 10 ** 29,
+         10 ** 31 - 1),
+        ("ZD 1", 1, lambda v: signed_display(v, 1, "last", 2), -2, 2, 9),
+        ("LZ 5", 5, lambda v: signed_display(v, 5, "first", 2), -2000, 2000, 99999),
+        ("PD 1", 1, lambda v: packed(v, 1), -2, 2, 9),
+        ("PD 16", 16, lambda v: packed(v, 16), -10 ** 29, 10 ** 29, 10 ** 31 - 1),
+        ("INTEGER 1", 1, binary(1, True), -20, 20, 127),
+        ("INTEGER 3", 3, binary(3, True), -2 ** 19, 2 ** 19, 2 ** 23 - 1),
+        ("INTEGER 8", 8, binary(8, True), -2 ** 59, 2 ** 59, 2 ** 63 - 1),
+        ("UINTEGER 5", 5, binary(5, False), 0, 2 ** 35, 2 ** 40 - 1),
+        ("INTEGER BIGENDIAN 2", 2, binary(2, True, "big"), -2000, 2000, 2 ** 15 - 1),
+        ("UINTEGER BIGENDIAN 3", 3, binary(3, False, "big"), 0, 2 ** 20, 2 ** 24 - 1),
+        ("FLOAT 4", 4, lambda v: struct.pack("<f", v), -2 ** 20, 2 ** 20, 2 ** 24),
+        ("DFLOAT 8", 8, lambda v: struct.pack("<d", v), -2 ** 45, 2 ** 45, 2 ** 53),
+    ]
+    rng = random.Random(1163)
+    for type_, width, encode, low, high, largest in types:
+        # Totals of every third record, small enough that no group's sum overflows the field.
+        step = max(1, largest // 20)
+        rows = []
+        for i in range(40):
+            key = bytes([b"abcd"[rng.randrange(4)]])
+            total = rng.randint(-step if low < 0 else 0, step) if i % 3 == 0 else 0
+            rows.append((key, [total] + [rng.randint(low, high) for _ in range(3)], b"%02d" % i))
+        groups = {}
+        for row in rows:
+            groups.setdefault(row[0], []).append(row)
+        expected = b""
+        for key in sorted(groups):
+            column = [[values[n] for _, values, _ in groups[key]] for n in range(4)]
+            with decimal.localcontext() as exact:
+                exact.prec = 80
+                average = int((Decimal(sum(column[3])) / len(column[3])).quantize(
+                    Decimal(1), rounding=ROUND_HALF_UP))
+            # Floating-point averages are the quotient of the exact sum, rounded to the field.
+            if "FLOAT" in type_:
+                average = sum(column[3]) / len(column[3])
+            folded = [sum(column[0]), min(column[1]), max(column[2]), average]
+            expected += key + b"".join(encode(v) for v in folded) + groups[key][0][2]
+        length = 1 + 4 * width + 2
+        with open(os.path.join(work, "in.bin"), "wb") as f:
+            f.write(b"".join(k + b"".join(encode(v) for v in values) + t for k, values, t in rows))
+        fields = ", ".join(f"{n} {type_}" for n in "abcd")
+        functions = "TOTAL a, MINIMUM b, MAXIMUM c, AVERAGE d"
+        task = (f"/INFILE in.bin {length} FIXED\n/RECORDLAYOUT r {{ k CHARACTER 1, {fields}, "
+                f"t CHARACTER 2 }}\n/KEYS k\n/SUMMARIZE {functions}\n"
+                f"/OUTFILE out.bin OVERWRITE {length} FIXED\n")
+        # Hashed (the converted summarising sort) and sorted.
+        for options in ("", "/STABLE\n"):
+            status, err = run(work, options + task)
+            if status != 0:
+                fail(f"{type_} {options!r}", err)
+                continue
+            with open(os.path.join(work, "out.bin"), "rb") as f:
+                got = f.read()
+            if got != expected:
+                fail(f"{type_} {options!r}", f"{got!r} != {expected!r}")
+
+
 def fields_a_summary_cannot_read(work):
     """Fields no record can be summarised by stop the task with the message that says why: an
     indicator byte in front of a field that starts the record (PSPIV, as conditions refuse it),
@@ -2183,7 +2273,7 @@ def fields_of_two_records_by_their_counts(work):
     if status != 2 or want not in err:
         fail("a count of the second record out of its limits", f"status {status}: {err}")
 
-for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
+for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
              averages_beside_other_functions, averages_folded_in_phase_one,
              delimited_amounts,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
