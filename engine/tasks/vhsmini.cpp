@@ -266,10 +266,10 @@ void setUpAccumulator(SummaryField* f) {
   if (compares && f->dataType == kTypeDatetime) {
     // Compared by date and time through the reader of the field's mask (vhsmini_add_field).
   } else if (compares) {
-    // Every type of a layout field has its comparison but the large object (refused with 432)
-    // and the alternate floating-point form (no keyword declares it).
+    // Every type the field grammars declare has its comparison but the large object (refused
+    // with 432); the undefined type a derived layout may leave has none.
     f->compare = comparisonOf(static_cast<int32_t>(f->dataType));
-    if (f->compare == nullptr) vhinterr("VHSMINI", 7);
+    if (f->compare == nullptr) vh_raise_not_built("not built: minimum and maximum of this type");
     // Values compared through the separate sign form are read into at most 63 bytes: the length
     // check holds these types to 32 bytes (113) while no conversion settings are in force, and
     // no path of the program puts them in force.
@@ -390,16 +390,19 @@ SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry
                                 int32_t nullIfEmpty, int32_t shift) {
   const auto& d = field->layout.positionPart->delimited;
   const bool oneField = d.endField <= 0 || d.endField == d.startField;
-  // The grammars give delimited fields no other type (large objects are refused with 432, an
-  // encoding of a field that is not character with 2424), and numbers over several fields are
-  // refused with 818.
+  // The field grammars give delimited fields no other type (large objects are refused with 432,
+  // an encoding of a field that is not character with 2424, numbers over several fields with
+  // 818, an indicator byte with 2640); a layout /DYNAMICLAYOUT derives from positional base
+  // layouts may (binary numbers are not read from delimited fields, as conditions stop too).
   const bool summable = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime ||
                         d.dataType == kTypeScientific ||
                         (d.dataType == kTypeEditedNumeric && d.formatSettings == nullptr);
   const bool spans = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime;
-  if ((!oneField && !spans) || !summable) vhinterr("VHSMINI", 9);
-  // The grammars refuse an indicator byte in front of a delimited field (2640).
-  if (field->layout.nullIndication == kNullBytePrefixIndication) vhinterr("VHSMINI", 10);
+  if ((!oneField && !spans) || !summable) {
+    vh_raise_not_built("not built: summarising delimited fields of this type or span");
+  }
+  if (field->layout.nullIndication == kNullBytePrefixIndication)
+    vh_raise_not_built("not built: summarising delimited fields with a null indicator byte");
   const int32_t longest = std::max(longestRecord, 1);
   SummaryField* f = vhsmini_add_field(
       control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(d.dataType), 0,
