@@ -685,7 +685,8 @@ def every_numeric_type_and_length(work):
     """TOTAL, MINIMUM, MAXIMUM and AVERAGE of every numeric type keyword, at short and long
     lengths, in one record each: equal to python3's sums, extremes and averages rounded half away
     from zero (floating-point values whole, so that their sums are exact, and averaged to the
-    nearest value of the field); the first record of a key keeps its other bytes."""
+    nearest value of the field); the first record of a key keeps its other bytes. Integers in the
+    other byte order (BIGENDIAN, a copybook's COMP) are added in their value, not their bytes."""
     from decimal import Decimal, ROUND_HALF_UP
 
     def signed_display(value, width, where, form):
@@ -769,6 +770,19 @@ def every_numeric_type_and_length(work):
                 got = f.read()
             if got != expected:
                 fail(f"{type_} {options!r}", f"{got!r} != {expected!r}")
+    # A copybook's binary fields: COMP in the big-endian order, COMP-5 in the machine's.
+    with open(os.path.join(work, "c.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X.\n           05 V PIC S9(4) COMP.\n"
+                "           05 W PIC 9(4) COMP-5.\n")
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(b"k" + v.to_bytes(2, "big", signed=True) + w.to_bytes(2, "little")
+                         for v, w in ((300, 7), (-2, 1000), (5, 3))))
+    status, err = run(work, "/DATADICTIONARY c.cpy COBOL\n/INFILE in.bin 5 FIXED\n/KEYS K\n"
+                      "/SUMMARIZE TOTAL V, TOTAL W\n/OUTFILE out.bin OVERWRITE 5 FIXED\n")
+    with open(os.path.join(work, "out.bin"), "rb") as f:
+        got = f.read()
+    if status != 0 or got != b"k" + (303).to_bytes(2, "big") + (1010).to_bytes(2, "little"):
+        fail("TOTAL of COMP and COMP-5 fields", f"status {status}: {got!r} {err}")
 
 
 def fields_a_summary_cannot_read(work):
