@@ -877,9 +877,10 @@ def edited_totals_by_hash_and_by_sort(work):
 
 def averages_wider_than_their_fields(work):
     """An AVERAGE sums in a wider accumulator than its field: groups whose sums overflow a packed,
-    zoned, separate-sign or 2-byte integer field average as python3's Decimal rounded half away
-    from zero, in memory and over sortwork, hashed and sorted (/STABLE), VARNHOLT_ISUM unset and
-    0 alike; the first record of a key keeps its other bytes."""
+    zoned, separate-sign or 2-byte integer field (of either byte order) average as python3's
+    Decimal rounded half away from zero, in memory and over sortwork, hashed and sorted
+    (/STABLE), VARNHOLT_ISUM unset and 0 alike; the first record of a key keeps its other
+    bytes."""
     from decimal import Decimal, ROUND_HALF_UP
 
     def separate(value, width, leading):
@@ -893,6 +894,7 @@ def averages_wider_than_their_fields(work):
         ("LS 4", 4, lambda v: separate(v, 4, True), 999),
         ("TS 4", 4, lambda v: separate(v, 4, False), 999),
         ("INTEGER 2", 2, lambda v: struct.pack("<h", v), 32767),
+        ("INTEGER BIGENDIAN 2", 2, lambda v: struct.pack(">h", v), 32767),
     ]
     rng = random.Random(11)
     for type_, width, encode, largest in cases:
