@@ -256,7 +256,7 @@ void setUpAccumulator(SummaryField* f) {
     const bool integer = f->dataType == kTypeSignedInteger || f->dataType == kTypeUnsignedInteger;
     if (f->dataType == kTypeAlternateFloat || (integer && f->length > 8)) vhinterr("VHSMINI", 5);
     f->combine = vhadfix(static_cast<int32_t>(f->dataType), f->length);
-    if (f->combine == nullptr) vhinterr("VHSMINI", 5);
+    if (f->combine == nullptr) vhinterr("VHSMINI", 12);
   }
   if (f->function == kAverage) widenAverage(f);
   // Every accumulator an average widens into divides by its count.
