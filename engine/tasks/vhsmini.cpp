@@ -50,6 +50,7 @@ constexpr uint32_t kMinimum = 5;
 constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
+constexpr int kMsgInvalidStart = 128;     // PSPIV
 constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
 constexpr const char* kRepeatedNotBuilt = "not built: summarising repeated fields of this layout";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
@@ -122,14 +123,16 @@ bool divisible(int32_t type) {
 
 // Sums the field in an accumulator of another type or length: each value is converted into it
 // when it is taken (inbound) and the result back into the field when the summary record is
-// written (outbound). Pairs without conversions or addition stop the run with notBuilt.
-void sumIn(SummaryField* f, int32_t type, int32_t length, const char* notBuilt) {
+// written (outbound). Every pair the set-up asks for has its conversions and addition (decimals
+// into longer decimals or the leading separate sign form, integers into 8 bytes, numbers into
+// double precision); a missing one is an internal error.
+void sumIn(SummaryField* f, int32_t type, int32_t length) {
   const auto own = static_cast<int32_t>(f->dataType);
   f->inbound = vhcvfix(own, f->length, type, length);
   f->outbound = vhcvfix(type, length, own, f->length);
   f->combine = vhadfix(type, length);
   if (f->inbound == nullptr || f->outbound == nullptr || f->combine == nullptr) {
-    vh_raise_not_built(notBuilt);
+    vhinterr("VHSMINI", 4);
   }
   f->accumulatorType = static_cast<uint32_t>(type);
   f->accumulatorLength = length;
@@ -176,48 +179,106 @@ void widenAverage(SummaryField* f) {
       return;
   }
   if (accumulatorType == type && accumulatorLength == f->length) return;
-  sumIn(f, accumulatorType, accumulatorLength, "not built: averages of this type");
+  sumIn(f, accumulatorType, accumulatorLength);
 }
 
-// Sets the field's routines and buffers up for its function; fields the fold cannot handle stop
-// the run with 1402.
+// Binary integers in the byte order the machine does not use (BIGENDIAN here): each value is
+// read into the accumulator's native form (sign-extended to its length) and the result written
+// back in the field's own order; a result the field cannot hold is 72, as additions report it.
+template <bool kSigned>
+int foreignToNative(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                    ConversionStatus*) {
+  const auto* in = static_cast<const unsigned char*>(source);
+  auto* out = static_cast<unsigned char*>(target);
+  const unsigned char fill = kSigned && sourceLength > 0 && (in[0] & 0x80) != 0 ? 0xFF : 0;
+  for (int32_t i = 0; i < targetLength; ++i)
+    out[i] = i < sourceLength ? in[sourceLength - 1 - i] : fill;
+  return kConversionSuccess;
+}
+
+template <bool kSigned>
+int nativeToForeign(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                    ConversionStatus* status) {
+  const auto* in = static_cast<const unsigned char*>(source);
+  auto* out = static_cast<unsigned char*>(target);
+  const bool negative = kSigned && sourceLength > 0 && (in[sourceLength - 1] & 0x80) != 0;
+  const unsigned char fill = negative ? 0xFF : 0;
+  bool fits = targetLength > 0;
+  for (int32_t i = targetLength; i < sourceLength; ++i) fits = fits && in[i] == fill;
+  if (kSigned && fits && targetLength < sourceLength)
+    fits = ((in[targetLength - 1] & 0x80) != 0) == negative;
+  if (!fits) return vh_conversion_result(kConversionIntegerOverflow, status);
+  for (int32_t i = 0; i < targetLength; ++i)
+    out[targetLength - 1 - i] = i < sourceLength ? in[i] : fill;
+  return kConversionSuccess;
+}
+
+// A binary integer field whose encoding says it is in the other byte order: its added and
+// compared values go through the routines above (values kept as they stand need nothing).
+void readInForeignOrder(SummaryField* f, const void* formatSettings) {
+  const bool integer = f->dataType == kTypeSignedInteger || f->dataType == kTypeUnsignedInteger;
+  const auto* encoding = static_cast<const FieldEncodingDescriptor*>(formatSettings);
+  if (!integer || encoding == nullptr || fieldEncodingWord(encoding, 0) != 1) return;
+  if (f->function != kTotal && f->function != kAverage && f->function != kMaximum &&
+      f->function != kMinimum)
+    return;
+  const bool isSigned = f->dataType == kTypeSignedInteger;
+  f->inbound = isSigned ? foreignToNative<true> : foreignToNative<false>;
+  f->outbound = isSigned ? nativeToForeign<true> : nativeToForeign<false>;
+}
+
+// Floating-point fields of the lengths the length check allows below the native 4 and 8 bytes.
+bool shortFloat(const SummaryField* f) {
+  return (f->dataType == kTypeFloat && f->length != 4) ||
+         (f->dataType == kTypeDouble && f->length != 8);
+}
+
+// Sets the field's routines and buffers up for its function. The option checks let only numeric
+// fields be totalled or averaged (432 otherwise) and hold every type to its lengths (113), so
+// each field that reaches here has its routines; one without is an internal error.
 void setUpAccumulator(SummaryField* f) {
   const bool adds = f->function == kTotal || f->function == kAverage;
   const bool compares = f->function == kMaximum || f->function == kMinimum;
   f->accumulatorType = f->dataType;
   f->accumulatorLength = f->length;
+  // The engine's conversions and comparisons read floating-point values in 4 or 8 bytes (keys
+  // and conditions over shorter ones stop alike): such fields are kept by FIRST and LAST only.
+  if ((adds || compares) && shortFloat(f))
+    vh_raise_not_built("not built: summarising floating-point fields shorter than 4 or 8 bytes");
   if (f->dataType == kTypeEditedNumeric) {
     if (adds) f->accumulatorLength = kExactDecimalBytes;
   } else if (adds && f->dataType == kTypeScientific) {
     // Totalled and averaged as doubles, written back as scientific notation.
-    sumIn(f, kTypeDouble, 8, "not built: summing fields of this type and length");
+    sumIn(f, kTypeDouble, 8);
   } else if (adds) {
-    f->combine = vhadfix(static_cast<int32_t>(f->dataType), f->length);
-    // Integers of other lengths and the floating-point forms without arithmetic.
+    // The alternate floating-point form has no keyword and no length the check accepts, and
+    // binary integers are at most 8 bytes long.
     const bool integer = f->dataType == kTypeSignedInteger || f->dataType == kTypeUnsignedInteger;
-    if (f->combine == nullptr || (integer && f->length > 8) ||
-        f->dataType == kTypeAlternateFloat || (f->dataType == kTypeFloat && f->length != 4) ||
-        (f->dataType == kTypeDouble && f->length != 8)) {
-      vh_raise_not_built("not built: summing fields of this type and length");
-    }
+    if (f->dataType == kTypeAlternateFloat || (integer && f->length > 8)) vhinterr("VHSMINI", 5);
+    f->combine = vhadfix(static_cast<int32_t>(f->dataType), f->length);
+    if (f->combine == nullptr) vhinterr("VHSMINI", 12);
   }
   if (f->function == kAverage) widenAverage(f);
+  // Every accumulator an average widens into divides by its count.
   if (f->function == kAverage && !divisible(static_cast<int32_t>(f->accumulatorType))) {
-    vh_raise_not_built("not built: averages of this type");
+    vhinterr("VHSMINI", 6);
   }
   if (compares && f->dataType == kTypeDatetime) {
     // Compared by date and time through the reader of the field's mask (vhsmini_add_field).
   } else if (compares) {
+    // Every type the field grammars declare has its comparison but the large object (refused
+    // with 432); the undefined type a derived layout may leave has none.
     f->compare = comparisonOf(static_cast<int32_t>(f->dataType));
     if (f->compare == nullptr) vh_raise_not_built("not built: minimum and maximum of this type");
-    // Values compared through the separate sign form are read into at most 63 bytes.
+    // Values compared through the separate sign form are read into at most 63 bytes: the length
+    // check holds these types to 32 bytes (113) while no conversion settings are in force, and
+    // no path of the program puts them in force.
     const bool throughSeparate = f->dataType == kTypeLeadingEmbedded ||
                                  f->dataType == kTypeTrailingSeparate ||
                                  f->dataType == kTypeTrailingEmbedded ||
                                  f->dataType == kTypeTrailingEmbedded2 ||
                                  f->dataType == kTypeLeadingEmbedded2;
-    if (throughSeparate && f->length > 62)
-      vh_raise_not_built("not built: summing display decimals longer than 62 digits");
+    if (throughSeparate && f->length > 62) vhinterr("VHSMINI", 8);
   }
   f->newValue = static_cast<unsigned char*>(smZeroed(f->accumulatorLength));
   f->accumulated = static_cast<unsigned char*>(smZeroed(f->accumulatorLength));
@@ -236,7 +297,9 @@ void setNullIndication(SummaryField* f, int32_t indication, int32_t dataType,
       f->nullKind = 2;
       break;
     case kNullBytePrefixIndication:
-      if (f->position < 1) vh_raise_not_built("not built: a null indicator before the record");
+      // No record holds an indicator byte in front of its first byte: refused as the field
+      // set-up of conditions and reformats refuses it (128).
+      if (f->position < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
       f->nullKind = 8;
       f->nullPosition = f->position - 1;
       break;
@@ -317,21 +380,29 @@ void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition*
 
 // A delimited field (or a byte range inside one): character data and datetimes compared or
 // selected, edited numerics and numbers in scientific notation of any function; character data
-// may also span several delimited fields (taken as the bytes they cover, separators and
-// enclosing characters included). Its place and length are found in every record; the values are
-// held in buffers of the longest record. An occurrence of a repeated field (or of a member of a
-// repeated group) lies `shift` fields after the first.
+// and datetimes may also span several delimited fields (taken as the bytes they cover,
+// separators and enclosing characters included, a datetime read by its mask over them). Its
+// place and length are found in every record; the values are held in buffers of the longest
+// record. An occurrence of a repeated field (or of a member of a repeated group) lies `shift`
+// fields after the first.
 SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
                                 const FieldDefinition* field, int32_t longestRecord,
                                 int32_t nullIfEmpty, int32_t shift) {
   const auto& d = field->layout.positionPart->delimited;
   const bool oneField = d.endField <= 0 || d.endField == d.startField;
+  // The field grammars give delimited fields no other type (large objects are refused with 432,
+  // an encoding of a field that is not character with 2424, numbers over several fields with
+  // 818, an indicator byte with 2640); a layout /DYNAMICLAYOUT derives from positional base
+  // layouts may (binary numbers are not read from delimited fields, as conditions stop too).
   const bool summable = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime ||
                         d.dataType == kTypeScientific ||
                         (d.dataType == kTypeEditedNumeric && d.formatSettings == nullptr);
-  if ((!oneField && d.dataType != kTypeCharacter) || !summable) {
+  const bool spans = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime;
+  if ((!oneField && !spans) || !summable) {
     vh_raise_not_built("not built: summarising delimited fields of this type or span");
   }
+  if (field->layout.nullIndication == kNullBytePrefixIndication)
+    vh_raise_not_built("not built: summarising delimited fields with a null indicator byte");
   const int32_t longest = std::max(longestRecord, 1);
   SummaryField* f = vhsmini_add_field(
       control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(d.dataType), 0,
@@ -339,8 +410,6 @@ SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry
   f->variableField = 1;
   f->delimitedSpan = oneField ? 0 : 1;
   delimitedWordsOf(field, shift, f->delimitedWords);
-  if (field->layout.nullIndication == kNullBytePrefixIndication)
-    vh_raise_not_built("not built: summarising delimited fields with a null indicator byte");
   setNullIndication(f, field->layout.nullIndication, d.dataType, nullIfEmpty);
   f->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
   control->allFixed = 0;
@@ -819,6 +888,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
           control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(p.dataType),
           static_cast<int32_t>(p.startPosition - 1 + shift), p.length,
           p.dataType == kTypeDatetime ? dateMaskOf(p.formatSettings) : nullptr);
+      readInForeignOrder(f, p.formatSettings);
       setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
       if (f->nullKind == 8)
         f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);
@@ -910,7 +980,8 @@ SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint
   f->newPresent = f->accumulatedPresent = 1;
   setUpAccumulator(f);
   if (dataType == kTypeDatetime && (function == kMaximum || function == kMinimum)) {
-    if (dateMask == nullptr) vh_raise_not_built("not built: minimum and maximum of this type");
+    // Every datetime field is declared with its mask.
+    if (dateMask == nullptr) vhinterr("VHSMINI", 11);
     // Every part down to the fraction of the second.
     f->dateReader = vh_datetime_key_parameter(dateMask, 0);
   }

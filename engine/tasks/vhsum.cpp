@@ -63,10 +63,11 @@ void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayou
   int64_t length = 0;
   if (layout->trailerProcedure != nullptr || layout->trailerLength > 0) {
     if (variable) {
-      // Variable records with a trailer move through the run's record mover.
+      // Variable records with a trailer move through the run's record mover: a summarising run
+      // is set up by the record-processing set-up, which gives every run its mover.
       RecordProcessingControl* control = vhrpini_get_control();
       if (control == nullptr || control->moveRecords == nullptr || control->settings == nullptr) {
-        vh_raise_not_built("not built: summaries without the run's record mover");
+        vhinterr("VHSUM", 34);
       }
       unsigned char* records[1] = {reinterpret_cast<unsigned char*>(*cursor)};
       int32_t count = 1;
@@ -94,9 +95,10 @@ void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayou
 }
 
 int vh_put_output_record(char* recordStart, char* destination) {
+  // Called within a run the record-processing set-up made, which gives every run its mover.
   RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->moveRecords == nullptr || control->settings == nullptr) {
-    vh_raise_not_built("not built: summaries without the run's record mover");
+    vhinterr("VHSUM", 35);
   }
   auto* context = static_cast<RecordProcessingDescriptor*>(control->processingInfo->format);
   // The mover takes a record by the place its key address entry points to.
@@ -2142,11 +2144,11 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
       vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
     const RecordProcessingControl* control = vhrpini_get_control();
     if (control != nullptr && control->sourcesDelimitedApart != 0) {
-      // Each record is read by its own input's delimiters, by the number its key area carries.
-      if (c->keyArea == nullptr || c->keyArea->sourceNumbered == 0) {
-        vh_raise_not_built(
-            "not built: summarising delimited fields of sources whose delimiters differ");
-      }
+      // Each record is read by its own input's delimiters, by the number its key area carries:
+      // every summarising run of such sources numbers them there (the sort's key area plan takes
+      // the sources whenever they are read apart, for file targets, targets the caller fetches
+      // from and merges alike; a tag sort never summarises).
+      if (c->keyArea == nullptr || c->keyArea->sourceNumbered == 0) vhinterr("VHSUM", 36);
       auto** each = static_cast<const void**>(
           vhgtmef(static_cast<int64_t>(sizeof(void*)) * control->inputCount));
       for (int32_t n = 0; n < control->inputCount; ++n) {
@@ -2163,12 +2165,12 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
       c->sourceDelimitedInfo = each;
       c->sourceCount = control->inputCount;
     }
-    // Header fields placed apart are found by the source number each record carries.
+    // Header fields placed apart are found by the source number each record carries: sources
+    // whose headers place a name apart are read apart, and numbered as above.
     for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
       if (f->sourceWords != nullptr &&
           (c->keyArea == nullptr || c->keyArea->sourceNumbered == 0)) {
-        vh_raise_not_built(
-            "not built: summarising header fields of records that carry no source number");
+        vhinterr("VHSUM", 37);
       }
     }
     if (scan->width > 1) {

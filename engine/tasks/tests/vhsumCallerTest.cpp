@@ -213,4 +213,38 @@ TEST_F(CallerSummaries, TotalsOfReshapedReleasedRecordsAreTakenWhereTheRecordsHo
   }
 }
 
+// Records the caller fetches of sources whose delimiters differ, or whose headers place a name
+// apart: each record's field is found by its own source, by the number its key area carries.
+TEST_F(CallerSummaries, FieldsOfSourcesReadApartFoldInRecordsTheCallerFetches) {
+  writeFile(dir_ + "/a.txt", "k,1\nk,2\n");
+  writeFile(dir_ + "/b.txt", "k;3\nj;4\n");
+  writeFile(dir_ + "/c.txt", "id,amt\nk,1\nk,2\n");
+  writeFile(dir_ + "/d.txt", "amt,id\n3,k\n4,j\n");
+  struct Case {
+    std::string task;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/INFILE " + dir_ + "/a.txt STREAM LF FIELDSEPARATOR \",\" /INFILE " + dir_ +
+           "/b.txt STREAM LF FIELDSEPARATOR \";\" /FIELDS k 1: - 1:, v 2: - 2: EN /KEYS k "
+           "/SUMMARIZE TOTAL v",
+       "j;4\nk,6\n"},
+      {"/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT names /INFILE " + dir_ +
+           "/c.txt STREAM LF FIELDSEPARATOR \",\" HEADER h LAYOUT names /HEADER g 1 RECORDS "
+           "NAMESRECORD 1 LAYOUT other /INFILE " + dir_ +
+           "/d.txt STREAM LF FIELDSEPARATOR \",\" HEADER g LAYOUT other /KEYS id "
+           "/SUMMARIZE MAXIMUM amt",
+       "4,j\nk,3\n"},
+  };
+  // Hashed, and sorted (/STABLE) in memory and through sortwork.
+  for (const std::string options : {"", " /STABLE", " /STABLE /MEMORY 1 MEGABYTES /WORKSPACE "}) {
+    for (const Case& c : cases) {
+      const std::string more = options.empty() || options.back() != ' ' ? options : options + dir_;
+      const int handle = setup(c.task + more + " /OUTPROCEDURE");
+      ASSERT_NE(handle, 0) << c.task << more;
+      EXPECT_EQ(fetchAll(handle), c.expected) << c.task << more;
+    }
+  }
+}
+
 }  // namespace

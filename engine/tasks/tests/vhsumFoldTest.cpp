@@ -314,18 +314,32 @@ TEST_F(SummaryFold, BinaryTotalsFoldedInOneStepAsReadThenAdded) {
   }
 }
 
+// Floating-point fields shorter than 4 or 8 bytes are not built for the functions that read their
+// values; a total of a type the option checks never let through (432) is an internal error.
 TEST_F(SummaryFold, TypesWithoutAFoldRoutineAreRefused) {
   setUp(false, 8);
-  int raised = 0;
-  ErrorFrame frame{};
-  vherrframe_guard(
-      frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr,
-      [&] { vhsmini_add_field(control_, kTotal, kTypeCharacter, 0, 4); },
-      [&] {
-        raised = vhmsg_first_pending() != nullptr ? vhmsg_first_pending()->number : -1;
-        vhmsg_discard_pending();
-      });
-  EXPECT_EQ(raised, 1402);
+  struct Case {
+    uint32_t function;
+    int32_t type;
+    int32_t length;
+  };
+  for (const Case& c : {Case{kTotal, kTypeFloat, 2}, Case{kMinimum, kTypeDouble, 5},
+                        Case{kAverage, kTypeDouble, 7}}) {
+    int raised = 0;
+    ErrorFrame frame{};
+    vherrframe_guard(
+        frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr,
+        [&] { vhsmini_add_field(control_, c.function, static_cast<uint32_t>(c.type), 0, c.length); },
+        [&] {
+          raised = vhmsg_first_pending() != nullptr ? vhmsg_first_pending()->number : -1;
+          vhmsg_discard_pending();
+        });
+    EXPECT_EQ(raised, 1402) << c.function << " " << c.type << " " << c.length;
+  }
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(vhsmini_add_field(control_, kTotal, kTypeCharacter, 0, 4), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(SummaryFold, ASerialRunForWantOfTheMemoryMonitorIsWarnedOf) {

@@ -155,11 +155,16 @@ int recordingMover(RecordProcessingDescriptor*, unsigned char** records, int64_t
 }
 
 TEST_F(RunServicesTest, TheMergesRecordGoesThroughTheRunsRecordMover) {
-  EXPECT_EQ(raisedBy([] {
-              char record[8] = {};
-              vh_put_output_record(record, record);
-            }),
-            1402);
+  // Outside a run there is no mover: an internal error.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        char record[8] = {};
+        vh_put_output_record(record, record);
+      },
+      "");
+  GTEST_FLAG_SET(death_test_style, style);
   KeyInformation keys{};
   keys.entryOffset = 6;
   RecordProcessingDescriptor descriptor{};

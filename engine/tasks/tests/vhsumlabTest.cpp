@@ -67,10 +67,11 @@ TEST_F(AggregationLabels, ActiveLabelsReplaceTheDimensionsAGroupingSetDrops) {
 
 TEST_F(AggregationLabels, RoleMovesHandAGroupOnAsANewRecord) {
   ASSERT_EQ(define("/FIELDS k 1 CHARACTER 1"), 0);
-  callMapped(
+  // A total of a 4-digit unsigned decimal: the moves swap its value buffers.
+  const CallOutcome outcome = callMapped(
       [&](StateRecord*) {
         SummaryControl* control = vhsmini_new_control();
-        SummaryField* field = vhsmini_add_field(control, 2, 13, 0, 4);
+        SummaryField* field = vhsmini_add_field(control, 2, 1, 0, 4);
         std::memcpy(field->newValue, "NEW!", 4);
         field->newLength = 4;
         std::memcpy(field->accumulated, "ACC", 3);
@@ -84,6 +85,7 @@ TEST_F(AggregationLabels, RoleMovesHandAGroupOnAsANewRecord) {
         EXPECT_EQ(field->newLength, 4);
       },
       StatePair{0, 7}, &handle_);
+  EXPECT_EQ(outcome.returned, 0);
 }
 
 TEST_F(AggregationLabels, BitLabelsReplaceOnlyTheDimensionsBits) {

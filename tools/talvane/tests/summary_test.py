@@ -620,7 +620,8 @@ def datetimes_by_date_and_time(work):
     """MINIMUM and MAXIMUM of datetimes compare by the date and time their mask reads, not by
     their text: a positional day-first mask in memory and over sortwork, and a delimited mask of
     unpadded numbers whose value is written at its own length. A value that is no date of its
-    mask is not folded: its record goes out on its own."""
+    mask is not folded: its record goes out on its own. A datetime over two delimited fields is
+    read by its mask over the bytes they cover, separator included."""
     import datetime
     rng = random.Random(5)
     start = datetime.datetime(1990, 1, 1)
@@ -651,18 +652,26 @@ def datetimes_by_date_and_time(work):
             with open(os.path.join(work, "out.txt")) as f:
                 if f.read() != expected:
                     fail(case, "differs from python3's datetime")
+    one = delimited_task("{function}", "DATETIME (DD/MM/YEAR)")
+    # The date in field 2, its hour in field 3.
+    two = one.replace("v 2: - 2: DATETIME (DD/MM/YEAR)", "v 2: - 3: DATETIME (DD/MM/YEAR,HH0)")
     cases = [
-        ("MAXIMUM", ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c", "j,9/9/1999,d"],
+        ("MAXIMUM", one, ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c", "j,9/9/1999,d"],
          ["j,9/9/1999,d", "k,2/1/2025,a"]),
-        ("MINIMUM", ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c"], ["k,31/12/2023,a"]),
-        ("MINIMUM", ["k,1/3/2024,a", "k,13/13/2023,b", "k,2/1/2025,c"],
+        ("MINIMUM", one, ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c"], ["k,31/12/2023,a"]),
+        ("MINIMUM", one, ["k,1/3/2024,a", "k,13/13/2023,b", "k,2/1/2025,c"],
          ["k,1/3/2024,a", "k,13/13/2023,b", "k,2/1/2025,c"]),
+        ("MAXIMUM", two, ["k,2/1/2025,09,a", "k,31/12/2023,23,b", "k,2/1/2025,10,c",
+                          "j,9/9/1999,00,d"], ["j,9/9/1999,00,d", "k,2/1/2025,10,a"]),
+        ("MINIMUM", two, ["k,2/1/2025,09,a", "k,31/12/2023,23,b", "k,31/12/2023,07,c"],
+         ["k,31/12/2023,07,a"]),
+        ("LAST", two, ["k,2/1/2025,09,a", "k,31/12/2023,23,b"], ["k,31/12/2023,23,a"]),
     ]
-    for function, given, expected in cases:
+    for function, task, given, expected in cases:
         case = f"{function} of delimited datetimes {given}"
         with open(os.path.join(work, "in.txt"), "w") as f:
             f.write("".join(line + "\n" for line in given))
-        status, err = run(work, delimited_task(function, "DATETIME (DD/MM/YEAR)"))
+        status, err = run(work, task.replace("{function}", function))
         if status != 0:
             fail(case, err)
             continue
@@ -670,6 +679,139 @@ def datetimes_by_date_and_time(work):
             got = f.read().splitlines()
         if got != expected:
             fail(case, f"{got} != {expected}")
+
+
+def every_numeric_type_and_length(work):
+    """TOTAL, MINIMUM, MAXIMUM and AVERAGE of every numeric type keyword, at short and long
+    lengths, in one record each: equal to python3's sums, extremes and averages rounded half away
+    from zero (floating-point values whole, so that their sums are exact, and averaged to the
+    nearest value of the field); the first record of a key keeps its other bytes. Integers in the
+    other byte order (BIGENDIAN, a copybook's COMP) are added in their value, not their bytes."""
+    from decimal import Decimal, ROUND_HALF_UP
+
+    def signed_display(value, width, where, form):
+        digits = "%0*d" % (width, abs(value))
+        signs = ("{ABCDEFGHI", "}JKLMNOPQR") if form == 1 else ("0123456789", "pqrstuvwxy")
+        at = 0 if where == "first" else width - 1
+        mark = signs[1 if value < 0 else 0][int(digits[at])]
+        return (digits[:at] + mark + digits[at + 1:]).encode()
+
+    def separate(value, width, leading):
+        digits = "%0*d" % (width - 1, abs(value))
+        sign = "-" if value < 0 else "+"
+        return (sign + digits if leading else digits + sign).encode()
+
+    def binary(width, signed, order="little"):
+        return lambda v: v.to_bytes(width, order, signed=signed)
+
+    # (type as declared, width, encoder, smallest and largest value of a record, largest value
+    # the field holds)
+    types = [
+        ("AN 1", 1, lambda v: b"%d" % v, 0, 2, 9),
+        ("AN 31", 31, lambda v: b"%031d" % v, 0, 10 ** 29, 10 ** 31 - 1),
+        ("LS 2", 2, lambda v: separate(v, 2, True), -2, 2, 9),
+        ("LS 32", 32, lambda v: separate(v, 32, True), -10 ** 29, 10 ** 29, 10 ** 31 - 1),
+        ("TS 3", 3, lambda v: separate(v, 3, False), -20, 20, 99),
+        ("LP 2", 2, lambda v: signed_display(v, 2, "first", 1), -20, 20, 99),
+        ("TP 31", 31, lambda v: signed_display(v, 31, "last", 1), -10 ** 29, 10 ** 29,
+         10 ** 31 - 1),
+        ("ZD 1", 1, lambda v: signed_display(v, 1, "last", 2), -2, 2, 9),
+        ("LZ 5", 5, lambda v: signed_display(v, 5, "first", 2), -2000, 2000, 99999),
+        ("PD 1", 1, lambda v: packed(v, 1), -2, 2, 9),
+        ("PD 16", 16, lambda v: packed(v, 16), -10 ** 29, 10 ** 29, 10 ** 31 - 1),
+        ("INTEGER 1", 1, binary(1, True), -20, 20, 127),
+        ("INTEGER 3", 3, binary(3, True), -2 ** 19, 2 ** 19, 2 ** 23 - 1),
+        ("INTEGER 8", 8, binary(8, True), -2 ** 59, 2 ** 59, 2 ** 63 - 1),
+        ("UINTEGER 5", 5, binary(5, False), 0, 2 ** 35, 2 ** 40 - 1),
+        ("INTEGER BIGENDIAN 2", 2, binary(2, True, "big"), -2000, 2000, 2 ** 15 - 1),
+        ("UINTEGER BIGENDIAN 3", 3, binary(3, False, "big"), 0, 2 ** 20, 2 ** 24 - 1),
+        ("FLOAT 4", 4, lambda v: struct.pack("<f", v), -2 ** 20, 2 ** 20, 2 ** 24),
+        ("DFLOAT 8", 8, lambda v: struct.pack("<d", v), -2 ** 45, 2 ** 45, 2 ** 53),
+    ]
+    rng = random.Random(1163)
+    for type_, width, encode, low, high, largest in types:
+        # Totals of every third record, small enough that no group's sum overflows the field.
+        step = max(1, largest // 20)
+        rows = []
+        for i in range(40):
+            key = bytes([b"abcd"[rng.randrange(4)]])
+            total = rng.randint(-step if low < 0 else 0, step) if i % 3 == 0 else 0
+            rows.append((key, [total] + [rng.randint(low, high) for _ in range(3)], b"%02d" % i))
+        groups = {}
+        for row in rows:
+            groups.setdefault(row[0], []).append(row)
+        expected = b""
+        for key in sorted(groups):
+            column = [[values[n] for _, values, _ in groups[key]] for n in range(4)]
+            with decimal.localcontext() as exact:
+                exact.prec = 80
+                average = int((Decimal(sum(column[3])) / len(column[3])).quantize(
+                    Decimal(1), rounding=ROUND_HALF_UP))
+            # Floating-point averages are the quotient of the exact sum, rounded to the field.
+            if "FLOAT" in type_:
+                average = sum(column[3]) / len(column[3])
+            folded = [sum(column[0]), min(column[1]), max(column[2]), average]
+            expected += key + b"".join(encode(v) for v in folded) + groups[key][0][2]
+        length = 1 + 4 * width + 2
+        with open(os.path.join(work, "in.bin"), "wb") as f:
+            f.write(b"".join(k + b"".join(encode(v) for v in values) + t for k, values, t in rows))
+        fields = ", ".join(f"{n} {type_}" for n in "abcd")
+        functions = "TOTAL a, MINIMUM b, MAXIMUM c, AVERAGE d"
+        task = (f"/INFILE in.bin {length} FIXED\n/RECORDLAYOUT r {{ k CHARACTER 1, {fields}, "
+                f"t CHARACTER 2 }}\n/KEYS k\n/SUMMARIZE {functions}\n"
+                f"/OUTFILE out.bin OVERWRITE {length} FIXED\n")
+        # Hashed (the converted summarising sort) and sorted.
+        for options in ("", "/STABLE\n"):
+            status, err = run(work, options + task)
+            if status != 0:
+                fail(f"{type_} {options!r}", err)
+                continue
+            with open(os.path.join(work, "out.bin"), "rb") as f:
+                got = f.read()
+            if got != expected:
+                fail(f"{type_} {options!r}", f"{got!r} != {expected!r}")
+    # A copybook's binary fields: COMP in the big-endian order, COMP-5 in the machine's.
+    with open(os.path.join(work, "c.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X.\n           05 V PIC S9(4) COMP.\n"
+                "           05 W PIC 9(4) COMP-5.\n")
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(b"k" + v.to_bytes(2, "big", signed=True) + w.to_bytes(2, "little")
+                         for v, w in ((300, 7), (-2, 1000), (5, 3))))
+    status, err = run(work, "/DATADICTIONARY c.cpy COBOL\n/INFILE in.bin 5 FIXED\n/KEYS K\n"
+                      "/SUMMARIZE TOTAL V, TOTAL W\n/OUTFILE out.bin OVERWRITE 5 FIXED\n")
+    with open(os.path.join(work, "out.bin"), "rb") as f:
+        got = f.read()
+    if status != 0 or got != b"k" + (303).to_bytes(2, "big") + (1010).to_bytes(2, "little"):
+        fail("TOTAL of COMP and COMP-5 fields", f"status {status}: {got!r} {err}")
+
+
+def fields_a_summary_cannot_read(work):
+    """Fields no record can be summarised by stop the task with the message that says why: an
+    indicator byte in front of a field that starts the record (PSPIV, as conditions refuse it),
+    and floating-point fields shorter than their native 4 or 8 bytes added or compared (not
+    built, as their keys are); FIRST and LAST keep such a field's bytes as they are."""
+    layout = "/INFILE in.bin 4 FIXED\n/RECORDLAYOUT r {{ {fields} }}\n/KEYS k\n"
+    out = "/OUTFILE out.bin OVERWRITE 4 FIXED\n"
+    cases = [
+        ("v CHARACTER 1 NULLBYTEPREFIX, k CHARACTER 1, w EN 2", "TOTAL w, MAXIMUM v",
+         "(PSPIV)"),
+        ("k CHARACTER 1, v FLOAT 2, w EN 1", "MINIMUM v", "floating-point fields shorter"),
+        ("k CHARACTER 1, v FLOAT 3", "TOTAL v", "floating-point fields shorter"),
+        ("k CHARACTER 1, v DFLOAT 3", "AVERAGE v", "floating-point fields shorter"),
+        ("k CHARACTER 1, v DFLOAT 3", "MAXIMUM v", "floating-point fields shorter"),
+    ]
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"\x01k\x02\x03\x01k\x04\x05")
+    for fields, functions, want in cases:
+        status, err = run(work, layout.format(fields=fields) + f"/SUMMARIZE {functions}\n" + out)
+        if status != 2 or want not in err:
+            fail(f"{functions} of {fields}", f"status {status}: {err}")
+    status, err = run(work, layout.format(fields="k CHARACTER 1, v FLOAT 3") +
+                      "/SUMMARIZE LAST v\n" + out)
+    with open(os.path.join(work, "out.bin"), "rb") as f:
+        got = f.read()
+    if status != 0 or got != b"\x01k\x04\x05":
+        fail("LAST of a short floating-point field", f"status {status}: {got!r} {err}")
 
 
 def edited_totals_by_hash_and_by_sort(work):
@@ -735,9 +877,10 @@ def edited_totals_by_hash_and_by_sort(work):
 
 def averages_wider_than_their_fields(work):
     """An AVERAGE sums in a wider accumulator than its field: groups whose sums overflow a packed,
-    zoned, separate-sign or 2-byte integer field average as python3's Decimal rounded half away
-    from zero, in memory and over sortwork, hashed and sorted (/STABLE), VARNHOLT_ISUM unset and
-    0 alike; the first record of a key keeps its other bytes."""
+    zoned, separate-sign or 2-byte integer field (of either byte order) average as python3's
+    Decimal rounded half away from zero, in memory and over sortwork, hashed and sorted
+    (/STABLE), VARNHOLT_ISUM unset and 0 alike; the first record of a key keeps its other
+    bytes."""
     from decimal import Decimal, ROUND_HALF_UP
 
     def separate(value, width, leading):
@@ -751,6 +894,7 @@ def averages_wider_than_their_fields(work):
         ("LS 4", 4, lambda v: separate(v, 4, True), 999),
         ("TS 4", 4, lambda v: separate(v, 4, False), 999),
         ("INTEGER 2", 2, lambda v: struct.pack("<h", v), 32767),
+        ("INTEGER BIGENDIAN 2", 2, lambda v: struct.pack(">h", v), 32767),
     ]
     rng = random.Random(11)
     for type_, width, encode, largest in cases:
@@ -2145,12 +2289,12 @@ def fields_of_two_records_by_their_counts(work):
     if status != 2 or want not in err:
         fail("a count of the second record out of its limits", f"status {status}: {err}")
 
-for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
+for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
              averages_beside_other_functions, averages_folded_in_phase_one,
              delimited_amounts,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
              delimited_totals_widening_many_times, grown_past_the_longest_record,
-             datetimes_by_date_and_time,
+             datetimes_by_date_and_time, fields_a_summary_cannot_read,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, wide_delimited_fields,
