@@ -2196,35 +2196,36 @@ void deliver(void* owner, AggregationSlot*) {
 // by every source.
 void prepareDelimited(AggregationPathState* h) {
   const DelimitedScanInfo* scan = vh_input_delimited_info(0);
-  if (scan == nullptr || scan->scanner == nullptr)
-    vh_raise_not_built("not built: hierarchy dimensions of delimited fields of inputs without "
-                       "delimiters");
+  // A task with delimited fields gives every input a descriptor as the record processing is set
+  // up (vhdlmini; an input of another kind stops there): the first input always has one.
+  if (scan == nullptr || scan->scanner == nullptr) vhinterr("VHAGGHASH", 8);
   h->scan = scan;
   h->enclosed = scan->scanner->enclosedScanner() != nullptr;
-  // The number of each record's source, in its key area.
+  // The number of each record's source, in its key area. Every record of an aggregation pass
+  // carries it when the sources' headers place a field apart or their delimiters differ: the
+  // record processing marks such sources (sourcesDelimitedApart), its targets then test the
+  // source (vhrpini_targets_test_source), and the pass's run, always one of files into files,
+  // plans the key area with the number (vh_plan_key_area answers a plan whenever asked for it).
   const KeyAreaPlan* area = h->run != nullptr ? h->run->keyArea : nullptr;
   const bool sourceNumbered = area != nullptr && area->sourceNumbered != 0;
   if (sourceNumbered) h->sourceAt = area->numberOffset + kKeyAreaSourceWithin;
   if (!sourceNumbered &&
       std::any_of(h->parts.begin(), h->parts.end(),
                   [](const KeyPartDescriptor& p) { return !p.sourceWords.empty(); }))
-    vh_raise_not_built("not built: hierarchy dimensions of delimited header fields the sources' "
-                       "headers place apart, in records that do not carry their source");
+    vhinterr("VHAGGHASH", 9);
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control != nullptr && control->sourcesDelimitedApart != 0) {
     // Each record's parts are found by its own source's delimiters (a source without delimiters
     // of its own is read with the first's), by the number its key area carries.
-    if (!sourceNumbered)
-      vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources whose "
-                         "delimiters differ, in records that do not carry their source");
+    if (!sourceNumbered) vhinterr("VHAGGHASH", 10);
     for (int32_t n = 0; n < control->inputCount; ++n) {
       const DelimitedScanInfo* own = vh_input_delimited_info(n);
       const DelimitedScanInfo* read = own != nullptr && own->scanner != nullptr ? own : scan;
-      // Records of two or four bytes a character are narrowed by one encoding.
+      // The sources of a task share one encoding: sources of different encodings are refused as
+      // the task is read (messages 2546 and 2713).
       if ((read->width > 1 ? read->width : 1) != (scan->width > 1 ? scan->width : 1) ||
           (scan->width > 1 && read->encoding != scan->encoding))
-        vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources "
-                           "whose delimiters differ, of different encodings");
+        vhinterr("VHAGGHASH", 11);
       h->sourceScans.push_back(read);
       h->sourceEncloses.push_back(read->scanner->enclosedScanner() != nullptr ? 1 : 0);
     }
@@ -2413,7 +2414,9 @@ bool sameFormat(const Delimited& a, const Delimited& b) {
 
 // The words of a header field in each source's records, by the same-named field of that
 // source's header (a source whose header lacks the name marked: its records hold the field
-// empty). A field of another type, encoding or span there stops the run as not built.
+// empty). The fields of every header are made alike (character data of one field each, in the
+// source's encoding, which all sources share; XML sources are alone in an aggregate task), so a
+// field of another type, encoding or span there is an internal error.
 void placeBySource(const TaskDefinition* task, const FieldDefinition* field,
                    KeyPartDescriptor* part) {
   const int32_t count = vhsourcefields_source_count(task);
@@ -2438,9 +2441,7 @@ void placeBySource(const TaskDefinition* task, const FieldDefinition* field,
         (at->delimited.endField <= 0 || at->delimited.endField == at->delimited.startField) ==
             oneField &&
         placed->layout.nullIndication == field->layout.nullIndication;
-    if (!alike)
-      vh_raise_not_built("not built: hierarchy dimensions of header fields of another type in "
-                         "another source's header");
+    if (!alike) vhinterr("VHAGGHASH", 12);
     const KeyPartDescriptor placedPart = delimitedPart(*at);
     std::memcpy(part->sourceWords.data() + static_cast<ptrdiff_t>(n) * 6, placedPart.words,
                 sizeof placedPart.words);

@@ -278,7 +278,9 @@ SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* labe
 
 // The words of a delimited label's header field in each source's records, by the same-named
 // field of that source's header (a source whose header lacks the name marked). A field of
-// another type or span there stops the run as not built.
+// another type or span there is an internal error: the fields of every header are made alike
+// (character data of one field each, in the source's encoding, which all sources share; XML
+// sources are alone in an aggregate task).
 void placeLabelBySource(const TaskDefinition* task, const FieldDefinition* field,
                         SummaryLabelField* label) {
   const int32_t count = vhsourcefields_source_count(task);
@@ -301,8 +303,7 @@ void placeLabelBySource(const TaskDefinition* task, const FieldDefinition* field
         part->delimited.dataType != own.dataType || part->delimited.encoding != own.encoding ||
         (part->delimited.endField <= 0 || part->delimited.endField == part->delimited.startField) !=
             oneField)
-      vh_raise_not_built("not built: labels of header fields of another type in another "
-                         "source's header");
+      vhinterr("vhsumlab", 3);
     labelWordsOf(part, label->sourceWords + static_cast<ptrdiff_t>(n) * 6);
   }
 }
@@ -419,8 +420,9 @@ void encodeFixedLabel(SummaryLabelField* field, int32_t encoding) {
 // take the labels in their encoding, which every source must share.
 void labelScanInfo(SummaryLabels* labels) {
   const DelimitedScanInfo* scan = vh_input_delimited_info(0);
-  if (scan == nullptr || scan->scanner == nullptr)
-    vh_raise_not_built("not built: labels of delimited dimensions of inputs without delimiters");
+  // A task with delimited fields gives every input a descriptor as the record processing is set
+  // up (vhdlmini; an input of another kind stops there): the first input always has one.
+  if (scan == nullptr || scan->scanner == nullptr) vhinterr("vhsumlab", 4);
   labels->delimitedInfo = scan;
   labels->width = scan->width > 1 ? scan->width : 1;
   if (labels->width > 1) encodeDelimitedLabels(labels, scan->encoding);
@@ -432,11 +434,11 @@ void labelScanInfo(SummaryLabels* labels) {
     const DelimitedScanInfo* own = vh_input_delimited_info(n);
     each[n] = own != nullptr && own->scanner != nullptr ? own : scan;
     const auto* chosen = static_cast<const DelimitedScanInfo*>(each[n]);
+    // The sources of a task share one encoding: sources of different encodings are refused as
+    // the task is read (messages 2546 and 2713).
     if ((chosen->width > 1 ? chosen->width : 1) != labels->width ||
-        (labels->width > 1 && chosen->encoding != scan->encoding)) {
-      vh_raise_not_built("not built: labels of delimited dimensions of sources of different "
-                         "encodings");
-    }
+        (labels->width > 1 && chosen->encoding != scan->encoding))
+      vhinterr("vhsumlab", 5);
   }
   labels->sourceDelimitedInfo = each;
   labels->sourceCount = control->inputCount;
@@ -647,15 +649,14 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
   labels->front = front;
   labels->keyArea = keyArea;
   if (labels->variableCount == 0) return;
-  if (labels->sourceDelimitedInfo != nullptr &&
-      (keyArea == nullptr || keyArea->sourceNumbered == 0)) {
-    vh_raise_not_built("not built: labels of delimited dimensions of sources whose delimiters "
-                       "differ in records that carry no source number");
-  }
+  // Every record of an aggregation pass carries its source's number when the sources' headers
+  // place a field apart or their delimiters differ: the record processing marks such sources
+  // (sourcesDelimitedApart), its targets then test the source, and the pass's run, one of files
+  // into files, plans the key area with the number.
+  const bool numbered = keyArea != nullptr && keyArea->sourceNumbered != 0;
+  if (labels->sourceDelimitedInfo != nullptr && !numbered) vhinterr("vhsumlab", 6);
   for (const SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next) {
-    if (f->sourceWords != nullptr && (keyArea == nullptr || keyArea->sourceNumbered == 0))
-      vh_raise_not_built("not built: labels of header fields the sources' headers place apart "
-                         "in records that carry no source number");
+    if (f->sourceWords != nullptr && !numbered) vhinterr("vhsumlab", 7);
   }
   // The longest record with the key area in front and blanks up to a key end behind it (a
   // record of a fixed length keeps its length).

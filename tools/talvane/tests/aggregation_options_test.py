@@ -53,6 +53,10 @@ def main():
         ("an undefined set", "/DIMENSIONSET S CUBE (a) /GROUPBY T /SUMMARIZE TOTAL amt\n",
          ["DMSETDEF"]),
         ("no summary", "/DIMENSIONSET S CUBE (a) /GROUPBY S\n", ["AGSFND"]),
+        # A /SUMMARIZE without fields leaves the levels nothing to fold (an internal error in
+        # the level set-up before).
+        ("a summary without fields", "/DIMENSIONSET S CUBE (a, b) /GROUPBY S /SUMMARIZE\n",
+         ["AGSFND"]),
         ("a hierarchy named twice",
          "/HIERARCHY H PARENT 'X' OFFSPRING 'A1' /DIMENSIONSET S CUBE (a HIERARCHY H HIERARCHY H)\n"
          "/GROUPBY S /SUMMARIZE TOTAL amt\n", ["AGDUPHRY"]),
