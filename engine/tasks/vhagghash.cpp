@@ -349,13 +349,18 @@ struct AggregationPathState {
     }
   } converters;
   std::unordered_map<const unsigned char*, std::string> encodedElements;
-  // Delimited texts of UTF-8 or an EBCDIC code page (their own encoding, one for the path):
-  // converted to and from the task's characters (by part, their text as the task's characters;
-  // the elements in that encoding).
-  std::unique_ptr<Converters> textConverters;
-  int32_t textEncoding = -1;  // none
+  // Delimited texts of UTF-8 or an EBCDIC code page (an encoding of their own, each part its
+  // own): converted to and from the task's characters, through one set of converters an
+  // encoding (by part, their text as the task's characters; the elements written in each
+  // encoding, made once an element and encoding).
+  struct OwnText {
+    int32_t encoding = 0;
+    Converters converters;
+    std::unordered_map<const unsigned char*, std::string> elements;
+  };
+  std::vector<std::unique_ptr<OwnText>> ownTexts;
+  std::vector<int32_t> ownTextOf;  // by part: its index in ownTexts, -1 none
   std::vector<std::vector<unsigned char>> localText;
-  std::unordered_map<const unsigned char*, std::string> convertedElements;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -940,13 +945,15 @@ LabelValue elementText(AggregationPathState* h, const DelimitedValue& v) {
 // no such text stays as it is (it matches no element).
 const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsigned char* at,
                                 int32_t* length) {
-  bool ascii = h->textEncoding == kEncodingUtf8;
+  AggregationPathState::OwnText& own =
+      *h->ownTexts[static_cast<size_t>(h->ownTextOf[static_cast<size_t>(p)])];
+  bool ascii = own.encoding == kEncodingUtf8;
   for (int32_t i = 0; i < *length && ascii; ++i) ascii = at[i] < 0x80;
   if (ascii) return at;
   const char* text = nullptr;
   int32_t textLength = 0;
-  if (!h->textConverters->toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
-                                              &textLength))
+  if (!own.converters.toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
+                                          &textLength))
     return at;
   std::vector<unsigned char>& to = h->localText[static_cast<size_t>(p)];
   if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
@@ -960,13 +967,15 @@ const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsign
 LabelValue elementTextOf(AggregationPathState* h, const KeyPartDescriptor& part,
                          const DelimitedValue& v) {
   if (part.converted == 0) return elementText(h, v);
-  auto found = h->convertedElements.find(v.element);
-  if (found == h->convertedElements.end()) {
+  const auto p = static_cast<size_t>(&part - h->parts.data());
+  AggregationPathState::OwnText& own = *h->ownTexts[static_cast<size_t>(h->ownTextOf[p])];
+  auto found = own.elements.find(v.element);
+  if (found == own.elements.end()) {
     const char* text = nullptr;
     int32_t textLength = 0;
-    h->textConverters->fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length,
-                                          &text, &textLength);
-    found = h->convertedElements
+    own.converters.fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length, &text,
+                                      &textLength);
+    found = own.elements
                 .emplace(v.element, std::string(text, static_cast<size_t>(textLength)))
                 .first;
   }
@@ -2237,24 +2246,31 @@ void prepareDelimited(AggregationPathState* h) {
                   [](const KeyPartDescriptor& p) { return p.ownEncoding != 0; }))
     vh_raise_not_built("not built: hierarchy dimensions of delimited text of an encoding of its "
                        "own in records of two or four bytes a character");
-  for (const KeyPartDescriptor& part : h->parts) {
+  // A converter pair for each encoding of the parts' own.
+  h->ownTextOf.assign(h->parts.size(), -1);
+  for (size_t p = 0; p < h->parts.size(); ++p) {
+    const KeyPartDescriptor& part = h->parts[p];
     if (part.converted == 0) continue;
-    if (h->textEncoding >= 0 && h->textEncoding != part.textEncoding)
-      vh_raise_not_built("not built: hierarchy dimensions of delimited texts of different "
-                         "encodings of their own in one path");
-    h->textEncoding = part.textEncoding;
-  }
-  if (h->textEncoding >= 0) {
-    const auto encoding = static_cast<EncodingEnum>(h->textEncoding);
-    h->localText.resize(h->parts.size());
-    h->textConverters = std::make_unique<AggregationPathState::Converters>();
-    h->textConverters->toLocal = unicode_converter_new();
-    h->textConverters->toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText,
+    auto same = std::find_if(h->ownTexts.begin(), h->ownTexts.end(),
+                             [&part](const std::unique_ptr<AggregationPathState::OwnText>& t) {
+                               return t->encoding == part.textEncoding;
+                             });
+    if (same == h->ownTexts.end()) {
+      h->ownTexts.push_back(std::make_unique<AggregationPathState::OwnText>());
+      AggregationPathState::OwnText& own = *h->ownTexts.back();
+      own.encoding = part.textEncoding;
+      const auto encoding = static_cast<EncodingEnum>(part.textEncoding);
+      own.converters.toLocal = unicode_converter_new();
+      own.converters.toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText,
+                                               false, 0, false);
+      own.converters.fromLocal = unicode_converter_new();
+      own.converters.fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0, kLongestText,
                                                  false, 0, false);
-    h->textConverters->fromLocal = unicode_converter_new();
-    h->textConverters->fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0,
-                                                   kLongestText, false, 0, false);
+      same = h->ownTexts.end() - 1;
+    }
+    h->ownTextOf[p] = static_cast<int32_t>(same - h->ownTexts.begin());
   }
+  if (!h->ownTexts.empty()) h->localText.resize(h->parts.size());
   if (scan->width <= 1) return;
   // Offsets inside the fields count characters.
   const int32_t w = scan->width;

@@ -66,6 +66,11 @@ def main():
         ("a delimited hierarchy dimension in fixed records",
          "/FIELDS e 1: CHARACTER /HIERARCHY H PARENT 'X' OFFSPRING 'A1'\n"
          "/DIMENSIONSET S CUBE (e HIERARCHY H) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
+        # Sources of different encodings never reach the run, whose delimited dimensions and
+        # labels read every source's records in one encoding.
+        ("sources of different encodings",
+         "/INFILE in.dat STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16BE\n"
+         "/DIMENSIONSET S CUBE (a, b) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["UCES"]),
         # The subcube test belongs to the records an aggregate writes: refused in a key and in
         # a target selection of a sort.
         ("IsSubcubeRecord in a sort's key",

@@ -945,6 +945,61 @@ def delimited_ebcdic_hierarchies(work):
             fail(what, "not in key order")
 
 
+def two_own_encodings(work):
+    """Two delimited texts of encodings of their own in one path, an EBCDIC code page (CP37USA)
+    and UTF-8, each a hierarchy dimension: each matched against its elements as the characters
+    it spells, its elements above the leaves and its label written in its own encoding, against
+    a GROUP BY in python (its cp037 and utf-8 codecs)."""
+    try:
+        locale.setlocale(locale.LC_CTYPE, "en_US.utf8")
+        locale.setlocale(locale.LC_CTYPE, "")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    rng = random.Random(5414)
+    cities = {"par": "eu", "köln": "eu", "eu": "TÖP"}
+    xs = {"xö": "XÖ", "y": "XÖ"}
+    lines, rows = [], []
+    for _ in range(600):
+        city, x, amt = rng.choice(["par", "köln", "zz"]), rng.choice(["xö", "y", "z"]), \
+            rng.randrange(100)
+        rows.append(((city, x), Decimal(amt)))
+        lines.append(b"%d,%s,%s\n" % (amt, city.encode("cp037"), x.encode()))
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(lines))
+
+    def levels(parents):
+        def up(value):
+            if value not in parents:
+                return ["orphan"]
+            chain = [value]
+            while chain[-1] in parents:
+                chain.append(parents[chain[-1]])
+            return chain
+        return up
+    want = grouping_sets(rows, [levels(cities), levels(xs)], [{0, 1}, {0}, set()])
+    task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+            "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING CP37USA, "
+            "x CHARACTER ENCODING UTF-8 }\n"
+            "/HIERARCHY C PARENT 'TÖP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', "
+            "OFFSPRING 'köln'\n/HIERARCHY X PARENT 'XÖ' OFFSPRING 'xö', OFFSPRING 'y'\n"
+            "/DIMENSIONSET S ROLLUP (city HIERARCHY C, x HIERARCHY X) ALLVALUELABELS "
+            "city 'ÄLL' x 'Ö*' ORPHANVALUES C INCLUDE NOWARN X INCLUDE NOWARN\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
+    if not ran_as_named("two own encodings", status, ids, log):
+        return
+    got = collections.Counter()
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        for line in f.read().splitlines():
+            amt, city, x = line.split(b",")
+            city, x = city.decode("cp037"), x.decode(errors="replace")
+            key = (None if city == "ÄLL" else city if city in (*cities, "TÖP") else "orphan",
+                   None if x == "Ö*" else x if x in (*xs, "XÖ") else "orphan")
+            got[key + (Decimal(amt.decode()),)] += 1
+    expect_groups("two own encodings", got, want)
+
+
 def delimited_utf8_hierarchies(work):
     """A delimited text of a layout field in UTF-8 (an encoding of its own) as a hierarchy
     dimension: matched against the elements as the characters it spells, in a UTF-8 and in an
@@ -1601,7 +1656,8 @@ def main():
               delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
               range_ends_past_the_field, delimited_collated_hierarchies,
               delimited_collated_without_hierarchy, wide_sources_apart,
-              delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart)
+              delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
+              two_own_encodings)
     failed = 0
     for check in checks:
         before = len(failures)
