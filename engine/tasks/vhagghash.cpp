@@ -2241,11 +2241,16 @@ void prepareDelimited(AggregationPathState* h) {
   }
   h->narrowed.resize(h->parts.size());
   h->undoubledWide.resize(h->parts.size());
-  if (scan->width > 1 &&
-      std::any_of(h->parts.begin(), h->parts.end(),
-                  [](const KeyPartDescriptor& p) { return p.ownEncoding != 0; }))
-    vh_raise_not_built("not built: hierarchy dimensions of delimited text of an encoding of its "
-                       "own in records of two or four bytes a character");
+  if (scan->width > 1) {
+    // Records of two or four bytes a character hold their delimited texts in their own encoding:
+    // the delimiters are found as its characters, so the text between them is of it too, and a
+    // field naming another encoding is read, matched and written as the records' (its keys
+    // compare its bytes as they stand, and its labels are written in the records' encoding).
+    for (KeyPartDescriptor& part : h->parts) {
+      part.ownEncoding = 0;
+      part.converted = 0;
+    }
+  }
   // A converter pair for each encoding of the parts' own.
   h->ownTextOf.assign(h->parts.size(), -1);
   for (size_t p = 0; p < h->parts.size(); ++p) {

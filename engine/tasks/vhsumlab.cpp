@@ -134,6 +134,8 @@ std::string encodedLabel(const std::string& text, int32_t encoding, int64_t limi
   return std::string(encoded, static_cast<size_t>(std::min<int64_t>(encodedLength, limit)));
 }
 
+int32_t wideRecordsEncoding();
+
 // Whether a label is a character constant for a character field of an encoding of its own.
 bool ownEncodingLabel(const ConditionOperand* constant, int32_t fieldType, void* fieldFormat,
                       int32_t encoding) {
@@ -217,6 +219,13 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     return;
   }
   const ConditionOperand* constant = labelConstant(label);
+  // In records of two or four bytes a character a delimited field's text is of the records'
+  // encoding (its delimiters are found as characters of it), whatever encoding the field names:
+  // its label is written in the records' encoding as every other delimited label.
+  if (wideRecordsEncoding() != 0 && constant->constantKind == kConstantString &&
+      fieldType == kCharacterType) {
+    fieldFormat = nullptr;
+  }
   if (ownEncodingLabel(constant, fieldType, fieldFormat, encoding)) {
     const std::string text = encodedLabel(constantText(constant, kLabelledLongest), encoding,
                                           kLabelledLongest, nullptr);

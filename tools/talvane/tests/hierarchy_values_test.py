@@ -1261,18 +1261,22 @@ def wide_delimited_hierarchies(work):
     text = "".join(lines)
     rows = list(folded.items())
     spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
-    cases = [("wide rollup " + e, e, "", "ROLLUP (city HIERARCHY W, x)", [{0, 1}, {0}, set()])
-             for e in ("UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE")]
+    fields = "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n"
+    cases = [("wide rollup " + e, e, "", "ROLLUP (city HIERARCHY W, x)", [{0, 1}, {0}, set()],
+              fields) for e in ("UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE")]
     cases.append(("wide cube spilled", "UTF-16BE", spill, "CUBE (x, city HIERARCHY W)",
-                  [{0, 1}, {0}, {1}, set()]))
-    for what, encoding, memory, dimensions, sets in cases:
+                  [{0, 1}, {0}, {1}, set()], fields))
+    # A field naming an encoding of its own: its text between the records' delimiters is of the
+    # records' encoding all the same, and so are its elements and label.
+    cases.append(("wide rollup of a field naming UTF-8", "UTF-16BE", "",
+                  "ROLLUP (city HIERARCHY W, x)", [{0, 1}, {0}, set()],
+                  "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING UTF-8, x }\n"))
+    for what, encoding, memory, dimensions, sets, fields in cases:
         codec = encoding.lower().replace("le", "-le").replace("be", "-be")
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write(text.encode(codec))
         task = (f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
-                f"ENCODING {encoding}\n"
-                "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n" +
-                WIDE_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
+                f"ENCODING {encoding}\n" + fields + WIDE_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
                 "ALLVALUELABELS city 'ALL' x '*' ORPHANVALUES W INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
         status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
