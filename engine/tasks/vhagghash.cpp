@@ -2686,15 +2686,15 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   // hierarchies or feeds the tables of other paths from one read) is fed whenever phase 1 cuts
   // its inputs. A path without dimensions is fed on either road as well; where neither can
   // feed its table, the run folds its one group in input order.
+  // Such a table always has a road: an aggregate task summarises fields (2281 refuses one that
+  // does not), its records carry no key area in front of their data in the summary's geometry,
+  // a tag sort never summarises, the pass reads files through their record procedures, and the
+  // only values computed into the key area (derived fields) are dimensions that no table takes
+  // (vh_path_setup answers none, and the pass stops before the run).
   bool parallel = true;
   if (h->hierarchy != nullptr || !h->companions.empty()) {
     if (served) parallel = vh_parallel_phase1_possible(run) != 0;
-    if (!served || (!parallel && serialFeedsTable(run) == 0))
-      vh_raise_not_built(!h->companions.empty()
-                             ? "not built: several aggregation paths over inputs or summaries "
-                               "that the hash table does not fold"
-                             : "not built: hierarchy dimensions over inputs or summaries that "
-                               "the hash table does not fold");
+    if (!served || (!parallel && serialFeedsTable(run) == 0)) vhinterr("VHAGGHASH", 13);
   } else if (h->partCount == 0) {
     if (!served) return 0;
     parallel = vh_parallel_phase1_possible(run) != 0;
