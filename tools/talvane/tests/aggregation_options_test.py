@@ -66,6 +66,12 @@ def main():
         ("a delimited hierarchy dimension in fixed records",
          "/FIELDS e 1: CHARACTER /HIERARCHY H PARENT 'X' OFFSPRING 'A1'\n"
          "/DIMENSIONSET S CUBE (e HIERARCHY H) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
+        # A derived field has no place in the records for the label of the sets that drop it
+        # (its SUBCUBE without labels runs).
+        ("a derived dimension of a CUBE", "/DERIVEDFIELD y a\n"
+         "/DIMENSIONSET S CUBE (a, y) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
+        ("a derived dimension of a SUBCUBE", "/DERIVEDFIELD y a\n"
+         "/DIMENSIONSET S SUBCUBE (b, y) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["COMPL"], 3),
         # Sources of different encodings never reach the run, whose delimited dimensions and
         # labels read every source's records in one encoding.
         ("sources of different encodings",
