@@ -423,6 +423,22 @@ void encodeFixedLabel(SummaryLabelField* field, int32_t encoding) {
     field->labelBuffer[at] = space[(at - kept) % width];
 }
 
+// The blank of records of two or four bytes a character, for labels found without delimiters.
+void wideBlank(SummaryLabels* labels, int32_t encoding) {
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  converter->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0,
+                              kDelimitedLabelWidth, false, 0, false);
+  struct Release {
+    UnicodeConverterOfVarnholt* converter;
+    ~Release() { converter->release(); }
+  } release{converter};
+  const char* blank = nullptr;
+  int32_t width = 0;
+  if (!converter->tryConvert(" ", 1, &blank, &width) || width != labels->width)
+    vhinterr("vhsumlab", 9);
+  std::memcpy(labels->blank, blank, static_cast<size_t>(width));
+}
+
 // The delimiters the records' delimited dimensions are found by: the inputs'; when the sources'
 // delimiters differ, each source's as well (a source without delimiters of its own is read with
 // the first's, as its keys and summary fields are). Records of two or four bytes a character
@@ -491,12 +507,28 @@ bool enclosedBy(const DelimitedScanInfo* scan, const unsigned char* data,
 int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
                         const unsigned char* record, const unsigned char* data, int32_t from,
                         int32_t length) {
-  const bool enclosed = scan->scanner->enclosedScanner() != nullptr;
+  const bool enclosed = scan != nullptr && scan->scanner->enclosedScanner() != nullptr;
   int32_t n = 0;
   int32_t order = 0;
+  const auto place = [labels, &n](SummaryLabelField* f, int32_t order) {
+    int32_t k = n++;
+    while (k > 0 && labels->places[k - 1].at > f->foundAt) {
+      labels->places[k] = labels->places[k - 1];
+      --k;
+    }
+    labels->places[k] = LabelPlace{f->foundAt, f->foundLength, order, f};
+  };
   for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
     if (f->variableField == 0) continue;
     ++order;
+    if (f->toRecordEnd != 0) {
+      // From its place to the record's end; a record that ends before it keeps what it has.
+      if (f->position >= length) continue;
+      f->foundAt = f->position;
+      f->foundLength = length - f->position;
+      place(f, order);
+      continue;
+    }
     const int32_t* words = f->delimitedWords;
     if (f->sourceWords != nullptr) {
       // Where the record's own source's header places the field.
@@ -523,12 +555,7 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
     }
     f->foundAt = span.start;
     f->foundLength = span.length;
-    int32_t k = n++;
-    while (k > 0 && labels->places[k - 1].at > f->foundAt) {
-      labels->places[k] = labels->places[k - 1];
-      --k;
-    }
-    labels->places[k] = LabelPlace{f->foundAt, f->foundLength, order, f};
+    place(f, order);
   }
   // Places that share bytes (or begin at one byte: an empty field) become one.
   int32_t kept = 0;
@@ -570,10 +597,11 @@ void writeBlanks(const SummaryLabels* labels, const unsigned char* record, unsig
     std::memset(to, kLabelBlank, static_cast<size_t>(bytes));
     return;
   }
-  const DelimitedScanInfo* scan = labelScanOf(labels, record);
+  const uint8_t* blank = labels->delimitedInfo != nullptr ? labelScanOf(labels, record)->blank
+                                                          : labels->blank;
   const auto w = static_cast<size_t>(labels->width);
   for (int32_t at = 0; at + labels->width <= bytes; at += labels->width)
-    std::memcpy(to + at, scan->blank, w);
+    std::memcpy(to + at, blank, w);
 }
 
 }  // namespace
@@ -613,8 +641,27 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       tail = &field->next;
       continue;
     }
-    if (part == nullptr || part->subKind != kPositionalPart || part->positional.length <= 0)
-      vh_raise_not_built("not built: labels of dimensions not at a fixed position and length");
+    if (part != nullptr && part->subKind == kPositionalPart && part->positional.length <= 0 &&
+        part->positional.startPosition >= 1) {
+      // A field from its place to the record's end: its label, shown as a delimited one is
+      // (its own length), replaces the field's bytes.
+      auto* field = zeroedRecord<SummaryLabelField>();
+      field->variableField = 1;
+      field->toRecordEnd = 1;
+      field->position = part->positional.startPosition - 1;
+      field->labelBit = 1U << (n - 1 - index);
+      field->labelValueNode = d->label;
+      field->labelValueIndex = -1;
+      prepareDelimitedLabel(field, d->label, part->positional.dataType,
+                            part->positional.formatSettings, part->positional.encoding);
+      ++labels->toEndCount;
+      *tail = field;
+      tail = &field->next;
+      continue;
+    }
+    // Every other dimension the options let through is a layout field with a place in the
+    // record: derived fields needing a label are refused with 269 (vh_aggregation_check_group).
+    if (part == nullptr || part->subKind != kPositionalPart) vhinterr("vhsumlab", 8);
     auto* field = zeroedRecord<SummaryLabelField>();
     field->labelBit = 1U << (n - 1 - index);
     field->position = part->positional.startPosition - 1;
@@ -634,8 +681,18 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
   }
   if (labels->variableCount > 0) {
     labelScanInfo(labels);
-    labels->places = zeroedRecord<LabelPlace>(static_cast<int64_t>(sizeof(LabelPlace)) *
-                                              labels->variableCount);
+  } else if (labels->toEndCount > 0) {
+    // Records of two or four bytes a character take the labels in their encoding.
+    labels->width = 1;
+    if (const int32_t encoding = wideRecordsEncoding()) {
+      labels->width = encoding <= kEncodingUtf16LE ? 2 : 4;
+      encodeDelimitedLabels(labels, encoding);
+      wideBlank(labels, encoding);
+    }
+  }
+  if (labels->variableCount + labels->toEndCount > 0) {
+    labels->places = zeroedRecord<LabelPlace>(
+        static_cast<int64_t>(sizeof(LabelPlace)) * (labels->variableCount + labels->toEndCount));
   }
   control->labels = labels;
   return labels;
@@ -657,7 +714,7 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
   labels->dataOffset = dataOffset;
   labels->front = front;
   labels->keyArea = keyArea;
-  if (labels->variableCount == 0) return;
+  if (labels->variableCount + labels->toEndCount == 0) return;
   // Every record of an aggregation pass carries its source's number when the sources' headers
   // place a field apart or their delimiters differ: the record processing marks such sources
   // (sourcesDelimitedApart), its targets then test the source, and the pass's run, one of files
@@ -724,8 +781,10 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
                              : labels->fixedLength;
   vh_summary_write_labels(labels, data, length);
   if (labels->activeVariable == 0) return record;
-  const DelimitedScanInfo* scan = labelScanOf(labels, record);
-  const int32_t from = scan->recordStart < length ? scan->recordStart : length;
+  // Delimited dimensions are found by the records' delimiters (none without such dimensions).
+  const DelimitedScanInfo* scan =
+      labels->delimitedInfo != nullptr ? labelScanOf(labels, record) : nullptr;
+  const int32_t from = scan == nullptr ? 0 : scan->recordStart < length ? scan->recordStart : length;
   const int32_t n = findLabelPlaces(labels, scan, record, data, from, length);
   if (n == 0) return record;
   const bool fixed = labels->variable == 0;

@@ -58,6 +58,9 @@ struct SummaryLabelField {
   int32_t sourceWordCount;
   int32_t foundAt;
   int32_t foundLength;
+  // A field at a fixed place without a length of its own (it runs to the record's end): its
+  // label replaces the bytes from position to the record's end.
+  int32_t toRecordEnd;
   // A bit field: its first bit in the byte at position (0 the high-order bit) and its bits; the
   // label is labelLength bits from the buffer's first bit, copied in with the rest cleared.
   int32_t bitOffset;
@@ -86,8 +89,10 @@ struct SummaryLabels {
   // carries), the places of the active ones in the record being labelled, and the buffer the
   // labelled record is rebuilt in (made at set-up: nothing is allocated per record).
   int32_t variableCount;
+  int32_t toEndCount;           // labels of fields running to the record's end (toRecordEnd)
   int32_t activeVariable;
   int32_t width;                // bytes a character of the records (1, 2 or 4)
+  uint8_t blank[4];             // their blank, for labels without delimited ones (wide records)
   const void* delimitedInfo;
   const void** sourceDelimitedInfo;
   int32_t sourceCount;

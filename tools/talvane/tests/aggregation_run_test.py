@@ -2711,6 +2711,61 @@ def first_and_last_across_levels(work):
                                f"{sorted(want - got)[:3]} missing")
 
 
+def labels_to_the_record_end(work):
+    """The label of a dimension at a fixed place without a length of its own (it runs to the
+    record's end) replaces the record's bytes from its place on: a ROLLUP over lines of varying
+    length, each grouping set against a GROUP BY in python; in records of a fixed length the
+    label is followed by blanks, and one longer than the field is reported with 2299, the field
+    keeping its bytes."""
+    rng = random.Random(5415)
+    rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(["a", "bb", "ccc", "dddd"]),
+             rng.randrange(100)) for _ in range(3000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows))
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(f"{amt:06d}{k}{t:<4}" for k, t, amt in rows))
+    want = collections.Counter()
+    for kept in (2, 1, 0):
+        totals = collections.defaultdict(int)
+        for k, t, amt in rows:
+            totals[(k if kept >= 1 else "**", t if kept == 2 else None)] += amt
+        for (k, t), total in totals.items():
+            want[(k, t, total)] += 1
+    for what, source, label in (("labels to the record's end", "STREAM LF", "ALL"),
+                                ("labels to the end of fixed records", "FIXED 12", "ALL"),
+                                ("labels longer than fixed records' fields", "FIXED 12", "TOTAL")):
+        status, ids, text = run(work, f"/INFILE {'in.dat' if 'FIXED' in source else 'in.txt'} "
+                                f"{source}\n/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 9 CHARACTER\n"
+                                f"/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS k '**' t '{label}'"
+                                "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        longer = label == "TOTAL"
+        # Each record of a set dropping t reported once (a warning), when its label is too long.
+        dropping = sum(n for (_, t, _), n in want.items() if t is None)
+        if status != 0 or ids != (["BADLABEL"] * dropping if longer else []):
+            fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            data = f.read()
+        got = collections.Counter()
+        for line in data.splitlines():
+            if "FIXED" in source and len(line) != 12:
+                fail(what, f"a record of {len(line)} bytes: {line!r}")
+                break
+            t = line[8:].rstrip()
+            if t == label:
+                t = None
+            got[(line[6:8], t, int(line[:6]))] += 1
+        expected = want
+        if longer:
+            # Where t is dropped the field keeps the bytes of one of the group's records: the
+            # groups and their totals are compared.
+            got = collections.Counter((k, n) for (k, _, n) in got.elements())
+            expected = collections.Counter((k, n) for (k, _, n) in want.elements())
+        if got != expected:
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+
+
 def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
               fixed_record_totals,
@@ -2727,7 +2782,7 @@ def main():
               datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
-              first_and_last_across_levels)
+              first_and_last_across_levels, labels_to_the_record_end)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
