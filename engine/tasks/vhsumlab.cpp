@@ -34,6 +34,7 @@ namespace {
 
 constexpr int32_t kConstantString = 1;
 constexpr int32_t kValueConstant = 1;
+constexpr int32_t kValueArithmetic = 2;
 constexpr int32_t kValueNull = 8;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedPart = 2;
@@ -56,22 +57,33 @@ T* zeroedRecord(int64_t size = sizeof(T)) {
   return record;
 }
 
-// The constant a label gives: labels are built only from constants.
+// A signed number ("-5", "+1.5"): a unary node over a constant.
+bool signedConstant(const ValueSpec* label) {
+  if (label->valueKind != kValueArithmetic) return false;
+  const auto* node = static_cast<const ArithmeticNode*>(label->node);
+  return node != nullptr && node->nodeArity == 1 && node->left != nullptr &&
+         node->left->valueKind == kValueConstant;
+}
+
+// The constant a label gives (of a signed number, the number without its sign): labels are
+// built only from constants.
 const ConditionOperand* labelConstant(const ValueSpec* label) {
+  if (signedConstant(label)) label = static_cast<const ArithmeticNode*>(label->node)->left;
   if (label->valueKind != kValueConstant)
     vh_raise_not_built("not built: aggregation labels other than constants");
   return static_cast<const ConditionOperand*>(label->node);
 }
 
-// A constant label of another kind or for a field of another type: its image converted once by
-// the engine's routine for the pair (a value that does not fit raises the routine's message).
-void convertLabel(SummaryLabelField* field, const ConditionOperand* constant, int32_t fieldType,
+// A constant label of another kind or for a field of another type: its image (a signed number's
+// with its sign) converted once by the engine's routine for the pair (a value that does not fit
+// raises the routine's message).
+void convertLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
                   void* fieldFormat) {
   void* bytes = nullptr;
   int32_t length = 0;
   int32_t type = 0;
   int32_t bit = 0;
-  vhctvini(constant, &bytes, &length, &type, &bit);
+  vhctvini_constant_image(label, &bytes, &length, &type, &bit);
   const ConversionRoutine routine = bit == 0 && fieldFormat == nullptr
                                         ? vhcvfix(type, length, fieldType, field->length)
                                         : nullptr;
@@ -173,7 +185,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   }
   if (constant->constantKind != kConstantString || fieldType != kCharacterType ||
       fieldFormat != nullptr) {
-    convertLabel(field, constant, fieldType, fieldFormat);
+    convertLabel(field, label, fieldType, fieldFormat);
     return;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(constant->valueWords[0]);
@@ -252,7 +264,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   field->length = kDelimitedLabelWidth;
   field->labelBuffer = zeroedRecord<unsigned char>(kDelimitedLabelWidth);
   std::memset(field->labelBuffer, kLabelBlank, kDelimitedLabelWidth);
-  convertLabel(field, constant, fieldType, fieldFormat);
+  convertLabel(field, label, fieldType, fieldFormat);
   int32_t first = 0;
   int32_t end = kDelimitedLabelWidth;
   while (first < end && field->labelBuffer[first] == kLabelBlank) ++first;

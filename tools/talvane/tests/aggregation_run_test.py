@@ -415,10 +415,10 @@ def dimensions_of_every_kind(work):
 
 
 def numeric_labels(work):
-    """A ROLLUP over a number dimension labelled with a number: the
+    """A ROLLUP over a number dimension labelled with a number, a signed one as well: the
     dropped dimension holds the label in the field's own format."""
     rows = generate(os.path.join(work, "in.dat"), 5000, 6, 23)
-    for label, value in (("9", 9), ("7", 7)):
+    for label, value in (("9", 9), ("7", 7), ("-9", -9)):
         text = ("/INFILE in.dat FIXED 18\n/FIELDS n 1 EN 2\n" + FIELDS +
                 f"/DIMENSIONSET S ROLLUP (n, b) ALLVALUELABELS n {label} b '{LABEL}'\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
@@ -430,7 +430,7 @@ def numeric_labels(work):
         for r, n in reference(rows, {0, 1}, [{0, 1}, {0}, set()]).items():
             expected[(value if r[0] == LABEL else r[0],) + r[1:]] += n
         # The dimension's values are below 6: a label reads as its number, whatever the sign.
-        got = [(int(r[0]) if int(r[0]) >= 6 else r[0],) + r[1:]
+        got = [(int(r[0]) if abs(int(r[0])) >= 6 else r[0],) + r[1:]
                for r in records(os.path.join(work, "out.dat"), {0, 1})]
         if not same(collections.Counter(got), expected):
             fail(f"label {label}", f"{sorted(collections.Counter(got) - expected)[:4]} unexpected")
