@@ -375,7 +375,8 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
 
 // textOrder of a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8), or in an EBCDIC code page of its own compared by its
-// bytes; -1 for any other field.
+// bytes (with a sequence too: such text takes none, as the run's keys compare it); -1 for any
+// other field.
 int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
                        const CollationTable** changes) {
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
@@ -384,13 +385,26 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
       at->delimited.dataType != kTypeCharacter)
     return -1;
   const int32_t encoding = at->delimited.encoding;
-  if (encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
-      encoding == kFormEncodingUtf8)
-    return collationOrder(at->delimited, table, width, changes);
-  // An EBCDIC code page of its own: compared by its bytes only.
-  if (encoding < kFormEncodingEbcdic || encoding > kFormEncodingLastEbcdic) return -1;
+  const bool ebcdic = encoding >= kFormEncodingEbcdic && encoding <= kFormEncodingLastEbcdic;
+  if (encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
+      encoding != kFormEncodingUtf8 && !ebcdic)
+    return -1;
+  // Text of UTF-8 or an EBCDIC code page of its own takes no collation from the task's sequence
+  // (vh_field_collation answers none for it): the run's keys compare its bytes, and so do its
+  // hierarchies.
+  if (encoding == kFormEncodingUtf8 || ebcdic) {
+    const auto& d = at->delimited;
+    if (d.collatingSequence != nullptr || d.collationNumber != 0) {
+      auto* context = static_cast<ProcessingContext*>(vhgtmef(sizeof(ProcessingContext)));
+      *context = ProcessingContext{};
+      if (vh_field_collation(context, d.dataType, d.formatSettings, d.collatingSequence,
+                             d.collationNumber) == nullptr)
+        return kTextByBytes;
+    }
+  }
   const int order = collationOrder(at->delimited, table, width, changes);
-  return order == kTextByBytes ? order : -1;
+  // An EBCDIC code page of its own is compared by its bytes only.
+  return !ebcdic || order == kTextByBytes ? order : -1;
 }
 
 // The longest value (in bytes, without the blanks after it) of the hierarchy and of those

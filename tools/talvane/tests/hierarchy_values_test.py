@@ -905,8 +905,12 @@ def delimited_ebcdic_hierarchies(work):
             up.append(parents[up[-1]])
         return up
     want = grouping_sets(rows, [levels, lambda x: [x]], [{0, 1}, {1}])
-    for what, env, codec in (("ebcdic field subcube", "en_US.utf8", "utf-8"),
-                             ("ebcdic field subcube in latin-1", "de_DE.iso88591", "latin-1")):
+    # A collating sequence leaves such text to its bytes, as the run's keys compare it ("Köln"
+    # stays apart from "köln" under folding).
+    for what, env, codec, sequence in (
+            ("ebcdic field subcube", "en_US.utf8", "utf-8", ""),
+            ("ebcdic field subcube in latin-1", "de_DE.iso88591", "latin-1", ""),
+            ("ebcdic field subcube under a folding sequence", "en_US.utf8", "utf-8", " f")):
         try:
             locale.setlocale(locale.LC_CTYPE, env)
             locale.setlocale(locale.LC_CTYPE, "")
@@ -914,7 +918,9 @@ def delimited_ebcdic_hierarchies(work):
             print(f"skipped: no locale {env}")
             continue
         task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
-                "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING CP37USA, x }\n"
+                "/COLLATINGSEQUENCE f ASCII FOLDED\n"
+                f"/DELIMITEDRECORDLAYOUT d {{ amt EN, city CHARACTER{sequence} ENCODING CP37USA, "
+                "x }\n"
                 "/HIERARCHY C PARENT 'TÖP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', "
                 "OFFSPRING 'köln', OFFSPRING 'ber'\n"
                 "/DIMENSIONSET S CUBE (x, city HIERARCHY C) ALLVALUELABELS city 'ÄLL' "
