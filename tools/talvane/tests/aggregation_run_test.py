@@ -1053,8 +1053,8 @@ def collated_text_hierarchies(work):
     its values; elements above the leaves written as the hierarchy gives them (parents named in
     another case connect to their children), in a ROLLUP and a SUBCUBE spilled to a work file,
     against python's GROUP BY over upper-cased values; two leaves equal under the sequence stop
-    with 2219; a dimension under the multinational sequence (weights of several levels) still
-    stops as not built."""
+    with 2219; a dimension under the multinational sequence (weights of several levels) grouped
+    as the keys weigh it (case told apart)."""
     def make():
         rng = random.Random(546)
         spellings = ["par", "PAR", "Par", "ber", "BER", "bEr", "nyc", "Nyc", "rio", "RIO", "zzz",
@@ -1106,15 +1106,29 @@ def collated_text_hierarchies(work):
     status, ids, text = run(work, fields.replace("OFFSPRING 'rio'", "OFFSPRING 'PAR'") + tail)
     if status != 2 or ids[:1] != ["HRVALDUP"]:
         fail("leaves equal under the sequence", f"status {status}, {ids}\n{text[-2000:]}")
-    stop = ("not built: hierarchy dimensions not at a fixed place other than delimited text "
-            "and delimited edited numbers and dates, delimited text of an encoding of its own "
-            "other than ASCII and UTF-8 (an EBCDIC code page: collated), text collated by a "
-            "caller's routine or weights that are not one string a byte")
+    # Weights of several levels tell case apart as the run's keys do: only "par" is the leaf.
     status, ids, text = run(work, fields.replace("ASCII FOLDED", "MULTINATIONAL").replace(
         COLLATED.split("\n")[1], "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par'") + tail)
-    if status != 2 or stop not in text:
+    if status != 0 or ids:
         fail("dimension under the multinational sequence", f"status {status}, {ids}\n"
              f"{text[-2000:]}")
+        return
+    expected = collections.Counter()
+    totals = collections.defaultdict(int)
+    for (a, q), amt in rows:
+        for value in (["par", "TOP"] if a == "par" else ["orphan"]):
+            totals[(value, q)] += amt
+    for key, total in totals.items():
+        expected[key + (total,)] += 1
+    got = collections.Counter()
+    with open(os.path.join(work, "out.dat")) as f:
+        for line in f.read().splitlines():
+            a = line[0:3] if line[0:3] in ("par", "TOP") else "orphan"
+            got[(a, int(line[3:7]), int(line[7:13]))] += 1
+    if not same(got, expected):
+        fail("dimension under the multinational sequence",
+             f"{sorted(got - expected, key=str)[:3]} unexpected, "
+             f"{sorted(expected - got, key=str)[:3]} missing")
 
 
 # Doubles under ranges (the ends of the first two one step of the double apart) and floats of

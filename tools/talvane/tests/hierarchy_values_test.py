@@ -1006,6 +1006,54 @@ def two_own_encodings(work):
     expect_groups("two own encodings", got, want)
 
 
+def ignored_characters(work):
+    """Text collated by a sequence that ignores a character and folds case (weights that are not
+    one string a byte) as a hierarchy dimension, grouped and matched as the run's keys weigh it:
+    delimited text at its own length without the blanks after it ("P-AR" is the leaf par), a
+    field at a fixed place filled with blanks to its length ("p-ar" weighs apart from "par ",
+    an orphan); a ROLLUP of each against a GROUP BY in python."""
+    rng = random.Random(5416)
+    spellings = ["par", "P-AR", "-ber", "Ber", "ber ", "zz", "p-a-r"]
+    rows = [(rng.choice(spellings), rng.choice("xy"), rng.randrange(100)) for _ in range(2000)]
+    with open(os.path.join(work, "in.csv"), "w") as f:
+        f.write("".join(f"{amt},{city},{x}\n" for city, x, amt in rows))
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{amt:07d}{city[:4]:<4}{x}\n" for city, x, amt in rows))
+    hierarchy = "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par', OFFSPRING 'ber'\n"
+    for what, source, fields, weigh in (
+            ("ignored characters, delimited", "in.csv STREAM LF FIELDSEPARATOR ','",
+             "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER w, x 3: - 3: CHARACTER\n",
+             lambda t: t.rstrip(" ").replace("-", "").upper()),
+            ("ignored characters, fixed", "in.txt STREAM LF",
+             "/FIELDS amt 1 EN 7, city 8 CHARACTER 4 w, x 12 CHARACTER 1\n",
+             lambda t: t[:4].ljust(4).replace("-", "").upper().ljust(4, "\0"))):
+        leaves = {weigh("par"): "par", weigh("ber"): "ber"}
+
+        def levels(city):
+            leaf = leaves.get(weigh(city))
+            return [leaf, "TOP"] if leaf else ["orphan"]
+        want = grouping_sets([((city, x), Decimal(amt)) for city, x, amt in rows],
+                             [levels, lambda x: [x]], [{0, 1}, {0}, set()])
+        task = (f"/INFILE {source}\n/COLLATINGSEQUENCE w ASCII NULLCHAR '-' FOLDED\n" + fields +
+                hierarchy + "/DIMENSIONSET S ROLLUP (city HIERARCHY C, x) ALLVALUELABELS "
+                "city 'ALL' x '*' ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task)
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt")) as f:
+            for line in f.read().splitlines():
+                if "," in line:
+                    amt, city, x = line.split(",")
+                else:
+                    amt, city, x = line[:7], line[7:11], line[11:]
+                city = city.strip() if city.strip() in ("ALL", "TOP") else city
+                key = (None if city == "ALL" else "TOP" if city == "TOP" else levels(city)[0])
+                got[(key, None if x == "*" else x, Decimal(amt))] += 1
+        expect_groups(what, got, want)
+
+
 def delimited_utf8_hierarchies(work):
     """A delimited text of a layout field in UTF-8 (an encoding of its own) as a hierarchy
     dimension: matched against the elements as the characters it spells, in a UTF-8 and in an
@@ -1667,7 +1715,7 @@ def main():
               range_ends_past_the_field, delimited_collated_hierarchies,
               delimited_collated_without_hierarchy, wide_sources_apart,
               delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
-              two_own_encodings)
+              two_own_encodings, ignored_characters)
     failed = 0
     for check in checks:
         before = len(failures)
