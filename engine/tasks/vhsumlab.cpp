@@ -17,11 +17,13 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhsmallutil.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhsrcenc.h"
+#include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/records/vhrecproc.h"
@@ -33,6 +35,7 @@
 namespace {
 
 constexpr int32_t kConstantString = 1;
+constexpr int32_t kValueField = 0;
 constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueArithmetic = 2;
 constexpr int32_t kValueNull = 8;
@@ -65,12 +68,50 @@ bool signedConstant(const ValueSpec* label) {
          node->left->valueKind == kValueConstant;
 }
 
+// The field a label names, or none for a label of another kind.
+const FieldDefinition* labelField(const ValueSpec* label) {
+  if (label == nullptr || label->valueKind != kValueField) return nullptr;
+  const auto* node = static_cast<const ValueNode*>(label->node);
+  if (node == nullptr || node->target == nullptr || node->joinSide != 0) return nullptr;
+  if (node->referenceKind == 1) return static_cast<const FieldDefinition*>(node->target);
+  const TaskDefinition* task = vhtask_current();
+  return fieldresolution_find_field(node->target, task != nullptr ? task : vhctx()->firstTask);
+}
+
+// A label naming a field of the record for a dimension at a fixed place: the named field's
+// bytes in each record labelled (vh_summary_label_record). Built for a named field at a fixed
+// place whose type the dimension's is, character data without a format of its own copied
+// blank-padded or cut to the dimension's length, any other type of the same length as it stands.
+void prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
+                       const void* fieldFormat) {
+  const FieldDefinition* named = labelField(label);
+  const PositionPart* at = named != nullptr && named->kind == 2 ? named->layout.positionPart
+                                                                : nullptr;
+  const bool placed = at != nullptr && at->subKind == kPositionalPart &&
+                      at->positional.length > 0 && at->positional.startPosition >= 1;
+  const bool text = placed && fieldType == kCharacterType && fieldFormat == nullptr &&
+                    at->positional.dataType == kCharacterType &&
+                    at->positional.formatSettings == nullptr;
+  const bool same = placed && at->positional.dataType == fieldType &&
+                    at->positional.length == field->length &&
+                    at->positional.formatSettings == fieldFormat;
+  if (!text && !same)
+    vh_raise_not_built("not built: aggregation labels naming a field not at a fixed place or of "
+                       "another type than the dimension's");
+  field->labelFromRecord = 1;
+  field->labelSourcePosition = at->positional.startPosition - 1;
+  field->labelSourceLength = at->positional.length;
+  field->labelIsConstant = 0;
+  field->labelCached = 0;
+}
+
 // The constant a label gives (of a signed number, the number without its sign): labels are
-// built only from constants.
+// built only from constants and, for dimensions at a fixed place, fields at one.
 const ConditionOperand* labelConstant(const ValueSpec* label) {
   if (signedConstant(label)) label = static_cast<const ArithmeticNode*>(label->node)->left;
   if (label->valueKind != kValueConstant)
-    vh_raise_not_built("not built: aggregation labels other than constants");
+    vh_raise_not_built("not built: aggregation labels other than constants, signed numbers and, "
+                       "for dimensions at a fixed place, fields at one");
   return static_cast<const ConditionOperand*>(label->node);
 }
 
@@ -167,6 +208,10 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
     // The default label: the field blank.
     field->labelIsConstant = 1;
     field->labelCached = 1;
+    return;
+  }
+  if (label->valueKind == kValueField) {
+    prepareFieldLabel(field, label, fieldType, fieldFormat);
     return;
   }
   const ConditionOperand* constant = labelConstant(label);
@@ -791,6 +836,17 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
   const int32_t length = labels->variable != 0
                              ? (static_cast<int32_t>(record[-2]) << 8) | record[-1]
                              : labels->fixedLength;
+  // Labels naming a field of the record take its bytes before any label is written over them
+  // (a record that ends before the field has it blank).
+  for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
+    if (f->labelFromRecord == 0 || f->labelFromArray != 0) continue;
+    const int32_t from = f->labelSourcePosition;
+    const int32_t present =
+        from < length ? std::min(f->labelSourceLength, length - from) : 0;
+    const int32_t n = std::min(present, f->length);
+    if (n > 0) std::memcpy(f->labelBuffer, data + from, static_cast<size_t>(n));
+    std::memset(f->labelBuffer + n, kLabelBlank, static_cast<size_t>(f->length - n));
+  }
   vh_summary_write_labels(labels, data, length);
   if (labels->activeVariable == 0) return record;
   // Delimited dimensions are found by the records' delimiters (none without such dimensions).

@@ -43,6 +43,11 @@ struct SummaryLabelField {
                                 // date/time or delimited dimension naming hierarchies has one)
   int32_t labelFromArray;       // the current value comes from the slot
   int32_t labelOwnEncoding;     // a delimited label already in its field's encoding
+  // A label naming a field at a fixed place: its bytes in the record labelled, taken into the
+  // buffer (blank-padded or cut to the field's length) before any label is written.
+  int32_t labelFromRecord;
+  int32_t labelSourcePosition;  // 0-based byte of the record's data
+  int32_t labelSourceLength;
   uint32_t active;
   // A delimited dimension: found in each record by these words (start field, offset, no-blank;
   // end field, offset, no-blank), and where the record being labelled holds it.

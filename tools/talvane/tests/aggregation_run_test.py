@@ -2725,6 +2725,41 @@ def first_and_last_across_levels(work):
                                f"{sorted(want - got)[:3]} missing")
 
 
+def field_labels(work):
+    """A label naming a field of the record: a ROLLUP (a, b) whose b, where dropped, shows the
+    labelled record's d (a function of a here, so each group of a shows its own) and whose a
+    shows its b, which a record the finer level labelled holds as that label; against a GROUP BY
+    in python."""
+    rng = random.Random(5417)
+    rows = [(f"A{rng.randrange(4)}", f"B{rng.randrange(5)}", rng.randrange(100))
+            for _ in range(2000)]
+    with open(os.path.join(work, "fl.dat"), "w") as f:
+        f.write("".join(f"{a}{b}C0D{a[1]}{amt:06d}\n" for a, b, amt in rows))
+    status, ids, text = run(work, "/INFILE fl.dat STREAM LF\n" + FIELDS +
+                            "/DIMENSIONSET S ROLLUP (a, b) ALLVALUELABELS a b b d\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    if status != 0 or ids:
+        return fail("field labels", f"status {status}, {ids}\n{text[-1500:]}")
+    want = collections.Counter()
+    for kept in (2, 1, 0):
+        totals = collections.defaultdict(int)
+        for a, b, amt in rows:
+            totals[(a if kept else "D?", b if kept == 2 else "D" + a[1] if kept else "D?")] += amt
+        for key, total in totals.items():
+            want[key + (total,)] += 1
+    got = collections.Counter()
+    with open(os.path.join(work, "out.dat")) as f:
+        for line in f.read().splitlines():
+            a, b = line[0:2], line[2:4]
+            # The grand total shows the d of any of its records, in a as well.
+            if a[0] == "D" and b[0] == "D":
+                a, b = "D?", "D?"
+            got[(a, b, int(line[8:14]))] += 1
+    if got != want:
+        fail("field labels", f"{sorted(got - want)[:3]} unexpected, {sorted(want - got)[:3]} "
+                             "missing")
+
+
 def labels_to_the_record_end(work):
     """The label of a dimension at a fixed place without a length of its own (it runs to the
     record's end) replaces the record's bytes from its place on: a ROLLUP over lines of varying
@@ -2796,7 +2831,7 @@ def main():
               datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
-              first_and_last_across_levels, labels_to_the_record_end)
+              first_and_last_across_levels, labels_to_the_record_end, field_labels)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
