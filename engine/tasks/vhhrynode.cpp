@@ -626,7 +626,7 @@ HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinitio
   int32_t width = 0;
   const CollationTable* changes = nullptr;
   const int order = delimitedTextOrder(field, &table, &width, &changes);
-  if (order != kTextByTable && order != kTextByLocale) return nullptr;
+  if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights) return nullptr;
   HierarchyNodeOperations* operations =
       collatedOperations(field, order, kWholeTextBound, table, width, changes);
   operations->whole = 1;
@@ -636,6 +636,15 @@ HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinitio
 int32_t vh_hierarchy_whole_text_weights(const HierarchyNodeOperations* operations,
                                         const unsigned char* text, int32_t length,
                                         std::vector<unsigned char>* weights) {
+  if (operations->transform != nullptr) {
+    // A sequence's transform weighs the text at its own length, as the run's keys weigh it
+    // whole; what ignored bytes leave short is 0 bytes, as the padding is.
+    const auto* table = static_cast<const CollationTable*>(operations->transform);
+    const auto need =
+        static_cast<size_t>(length) * static_cast<size_t>(std::max(table->width, 1)) + 1;
+    if (weights->size() < need) weights->resize(need);
+    return vh_collation_transform(table, text, length, weights->data(), 0);
+  }
   if (operations->weights == nullptr) {
     // The room the locale's weights of a text of this length can take, found once a length.
     const auto* changes = static_cast<const CollationTable*>(operations->localeChanges);

@@ -852,7 +852,8 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
   // Delimited dimensions are found by the records' delimiters (none without such dimensions).
   const DelimitedScanInfo* scan =
       labels->delimitedInfo != nullptr ? labelScanOf(labels, record) : nullptr;
-  const int32_t from = scan == nullptr ? 0 : scan->recordStart < length ? scan->recordStart : length;
+  const int32_t from =
+      scan == nullptr ? 0 : scan->recordStart < length ? scan->recordStart : length;
   const int32_t n = findLabelPlaces(labels, scan, record, data, from, length);
   if (n == 0) return record;
   const bool fixed = labels->variable == 0;

@@ -1052,6 +1052,29 @@ def ignored_characters(work):
                 key = (None if city == "ALL" else "TOP" if city == "TOP" else levels(city)[0])
                 got[(key, None if x == "*" else x, Decimal(amt))] += 1
         expect_groups(what, got, want)
+    # As a dimension without hierarchies of a path expanding another's: grouped as the run's
+    # keys group it, its whole text at its own length ("ber" and "ber " two groups).
+    def whole(t):
+        return t.replace("-", "").upper()
+    want = grouping_sets([((x, whole(city)), Decimal(amt)) for city, x, amt in rows],
+                         [lambda x: [x, "XY"], lambda c: [c]], [{0, 1}, {0}, set()])
+    what = "ignored characters, a dimension without hierarchies"
+    status, ids, log = run(work, "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                           "/COLLATINGSEQUENCE w ASCII NULLCHAR '-' FOLDED\n"
+                           "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER w, "
+                           "x 3: - 3: CHARACTER\n"
+                           "/HIERARCHY X PARENT 'XY' OFFSPRING 'x', OFFSPRING 'y'\n"
+                           "/DIMENSIONSET S ROLLUP (x HIERARCHY X, city) ALLVALUELABELS x '*' "
+                           "city 'ALL'\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                           "/OUTFILE out.txt OVERWRITE\n")
+    if ran_as_named(what, status, ids, log):
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt")) as f:
+            for line in f.read().splitlines():
+                amt, city, x = line.split(",")
+                got[(None if x == "*" else x, None if city == "ALL" else whole(city),
+                     Decimal(amt))] += 1
+        expect_groups(what, got, want)
 
 
 def delimited_utf8_hierarchies(work):
@@ -1330,7 +1353,8 @@ def wide_delimited_hierarchies(work):
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write(text.encode(codec))
         task = (f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
-                f"ENCODING {encoding}\n" + fields + WIDE_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
+                f"ENCODING {encoding}\n" + fields + WIDE_HIERARCHY + memory +
+                f"/DIMENSIONSET S {dimensions} "
                 "ALLVALUELABELS city 'ALL' x '*' ORPHANVALUES W INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
         status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
