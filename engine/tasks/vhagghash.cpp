@@ -349,13 +349,18 @@ struct AggregationPathState {
     }
   } converters;
   std::unordered_map<const unsigned char*, std::string> encodedElements;
-  // Delimited texts of UTF-8 or an EBCDIC code page (their own encoding, one for the path):
-  // converted to and from the task's characters (by part, their text as the task's characters;
-  // the elements in that encoding).
-  std::unique_ptr<Converters> textConverters;
-  int32_t textEncoding = -1;  // none
+  // Delimited texts of UTF-8 or an EBCDIC code page (an encoding of their own, each part its
+  // own): converted to and from the task's characters, through one set of converters an
+  // encoding (by part, their text as the task's characters; the elements written in each
+  // encoding, made once an element and encoding).
+  struct OwnText {
+    int32_t encoding = 0;
+    Converters converters;
+    std::unordered_map<const unsigned char*, std::string> elements;
+  };
+  std::vector<std::unique_ptr<OwnText>> ownTexts;
+  std::vector<int32_t> ownTextOf;  // by part: its index in ownTexts, -1 none
   std::vector<std::vector<unsigned char>> localText;
-  std::unordered_map<const unsigned char*, std::string> convertedElements;
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
@@ -940,13 +945,15 @@ LabelValue elementText(AggregationPathState* h, const DelimitedValue& v) {
 // no such text stays as it is (it matches no element).
 const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsigned char* at,
                                 int32_t* length) {
-  bool ascii = h->textEncoding == kEncodingUtf8;
+  AggregationPathState::OwnText& own =
+      *h->ownTexts[static_cast<size_t>(h->ownTextOf[static_cast<size_t>(p)])];
+  bool ascii = own.encoding == kEncodingUtf8;
   for (int32_t i = 0; i < *length && ascii; ++i) ascii = at[i] < 0x80;
   if (ascii) return at;
   const char* text = nullptr;
   int32_t textLength = 0;
-  if (!h->textConverters->toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
-                                              &textLength))
+  if (!own.converters.toLocal->tryConvert(reinterpret_cast<const char*>(at), *length, &text,
+                                          &textLength))
     return at;
   std::vector<unsigned char>& to = h->localText[static_cast<size_t>(p)];
   if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
@@ -960,13 +967,15 @@ const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsign
 LabelValue elementTextOf(AggregationPathState* h, const KeyPartDescriptor& part,
                          const DelimitedValue& v) {
   if (part.converted == 0) return elementText(h, v);
-  auto found = h->convertedElements.find(v.element);
-  if (found == h->convertedElements.end()) {
+  const auto p = static_cast<size_t>(&part - h->parts.data());
+  AggregationPathState::OwnText& own = *h->ownTexts[static_cast<size_t>(h->ownTextOf[p])];
+  auto found = own.elements.find(v.element);
+  if (found == own.elements.end()) {
     const char* text = nullptr;
     int32_t textLength = 0;
-    h->textConverters->fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length,
-                                          &text, &textLength);
-    found = h->convertedElements
+    own.converters.fromLocal->convert(reinterpret_cast<const char*>(v.element), v.length, &text,
+                                      &textLength);
+    found = own.elements
                 .emplace(v.element, std::string(text, static_cast<size_t>(textLength)))
                 .first;
   }
@@ -2196,64 +2205,77 @@ void deliver(void* owner, AggregationSlot*) {
 // by every source.
 void prepareDelimited(AggregationPathState* h) {
   const DelimitedScanInfo* scan = vh_input_delimited_info(0);
-  if (scan == nullptr || scan->scanner == nullptr)
-    vh_raise_not_built("not built: hierarchy dimensions of delimited fields of inputs without "
-                       "delimiters");
+  // A task with delimited fields gives every input a descriptor as the record processing is set
+  // up (vhdlmini; an input of another kind stops there): the first input always has one.
+  if (scan == nullptr || scan->scanner == nullptr) vhinterr("VHAGGHASH", 8);
   h->scan = scan;
   h->enclosed = scan->scanner->enclosedScanner() != nullptr;
-  // The number of each record's source, in its key area.
+  // The number of each record's source, in its key area. Every record of an aggregation pass
+  // carries it when the sources' headers place a field apart or their delimiters differ: the
+  // record processing marks such sources (sourcesDelimitedApart), its targets then test the
+  // source (vhrpini_targets_test_source), and the pass's run, always one of files into files,
+  // plans the key area with the number (vh_plan_key_area answers a plan whenever asked for it).
   const KeyAreaPlan* area = h->run != nullptr ? h->run->keyArea : nullptr;
   const bool sourceNumbered = area != nullptr && area->sourceNumbered != 0;
   if (sourceNumbered) h->sourceAt = area->numberOffset + kKeyAreaSourceWithin;
   if (!sourceNumbered &&
       std::any_of(h->parts.begin(), h->parts.end(),
                   [](const KeyPartDescriptor& p) { return !p.sourceWords.empty(); }))
-    vh_raise_not_built("not built: hierarchy dimensions of delimited header fields the sources' "
-                       "headers place apart, in records that do not carry their source");
+    vhinterr("VHAGGHASH", 9);
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control != nullptr && control->sourcesDelimitedApart != 0) {
     // Each record's parts are found by its own source's delimiters (a source without delimiters
     // of its own is read with the first's), by the number its key area carries.
-    if (!sourceNumbered)
-      vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources whose "
-                         "delimiters differ, in records that do not carry their source");
+    if (!sourceNumbered) vhinterr("VHAGGHASH", 10);
     for (int32_t n = 0; n < control->inputCount; ++n) {
       const DelimitedScanInfo* own = vh_input_delimited_info(n);
       const DelimitedScanInfo* read = own != nullptr && own->scanner != nullptr ? own : scan;
-      // Records of two or four bytes a character are narrowed by one encoding.
+      // The sources of a task share one encoding: sources of different encodings are refused as
+      // the task is read (messages 2546 and 2713).
       if ((read->width > 1 ? read->width : 1) != (scan->width > 1 ? scan->width : 1) ||
           (scan->width > 1 && read->encoding != scan->encoding))
-        vh_raise_not_built("not built: hierarchy dimensions of delimited fields of sources "
-                           "whose delimiters differ, of different encodings");
+        vhinterr("VHAGGHASH", 11);
       h->sourceScans.push_back(read);
       h->sourceEncloses.push_back(read->scanner->enclosedScanner() != nullptr ? 1 : 0);
     }
   }
   h->narrowed.resize(h->parts.size());
   h->undoubledWide.resize(h->parts.size());
-  if (scan->width > 1 &&
-      std::any_of(h->parts.begin(), h->parts.end(),
-                  [](const KeyPartDescriptor& p) { return p.ownEncoding != 0; }))
-    vh_raise_not_built("not built: hierarchy dimensions of delimited text of an encoding of its "
-                       "own in records of two or four bytes a character");
-  for (const KeyPartDescriptor& part : h->parts) {
+  if (scan->width > 1) {
+    // Records of two or four bytes a character hold their delimited texts in their own encoding:
+    // the delimiters are found as its characters, so the text between them is of it too, and a
+    // field naming another encoding is read, matched and written as the records' (its keys
+    // compare its bytes as they stand, and its labels are written in the records' encoding).
+    for (KeyPartDescriptor& part : h->parts) {
+      part.ownEncoding = 0;
+      part.converted = 0;
+    }
+  }
+  // A converter pair for each encoding of the parts' own.
+  h->ownTextOf.assign(h->parts.size(), -1);
+  for (size_t p = 0; p < h->parts.size(); ++p) {
+    const KeyPartDescriptor& part = h->parts[p];
     if (part.converted == 0) continue;
-    if (h->textEncoding >= 0 && h->textEncoding != part.textEncoding)
-      vh_raise_not_built("not built: hierarchy dimensions of delimited texts of different "
-                         "encodings of their own in one path");
-    h->textEncoding = part.textEncoding;
-  }
-  if (h->textEncoding >= 0) {
-    const auto encoding = static_cast<EncodingEnum>(h->textEncoding);
-    h->localText.resize(h->parts.size());
-    h->textConverters = std::make_unique<AggregationPathState::Converters>();
-    h->textConverters->toLocal = unicode_converter_new();
-    h->textConverters->toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText,
+    auto same = std::find_if(h->ownTexts.begin(), h->ownTexts.end(),
+                             [&part](const std::unique_ptr<AggregationPathState::OwnText>& t) {
+                               return t->encoding == part.textEncoding;
+                             });
+    if (same == h->ownTexts.end()) {
+      h->ownTexts.push_back(std::make_unique<AggregationPathState::OwnText>());
+      AggregationPathState::OwnText& own = *h->ownTexts.back();
+      own.encoding = part.textEncoding;
+      const auto encoding = static_cast<EncodingEnum>(part.textEncoding);
+      own.converters.toLocal = unicode_converter_new();
+      own.converters.toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText,
+                                               false, 0, false);
+      own.converters.fromLocal = unicode_converter_new();
+      own.converters.fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0, kLongestText,
                                                  false, 0, false);
-    h->textConverters->fromLocal = unicode_converter_new();
-    h->textConverters->fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0,
-                                                   kLongestText, false, 0, false);
+      same = h->ownTexts.end() - 1;
+    }
+    h->ownTextOf[p] = static_cast<int32_t>(same - h->ownTexts.begin());
   }
+  if (!h->ownTexts.empty()) h->localText.resize(h->parts.size());
   if (scan->width <= 1) return;
   // Offsets inside the fields count characters.
   const int32_t w = scan->width;
@@ -2413,7 +2435,9 @@ bool sameFormat(const Delimited& a, const Delimited& b) {
 
 // The words of a header field in each source's records, by the same-named field of that
 // source's header (a source whose header lacks the name marked: its records hold the field
-// empty). A field of another type, encoding or span there stops the run as not built.
+// empty). The fields of every header are made alike (character data of one field each, in the
+// source's encoding, which all sources share; XML sources are alone in an aggregate task), so a
+// field of another type, encoding or span there is an internal error.
 void placeBySource(const TaskDefinition* task, const FieldDefinition* field,
                    KeyPartDescriptor* part) {
   const int32_t count = vhsourcefields_source_count(task);
@@ -2438,9 +2462,7 @@ void placeBySource(const TaskDefinition* task, const FieldDefinition* field,
         (at->delimited.endField <= 0 || at->delimited.endField == at->delimited.startField) ==
             oneField &&
         placed->layout.nullIndication == field->layout.nullIndication;
-    if (!alike)
-      vh_raise_not_built("not built: hierarchy dimensions of header fields of another type in "
-                         "another source's header");
+    if (!alike) vhinterr("VHAGGHASH", 12);
     const KeyPartDescriptor placedPart = delimitedPart(*at);
     std::memcpy(part->sourceWords.data() + static_cast<ptrdiff_t>(n) * 6, placedPart.words,
                 sizeof placedPart.words);
@@ -2664,15 +2686,15 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   // hierarchies or feeds the tables of other paths from one read) is fed whenever phase 1 cuts
   // its inputs. A path without dimensions is fed on either road as well; where neither can
   // feed its table, the run folds its one group in input order.
+  // Such a table always has a road: an aggregate task summarises fields (2281 refuses one that
+  // does not), its records carry no key area in front of their data in the summary's geometry,
+  // a tag sort never summarises, the pass reads files through their record procedures, and the
+  // only values computed into the key area (derived fields) are dimensions that no table takes
+  // (vh_path_setup answers none, and the pass stops before the run).
   bool parallel = true;
   if (h->hierarchy != nullptr || !h->companions.empty()) {
     if (served) parallel = vh_parallel_phase1_possible(run) != 0;
-    if (!served || (!parallel && serialFeedsTable(run) == 0))
-      vh_raise_not_built(!h->companions.empty()
-                             ? "not built: several aggregation paths over inputs or summaries "
-                               "that the hash table does not fold"
-                             : "not built: hierarchy dimensions over inputs or summaries that "
-                               "the hash table does not fold");
+    if (!served || (!parallel && serialFeedsTable(run) == 0)) vhinterr("VHAGGHASH", 13);
   } else if (h->partCount == 0) {
     if (!served) return 0;
     parallel = vh_parallel_phase1_possible(run) != 0;

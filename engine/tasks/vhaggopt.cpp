@@ -198,6 +198,12 @@ int vh_aggregation_check_group(AggregationGroup* group, FieldResolutionContext* 
         }
       }
     }
+    // A dimension the records do not hold (a derived field) has no place for its label: the
+    // grouping sets that drop it could not show it dropped.
+    if (dimensionValid && vh_dimension_needs_label(d, kind) == 1 && d->field->kind != 2) {
+      vhck_report(kMsgUnsupportedOption, 32, &d->fieldLocation);
+      dimensionValid = false;
+    }
     if (dimensionValid && vh_dimension_needs_label(d, kind) == 1 &&
         vh_dimension_check_labels(d, labels, context) != 1) {
       dimensionValid = false;

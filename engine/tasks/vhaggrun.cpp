@@ -239,10 +239,9 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy dimensions not at a fixed place other than "
                          "delimited text and delimited edited numbers and dates, delimited text "
-                         "of an encoding of its own other than ASCII and UTF-8 (an EBCDIC code "
-                         "page: collated), text collated by a caller's routine or weights that "
-                         "are not one string a byte, or numbers scaled past 31 whole or 9 "
-                         "fraction digits");
+                         "of an encoding of its own other than ASCII, UTF-8 and EBCDIC code "
+                         "pages, text collated by a caller's routine, or numbers scaled past 31 "
+                         "whole or 9 fraction digits");
     if (count > 1 && hash == nullptr)
       vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "
                          "again, with dimensions not at a fixed place");

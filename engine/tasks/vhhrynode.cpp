@@ -15,6 +15,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhdtypes.h"
@@ -335,11 +336,13 @@ void swapIfStoredSo(const HierarchyNodeOperations* operations, unsigned char* im
 
 // How a character field at a fixed place compares: 0 by its bytes, 1 by one string of width
 // weight bytes a byte (table), 2 by the LC_COLLATE locale (changed by the task's changes, or
-// none), -1 otherwise (a caller's routine, weights of other widths or ignored characters, an
-// encoding compared by its own rules, no fixed place).
+// none), 3 by the weight strings of a sequence's transform (ignored bytes or several levels:
+// *changes its table), -1 otherwise (a caller's routine, an encoding compared by its own rules,
+// no fixed place).
 constexpr int kTextByBytes = 0;
 constexpr int kTextByTable = 1;
 constexpr int kTextByLocale = 2;
+constexpr int kTextByWeights = 3;
 template <typename Text>
 int collationOrder(const Text& f, const unsigned char** table, int32_t* width,
                    const CollationTable** changes) {
@@ -356,7 +359,10 @@ int collationOrder(const Text& f, const unsigned char** table, int32_t* width,
     *changes = collation->weights;
     return kTextByLocale;
   }
-  if (collation->weights != nullptr) return -1;
+  if (collation->weights != nullptr) {
+    *changes = collation->weights;
+    return kTextByWeights;
+  }
   if (collation->table == nullptr) return kTextByBytes;
   *table = collation->table;
   *width = collation->width > 0 ? collation->width : 1;
@@ -375,7 +381,8 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
 
 // textOrder of a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8), or in an EBCDIC code page of its own compared by its
-// bytes; -1 for any other field.
+// bytes (with a sequence too: such text takes none, as the run's keys compare it); -1 for any
+// other field.
 int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
                        const CollationTable** changes) {
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
@@ -384,13 +391,26 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
       at->delimited.dataType != kTypeCharacter)
     return -1;
   const int32_t encoding = at->delimited.encoding;
-  if (encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
-      encoding == kFormEncodingUtf8)
-    return collationOrder(at->delimited, table, width, changes);
-  // An EBCDIC code page of its own: compared by its bytes only.
-  if (encoding < kFormEncodingEbcdic || encoding > kFormEncodingLastEbcdic) return -1;
+  const bool ebcdic = encoding >= kFormEncodingEbcdic && encoding <= kFormEncodingLastEbcdic;
+  if (encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
+      encoding != kFormEncodingUtf8 && !ebcdic)
+    return -1;
+  // Text of UTF-8 or an EBCDIC code page of its own takes no collation from the task's sequence
+  // (vh_field_collation answers none for it): the run's keys compare its bytes, and so do its
+  // hierarchies.
+  if (encoding == kFormEncodingUtf8 || ebcdic) {
+    const auto& d = at->delimited;
+    if (d.collatingSequence != nullptr || d.collationNumber != 0) {
+      auto* context = static_cast<ProcessingContext*>(vhgtmef(sizeof(ProcessingContext)));
+      *context = ProcessingContext{};
+      if (vh_field_collation(context, d.dataType, d.formatSettings, d.collatingSequence,
+                             d.collationNumber) == nullptr)
+        return kTextByBytes;
+    }
+  }
   const int order = collationOrder(at->delimited, table, width, changes);
-  return order == kTextByBytes ? order : -1;
+  // An EBCDIC code page of its own is compared by its bytes only.
+  return !ebcdic || order == kTextByBytes ? order : -1;
 }
 
 // The longest value (in bytes, without the blanks after it) of the hierarchy and of those
@@ -449,10 +469,54 @@ HierarchyNodeOperations* collatedOperations(const FieldDefinition* field, int or
     operations->formLength = vh_key_area_locale_place(operations->fieldLength, changes);
     return operations;
   }
+  if (order == kTextByWeights) {
+    // The weight strings of the text filled with blanks to the field's length, as the run's
+    // keys weigh it, and zeros behind what ignored bytes leave short.
+    operations->transform = changes;
+    operations->formLength = operations->fieldLength * std::max(changes->width, 1);
+    return operations;
+  }
   operations->formLength = operations->fieldLength * width;
   operations->weights = table;
   operations->weightWidth = width;
   return operations;
+}
+
+// Text as the weight strings of a sequence's transform (operations->transform), zeros behind
+// what ignored bytes leave short. A field at a fixed place is weighed as the run's keys weigh it:
+// filled with blanks to its length. Delimited text (trailingBlanks) is weighed at its own length
+// without the blanks after it, as the run's keys weigh it whole: false when its weights are
+// longer than the longest element's can be (it matches none).
+bool transformedTextForm(const HierarchyNodeOperations* operations, const unsigned char* text,
+                         int32_t length, unsigned char* form) {
+  const auto* table = static_cast<const CollationTable*>(operations->transform);
+  const int32_t width = std::max(table->width, 1);
+  thread_local std::vector<unsigned char> filled;
+  thread_local std::vector<unsigned char> weighed;
+  int32_t n = length;
+  if (operations->trailingBlanks != 0) {
+    while (n > 0 && text[n - 1] == ' ') --n;
+  } else {
+    for (int32_t i = operations->fieldLength; i < length; ++i) {
+      if (text[i] != ' ') return false;
+    }
+    n = operations->fieldLength;
+  }
+  if (filled.size() < static_cast<size_t>(n) + 1) filled.resize(static_cast<size_t>(n) + 1);
+  const int32_t present = std::min(length, n);
+  if (present > 0) std::memcpy(filled.data(), text, static_cast<size_t>(present));
+  std::memset(filled.data() + present, ' ', static_cast<size_t>(n - present));
+  const auto room = static_cast<size_t>(n) * static_cast<size_t>(width) + 1;
+  if (weighed.size() < room) weighed.resize(room);
+  // The transform fills what ignored bytes leave short with the fill byte (0).
+  const int32_t count = vh_collation_transform(table, filled.data(), n, weighed.data(), 0);
+  for (int32_t i = operations->formLength; i < count; ++i) {
+    if (weighed[static_cast<size_t>(i)] != 0) return false;
+  }
+  const int32_t kept = std::min(count, operations->formLength);
+  if (kept > 0) std::memcpy(form, weighed.data(), static_cast<size_t>(kept));
+  std::memset(form + kept, 0, static_cast<size_t>(operations->formLength - kept));
+  return true;
 }
 
 // Text as the form: each byte's weights over the field's length, or the locale's weights of the
@@ -460,6 +524,7 @@ HierarchyNodeOperations* collatedOperations(const FieldDefinition* field, int or
 // than blanks.
 bool nodeTextForm(const HierarchyNodeOperations* operations, const unsigned char* text,
                   int32_t length, unsigned char* form) {
+  if (operations->transform != nullptr) return transformedTextForm(operations, text, length, form);
   for (int32_t i = operations->fieldLength; i < length; ++i) {
     if (text[i] != ' ') return false;
   }
@@ -542,14 +607,18 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
   int32_t width = 0;
   const CollationTable* changes = nullptr;
   const int order = delimitedTextOrder(field, &table, &width, &changes);
-  if (order != kTextByTable && order != kTextByLocale) return nullptr;
+  if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights) return nullptr;
   std::vector<const HierarchyDefinition*> seen;
   int32_t longest = 1;
   for (const HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy) {
     longest = std::max(
         longest, longestValue(static_cast<const HierarchyDefinition*>(r->hierarchyName), &seen));
   }
-  return collatedOperations(field, order, longest, table, width, changes);
+  HierarchyNodeOperations* operations =
+      collatedOperations(field, order, longest, table, width, changes);
+  // Weighed at its own length without the blanks after it (transformedTextForm).
+  if (order == kTextByWeights) operations->trailingBlanks = 1;
+  return operations;
 }
 
 HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinition* field) {
@@ -557,7 +626,7 @@ HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinitio
   int32_t width = 0;
   const CollationTable* changes = nullptr;
   const int order = delimitedTextOrder(field, &table, &width, &changes);
-  if (order != kTextByTable && order != kTextByLocale) return nullptr;
+  if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights) return nullptr;
   HierarchyNodeOperations* operations =
       collatedOperations(field, order, kWholeTextBound, table, width, changes);
   operations->whole = 1;
@@ -567,6 +636,15 @@ HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinitio
 int32_t vh_hierarchy_whole_text_weights(const HierarchyNodeOperations* operations,
                                         const unsigned char* text, int32_t length,
                                         std::vector<unsigned char>* weights) {
+  if (operations->transform != nullptr) {
+    // A sequence's transform weighs the text at its own length, as the run's keys weigh it
+    // whole; what ignored bytes leave short is 0 bytes, as the padding is.
+    const auto* table = static_cast<const CollationTable*>(operations->transform);
+    const auto need =
+        static_cast<size_t>(length) * static_cast<size_t>(std::max(table->width, 1)) + 1;
+    if (weights->size() < need) weights->resize(need);
+    return vh_collation_transform(table, text, length, weights->data(), 0);
+  }
   if (operations->weights == nullptr) {
     // The room the locale's weights of a text of this length can take, found once a length.
     const auto* changes = static_cast<const CollationTable*>(operations->localeChanges);
@@ -642,7 +720,8 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     int32_t width = 0;
     const CollationTable* changes = nullptr;
     const int order = textOrder(field, &table, &width, &changes);
-    if (order != kTextByTable && order != kTextByLocale) return nullptr;
+    if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights)
+      return nullptr;
     return collatedOperations(field, order, field->layout.positionPart->positional.length, table,
                               width, changes);
   }

@@ -63,6 +63,8 @@ struct HierarchyNodeOperations {
   int32_t weightWidth;          // none for text collated by the locale
   const void* localeChanges;    // text collated by the locale: the task's changes to its order
                                 // (a CollationTable), or none
+  const void* transform;        // text collated by a sequence whose weights are not one string
+                                // a byte (ignored bytes, several levels): its CollationTable
   ConversionRoutine toForm;     // the field's value as a 16-byte packed decimal or a double
   const void* dateReader;       // the field's mask reader (vh_datetime_key_parameter)
   void* literalEdit;            // a date/time literal into the field's mask (DateTimeEdit)
@@ -77,7 +79,7 @@ struct HierarchyNodeOperations {
 // fraction places; its elements above the leaves written 48 bytes wide): none for a character
 // field compared by its bytes and for a field whose values no form covers here (a number whose
 // scale moves its digits past the form's; a date/time without a mask; text collated by a
-// caller's routine or weights of other widths; other fields without a fixed place).
+// caller's routine; other fields without a fixed place).
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 

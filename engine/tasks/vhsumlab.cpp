@@ -17,11 +17,13 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhsmallutil.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhsrcenc.h"
+#include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/records/vhrecproc.h"
@@ -33,7 +35,9 @@
 namespace {
 
 constexpr int32_t kConstantString = 1;
+constexpr int32_t kValueField = 0;
 constexpr int32_t kValueConstant = 1;
+constexpr int32_t kValueArithmetic = 2;
 constexpr int32_t kValueNull = 8;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedPart = 2;
@@ -56,22 +60,71 @@ T* zeroedRecord(int64_t size = sizeof(T)) {
   return record;
 }
 
-// The constant a label gives: labels are built only from constants.
+// A signed number ("-5", "+1.5"): a unary node over a constant.
+bool signedConstant(const ValueSpec* label) {
+  if (label->valueKind != kValueArithmetic) return false;
+  const auto* node = static_cast<const ArithmeticNode*>(label->node);
+  return node != nullptr && node->nodeArity == 1 && node->left != nullptr &&
+         node->left->valueKind == kValueConstant;
+}
+
+// The field a label names, or none for a label of another kind.
+const FieldDefinition* labelField(const ValueSpec* label) {
+  if (label == nullptr || label->valueKind != kValueField) return nullptr;
+  const auto* node = static_cast<const ValueNode*>(label->node);
+  if (node == nullptr || node->target == nullptr || node->joinSide != 0) return nullptr;
+  if (node->referenceKind == 1) return static_cast<const FieldDefinition*>(node->target);
+  const TaskDefinition* task = vhtask_current();
+  return fieldresolution_find_field(node->target, task != nullptr ? task : vhctx()->firstTask);
+}
+
+// A label naming a field of the record for a dimension at a fixed place: the named field's
+// bytes in each record labelled (vh_summary_label_record). Built for a named field at a fixed
+// place whose type the dimension's is, character data without a format of its own copied
+// blank-padded or cut to the dimension's length, any other type of the same length as it stands.
+void prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
+                       const void* fieldFormat) {
+  const FieldDefinition* named = labelField(label);
+  const PositionPart* at = named != nullptr && named->kind == 2 ? named->layout.positionPart
+                                                                : nullptr;
+  const bool placed = at != nullptr && at->subKind == kPositionalPart &&
+                      at->positional.length > 0 && at->positional.startPosition >= 1;
+  const bool text = placed && fieldType == kCharacterType && fieldFormat == nullptr &&
+                    at->positional.dataType == kCharacterType &&
+                    at->positional.formatSettings == nullptr;
+  const bool same = placed && at->positional.dataType == fieldType &&
+                    at->positional.length == field->length &&
+                    at->positional.formatSettings == fieldFormat;
+  if (!text && !same)
+    vh_raise_not_built("not built: aggregation labels naming a field not at a fixed place or of "
+                       "another type than the dimension's");
+  field->labelFromRecord = 1;
+  field->labelSourcePosition = at->positional.startPosition - 1;
+  field->labelSourceLength = at->positional.length;
+  field->labelIsConstant = 0;
+  field->labelCached = 0;
+}
+
+// The constant a label gives (of a signed number, the number without its sign): labels are
+// built only from constants and, for dimensions at a fixed place, fields at one.
 const ConditionOperand* labelConstant(const ValueSpec* label) {
+  if (signedConstant(label)) label = static_cast<const ArithmeticNode*>(label->node)->left;
   if (label->valueKind != kValueConstant)
-    vh_raise_not_built("not built: aggregation labels other than constants");
+    vh_raise_not_built("not built: aggregation labels other than constants, signed numbers and, "
+                       "for dimensions at a fixed place, fields at one");
   return static_cast<const ConditionOperand*>(label->node);
 }
 
-// A constant label of another kind or for a field of another type: its image converted once by
-// the engine's routine for the pair (a value that does not fit raises the routine's message).
-void convertLabel(SummaryLabelField* field, const ConditionOperand* constant, int32_t fieldType,
+// A constant label of another kind or for a field of another type: its image (a signed number's
+// with its sign) converted once by the engine's routine for the pair (a value that does not fit
+// raises the routine's message).
+void convertLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
                   void* fieldFormat) {
   void* bytes = nullptr;
   int32_t length = 0;
   int32_t type = 0;
   int32_t bit = 0;
-  vhctvini(constant, &bytes, &length, &type, &bit);
+  vhctvini_constant_image(label, &bytes, &length, &type, &bit);
   const ConversionRoutine routine = bit == 0 && fieldFormat == nullptr
                                         ? vhcvfix(type, length, fieldType, field->length)
                                         : nullptr;
@@ -134,6 +187,8 @@ std::string encodedLabel(const std::string& text, int32_t encoding, int64_t limi
   return std::string(encoded, static_cast<size_t>(std::min<int64_t>(encodedLength, limit)));
 }
 
+int32_t wideRecordsEncoding();
+
 // Whether a label is a character constant for a character field of an encoding of its own.
 bool ownEncodingLabel(const ConditionOperand* constant, int32_t fieldType, void* fieldFormat,
                       int32_t encoding) {
@@ -155,6 +210,10 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
     field->labelCached = 1;
     return;
   }
+  if (label->valueKind == kValueField) {
+    prepareFieldLabel(field, label, fieldType, fieldFormat);
+    return;
+  }
   const ConditionOperand* constant = labelConstant(label);
   field->labelType = static_cast<uint32_t>(fieldType);
   field->labelIsConstant = 1;
@@ -171,7 +230,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   }
   if (constant->constantKind != kConstantString || fieldType != kCharacterType ||
       fieldFormat != nullptr) {
-    convertLabel(field, constant, fieldType, fieldFormat);
+    convertLabel(field, label, fieldType, fieldFormat);
     return;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(constant->valueWords[0]);
@@ -217,6 +276,13 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     return;
   }
   const ConditionOperand* constant = labelConstant(label);
+  // In records of two or four bytes a character a delimited field's text is of the records'
+  // encoding (its delimiters are found as characters of it), whatever encoding the field names:
+  // its label is written in the records' encoding as every other delimited label.
+  if (wideRecordsEncoding() != 0 && constant->constantKind == kConstantString &&
+      fieldType == kCharacterType) {
+    fieldFormat = nullptr;
+  }
   if (ownEncodingLabel(constant, fieldType, fieldFormat, encoding)) {
     const std::string text = encodedLabel(constantText(constant, kLabelledLongest), encoding,
                                           kLabelledLongest, nullptr);
@@ -243,7 +309,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   field->length = kDelimitedLabelWidth;
   field->labelBuffer = zeroedRecord<unsigned char>(kDelimitedLabelWidth);
   std::memset(field->labelBuffer, kLabelBlank, kDelimitedLabelWidth);
-  convertLabel(field, constant, fieldType, fieldFormat);
+  convertLabel(field, label, fieldType, fieldFormat);
   int32_t first = 0;
   int32_t end = kDelimitedLabelWidth;
   while (first < end && field->labelBuffer[first] == kLabelBlank) ++first;
@@ -278,7 +344,9 @@ SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* labe
 
 // The words of a delimited label's header field in each source's records, by the same-named
 // field of that source's header (a source whose header lacks the name marked). A field of
-// another type or span there stops the run as not built.
+// another type or span there is an internal error: the fields of every header are made alike
+// (character data of one field each, in the source's encoding, which all sources share; XML
+// sources are alone in an aggregate task).
 void placeLabelBySource(const TaskDefinition* task, const FieldDefinition* field,
                         SummaryLabelField* label) {
   const int32_t count = vhsourcefields_source_count(task);
@@ -301,8 +369,7 @@ void placeLabelBySource(const TaskDefinition* task, const FieldDefinition* field
         part->delimited.dataType != own.dataType || part->delimited.encoding != own.encoding ||
         (part->delimited.endField <= 0 || part->delimited.endField == part->delimited.startField) !=
             oneField)
-      vh_raise_not_built("not built: labels of header fields of another type in another "
-                         "source's header");
+      vhinterr("vhsumlab", 3);
     labelWordsOf(part, label->sourceWords + static_cast<ptrdiff_t>(n) * 6);
   }
 }
@@ -413,14 +480,31 @@ void encodeFixedLabel(SummaryLabelField* field, int32_t encoding) {
     field->labelBuffer[at] = space[(at - kept) % width];
 }
 
+// The blank of records of two or four bytes a character, for labels found without delimiters.
+void wideBlank(SummaryLabels* labels, int32_t encoding) {
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  converter->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0,
+                              kDelimitedLabelWidth, false, 0, false);
+  struct Release {
+    UnicodeConverterOfVarnholt* converter;
+    ~Release() { converter->release(); }
+  } release{converter};
+  const char* blank = nullptr;
+  int32_t width = 0;
+  if (!converter->tryConvert(" ", 1, &blank, &width) || width != labels->width)
+    vhinterr("vhsumlab", 9);
+  std::memcpy(labels->blank, blank, static_cast<size_t>(width));
+}
+
 // The delimiters the records' delimited dimensions are found by: the inputs'; when the sources'
 // delimiters differ, each source's as well (a source without delimiters of its own is read with
 // the first's, as its keys and summary fields are). Records of two or four bytes a character
 // take the labels in their encoding, which every source must share.
 void labelScanInfo(SummaryLabels* labels) {
   const DelimitedScanInfo* scan = vh_input_delimited_info(0);
-  if (scan == nullptr || scan->scanner == nullptr)
-    vh_raise_not_built("not built: labels of delimited dimensions of inputs without delimiters");
+  // A task with delimited fields gives every input a descriptor as the record processing is set
+  // up (vhdlmini; an input of another kind stops there): the first input always has one.
+  if (scan == nullptr || scan->scanner == nullptr) vhinterr("vhsumlab", 4);
   labels->delimitedInfo = scan;
   labels->width = scan->width > 1 ? scan->width : 1;
   if (labels->width > 1) encodeDelimitedLabels(labels, scan->encoding);
@@ -432,11 +516,11 @@ void labelScanInfo(SummaryLabels* labels) {
     const DelimitedScanInfo* own = vh_input_delimited_info(n);
     each[n] = own != nullptr && own->scanner != nullptr ? own : scan;
     const auto* chosen = static_cast<const DelimitedScanInfo*>(each[n]);
+    // The sources of a task share one encoding: sources of different encodings are refused as
+    // the task is read (messages 2546 and 2713).
     if ((chosen->width > 1 ? chosen->width : 1) != labels->width ||
-        (labels->width > 1 && chosen->encoding != scan->encoding)) {
-      vh_raise_not_built("not built: labels of delimited dimensions of sources of different "
-                         "encodings");
-    }
+        (labels->width > 1 && chosen->encoding != scan->encoding))
+      vhinterr("vhsumlab", 5);
   }
   labels->sourceDelimitedInfo = each;
   labels->sourceCount = control->inputCount;
@@ -480,12 +564,28 @@ bool enclosedBy(const DelimitedScanInfo* scan, const unsigned char* data,
 int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
                         const unsigned char* record, const unsigned char* data, int32_t from,
                         int32_t length) {
-  const bool enclosed = scan->scanner->enclosedScanner() != nullptr;
+  const bool enclosed = scan != nullptr && scan->scanner->enclosedScanner() != nullptr;
   int32_t n = 0;
   int32_t order = 0;
+  const auto place = [labels, &n](SummaryLabelField* f, int32_t order) {
+    int32_t k = n++;
+    while (k > 0 && labels->places[k - 1].at > f->foundAt) {
+      labels->places[k] = labels->places[k - 1];
+      --k;
+    }
+    labels->places[k] = LabelPlace{f->foundAt, f->foundLength, order, f};
+  };
   for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
     if (f->variableField == 0) continue;
     ++order;
+    if (f->toRecordEnd != 0) {
+      // From its place to the record's end; a record that ends before it keeps what it has.
+      if (f->position >= length) continue;
+      f->foundAt = f->position;
+      f->foundLength = length - f->position;
+      place(f, order);
+      continue;
+    }
     const int32_t* words = f->delimitedWords;
     if (f->sourceWords != nullptr) {
       // Where the record's own source's header places the field.
@@ -512,12 +612,7 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
     }
     f->foundAt = span.start;
     f->foundLength = span.length;
-    int32_t k = n++;
-    while (k > 0 && labels->places[k - 1].at > f->foundAt) {
-      labels->places[k] = labels->places[k - 1];
-      --k;
-    }
-    labels->places[k] = LabelPlace{f->foundAt, f->foundLength, order, f};
+    place(f, order);
   }
   // Places that share bytes (or begin at one byte: an empty field) become one.
   int32_t kept = 0;
@@ -559,10 +654,11 @@ void writeBlanks(const SummaryLabels* labels, const unsigned char* record, unsig
     std::memset(to, kLabelBlank, static_cast<size_t>(bytes));
     return;
   }
-  const DelimitedScanInfo* scan = labelScanOf(labels, record);
+  const uint8_t* blank = labels->delimitedInfo != nullptr ? labelScanOf(labels, record)->blank
+                                                          : labels->blank;
   const auto w = static_cast<size_t>(labels->width);
   for (int32_t at = 0; at + labels->width <= bytes; at += labels->width)
-    std::memcpy(to + at, scan->blank, w);
+    std::memcpy(to + at, blank, w);
 }
 
 }  // namespace
@@ -602,8 +698,27 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       tail = &field->next;
       continue;
     }
-    if (part == nullptr || part->subKind != kPositionalPart || part->positional.length <= 0)
-      vh_raise_not_built("not built: labels of dimensions not at a fixed position and length");
+    if (part != nullptr && part->subKind == kPositionalPart && part->positional.length <= 0 &&
+        part->positional.startPosition >= 1) {
+      // A field from its place to the record's end: its label, shown as a delimited one is
+      // (its own length), replaces the field's bytes.
+      auto* field = zeroedRecord<SummaryLabelField>();
+      field->variableField = 1;
+      field->toRecordEnd = 1;
+      field->position = part->positional.startPosition - 1;
+      field->labelBit = 1U << (n - 1 - index);
+      field->labelValueNode = d->label;
+      field->labelValueIndex = -1;
+      prepareDelimitedLabel(field, d->label, part->positional.dataType,
+                            part->positional.formatSettings, part->positional.encoding);
+      ++labels->toEndCount;
+      *tail = field;
+      tail = &field->next;
+      continue;
+    }
+    // Every other dimension the options let through is a layout field with a place in the
+    // record: derived fields needing a label are refused with 269 (vh_aggregation_check_group).
+    if (part == nullptr || part->subKind != kPositionalPart) vhinterr("vhsumlab", 8);
     auto* field = zeroedRecord<SummaryLabelField>();
     field->labelBit = 1U << (n - 1 - index);
     field->position = part->positional.startPosition - 1;
@@ -623,8 +738,18 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
   }
   if (labels->variableCount > 0) {
     labelScanInfo(labels);
-    labels->places = zeroedRecord<LabelPlace>(static_cast<int64_t>(sizeof(LabelPlace)) *
-                                              labels->variableCount);
+  } else if (labels->toEndCount > 0) {
+    // Records of two or four bytes a character take the labels in their encoding.
+    labels->width = 1;
+    if (const int32_t encoding = wideRecordsEncoding()) {
+      labels->width = encoding <= kEncodingUtf16LE ? 2 : 4;
+      encodeDelimitedLabels(labels, encoding);
+      wideBlank(labels, encoding);
+    }
+  }
+  if (labels->variableCount + labels->toEndCount > 0) {
+    labels->places = zeroedRecord<LabelPlace>(
+        static_cast<int64_t>(sizeof(LabelPlace)) * (labels->variableCount + labels->toEndCount));
   }
   control->labels = labels;
   return labels;
@@ -646,16 +771,15 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
   labels->dataOffset = dataOffset;
   labels->front = front;
   labels->keyArea = keyArea;
-  if (labels->variableCount == 0) return;
-  if (labels->sourceDelimitedInfo != nullptr &&
-      (keyArea == nullptr || keyArea->sourceNumbered == 0)) {
-    vh_raise_not_built("not built: labels of delimited dimensions of sources whose delimiters "
-                       "differ in records that carry no source number");
-  }
+  if (labels->variableCount + labels->toEndCount == 0) return;
+  // Every record of an aggregation pass carries its source's number when the sources' headers
+  // place a field apart or their delimiters differ: the record processing marks such sources
+  // (sourcesDelimitedApart), its targets then test the source, and the pass's run, one of files
+  // into files, plans the key area with the number.
+  const bool numbered = keyArea != nullptr && keyArea->sourceNumbered != 0;
+  if (labels->sourceDelimitedInfo != nullptr && !numbered) vhinterr("vhsumlab", 6);
   for (const SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next) {
-    if (f->sourceWords != nullptr && (keyArea == nullptr || keyArea->sourceNumbered == 0))
-      vh_raise_not_built("not built: labels of header fields the sources' headers place apart "
-                         "in records that carry no source number");
+    if (f->sourceWords != nullptr && !numbered) vhinterr("vhsumlab", 7);
   }
   // The longest record with the key area in front and blanks up to a key end behind it (a
   // record of a fixed length keeps its length).
@@ -712,10 +836,24 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
   const int32_t length = labels->variable != 0
                              ? (static_cast<int32_t>(record[-2]) << 8) | record[-1]
                              : labels->fixedLength;
+  // Labels naming a field of the record take its bytes before any label is written over them
+  // (a record that ends before the field has it blank).
+  for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
+    if (f->labelFromRecord == 0 || f->labelFromArray != 0) continue;
+    const int32_t from = f->labelSourcePosition;
+    const int32_t present =
+        from < length ? std::min(f->labelSourceLength, length - from) : 0;
+    const int32_t n = std::min(present, f->length);
+    if (n > 0) std::memcpy(f->labelBuffer, data + from, static_cast<size_t>(n));
+    std::memset(f->labelBuffer + n, kLabelBlank, static_cast<size_t>(f->length - n));
+  }
   vh_summary_write_labels(labels, data, length);
   if (labels->activeVariable == 0) return record;
-  const DelimitedScanInfo* scan = labelScanOf(labels, record);
-  const int32_t from = scan->recordStart < length ? scan->recordStart : length;
+  // Delimited dimensions are found by the records' delimiters (none without such dimensions).
+  const DelimitedScanInfo* scan =
+      labels->delimitedInfo != nullptr ? labelScanOf(labels, record) : nullptr;
+  const int32_t from =
+      scan == nullptr ? 0 : scan->recordStart < length ? scan->recordStart : length;
   const int32_t n = findLabelPlaces(labels, scan, record, data, from, length);
   if (n == 0) return record;
   const bool fixed = labels->variable == 0;

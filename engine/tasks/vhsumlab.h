@@ -43,6 +43,11 @@ struct SummaryLabelField {
                                 // date/time or delimited dimension naming hierarchies has one)
   int32_t labelFromArray;       // the current value comes from the slot
   int32_t labelOwnEncoding;     // a delimited label already in its field's encoding
+  // A label naming a field at a fixed place: its bytes in the record labelled, taken into the
+  // buffer (blank-padded or cut to the field's length) before any label is written.
+  int32_t labelFromRecord;
+  int32_t labelSourcePosition;  // 0-based byte of the record's data
+  int32_t labelSourceLength;
   uint32_t active;
   // A delimited dimension: found in each record by these words (start field, offset, no-blank;
   // end field, offset, no-blank), and where the record being labelled holds it.
@@ -58,6 +63,9 @@ struct SummaryLabelField {
   int32_t sourceWordCount;
   int32_t foundAt;
   int32_t foundLength;
+  // A field at a fixed place without a length of its own (it runs to the record's end): its
+  // label replaces the bytes from position to the record's end.
+  int32_t toRecordEnd;
   // A bit field: its first bit in the byte at position (0 the high-order bit) and its bits; the
   // label is labelLength bits from the buffer's first bit, copied in with the rest cleared.
   int32_t bitOffset;
@@ -86,8 +94,10 @@ struct SummaryLabels {
   // carries), the places of the active ones in the record being labelled, and the buffer the
   // labelled record is rebuilt in (made at set-up: nothing is allocated per record).
   int32_t variableCount;
+  int32_t toEndCount;           // labels of fields running to the record's end (toRecordEnd)
   int32_t activeVariable;
   int32_t width;                // bytes a character of the records (1, 2 or 4)
+  uint8_t blank[4];             // their blank, for labels without delimited ones (wide records)
   const void* delimitedInfo;
   const void** sourceDelimitedInfo;
   int32_t sourceCount;

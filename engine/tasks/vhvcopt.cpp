@@ -346,6 +346,15 @@ void vh_default_comma_separator(InputEntry* input, const TextPosition* location)
 
 namespace {
 
+// Whether the task's /SUMMARIZE names summary fields: a /SUMMARIZE without them is one entry
+// with neither field nor function. An aggregate task writes the summaries of its fields for
+// every grouping set; without fields it has nothing to fold (2281).
+bool summarizesFields(const TaskDefinition* task) {
+  const auto* first = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
+  return first != nullptr &&
+         (first->next != nullptr || first->field != nullptr || first->function != 0);
+}
+
 // What a merge refuses of a sort's options (285), then the sort's own checks.
 void mergeChecks(TaskDefinition* task) {
   BulkValue values[4];
@@ -377,7 +386,7 @@ void vhvcopt_type_checks(TaskDefinition* task) {
       vhckj_check_options(task);
       break;
     case kTypeAggregate:
-      if (task->summarizedFields == nullptr) vhck_report(2281, 32, &task->summarizedFieldsLocation);
+      if (!summarizesFields(task)) vhck_report(2281, 32, &task->summarizedFieldsLocation);
       vh_multilevel_checks(task);
       break;
     default:
@@ -421,7 +430,7 @@ int vhvcopt_count_faults(TaskDefinition* task) {
       break;
     }
     case kTypeAggregate:
-      if (task->summarizedFields == nullptr) vhck_report(2281, 32, nullptr);
+      if (!summarizesFields(task)) vhck_report(2281, 32, nullptr);
       vh_multilevel_checks(task);
       break;
     default:

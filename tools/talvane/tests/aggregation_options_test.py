@@ -53,6 +53,10 @@ def main():
         ("an undefined set", "/DIMENSIONSET S CUBE (a) /GROUPBY T /SUMMARIZE TOTAL amt\n",
          ["DMSETDEF"]),
         ("no summary", "/DIMENSIONSET S CUBE (a) /GROUPBY S\n", ["AGSFND"]),
+        # A /SUMMARIZE without fields leaves the levels nothing to fold (an internal error in
+        # the level set-up before).
+        ("a summary without fields", "/DIMENSIONSET S CUBE (a, b) /GROUPBY S /SUMMARIZE\n",
+         ["AGSFND"]),
         ("a hierarchy named twice",
          "/HIERARCHY H PARENT 'X' OFFSPRING 'A1' /DIMENSIONSET S CUBE (a HIERARCHY H HIERARCHY H)\n"
          "/GROUPBY S /SUMMARIZE TOTAL amt\n", ["AGDUPHRY"]),
@@ -62,6 +66,17 @@ def main():
         ("a delimited hierarchy dimension in fixed records",
          "/FIELDS e 1: CHARACTER /HIERARCHY H PARENT 'X' OFFSPRING 'A1'\n"
          "/DIMENSIONSET S CUBE (e HIERARCHY H) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
+        # A derived field has no place in the records for the label of the sets that drop it
+        # (its SUBCUBE without labels runs).
+        ("a derived dimension of a CUBE", "/DERIVEDFIELD y a\n"
+         "/DIMENSIONSET S CUBE (a, y) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
+        ("a derived dimension of a SUBCUBE", "/DERIVEDFIELD y a\n"
+         "/DIMENSIONSET S SUBCUBE (b, y) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["COMPL"], 3),
+        # Sources of different encodings never reach the run, whose delimited dimensions and
+        # labels read every source's records in one encoding.
+        ("sources of different encodings",
+         "/INFILE in.dat STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16BE\n"
+         "/DIMENSIONSET S CUBE (a, b) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["UCES"]),
         # The subcube test belongs to the records an aggregate writes: refused in a key and in
         # a target selection of a sort.
         ("IsSubcubeRecord in a sort's key",

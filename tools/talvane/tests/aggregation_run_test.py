@@ -415,10 +415,10 @@ def dimensions_of_every_kind(work):
 
 
 def numeric_labels(work):
-    """A ROLLUP over a number dimension labelled with a number: the
+    """A ROLLUP over a number dimension labelled with a number, a signed one as well: the
     dropped dimension holds the label in the field's own format."""
     rows = generate(os.path.join(work, "in.dat"), 5000, 6, 23)
-    for label, value in (("9", 9), ("7", 7)):
+    for label, value in (("9", 9), ("7", 7), ("-9", -9)):
         text = ("/INFILE in.dat FIXED 18\n/FIELDS n 1 EN 2\n" + FIELDS +
                 f"/DIMENSIONSET S ROLLUP (n, b) ALLVALUELABELS n {label} b '{LABEL}'\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
@@ -430,7 +430,7 @@ def numeric_labels(work):
         for r, n in reference(rows, {0, 1}, [{0, 1}, {0}, set()]).items():
             expected[(value if r[0] == LABEL else r[0],) + r[1:]] += n
         # The dimension's values are below 6: a label reads as its number, whatever the sign.
-        got = [(int(r[0]) if int(r[0]) >= 6 else r[0],) + r[1:]
+        got = [(int(r[0]) if abs(int(r[0])) >= 6 else r[0],) + r[1:]
                for r in records(os.path.join(work, "out.dat"), {0, 1})]
         if not same(collections.Counter(got), expected):
             fail(f"label {label}", f"{sorted(collections.Counter(got) - expected)[:4]} unexpected")
@@ -1053,8 +1053,8 @@ def collated_text_hierarchies(work):
     its values; elements above the leaves written as the hierarchy gives them (parents named in
     another case connect to their children), in a ROLLUP and a SUBCUBE spilled to a work file,
     against python's GROUP BY over upper-cased values; two leaves equal under the sequence stop
-    with 2219; a dimension under the multinational sequence (weights of several levels) still
-    stops as not built."""
+    with 2219; a dimension under the multinational sequence (weights of several levels) grouped
+    as the keys weigh it (case told apart)."""
     def make():
         rng = random.Random(546)
         spellings = ["par", "PAR", "Par", "ber", "BER", "bEr", "nyc", "Nyc", "rio", "RIO", "zzz",
@@ -1106,15 +1106,29 @@ def collated_text_hierarchies(work):
     status, ids, text = run(work, fields.replace("OFFSPRING 'rio'", "OFFSPRING 'PAR'") + tail)
     if status != 2 or ids[:1] != ["HRVALDUP"]:
         fail("leaves equal under the sequence", f"status {status}, {ids}\n{text[-2000:]}")
-    stop = ("not built: hierarchy dimensions not at a fixed place other than delimited text "
-            "and delimited edited numbers and dates, delimited text of an encoding of its own "
-            "other than ASCII and UTF-8 (an EBCDIC code page: collated), text collated by a "
-            "caller's routine or weights that are not one string a byte")
+    # Weights of several levels tell case apart as the run's keys do: only "par" is the leaf.
     status, ids, text = run(work, fields.replace("ASCII FOLDED", "MULTINATIONAL").replace(
         COLLATED.split("\n")[1], "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par'") + tail)
-    if status != 2 or stop not in text:
+    if status != 0 or ids:
         fail("dimension under the multinational sequence", f"status {status}, {ids}\n"
              f"{text[-2000:]}")
+        return
+    expected = collections.Counter()
+    totals = collections.defaultdict(int)
+    for (a, q), amt in rows:
+        for value in (["par", "TOP"] if a == "par" else ["orphan"]):
+            totals[(value, q)] += amt
+    for key, total in totals.items():
+        expected[key + (total,)] += 1
+    got = collections.Counter()
+    with open(os.path.join(work, "out.dat")) as f:
+        for line in f.read().splitlines():
+            a = line[0:3] if line[0:3] in ("par", "TOP") else "orphan"
+            got[(a, int(line[3:7]), int(line[7:13]))] += 1
+    if not same(got, expected):
+        fail("dimension under the multinational sequence",
+             f"{sorted(got - expected, key=str)[:3]} unexpected, "
+             f"{sorted(expected - got, key=str)[:3]} missing")
 
 
 # Doubles under ranges (the ends of the first two one step of the double apart) and floats of
@@ -2711,6 +2725,96 @@ def first_and_last_across_levels(work):
                                f"{sorted(want - got)[:3]} missing")
 
 
+def field_labels(work):
+    """A label naming a field of the record: a ROLLUP (a, b) whose b, where dropped, shows the
+    labelled record's d (a function of a here, so each group of a shows its own) and whose a
+    shows its b, which a record the finer level labelled holds as that label; against a GROUP BY
+    in python."""
+    rng = random.Random(5417)
+    rows = [(f"A{rng.randrange(4)}", f"B{rng.randrange(5)}", rng.randrange(100))
+            for _ in range(2000)]
+    with open(os.path.join(work, "fl.dat"), "w") as f:
+        f.write("".join(f"{a}{b}C0D{a[1]}{amt:06d}\n" for a, b, amt in rows))
+    status, ids, text = run(work, "/INFILE fl.dat STREAM LF\n" + FIELDS +
+                            "/DIMENSIONSET S ROLLUP (a, b) ALLVALUELABELS a b b d\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    if status != 0 or ids:
+        return fail("field labels", f"status {status}, {ids}\n{text[-1500:]}")
+    want = collections.Counter()
+    for kept in (2, 1, 0):
+        totals = collections.defaultdict(int)
+        for a, b, amt in rows:
+            totals[(a if kept else "D?", b if kept == 2 else "D" + a[1] if kept else "D?")] += amt
+        for key, total in totals.items():
+            want[key + (total,)] += 1
+    got = collections.Counter()
+    with open(os.path.join(work, "out.dat")) as f:
+        for line in f.read().splitlines():
+            a, b = line[0:2], line[2:4]
+            # The grand total shows the d of any of its records, in a as well.
+            if a[0] == "D" and b[0] == "D":
+                a, b = "D?", "D?"
+            got[(a, b, int(line[8:14]))] += 1
+    if got != want:
+        fail("field labels", f"{sorted(got - want)[:3]} unexpected, {sorted(want - got)[:3]} "
+                             "missing")
+
+
+def labels_to_the_record_end(work):
+    """The label of a dimension at a fixed place without a length of its own (it runs to the
+    record's end) replaces the record's bytes from its place on: a ROLLUP over lines of varying
+    length, each grouping set against a GROUP BY in python; in records of a fixed length the
+    label is followed by blanks, and one longer than the field is reported with 2299, the field
+    keeping its bytes."""
+    rng = random.Random(5415)
+    rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(["a", "bb", "ccc", "dddd"]),
+             rng.randrange(100)) for _ in range(3000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows))
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(f"{amt:06d}{k}{t:<4}" for k, t, amt in rows))
+    want = collections.Counter()
+    for kept in (2, 1, 0):
+        totals = collections.defaultdict(int)
+        for k, t, amt in rows:
+            totals[(k if kept >= 1 else "**", t if kept == 2 else None)] += amt
+        for (k, t), total in totals.items():
+            want[(k, t, total)] += 1
+    for what, source, label in (("labels to the record's end", "STREAM LF", "ALL"),
+                                ("labels to the end of fixed records", "FIXED 12", "ALL"),
+                                ("labels longer than fixed records' fields", "FIXED 12", "TOTAL")):
+        status, ids, text = run(work, f"/INFILE {'in.dat' if 'FIXED' in source else 'in.txt'} "
+                                f"{source}\n/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 9 CHARACTER\n"
+                                f"/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS k '**' t '{label}'"
+                                "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        longer = label == "TOTAL"
+        # Each record of a set dropping t reported once (a warning), when its label is too long.
+        dropping = sum(n for (_, t, _), n in want.items() if t is None)
+        if status != 0 or ids != (["BADLABEL"] * dropping if longer else []):
+            fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            data = f.read()
+        got = collections.Counter()
+        for line in data.splitlines():
+            if "FIXED" in source and len(line) != 12:
+                fail(what, f"a record of {len(line)} bytes: {line!r}")
+                break
+            t = line[8:].rstrip()
+            if t == label:
+                t = None
+            got[(line[6:8], t, int(line[:6]))] += 1
+        expected = want
+        if longer:
+            # Where t is dropped the field keeps the bytes of one of the group's records: the
+            # groups and their totals are compared.
+            got = collections.Counter((k, n) for (k, _, n) in got.elements())
+            expected = collections.Counter((k, n) for (k, _, n) in want.elements())
+        if got != expected:
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+
+
 def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
               fixed_record_totals,
@@ -2727,7 +2831,7 @@ def main():
               datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
-              first_and_last_across_levels)
+              first_and_last_across_levels, labels_to_the_record_end, field_labels)
     failed = 0
     for mode in MODES.values():
         MODE.clear()

@@ -905,8 +905,12 @@ def delimited_ebcdic_hierarchies(work):
             up.append(parents[up[-1]])
         return up
     want = grouping_sets(rows, [levels, lambda x: [x]], [{0, 1}, {1}])
-    for what, env, codec in (("ebcdic field subcube", "en_US.utf8", "utf-8"),
-                             ("ebcdic field subcube in latin-1", "de_DE.iso88591", "latin-1")):
+    # A collating sequence leaves such text to its bytes, as the run's keys compare it ("Köln"
+    # stays apart from "köln" under folding).
+    for what, env, codec, sequence in (
+            ("ebcdic field subcube", "en_US.utf8", "utf-8", ""),
+            ("ebcdic field subcube in latin-1", "de_DE.iso88591", "latin-1", ""),
+            ("ebcdic field subcube under a folding sequence", "en_US.utf8", "utf-8", " f")):
         try:
             locale.setlocale(locale.LC_CTYPE, env)
             locale.setlocale(locale.LC_CTYPE, "")
@@ -914,7 +918,9 @@ def delimited_ebcdic_hierarchies(work):
             print(f"skipped: no locale {env}")
             continue
         task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
-                "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING CP37USA, x }\n"
+                "/COLLATINGSEQUENCE f ASCII FOLDED\n"
+                f"/DELIMITEDRECORDLAYOUT d {{ amt EN, city CHARACTER{sequence} ENCODING CP37USA, "
+                "x }\n"
                 "/HIERARCHY C PARENT 'TÖP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', "
                 "OFFSPRING 'köln', OFFSPRING 'ber'\n"
                 "/DIMENSIONSET S CUBE (x, city HIERARCHY C) ALLVALUELABELS city 'ÄLL' "
@@ -943,6 +949,132 @@ def delimited_ebcdic_hierarchies(work):
         expect_groups(what, got, want)
         if any(keys != sorted(keys) for keys in order.values()):
             fail(what, "not in key order")
+
+
+def two_own_encodings(work):
+    """Two delimited texts of encodings of their own in one path, an EBCDIC code page (CP37USA)
+    and UTF-8, each a hierarchy dimension: each matched against its elements as the characters
+    it spells, its elements above the leaves and its label written in its own encoding, against
+    a GROUP BY in python (its cp037 and utf-8 codecs)."""
+    try:
+        locale.setlocale(locale.LC_CTYPE, "en_US.utf8")
+        locale.setlocale(locale.LC_CTYPE, "")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    rng = random.Random(5414)
+    cities = {"par": "eu", "köln": "eu", "eu": "TÖP"}
+    xs = {"xö": "XÖ", "y": "XÖ"}
+    lines, rows = [], []
+    for _ in range(600):
+        city, x, amt = rng.choice(["par", "köln", "zz"]), rng.choice(["xö", "y", "z"]), \
+            rng.randrange(100)
+        rows.append(((city, x), Decimal(amt)))
+        lines.append(b"%d,%s,%s\n" % (amt, city.encode("cp037"), x.encode()))
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(lines))
+
+    def levels(parents):
+        def up(value):
+            if value not in parents:
+                return ["orphan"]
+            chain = [value]
+            while chain[-1] in parents:
+                chain.append(parents[chain[-1]])
+            return chain
+        return up
+    want = grouping_sets(rows, [levels(cities), levels(xs)], [{0, 1}, {0}, set()])
+    task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+            "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING CP37USA, "
+            "x CHARACTER ENCODING UTF-8 }\n"
+            "/HIERARCHY C PARENT 'TÖP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', "
+            "OFFSPRING 'köln'\n/HIERARCHY X PARENT 'XÖ' OFFSPRING 'xö', OFFSPRING 'y'\n"
+            "/DIMENSIONSET S ROLLUP (city HIERARCHY C, x HIERARCHY X) ALLVALUELABELS "
+            "city 'ÄLL' x 'Ö*' ORPHANVALUES C INCLUDE NOWARN X INCLUDE NOWARN\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
+    if not ran_as_named("two own encodings", status, ids, log):
+        return
+    got = collections.Counter()
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        for line in f.read().splitlines():
+            amt, city, x = line.split(b",")
+            city, x = city.decode("cp037"), x.decode(errors="replace")
+            key = (None if city == "ÄLL" else city if city in (*cities, "TÖP") else "orphan",
+                   None if x == "Ö*" else x if x in (*xs, "XÖ") else "orphan")
+            got[key + (Decimal(amt.decode()),)] += 1
+    expect_groups("two own encodings", got, want)
+
+
+def ignored_characters(work):
+    """Text collated by a sequence that ignores a character and folds case (weights that are not
+    one string a byte) as a hierarchy dimension, grouped and matched as the run's keys weigh it:
+    delimited text at its own length without the blanks after it ("P-AR" is the leaf par), a
+    field at a fixed place filled with blanks to its length ("p-ar" weighs apart from "par ",
+    an orphan); a ROLLUP of each against a GROUP BY in python."""
+    rng = random.Random(5416)
+    spellings = ["par", "P-AR", "-ber", "Ber", "ber ", "zz", "p-a-r"]
+    rows = [(rng.choice(spellings), rng.choice("xy"), rng.randrange(100)) for _ in range(2000)]
+    with open(os.path.join(work, "in.csv"), "w") as f:
+        f.write("".join(f"{amt},{city},{x}\n" for city, x, amt in rows))
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{amt:07d}{city[:4]:<4}{x}\n" for city, x, amt in rows))
+    hierarchy = "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par', OFFSPRING 'ber'\n"
+    for what, source, fields, weigh in (
+            ("ignored characters, delimited", "in.csv STREAM LF FIELDSEPARATOR ','",
+             "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER w, x 3: - 3: CHARACTER\n",
+             lambda t: t.rstrip(" ").replace("-", "").upper()),
+            ("ignored characters, fixed", "in.txt STREAM LF",
+             "/FIELDS amt 1 EN 7, city 8 CHARACTER 4 w, x 12 CHARACTER 1\n",
+             lambda t: t[:4].ljust(4).replace("-", "").upper().ljust(4, "\0"))):
+        leaves = {weigh("par"): "par", weigh("ber"): "ber"}
+
+        def levels(city):
+            leaf = leaves.get(weigh(city))
+            return [leaf, "TOP"] if leaf else ["orphan"]
+        want = grouping_sets([((city, x), Decimal(amt)) for city, x, amt in rows],
+                             [levels, lambda x: [x]], [{0, 1}, {0}, set()])
+        task = (f"/INFILE {source}\n/COLLATINGSEQUENCE w ASCII NULLCHAR '-' FOLDED\n" + fields +
+                hierarchy + "/DIMENSIONSET S ROLLUP (city HIERARCHY C, x) ALLVALUELABELS "
+                "city 'ALL' x '*' ORPHANVALUES C INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run(work, task)
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt")) as f:
+            for line in f.read().splitlines():
+                if "," in line:
+                    amt, city, x = line.split(",")
+                else:
+                    amt, city, x = line[:7], line[7:11], line[11:]
+                city = city.strip() if city.strip() in ("ALL", "TOP") else city
+                key = (None if city == "ALL" else "TOP" if city == "TOP" else levels(city)[0])
+                got[(key, None if x == "*" else x, Decimal(amt))] += 1
+        expect_groups(what, got, want)
+    # As a dimension without hierarchies of a path expanding another's: grouped as the run's
+    # keys group it, its whole text at its own length ("ber" and "ber " two groups).
+    def whole(t):
+        return t.replace("-", "").upper()
+    want = grouping_sets([((x, whole(city)), Decimal(amt)) for city, x, amt in rows],
+                         [lambda x: [x, "XY"], lambda c: [c]], [{0, 1}, {0}, set()])
+    what = "ignored characters, a dimension without hierarchies"
+    status, ids, log = run(work, "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                           "/COLLATINGSEQUENCE w ASCII NULLCHAR '-' FOLDED\n"
+                           "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER w, "
+                           "x 3: - 3: CHARACTER\n"
+                           "/HIERARCHY X PARENT 'XY' OFFSPRING 'x', OFFSPRING 'y'\n"
+                           "/DIMENSIONSET S ROLLUP (x HIERARCHY X, city) ALLVALUELABELS x '*' "
+                           "city 'ALL'\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                           "/OUTFILE out.txt OVERWRITE\n")
+    if ran_as_named(what, status, ids, log):
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt")) as f:
+            for line in f.read().splitlines():
+                amt, city, x = line.split(",")
+                got[(None if x == "*" else x, None if city == "ALL" else whole(city),
+                     Decimal(amt))] += 1
+        expect_groups(what, got, want)
 
 
 def delimited_utf8_hierarchies(work):
@@ -1206,18 +1338,23 @@ def wide_delimited_hierarchies(work):
     text = "".join(lines)
     rows = list(folded.items())
     spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
-    cases = [("wide rollup " + e, e, "", "ROLLUP (city HIERARCHY W, x)", [{0, 1}, {0}, set()])
-             for e in ("UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE")]
+    fields = "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n"
+    cases = [("wide rollup " + e, e, "", "ROLLUP (city HIERARCHY W, x)", [{0, 1}, {0}, set()],
+              fields) for e in ("UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE")]
     cases.append(("wide cube spilled", "UTF-16BE", spill, "CUBE (x, city HIERARCHY W)",
-                  [{0, 1}, {0}, {1}, set()]))
-    for what, encoding, memory, dimensions, sets in cases:
+                  [{0, 1}, {0}, {1}, set()], fields))
+    # A field naming an encoding of its own: its text between the records' delimiters is of the
+    # records' encoding all the same, and so are its elements and label.
+    cases.append(("wide rollup of a field naming UTF-8", "UTF-16BE", "",
+                  "ROLLUP (city HIERARCHY W, x)", [{0, 1}, {0}, set()],
+                  "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING UTF-8, x }\n"))
+    for what, encoding, memory, dimensions, sets, fields in cases:
         codec = encoding.lower().replace("le", "-le").replace("be", "-be")
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write(text.encode(codec))
         task = (f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
-                f"ENCODING {encoding}\n"
-                "/FIELDS amt 1: - 1: EN, city 2: - 2: CHARACTER, x 3: - 3: CHARACTER\n" +
-                WIDE_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
+                f"ENCODING {encoding}\n" + fields + WIDE_HIERARCHY + memory +
+                f"/DIMENSIONSET S {dimensions} "
                 "ALLVALUELABELS city 'ALL' x '*' ORPHANVALUES W INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
         status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
@@ -1601,7 +1738,8 @@ def main():
               delimited_totals, delimited_values_held_in_tails, wide_delimited_hierarchies,
               range_ends_past_the_field, delimited_collated_hierarchies,
               delimited_collated_without_hierarchy, wide_sources_apart,
-              delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart)
+              delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
+              two_own_encodings, ignored_characters)
     failed = 0
     for check in checks:
         before = len(failures)
