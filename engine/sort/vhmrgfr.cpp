@@ -498,6 +498,9 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
     slot->buffers = at + tableBytes;
     slot->output = slot->buffers + job.readBytes * k;
   }
+  // The target's blocks are allocated at once where the file system can: the steps' writes then
+  // find them in place instead of each reserving its own (a refusal leaves that to the writes).
+  if (fallocate(file->descriptor, 0, 0, static_cast<off_t>(total * length)) != 0) errno = 0;
   // Every slot's step runs until it is taken; the first failure stops the starting.
   resources.workersOwed = true;
   int32_t started = 0;
