@@ -265,7 +265,7 @@ bool sampleBefore(const FileRangeJob& job, const unsigned char* a, int32_t i, in
 // The memory of the road and the descriptors it opened itself. A run that unwinds while steps
 // are in flight ends the CPU workers first (their queued steps run out), then frees.
 struct FileRangeResources {
-  void* blocks[4] = {};
+  void* blocks[8] = {};
   int32_t used = 0;
   int* opened = nullptr;   // per input: a descriptor opened here, or -1
   int32_t count = 0;
