@@ -480,6 +480,95 @@ int32_t mergeStepOvc(MergeControl* c, const Compare cmp) {
   }
 }
 
+// The leading number of a record under the plain bytes of the first part: its first eight bytes
+// big-endian (zeros beyond a shorter part), inverted for a descending part. Records whose numbers
+// differ order as the numbers do.
+inline uint64_t leadingNumber(const BytesCompare& cmp, const unsigned char* record) {
+  const unsigned char* key = record + cmp.firstOffset;
+  uint64_t v = 0;
+  if (cmp.firstLength >= 8) [[likely]] {
+    std::memcpy(&v, key, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  } else {
+    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < cmp.firstLength ? key[i] : 0);
+  }
+  return cmp.firstDescending ? ~v : v;
+}
+
+// The climb of w's current record by leading numbers: the stored string wins a node when its
+// number is smaller, or when the numbers are equal and its record orders first.
+inline int32_t climbLeading(MergeEntry* entries, const BytesCompare& cmp, int32_t w) {
+  KeyAddress record = entries[w].current;
+  uint64_t held = entries[w].leading;
+  for (std::ptrdiff_t node = entries[w].leafParent; node > 0; node >>= 1) {
+    const int32_t stored = entries[node].loser;
+    const uint64_t its = entries[stored].leading;
+    bool first = its < held;
+    if (its == held) [[unlikely]] first = cmp.full(entries[stored].current, record) < 0;
+    // Which string wins is as good as random in a merge: the exchange is made without a jump.
+    const KeyAddress storedRecord = entries[stored].current;
+    entries[node].loser = first ? w : stored;
+    w = first ? stored : w;
+    held = first ? its : held;
+    record = first ? storedRecord : record;
+  }
+  return w;
+}
+
+// One step of the loop of plain bytes that holds nothing back, by leading numbers; the protocol
+// and the end of a block or a string as in mergeStepOvc.
+int32_t mergeStepLeading(MergeControl* c, const BytesCompare cmp) {
+  MergeOutputBlock* out = c->output;
+  out->count = 0;
+  if (c->state == kMergeDone) return kMergeDone;
+  MergeEntry* const entries = c->entries;
+  int32_t w = c->winner;
+  bool place = true;
+  if (c->state >= 0) {
+    // After a refill w's current record is the saved copy of the one placed last.
+    entries[w].index = -1;
+    place = false;
+  }
+  KeyAddress* records = out->records;
+  int32_t count = 0;
+  const int32_t capacity = out->capacity;
+  for (;;) {
+    MergeEntry* e = &entries[w];
+    if (place) {
+      if (count >= capacity) {
+        out->count = count;
+        c->winner = w;
+        c->state = kMergeBlockFull;
+        return kMergeBlockFull;
+      }
+      records[count++] = e->current;
+    }
+    place = true;
+    RecordStorageArea* set = c->sets[w];
+    if (++e->index < set->entryCount) {
+      KeyAddress r = set->tableStart[e->index];
+      prefetchNext(set, e->index);
+      e->current = r;
+      e->leading = leadingNumber(cmp, r);
+    } else if (set->entryCount > 0 && c->lastBlocks == 0) {
+      out->count = count;
+      vh_merge_save_last(c, w);
+      c->winner = w;
+      c->state = w;
+      return w;
+    } else if (c->live < 1) {
+      out->count = count;
+      --c->live;
+      c->winner = w;
+      c->state = kMergeDone;
+      return kMergeDone;
+    } else {
+      w = vh_merge_drop_string(c, w);
+    }
+    w = climbLeading(entries, cmp, w);
+  }
+}
+
 BytesCompare bytesCompare(const MergeControl* c) {
   const KeyDescList* keys = c->context.keys;
   const int32_t keyCount = static_cast<int32_t>(keys->partCount - keys->hiddenPartCount);
@@ -733,7 +822,14 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
   switch (c->keyClass) {
     case kKeyClassFixedBytes:
       if (c->offsetValue != 0) {
-        buildTree<BytesCompare, true>(c, bytesCompare(c), sets, count);
+        // The loop of plain bytes decides by leading numbers: the tree keeps no codes.
+        const BytesCompare cmp = bytesCompare(c);
+        buildTree<BytesCompare, false>(c, cmp, sets, count);
+        for (int32_t i = 0; i < count; ++i) {
+          if (sets[i]->entryCount > 0) {
+            c->entries[i].leading = leadingNumber(cmp, c->entries[i].current);
+          }
+        }
       } else {
         buildTree<BytesCompare, false>(c, bytesCompare(c), sets, count);
       }
@@ -809,7 +905,7 @@ int32_t vh_merge_loop_located(MergeControl* c) { return mergeStep(c, locatedComp
 
 int32_t vh_merge_loop_collating(MergeControl* c) { return mergeStep(c, collatingCompare(c)); }
 
-int32_t vh_merge_loop_ovc_bytes(MergeControl* c) { return mergeStepOvc(c, bytesCompare(c)); }
+int32_t vh_merge_loop_ovc_bytes(MergeControl* c) { return mergeStepLeading(c, bytesCompare(c)); }
 
 int32_t vh_merge_loop_ovc_located(MergeControl* c) { return mergeStepOvc(c, locatedCompare(c)); }
 

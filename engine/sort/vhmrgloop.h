@@ -13,7 +13,10 @@
 // strings it made merge in their own order. The offset-value loops keep at each node how many
 // leading bytes (weights) of the first key part its loser shares with the record that last passed
 // it and its weight at the first differing position, and decide most nodes from those codes
-// without touching the records.
+// without touching the records. Where every part is plain bytes, that loop keeps instead each
+// string's leading number: the first part's first eight bytes as one number that orders as the
+// part does, so that a node is decided by comparing two numbers, and only equal numbers compare
+// the records.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,8 @@ struct MergeEntry {
   int32_t code;         // as internal node: the loser's offset-value code against the record
                         // that last climbed through: how many leading first-part positions they
                         // share and the loser's weight at the first other one (offset-value loops)
+  uint64_t leading;     // the leading number of the string's current record (the loop of plain
+                        // bytes that holds nothing back)
 };
 
 struct MergeOutputBlock {
@@ -110,7 +115,7 @@ int32_t vh_merge_loop_general(MergeControl* control);
 int32_t vh_merge_loop_bytes(MergeControl* control);
 int32_t vh_merge_loop_located(MergeControl* control);
 int32_t vh_merge_loop_collating(MergeControl* control);
-int32_t vh_merge_loop_ovc_bytes(MergeControl* control);
+int32_t vh_merge_loop_ovc_bytes(MergeControl* control);   // by leading numbers (see above)
 int32_t vh_merge_loop_ovc_located(MergeControl* control);
 int32_t vh_merge_loop_ovc_collating(MergeControl* control);
 int32_t vh_merge_loop_concatenate(MergeControl* control);

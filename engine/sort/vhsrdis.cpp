@@ -10,10 +10,10 @@
 #include "engine/execution/PeekDataBuffer.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhfstreq.h"
+#include "engine/sort/vhsrcin.h"
 
 namespace {
 constexpr int64_t kPeekStep = 10;  // bytes delivered from the peek buffer per transfer
-constexpr int kMsgReadFailed = 81;  // unable to read from file "%.*s"
 }  // namespace
 
 double vh_file_seek(EngineFile* file, double offset, int whence) {

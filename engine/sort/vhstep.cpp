@@ -18,6 +18,7 @@
 #include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhaggpath.h"
 #include "engine/records/vhfile.h"
+#include "engine/sort/vhmrgfr.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhOutputRecordSet.h"
@@ -190,6 +191,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = vh_step_write_out; *tag = 'F'; return toWorkers;
     case kStepPrefault: *routine = vh_step_prefault; *tag = 'T'; return toWorkers;
+    case kStepMergeFileRange: *routine = vh_step_merge_file_range; *tag = 'M'; return toWorkers;
     case kStepLoadRecords: *routine = loadRecordsStep; *tag = 'L'; return toWorkers;
     case kStepWriteOutput: *routine = vh_step_write_output; *tag = 'F'; return toWorkers;
     case kStepOutputSet: *routine = vh_step_output_set; *tag = 'O'; return toWorkers;

@@ -38,6 +38,9 @@ constexpr int32_t kStepReformatLane = 16;
 // A stretch of a load's memory touched before its records come, so that the system clears its
 // pages on a spare worker instead of in the key-building copy (vhpp1ctl.h).
 constexpr int32_t kStepPrefault = 17;
+// One key range of the merge application's key-range road, merged from the files into its
+// place in the target (vhmrgfr.h).
+constexpr int32_t kStepMergeFileRange = 18;
 // Merge step types.
 constexpr int32_t kStepMerge = 7;
 constexpr int32_t kStepPointerFill = 8;

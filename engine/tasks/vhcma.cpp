@@ -23,6 +23,7 @@
 #include "engine/records/vhinf.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhmpptype.h"
+#include "engine/sort/vhmrgfr.h"
 #include "engine/sort/vhmrgip.h"
 #include "engine/sort/vhOutputRecordSet.h"
 #include "engine/records/vhoutfmt.h"
@@ -245,9 +246,12 @@ void vh_merge_inputs(StateRecord* state) {
     guard.c = nullptr;
     return;
   }
-  // The merged records are written behind: one buffer is written while the next fills.
-  vh_write_outputs_behind(&c->outputs);
-  vhmrgip(&c->merge, &c->outputs);
+  // Plain files merge range by range on the CPU workers; else the merged records are written
+  // behind: one buffer is written while the next fills.
+  if (vh_merge_files_by_key_ranges(&c->merge, &c->outputs, control) == 0) {
+    vh_write_outputs_behind(&c->outputs);
+    vhmrgip(&c->merge, &c->outputs);
+  }
   vhmem_update_peak_rss();
   guard.c = nullptr;
   vh_merge_inputs_close(c, 1);

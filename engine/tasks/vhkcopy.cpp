@@ -45,15 +45,22 @@ bool selectionIsIdle(const SelectionBlock& s) {
          s.dropBlank == 0 && s.condition == nullptr;
 }
 
-// The single input: a fixed-record regular file without prefix, skip, blocks, alignment,
-// header, limits, reformat, mark or decompression. Answers its record length, else 0.
+// The single input: a fixed-record regular file, not read yet, whose records pass as they
+// stand. Answers its record length, else 0.
 int32_t plainFixedInput(const FileBlockReadState* read) {
   const FileInputList* list = read->inputs;
-  if (list == nullptr || list->count != 1 || list->current != 0 || read->variable != 0 ||
-      read->pending != 0 || read->endOfInput != 0 || !selectionIsIdle(read->sourceBlock.selection))
+  if (list == nullptr || list->count != 1 || list->current != 0 || read->pending != 0 ||
+      read->endOfInput != 0)
     return 0;
   const FileInputEntry& e = list->entries[0];
-  if (e.open == 0 || e.finished != 0 || e.unitsRead != 0 || e.position != 1 ||
+  if (e.open == 0 || e.finished != 0 || e.unitsRead != 0 || e.position != 1) return 0;
+  return vh_plain_fixed_entry(read, e);
+}
+
+}  // namespace
+
+int32_t vh_plain_fixed_entry(const FileBlockReadState* read, const FileInputEntry& e) {
+  if (read->variable != 0 || !selectionIsIdle(read->sourceBlock.selection) ||
       e.compression != 0 || e.decompressor != nullptr || e.objectIo != nullptr ||
       e.inputReformat != nullptr || e.dropBlank != 0 || e.stopAfter != 0 || e.bomSkip != 0)
     return 0;
@@ -69,17 +76,18 @@ int32_t plainFixedInput(const FileBlockReadState* read) {
   return f->recordLength == read->recordLength ? f->recordLength : 0;
 }
 
-// Nothing of the run selects, limits, reformats or watches records on their way.
-bool controlIsIdle(const RecordProcessingControl* control) {
+int vh_records_pass_idle(const RecordProcessingControl* control) {
   if (control == nullptr || control->selection != nullptr ||
       control->fetchSelection != nullptr || control->anyInputLimits != 0 ||
       control->inputLimits != nullptr ||
       (control->inputReformats != nullptr && control->inputReformats[0] != nullptr) ||
       (control->settings != nullptr && control->settings->limitsActive != 0) ||
       (control->reservation != nullptr && control->reservation->anyOutputHook != 0))
-    return false;
-  return control->inputSelection == nullptr || selectionIsIdle(*control->inputSelection);
+    return 0;
+  return control->inputSelection == nullptr || selectionIsIdle(*control->inputSelection) ? 1 : 0;
 }
+
+namespace {
 
 // The single target's file: a regular file of the file system written from its first byte,
 // replaced or new, without compression, partitions, blocks or a caller's buffer.
@@ -102,26 +110,30 @@ bool plainTargetFile(const FileOutputs* f) {
          def->startPosition <= 1;
 }
 
-// The single target: a fixed-record regular file written from its first byte, replaced or
-// new, whose writer copies each record of the given length as it is.
-bool plainFixedTarget(const FileOutputs* f, int32_t length) {
-  if (!plainTargetFile(f) || f->variable != 0) return false;
-  if (f->procedures[0] != reinterpret_cast<void*>(vhftofr)) return false;
+}  // namespace
+
+int vh_plain_fixed_target(const FileOutputs* f, int32_t length) {
+  if (!plainTargetFile(f) || f->variable != 0) return 0;
+  if (f->procedures[0] != reinterpret_cast<void*>(vhftofr)) return 0;
   const RecLevelProcInfo* level = f->levels[0];
   if (level == nullptr || level->code != kLevelOutputFixed || level->recordSelection != nullptr ||
       level->reportHolder != nullptr)
-    return false;
+    return 0;
   const auto* fmt = static_cast<const FixedOutputFormat*>(level->format);
   if (fmt->recordLength != length || fmt->reformatPlan != nullptr ||
       fmt->derivedChain != nullptr || fmt->evaluationList != nullptr ||
       fmt->selection != nullptr || vh_alignment_pad(length, fmt->alignment) != 0 ||
       (fmt->unblocked == 0 && fmt->blockSize >= length))
-    return false;
+    return 0;
   SourceGeometry g{};
   vh_source_geometry(f->processing, &g);
   return g.variable == 0 && g.dataOffset == 0 && g.recordLength == length &&
-         vh_geometry_reseparates(g, fmt->fieldSeparator) == 0;
+                 vh_geometry_reseparates(g, fmt->fieldSeparator) == 0
+             ? 1
+             : 0;
 }
+
+namespace {
 
 // ---- the lines road ----------------------------------------------------------------------
 
@@ -267,9 +279,9 @@ bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char*
 
 int vh_kernel_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,
                             const RecordProcessingControl* control) {
-  if (read == nullptr || !controlIsIdle(control)) return 0;
+  if (read == nullptr || vh_records_pass_idle(control) == 0) return 0;
   const int32_t length = plainFixedInput(read);
-  if (length == 0 || !plainFixedTarget(outputs, length)) return 0;
+  if (length == 0 || vh_plain_fixed_target(outputs, length) == 0) return 0;
   int64_t inSize = 0;
   int64_t outSize = 0;
   // An input of whole records only: a cut-short last record has its own messages.
@@ -318,7 +330,7 @@ int vh_kernel_copy(FileBlockReadState* read, FileOutputs* outputs) {
 
 int vh_line_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,
                           const RecordProcessingControl* control) {
-  if (read == nullptr || !controlIsIdle(control) || read->pending != 0 || read->endOfInput != 0 ||
+  if (read == nullptr || vh_records_pass_idle(control) == 0 || read->pending != 0 || read->endOfInput != 0 ||
       read->buffer == nullptr || read->room <= 0 || !selectionIsIdle(read->sourceBlock.selection))
     return 0;
   const FileInputList* list = read->inputs;

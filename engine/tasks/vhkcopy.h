@@ -27,8 +27,21 @@
 #include <cstdint>
 
 struct FileBlockReadState;
+struct FileInputEntry;
 struct FileOutputs;
 struct RecordProcessingControl;
+
+// The checks the pass-through roads share (also the merge of fixed-record files by key ranges,
+// vhmrgfr.h). The record length of the read state's input entry when its records are the file's
+// bytes as they stand (fixed records without prefix, skip, blocks, alignment, header, limits,
+// selection, reformat, mark or decompression), else 0; how far it was read is not looked at.
+int32_t vh_plain_fixed_entry(const FileBlockReadState* read, const FileInputEntry& e);
+// 1 when nothing of the run selects, limits, reformats or watches records on their way.
+int vh_records_pass_idle(const RecordProcessingControl* control);
+// 1 when the single target is a fixed-record regular file written from its first byte,
+// replaced or new, without compression, partitions or blocks, whose writer copies each record
+// of the given length as it is.
+int vh_plain_fixed_target(const FileOutputs* f, int32_t length);
 
 // 1 when the copy from the read state's inputs into the outputs may go through the kernel.
 int vh_kernel_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,

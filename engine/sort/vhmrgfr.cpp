@@ -1,0 +1,583 @@
+// The merge application's key-range road; see vhmrgfr.h.
+#include "engine/sort/vhmrgfr.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhqueue.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhcopyout.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/records/vhoutfmt.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/sort/vhchkliv.h"
+#include "engine/sort/vhfbfc.h"
+#include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhmrgip.h"
+#include "engine/sort/vhntgso.h"
+#include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhstep.h"
+#include "engine/sort/vhworker.h"
+#include "engine/tasks/vhkcopy.h"
+#include "engine/tasks/vhppctl.h"
+
+// The road's own names, apart from those of the sources built with it in one unit.
+namespace {
+namespace file_ranges {
+
+constexpr int kMsgQuitRun = 77;
+constexpr int kMsgWriteFailed = 75;  // unable to write to file "%.*s"
+// Samples drawn per range: the cuts fall within about an eighth of a range of the even ones.
+constexpr int64_t kSamplesPerRange = 8;
+// The read buffers of all steps in flight together take at most this much.
+constexpr int64_t kMostReadBytes = int64_t{64} << 20;
+// A failure's place: the target, or none.
+constexpr int32_t kFailedTarget = -2;
+constexpr int32_t kNoFailure = -1;
+
+// What every range's step reads of the merge, set once before the steps start.
+struct FileRangeJob {
+  const int* descriptors;      // one per input
+  int32_t count;
+  int32_t length;              // of every record
+  const KeyPart* parts;        // plain bytes, all inside the record
+  int32_t partCount;
+  int32_t firstOffset;         // the first part, read as the leading number
+  int32_t firstLength;
+  uint64_t flip;               // all ones for a descending first part
+  int target;
+  int64_t readBytes;           // whole records
+  int64_t writeBytes;          // whole records
+};
+
+// One range in flight: its bounds in every input, its place in the target, its buffers and
+// the tree's tables, and how its transfers went.
+struct FileRangeSlot {
+  const FileRangeJob* job;
+  const int64_t* from;         // the range's first record in each input
+  const int64_t* to;           // the next range's
+  int64_t offset;              // byte place of its first record in the target
+  unsigned char* buffers;      // count read buffers
+  unsigned char* output;
+  const unsigned char** at;    // per input its current record, none once it has ended
+  const unsigned char** end;   // the end of its buffered records
+  int64_t* next;               // its next record to read
+  uint64_t* leading;           // its current record's leading number (~0 once ended)
+  uint64_t* nodeKey;           // the tree's losers (nodes 1..count-1) with their numbers
+  int32_t* nodeInput;
+  int32_t* winners;            // the tree build's winners, 2 * count entries
+  int32_t failed;              // the input whose read failed, kFailedTarget or kNoFailure
+  int32_t error;               // its errno
+  StepContext* step;           // on a worker until its completion is taken
+};
+
+// The leading number of a record: the first part's first eight bytes big-endian (zeros beyond a
+// shorter part), inverted for a descending part. Two records whose numbers differ order as the
+// numbers do.
+inline uint64_t leadingOf(const FileRangeJob& job, const unsigned char* record) {
+  const unsigned char* key = record + job.firstOffset;
+  uint64_t v = 0;
+  if (job.firstLength >= 8) [[likely]] {
+    std::memcpy(&v, key, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  } else {
+    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < job.firstLength ? key[i] : 0);
+  }
+  return v ^ job.flip;
+}
+
+// Whether record a of input i goes before record b of input j of the same leading number in
+// the merged order (place in the input decides no further: a range has one current record per
+// input).
+inline bool recordBefore(const FileRangeJob& job, const unsigned char* a, int32_t i,
+                         const unsigned char* b, int32_t j) {
+  if (a == nullptr) return false;
+  if (b == nullptr) return true;
+  const int c = vh_compare_byte_parts(a, b, job.parts, 0, job.partCount);
+  return c < 0 || (c == 0 && i < j);
+}
+
+bool readFully(int fd, unsigned char* into, int64_t bytes, int64_t at, int32_t* error) {
+  while (bytes > 0) {
+    const ssize_t n = pread(fd, into, static_cast<size_t>(bytes), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A fault, or an input that shrank under the merge.
+      *error = n < 0 ? errno : EIO;
+      return false;
+    }
+    into += n;
+    bytes -= n;
+    at += n;
+  }
+  return true;
+}
+
+bool writeFully(int fd, const unsigned char* data, int64_t bytes, int64_t at, int32_t* error) {
+  while (bytes > 0) {
+    const ssize_t n = pwrite(fd, data, static_cast<size_t>(bytes), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data += n;
+    bytes -= n;
+    at += n;
+  }
+  return true;
+}
+
+// Reads input i's next records of the range into its buffer; an input with none left ends.
+bool refill(FileRangeSlot* s, int32_t i, const int64_t* last) {
+  const FileRangeJob& job = *s->job;
+  const int64_t records = std::min(job.readBytes / job.length, last[i] - s->next[i]);
+  if (records <= 0) {
+    s->at[i] = nullptr;
+    s->end[i] = nullptr;
+    s->leading[i] = ~uint64_t{0};
+    return true;
+  }
+  unsigned char* buffer = s->buffers + job.readBytes * i;
+  const int64_t bytes = records * job.length;
+  if (!readFully(job.descriptors[i], buffer, bytes, s->next[i] * job.length, &s->error)) {
+    s->failed = i;
+    return false;
+  }
+  s->next[i] += records;
+  s->at[i] = buffer;
+  s->end[i] = buffer + bytes;
+  s->leading[i] = leadingOf(job, buffer);
+  return true;
+}
+
+// Merges the slot's range into its place in the target.
+void mergeRange(FileRangeSlot* s) {
+  const FileRangeJob& job = *s->job;
+  const int32_t k = job.count;
+  const int32_t length = job.length;
+  const int64_t* const last = s->to;
+  int64_t remaining = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    s->next[i] = s->from[i];
+    remaining += last[i] - s->from[i];
+    if (!refill(s, i, last)) return;
+  }
+  const unsigned char** const at = s->at;
+  const unsigned char** const end = s->end;
+  uint64_t* const leading = s->leading;
+  uint64_t* const nodeKey = s->nodeKey;
+  int32_t* const nodeInput = s->nodeInput;
+  auto before = [&](int32_t a, int32_t b) {
+    if (leading[a] != leading[b]) return leading[a] < leading[b];
+    return recordBefore(job, at[a], a, at[b], b);
+  };
+  // The tree: leaves at k..2k-1, each node keeps the loser of its two winners.
+  int32_t* const winners = s->winners;
+  for (int32_t i = 0; i < k; ++i) winners[k + i] = i;
+  for (int32_t t = k - 1; t > 0; --t) {
+    const int32_t a = winners[2 * t];
+    const int32_t b = winners[2 * t + 1];
+    const bool second = before(b, a);
+    winners[t] = second ? b : a;
+    nodeInput[t] = second ? a : b;
+    nodeKey[t] = leading[nodeInput[t]];
+  }
+  int32_t w = k > 1 ? winners[1] : 0;
+  unsigned char* const output = s->output;
+  unsigned char* const full = output + job.writeBytes;
+  unsigned char* o = output;
+  int64_t place = s->offset;
+  while (remaining > 0) {
+    std::memcpy(o, at[w], static_cast<size_t>(length));
+    o += length;
+    if (o == full) {
+      if (!writeFully(job.target, output, full - output, place, &s->error)) {
+        s->failed = kFailedTarget;
+        return;
+      }
+      place += full - output;
+      o = output;
+    }
+    --remaining;
+    at[w] += length;
+    if (at[w] == end[w]) {
+      if (!refill(s, w, last)) return;
+    } else {
+      leading[w] = leadingOf(job, at[w]);
+    }
+    // The winner's next record climbs from its leaf; the smaller number goes on up.
+    uint64_t held = leading[w];
+    int32_t player = w;
+    for (int32_t t = (w + k) >> 1; t > 0; t >>= 1) {
+      const uint64_t its = nodeKey[t];
+      const int32_t other = nodeInput[t];
+      const bool first =
+          its != held ? its < held : recordBefore(job, at[other], other, at[player], player);
+      nodeKey[t] = first ? held : its;
+      nodeInput[t] = first ? player : other;
+      held = first ? its : held;
+      player = first ? other : player;
+    }
+    w = player;
+  }
+  if (o != output && !writeFully(job.target, output, o - output, place, &s->error)) {
+    s->failed = kFailedTarget;
+  }
+}
+
+// A sample of the cut: a record of an input at its place.
+struct CutSample {
+  const unsigned char* record;
+  int32_t input;
+  int64_t place;
+};
+
+// The merged order of two records known by input and place.
+bool sampleBefore(const FileRangeJob& job, const unsigned char* a, int32_t i, int64_t p,
+                  const CutSample& b) {
+  const int c = vh_compare_byte_parts(a, b.record, job.parts, 0, job.partCount);
+  if (c != 0) return c < 0;
+  return i != b.input ? i < b.input : p < b.place;
+}
+
+[[noreturn]] void raiseReadFailure(const FileInputEntry& e, int32_t error) {
+  vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e.name,
+               static_cast<int>(std::strlen(e.name)), kInsertSystemError, &error, 4);
+}
+
+[[noreturn]] void raiseWriteFailure(const EngineFile* file, int32_t error) {
+  vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, file->path, file->pathLength,
+               kInsertSystemError, &error, 4);
+}
+
+// The memory of the road and the descriptors it opened itself. A run that unwinds while steps
+// are in flight ends the CPU workers first (their queued steps run out), then frees.
+struct FileRangeResources {
+  void* blocks[8] = {};
+  int32_t used = 0;
+  int* opened = nullptr;   // per input: a descriptor opened here, or -1
+  int32_t count = 0;
+  bool workersOwed = false;
+
+  void* take(int64_t bytes) {
+    void* p = vhgtmef_try(bytes);
+    if (p != nullptr) blocks[used++] = p;
+    return p;
+  }
+  ~FileRangeResources() {
+    if (workersOwed) vh_workers_end_kind(kWorkerCpu);
+    for (int32_t i = 0; opened != nullptr && i < count; ++i) {
+      if (opened[i] >= 0) close(opened[i]);
+    }
+    for (int32_t i = used - 1; i >= 0; --i) vhfrmef(&blocks[i]);
+  }
+};
+
+bool stepFinished(const StepContext* step) {
+  return std::atomic_ref<int32_t>(const_cast<StepContext*>(step)->done.completed)
+             .load(std::memory_order_acquire) != 0;
+}
+
+// The input entry of a merge input: its list's only file.
+const FileInputEntry* entryOf(const DirectMerge* m, int32_t i) {
+  const FileInputList* list = m->inputs[i].inputs;
+  return list != nullptr && list->count == 1 ? &list->entries[0] : nullptr;
+}
+
+// Whether the merge and its target are of the road's kind (before any file is looked at).
+bool roadOpen(const DirectMerge* m, const FileOutputs* outputs,
+              const RecordProcessingControl* control) {
+  if (m->keyArea != nullptr || m->removeDuplicates != 0 || m->sequenceCheck != 0 ||
+      m->outSources != nullptr || m->handed != nullptr || m->variable != 0 ||
+      m->inputCount < 1 || m->bytePartCount <= 0 || m->recordLength <= 0)
+    return false;
+  for (int32_t p = 0; p < m->bytePartCount; ++p) {
+    const KeyPart& part = m->byteParts[p];
+    if (part.offset < 0 || part.length <= 0 || part.offset + part.length > m->recordLength)
+      return false;
+  }
+  if (vh_mpp_role_takes_output() != 0 || vh_records_pass_idle(control) == 0 ||
+      vh_plain_fixed_target(outputs, m->recordLength) == 0)
+    return false;
+  for (int32_t i = 0; i < m->inputCount; ++i) {
+    const FileInputEntry* e = entryOf(m, i);
+    if (e == nullptr || e->name == nullptr || e->peeked != nullptr || e->peekedOpen != 0 ||
+        std::strcmp(e->name, "/dev/stdin") == 0 ||
+        vh_plain_fixed_entry(&m->inputs[i], *e) != m->recordLength)
+      return false;
+  }
+  if (vhppctl_is_parallel() == 0 || vhppctl_steps_to_workers() == 0) return false;
+  return vhppctl_cpu_workers() >= 2;
+}
+
+// Cuts the inputs into at most `wanted` ranges; bounds row r holds where range r starts in
+// each input, the row after the last the inputs' sizes. Answers the ranges made.
+int32_t cutRanges(const FileRangeJob& job, const DirectMerge* m, const int64_t* records,
+                  int64_t total, int32_t wanted, int64_t* bounds, unsigned char* sampleBytes,
+                  CutSample* samples, int64_t sampleRoom, unsigned char* probe) {
+  const int32_t k = job.count;
+  const int64_t spacing = std::max<int64_t>(total / (int64_t{wanted} * kSamplesPerRange), 1);
+  int64_t n = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    for (int64_t p = spacing - 1; p < records[i] && n < sampleRoom; p += spacing) {
+      unsigned char* into = sampleBytes + n * job.length;
+      int32_t error = 0;
+      if (!readFully(job.descriptors[i], into, job.length, p * job.length, &error)) {
+        raiseReadFailure(*entryOf(m, i), error);
+      }
+      samples[n++] = CutSample{into, i, p};
+    }
+  }
+  std::sort(samples, samples + n, [&job](const CutSample& a, const CutSample& b) {
+    return sampleBefore(job, a.record, a.input, a.place, b);
+  });
+  for (int32_t i = 0; i < k; ++i) bounds[i] = 0;
+  int32_t made = 1;
+  int64_t lastPick = -1;
+  for (int32_t r = 1; r < wanted; ++r) {
+    const int64_t pick = n * r / wanted;
+    if (pick >= n || pick == lastPick) continue;
+    lastPick = pick;
+    const CutSample& splitter = samples[pick];
+    const int64_t* previous = bounds + static_cast<int64_t>(made - 1) * k;
+    int64_t* row = bounds + static_cast<int64_t>(made) * k;
+    int64_t cut = 0;
+    for (int32_t i = 0; i < k; ++i) {
+      // The first record of input i from the previous cut on that does not go before the
+      // splitter (the cuts never go back, also over inputs that are not in order).
+      int64_t lo = previous[i];
+      int64_t hi = records[i];
+      while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        int32_t error = 0;
+        if (!readFully(job.descriptors[i], probe, job.length, mid * job.length, &error)) {
+          raiseReadFailure(*entryOf(m, i), error);
+        }
+        if (sampleBefore(job, probe, i, mid, splitter)) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      row[i] = lo;
+      cut += lo - previous[i];
+    }
+    if (cut == 0) continue;  // an empty range: the row is made again by the next splitter
+    ++made;
+  }
+  int64_t* row = bounds + static_cast<int64_t>(made) * k;
+  for (int32_t i = 0; i < k; ++i) row[i] = records[i];
+  return made;
+}
+
+void startRange(FileRangeSlot* s, const int64_t* bounds, int32_t r, int32_t* running) {
+  const FileRangeJob& job = *s->job;
+  s->from = bounds + static_cast<int64_t>(r) * job.count;
+  s->to = s->from + job.count;
+  int64_t before = 0;
+  for (int32_t i = 0; i < job.count; ++i) before += s->from[i];
+  s->offset = before * job.length;
+  s->failed = kNoFailure;
+  s->error = 0;
+  s->step = vh_start_phase1_step(kStepMergeFileRange, s);
+  // A step run inline is posted already: only its completion is left to take.
+  if (s->step->onWorker == 0) s->step = nullptr;
+  ++*running;
+}
+
+}  // namespace file_ranges
+}  // namespace
+
+void vh_step_merge_file_range(StepContext* context) {
+  file_ranges::mergeRange(static_cast<file_ranges::FileRangeSlot*>(context->workNode));
+  // A failed transfer is the slot's to report: the step itself has run.
+  context->status = 42;
+}
+
+int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
+                                 const RecordProcessingControl* control) {
+  using namespace file_ranges;
+  if (!roadOpen(m, outputs, control)) return 0;
+  const int32_t k = m->inputCount;
+  const int32_t length = m->recordLength;
+  EngineFile* file = outputs->controls[0]->engineFile;
+  struct stat target {};
+  if (fstat(file->descriptor, &target) != 0 || !S_ISREG(target.st_mode) || target.st_size != 0)
+    return 0;
+  // The job outlives the resources: a run that unwinds ends the steps that read it first.
+  FileRangeJob job{};
+  FileRangeResources resources;
+  auto* tables = static_cast<int64_t*>(resources.take(
+      static_cast<int64_t>(sizeof(int64_t) + sizeof(int) + sizeof(int)) * k));
+  if (tables == nullptr) return 0;
+  int64_t* records = tables;
+  auto* descriptors = reinterpret_cast<int*>(records + k);
+  resources.opened = descriptors + k;
+  resources.count = k;
+  for (int32_t i = 0; i < k; ++i) resources.opened[i] = -1;
+  int64_t total = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    const FileInputEntry* e = entryOf(m, i);
+    int fd = e->fd;
+    if (e->open == 0 || e->finished != 0) {
+      // Read to its end and closed by the merge's first block: opened again here.
+      fd = open(e->name, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return 0;
+      resources.opened[i] = fd;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size % length != 0 ||
+        (st.st_dev == target.st_dev && st.st_ino == target.st_ino))
+      return 0;
+    descriptors[i] = fd;
+    records[i] = st.st_size / length;
+    total += records[i];
+  }
+  if (total == 0) return 0;
+  const int32_t workers = vhppctl_cpu_workers();
+  const auto wanted = static_cast<int32_t>(std::clamp<int64_t>(
+      total / kFileRangeLeastRecords, 1, int64_t{workers} * kFileRangesPerWorker));
+  const int32_t slotCount = std::min(wanted, workers);
+  job.descriptors = descriptors;
+  job.count = k;
+  job.length = length;
+  job.parts = m->byteParts;
+  job.partCount = m->bytePartCount;
+  job.firstOffset = m->byteParts[0].offset;
+  job.firstLength = m->byteParts[0].length;
+  job.flip = m->byteParts[0].descending != 0 ? ~uint64_t{0} : 0;
+  job.target = file->descriptor;
+  const int64_t readShare = std::min(kFileRangeReadBytes, kMostReadBytes / slotCount / k);
+  job.readBytes = std::max<int64_t>(readShare / length, 1) * length;
+  job.writeBytes = std::max<int64_t>(kFileRangeWriteBytes / length, 1) * length;
+  // Per slot: the buffers, then the tables of the tree and the inputs.
+  const int64_t tableBytes =
+      ((static_cast<int64_t>(2 * sizeof(unsigned char*) + 3 * sizeof(int64_t) +
+                             3 * sizeof(int32_t)) *
+        (k + 1)) +
+       63) &
+      ~int64_t{63};
+  const int64_t slotBytes = ((job.readBytes * k + job.writeBytes + tableBytes) + 63) & ~int64_t{63};
+  const int64_t sampleRoom = int64_t{wanted} * kSamplesPerRange + k;
+  auto* slots = static_cast<FileRangeSlot*>(
+      resources.take(static_cast<int64_t>(sizeof(FileRangeSlot)) * slotCount));
+  auto* memory = static_cast<unsigned char*>(resources.take(slotBytes * slotCount));
+  auto* bounds = static_cast<int64_t*>(resources.take(
+      static_cast<int64_t>(sizeof(int64_t)) * (wanted + 1) * k +
+      static_cast<int64_t>(sizeof(CutSample)) * sampleRoom + (sampleRoom + 1) * length));
+  if (slots == nullptr || memory == nullptr || bounds == nullptr) return 0;
+  auto* samples = reinterpret_cast<CutSample*>(bounds + static_cast<int64_t>(wanted + 1) * k);
+  auto* sampleBytes = reinterpret_cast<unsigned char*>(samples + sampleRoom);
+  unsigned char* probe = sampleBytes + sampleRoom * length;
+  const int32_t ranges =
+      cutRanges(job, m, records, total, wanted, bounds, sampleBytes, samples, sampleRoom, probe);
+  for (int32_t s = 0; s < slotCount; ++s) {
+    FileRangeSlot* slot = &slots[s];
+    *slot = FileRangeSlot{};
+    slot->job = &job;
+    unsigned char* at = memory + slotBytes * s;
+    slot->next = reinterpret_cast<int64_t*>(at);
+    slot->leading = reinterpret_cast<uint64_t*>(slot->next + k);
+    slot->nodeKey = slot->leading + k;
+    slot->at = reinterpret_cast<const unsigned char**>(slot->nodeKey + k);
+    slot->end = slot->at + k;
+    slot->nodeInput = reinterpret_cast<int32_t*>(slot->end + k);
+    slot->winners = slot->nodeInput + k;
+    slot->buffers = at + tableBytes;
+    slot->output = slot->buffers + job.readBytes * k;
+  }
+  // The target's blocks are allocated at once where the file system can: the steps' writes then
+  // find them in place instead of each reserving its own (a refusal leaves that to the writes).
+  if (fallocate(file->descriptor, 0, 0, static_cast<off_t>(total * length)) != 0) errno = 0;
+  // Every slot's step runs until it is taken; the first failure stops the starting.
+  resources.workersOwed = true;
+  int32_t started = 0;
+  int32_t running = 0;
+  const FileRangeSlot* failure = nullptr;
+  for (int32_t s = 0; s < slotCount && started < ranges; ++s) {
+    startRange(&slots[s], bounds, started++, &running);
+  }
+  auto anyFinished = [&] {
+    for (int32_t s = 0; s < slotCount; ++s) {
+      if (slots[s].step != nullptr && stepFinished(slots[s].step)) return true;
+    }
+    return false;
+  };
+  while (running > 0) {
+    if (vhintr_poll() != 0) vhperr_raise(kMsgQuitRun, 1024, 0);
+    bool any = false;
+    for (int32_t s = 0; s < slotCount; ++s) {
+      StepContext* step = slots[s].step;
+      if (step != nullptr && stepFinished(step)) {
+        slots[s].step = nullptr;
+        vh_wait_step(step);
+        any = true;
+      }
+    }
+    while (StepContext* done = vh_take_step_completion()) {
+      int32_t type = 0;
+      void* node = nullptr;
+      vhPh1CpuCheck(done, &type, &node);
+      if (type != kStepMergeFileRange) vhinterr("VHMRGFR", 1);
+      auto* slot = static_cast<FileRangeSlot*>(node);
+      --running;
+      any = true;
+      if (slot->failed != kNoFailure) {
+        if (failure == nullptr) failure = slot;
+      } else if (failure == nullptr && started < ranges) {
+        startRange(slot, bounds, started++, &running);
+      }
+    }
+    if (!any && running > 0) {
+      vh_check_stop_request();
+      while (!anyFinished()) vhprres();
+    }
+  }
+  vh_workers_end_kind(kWorkerCpu);
+  resources.workersOwed = false;
+  if (failure != nullptr) {
+    if (failure->failed == kFailedTarget) raiseWriteFailure(file, failure->error);
+    raiseReadFailure(*entryOf(m, failure->failed), failure->error);
+  }
+  const int64_t bytes = total * length;
+  if (lseek(file->descriptor, static_cast<off_t>(bytes), SEEK_SET) < 0) {
+    raiseWriteFailure(file, errno);
+  }
+  // The records as each input's cut and the writer would have booked them; the first blocks
+  // the merge read before are booked already.
+  for (int32_t i = 0; i < k; ++i) {
+    FileBlockReadState* in = &m->inputs[i];
+    const double rest = static_cast<double>(records[i]) - in->recordsKept;
+    auto* counters = static_cast<InputCounters*>(entryOf(m, i)->recordLevel->counters);
+    if (counters != nullptr && rest > 0) {
+      counters->recordsRead += rest;
+      counters->bytesRead += rest * length;
+      counters->longestRead = std::max(counters->longestRead, length);
+      counters->longestDelivered = std::max(counters->longestDelivered, length);
+    }
+    in->recordsKept = static_cast<double>(records[i]);
+    in->block.count = 0;
+  }
+  auto* stats = static_cast<OutputStatistics*>(outputs->levels[0]->counters);
+  if (stats != nullptr) {
+    stats->recordsWritten += static_cast<double>(total);
+    stats->bytesWritten += static_cast<double>(bytes);
+    stats->largestLength = std::max(stats->largestLength, length);
+  }
+  file->currentPosition = file->nextPosition = 1.0 + static_cast<double>(bytes);
+  m->outCount = 0;
+  m->state = kDirectMergeDone;
+  return 1;
+}
