@@ -548,6 +548,9 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
   vh_workers_end_kind(kWorkerCpu);
   resources.workersOwed = false;
   if (failure != nullptr) {
+    // The ranges were written at their own places and the blocks allocated ahead: a failed merge
+    // leaves the target as it found it (empty) instead of records with gaps of zeros between.
+    if (ftruncate(file->descriptor, 0) != 0) errno = 0;
     if (failure->failed == kFailedTarget) raiseWriteFailure(file, failure->error);
     raiseReadFailure(*entryOf(m, failure->failed), failure->error);
   }
