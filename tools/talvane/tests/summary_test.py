@@ -331,6 +331,36 @@ def delimited_amounts(work):
                    expected)
 
 
+def delimited_fields_named_out_of_order(work):
+    """Delimited totals named in another order than their record holds them, each widening:
+    the grown summary record holds every total at its own field, in memory and over
+    sortwork."""
+    fillers = ["f%05d,%d,%d,%d,x" % (i % 4000, i % 7, i % 5, i % 3) for i in range(150000)]
+    three = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+             "/FIELDS k 1: - 1: CHARACTER, a 2: - 2: EN, b 3: - 3: EN, c 4: - 4: EN\n"
+             "/KEYS k\n/SUMMARIZE {summary}\n{memory}/WORKSPACE .\n"
+             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    cases = [
+        ("TOTAL c, TOTAL a, TOTAL b", ["k,9,99,5,x", "k,9,9,995,y"], "k,18,108,1000,x"),
+        ("TOTAL b, TOTAL a", ["k,9,99,5,x", "k,9,9,995,y"], "k,18,108,5,x"),
+        ("TOTAL c, TOTAL a", ["k,1,2,3,x", "k,99,2,997,y"], "k,100,2,1000,x"),
+    ]
+    for summary, lines, want in cases:
+        for memory in ("", "/MEMORY 1 MEGABYTES\n"):
+            case = f"{summary} {memory!r}"
+            with open(os.path.join(work, "in.txt"), "w") as f:
+                f.write("".join(line + "\n" for line in fillers[:75000] + lines[:1] +
+                                fillers[75000:] + lines[1:]))
+            status, err = run(work, three.format(summary=summary, memory=memory))
+            if status != 0:
+                fail(case, err[-300:])
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = [line for line in f.read().splitlines() if line.startswith("k,")]
+            if got != [want]:
+                fail(case, f"{got} != {[want]}")
+
+
 def delimited_lines_against_awk(work):
     """Generated lines key,amount,payload summed per key, in memory and over sortwork (also with
     an expansion buffer of one slot, which a merge batch outgrows), equal GNU sort -s piped into
@@ -2147,7 +2177,7 @@ def fields_of_two_records_by_their_counts(work):
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              averages_beside_other_functions, averages_folded_in_phase_one,
-             delimited_amounts,
+             delimited_amounts, delimited_fields_named_out_of_order,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
              delimited_totals_widening_many_times, grown_past_the_longest_record,
              datetimes_by_date_and_time,
