@@ -1010,9 +1010,11 @@ void vhsum_set_key_area(SummaryControl* control, const KeyAreaPlan* keyArea, int
 }
 
 int32_t vhsum_carried_bytes(const SummaryControl* control) {
-  // A run the memory plan expects to hold in one load does not fold in phase 1: its records
-  // carry nothing.
-  if (control == nullptr || control->averagesCarried == 0 || control->integratedSummary == 0)
+  // A run that does not summarise in phase 1 carries nothing. One the memory plan expects to
+  // hold in one load still carries them: phase 1 takes a summarised input in loads of a bounded
+  // size (vh_plan_sort_run) and folds each.
+  if (control == nullptr || control->averagesCarried == 0 ||
+      (control->integratedSummary == 0 && control->phase1Deferred == 0))
     return 0;
   return vhavgext_length(control);
 }
