@@ -896,20 +896,14 @@ double vhsw_estimate_blocks(const ProcessPlan* plan, double kib) {
   return kib * 1024 / static_cast<double>(std::max<int64_t>(vh_block_size(), 512));
 }
 
-namespace {
-
-// 1 when phase 1 folds the run's loads by the summary (as it does whenever the run has more than
-// one load): what it keeps of a load is its groups. Averages fold there only where the records
-// carry their counts and sums (SummaryControl::averageSlot).
-bool foldsLoads(const SortRunState* run) {
-  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return false;
+int vh_plan_folds_loads(const SortRunState* run) {
+  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
   const SummaryControl* summary = vhsum_current_control();
   if (summary == nullptr || (summary->integratedSummary == 0 && summary->phase1Deferred == 0))
-    return false;
-  return summary->hasAverage == 0 || summary->averageSlot != 0;
+    return 0;
+  // Averages fold there only where the records carry their counts and sums.
+  return summary->hasAverage == 0 || summary->averageSlot != 0 ? 1 : 0;
 }
-
-}  // namespace
 
 void vh_plan_sort_run(SortRunState* run) {
   SortMemoryPlan* plan = run->plan;
@@ -962,9 +956,10 @@ void vh_plan_sort_run(SortRunState* run) {
   // A run whose loads phase 1 folds keeps only each load's groups: taken in loads of at most
   // kFoldedLoadBytes, each folded and written as a short string, it touches that much fresh
   // memory instead of its whole input's, whose first touch costs more than its sort. (Keys that
-  // hardly repeat spill their loads whole to sortwork instead: about a fifth slower than one
-  // load in memory, at half the memory.)
-  if (foldsLoads(run)) loads = std::min(loads, std::max<int64_t>(kFoldedLoadBytes, 4 * perRecord));
+  // hardly repeat spill their loads whole to sortwork instead: slower than one load in memory,
+  // at less memory.)
+  if (vh_plan_folds_loads(run) != 0)
+    loads = std::min(loads, std::max<int64_t>(kFoldedLoadBytes, 4 * perRecord));
   RsaLayout& layout = plan->phase1Layout;
   layout = RsaLayout{};
   layout.areaCount = 1;
