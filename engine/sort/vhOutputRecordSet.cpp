@@ -402,7 +402,7 @@ bool mergeByRanges(const SortRunState* run, int32_t strings, int64_t total, KeyA
     }
     if (n == 0) spans[n++] = Span{nullptr, 0};
     spansOf[i] = StringSpans{spans, n, records};
-    if (records > spansOf[longest].records) longest = i;
+    if (records >= spansOf[longest].records) longest = i;
   }
   // Range r runs in string s from bounds[r * strings + s] to bounds[(r + 1) * strings + s].
   auto* bounds = static_cast<int64_t*>(

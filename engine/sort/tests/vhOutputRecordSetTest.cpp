@@ -17,6 +17,7 @@
 #include "engine/sort/vhOutputRecordSet.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhworker.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -270,6 +271,8 @@ TEST_F(FileOutputSets, KeptLoadsMergeIntoOneTableInKeyOrder) {
     std::vector<KeyAddress> got(table, table + c.records);
     EXPECT_EQ(got, expected);
   }
+  // The ranges' steps started CPU workers, which a run ends with its sort core.
+  vh_workers_end();
 }
 
 }  // namespace TALVANE_UNITY_ID
