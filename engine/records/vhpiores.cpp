@@ -130,6 +130,7 @@ void vhpcpres(WorkerRequest* reply) {
     case kStepSummary: kind = {'U', kBusyMergeStep}; break;
     case kStepMergeLoad: kind = {'L', kBusyMergeStep}; break;
     case kStepFillOutput: kind = {'F', kBusyMergeStep}; break;
+    case kStepKeptMerge: kind = {'K', kBusyMergeStep}; break;
     case kStepAggregate:
     case kStepAggregatePrepare: kind = {'a', kBusyPhase1Step}; break;
     case kStepAggregatePath: kind = {'A', kBusyPhase1Step}; break;

@@ -24,6 +24,9 @@
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhstep.h"
+#include "engine/sort/vhcompq.h"
+#include "engine/sort/vhs1load.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 
@@ -207,7 +210,8 @@ bool openPiece(KeptCursor* k) {
 // True when cursor a's record goes out before cursor b's: by every part of the run's key, the
 // hidden input sequence included; equal records (a run without that part) keep the strings'
 // order. A string with no record left never goes first.
-bool goesFirst(const KeptCursor* cursors, int32_t a, int32_t b, const KeyCompareContext* context) {
+template <class Cursor>
+bool goesFirst(const Cursor* cursors, int32_t a, int32_t b, const KeyCompareContext* context) {
   if (cursors[a].at == nullptr) return false;
   if (cursors[b].at == nullptr) return true;
   const int32_t r = vh_compare_key_parts(*cursors[a].at, *cursors[b].at, context,
@@ -219,7 +223,8 @@ bool goesFirst(const KeptCursor* cursors, int32_t a, int32_t b, const KeyCompare
 // next, tree[n] (n from 1) the loser of the match at node n, the strings being the leaves
 // strings + i. Replaying the winner's path after it moved on takes one comparison a level, half
 // of what a heap's sift takes.
-void playTournament(int32_t* tree, int32_t* winners, int32_t strings, const KeptCursor* cursors,
+template <class Cursor>
+void playTournament(int32_t* tree, int32_t* winners, int32_t strings, const Cursor* cursors,
                     const KeyCompareContext* context) {
   for (int32_t i = 0; i < strings; ++i) winners[strings + i] = i;
   for (int32_t n = strings - 1; n >= 1; --n) {
@@ -233,13 +238,235 @@ void playTournament(int32_t* tree, int32_t* winners, int32_t strings, const Kept
 }
 
 // The winner's string moved on: its new record plays the losers on its way up.
-void replay(int32_t* tree, int32_t strings, const KeptCursor* cursors,
+template <class Cursor>
+void replay(int32_t* tree, int32_t strings, const Cursor* cursors,
             const KeyCompareContext* context) {
   int32_t winner = tree[0];
   for (int32_t n = (strings + winner) / 2; n >= 1; n /= 2) {
     if (goesFirst(cursors, tree[n], winner, context)) std::swap(tree[n], winner);
   }
   tree[0] = winner;
+}
+
+// The in-memory pieces of one string as consecutive spans of its records.
+struct Span {
+  const KeyAddress* start;
+  int64_t count;
+};
+struct StringSpans {
+  const Span* spans;
+  int32_t spanCount;
+  int64_t records;
+};
+
+// The record at 0-based position at of a string.
+const KeyAddress* recordAt(const StringSpans& s, int64_t at) {
+  for (int32_t i = 0; i < s.spanCount; ++i) {
+    if (at < s.spans[i].count) return s.spans[i].start + at;
+    at -= s.spans[i].count;
+  }
+  vhinterr("VHOUTPUTRECORDSET", 2);
+}
+
+// A string's records of one key range as the range's merge reads them: the next one, the end
+// of its span's share, the span, and the range's records after that share.
+struct RangeCursor {
+  const KeyAddress* at;
+  const KeyAddress* end;
+  const Span* span;
+  const Span* lastSpan;
+  int64_t left;
+};
+
+// Sets the cursor on a string's records [from, to); at is null when there are none.
+void openRange(RangeCursor* k, const StringSpans& s, int64_t from, int64_t to) {
+  *k = RangeCursor{nullptr, nullptr, nullptr, s.spans + s.spanCount - 1, to - from};
+  if (to <= from) return;
+  const Span* span = s.spans;
+  while (from >= span->count) {
+    from -= span->count;
+    ++span;
+  }
+  const int64_t n = std::min(span->count - from, k->left);
+  k->span = span;
+  k->at = span->start + from;
+  k->end = k->at + n;
+  k->left -= n;
+}
+
+void advance(RangeCursor* k) {
+  if (++k->at != k->end) return;
+  while (k->left > 0 && k->span != k->lastSpan) {
+    ++k->span;
+    const int64_t n = std::min(k->span->count, k->left);
+    if (n == 0) continue;
+    k->at = k->span->start;
+    k->end = k->at + n;
+    k->left -= n;
+    return;
+  }
+  k->at = nullptr;
+}
+
+// Where a key range of the strings starts in string s: the number of its records that go out
+// before the splitter, record split of string t (the merge's order: keys, then the lower string
+// first; in its own string the splitter's own place).
+int64_t rangeStart(const StringSpans& s, int32_t index, const KeyAddress split, int32_t t,
+                   int64_t splitAt, const KeyCompareContext* context) {
+  if (index == t) return splitAt;
+  int64_t low = 0;
+  int64_t high = s.records;
+  while (low < high) {
+    const int64_t mid = low + (high - low) / 2;
+    const int32_t r =
+        vh_compare_key_parts(*recordAt(s, mid), split, context, context->keys->partCount);
+    const bool before = r < 0 || (r == 0 && index < t);
+    if (before) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
+}
+
+}  // namespace
+
+// One key range of the kept loads' merge: the strings, where the range starts and ends in each,
+// its own comparison context and where its records go.
+struct KeptRangeMerge {
+  const StringSpans* strings;
+  int32_t stringCount;
+  const int64_t* from;
+  const int64_t* to;
+  const KeyCompareContext* context;
+  KeyAddress* out;
+  int64_t count;
+};
+
+void vh_step_kept_merge(StepContext* step) {
+  auto* m = static_cast<KeptRangeMerge*>(step->stepData);
+  const int32_t strings = m->stringCount;
+  auto* cursors = static_cast<RangeCursor*>(
+      vhgtmef(static_cast<int64_t>(sizeof(RangeCursor)) * (strings + 1)));
+  auto* tree =
+      static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * (3 * strings + 1)));
+  for (int32_t i = 0; i < strings; ++i) openRange(&cursors[i], m->strings[i], m->from[i], m->to[i]);
+  playTournament(tree, tree + strings, strings, cursors, m->context);
+  int64_t n = 0;
+  while (n < m->count) {
+    RangeCursor* top = &cursors[tree[0]];
+    if (top->at == nullptr) break;
+    m->out[n++] = *top->at;
+    advance(top);
+    replay(tree, strings, cursors, m->context);
+  }
+  void* p = cursors;
+  vhfrmef(&p);
+  p = tree;
+  vhfrmef(&p);
+  step->status = n == m->count ? 42 : 0;
+}
+
+namespace {
+
+// The smallest merge worth cutting into key ranges, and the most ranges.
+constexpr int64_t kRangedMergeRecords = 1 << 18;
+constexpr int32_t kMostRanges = 8;
+
+// The merge of the kept loads cut into key ranges, one a step (on the CPU workers beside the
+// master's own range): the ranges' splitters are records at equal intervals of the longest
+// string, and each range's records go to its own part of out. False when the run has no CPU
+// worker, or its keys cannot be compared with a context of each step's own: the caller merges
+// alone.
+bool mergeByRanges(const SortRunState* run, int32_t strings, int64_t total, KeyAddress* out) {
+  const int32_t workers = vhppctl_cpu_workers();
+  if (workers < 1 || strings < 2 || total < kRangedMergeRecords ||
+      !vh_load_keys_copyable(run->context)) {
+    return false;
+  }
+  const int32_t ranges = std::min(workers + 1, kMostRanges);
+  auto* spansOf = static_cast<StringSpans*>(
+      vhgtmef(static_cast<int64_t>(sizeof(StringSpans)) * strings));
+  int32_t longest = 0;
+  int32_t i = 0;
+  for (const SortString* s = run->firstString; s != nullptr; s = s->next, ++i) {
+    auto* spans =
+        static_cast<Span*>(vhgtmef(static_cast<int64_t>(sizeof(Span)) * std::max(s->pieceCount, 1)));
+    int32_t n = 0;
+    int64_t records = 0;
+    const StringPiece* piece = s->firstPiece;
+    for (int32_t p = 0; p < s->pieceCount && piece != nullptr; ++p, piece = piece->next) {
+      spans[n++] = Span{piece->area->tableStart, piece->area->entryCount};
+      records += piece->area->entryCount;
+    }
+    if (n == 0) spans[n++] = Span{nullptr, 0};
+    spansOf[i] = StringSpans{spans, n, records};
+    if (records >= spansOf[longest].records) longest = i;
+  }
+  // Range r runs in string s from bounds[r * strings + s] to bounds[(r + 1) * strings + s].
+  auto* bounds = static_cast<int64_t*>(
+      vhgtmef(static_cast<int64_t>(sizeof(int64_t)) * (ranges + 1) * strings));
+  for (int32_t s = 0; s < strings; ++s) {
+    bounds[s] = 0;
+    bounds[static_cast<int64_t>(ranges) * strings + s] = spansOf[s].records;
+  }
+  const KeyCompareContext* context = run->context;
+  for (int32_t r = 1; r < ranges; ++r) {
+    const int64_t splitAt = spansOf[longest].records * r / ranges;
+    const KeyAddress split = *recordAt(spansOf[longest], splitAt);
+    for (int32_t s = 0; s < strings; ++s) {
+      bounds[static_cast<int64_t>(r) * strings + s] =
+          rangeStart(spansOf[s], s, split, longest, splitAt, context);
+    }
+  }
+  auto* work = static_cast<KeptRangeMerge*>(
+      vhgtmef(static_cast<int64_t>(sizeof(KeptRangeMerge)) * ranges));
+  auto* steps =
+      static_cast<StepContext**>(vhgtmef(static_cast<int64_t>(sizeof(StepContext*)) * ranges));
+  int64_t placed = 0;
+  for (int32_t r = 0; r < ranges; ++r) {
+    const int64_t* from = bounds + static_cast<int64_t>(r) * strings;
+    const int64_t* to = from + strings;
+    int64_t count = 0;
+    for (int32_t s = 0; s < strings; ++s) count += to[s] - from[s];
+    work[r] = KeptRangeMerge{spansOf, strings, from, to,
+                             r == 0 ? context : vh_load_context_clone(context), out + placed,
+                             count};
+    placed += count;
+  }
+  if (placed != total) vhinterr("VHOUTPUTRECORDSET", 3);
+  // The master takes the first range while the workers take the others.
+  for (int32_t r = 1; r < ranges; ++r) steps[r] = vh_start_merge_step(kStepKeptMerge, &work[r]);
+  vh_run_merge_step(kStepKeptMerge, &work[0]);
+  for (int32_t r = 1; r < ranges; ++r) vh_wait_step(steps[r]);
+  for (int32_t r = 0; r < ranges; ++r) {
+    void* request = nullptr;
+    int64_t kind = 0;
+    if (vh_take_completion(&request, &kind) == 0 || kind != kCompletionMergeStep ||
+        static_cast<StepContext*>(request)->type != kStepKeptMerge) {
+      vhinterr("VHOUTPUTRECORDSET", 4);
+    }
+    void* item = nullptr;
+    vhmrsack(static_cast<StepContext*>(request), &item);
+  }
+  for (int32_t r = 1; r < ranges; ++r) {
+    void* p = const_cast<KeyCompareContext*>(work[r].context);
+    vhfrmef(&p);
+  }
+  for (int32_t s = 0; s < strings; ++s) {
+    void* p = const_cast<Span*>(spansOf[s].spans);
+    vhfrmef(&p);
+  }
+  void* p = spansOf;
+  vhfrmef(&p);
+  p = bounds;
+  vhfrmef(&p);
+  p = work;
+  vhfrmef(&p);
+  p = steps;
+  vhfrmef(&p);
+  return true;
 }
 
 }  // namespace
@@ -277,6 +504,12 @@ int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table)
     return -1;
   }
   auto* out = static_cast<KeyAddress*>(vhgtmef(tableBytes));
+  // Routines of the key's parts find the run's context through the invocation, as in the merge.
+  vhctx()->keyCompareContext = run->context;
+  if (mergeByRanges(run, strings, total, out)) {
+    *table = out;
+    return total;
+  }
   auto* cursors =
       static_cast<KeptCursor*>(vhgtmef(static_cast<int64_t>(sizeof(KeptCursor)) * (strings + 1)));
   // The tree's nodes and, while it is first played, the winners of its matches.

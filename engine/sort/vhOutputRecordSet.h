@@ -75,6 +75,12 @@ void vh_step_output_set(StepContext* context);
 // than one set can describe, or the loads and the table would not fit the run's memory.
 int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table);
 
+// Step kStepKeptMerge: one key range of that merge (its data a KeptRangeMerge of
+// vhOutputRecordSet.cpp); status 0 when the range gave fewer records than it counted. A merge of
+// many records is cut so into as many ranges as the run has CPU workers and one, the master
+// taking the first.
+void vh_step_kept_merge(StepContext* step);
+
 // The rest of a run's output as one record set when no phase holds it in memory: the records lie
 // in a file as the caller's return writes them (each behind its input's 2-byte number when the
 // file carries numbers, then behind its 2-byte big-endian length when records vary), the file is

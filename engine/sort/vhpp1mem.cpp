@@ -56,11 +56,14 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
   const int32_t workers = std::max(vhppctl_cpu_workers(), 0);
   int32_t partitions = 1;
   int32_t loads = std::clamp(workers + 1, 2, kMostLoads);
-  const int32_t wanted = loads;
+  int32_t wanted = loads;
   // The serial plan kept room for one load's distribution tables: the loads share it here.
   const int64_t buckets = vh_dsort_bucket_reserve(run->plan->memory);
   int64_t total = recordBytes + 8 * entries + kDsortTableBytesPerEntry * entries + buckets;
   loads = static_cast<int32_t>(std::min<int64_t>(loads, std::max<int64_t>(2, total / kSmallestLoad)));
+  // Loads phase 1 folds are bounded by the plan, not by the memory: as many as they make are
+  // all it wants (no 1404).
+  if (vh_plan_folds_loads(run) != 0) wanted = loads;
   if (entries / loads > kPartitionedEntries && workers >= 2) partitions = 3;
   const int32_t bufferCount = partitions + 2;
   const int64_t extraBuffers = (bufferCount - 1) * (room + carryRoom);

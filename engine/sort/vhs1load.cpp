@@ -131,6 +131,12 @@ KeyCompareContext* vh_load_context_copy(const KeyCompareContext* from) {
   return newContextCopy(from);
 }
 
+KeyCompareContext* vh_load_context_clone(const KeyCompareContext* from) {
+  KeyCompareContext* context = newContextCopy(from);
+  refreshContext(context, from);
+  return context;
+}
+
 void vh_load_sort_prepare(SortRunState* run, RecordStorageArea* load, KeyCompareContext* own) {
   KeyCompareContext* context = run->context;
   load->nullKeyFlag = context->keys->nullablePartCount > 0 ? 1 : 0;

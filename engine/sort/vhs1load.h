@@ -50,6 +50,9 @@ void vh_load_cycle_end(LoadCycle* cycle, RecordStorageArea* load);
 // Keys whose parts keep no private work area can be compared with a copy of the run's context.
 bool vh_load_keys_copyable(const KeyCompareContext* context);
 KeyCompareContext* vh_load_context_copy(const KeyCompareContext* from);
+// A copy of the context with the run's key parts in it, for a step that compares beside the
+// master (only for keys vh_load_keys_copyable accepts).
+KeyCompareContext* vh_load_context_clone(const KeyCompareContext* from);
 // Readies a load's sort: with its own context copy (refreshed from the run's), else the run's.
 void vh_load_sort_prepare(SortRunState* run, RecordStorageArea* load, KeyCompareContext* own);
 // After its sort: duplicate removal without fields, or the summary's fold, on the run's context.

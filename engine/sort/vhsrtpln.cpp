@@ -42,6 +42,8 @@
 namespace {
 
 constexpr int64_t kMiB = 1048576;
+// The loads of a run that phase 1 summarises (vh_plan_sort_run).
+constexpr int64_t kFoldedLoadBytes = 48 * kMiB;
 constexpr int kMsgFewSemaphores = 604;  // too few semaphores for optimum performance
 
 int64_t up(int64_t x, int64_t u) { return (x + u - 1) / u * u; }
@@ -894,6 +896,15 @@ double vhsw_estimate_blocks(const ProcessPlan* plan, double kib) {
   return kib * 1024 / static_cast<double>(std::max<int64_t>(vh_block_size(), 512));
 }
 
+int vh_plan_folds_loads(const SortRunState* run) {
+  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
+  const SummaryControl* summary = vhsum_current_control();
+  if (summary == nullptr || (summary->integratedSummary == 0 && summary->phase1Deferred == 0))
+    return 0;
+  // Averages fold there only where the records carry their counts and sums.
+  return summary->hasAverage == 0 || summary->averageSlot != 0 ? 1 : 0;
+}
+
 void vh_plan_sort_run(SortRunState* run) {
   SortMemoryPlan* plan = run->plan;
   const int64_t b = vh_block_size();
@@ -942,6 +953,13 @@ void vh_plan_sort_run(SortRunState* run) {
   bool sized = false;
   const int64_t dataSize = inputDataSize(run, &sized);
   plan->dataSize = dataSize;
+  // A run whose loads phase 1 folds keeps only each load's groups: taken in loads of at most
+  // kFoldedLoadBytes, each folded and written as a short string, it touches that much fresh
+  // memory instead of its whole input's, whose first touch costs more than its sort. (Keys that
+  // hardly repeat spill their loads whole to sortwork instead: slower than one load in memory,
+  // at less memory.)
+  if (vh_plan_folds_loads(run) != 0)
+    loads = std::min(loads, std::max<int64_t>(kFoldedLoadBytes, 4 * perRecord));
   RsaLayout& layout = plan->phase1Layout;
   layout = RsaLayout{};
   layout.areaCount = 1;

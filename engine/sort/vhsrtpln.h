@@ -169,8 +169,14 @@ int vh_create_worker_monitor();
 
 // Plans a sort-core run from its record form, its inputs' size and the plan's memory (the
 // caller's limit when set, else TLV_CONFIGURED_MEM_LIMIT in MiB, else the memory facts): buffer
-// sizes, the memory load layout and whether sorted strings go to sortwork.
+// sizes, the memory load layout and whether sorted strings go to sortwork. A run whose loads
+// phase 1 folds (vh_plan_folds_loads) takes its input in loads of at most 48 MiB.
 void vh_plan_sort_run(SortRunState* run);
+
+// 1 when phase 1 folds the run's loads by its summary (as it does whenever the run has more
+// than one load; averages only where the records carry their counts and sums), so that a load
+// keeps only its groups; 0 otherwise (duplicate removal included).
+int vh_plan_folds_loads(const SortRunState* run);
 
 // Sortwork blocks for kib KiB of data: 0 when the plan keeps the data in memory (sortwork mode 1),
 // else kib x 1024 / the I/O block size.

@@ -212,6 +212,7 @@ int vhGetMergeCpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initi
     case kStepSummary: *routine = summaryStep; *tag = 'U'; return toWorkers;
     case kStepMergeLoad: *routine = loadRecordsStep; *tag = 'L'; return toWorkers;
     case kStepFillOutput: *routine = vh_merge_step_fill_output; *tag = 'F'; return toWorkers;
+    case kStepKeptMerge: *routine = vh_step_kept_merge; *tag = 'K'; return toWorkers;
     default: vhinterr("vhGetMergeCpuFunc", 107);
   }
 }

@@ -47,6 +47,9 @@ constexpr int32_t kStepPointerFill = 8;
 constexpr int32_t kStepSummary = 9;
 constexpr int32_t kStepMergeLoad = 10;
 constexpr int32_t kStepFillOutput = 11;
+// The records of one key range of a run's kept loads merged into its part of their output set
+// (vhOutputRecordSet.h).
+constexpr int32_t kStepKeptMerge = 19;
 
 constexpr int64_t kCompletionPhase1Step = 7;
 constexpr int64_t kCompletionMergeStep = 8;

@@ -36,6 +36,7 @@
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/TableValueField.h"
 #include "engine/records/vhirf.h"
+#include "engine/records/vhosumky.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/tasks/vhSumInfo.h"
@@ -915,9 +916,54 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     }
   }
   control->maximumSummaryLength = vhsmini_maximum_length(control, longestRecord);
-  control->byPosition = static_cast<SummaryField**>(
-      smZeroed(static_cast<int64_t>(sizeof(SummaryField*)) * control->fieldCount));
+  vhsmini_order_places(control);
   return control;
+}
+
+namespace {
+
+// The fields the output's summary field list leaves out: those at a fixed place, and those
+// without a delimited place to order by (texts of an offset table, fields that run to the
+// record's end), which follow the list's fields.
+bool notDelimited(const SummaryField* f) { return vhosumky_kind(f) == 0; }
+
+}  // namespace
+
+void vhsmini_order_places(SummaryControl* control) {
+  const int64_t slots = std::max<int32_t>(control->fieldCount, 1);
+  control->byPosition =
+      static_cast<SummaryField**>(smZeroed(static_cast<int64_t>(sizeof(SummaryField*)) * slots));
+  control->placeOrder =
+      static_cast<SummaryField**>(smZeroed(static_cast<int64_t>(sizeof(SummaryField*)) * slots));
+  control->placeCount = 0;
+  control->placesVary = 0;
+  // The summary works on the records as they are stored, not in an output's form: one list, no
+  // items.
+  const SummaryListSetUp setUp{0, 0, control->fields, notDelimited};
+  vhosumky::SummaryFieldEntry** lists = vhosumky_build(nullptr, 1, &setUp);
+  int32_t delimited = 0;
+  int32_t previousStart = -1;
+  for (vhosumky::SummaryFieldEntry* e = lists[0]; e != nullptr;) {
+    SummaryField* f = e->field;
+    // Fields of one delimited field are ordered by their offsets in each record; a field its
+    // source's header places lies elsewhere in the records of another source.
+    if (f->delimitedWords[0] == previousStart || f->sourceWords != nullptr)
+      control->placesVary = 1;
+    previousStart = f->delimitedWords[0];
+    control->placeOrder[control->placeCount++] = f;
+    ++delimited;
+    vhosumky::SummaryFieldEntry* done = e;
+    e = e->next;
+    vhfrmef(reinterpret_cast<void**>(&done));
+  }
+  vhfrmef(reinterpret_cast<void**>(&lists));
+  int32_t others = 0;
+  for (SummaryField* f = control->fields; f != nullptr; f = f->next) {
+    if (f->variableField == 0 || !notDelimited(f)) continue;
+    control->placeOrder[control->placeCount++] = f;
+    ++others;
+  }
+  if (others > 1 || (others > 0 && delimited > 0)) control->placesVary = 1;
 }
 
 int32_t vhsmini_maximum_length(const SummaryControl* control, int32_t longestRecord) {
@@ -1035,9 +1081,11 @@ void vhsum_set_key_area(SummaryControl* control, const KeyAreaPlan* keyArea, int
 }
 
 int32_t vhsum_carried_bytes(const SummaryControl* control) {
-  // A run the memory plan expects to hold in one load does not fold in phase 1: its records
-  // carry nothing.
-  if (control == nullptr || control->averagesCarried == 0 || control->integratedSummary == 0)
+  // A run that does not summarise in phase 1 carries nothing. One the memory plan expects to
+  // hold in one load still carries them: phase 1 takes a summarised input in loads of a bounded
+  // size (vh_plan_sort_run) and folds each.
+  if (control == nullptr || control->averagesCarried == 0 ||
+      (control->integratedSummary == 0 && control->phase1Deferred == 0))
     return 0;
   return vhavgext_length(control);
 }

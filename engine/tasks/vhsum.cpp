@@ -1169,17 +1169,20 @@ unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
   const int32_t old = recordLength(c, r);
   int64_t length = old;
   int32_t n = 0;
-  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+  for (int32_t i = 0; i < c->placeCount; ++i) {
+    SummaryField* f = c->placeOrder[i];
     // A field the record does not hold (its source's header lacks the name) has no place in it;
     // an average phase 1 carries stays as it is.
-    if (f->variableField == 0 || f->accumulatedHeld == 0 || carriedInPhase1(c, f)) continue;
+    if (f->accumulatedHeld == 0 || carriedInPhase1(c, f)) continue;
     length += f->outWidth - f->length;
-    // In the order of their places in the record.
+    // In the order of their places in the record: the set-up's order, unless it can differ
+    // from record to record.
     int32_t k = n++;
     // Texts of the offset table at one place (all but the last empty) in table order.
-    while (k > 0 && (c->byPosition[k - 1]->position > f->position ||
-                     (c->byPosition[k - 1]->position == f->position &&
-                      c->byPosition[k - 1]->tableEntry > f->tableEntry))) {
+    while (c->placesVary != 0 && k > 0 &&
+           (c->byPosition[k - 1]->position > f->position ||
+            (c->byPosition[k - 1]->position == f->position &&
+             c->byPosition[k - 1]->tableEntry > f->tableEntry))) {
       c->byPosition[k] = c->byPosition[k - 1];
       --k;
     }

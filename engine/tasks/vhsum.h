@@ -270,7 +270,17 @@ struct SummaryControl {
   CountedFigures* countFigures;
   int32_t countSets;
   CountedTerm* countTerms;
-  SummaryField** byPosition;     // the fields in the order of their places in the summary record
+  // The fields without a fixed place in the order of their places in the summary record
+  // (vhsmini_order_places): placeOrder, placeCount of them, as the output's summary field list
+  // (engine/records/vhosumky.h) orders them, then the others in list order; placesVary is 1 when
+  // that order can differ from one record to the next (fields a source's header places, texts of
+  // an offset table, fields that start in one delimited field, fields of several kinds), and a
+  // rebuild then puts each record's fields in order by their places. byPosition holds the fields
+  // a rebuild writes, in their order.
+  SummaryField** placeOrder;
+  int32_t placeCount;
+  uint32_t placesVary;
+  SummaryField** byPosition;
   const void* delimitedInfo;     // the inputs' delimited-record descriptor (DelimitedScanInfo)
   // Inputs whose delimiters differ: each input's descriptor (DelimitedScanInfo) by the source
   // number a record carries in its key area (keyArea->sourceNumbered); none otherwise.
@@ -391,6 +401,11 @@ SummaryControl* vhsmini_new_control();
 SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint32_t dataType,
                                 int32_t position, int32_t length,
                                 const DateMaskElement* dateMask = nullptr);
+
+// Orders the control's fields without a fixed place for the rebuild of grown records
+// (SummaryControl::placeOrder) by the summary field list of the output (vhosumky_build) and makes
+// the rebuild's work array (byPosition). Called once the fields are set up.
+void vhsmini_order_places(SummaryControl* control);
 
 // 1 when the task's /SUMMARIZE names fields (0 for none, or duplicate removal).
 int vhsum_task_has_fields(const TaskDefinition* task);

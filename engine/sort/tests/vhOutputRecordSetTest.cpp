@@ -17,6 +17,7 @@
 #include "engine/sort/vhOutputRecordSet.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhworker.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -171,8 +172,10 @@ TEST_F(FileOutputSets, KeptLoadsMergeIntoOneTableInKeyOrder) {
     int32_t records;
     int32_t sequenced;  // the run's key ends in the hidden sequence part
   };
-  const Case cases[] = {{1, 50, 1}, {2, 1, 1}, {3, 200, 1}, {7, 500, 1},
-                        {16, 900, 1}, {5, 300, 0}, {9, 700, 0}, {4, 0, 1}};
+  // The last two are merged in key ranges, one a step (the records of the key alone tie across
+  // the ranges' bounds).
+  const Case cases[] = {{1, 50, 1},  {2, 1, 1},   {3, 200, 1}, {7, 500, 1},     {16, 900, 1},
+                        {5, 300, 0}, {9, 700, 0}, {4, 0, 1},   {6, 300000, 1}, {5, 300000, 0}};
   std::mt19937 rng(53);
   for (const Case& c : cases) {
     SCOPED_TRACE("strings " + std::to_string(c.strings) + ", records " +
@@ -268,6 +271,8 @@ TEST_F(FileOutputSets, KeptLoadsMergeIntoOneTableInKeyOrder) {
     std::vector<KeyAddress> got(table, table + c.records);
     EXPECT_EQ(got, expected);
   }
+  // The ranges' steps started CPU workers, which a run ends with its sort core.
+  vh_workers_end();
 }
 
 }  // namespace TALVANE_UNITY_ID

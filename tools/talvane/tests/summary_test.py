@@ -119,6 +119,55 @@ def average_over_sortwork(work):
 
 
 
+def summaries_of_large_inputs_in_their_own_memory(work):
+    """A summarising sort of an input larger than the loads phase 1 folds (2M lines over 10,000
+    keys, no /MEMORY: the run plans its own memory) equals python3's totals and averages rounded
+    half away from zero, fixed and delimited, serial and with CPU workers, VARNHOLT_ISUM unset
+    and 0."""
+    from decimal import Decimal, ROUND_HALF_UP
+    rng = random.Random(11)
+    lines = ["k%04d%8d%04d" % (rng.randrange(10000), rng.randrange(20001) - 10000, i % 10000)
+             for i in range(2000000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    with open(os.path.join(work, "in.csv"), "w") as f:
+        f.write("".join("%s,%d,%s\n" % (l[:5], abs(int(l[5:13])), l[13:]) for l in lines))
+    groups = {}
+    for line in lines:
+        groups.setdefault(line[:5], []).append(line)
+    total = average = delimited = ""
+    for key in sorted(groups):
+        values = [int(line[5:13]) for line in groups[key]]
+        first = groups[key][0]
+        mean = (Decimal(sum(values)) / len(values)).quantize(Decimal(1), rounding=ROUND_HALF_UP)
+        total += "%s%8d%s\n" % (key, sum(values), first[13:])
+        average += "%s%8d%s\n" % (key, int(mean), first[13:])
+        delimited += "%s,%d,%s\n" % (key, sum(abs(v) for v in values), first[13:])
+    fixed = ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 5, amount 6 EN 8\n/KEYS k\n"
+             "/SUMMARIZE {function} amount\n/WORKSPACE .\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    separated = ("/INFILE in.csv STREAM LF FIELDSEPARATOR \",\"\n"
+                 "/FIELDS k 1: - 1: CHARACTER, amount 2: - 2: EN\n/KEYS k\n"
+                 "/SUMMARIZE TOTAL amount\n/WORKSPACE .\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    serial = {"VARNHOLT_MAXIMUM_PROCESSES": "0"}
+    cases = [("TOTAL", fixed.format(function="TOTAL"), total, ({}, serial)),
+             ("AVERAGE", fixed.format(function="AVERAGE"), average,
+              ({}, serial, {"VARNHOLT_ISUM": "0"})),
+             ("delimited TOTAL", separated, delimited, ({}, serial))]
+    for what, task, want, settings in cases:
+        for setting in settings:
+            case = f"{what} of a large input in its own memory {setting}"
+            status, err = run(work, task, setting)
+            if status != 0:
+                fail(case, err[-300:])
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = f.read()
+            if got != want:
+                lines_got = zip(got.splitlines() + [""], want.splitlines())
+                fail(case, "differs from python3: " +
+                     next((g + " != " + e for g, e in lines_got if g != e), "in length"))
+
+
 def averages_beside_other_functions(work):
     """AVERAGE alone and beside TOTAL and MINIMUM (before and after them in the list), over fixed
     and over delimited fields, in memory and over sortwork, VARNHOLT_ISUM unset, 0 and 1: each
@@ -329,6 +378,36 @@ def delimited_amounts(work):
     for function, type_, lines, expected in cases:
         lines_case(work, f"{function} {type_} {lines}", delimited_task(function, type_), lines,
                    expected)
+
+
+def delimited_fields_named_out_of_order(work):
+    """Delimited totals named in another order than their record holds them, each widening:
+    the grown summary record holds every total at its own field, in memory and over
+    sortwork."""
+    fillers = ["f%05d,%d,%d,%d,x" % (i % 4000, i % 7, i % 5, i % 3) for i in range(150000)]
+    three = ("/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+             "/FIELDS k 1: - 1: CHARACTER, a 2: - 2: EN, b 3: - 3: EN, c 4: - 4: EN\n"
+             "/KEYS k\n/SUMMARIZE {summary}\n{memory}/WORKSPACE .\n"
+             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    cases = [
+        ("TOTAL c, TOTAL a, TOTAL b", ["k,9,99,5,x", "k,9,9,995,y"], "k,18,108,1000,x"),
+        ("TOTAL b, TOTAL a", ["k,9,99,5,x", "k,9,9,995,y"], "k,18,108,5,x"),
+        ("TOTAL c, TOTAL a", ["k,1,2,3,x", "k,99,2,997,y"], "k,100,2,1000,x"),
+    ]
+    for summary, lines, want in cases:
+        for memory in ("", "/MEMORY 1 MEGABYTES\n"):
+            case = f"{summary} {memory!r}"
+            with open(os.path.join(work, "in.txt"), "w") as f:
+                f.write("".join(line + "\n" for line in fillers[:75000] + lines[:1] +
+                                fillers[75000:] + lines[1:]))
+            status, err = run(work, three.format(summary=summary, memory=memory))
+            if status != 0:
+                fail(case, err[-300:])
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = [line for line in f.read().splitlines() if line.startswith("k,")]
+            if got != [want]:
+                fail(case, f"{got} != {[want]}")
 
 
 def delimited_lines_against_awk(work):
@@ -2290,8 +2369,9 @@ def fields_of_two_records_by_their_counts(work):
         fail("a count of the second record out of its limits", f"status {status}: {err}")
 
 for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
+             summaries_of_large_inputs_in_their_own_memory,
              averages_beside_other_functions, averages_folded_in_phase_one,
-             delimited_amounts,
+             delimited_amounts, delimited_fields_named_out_of_order,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
              delimited_totals_widening_many_times, grown_past_the_longest_record,
              datetimes_by_date_and_time, fields_a_summary_cannot_read,
