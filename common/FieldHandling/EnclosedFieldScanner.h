@@ -207,27 +207,83 @@ constexpr uint32_t kShortValueFloor = 8;     // the shortest value the short pat
 constexpr uint32_t kShortValueCeiling = 32;  // and the longest
 constexpr uint32_t kShortValueSlack = 32;    // bytes a short path may write past its result
 
-// Encloses the n (kShortValueFloor to kShortValueCeiling) bytes at value in one-byte characters,
-// each closing byte doubled, into out, which holds 2 n + 2 + kShortValueSlack bytes: the text is
-// scanned and copied in one pass, the bytes past the text are left undefined. Answers the text's
-// length; doubled receives the number of closing bytes doubled.
-[[gnu::always_inline]] inline uint32_t encloseShortNarrowValue(const unsigned char* value,
-                                                               uint32_t n, unsigned char opening,
-                                                               unsigned char closing,
-                                                               unsigned char* out,
-                                                               int32_t* doubled) {
-  const ShortNarrowValue v(value, n);
-  uint32_t marks = v.marks(closing);
+// The lane choices of copyDoublingOneByte and copyDroppingOneByte: 32 bytes kept, then 32 taken
+// from the next place.
+alignas(64) inline constexpr unsigned char kDroppingOneByteLanes[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The n bytes at value with the byte at (below n) written twice, at out as two overlapping stores
+// of Width (8 or 16) bytes: each lane takes the byte at its place or the one before, by comparing
+// its place with the doubled byte's, so no branch depends on where the byte is. The bytes before
+// and after are taken from the same loads shifted by a lane, so only the n bytes are read: n is
+// at least Width and below 2 Width. Answers the result's length, n + 1.
+template <int Width>
+[[gnu::always_inline]] inline uint32_t copyDoublingOneByte(const unsigned char* value, uint32_t n,
+                                                           uint32_t at, unsigned char* out) {
+  const auto load = [](const unsigned char* p) {
+    return Width == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                       : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
+  const auto store = [](unsigned char* p, __m128i bytes) {
+    if (Width == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+    }
+  };
+  // Lane k keeps its own byte while k is below limit, else takes the one before it: the lanes'
+  // choices as copyDroppingOneByte reads them (the tail's lie its place further on).
+  const auto choose = [](__m128i own, __m128i before, const unsigned char* lanes) {
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+    return _mm_or_si128(_mm_and_si128(keep, own), _mm_andnot_si128(keep, before));
+  };
+  const uint32_t tailAt = n + 1 - Width;
+  const unsigned char* lanes = kDroppingOneByteLanes + 32 - (at + 1);
+  // The head's bytes before its own are its own a lane on (lane 0 always keeps its own); the
+  // tail's own bytes are the bytes before a lane back (its last lane, past the value, always
+  // takes the byte before).
+  const __m128i head = load(value);
+  const __m128i tailBefore = load(value + n - Width);
+  store(out, choose(head, _mm_slli_si128(head, 1), lanes));
+  store(out + tailAt, choose(_mm_srli_si128(tailBefore, 1), tailBefore, lanes + tailAt));
+  return n + 1;
+}
+
+// Whether a value with closing bytes where marks has a bit (bit 0 for the first byte) is enclosed
+// by doubling one byte: one closing byte in a value of fewer than 32 bytes.
+[[gnu::always_inline]] inline bool doublesOneMarkedByte(uint32_t n, uint32_t marks) {
+  return (marks & (marks - 1)) == 0 && n < 2 * 16;
+}
+// Such a value enclosed, its closing byte doubled without a branch on its place; answers the
+// text's length, n + 3.
+[[gnu::always_inline]] inline uint32_t encloseDoublingFirstMarkedByte(
+    const unsigned char* value, uint32_t n, uint32_t marks, unsigned char opening,
+    unsigned char closing, unsigned char* out) {
+  const auto at = static_cast<uint32_t>(__builtin_ctz(marks));
   out[0] = opening;
-  if (marks == 0) {
-    v.copyTo(out + 1);
-    out[n + 1] = closing;
-    *doubled = 0;
-    return n + 2;
+  const uint32_t inner = n >= 16 ? copyDoublingOneByte<16>(value, n, at, out + 1)
+                                 : copyDoublingOneByte<8>(value, n, at, out + 1);
+  out[inner + 1] = closing;
+  return inner + 2;
+}
+
+// encloseShortNarrowValue for a value with closing bytes, where marks has a bit (bit 0 for the
+// first byte): one closing byte is doubled without a branch on its place.
+[[gnu::always_inline]] inline uint32_t encloseMarkedShortNarrowValue(const unsigned char* value,
+                                                                     uint32_t n, uint32_t marks,
+                                                                     unsigned char opening,
+                                                                     unsigned char closing,
+                                                                     unsigned char* out,
+                                                                     int32_t* doubled) {
+  if (doublesOneMarkedByte(n, marks)) {
+    *doubled = 1;
+    return encloseDoublingFirstMarkedByte(value, n, marks, opening, closing, out);
   }
   // The value laid out again where 32 bytes can be read from any of its offsets.
   unsigned char bytes[kShortValueCeiling + 32];
-  v.copyTo(bytes);
+  ShortNarrowValue(value, n).copyTo(bytes);
+  out[0] = opening;
   unsigned char* o = out + 1;
   uint32_t from = 0;
   int32_t count = 0;
@@ -245,6 +301,27 @@ constexpr uint32_t kShortValueSlack = 32;    // bytes a short path may write pas
   *o++ = closing;
   *doubled = count;
   return static_cast<uint32_t>(o - out);
+}
+
+// Encloses the n (kShortValueFloor to kShortValueCeiling) bytes at value in one-byte characters,
+// each closing byte doubled, into out, which holds 2 n + 2 + kShortValueSlack bytes: the text is
+// scanned and copied in one pass, the bytes past the text are left undefined. Answers the text's
+// length; doubled receives the number of closing bytes doubled.
+[[gnu::always_inline]] inline uint32_t encloseShortNarrowValue(const unsigned char* value,
+                                                               uint32_t n, unsigned char opening,
+                                                               unsigned char closing,
+                                                               unsigned char* out,
+                                                               int32_t* doubled) {
+  const ShortNarrowValue v(value, n);
+  const uint32_t marks = v.marks(closing);
+  if (marks == 0) {
+    out[0] = opening;
+    v.copyTo(out + 1);
+    out[n + 1] = closing;
+    *doubled = 0;
+    return n + 2;
+  }
+  return encloseMarkedShortNarrowValue(value, n, marks, opening, closing, out, doubled);
 }
 
 // The n (kShortValueFloor to kShortValueCeiling) content bytes of an enclosed text in one-byte
@@ -273,11 +350,6 @@ constexpr uint32_t kShortValueSlack = 32;    // bytes a short path may write pas
   o += n - from;
   return static_cast<uint32_t>(o - out);
 }
-
-// copyDroppingOneByte's lane choices: 32 bytes kept, then 32 taken from the next place.
-alignas(64) inline constexpr unsigned char kDroppingOneByteLanes[64] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The n content bytes without the byte at (below n), written at out as two overlapping stores of
 // Width (8 or 16) bytes: each lane takes the byte at its place or the one after, by comparing its

@@ -123,33 +123,6 @@ void FunctionValue::setElementMode(int perElement, const char* separator) {
 }
 
 template <class Function>
-int FunctionValue::extractPlainShortValue(const unsigned char* record, uint32_t recordLength,
-                                          ValueSlice& work, ValueSlice& value,
-                                          ValueExtractionInformation& extraction,
-                                          uint32_t argumentShare) const {
-  // A plain positional argument is read here, and a short value transformed in one pass: as the
-  // argument's own extraction would tell, nothing enclosed, no field missing. In element mode
-  // the place is not known.
-  if (!place_.known) return -1;
-  ValueSlice argument{};
-  if (readFixedPlaceValue(record, recordLength, place_.start, place_.hasEnd, place_.end,
-                          argument) != kFound) {
-    return -1;
-  }
-  const uint32_t argumentLength = work.length / argumentShare;
-  ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
-  if (transformShortValue(*static_cast<const Function*>(this), argument, kNotEnclosed, resultWork,
-                          value, extraction) != kFound) {
-    return -1;
-  }
-  extraction.missingFieldCount = 0;
-  extraction.rawStart = argument.data;
-  extraction.rawLength = argument.length;
-  extraction.bitPosition = 0;
-  return kFound;
-}
-
-template <class Function>
 inline int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLength,
                                          const ProcessedRecordInformation* information,
                                          ValueSlice& work, ValueSlice& value,
@@ -543,12 +516,75 @@ int EncloseValueFunction::extractValue(const unsigned char* record, uint32_t rec
                                        const ProcessedRecordInformation* information,
                                        ValueSlice& work, ValueSlice& value,
                                        ValueExtractionInformation& extraction) const {
-  if (extractPlainShortValue<EncloseValueFunction>(record, recordLength, work, value, extraction,
-                                                   4) == kFound) {
-    return kFound;
+#if defined(__SSE2__)
+  // The usual case: a plain positional argument read here, and a short value enclosed in one
+  // pass where transformValue writes it: the first two thirds of the result's share, which is
+  // what follows the argument's quarter of work. That room, resultWork / 3 * 2 (rounded down),
+  // holds 2 n + 2 + kShortValueSlack bytes (an even number) exactly when resultWork is at least
+  // 3 (n + 1 + kShortValueSlack / 2): a multiplication by three instead of the division. A value
+  // with closing bytes is enclosed out of line, reached by a jump, so that this road keeps no
+  // registers for its copy.
+  static_assert(kShortValueSlack % 2 == 0);
+  ValueSlice argument{};
+  if (readPlainArgument(record, recordLength, argument)) {
+    const uint32_t n = argument.length;
+    const uint32_t argumentLength = work.length / 4;
+    const uint32_t resultWork = work.length - argumentLength;
+    if (length_ == 1 && n - kShortValueFloor <= kShortValueCeiling - kShortValueFloor &&
+        resultWork >= 3 * (n + 1 + kShortValueSlack / 2)) {
+      // As the argument's own extraction tells: no field missing, its bytes the raw ones.
+      extraction.missingFieldCount = 0;
+      extraction.rawStart = argument.data;
+      extraction.rawLength = n;
+      extraction.bitPosition = 0;
+      unsigned char* out = work.data + argumentLength;
+      const char* opening = opening_;
+      const char* closing = closing_;
+      const auto close = static_cast<unsigned char>(*closing);
+      const ShortNarrowValue bytes(argument.data, n);
+      const uint32_t marks = bytes.marks(close);
+      value.data = out;
+      if (marks != 0) return encloseMarkedValue(argument.data, n, marks, value, extraction);
+      // No closing byte inside: nothing to double.
+      describeEncodedField(extraction.enclosureAnalysis, opening, closing, 1, 0, n + 2);
+      out[0] = static_cast<unsigned char>(*opening);
+      bytes.copyTo(out + 1);
+      out[n + 1] = close;
+      value.length = n + 2;
+      return kFound;
+    }
   }
+#endif
   return extractGeneral(record, recordLength, information, work, value, extraction);
 }
+
+#if defined(__SSE2__)
+int EncloseValueFunction::encloseMarkedValue(const unsigned char* bytes, uint32_t n,
+                                             uint32_t marks, ValueSlice& value,
+                                             ValueExtractionInformation& extraction) const {
+  if (!doublesOneMarkedByte(n, marks)) {
+    return encloseMarkedValueInSteps(bytes, n, marks, value, extraction);
+  }
+  const uint32_t length = encloseDoublingFirstMarkedByte(
+      bytes, n, marks, static_cast<unsigned char>(*opening_),
+      static_cast<unsigned char>(*closing_), value.data);
+  value.length = length;
+  describeEncodedField(extraction.enclosureAnalysis, opening_, closing_, 1, 1, length);
+  return kFound;
+}
+
+int EncloseValueFunction::encloseMarkedValueInSteps(const unsigned char* bytes, uint32_t n,
+                                                    uint32_t marks, ValueSlice& value,
+                                                    ValueExtractionInformation& extraction) const {
+  int32_t doubled = 0;
+  const uint32_t length = encloseMarkedShortNarrowValue(
+      bytes, n, marks, static_cast<unsigned char>(*opening_),
+      static_cast<unsigned char>(*closing_), value.data, &doubled);
+  value.length = length;
+  describeEncodedField(extraction.enclosureAnalysis, opening_, closing_, 1, doubled, length);
+  return kFound;
+}
+#endif
 
 int EncloseValueFunction::extractGeneral(const unsigned char* record, uint32_t recordLength,
                                          const ProcessedRecordInformation* information,

@@ -22,6 +22,7 @@
 
 #include "common/FieldHandling/CharacterTables.h"
 #include "common/FieldHandling/FieldValue.h"
+#include "common/FieldHandling/FieldValuePlaces.h"
 
 struct EnclosureAnalysis;
 struct SeparatorDescription;
@@ -87,13 +88,15 @@ class FunctionValue : public Value {
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction,
                                       uint32_t argumentShare, bool missingStaysMissing) const;
-  // The usual case taken before extractThrough, inline: a plain positional argument read here
-  // and a short value transformed in one pass into work as extractThrough would; -1 (nothing
-  // written) for any other.
-  template <class Function>
-  int extractPlainShortValue(const unsigned char* record, uint32_t recordLength, ValueSlice& work,
-                             ValueSlice& value, ValueExtractionInformation& extraction,
-                             uint32_t argumentShare) const;
+  // A plain positional argument read by the function value itself (the usual case taken before
+  // extractThrough): true with its bytes when the argument is such a value and found there, as
+  // its own extraction would tell (nothing enclosed, no field missing). In element mode the
+  // place is not known.
+  bool readPlainArgument(const unsigned char* record, uint32_t recordLength,
+                         ValueSlice& argument) const {
+    return place_.known && readFixedPlaceValue(record, recordLength, place_.start,
+                                               place_.hasEnd, place_.end, argument) == kFound;
+  }
   // Element mode: each field of the argument transformed and joined into work.
   int transformEachElement(const ValueSlice& argument,
                            const ValueExtractionInformation& argumentInformation,
@@ -180,6 +183,16 @@ class EncloseValueFunction final : public FunctionValue {
                                ValueExtractionInformation& out) const;
 
  private:
+  // The short road's value with closing bytes, out of line: value.data is where the text goes;
+  // value and the analysis are written. Its parameters are all in registers, so that
+  // extractValue reaches it by a jump, and the usual road keeps no registers for its loop.
+  [[gnu::noinline]] int encloseMarkedValue(const unsigned char* bytes, uint32_t n, uint32_t marks,
+                                           ValueSlice& value,
+                                           ValueExtractionInformation& extraction) const;
+  // The same for a value with more than one closing byte (or of 32 bytes), reached by a jump.
+  [[gnu::noinline]] int encloseMarkedValueInSteps(const unsigned char* bytes, uint32_t n,
+                                                  uint32_t marks, ValueSlice& value,
+                                                  ValueExtractionInformation& extraction) const;
   // extractValue for any value its short road does not take. Its parameters are extractValue's,
   // so that extractValue reaches it by a jump, with no arguments of its own to push.
   [[gnu::noinline]] int extractGeneral(const unsigned char* record, uint32_t recordLength,
