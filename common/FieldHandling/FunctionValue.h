@@ -185,7 +185,7 @@ class EncloseValueFunction final : public FunctionValue {
  private:
   // The short road's value with closing bytes, out of line: value.data is where the text goes;
   // value and the analysis are written. Its parameters are all in registers, so that
-  // extractValue reaches it by a jump, and the usual road keeps no registers for its loop.
+  // extractValue reaches it by a jump and the usual road holds no copy of its own.
   [[gnu::noinline]] int encloseMarkedValue(const unsigned char* bytes, uint32_t n, uint32_t marks,
                                            ValueSlice& value,
                                            ValueExtractionInformation& extraction) const;
@@ -243,9 +243,8 @@ class ReduceValueFunction final : public FunctionValue {
   // (outside element mode, with a caller's analysis), for an argument's answer other than 0 or a
   // found value not reduced in one pass: as extractThrough goes on from there, reading the
   // argument's information and value before it writes the result's (they are one). The
-  // argument's share of work has argumentWorkLength as the argument left it. Static, and of
-  // five arguments, so that the extraction reaches it by a jump and keeps nothing of the value
-  // itself across the argument's call.
+  // argument's share of work has argumentWorkLength as the argument left it. Static, so that the
+  // extraction keeps nothing of the value itself across the argument's call.
   [[gnu::noinline]] static int finishLent(int answer, ValueSlice& value,
                                           uint32_t argumentWorkLength, ValueSlice& work,
                                           ValueExtractionInformation& extraction);
