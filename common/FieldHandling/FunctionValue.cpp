@@ -794,6 +794,7 @@ int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t reco
   // Any answer but a short value taken in one pass goes on in finishLent, which reads the
   // argument's value and information where the argument left them (the caller's).
   if (answer != kFound) return finishLent(answer, value, argumentWork.length, work, extraction);
+#if defined(__SSE2__)
   const unsigned char* content = nullptr;
   uint32_t n = 0;
   unsigned char close = 0;
@@ -825,4 +826,7 @@ int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t reco
                                work.data + argumentLength, value);
   };
   return n >= 16 ? reduceIn(std::true_type{}) : reduceIn(std::false_type{});
+#else
+  return finishLent(kFound, value, argumentWork.length, work, extraction);
+#endif
 }

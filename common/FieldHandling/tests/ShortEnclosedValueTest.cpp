@@ -112,8 +112,6 @@ TEST(ShortEnclosedValues, OnePassReduceGivesWhatTheDecoderGives) {
     }
   }
 }
-#endif
-
 // An argument that hands out a text with the enclosure analysis it was given, as an enclosed
 // delimited field of another kind would.
 class TellsItsEnclosure : public FieldValue {
@@ -243,6 +241,8 @@ TEST(ShortEnclosedValues, ReduceOfAToldEnclosureGivesWhatItsTransformationGives)
     }
   }
 }
+
+#endif
 
 // A positional value the function value cannot read itself: its extraction is called.
 class OpaquePositional : public PositionalFieldValue {
