@@ -138,15 +138,45 @@ class ShortNarrowValue {
       tail_ = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
     }
   }
+  // The bytes equal to c: whether there is one is told in fewer steps than where they are.
+  class Matches {
+   public:
+    [[gnu::always_inline]] Matches(const ShortNarrowValue& v, unsigned char c) : v_(v) {
+      // The byte spread over a word by a multiplication: one step fewer than set1_epi8's
+      // unpacking.
+      const __m128i needle = _mm_set1_epi32(static_cast<int32_t>(c * 0x01010101u));
+      head_ = _mm_cmpeq_epi8(v.head_, needle);
+      tail_ = _mm_cmpeq_epi8(v.tail_, needle);
+    }
+    // Whether any byte is c, for a value known to be wide (sixteen bytes or more) or not: the
+    // two halves' matches taken together. Eight-byte loads leave the upper lanes 0, which match
+    // a c of 0.
+    template <bool kWide>
+    [[gnu::always_inline]] bool anyOf() const {
+      const auto both = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(head_, tail_)));
+      return (kWide ? both : both & 0xFFu) != 0;
+    }
+    // A bit for each byte equal to c, bit 0 for the first, for a value known to be wide or not.
+    template <bool kWide>
+    [[gnu::always_inline]] uint32_t marksOf() const {
+      const auto head = static_cast<uint32_t>(_mm_movemask_epi8(head_));
+      const auto tail = static_cast<uint32_t>(_mm_movemask_epi8(tail_));
+      if (kWide) return head | tail << (v_.n_ - 16);
+      return (head & 0xFFu) | (tail & 0xFFu) << (v_.n_ - 8);
+    }
+    // A bit for each byte equal to c, bit 0 for the first.
+    [[gnu::always_inline]] uint32_t marks() const {
+      return v_.wide_ ? marksOf<true>() : marksOf<false>();
+    }
+
+   private:
+    const ShortNarrowValue& v_;
+    __m128i head_;
+    __m128i tail_;
+  };
+
   // A bit for each byte equal to c, bit 0 for the first.
-  [[gnu::always_inline]] uint32_t marks(unsigned char c) const {
-    // The byte spread over a word by a multiplication: one step fewer than set1_epi8's unpacking.
-    const __m128i needle = _mm_set1_epi32(static_cast<int32_t>(c * 0x01010101u));
-    const auto head = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(head_, needle)));
-    const auto tail = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail_, needle)));
-    if (wide_) return head | tail << (n_ - 16);
-    return (head & 0xFFu) | (tail & 0xFFu) << (n_ - 8);
-  }
+  [[gnu::always_inline]] uint32_t marks(unsigned char c) const { return Matches(*this, c).marks(); }
   // Writes the n bytes at to.
   [[gnu::always_inline]] void copyTo(unsigned char* to) const {
     if (wide_) {
@@ -177,27 +207,83 @@ constexpr uint32_t kShortValueFloor = 8;     // the shortest value the short pat
 constexpr uint32_t kShortValueCeiling = 32;  // and the longest
 constexpr uint32_t kShortValueSlack = 32;    // bytes a short path may write past its result
 
-// Encloses the n (kShortValueFloor to kShortValueCeiling) bytes at value in one-byte characters,
-// each closing byte doubled, into out, which holds 2 n + 2 + kShortValueSlack bytes: the text is
-// scanned and copied in one pass, the bytes past the text are left undefined. Answers the text's
-// length; doubled receives the number of closing bytes doubled.
-[[gnu::always_inline]] inline uint32_t encloseShortNarrowValue(const unsigned char* value,
-                                                               uint32_t n, unsigned char opening,
-                                                               unsigned char closing,
-                                                               unsigned char* out,
-                                                               int32_t* doubled) {
-  const ShortNarrowValue v(value, n);
-  uint32_t marks = v.marks(closing);
+// The lane choices of copyDoublingOneByte and copyDroppingOneByte: 32 bytes kept, then 32 taken
+// from the next place.
+alignas(64) inline constexpr unsigned char kDroppingOneByteLanes[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The n bytes at value with the byte at (below n) written twice, at out as two overlapping stores
+// of Width (8 or 16) bytes: each lane takes the byte at its place or the one before, by comparing
+// its place with the doubled byte's, so no branch depends on where the byte is. The bytes before
+// and after are taken from the same loads shifted by a lane, so only the n bytes are read: n is
+// at least Width and below 2 Width. Answers the result's length, n + 1.
+template <int Width>
+[[gnu::always_inline]] inline uint32_t copyDoublingOneByte(const unsigned char* value, uint32_t n,
+                                                           uint32_t at, unsigned char* out) {
+  const auto load = [](const unsigned char* p) {
+    return Width == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                       : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
+  const auto store = [](unsigned char* p, __m128i bytes) {
+    if (Width == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+    }
+  };
+  // Lane k keeps its own byte while k is below limit, else takes the one before it: the lanes'
+  // choices as copyDroppingOneByte reads them (the tail's lie its place further on).
+  const auto choose = [](__m128i own, __m128i before, const unsigned char* lanes) {
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+    return _mm_or_si128(_mm_and_si128(keep, own), _mm_andnot_si128(keep, before));
+  };
+  const uint32_t tailAt = n + 1 - Width;
+  const unsigned char* lanes = kDroppingOneByteLanes + 32 - (at + 1);
+  // The head's bytes before its own are its own a lane on (lane 0 always keeps its own); the
+  // tail's own bytes are the bytes before a lane back (its last lane, past the value, always
+  // takes the byte before).
+  const __m128i head = load(value);
+  const __m128i tailBefore = load(value + n - Width);
+  store(out, choose(head, _mm_slli_si128(head, 1), lanes));
+  store(out + tailAt, choose(_mm_srli_si128(tailBefore, 1), tailBefore, lanes + tailAt));
+  return n + 1;
+}
+
+// Whether a value with closing bytes where marks has a bit (bit 0 for the first byte) is enclosed
+// by doubling one byte: one closing byte in a value of fewer than 32 bytes.
+[[gnu::always_inline]] inline bool doublesOneMarkedByte(uint32_t n, uint32_t marks) {
+  return (marks & (marks - 1)) == 0 && n < 2 * 16;
+}
+// Such a value enclosed, its closing byte doubled without a branch on its place; answers the
+// text's length, n + 3.
+[[gnu::always_inline]] inline uint32_t encloseDoublingFirstMarkedByte(
+    const unsigned char* value, uint32_t n, uint32_t marks, unsigned char opening,
+    unsigned char closing, unsigned char* out) {
+  const auto at = static_cast<uint32_t>(__builtin_ctz(marks));
   out[0] = opening;
-  if (marks == 0) {
-    v.copyTo(out + 1);
-    out[n + 1] = closing;
-    *doubled = 0;
-    return n + 2;
+  const uint32_t inner = n >= 16 ? copyDoublingOneByte<16>(value, n, at, out + 1)
+                                 : copyDoublingOneByte<8>(value, n, at, out + 1);
+  out[inner + 1] = closing;
+  return inner + 2;
+}
+
+// encloseShortNarrowValue for a value with closing bytes, where marks has a bit (bit 0 for the
+// first byte): one closing byte is doubled without a branch on its place.
+[[gnu::always_inline]] inline uint32_t encloseMarkedShortNarrowValue(const unsigned char* value,
+                                                                     uint32_t n, uint32_t marks,
+                                                                     unsigned char opening,
+                                                                     unsigned char closing,
+                                                                     unsigned char* out,
+                                                                     int32_t* doubled) {
+  if (doublesOneMarkedByte(n, marks)) {
+    *doubled = 1;
+    return encloseDoublingFirstMarkedByte(value, n, marks, opening, closing, out);
   }
   // The value laid out again where 32 bytes can be read from any of its offsets.
   unsigned char bytes[kShortValueCeiling + 32];
-  v.copyTo(bytes);
+  ShortNarrowValue(value, n).copyTo(bytes);
+  out[0] = opening;
   unsigned char* o = out + 1;
   uint32_t from = 0;
   int32_t count = 0;
@@ -215,6 +301,27 @@ constexpr uint32_t kShortValueSlack = 32;    // bytes a short path may write pas
   *o++ = closing;
   *doubled = count;
   return static_cast<uint32_t>(o - out);
+}
+
+// Encloses the n (kShortValueFloor to kShortValueCeiling) bytes at value in one-byte characters,
+// each closing byte doubled, into out, which holds 2 n + 2 + kShortValueSlack bytes: the text is
+// scanned and copied in one pass, the bytes past the text are left undefined. Answers the text's
+// length; doubled receives the number of closing bytes doubled.
+[[gnu::always_inline]] inline uint32_t encloseShortNarrowValue(const unsigned char* value,
+                                                               uint32_t n, unsigned char opening,
+                                                               unsigned char closing,
+                                                               unsigned char* out,
+                                                               int32_t* doubled) {
+  const ShortNarrowValue v(value, n);
+  const uint32_t marks = v.marks(closing);
+  if (marks == 0) {
+    out[0] = opening;
+    v.copyTo(out + 1);
+    out[n + 1] = closing;
+    *doubled = 0;
+    return n + 2;
+  }
+  return encloseMarkedShortNarrowValue(value, n, marks, opening, closing, out, doubled);
 }
 
 // The n (kShortValueFloor to kShortValueCeiling) content bytes of an enclosed text in one-byte
@@ -244,16 +351,11 @@ constexpr uint32_t kShortValueSlack = 32;    // bytes a short path may write pas
   return static_cast<uint32_t>(o - out);
 }
 
-// copyDroppingOneByte's lane choices: 32 bytes kept, then 32 taken from the next place.
-alignas(64) inline constexpr unsigned char kDroppingOneByteLanes[64] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-// The n content bytes without the byte at (none when at is n), written at out as two
-// overlapping stores of Width (8 or 16) bytes: each lane takes the byte at its place or the one
-// after, by comparing its place with the dropped byte's, so no branch depends on where the byte
-// is. Reads only the n bytes: the shifted head is read from content + 1, so n must be at least
-// Width + 1, and at most 2 Width. Answers the result's length.
+// The n content bytes without the byte at (below n), written at out as two overlapping stores of
+// Width (8 or 16) bytes: each lane takes the byte at its place or the one after, by comparing its
+// place with the dropped byte's, so no branch depends on where the byte is. Reads only the n
+// bytes: the shifted head is read from content + 1, so n must be at least Width + 1, and at most
+// 2 Width. Answers the result's length, n - 1.
 template <int Width>
 [[gnu::always_inline]] inline uint32_t copyDroppingOneByte(const unsigned char* content,
                                                            uint32_t n, uint32_t at,
@@ -271,40 +373,47 @@ template <int Width>
   };
   // Lane k keeps its own byte while k is below limit (-16 to 32), else takes the next one: the
   // lanes' choices are read from a table of 32 bytes kept and 32 taken, limit bytes before its
-  // middle.
-  const auto choose = [](__m128i own, __m128i next, int32_t limit) {
-    const __m128i keep = _mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(kDroppingOneByteLanes + 32 - limit));
+  // middle. The tail's limit is the head's less the tail's place, so its choices lie that many
+  // bytes further on.
+  const auto choose = [](__m128i own, __m128i next, const unsigned char* lanes) {
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
     return _mm_or_si128(_mm_and_si128(keep, own), _mm_andnot_si128(keep, next));
   };
-  const uint32_t dropped = at < n ? 1 : 0;
-  const uint32_t length = n - dropped;
-  // The tail's own bytes end at the result's end; the next ones are the content's last (when no
-  // byte is dropped no lane takes them).
-  const __m128i tailOwn = load(content + length - Width);
-  const __m128i tailNext = load(content + n - Width);
-  const __m128i head = choose(load(content), load(content + 1), static_cast<int32_t>(at));
-  const __m128i tail =
-      choose(tailOwn, tailNext, static_cast<int32_t>(at) - static_cast<int32_t>(length - Width));
+  const uint32_t length = n - 1;
+  const uint32_t tailAt = length - Width;
+  const unsigned char* lanes = kDroppingOneByteLanes + 32 - at;
+  const __m128i head = choose(load(content), load(content + 1), lanes);
+  const __m128i tail = choose(load(content + tailAt), load(content + tailAt + 1), lanes + tailAt);
   store(out, head);
-  store(out + length - Width, tail);
+  store(out + tailAt, tail);
   return length;
 }
 
 // reduceShortNarrowContentInSteps for content with closing bytes where marks has a bit (bit 0 for
 // the first byte): one (at least nine bytes of content) is dropped without a branch on its
 // place.
+// Whether it is reduced by dropping one byte: one closing byte (or a doubled one) in content of
+// nine bytes or more. The first closing byte's follower is content whatever it is.
+[[gnu::always_inline]] inline bool dropsOneMarkedByte(uint32_t n, uint64_t marks) {
+  const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
+  return (marks & ~(3ULL << at)) == 0 && n > 8;
+}
+// Such content reduced: its first closing byte dropped.
+[[gnu::always_inline]] inline uint32_t dropFirstMarkedByte(const unsigned char* content,
+                                                           uint32_t n, uint64_t marks,
+                                                           unsigned char* out) {
+  const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
+  return n > 16 ? copyDroppingOneByte<16>(content, n, at, out)
+                : copyDroppingOneByte<8>(content, n, at, out);
+}
 [[gnu::always_inline]] inline uint32_t reduceMarkedShortNarrowContent(const unsigned char* content,
                                                                  uint32_t n, uint64_t marks,
                                                                  unsigned char closing,
                                                                  unsigned char* out) {
-  // The first closing byte; the byte after it is content whatever it is.
-  const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
-  if ((marks & ~(3ULL << at)) != 0 || n <= 8) {
+  if (!dropsOneMarkedByte(n, marks)) {
     return reduceShortNarrowContentInSteps(content, n, closing, out);
   }
-  return n > 16 ? copyDroppingOneByte<16>(content, n, at, out)
-                : copyDroppingOneByte<8>(content, n, at, out);
+  return dropFirstMarkedByte(content, n, marks, out);
 }
 
 // reduceShortNarrowContentInSteps, with the usual texts taken inline: those without a closing
@@ -511,17 +620,19 @@ inline void describeEncodedField(EnclosureAnalysis* analysis, const char* openin
 }
 
 // Where the content of an enclosed field of length bytes lies (from its start: the bytes between
-// the opening character and the closing one), cut to the field.
+// the opening character and the closing one), cut to the field: an analysis that places either
+// outside the field gives bytes of the field only.
 inline void locateEnclosedContent(uint32_t length, const EnclosureAnalysis& analysis,
                                   uint32_t* from, uint32_t* contentLength) {
   const int32_t width = analysis.width > 0 ? analysis.width : 1;
   int64_t start = static_cast<int64_t>(analysis.openingOffset) + width;
-  int64_t n = static_cast<int64_t>(analysis.closingOffset) - start;
+  if (start < 0) start = 0;
   if (start > length) start = length;
-  if (n < 0) n = 0;
-  if (start + n > length) n = length - start;
+  int64_t end = analysis.closingOffset;
+  if (end < start) end = start;
+  if (end > length) end = length;
   *from = static_cast<uint32_t>(start);
-  *contentLength = static_cast<uint32_t>(n);
+  *contentLength = static_cast<uint32_t>(end - start);
 }
 
 // The content of an enclosed field (information's enclosure analysis describes it) with each

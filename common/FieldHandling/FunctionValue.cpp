@@ -2,6 +2,7 @@
 #include "common/FieldHandling/FunctionValue.h"
 
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 
 #include "common/FieldHandling/DelimitedFieldIterator.h"
@@ -33,12 +34,23 @@ void markNotEnclosed(ValueExtractionInformation& out) {
 constexpr EnclosureAnalysis kNotEnclosed{};
 
 #if defined(__SSE2__)
+// The n bytes of short content at content with closing bytes reduced in steps into out, which
+// value then holds (0).
+[[gnu::noinline]] int reduceContentInSteps(const unsigned char* content, uint32_t n,
+                                           unsigned char closing, unsigned char* out,
+                                           ValueSlice& value) {
+  value = ValueSlice{out, reduceShortNarrowContentInSteps(content, n, closing, out)};
+  return ValueDescriptor::kFound;
+}
+
 // The n bytes of short content at content with closing bytes (marks, bit 0 for the first)
-// reduced into out, which value then holds (0); out of line, as the rarer road of a reduce.
+// reduced into out, which value then holds (0); out of line, as the rarer road of a reduce. The
+// content reduced in steps is reached by a jump, so that this road keeps nothing across a call.
 [[gnu::noinline]] int reduceMarkedContent(const unsigned char* content, uint32_t n,
                                           uint64_t marks, unsigned char closing,
                                           unsigned char* out, ValueSlice& value) {
-  value = ValueSlice{out, reduceMarkedShortNarrowContent(content, n, marks, closing, out)};
+  if (!dropsOneMarkedByte(n, marks)) return reduceContentInSteps(content, n, closing, out, value);
+  value = ValueSlice{out, dropFirstMarkedByte(content, n, marks, out)};
   return ValueDescriptor::kFound;
 }
 #endif
@@ -94,6 +106,8 @@ FunctionValue::FunctionValue(const FunctionValue& other)
       argument_(cloneValueDescriptor(*other.argument_)),
       place_(other.perElement_ ? ArgumentPlace{} : placeOf(*argument_)),
       perElement_(other.perElement_),
+      wholeValueRoad_(other.wholeValueRoad_),
+      wholeValueRoadClosed_(other.wholeValueRoadClosed_),
       hasSeparator_(other.hasSeparator_),
       outputSeparator_(other.outputSeparator_) {}
 
@@ -101,37 +115,11 @@ FunctionValue::~FunctionValue() { delete argument_; }
 
 void FunctionValue::setElementMode(int perElement, const char* separator) {
   perElement_ = perElement != 0;
+  wholeValueRoad_ = !perElement_ && !wholeValueRoadClosed_;
   // The argument is read in place only outside element mode: one test on the usual road.
   place_ = perElement_ ? ArgumentPlace{} : placeOf(*argument_);
   hasSeparator_ = separator != nullptr;
   outputSeparator_ = separator != nullptr ? separator : "";
-}
-
-template <class Function>
-int FunctionValue::extractPlainShortValue(const unsigned char* record, uint32_t recordLength,
-                                          ValueSlice& work, ValueSlice& value,
-                                          ValueExtractionInformation& extraction,
-                                          uint32_t argumentShare) const {
-  // A plain positional argument is read here, and a short value transformed in one pass: as the
-  // argument's own extraction would tell, nothing enclosed, no field missing. In element mode
-  // the place is not known.
-  if (!place_.known) return -1;
-  ValueSlice argument{};
-  if (readFixedPlaceValue(record, recordLength, place_.start, place_.hasEnd, place_.end,
-                          argument) != kFound) {
-    return -1;
-  }
-  const uint32_t argumentLength = work.length / argumentShare;
-  ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
-  if (transformShortValue(*static_cast<const Function*>(this), argument, kNotEnclosed, resultWork,
-                          value, extraction) != kFound) {
-    return -1;
-  }
-  extraction.missingFieldCount = 0;
-  extraction.rawStart = argument.data;
-  extraction.rawLength = argument.length;
-  extraction.bitPosition = 0;
-  return kFound;
 }
 
 template <class Function>
@@ -528,12 +516,75 @@ int EncloseValueFunction::extractValue(const unsigned char* record, uint32_t rec
                                        const ProcessedRecordInformation* information,
                                        ValueSlice& work, ValueSlice& value,
                                        ValueExtractionInformation& extraction) const {
-  if (extractPlainShortValue<EncloseValueFunction>(record, recordLength, work, value, extraction,
-                                                   4) == kFound) {
-    return kFound;
+#if defined(__SSE2__)
+  // The usual case: a plain positional argument read here, and a short value enclosed in one
+  // pass where transformValue writes it: the first two thirds of the result's share, which is
+  // what follows the argument's quarter of work. That room, resultWork / 3 * 2 (rounded down),
+  // holds 2 n + 2 + kShortValueSlack bytes (an even number) exactly when resultWork is at least
+  // 3 (n + 1 + kShortValueSlack / 2): a multiplication by three instead of the division. A value
+  // with closing bytes is enclosed out of line, reached by a jump, so that this road keeps no
+  // registers for its copy.
+  static_assert(kShortValueSlack % 2 == 0);
+  ValueSlice argument{};
+  if (readPlainArgument(record, recordLength, argument)) {
+    const uint32_t n = argument.length;
+    const uint32_t argumentLength = work.length / 4;
+    const uint32_t resultWork = work.length - argumentLength;
+    if (length_ == 1 && n - kShortValueFloor <= kShortValueCeiling - kShortValueFloor &&
+        resultWork >= 3 * (n + 1 + kShortValueSlack / 2)) {
+      // As the argument's own extraction tells: no field missing, its bytes the raw ones.
+      extraction.missingFieldCount = 0;
+      extraction.rawStart = argument.data;
+      extraction.rawLength = n;
+      extraction.bitPosition = 0;
+      unsigned char* out = work.data + argumentLength;
+      const char* opening = opening_;
+      const char* closing = closing_;
+      const auto close = static_cast<unsigned char>(*closing);
+      const ShortNarrowValue bytes(argument.data, n);
+      const uint32_t marks = bytes.marks(close);
+      value.data = out;
+      if (marks != 0) return encloseMarkedValue(argument.data, n, marks, value, extraction);
+      // No closing byte inside: nothing to double.
+      describeEncodedField(extraction.enclosureAnalysis, opening, closing, 1, 0, n + 2);
+      out[0] = static_cast<unsigned char>(*opening);
+      bytes.copyTo(out + 1);
+      out[n + 1] = close;
+      value.length = n + 2;
+      return kFound;
+    }
   }
+#endif
   return extractGeneral(record, recordLength, information, work, value, extraction);
 }
+
+#if defined(__SSE2__)
+int EncloseValueFunction::encloseMarkedValue(const unsigned char* bytes, uint32_t n,
+                                             uint32_t marks, ValueSlice& value,
+                                             ValueExtractionInformation& extraction) const {
+  if (!doublesOneMarkedByte(n, marks)) {
+    return encloseMarkedValueInSteps(bytes, n, marks, value, extraction);
+  }
+  const uint32_t length = encloseDoublingFirstMarkedByte(
+      bytes, n, marks, static_cast<unsigned char>(*opening_),
+      static_cast<unsigned char>(*closing_), value.data);
+  value.length = length;
+  describeEncodedField(extraction.enclosureAnalysis, opening_, closing_, 1, 1, length);
+  return kFound;
+}
+
+int EncloseValueFunction::encloseMarkedValueInSteps(const unsigned char* bytes, uint32_t n,
+                                                    uint32_t marks, ValueSlice& value,
+                                                    ValueExtractionInformation& extraction) const {
+  int32_t doubled = 0;
+  const uint32_t length = encloseMarkedShortNarrowValue(
+      bytes, n, marks, static_cast<unsigned char>(*opening_),
+      static_cast<unsigned char>(*closing_), value.data, &doubled);
+  value.length = length;
+  describeEncodedField(extraction.enclosureAnalysis, opening_, closing_, 1, doubled, length);
+  return kFound;
+}
+#endif
 
 int EncloseValueFunction::extractGeneral(const unsigned char* record, uint32_t recordLength,
                                          const ProcessedRecordInformation* information,
@@ -544,7 +595,10 @@ int EncloseValueFunction::extractGeneral(const unsigned char* record, uint32_t r
 }
 
 ReduceValueFunction::ReduceValueFunction(const ValueDescriptor& argument)
-    : FunctionValue(argument), content_(contentOf(*getArgument())) {}
+    : FunctionValue(argument), content_(contentOf(*getArgument())) {
+  // Such an argument's content is read through content_ instead.
+  if (content_ != nullptr) closeWholeValueRoad();
+}
 
 ReduceValueFunction::ReduceValueFunction(const ReduceValueFunction& other)
     : Cloneable(other), FunctionValue(other), content_(contentOf(*getArgument())) {}
@@ -577,16 +631,15 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
   return reduce(argument, argumentInformation, work, value, out);
 }
 
-template <class ResultWork>
-[[gnu::always_inline]] inline int ReduceValueFunction::reduceShortValue(
-    const ValueSlice& argument, const EnclosureAnalysis& analysis, const ResultWork& resultWork,
-    ValueSlice& value, ValueExtractionInformation& out) {
+[[gnu::always_inline]] inline bool ReduceValueFunction::findShortContent(
+    const ValueSlice& argument, const EnclosureAnalysis& analysis, const unsigned char*& content,
+    uint32_t& n, unsigned char& closing) {
 #if defined(__SSE2__)
   // Only a text with doubled closing characters is looked at; one without is its content in
   // place, which transformValue gives at no cost.
   if (analysis.enclosed == 0 || analysis.width > 1 || analysis.doubled == 0 ||
       analysis.closing == nullptr) {
-    return -1;
+    return false;
   }
   // The content between the opening and the closing character, as locateEnclosedContent finds
   // it when the analysis lies within the text (the usual case: nothing to cut); any other goes
@@ -594,11 +647,31 @@ template <class ResultWork>
   // A closing offset before the content's start makes n wrap past the ceiling: one test for both.
   const uint32_t from = static_cast<uint32_t>(analysis.openingOffset) + 1;
   const auto end = static_cast<uint32_t>(analysis.closingOffset);
-  if (analysis.openingOffset < 0 || end > argument.length) return -1;
-  const uint32_t n = end - from;
-  if (n - kShortValueFloor > kShortValueCeiling - kShortValueFloor) return -1;
-  const auto close = static_cast<unsigned char>(*analysis.closing);
-  const unsigned char* content = argument.data + from;
+  if (analysis.openingOffset < 0 || end > argument.length) return false;
+  n = end - from;
+  if (n - kShortValueFloor > kShortValueCeiling - kShortValueFloor) return false;
+  closing = static_cast<unsigned char>(*analysis.closing);
+  content = argument.data + from;
+  return true;
+#else
+  (void)argument;
+  (void)analysis;
+  (void)content;
+  (void)n;
+  (void)closing;
+  return false;
+#endif
+}
+
+template <class ResultWork>
+[[gnu::always_inline]] inline int ReduceValueFunction::reduceShortValue(
+    const ValueSlice& argument, const EnclosureAnalysis& analysis, const ResultWork& resultWork,
+    ValueSlice& value, ValueExtractionInformation& out) {
+#if defined(__SSE2__)
+  const unsigned char* content = nullptr;
+  uint32_t n = 0;
+  unsigned char close = 0;
+  if (!findShortContent(argument, analysis, content, n, close)) return -1;
   const uint64_t marks = ShortNarrowValue(content, n).marks(close);
   if (marks == 0) {
     // No closing byte inside after all: the content where it lies, as decodeEnclosedField's
@@ -613,13 +686,17 @@ template <class ResultWork>
   markNotEnclosed(out);
   return reduceMarkedContent(content, n, marks, close, share.data, value);
 #else
+  (void)argument;
+  (void)analysis;
+  (void)resultWork;
+  (void)value;
+  (void)out;
   return -1;
 #endif
 }
 
-int ReduceValueFunction::finishLent(int answer, ValueSlice argument,
-                                    uint32_t argumentWorkLength, ValueSlice& work,
-                                    ValueSlice& value, ValueExtractionInformation& extraction) {
+int ReduceValueFunction::finishLent(int answer, ValueSlice& value, uint32_t argumentWorkLength,
+                                    ValueSlice& work, ValueExtractionInformation& extraction) {
   if (answer == kWorkTooSmall) {
     work.length = grown(2ULL * argumentWorkLength, work.length);
     value = ValueSlice{work.data, 0};
@@ -629,16 +706,16 @@ int ReduceValueFunction::finishLent(int answer, ValueSlice argument,
   // are the result's already.
   if (answer != kFound && answer != kMissing) return answer;
   if (answer == kMissing) {
-    // A missing value describes no separators, and stays missing.
+    // A missing value describes no separators, and stays missing (the argument's value).
     if (extraction.separatorDescription != nullptr) {
       *extraction.separatorDescription = SeparatorDescription{};
     }
-    value = argument;
     markNotEnclosed(extraction);
     return kMissing;
   }
   const uint32_t argumentLength = work.length / 2;
   ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
+  const ValueSlice argument = value;
   if (reduce(argument, extraction, resultWork, value, extraction) == kWorkTooSmall) {
     work.length = grown(2ULL * resultWork.length, work.length);
     value = ValueSlice{work.data, 0};
@@ -677,47 +754,79 @@ int ReduceValueFunction::finishLent(int answer, ValueSlice argument,
   const uint64_t asked = static_cast<uint64_t>(argumentLength) + 3ULL * contentWork.length;
   return finishLent(answer, value,
                     asked > 0xFFFFFFFFULL ? 0xFFFFFFFFu : static_cast<uint32_t>(asked), work,
-                    value, extraction);
+                    extraction);
+}
+
+int ReduceValueFunction::extractGeneral(const unsigned char* record, uint32_t recordLength,
+                                        const ProcessedRecordInformation* information,
+                                        ValueSlice& work, ValueSlice& value,
+                                        ValueExtractionInformation& extraction) const {
+  if (content_ != nullptr && !perElement()) {
+    return extractContent(record, recordLength, information, work, value, extraction);
+  }
+  return extractThrough<ReduceValueFunction>(record, recordLength, information, work, value,
+                                             extraction, 2, true);
 }
 
 int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t recordLength,
                                       const ProcessedRecordInformation* information,
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction) const {
-  if (content_ != nullptr || perElement() || extraction.enclosureAnalysis == nullptr) {
-    if (content_ != nullptr && !perElement()) {
-      return extractContent(record, recordLength, information, work, value, extraction);
-    }
-    return extractThroughOutOfLine<ReduceValueFunction>(record, recordLength, information, work,
-                                                        value, extraction, 2, true);
+  if (!wholeValueRoad() || extraction.enclosureAnalysis == nullptr) {
+    return extractGeneral(record, recordLength, information, work, value, extraction);
   }
-  // The result is never enclosed, so the caller's information is lent to the argument instead
-  // of one of its own (reset as extractThrough resets its own), and nothing is copied back; the
-  // caller's analysis holds the argument's until the result marks it not enclosed. What an
-  // argument may leave unwritten is reset; the separators and the context are the caller's, as
-  // extractThrough hands them on outside element mode.
+  // The result is never enclosed, so the caller's information and value are lent to the
+  // argument instead of ones of its own (reset as extractThrough resets its own), and nothing is
+  // copied back; the caller's analysis holds the argument's until the result marks it not
+  // enclosed. The element mode and an argument read through content_ take extractGeneral: one
+  // flag tells both. What an argument may leave unwritten is reset; the separators and the context are
+  // the caller's, as extractThrough hands them on outside element mode.
   ValueSlice argumentWork{work.data, work.length / 2};
   extraction.bitPosition = 0;
   extraction.missingFieldCount = 0;
   extraction.rawStart = nullptr;
   extraction.rawLength = 0;
   extraction.enclosureAnalysis->enclosed = 0;
-  ValueSlice argument{};
+  value = ValueSlice{};
   const int answer = getArgument()->extractValue(record, recordLength, information, argumentWork,
-                                                 argument, extraction);
+                                                 value, extraction);
   extraction.bitPosition = 0;
-  if (answer != kFound) {
-    return finishLent(answer, argument, argumentWork.length, work, value, extraction);
+  // Any answer but a short value taken in one pass goes on in finishLent, which reads the
+  // argument's value and information where the argument left them (the caller's).
+  if (answer != kFound) return finishLent(answer, value, argumentWork.length, work, extraction);
+#if defined(__SSE2__)
+  const unsigned char* content = nullptr;
+  uint32_t n = 0;
+  unsigned char close = 0;
+  EnclosureAnalysis& analysis = *extraction.enclosureAnalysis;
+  if (!findShortContent(value, analysis, content, n, close)) {
+    return finishLent(kFound, value, argumentWork.length, work, extraction);
   }
-  // The result's share is worked out again from work, which the argument does not see, and only
-  // where a closing byte is dropped. The answer is passed on as it is, so that nothing is kept
-  // for the return across the call of that rarer road.
-  const auto resultWork = [&work] {
+  // Whether a closing byte is inside is told in fewer steps than where: the value's two loads of
+  // sixteen bytes or of eight taken apart, so that each road knows which.
+  const auto reduceIn = [&](auto wide) -> int {
+    constexpr bool kWide = decltype(wide)::value;
+    const ShortNarrowValue bytes(content, n);
+    const ShortNarrowValue::Matches closings(bytes, close);
+    if (!closings.template anyOf<kWide>()) {
+      // No closing byte inside after all: the content where it lies, as decodeEnclosedField's
+      // copy would give it.
+      analysis.enclosed = 0;
+      value = ValueSlice{const_cast<unsigned char*>(content), n};
+      return kFound;
+    }
+    // The result's share is worked out from work, which the argument does not see, only where a
+    // closing byte is dropped.
     const uint32_t argumentLength = work.length / 2;
-    return ValueSlice{work.data + argumentLength, work.length - argumentLength};
+    if (work.length - argumentLength < n + kShortValueSlack) {
+      return finishLent(kFound, value, argumentWork.length, work, extraction);
+    }
+    analysis.enclosed = 0;
+    return reduceMarkedContent(content, n, closings.template marksOf<kWide>(), close,
+                               work.data + argumentLength, value);
   };
-  const int reduced =
-      reduceShortValue(argument, *extraction.enclosureAnalysis, resultWork, value, extraction);
-  if (reduced != -1) return reduced;
-  return finishLent(kFound, argument, argumentWork.length, work, value, extraction);
+  return n >= 16 ? reduceIn(std::true_type{}) : reduceIn(std::false_type{});
+#else
+  return finishLent(kFound, value, argumentWork.length, work, extraction);
+#endif
 }

@@ -22,6 +22,7 @@
 
 #include "common/FieldHandling/CharacterTables.h"
 #include "common/FieldHandling/FieldValue.h"
+#include "common/FieldHandling/FieldValuePlaces.h"
 
 struct EnclosureAnalysis;
 struct SeparatorDescription;
@@ -87,13 +88,15 @@ class FunctionValue : public Value {
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction,
                                       uint32_t argumentShare, bool missingStaysMissing) const;
-  // The usual case taken before extractThrough, inline: a plain positional argument read here
-  // and a short value transformed in one pass into work as extractThrough would; -1 (nothing
-  // written) for any other.
-  template <class Function>
-  int extractPlainShortValue(const unsigned char* record, uint32_t recordLength, ValueSlice& work,
-                             ValueSlice& value, ValueExtractionInformation& extraction,
-                             uint32_t argumentShare) const;
+  // A plain positional argument read by the function value itself (the usual case taken before
+  // extractThrough): true with its bytes when the argument is such a value and found there, as
+  // its own extraction would tell (nothing enclosed, no field missing). In element mode the
+  // place is not known.
+  bool readPlainArgument(const unsigned char* record, uint32_t recordLength,
+                         ValueSlice& argument) const {
+    return place_.known && readFixedPlaceValue(record, recordLength, place_.start,
+                                               place_.hasEnd, place_.end, argument) == kFound;
+  }
   // Element mode: each field of the argument transformed and joined into work.
   int transformEachElement(const ValueSlice& argument,
                            const ValueExtractionInformation& argumentInformation,
@@ -101,6 +104,13 @@ class FunctionValue : public Value {
                            ValueExtractionInformation& out) const;
   // Whether the value is transformed element by element.
   bool perElement() const { return perElement_; }
+  // Whether a derived value's own road for a whole value is open: outside element mode, unless
+  // the derived value closed it for good (closeWholeValueRoad). One test on that road.
+  bool wholeValueRoad() const { return wholeValueRoad_; }
+  void closeWholeValueRoad() {
+    wholeValueRoadClosed_ = true;
+    wholeValueRoad_ = false;
+  }
   // What answers other than 0, 1 and 2 of the argument become.
   virtual int strangeAnswer(int answer) const { return answer; }
   // Whether a multi-field result keeps blank-run separators (compress trims them away).
@@ -110,6 +120,8 @@ class FunctionValue : public Value {
   ValueDescriptor* argument_;  // owned
   ArgumentPlace place_{};  // not known in element mode
   bool perElement_ = false;
+  bool wholeValueRoad_ = true;        // !perElement_ && !wholeValueRoadClosed_
+  bool wholeValueRoadClosed_ = false;
   bool hasSeparator_ = false;
   std::string outputSeparator_;
 };
@@ -171,6 +183,16 @@ class EncloseValueFunction final : public FunctionValue {
                                ValueExtractionInformation& out) const;
 
  private:
+  // The short road's value with closing bytes, out of line: value.data is where the text goes;
+  // value and the analysis are written. Its parameters are all in registers, so that
+  // extractValue reaches it by a jump and the usual road holds no copy of its own.
+  [[gnu::noinline]] int encloseMarkedValue(const unsigned char* bytes, uint32_t n, uint32_t marks,
+                                           ValueSlice& value,
+                                           ValueExtractionInformation& extraction) const;
+  // The same for a value with more than one closing byte (or of 32 bytes), reached by a jump.
+  [[gnu::noinline]] int encloseMarkedValueInSteps(const unsigned char* bytes, uint32_t n,
+                                                  uint32_t marks, ValueSlice& value,
+                                                  ValueExtractionInformation& extraction) const;
   // extractValue for any value its short road does not take. Its parameters are extractValue's,
   // so that extractValue reaches it by a jump, with no arguments of its own to push.
   [[gnu::noinline]] int extractGeneral(const unsigned char* record, uint32_t recordLength,
@@ -205,20 +227,34 @@ class ReduceValueFunction final : public FunctionValue {
                                      ValueExtractionInformation& out);
 
  private:
+  // Where the content of an enclosed text lies when the text is one reduceShortValue takes: one
+  // of one-byte characters with doubled closing characters, whose content (kShortValueFloor to
+  // kShortValueCeiling bytes) lies within the text; then the content's first byte, its length
+  // and the closing byte, else false.
+  static inline bool findShortContent(const ValueSlice& argument,
+                                      const EnclosureAnalysis& analysis,
+                                      const unsigned char*& content, uint32_t& n,
+                                      unsigned char& closing);
   // transformValue, which reads nothing of the value itself.
   static int reduce(const ValueSlice& argument,
                     const ValueExtractionInformation& argumentInformation, ValueSlice& work,
                     ValueSlice& value, ValueExtractionInformation& out);
-  // The rest of an extraction that lent the caller's information to the argument (outside
-  // element mode, with a caller's analysis), for an argument's answer other than 0 or a found
-  // value not reduced in one pass: as extractThrough goes on from there, reading the argument's
-  // information before it writes the result's (they are one). The argument's share of work has
-  // argumentWorkLength as the argument left it. Static, so that the extraction keeps nothing of
-  // the value itself across the argument's call.
-  [[gnu::noinline]] static int finishLent(int answer, ValueSlice argument,
+  // The rest of an extraction that lent the caller's information and value to the argument
+  // (outside element mode, with a caller's analysis), for an argument's answer other than 0 or a
+  // found value not reduced in one pass: as extractThrough goes on from there, reading the
+  // argument's information and value before it writes the result's (they are one). The
+  // argument's share of work has argumentWorkLength as the argument left it. Static, so that the
+  // extraction keeps nothing of the value itself across the argument's call.
+  [[gnu::noinline]] static int finishLent(int answer, ValueSlice& value,
                                           uint32_t argumentWorkLength, ValueSlice& work,
-                                          ValueSlice& value,
                                           ValueExtractionInformation& extraction);
+  // extractValue for an extraction the lent road does not take (element mode, an argument read
+  // through content_, no caller's analysis). Its parameters are extractValue's, so that
+  // extractValue reaches it by a jump.
+  [[gnu::noinline]] int extractGeneral(const unsigned char* record, uint32_t recordLength,
+                                       const ProcessedRecordInformation* information,
+                                       ValueSlice& work, ValueSlice& value,
+                                       ValueExtractionInformation& extraction) const;
   // The extraction of an argument that is an enclosed delimited value within one field: its
   // content read through content_, without enclosing it again to undo that here (a content with
   // enclosing characters wider than a byte takes the general way). Out of line, so that the
