@@ -1246,6 +1246,19 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   return true;
 }
 
+// A key the task computes (kJoinValueEvaluated) weighed as a whole, of character data of one
+// given length (a derived field of a length): weighed at that length, a shorter value filled
+// with blanks to it (weighByLocale, weigh), as its side's sort compares the field's values.
+void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
+  if (key->kind != kJoinValueEvaluated || key->weighLength != 0 || key->field == nullptr ||
+      key->dataType != kTypeCharacter || side->keysBySource != nullptr) {
+    return;
+  }
+  const FieldProcessingInfo* info = vhflini(side->context, key->field);
+  if (info == nullptr || info->fixedLength != 1 || info->length == 0) return;
+  key->weighLength = static_cast<int32_t>(info->length);
+}
+
 }  // namespace
 
 void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
@@ -1342,6 +1355,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "not built: join keys compared by a caller's routine, of different lengths, not at a "
           "fixed place or against a key compared otherwise");
     }
+    // A value the task computes of a given length (a derived field) is weighed filled with
+    // blanks to that length, as its side's sort weighs it.
+    if (aWhole) weighComputedAtItsLength(control->left, &control->left->keys[i]);
+    if (bWhole) weighComputedAtItsLength(control->right, &control->right->keys[i]);
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
     const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;

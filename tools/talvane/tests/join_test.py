@@ -1391,6 +1391,88 @@ def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
+    """A derived field of 6 characters over a delimited field (no length of its own: values
+    shorter, with trailing blanks and longer than 6, cut to 6), compared by the en_US.utf8 locale
+    or by a folded sequence that ignores '-', joined to a key at a fixed place of 6 compared the
+    same way, the derived key on either side, then on both: each value weighed filled with blanks
+    to 6, as python3 weighs it (locale.strxfrm; the sequence's weights), sides given in that
+    order or sorted by the run, both sides' unpaired records kept; the merge join in that order,
+    the hash join (either side small) the same records."""
+    rng = random.Random(89)
+    by_locale = ("LOCALE", locale.strxfrm, "aAbB9 ")
+    ignored = ("ASCII NULLCHAR '-' FOLDED",
+               lambda k: k.replace("-", "").upper().encode().ljust(len(k), b"\0"), "aAbB9- ")
+    cases = (
+        # (name, sequence, derived keys' sides)
+        ("locale, derived left", by_locale, ("left",)),
+        ("locale, derived right", by_locale, ("right",)),
+        ("locale, both derived", by_locale, ("left", "right")),
+        ("'-' ignored, derived left", ignored, ("left",)),
+        ("'-' ignored, both derived", ignored, ("left", "right")),
+    )
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        for name, (sequence, weights, letters), derived in cases:
+            def key():
+                k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 9)))
+                return k + rng.choice(("", "", " ", "   ", " " * 8))
+            sides = {"left": [(key(), "L%05d" % i) for i in range(900)],
+                     "right": [(key(), "R%05d" % i) for i in range(600)]}
+            for side in sides:
+                if side not in derived:
+                    sides[side] = [(k[:6], p) for k, p in sides[side]]
+            weighed = {p: weights(k[:6].ljust(6)) for records in sides.values()
+                       for k, p in records}
+            groups = {}
+            for number, side in enumerate(("left", "right")):
+                for _, p in sides[side]:
+                    groups.setdefault(weighed[p], [weighed[p], [], []])[1 + number].append(p)
+            blank = {s: "" if s in derived else " " * 6 for s in sides}
+            expected = []
+            for _, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
+                expected += [lp + rp for lp in lefts or [blank["left"]]
+                             for rp in rights or [blank["right"]]]
+            for given_sorted in (True, False):
+                fields = []
+                statements = {}
+                for side, records in sides.items():
+                    if given_sorted:
+                        records = sorted(records, key=lambda r: weighed[r[1]])
+                    s = side[0]
+                    if side in derived:
+                        write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in records])
+                        fields += [f"{s}v 1: - 1: CHARACTER", f"{s}p 2: - 2: CHARACTER"]
+                        statements[side] = (f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                                            f"/DERIVEDFIELD {s}k {s}v 6 CHARACTER c\n")
+                    else:
+                        write(os.path.join(work, side + ".txt"), ["%-6s%s" % r for r in records])
+                        fields += [f"{s}k 1 CHARACTER 6 c", f"{s}p 7 CHARACTER 6"]
+                        statements[side] = f"/INFILE {side}.txt STREAM LF\n"
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                task = (f"/COLLATINGSEQUENCE c {sequence}\n/FIELDS {', '.join(fields)}\n"
+                        f"{statements['left']}{joinkeys}lk\n{statements['right']}{joinkeys}rk\n"
+                        "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                for method in methods_for(given_sorted):
+                    case = f"derived keys weighed at their length: {name}, {order} {method}"
+                    status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                    if status != 0:
+                        fail(case, f"status {status}: {err}")
+                        continue
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
+                    if sorted(got) != sorted(expected):
+                        fail(case, f"{len(got)} records, {len(expected)} expected; "
+                                   "not python3's pairs")
+                    elif "TLV_SMALL_JOIN_SIDE" not in method and \
+                            [weighed[g.strip()[:6]] for g in got] != \
+                            sorted(weighed[g.strip()[:6]] for g in got):
+                        fail(case, "not in the keys' order")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def delimited_keys_without_a_length_pair_by_their_collation(work):
     """Keys over delimited fields without a length of their own (to the field's end) compared by
     the locale (en_US.utf8; folded in de_DE.iso88591) or by a folded sequence that ignores '-',
@@ -2328,6 +2410,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
+             derived_keys_weighed_as_a_whole_pair_at_their_length,
              delimited_keys_without_a_length_pair_by_their_collation,
              delimited_keys_with_and_without_a_length_pair_as_sort_k,
              enclosed_delimited_keys_pair_by_their_values, blank_delimited_keys_pair_as_nulls,
