@@ -1193,8 +1193,9 @@ bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyIt
 }
 
 // A key of a delimited field without a length of its own collated by the locale (as it stands or
-// changed by the task one byte a byte, no byte ignored), whose partner lies at a fixed place and
-// is weighed by the locale the same way: weighed as its partner is, filled with the fill byte to
+// changed by the task one byte a byte, no byte ignored), whose partner has a length (at a fixed
+// place, or a computed value of one length) and is weighed by the locale the same way: weighed
+// as its partner is, filled with the fill byte to
 // the partner's length, bytes beyond that length that weigh as the fill byte left out, so that
 // trailing blanks do not count ("ab" pairs with "ab  ", as the two compare filled to the longer
 // one's length). Its side's sort orders it so (KeyDefinition::filledLength), and the merge join's
@@ -1204,9 +1205,13 @@ bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyIt
 // characters; false, the key left alone, otherwise (a sequence that ignores bytes makes a longer
 // value's weights depend on its partner's length).
 bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+  // The partner's length: at a fixed place, or a computed value's of one length.
+  const int32_t partnerLength = partner.kind == kJoinValueFixed       ? partner.length
+                                : partner.kind == kJoinValueEvaluated ? partner.weighLength
+                                                                      : 0;
   if (key->kind != kJoinValueDelimited || !collatedValues(*key) || key->weighLength != 0 ||
-      partner.kind != kJoinValueFixed || partner.dataType != kTypeCharacter ||
-      partner.length <= 0 || partner.byLocale == 0 || side->scanInfo == nullptr ||
+      partner.dataType != kTypeCharacter || partnerLength <= 0 || partner.byLocale == 0 ||
+      side->scanInfo == nullptr ||
       side->scanInfo->width > 1 || side->scanner == nullptr) {
     return false;
   }
@@ -1240,7 +1245,7 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   key->weightWidth = 1;
   key->padWeights[0] = 0;
   key->weighed = 1;
-  key->weighLength = partner.length;
+  key->weighLength = partnerLength;
   key->filledToPartner = 1;
   key->fillByte = side->context->keyFillByte;
   return true;
@@ -1324,8 +1329,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     } else if (collatedValues(b) && !collatedValues(a)) {
       collateAsPartner(control->left, &control->left->keys[i], b);
     }
-    // A key without a length of its own is weighed as its partner at a fixed place is, filled
-    // to the partner's length.
+    // A value the task computes of a given length (a derived field) is weighed filled with
+    // blanks to that length, as its side's sort weighs it.
+    for (JoinSideRun* side : {control->left, control->right}) {
+      JoinKeyItem* key = &side->keys[i];
+      if (key->transform != nullptr || key->byLocale != 0) weighComputedAtItsLength(side, key);
+    }
+    // A key without a length of its own is weighed as its partner of a length is, filled to
+    // the partner's length.
     if (!fillToPartner(control->left, &control->left->keys[i], b)) {
       fillToPartner(control->right, &control->right->keys[i], a);
     }
@@ -1355,10 +1366,6 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "not built: join keys compared by a caller's routine, of different lengths, not at a "
           "fixed place or against a key compared otherwise");
     }
-    // A value the task computes of a given length (a derived field) is weighed filled with
-    // blanks to that length, as its side's sort weighs it.
-    if (aWhole) weighComputedAtItsLength(control->left, &control->left->keys[i]);
-    if (bWhole) weighComputedAtItsLength(control->right, &control->right->keys[i]);
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
     const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;

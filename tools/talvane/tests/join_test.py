@@ -1410,10 +1410,21 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
         ("locale, both derived", by_locale, ("left", "right")),
         ("'-' ignored, derived left", ignored, ("left",)),
         ("'-' ignored, both derived", ignored, ("left", "right")),
+        # The other side's key delimited without a length of its own (filled to 6, blanks
+        # beyond 6 left out).
+        ("locale, derived left, delimited right", by_locale, ("left", "right:delimited")),
+        ("locale, delimited left, derived right", by_locale, ("left:delimited", "right")),
     )
+    def filled(k):
+        while len(k) > 6 and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(6)
     try:
         locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
-        for name, (sequence, weights, letters), derived in cases:
+        for name, (sequence, weights, letters), forms in cases:
+            derived = [f.split(":")[0] for f in forms]
+            delimited = [f.split(":")[0] for f in forms if f.endswith(":delimited")]
+
             def key():
                 k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 9)))
                 return k + rng.choice(("", "", " ", "   ", " " * 8))
@@ -1422,8 +1433,9 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
             for side in sides:
                 if side not in derived:
                     sides[side] = [(k[:6], p) for k, p in sides[side]]
-            weighed = {p: weights(k[:6].ljust(6)) for records in sides.values()
-                       for k, p in records}
+            # A derived key cut to 6; a delimited one filled to 6.
+            weighed = {p: weights(filled(k) if side in delimited else k[:6].ljust(6))
+                       for side, records in sides.items() for k, p in records}
             groups = {}
             for number, side in enumerate(("left", "right")):
                 for _, p in sides[side]:
@@ -1443,8 +1455,11 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
                     if side in derived:
                         write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in records])
                         fields += [f"{s}v 1: - 1: CHARACTER", f"{s}p 2: - 2: CHARACTER"]
-                        statements[side] = (f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR ','\n"
-                                            f"/DERIVEDFIELD {s}k {s}v 6 CHARACTER c\n")
+                        statements[side] = f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                        if side in delimited:
+                            fields.append(f"{s}k 1: - 1: CHARACTER c")
+                        else:
+                            statements[side] += f"/DERIVEDFIELD {s}k {s}v 6 CHARACTER c\n"
                     else:
                         write(os.path.join(work, side + ".txt"), ["%-6s%s" % r for r in records])
                         fields += [f"{s}k 1 CHARACTER 6 c", f"{s}p 7 CHARACTER 6"]
