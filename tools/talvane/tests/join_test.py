@@ -1398,7 +1398,9 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
     same way, the derived key on either side, then on both: each value weighed filled with blanks
     to 6, as python3 weighs it (locale.strxfrm; the sequence's weights), sides given in that
     order or sorted by the run, both sides' unpaired records kept; the merge join in that order,
-    the hash join (either side small) the same records."""
+    the hash join asked for (either side small, /NOTSORTEDOUTPUT) the same records. A delimited
+    key without a length of its own joined to a derived key is filled to its length, as it is
+    to a key at a fixed place."""
     rng = random.Random(89)
     by_locale = ("LOCALE", locale.strxfrm, "aAbB9 ")
     ignored = ("ASCII NULLCHAR '-' FOLDED",
@@ -1470,9 +1472,15 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
                         "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
                 order = "sorted" if given_sorted else "to sort"
-                for method in methods_for(given_sorted):
+                methods = methods_for(given_sorted)
+                if not given_sorted:
+                    methods += ({"NOTSORTED": "1"},)
+                for method in methods:
                     case = f"derived keys weighed at their length: {name}, {order} {method}"
-                    status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                    unsorted = "NOTSORTED" in method
+                    status, err = run(work, task + ("/NOTSORTEDOUTPUT\n" if unsorted else ""),
+                                      {"LC_ALL": "en_US.utf8"} if unsorted
+                                      else dict(method, LC_ALL="en_US.utf8"))
                     if status != 0:
                         fail(case, f"status {status}: {err}")
                         continue
@@ -1480,7 +1488,7 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
                     if sorted(got) != sorted(expected):
                         fail(case, f"{len(got)} records, {len(expected)} expected; "
                                    "not python3's pairs")
-                    elif "TLV_SMALL_JOIN_SIDE" not in method and \
+                    elif "TLV_SMALL_JOIN_SIDE" not in method and not unsorted and \
                             [weighed[g.strip()[:6]] for g in got] != \
                             sorted(weighed[g.strip()[:6]] for g in got):
                         fail(case, "not in the keys' order")
