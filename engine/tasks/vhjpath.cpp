@@ -1215,6 +1215,15 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
       side->scanInfo->width > 1 || side->scanner == nullptr) {
     return false;
   }
+  // A null test other than null when blank is not the one the side's sort compares filled
+  // values with.
+  const auto* nulls = key->value != nullptr
+                          ? static_cast<const NullIndicationSpec*>(key->value->nullIndication)
+                          : nullptr;
+  if ((key->nullIfEmpty != 0 && key->nullIfBlank == 0) ||
+      (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank)) {
+    return false;
+  }
   // Inputs whose delimiters differ: each input's key is a delimited field of one-byte
   // characters, found by its own input's delimiters and filled as the side's key is.
   for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
@@ -1225,7 +1234,10 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
     const JoinKeyItem& own =
         side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index];
-    if (own.kind != kJoinValueDelimited || own.weighLength != 0) return false;
+    if (own.kind != kJoinValueDelimited || own.weighLength != 0 ||
+        (own.nullIfEmpty != 0 && own.nullIfBlank == 0)) {
+      return false;
+    }
   }
   const auto* table = static_cast<const CollationTable*>(key->valueParameter);
   const bool changed = key->valueRoutine == &vh_locale_compare_weighted;
