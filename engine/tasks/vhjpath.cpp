@@ -1195,10 +1195,9 @@ bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyIt
 // A key of a delimited field without a length of its own collated by the locale (as it stands or
 // changed by the task one byte a byte, no byte ignored), whose partner has a length (at a fixed
 // place, or a computed value of one length) and is weighed by the locale the same way: weighed
-// as its partner is, filled with the fill byte to
-// the partner's length, bytes beyond that length that weigh as the fill byte left out, so that
-// trailing blanks do not count ("ab" pairs with "ab  ", as the two compare filled to the longer
-// one's length). Its side's sort orders it so (KeyDefinition::filledLength), and the merge join's
+// as its partner is, filled with the fill byte to the partner's length, bytes beyond that length
+// that weigh as the fill byte left out, so that trailing blanks do not count ("ab" pairs with
+// "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so (KeyDefinition::filledLength), and the merge join's
 // order and the pairing agree. A value read with enclosing characters is weighed without them, a
 // value null when blank is absent (it pairs with no value of the fixed key), and each input of a
 // side whose inputs' delimiters differ finds the field by its own. Only for fields of one-byte
@@ -1211,8 +1210,7 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
                                                                       : 0;
   if (key->kind != kJoinValueDelimited || !collatedValues(*key) || key->weighLength != 0 ||
       partner.dataType != kTypeCharacter || partnerLength <= 0 || partner.byLocale == 0 ||
-      side->scanInfo == nullptr ||
-      side->scanInfo->width > 1 || side->scanner == nullptr) {
+      side->scanInfo == nullptr || side->scanInfo->width > 1 || side->scanner == nullptr) {
     return false;
   }
   // A null test other than null when blank is not the one the side's sort compares filled
