@@ -967,6 +967,20 @@ void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsi
     return;
   }
   ComparedRecord compared{record, length, static_cast<uint16_t>(side->firstInput + input)};
+  // A value computed from the record's delimited fields (a derived field) finds them by its
+  // input's delimiters, which the join's own run does not read.
+  RecordInstance own{};
+  const DelimitedScanInfo* info =
+      side->inputScans != nullptr && input >= 0 && input < side->inputCount
+          ? side->inputScans[input]
+          : side->scanInfo;
+  if (info != nullptr) {
+    own.data = reinterpret_cast<const char*>(record);
+    own.length = length;
+    own.inputIndex = compared.sourceNumber;
+    own.delimitedInfo = info;
+    compared.instance = &own;
+  }
   int32_t nullState = 0;
   vhrvfld(source->value, &compared, value, valueLength, &nullState);
   if (nullState == kValueNull) {

@@ -1193,23 +1193,49 @@ bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyIt
 }
 
 // A key of a delimited field without a length of its own collated by the locale (as it stands or
-// changed by the task one byte a byte, no byte ignored), whose partner lies at a fixed place and
-// is weighed by the locale the same way: weighed as its partner is, filled with the fill byte to
-// the partner's length, bytes beyond that length that weigh as the fill byte left out, so that
-// trailing blanks do not count ("ab" pairs with "ab  ", as the two compare filled to the longer
-// one's length). Its side's sort orders it so (KeyDefinition::filledLength), and the merge join's
-// order and the pairing agree. Only for one-byte fields without null indication read from inputs
-// without enclosing characters that share their delimiters; false, the key left alone,
-// otherwise (a sequence that ignores bytes makes a longer value's weights depend on its partner's
-// length).
+// changed by the task one byte a byte, no byte ignored), whose partner has a length (at a fixed
+// place, or a computed value of one length) and is weighed by the locale the same way: weighed
+// as its partner is, filled with the fill byte to the partner's length, bytes beyond that length
+// that weigh as the fill byte left out, so that trailing blanks do not count ("ab" pairs with
+// "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so (KeyDefinition::filledLength), and the merge join's
+// order and the pairing agree. A value read with enclosing characters is weighed without them, a
+// value null when blank is absent (it pairs with no value of the fixed key), and each input of a
+// side whose inputs' delimiters differ finds the field by its own. Only for fields of one-byte
+// characters; false, the key left alone, otherwise (a sequence that ignores bytes makes a longer
+// value's weights depend on its partner's length).
 bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+  // The partner's length: at a fixed place, or a computed value's of one length.
+  const int32_t partnerLength = partner.kind == kJoinValueFixed       ? partner.length
+                                : partner.kind == kJoinValueEvaluated ? partner.weighLength
+                                                                      : 0;
   if (key->kind != kJoinValueDelimited || !collatedValues(*key) || key->weighLength != 0 ||
-      partner.kind != kJoinValueFixed || partner.dataType != kTypeCharacter ||
-      partner.length <= 0 || partner.byLocale == 0 || key->nullIfEmpty != 0 ||
-      side->keysBySource != nullptr || side->inputScans != nullptr || side->scanInfo == nullptr ||
-      side->scanInfo->width > 1 || side->scanner == nullptr ||
-      side->scanner->enclosedScanner() != nullptr) {
+      partner.dataType != kTypeCharacter || partnerLength <= 0 || partner.byLocale == 0 ||
+      side->scanInfo == nullptr || side->scanInfo->width > 1 || side->scanner == nullptr) {
     return false;
+  }
+  // A null test other than null when blank is not the one the side's sort compares filled
+  // values with.
+  const auto* nulls = key->value != nullptr
+                          ? static_cast<const NullIndicationSpec*>(key->value->nullIndication)
+                          : nullptr;
+  if ((key->nullIfEmpty != 0 && key->nullIfBlank == 0) ||
+      (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank)) {
+    return false;
+  }
+  // Inputs whose delimiters differ: each input's key is a delimited field of one-byte
+  // characters, found by its own input's delimiters and filled as the side's key is.
+  for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
+    const DelimitedScanInfo* scan = side->inputScans[input];
+    if (scan == nullptr || scan->width > 1 || scan->scanner == nullptr) return false;
+  }
+  const int32_t index = static_cast<int32_t>(key - side->keys);
+  for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
+    const JoinKeyItem& own =
+        side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index];
+    if (own.kind != kJoinValueDelimited || own.weighLength != 0 ||
+        (own.nullIfEmpty != 0 && own.nullIfBlank == 0)) {
+      return false;
+    }
   }
   const auto* table = static_cast<const CollationTable*>(key->valueParameter);
   const bool changed = key->valueRoutine == &vh_locale_compare_weighted;
@@ -1229,10 +1255,23 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   key->weightWidth = 1;
   key->padWeights[0] = 0;
   key->weighed = 1;
-  key->weighLength = partner.length;
+  key->weighLength = partnerLength;
   key->filledToPartner = 1;
   key->fillByte = side->context->keyFillByte;
   return true;
+}
+
+// A key the task computes (kJoinValueEvaluated) weighed as a whole, of character data of one
+// given length (a derived field of a length): weighed at that length, a shorter value filled
+// with blanks to it (weighByLocale, weigh), as its side's sort compares the field's values.
+void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
+  if (key->kind != kJoinValueEvaluated || key->weighLength != 0 || key->field == nullptr ||
+      key->dataType != kTypeCharacter || side->keysBySource != nullptr) {
+    return;
+  }
+  const FieldProcessingInfo* info = vhflini(side->context, key->field);
+  if (info == nullptr || info->fixedLength != 1 || info->length == 0) return;
+  key->weighLength = static_cast<int32_t>(info->length);
 }
 
 }  // namespace
@@ -1300,8 +1339,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     } else if (collatedValues(b) && !collatedValues(a)) {
       collateAsPartner(control->left, &control->left->keys[i], b);
     }
-    // A key without a length of its own is weighed as its partner at a fixed place is, filled
-    // to the partner's length.
+    // A value the task computes of a given length (a derived field) is weighed filled with
+    // blanks to that length, as its side's sort weighs it.
+    for (JoinSideRun* side : {control->left, control->right}) {
+      JoinKeyItem* key = &side->keys[i];
+      if (key->transform != nullptr || key->byLocale != 0) weighComputedAtItsLength(side, key);
+    }
+    // A key without a length of its own is weighed as its partner of a length is, filled to
+    // the partner's length.
     if (!fillToPartner(control->left, &control->left->keys[i], b)) {
       fillToPartner(control->right, &control->right->keys[i], a);
     }
@@ -1318,8 +1363,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         (collatedValues(a) && a.valueRoutine != b.valueRoutine)) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
-          "string a character, one without a length of its own and one at a fixed place, "
-          "nullable, enclosed, of two or four bytes a character or of inputs apart");
+          "string a character, one without a length of its own and one at a fixed place, by "
+          "a sequence that ignores characters or of two or four bytes a character");
     }
     // A caller's routine reads values of its key's length: both keys compared by it, of one
     // length (a key read in its partner's Unicode encoding keeps no sequence).
@@ -1378,6 +1423,17 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         own.textRoutine = common.textRoutine;
         own.byDouble = common.byDouble;
         if (common.weighLength > own.length) own.weighLength = common.weighLength;
+        // A key filled to its partner's length is weighed so in each input's records.
+        if (common.filledToPartner != 0) {
+          own.byLocale = common.byLocale;
+          own.localeChanges = common.localeChanges;
+          own.weightWidth = common.weightWidth;
+          std::memcpy(own.padWeights, common.padWeights, sizeof own.padWeights);
+          own.weighed = common.weighed;
+          own.weighLength = common.weighLength;
+          own.filledToPartner = 1;
+          own.fillByte = common.fillByte;
+        }
       }
     }
   }

@@ -640,10 +640,12 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     pairs made by their bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
-    locale = "/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
+    locale = ("/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
+              "/COLLATINGSEQUENCE m LOCALE NULLCHAR '-'\n")
     unsized = ("not built: join keys weighed by the locale or by a sequence whose weights are "
                "not one string a character, one without a length of its own and one at a fixed "
-               "place, nullable, enclosed, of two or four bytes a character or of inputs apart")
+               "place, by a sequence that ignores characters or of two or four bytes a "
+               "character")
     delimited = " FIELDSEPARATOR '|'"
     for name, fields, extra, said, separator in (
             ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)", ""),
@@ -653,6 +655,8 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(AGGREGATEIV)", ""),
             ("ignoring sequence, a delimited key without a length and one at a fixed place",
              "lk 1: - 1: CHARACTER n, rk 1 CHARACTER 8 n", locale, unsized, delimited),
+            ("locale ignoring '-', a delimited key without a length and one at a fixed place",
+             "lk 1: - 1: CHARACTER m, rk 1 CHARACTER 8 m", locale, unsized, delimited),
             ("ignoring sequence, a delimited key without a length, enclosed inputs",
              "lk 1:1 - 1:10 CHARACTER n, rk 1: - 1: CHARACTER", locale, unsized,
              delimited + " ENCLOSEDBY '\"'")):
@@ -1253,6 +1257,239 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
                         fail(case, f"{len(got)} records, {len(expected)} expected; "
                                    "not python3's pairs")
                     elif [weighed[g.strip()[:6]] for g in got] != \
+                            sorted(weighed[g.strip()[:6]] for g in got):
+                        fail(case, "not in the keys' order")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
+    """The filled delimited key of the case above (en_US.utf8, against a key at a fixed place of
+    6 bytes) read in other forms, one task a form, the delimited key on either side: values of an
+    input with ENCLOSEDBY '"' holding the separator, blanks and doubled quotes (enclosed when they
+    must be and every third line anyway), compared without their enclosing characters; a field
+    NULLIFEMPTY, whose blank values are null, first in the order and paired with no fixed value
+    (not even a blank one); a side of two inputs whose separators differ (',' and ';'). python3
+    reads and weighs the values (csv, locale.strxfrm of the filled text); the merge join writes
+    its pairs in key order, the hash join asked for declines (HSJKTM) with the same records."""
+    rng = random.Random(83)
+    size = 6
+
+    def enclosed(value, always):
+        if always or "," in value or '"' in value:
+            return '"' + value.replace('"', '""') + '"'
+        return value
+
+    def filled(k):
+        while len(k) > size and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(size)
+    forms = (
+        # (name, the delimited key's side, its letters, its null test, the side's inputs:
+        # (file, separator, extra options, how a key and payload are written))
+        ("enclosed", "left", 'aAbB9- ,"', None,
+         [("d1.txt", ",", " ENCLOSEDBY '\"'",
+           lambda k, p, i: enclosed(k, i % 3 == 0) + "," + p)]),
+        ("enclosed", "right", 'aAbB9- ,"', None,
+         [("d1.txt", ",", " ENCLOSEDBY '\"'",
+           lambda k, p, i: enclosed(k, i % 3 == 0) + "," + p)]),
+        ("null when blank", "left", "aAbB9- ", lambda k: k.strip(" \t") == "",
+         [("d1.txt", ",", "", lambda k, p, i: k + "," + p)]),
+        ("null when blank", "right", "aAbB9- ", lambda k: k.strip(" \t") == "",
+         [("d1.txt", ",", "", lambda k, p, i: k + "," + p)]),
+        ("separators apart", "left", "aAbB9- ", None,
+         [("d1.txt", ",", "", lambda k, p, i: k + "," + p),
+          ("d2.txt", ";", "", lambda k, p, i: k + ";" + p)]),
+        ("separators apart", "right", "aAbB9- ", None,
+         [("d1.txt", ",", "", lambda k, p, i: k + "," + p),
+          ("d2.txt", ";", "", lambda k, p, i: k + ";" + p)]),
+    )
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        for name, delimited_side, letters, null, inputs in forms:
+            def key():
+                if null is not None and rng.random() < 0.15:
+                    return rng.choice(("", " ", "  ", "\t", " " * 8))
+                k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
+                return k + rng.choice(("", "", " ", "   ", " " * 8))
+            fixed_side = "right" if delimited_side == "left" else "left"
+            sides = {"left": [(key(), "L%05d" % i) for i in range(900)],
+                     "right": [(key(), "R%05d" % i) for i in range(600)]}
+            sides[fixed_side] = [(k[:size].replace("\t", " ").replace('"', "a").replace(",", "b"),
+                                  p) for k, p in sides[fixed_side]]
+
+            def weigh(k, side):
+                if side == delimited_side and null is not None and null(k):
+                    return (0, b"")
+                return (1, locale.strxfrm(filled(k)))
+            weighed = {p: weigh(k, s) for s, records in sides.items() for k, p in records}
+            groups = {}
+            for number, side in enumerate(("left", "right")):
+                for _, p in sides[side]:
+                    w = weighed[p]
+                    # A null pairs with no fixed value (the fixed side holds none).
+                    group = (w, p) if w[0] == 0 else w
+                    groups.setdefault(group, [w, [], []])[1 + number].append(p)
+            blank = {delimited_side: "", fixed_side: " " * 6}
+            expected = []
+            for _, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
+                expected += [lp + rp for lp in lefts or [blank["left"]]
+                             for rp in rights or [blank["right"]]]
+            for given_sorted in (True, False):
+                records = sides[delimited_side]
+                if given_sorted:
+                    records = sorted(records, key=lambda r: weighed[r[1]])
+                statements = {}
+                # The delimited side's records dealt over its inputs, each input in order.
+                statement = ""
+                for number, (file, separator, extra, writer) in enumerate(inputs):
+                    mine = [(i, r) for i, r in enumerate(records) if i % len(inputs) == number]
+                    write(os.path.join(work, file), [writer(k, p, i) for i, (k, p) in mine])
+                    statement += f"/INFILE {file} STREAM LF FIELDSEPARATOR '{separator}'{extra}\n"
+                statements[delimited_side] = statement
+                fixed = sides[fixed_side]
+                if given_sorted:
+                    fixed = sorted(fixed, key=lambda r: weighed[r[1]])
+                write(os.path.join(work, "f.txt"), ["%-6s%s" % r for r in fixed])
+                statements[fixed_side] = "/INFILE f.txt STREAM LF\n"
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                d = delimited_side[0]
+                f = fixed_side[0]
+                nullable = " NULLIFEMPTY" if null is not None else ""
+                layout = (f"/DELIMITEDRECORDLAYOUT {d}r {{ {d}k CHARACTER c{nullable}, {d}p }}\n"
+                          f"/FIELDS {f}k 1 CHARACTER 6 c, {f}p 7 CHARACTER 6\n")
+                task = ("/COLLATINGSEQUENCE c LOCALE\n" + layout +
+                        f"{statements['left']}{joinkeys}lk\n"
+                        f"{statements['right']}{joinkeys}rk\n/JOIN UNPAIRED\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                methods = [({}, ""), ({"TLV_HIGH_SPEED_JOIN": "7"}, "")]
+                if not given_sorted:
+                    methods += [({"TLV_SMALL_JOIN_SIDE": "1"}, "(HSJKTM)"),
+                                ({"TLV_SMALL_JOIN_SIDE": "2"}, "(HSJKTM)"),
+                                ({"NOTSORTED": "1"}, "(HSJKTM)")]
+                for method, warned in methods:
+                    case = (f"filled delimited keys, {name}, delimited {delimited_side}, "
+                            f"{order} {method}")
+                    unsorted = "NOTSORTED" in method
+                    run_task = task + ("/NOTSORTEDOUTPUT\n" if unsorted else "")
+                    status, err = run(work, run_task, {"LC_ALL": "en_US.utf8"} if unsorted
+                                      else dict(method, LC_ALL="en_US.utf8"))
+                    if status != 0 or (warned and warned not in err) or \
+                            (not warned and "(HSJ" in err):
+                        fail(case, f"status {status}: {err}")
+                        continue
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
+                    if sorted(got) != sorted(expected):
+                        fail(case, f"{len(got)} records, {len(expected)} expected; "
+                                   "not python3's pairs")
+                    elif [weighed[g.strip()[:6]] for g in got] != \
+                            sorted(weighed[g.strip()[:6]] for g in got):
+                        fail(case, "not in the keys' order")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
+    """A derived field of 6 characters over a delimited field (no length of its own: values
+    shorter, with trailing blanks and longer than 6, cut to 6), compared by the en_US.utf8 locale
+    or by a folded sequence that ignores '-', joined to a key at a fixed place of 6 compared the
+    same way, the derived key on either side, then on both: each value weighed filled with blanks
+    to 6, as python3 weighs it (locale.strxfrm; the sequence's weights), sides given in that
+    order or sorted by the run, both sides' unpaired records kept; the merge join in that order,
+    the hash join asked for (either side small, /NOTSORTEDOUTPUT) the same records. A delimited
+    key without a length of its own joined to a derived key is filled to its length, as it is
+    to a key at a fixed place."""
+    rng = random.Random(89)
+    by_locale = ("LOCALE", locale.strxfrm, "aAbB9 ")
+    ignored = ("ASCII NULLCHAR '-' FOLDED",
+               lambda k: k.replace("-", "").upper().encode().ljust(len(k), b"\0"), "aAbB9- ")
+    cases = (
+        # (name, sequence, derived keys' sides)
+        ("locale, derived left", by_locale, ("left",)),
+        ("locale, derived right", by_locale, ("right",)),
+        ("locale, both derived", by_locale, ("left", "right")),
+        ("'-' ignored, derived left", ignored, ("left",)),
+        ("'-' ignored, both derived", ignored, ("left", "right")),
+        # The other side's key delimited without a length of its own (filled to 6, blanks
+        # beyond 6 left out).
+        ("locale, derived left, delimited right", by_locale, ("left", "right:delimited")),
+        ("locale, delimited left, derived right", by_locale, ("left:delimited", "right")),
+    )
+    def filled(k):
+        while len(k) > 6 and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(6)
+    try:
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        for name, (sequence, weights, letters), forms in cases:
+            derived = [f.split(":")[0] for f in forms]
+            delimited = [f.split(":")[0] for f in forms if f.endswith(":delimited")]
+
+            def key():
+                k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 9)))
+                return k + rng.choice(("", "", " ", "   ", " " * 8))
+            sides = {"left": [(key(), "L%05d" % i) for i in range(900)],
+                     "right": [(key(), "R%05d" % i) for i in range(600)]}
+            for side in sides:
+                if side not in derived:
+                    sides[side] = [(k[:6], p) for k, p in sides[side]]
+            # A derived key cut to 6; a delimited one filled to 6.
+            weighed = {p: weights(filled(k) if side in delimited else k[:6].ljust(6))
+                       for side, records in sides.items() for k, p in records}
+            groups = {}
+            for number, side in enumerate(("left", "right")):
+                for _, p in sides[side]:
+                    groups.setdefault(weighed[p], [weighed[p], [], []])[1 + number].append(p)
+            blank = {s: "" if s in derived else " " * 6 for s in sides}
+            expected = []
+            for _, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
+                expected += [lp + rp for lp in lefts or [blank["left"]]
+                             for rp in rights or [blank["right"]]]
+            for given_sorted in (True, False):
+                fields = []
+                statements = {}
+                for side, records in sides.items():
+                    if given_sorted:
+                        records = sorted(records, key=lambda r: weighed[r[1]])
+                    s = side[0]
+                    if side in derived:
+                        write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in records])
+                        fields += [f"{s}v 1: - 1: CHARACTER", f"{s}p 2: - 2: CHARACTER"]
+                        statements[side] = f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                        if side in delimited:
+                            fields.append(f"{s}k 1: - 1: CHARACTER c")
+                        else:
+                            statements[side] += f"/DERIVEDFIELD {s}k {s}v 6 CHARACTER c\n"
+                    else:
+                        write(os.path.join(work, side + ".txt"), ["%-6s%s" % r for r in records])
+                        fields += [f"{s}k 1 CHARACTER 6 c", f"{s}p 7 CHARACTER 6"]
+                        statements[side] = f"/INFILE {side}.txt STREAM LF\n"
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                task = (f"/COLLATINGSEQUENCE c {sequence}\n/FIELDS {', '.join(fields)}\n"
+                        f"{statements['left']}{joinkeys}lk\n{statements['right']}{joinkeys}rk\n"
+                        "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                order = "sorted" if given_sorted else "to sort"
+                methods = methods_for(given_sorted)
+                if not given_sorted:
+                    methods += ({"NOTSORTED": "1"},)
+                for method in methods:
+                    case = f"derived keys weighed at their length: {name}, {order} {method}"
+                    unsorted = "NOTSORTED" in method
+                    status, err = run(work, task + ("/NOTSORTEDOUTPUT\n" if unsorted else ""),
+                                      {"LC_ALL": "en_US.utf8"} if unsorted
+                                      else dict(method, LC_ALL="en_US.utf8"))
+                    if status != 0:
+                        fail(case, f"status {status}: {err}")
+                        continue
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
+                    if sorted(got) != sorted(expected):
+                        fail(case, f"{len(got)} records, {len(expected)} expected; "
+                                   "not python3's pairs")
+                    elif "TLV_SMALL_JOIN_SIDE" not in method and not unsorted and \
+                            [weighed[g.strip()[:6]] for g in got] != \
                             sorted(weighed[g.strip()[:6]] for g in got):
                         fail(case, "not in the keys' order")
     finally:
@@ -2195,6 +2432,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
+             filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
+             derived_keys_weighed_as_a_whole_pair_at_their_length,
              delimited_keys_without_a_length_pair_by_their_collation,
              delimited_keys_with_and_without_a_length_pair_as_sort_k,
              enclosed_delimited_keys_pair_by_their_values, blank_delimited_keys_pair_as_nulls,
