@@ -244,6 +244,9 @@ void replay(int32_t* tree, int32_t strings, const KeptCursor* cursors,
 
 }  // namespace
 
+// Records of a string ahead of the one it plays with that the merge asks the cache for.
+constexpr int64_t kMergeAhead = 4;
+
 struct KeptLoadsMerge {
   KeyCompareContext* context;
   KeptCursor* cursors;
@@ -324,6 +327,10 @@ int32_t vh_kept_loads_next(KeptLoadsMerge* m, KeyAddress* out, int32_t room) {
     if (top->at == top->end) {
       top->piece = top->piecesLeft-- > 0 ? top->piece->next : nullptr;
       if (!openPiece(top)) top->at = nullptr;
+    } else if (top->end - top->at > kMergeAhead) {
+      // A load's records lie in their input order, far apart in key order: the string's record
+      // a few places ahead is asked for now, so that it is in the cache when it plays.
+      __builtin_prefetch(top->at[kMergeAhead]);
     }
     replay(tree, strings, cursors, context);
   }
