@@ -16,6 +16,9 @@ struct ReturnSetRequest {
   int* handle;
   int32_t count;
   const uint16_t** sources = nullptr;
+  // stays, when given, receives 1 when the set's records stay where they are until the run ends
+  // (a sort's kept loads), so that only the set's address list changes with the next call; else 0.
+  int32_t* stays = nullptr;
 };
 
 // What varn_probe_internal hands over in state 4.

@@ -167,6 +167,7 @@ struct ReturnSetArguments {
   int32_t count;
   int delivered;
   const uint16_t** sources;
+  int32_t* stays;
 };
 
 void returnRecordSet(StateRecord* state, void* arguments) {
@@ -191,7 +192,9 @@ void returnRecordSet(StateRecord* state, void* arguments) {
         vh_raise_not_built("not built: returning record sets from this task");
       }
       a->delivered =
-          vhsort_return_set(a->set, 1, a->count, a->sources) != 0 && a->set->count > 0 ? 1 : 0;
+          vhsort_return_set(a->set, 1, a->count, a->sources, a->stays) != 0 && a->set->count > 0
+              ? 1
+              : 0;
       return;
     default:
       reportInternalError("_VARN_RETURN_RECORD_SET_HOOK", 1);
@@ -270,7 +273,8 @@ int varn_return_record(char* buffer, int* length, int* handle) {
 int varn_return_record_set_internal(ReturnSetRequest* request, ReturnedRecordSet* set) {
   if (request == nullptr || set == nullptr) reportInternalError(__FILE__, __LINE__);
   CallResult result;
-  ReturnSetArguments arguments{set, request->count, 0, request->sources};
+  if (request->stays != nullptr) *request->stays = 0;
+  ReturnSetArguments arguments{set, request->count, 0, request->sources, request->stays};
   vhcall_record(returnRecordSet, &arguments, call_states::varn_return_record_set_internal, &result,
                 request->handle);
   int status = vhcall_epilogue_raw(result);

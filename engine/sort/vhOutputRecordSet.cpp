@@ -181,8 +181,6 @@ void vh_step_output_set(StepContext* context) {
   }
 }
 
-namespace {
-
 // A string's records as the merge of the kept loads reads them: the piece being read, the pieces
 // after it, and its next and end entries.
 struct KeptCursor {
@@ -191,6 +189,8 @@ struct KeptCursor {
   const KeyAddress* at;
   const KeyAddress* end;
 };
+
+namespace {
 
 // From the cursor's piece on, the first piece that holds records becomes the one read; false
 // when the string has none left.
@@ -471,8 +471,21 @@ bool mergeByRanges(const SortRunState* run, int32_t strings, int64_t total, KeyA
 
 }  // namespace
 
-int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table) {
+// Records of a string ahead of the one it plays with that the merge asks the cache for.
+constexpr int64_t kMergeAhead = 4;
+
+struct KeptLoadsMerge {
+  KeyCompareContext* context;
+  KeptCursor* cursors;
+  int32_t* tree;  // the tree of losers, and the winners while it is first played
+  int32_t strings;
+  int64_t total;  // records of every load
+  int64_t given;  // records handed out so far
+};
+
+int64_t vh_kept_loads_open(const SortRunState* run, KeyAddress** table, KeptLoadsMerge** merge) {
   *table = nullptr;
+  *merge = nullptr;
   int64_t total = 0;
   int64_t held = 0;
   int32_t strings = 0;
@@ -498,48 +511,87 @@ int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table)
     *table = only->tableStart;
     return total;
   }
-  // The merged table lies beside the loads: within the run's memory, or the road is not taken.
+  // The merged table of every record must fit beside the loads within the run's memory (a
+  // caller may ask for the rest as one set), or the road is not taken.
   const int64_t tableBytes = static_cast<int64_t>(sizeof(KeyAddress)) * std::max<int64_t>(total, 1);
   if (run->plan != nullptr && run->plan->memory > 0 && held + tableBytes > run->plan->memory) {
     return -1;
   }
-  auto* out = static_cast<KeyAddress*>(vhgtmef(tableBytes));
-  // Routines of the key's parts find the run's context through the invocation, as in the merge.
-  vhctx()->keyCompareContext = run->context;
-  if (mergeByRanges(run, strings, total, out)) {
-    *table = out;
-    return total;
-  }
-  auto* cursors =
+  auto* m = static_cast<KeptLoadsMerge*>(vhgtmef(static_cast<int64_t>(sizeof(KeptLoadsMerge))));
+  m->context = run->context;
+  m->strings = strings;
+  m->total = total;
+  m->given = 0;
+  m->cursors =
       static_cast<KeptCursor*>(vhgtmef(static_cast<int64_t>(sizeof(KeptCursor)) * (strings + 1)));
-  // The tree's nodes and, while it is first played, the winners of its matches.
-  auto* tree =
+  m->tree =
       static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * (3 * strings + 1)));
-  int32_t* winners = tree + strings;
   int32_t i = 0;
   for (const SortString* s = run->firstString; s != nullptr; s = s->next, ++i) {
-    cursors[i] = KeptCursor{s->firstPiece, s->pieceCount - 1, nullptr, nullptr};
-    openPiece(&cursors[i]);
+    m->cursors[i] = KeptCursor{s->firstPiece, s->pieceCount - 1, nullptr, nullptr};
+    openPiece(&m->cursors[i]);
   }
   // Routines of the key's parts find the run's context through the invocation, as in the merge.
-  vhctx()->keyCompareContext = run->context;
-  const KeyCompareContext* context = run->context;
-  if (strings > 0) playTournament(tree, winners, strings, cursors, context);
-  int64_t n = 0;
-  while (strings > 0) {
+  vhctx()->keyCompareContext = m->context;
+  if (strings > 0) playTournament(m->tree, m->tree + strings, strings, m->cursors, m->context);
+  *merge = m;
+  return total;
+}
+
+int32_t vh_kept_loads_next(KeptLoadsMerge* m, KeyAddress* out, int32_t room) {
+  const int32_t strings = m->strings;
+  if (strings == 0) return 0;
+  // The caller may have compared by other keys between two parts.
+  vhctx()->keyCompareContext = m->context;
+  const KeyCompareContext* context = m->context;
+  KeptCursor* cursors = m->cursors;
+  int32_t* tree = m->tree;
+  int32_t n = 0;
+  while (n < room) {
     KeptCursor* top = &cursors[tree[0]];
     if (top->at == nullptr) break;  // the winner has none left: no string has
     out[n++] = *top->at++;
     if (top->at == top->end) {
       top->piece = top->piecesLeft-- > 0 ? top->piece->next : nullptr;
       if (!openPiece(top)) top->at = nullptr;
+    } else if (top->end - top->at > kMergeAhead) {
+      // A load's records lie in their input order, far apart in key order: the string's record
+      // a few places ahead is asked for now, so that it is in the cache when it plays.
+      __builtin_prefetch(top->at[kMergeAhead]);
     }
     replay(tree, strings, cursors, context);
   }
-  void* p = cursors;
+  m->given += n;
+  if (n < room && m->given != m->total) vhinterr("VHOUTPUTRECORDSET", 1);
+  return n;
+}
+
+int64_t vh_kept_loads_left(const KeptLoadsMerge* m) { return m->total - m->given; }
+
+void vh_kept_loads_close(KeptLoadsMerge* m) {
+  if (m == nullptr) return;
+  void* p = m->cursors;
   vhfrmef(&p);
-  p = tree;
+  p = m->tree;
   vhfrmef(&p);
+  p = m;
+  vhfrmef(&p);
+}
+
+int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table) {
+  KeptLoadsMerge* merge = nullptr;
+  const int64_t total = vh_kept_loads_open(run, table, &merge);
+  if (merge == nullptr) return total;
+  auto* out = static_cast<KeyAddress*>(
+      vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * std::max<int64_t>(total, 1)));
+  // The whole table at once: the merge is cut into key ranges over the CPU workers where it can be.
+  if (mergeByRanges(run, merge->strings, total, out)) {
+    vh_kept_loads_close(merge);
+    *table = out;
+    return total;
+  }
+  const int32_t n = vh_kept_loads_next(merge, out, static_cast<int32_t>(total));
+  vh_kept_loads_close(merge);
   if (n != total) vhinterr("VHOUTPUTRECORDSET", 1);
   *table = out;
   return n;

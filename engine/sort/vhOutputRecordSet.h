@@ -81,6 +81,20 @@ int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table)
 // taking the first.
 void vh_step_kept_merge(StepContext* step);
 
+// The same records handed out a part at a time as they are merged, so that a caller walks the
+// first records while the later ones are still to be merged. vh_kept_loads_open answers as
+// vh_output_set_of_kept_loads does (-1 when the road is not taken) and sets either *table (a
+// single load's own table, *merge none) or *merge (*table none), whose parts
+// vh_kept_loads_next gives: up to room addresses into out, 0 once every record was given. The
+// merge reads the run's strings and key comparison, which stay after the sort core's end; it is
+// freed by vh_kept_loads_close (none is allowed).
+struct KeptLoadsMerge;
+int64_t vh_kept_loads_open(const SortRunState* run, KeyAddress** table, KeptLoadsMerge** merge);
+int32_t vh_kept_loads_next(KeptLoadsMerge* merge, KeyAddress* out, int32_t room);
+// Records the merge has still to give.
+int64_t vh_kept_loads_left(const KeptLoadsMerge* merge);
+void vh_kept_loads_close(KeptLoadsMerge* merge);
+
 // The rest of a run's output as one record set when no phase holds it in memory: the records lie
 // in a file as the caller's return writes them (each behind its input's 2-byte number when the
 // file carries numbers, then behind its 2-byte big-endian length when records vary), the file is

@@ -42,6 +42,7 @@ constexpr uint8_t kKeyPad = ' ';
 
 constexpr int kMsgTooManyPairs = 2078;     // JTOOMANYPAIRS
 constexpr int kMsgNoMemory = 84;           // INMEM
+constexpr int32_t kFetchAhead = 8;          // records of a batch asked of the cache ahead
 
 // Counts bytes the join holds of its own against the memory it may use: a group of one key too
 // large for it ends the run with 2078 and 84 instead of taking the machine's memory.
@@ -1023,6 +1024,13 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
     // The side's run numbers each record by its input's place among the side's: another
     // number is an internal error of that run.
     if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
+  }
+  // A sort's records lie where its loads hold them, far apart: the record a few places ahead
+  // is asked for now, so that it is in the cache when its turn comes.
+  if (side->batchNext + kFetchAhead < side->batchCount) {
+    const char* ahead = side->batchRecords[side->batchNext + kFetchAhead];
+    __builtin_prefetch(ahead);
+    __builtin_prefetch(ahead + 32);
   }
   at = reinterpret_cast<const unsigned char*>(side->batchRecords[side->batchNext++]);
   length = side->batchVariable != 0 ? (at[0] << 8) | at[1]

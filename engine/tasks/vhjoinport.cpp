@@ -3,16 +3,19 @@
 // through a one-slot pipe. A sorting side's batches are the sort's own record sets, and so are a
 // numbered side's (with its records' input numbers beside them): the join walks a batch and
 // releases it, and only then is the next one asked for, so the set's addresses stay valid while
-// the join reads them. Another copy or merge side's records are collected in one of the
-// port's two buffers, each behind its 2-byte big-endian length; the join releases such a batch as
-// soon as it takes it, so the side fills the other buffer while the join walks this one.
+// the join reads them. A sort whose records stay in its kept loads until its run ends changes
+// only its set's address list from one set to the next: that list is copied into one of the
+// port's two address lists, and the join releases such a batch as soon as it takes it, so the
+// sort merges its next set while the join walks this one. Another copy or merge side's records
+// are collected in one of the port's two buffers, each behind its 2-byte big-endian length, and
+// released as soon as taken in the same way.
 //
 // Invariants: the side's invocation is used by the side's thread alone from the start of the
 // thread until it is joined; the join touches only the pipe's input side and, once the thread is
 // joined, the run's result. Stopping the port closes the pipe's input side, which makes a put
 // that waits, or the next one, answer that the join wants no more. The side's thread writes a
-// copy buffer only after its put of the other buffer returned, that is after the join took that
-// other batch, which it asks for only when it has walked this buffer's batch.
+// copy buffer or address list only after its put of the other one returned, that is after the
+// join took that other batch, which it asks for only when it has walked this one's batch.
 #include <pthread.h>
 
 #include <cstring>
@@ -48,6 +51,7 @@ struct JoinSideBatch {
   int32_t dataOffset;
   uint32_t fixedLength;
   const uint16_t* sources;  // the records' input numbers beside them, none
+  int32_t early;            // 1: released as soon as taken (it lies in one of the port's two)
 };
 
 struct JoinSidePort {
@@ -66,6 +70,9 @@ struct JoinSidePort {
   int64_t copyRoom = 0;
   char** copyRecords[2] = {nullptr, nullptr};
   int32_t copyNext = 0;
+  // A sort's address lists of sets whose records stay in its loads, filled in turn.
+  char** setCopy[2] = {nullptr, nullptr};
+  int32_t setNext = 0;
 };
 
 namespace {
@@ -73,13 +80,21 @@ namespace {
 // The sort's next record set; 0 with a batch, 2 at the end, -1 on a failure.
 int sortBatch(JoinSidePort* port) {
   const uint16_t* sources = nullptr;
-  ReturnSetRequest request{&port->handle, kBatchRecords, &sources};
+  int32_t stays = 0;
+  ReturnSetRequest request{&port->handle, kBatchRecords, &sources, &stays};
   ReturnedRecordSet set{};
   const int status = varn_return_record_set_internal(&request, &set);
   if (status == 2 || (status == 0 && set.count <= 0)) return 2;
   if (status == -1) return -1;
   port->batch = JoinSideBatch{set.records, set.count, set.variable, set.dataOffset,
-                              set.fixedLength, sources};
+                              set.fixedLength, sources, 0};
+  if (stays != 0 && sources == nullptr && set.count <= kBatchRecords) {
+    char** list = port->setCopy[port->setNext];
+    std::memcpy(list, set.records, sizeof(char*) * static_cast<size_t>(set.count));
+    port->batch.records = list;
+    port->batch.early = 1;
+    port->setNext ^= 1;
+  }
   return 0;
 }
 
@@ -91,7 +106,7 @@ int copyBatch(JoinSidePort* port) {
   const int status = varn_return_records_internal(port->handle, &area);
   if (status != 0 && status != 2) return -1;
   if (area.count == 0) return 2;
-  port->batch = JoinSideBatch{area.records, area.count, 1, 2, 0, nullptr};
+  port->batch = JoinSideBatch{area.records, area.count, 1, 2, 0, nullptr, 1};
   port->copyNext ^= 1;
   return 0;
 }
@@ -135,6 +150,11 @@ void vhjoin_start_port(JoinControl* control, JoinSideRun* side) {
   port->handle = side->handle;
   port->sort = side->sortTask != 0 || side->numbered != 0 ? 1 : 0;
   port->longest = side->longest > 0 ? side->longest : 1;
+  if (port->sort != 0) {
+    for (int32_t i = 0; i < 2; ++i) {
+      port->setCopy[i] = static_cast<char**>(vhgtmef(sizeof(char*) * kBatchRecords));
+    }
+  }
   if (port->sort == 0) {
     port->copyRoom = kCopyBatchBytes > 2 + port->longest ? kCopyBatchBytes : 2 + port->longest;
     for (int32_t i = 0; i < 2; ++i) {
@@ -170,9 +190,10 @@ bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side) {
     side->batchDataOffset = batch->dataOffset;
     side->batchFixedLength = batch->fixedLength;
     side->batchSources = batch->sources;
-    // A copy batch lies in a buffer the side's thread leaves alone until the next batch is
-    // taken: given back at once, so that the side fills its other buffer meanwhile.
-    if (port->sort != 0) {
+    // A copy batch, or a sort's address list of records that stay, lies in a buffer the side's
+    // thread leaves alone until the next batch is taken: given back at once, so that the side
+    // fills its other buffer meanwhile.
+    if (batch->early == 0) {
       port->holding = true;
     } else {
       in->releaseItem();
@@ -192,6 +213,10 @@ int vhjoin_stop_port(JoinControl* control, JoinSideRun* side) {
   joinThread(control, port);
   const int result = port->result;
   for (int32_t i = 0; i < 2; ++i) {
+    if (port->setCopy[i] != nullptr) {
+      void* list = port->setCopy[i];
+      vhfrmef(&list);
+    }
     if (port->copyArea[i] == nullptr) continue;
     void* area = port->copyArea[i];
     vhfrmef(&area);

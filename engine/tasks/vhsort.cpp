@@ -293,6 +293,8 @@ const KeyAddress* foldSummary(SortFileRun* f, const KeyAddress* records, int32_t
 
 constexpr int kMsgWorkFileAccess = 369;  // unable to access work file "%.*s"
 constexpr int64_t kSpillBuffer = 1 << 20;
+// Records a part of the kept loads' merge holds: a join's side takes sets of this size.
+constexpr int32_t kKeptBatch = 4096;
 
 void spillFlush(SpillWriter* w) {
   int64_t done = 0;
@@ -424,6 +426,54 @@ void spillRefill(SortReturnState* r) {
   r->exhausted = r->spillRead >= r->spillSize && at == r->spillHeld ? 1 : 0;
 }
 
+// The next part of the kept loads' merge into the batch, the fetched target's selection applied;
+// the merge goes once it has given its last record.
+void keptRefill(SortReturnState* r) {
+  const int32_t n = vh_kept_loads_next(r->keptMerge, r->batch, r->keptCapacity);
+  r->top = vh_fetch_select(vh_fetch_selection(), r->batch, n, r->variable, r->recordLength);
+  r->next = 0;
+  if (n < r->keptCapacity) {
+    vh_kept_loads_close(r->keptMerge);
+    r->keptMerge = nullptr;
+    r->exhausted = 1;
+  }
+}
+
+// Mode 2 over the kept loads' merge: the batch's records not handed out yet and every record the
+// merge has still to give become one batch (its table fits the run's memory, as the merge was
+// only taken so); the merge goes.
+void keptRest(SortReturnState* r) {
+  const int32_t left = r->top - r->next;
+  const int64_t rest = vh_kept_loads_left(r->keptMerge);
+  auto* table = static_cast<KeyAddress*>(
+      vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * std::max<int64_t>(left + rest, 1)));
+  std::memcpy(table, r->batch + r->next, sizeof(KeyAddress) * static_cast<size_t>(left));
+  const int32_t n = vh_kept_loads_next(r->keptMerge, table + left, static_cast<int32_t>(rest));
+  const int32_t kept =
+      vh_fetch_select(vh_fetch_selection(), table + left, n, r->variable, r->recordLength);
+  vh_kept_loads_close(r->keptMerge);
+  r->keptMerge = nullptr;
+  vhfrmef(reinterpret_cast<void**>(&r->batch));
+  r->batch = table;
+  r->next = 0;
+  r->top = left + kept;
+  r->exhausted = 1;
+}
+
+// Refills a used-up batch from the kept loads' merge or the unnamed file while either has
+// records left.
+void refillBatch(SortReturnState* r) {
+  while (r->next >= r->top && r->exhausted == 0) {
+    if (r->keptMerge != nullptr) {
+      keptRefill(r);
+    } else if (r->spillFd >= 0) {
+      spillRefill(r);
+    } else {
+      break;
+    }
+  }
+}
+
 // The record-level information of the target the caller fetches from when it lays records out
 // by a reformat (its own, or the task's groups' that reformat); none otherwise. level: the
 // target's, or none for the task's only target.
@@ -531,20 +581,31 @@ bool outputSetReturnSetup(SortControl* c, SortFileRun* f) {
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control != nullptr && control->sourcesNumbered != 0) return false;
   KeyAddress* table = nullptr;
-  const int64_t count = vh_output_set_of_kept_loads(run, &table);
+  KeptLoadsMerge* merge = nullptr;
+  const int64_t count = vh_kept_loads_open(run, &table, &merge);
   if (count < 0) return false;
   // The inputs, workers and sortwork files go; the loads stay with the invocation's memory.
   vh_sort_core_end(run);
   auto* r = sortZeroed<SortReturnState>();
   r->variable = run->variable;
   r->recordLength = run->variable != 0 ? 0 : run->recordLength;
+  r->spillFd = -1;
+  r->outputSet = 1;
+  c->returnState = r;
+  if (merge != nullptr) {
+    // Several loads: merged a batch at a time as the caller fetches, so that a caller in another
+    // thread (a join's side) walks a batch while the next one is merged.
+    r->keptMerge = merge;
+    r->keptCapacity = kKeptBatch;
+    r->batch = static_cast<KeyAddress*>(
+        vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * r->keptCapacity));
+    keptRefill(r);
+    return true;
+  }
   r->batch = table;
   r->top = vh_fetch_select(vh_fetch_selection(), table, static_cast<int32_t>(count), r->variable,
                            r->recordLength);
   r->exhausted = 1;
-  r->spillFd = -1;
-  r->outputSet = 1;
-  c->returnState = r;
   return true;
 }
 
@@ -1329,7 +1390,7 @@ int vhsort_return_record(char* buffer, int* length) {
   SortControl* c = control();
   SortReturnState* r = c->returnState;
   if (r == nullptr) vhinterr("VHSORT", 3);
-  while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);
+  refillBatch(r);
   if (r->next >= r->top) {
     // The last batch is used up: the end of the data, now and later.
     if (r->spillFd >= 0) {
@@ -1425,16 +1486,17 @@ bool handRestOfFile(SortControl* c, const ReturnedRecordForm* form, ReturnedReco
 }  // namespace
 
 int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
-                      const uint16_t** sources) {
+                      const uint16_t** sources, int32_t* stays) {
   SortControl* c = control();
   SortReturnState* r = c->returnState;
   if (r == nullptr || set == nullptr) vhinterr("VHSORT", 4);
+  if (stays != nullptr) *stays = r->outputSet;
   // The last whole set lives until this call.
   if (r->whole != nullptr) vh_output_set_of_file_release(r->whole);
   const ReturnedRecordForm form{0, r->variable, r->recordLength, r->variable != 0 ? 32 : 8,
                                 nullptr, nullptr};
   if (mode == 2 && r->spillFd >= 0 && handRestOfFile(c, &form, set, sources)) return 1;
-  while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);
+  refillBatch(r);
   if (r->next >= r->top) {
     // The end of the data: an empty set, now and later.
     if (r->spillFd >= 0) {
@@ -1448,6 +1510,7 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
     if (sources != nullptr) *sources = nullptr;
     return 0;
   }
+  if (mode == 2 && r->keptMerge != nullptr) keptRest(r);
   // Records the caller has not fetched one by one are handed out first: nothing is skipped.
   const int32_t left = r->top - r->next;
   // Mode 2: the output record set whole.

@@ -48,6 +48,7 @@ void vhsort_write_records(SortFileRun* run, KeyAddress* records, int32_t count);
 struct RunStatistics;
 struct ReturnedRecordSet;
 struct ReturnServices;
+struct KeptLoadsMerge;
 
 // The sorted records handed to the caller: the current batch of data addresses and where the
 // next one is. Records are read as the sort stored them: variable records behind a 2-byte
@@ -98,6 +99,10 @@ struct SortReturnState {
   // The rest of the unnamed file mapped as one set by mode 2 of the set path (valid until the
   // next call), or none.
   FileOutputSet* whole;
+  // The merge of the kept loads the output record set comes from, a batch at a time, while it
+  // has records to give (the batch is then its part); none otherwise.
+  KeptLoadsMerge* keptMerge;
+  int32_t keptCapacity;  // addresses the batch holds
 };
 
 // Length of a returned record at its data address.
@@ -161,8 +166,10 @@ int32_t vhsort_cut_to_buffer(int32_t bufferLength, int32_t recordLength, int64_t
 // sources, when given, receives the numbers of the
 // records' inputs beside the set (valid as the set), or none when the records do not carry them
 // (the run numbers them for a caller that asks: RecordProcessingControl::sourcesNumbered).
+// stays, when given, receives 1 when the records lie in the loads the parallel phase 1 kept
+// (they stay until the run ends), else 0.
 int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
-                      const uint16_t** sources = nullptr);
+                      const uint16_t** sources = nullptr, int32_t* stays = nullptr);
 
 // The run's statistics block, made on the first call and refreshed on every call; none while no
 // sort runs in the invocation.

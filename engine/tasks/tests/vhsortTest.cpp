@@ -749,7 +749,8 @@ std::vector<std::string> setRecords(const ReturnedRecordSet& set) {
 // Mode 2 of the set path hands every record not yet fetched in one set, in GNU sort's stable
 // order, after records fetched one by one: the output record set of a parallel phase 1 that kept
 // its loads in memory; the records a serial phase 1 or a sort through sortwork merged into the
-// return's unnamed file (also after a set of mode 1 took the first buffer of it); the records
+// return's unnamed file (also after a set of mode 1 took the first buffer of it), and the
+// kept loads merged a batch at a time (also after a set took the first batch); the records
 // the caller released, in one load and through sortwork. Mode 1 reads the same records in sets
 // of its count. Once the set is handed, mode 2 answers 0 with an empty set.
 TEST_F(RecordSets, ModeTwoHandsEveryRecordLeftInOneSetInGnuSortsOrder) {
@@ -799,6 +800,10 @@ TEST_F(RecordSets, ModeTwoHandsEveryRecordLeftInOneSetInGnuSortsOrder) {
       {"parallel, 8 MB", "1234", "3", "/MEMORY 8 MEGABYTES ", false, false},
       {"parallel, the target's record count", "1234", "3", "", false, false, 5000},
       {"parallel, descending keys", "1234", "3", "", false, false, 0, true},
+      {"parallel, 8 MB, a set took the first batch", "1234", "3", "/MEMORY 8 MEGABYTES ", false,
+       false, 0, false, true},
+      {"parallel, 8 MB, the target's record count", "1234", "3", "/MEMORY 8 MEGABYTES ", false,
+       false, 5000},
       {"serial phase 1", "0", "3", "", false, false},
       {"serial phase 1, fixed records", "0", "3", "", true, false},
       {"serial phase 1, descending keys", "0", "3", "", false, false, 0, true},

@@ -100,13 +100,21 @@ def gnu_join(work, *options):
                           stdout=subprocess.PIPE, check=True).stdout
 
 
+# The sides sorted by the parallel control whatever their size: each side's sorted loads stay in
+# memory and are merged a set at a time while the join walks the set before.
+KEPT_LOADS = {"VARNHOLT_ULTRA": "1234", "VARNHOLT_MAXIMUM_CPU_PROCESSES": "3"}
+
+
 def merge_join_equals_gnu_join(work):
     generate(work, 200000, 50000, 7)
-    status, err = run(work, fixed_task(""))
-    if status != 0:
-        return fail("merge join", err)
-    if read(os.path.join(work, "out.txt")) != gnu_join(work):
-        fail("merge join", "differs from GNU join")
+    expected = gnu_join(work)
+    for environment in ({}, KEPT_LOADS):
+        case = "merge join %s" % environment
+        status, err = run(work, fixed_task(""), environment)
+        if status != 0:
+            fail(case, err)
+        elif read(os.path.join(work, "out.txt")) != expected:
+            fail(case, "differs from GNU join")
 
 
 def unpaired_left_fills_the_right_fields(work):
