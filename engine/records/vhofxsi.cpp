@@ -214,12 +214,14 @@ void closeAside(EngineFile* file, int completed) {
   remover.path = nullptr;
 }
 
+}  // namespace
+
 // Ends the run after a failed write on a descriptor handed over by number (standard output when
 // the task names no target). A reader that went away (EPIPE) ends the run quietly with a failure
 // status, as a Unix filter does; a full device and the file-size limit get their own messages;
 // anything else is an I/O error with the system's reason. The file is named by its path, or
 // "standard output" where it has none. Raising unwinds to the run, which removes its sortwork.
-[[noreturn]] void raiseDescriptorWriteError(const OutputFileControl* control, int error) {
+void vh_raise_output_write_error(const OutputFileControl* control, int error) {
   static constexpr char kStandardOutput[] = "standard output";
   const FileDefinition* def = control->definition;
   const char* name = kStandardOutput;
@@ -234,6 +236,8 @@ void closeAside(EngineFile* file, int completed) {
   vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, name, length, kInsertSystemError, &error,
                4);
 }
+
+namespace {
 
 // The output buffer an output needs at least: a flush that is not the last writes whole blocks
 // only, so the buffer holds a block and, behind it, the longest record with its framing (length
@@ -622,7 +626,7 @@ void vhofflush(OutputFileControl* control, int final) {
       const ssize_t n = write(control->descriptor, b.start + done,
                               static_cast<size_t>(amount - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) raiseDescriptorWriteError(control, n < 0 ? errno : ENOSPC);
+      if (n <= 0) vh_raise_output_write_error(control, n < 0 ? errno : ENOSPC);
       done += n;
     }
   }

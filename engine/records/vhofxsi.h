@@ -97,6 +97,12 @@ int vh_check_keyed_output_exists(const FileDefinition* definition, const char* n
 // Builds the controls of the kind-1 outputs of the list.
 void vhofial(OutputList* outputs, OutputDescription* description);
 
+// Ends the run after a failed write to an output's file (or to the descriptor handed over for
+// it): a reader that went away (EPIPE) ends it quietly with a failure status, a full device
+// (201) and the file-size limit (520) get their own messages, anything else is 184 with the
+// system's reason. Never returns.
+[[noreturn]] void vh_raise_output_write_error(const OutputFileControl* control, int error);
+
 // Prepares an opened output for writing: opens its file (a file this run creates exclusively),
 // allocates its buffer, settles the first block and reads back the partial last block of a file
 // that is appended to (364 when it cannot be read). With its record-level information and the

@@ -37,7 +37,6 @@ namespace {
 namespace file_ranges {
 
 constexpr int kMsgQuitRun = 77;
-constexpr int kMsgWriteFailed = 75;  // unable to write to file "%.*s"
 // Samples drawn per range: the cuts fall within about an eighth of a range of the even ones.
 constexpr int64_t kSamplesPerRange = 8;
 // The read buffers of all steps in flight together take at most this much.
@@ -255,11 +254,6 @@ bool sampleBefore(const FileRangeJob& job, const unsigned char* a, int32_t i, in
 [[noreturn]] void raiseReadFailure(const FileInputEntry& e, int32_t error) {
   vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e.name,
                static_cast<int>(std::strlen(e.name)), kInsertSystemError, &error, 4);
-}
-
-[[noreturn]] void raiseWriteFailure(const EngineFile* file, int32_t error) {
-  vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, file->path, file->pathLength,
-               kInsertSystemError, &error, 4);
 }
 
 // The memory of the road and the descriptors it opened itself. A run that unwinds while steps
@@ -551,12 +545,14 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
     // The ranges were written at their own places and the blocks allocated ahead: a failed merge
     // leaves the target as it found it (empty) instead of records with gaps of zeros between.
     if (ftruncate(file->descriptor, 0) != 0) errno = 0;
-    if (failure->failed == kFailedTarget) raiseWriteFailure(file, failure->error);
+    if (failure->failed == kFailedTarget) {
+      vh_raise_output_write_error(outputs->controls[0], failure->error);
+    }
     raiseReadFailure(*entryOf(m, failure->failed), failure->error);
   }
   const int64_t bytes = total * length;
   if (lseek(file->descriptor, static_cast<off_t>(bytes), SEEK_SET) < 0) {
-    raiseWriteFailure(file, errno);
+    vh_raise_output_write_error(outputs->controls[0], errno);
   }
   // The records as each input's cut and the writer would have booked them; the first blocks
   // the merge read before are booked already.

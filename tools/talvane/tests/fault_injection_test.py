@@ -396,7 +396,8 @@ def file_size_limit_rows(root, data):
 def merge_write_rows(root, data):
     """A merge writes one buffer while it fills the next: with small buffers its output is still
     GNU sort -m's, and a write that fails behind (the file-size limit, a full device) ends the
-    run with the write's message and leaves no target."""
+    run with the write's message and leaves no target; so does the merge of fixed records by key
+    ranges, whose ranges are written at their places by several workers."""
     parts = []
     with open(data, "rb") as source:
         lines = sorted(source.readlines(), key=lambda line: line[:8])
@@ -408,26 +409,37 @@ def merge_write_rows(root, data):
     merged = subprocess.run(["sort", "-m", "-s", "-k1.1,1.8"] + parts, capture_output=True,
                             check=True, env=dict(os.environ, LC_ALL="C")).stdout
 
-    def task(out):
+    # The lines are all of one length: as FIXED records, with workers to spare, the merge cuts
+    # the inputs by key ranges and writes each range at its place in the target.
+    length = len(lines[0])
+    stream = ["STREAM", "LF"]
+    fixed = [str(length), "FIXED"]
+
+    def task(out, form):
         words = []
         for part in parts:
-            words += ["/INFILE", part, "STREAM", "LF"]
+            words += ["/INFILE", part] + form
         return words + ["/MERGE", "/FIELDS", "f1", "1", "CHARACTER", "8", "/KEYS", "f1",
-                        "/OUTFILE", out, "STREAM", "LF"]
+                        "/OUTFILE", out] + form
 
     rows = [
-        # case, output buffer (KiB), file-size limit, target (None: a file in the folder),
-        # status, messages
-        ("merge written behind", "16", None, None, 0, ["(COMPL)"]),
-        ("merge past the file-size limit", "64", 256 * 1024, None, 2, ["(FSLIM)"]),
-        ("merge onto /dev/full", "64", None, "/dev/full", 2, ["(OFEXH)", "/dev/full"]),
+        # case, record form, output buffer (KiB), file-size limit, target (None: a file in the
+        # folder), status, messages
+        ("merge written behind", stream, "16", None, None, 0, ["(COMPL)"]),
+        ("merge past the file-size limit", stream, "64", 256 * 1024, None, 2, ["(FSLIM)"]),
+        ("merge onto /dev/full", stream, "64", None, "/dev/full", 2, ["(OFEXH)", "/dev/full"]),
+        ("merge by key ranges", fixed, "64", None, None, 0, ["(COMPL)"]),
+        ("merge by key ranges past the file-size limit", fixed, "64", 256 * 1024, None, 2,
+         ["(FSLIM)"]),
     ]
-    for case, buffer, size, target, status, messages in rows:
+    for case, form, buffer, size, target, status, messages in rows:
         folder = Folder(root, case.replace(" ", "-").replace("/", ""))
         out = target or folder.file("out.dat")
-        run = subprocess.run([TALVANE] + task(out), stdin=subprocess.DEVNULL,
+        workers = {"VARNHOLT_MAXIMUM_CPU_PROCESSES": "4"} if form is fixed else {}
+        run = subprocess.run([TALVANE] + task(out, form), stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                             env=folder.env(VARNHOLT_OBUFF_SIZE=buffer), cwd=folder.path,
+                             env=folder.env(VARNHOLT_OBUFF_SIZE=buffer, **workers),
+                             cwd=folder.path,
                              timeout=HANG_GUARD, preexec_fn=limited(size) if size else None)
         if target is not None:
             check_end(case, folder, run.returncode, run.stderr, status, messages)
