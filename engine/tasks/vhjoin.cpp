@@ -246,13 +246,20 @@ unsigned char* weighArea(JoinSideRun* side, int64_t need) {
 
 // A key filled to its partner's length (filledToPartner): its bytes beyond that length that weigh
 // as the fill byte (through the task's changes to the locale's order) left out, a shorter value
-// filled to it with the key's fill byte. Writes the length weighed (full), how many of the
-// value's bytes it takes (given) and the fill.
+// filled to it with the key's fill byte (whole fill characters of two or four bytes where its
+// characters take as many). Writes the length weighed (full), how many of the value's bytes it
+// takes (given) and the fill byte.
 void filledValue(const JoinKeyItem& item, const unsigned char* value, int32_t length,
                  int32_t* full, int32_t* given, unsigned char* fill) {
   *fill = item.fillByte;
   const uint8_t* changed = item.localeChanges != nullptr ? item.localeChanges->weights : nullptr;
-  if (changed == nullptr) {
+  const int32_t w = item.fillWidth;
+  if (w > 1) {
+    while (length - w >= *full &&
+           std::memcmp(value + length - w, item.fillCharacter, static_cast<size_t>(w)) == 0) {
+      length -= w;
+    }
+  } else if (changed == nullptr) {
     while (length > *full && value[length - 1] == *fill) --length;
   } else {
     while (length > *full && changed[value[length - 1]] == changed[*fill]) --length;
@@ -274,8 +281,11 @@ void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned ch
   unsigned char* text = weighArea(side, full + 1);
   int32_t n = 0;
   const CollationTable* changes = item->localeChanges;
+  const bool wide = item->filledToPartner != 0 && item->fillWidth > 1;
   for (int32_t k = 0; k < full; ++k) {
-    const unsigned char c = k < given ? (*value)[k] : fill;
+    const unsigned char c = k < given ? (*value)[k]
+                            : wide    ? item->fillCharacter[(k - given) % item->fillWidth]
+                                      : fill;
     if (changes == nullptr) {
       text[n++] = c;
     } else if (changes->lengths == nullptr || changes->lengths[c] != 0) {

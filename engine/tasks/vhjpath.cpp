@@ -1175,13 +1175,13 @@ bool collatedValues(const JoinKeyItem& key) {
 // of its own: compared as its partner is, by the collating routine at the values' own lengths,
 // its value the field's bytes within that length as they stand ("ab" pairs with "ab", not with
 // "ab  ", as keys of sort -k and join compare). Its side's sort then orders it so
-// (kKeyAtOwnLength). Only for one-byte fields without null indication read from inputs without
-// enclosing characters that share their delimiters; false, the key left alone, otherwise.
+// (kKeyAtOwnLength); a field of two- or four-byte characters is compared so too, its length
+// counted in them. Only for fields without null indication read from inputs without enclosing
+// characters that share their delimiters; false, the key left alone, otherwise.
 bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   if (key->kind != kJoinValueDelimited || key->weighLength <= 0 || key->nullIfEmpty != 0 ||
       side->keysBySource != nullptr || side->inputScans != nullptr || side->scanInfo == nullptr ||
-      side->scanInfo->width > 1 || side->scanner == nullptr ||
-      side->scanner->enclosedScanner() != nullptr) {
+      side->scanner == nullptr || side->scanner->enclosedScanner() != nullptr) {
     return false;
   }
   JoinKeyItem collated = *key;
@@ -1192,27 +1192,57 @@ bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyIt
   return true;
 }
 
+// A key of a delimited field of two- or four-byte characters to be filled to its partner's
+// length: collated by the locale as it stands (the task's changes to the locale's order weigh a
+// byte at a time, not a character), on a side whose inputs share their delimiters, and a field of
+// a given length compared at its own length within it, as its side's sort can order it filled
+// (without enclosing characters, which its given offsets would count). False otherwise; key may
+// have been changed.
+bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+  // Text of such characters is sorted filled only without a null test.
+  const auto* nulls = key->value != nullptr
+                          ? static_cast<const NullIndicationSpec*>(key->value->nullIndication)
+                          : nullptr;
+  if (key->kind != kJoinValueDelimited || partner.localeChanges != nullptr ||
+      side->inputScans != nullptr || side->keysBySource != nullptr || key->nullIfEmpty != 0 ||
+      (nulls != nullptr && nulls->kind != 0)) {
+    return false;
+  }
+  if (key->weighLength > 0) {
+    if (side->scanner->enclosedScanner() != nullptr) return false;
+    collateToFieldEnd(key, true);
+    key->atOwnLength = 1;
+  }
+  return key->valueRoutine == &vh_locale_compare_lengths;
+}
+
 // A key of a delimited field without a length of its own collated by the locale (as it stands or
 // changed by the task one byte a byte, no byte ignored), whose partner has a length (at a fixed
 // place, or a computed value of one length) and is weighed by the locale the same way: weighed
 // as its partner is, filled with the fill byte to the partner's length, bytes beyond that length
 // that weigh as the fill byte left out, so that trailing blanks do not count ("ab" pairs with
-// "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so (KeyDefinition::filledLength), and the merge join's
-// order and the pairing agree. A value read with enclosing characters is weighed without them, a
-// value null when blank is absent (it pairs with no value of the fixed key), and each input of a
-// side whose inputs' delimiters differ finds the field by its own. Only for fields of one-byte
-// characters; false, the key left alone, otherwise (a sequence that ignores bytes makes a longer
-// value's weights depend on its partner's length).
+// "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so
+// (KeyDefinition::filledLength), and the merge join's order and the pairing agree. A value read
+// with enclosing characters is weighed without them, a value null when blank is absent (it pairs
+// with no value of the fixed key), and each input of a side whose inputs' delimiters differ finds
+// the field by its own. A field of two- or four-byte characters is filled with whole fill
+// characters where wideFilled allows it. False, the key left alone, otherwise (a sequence that
+// ignores bytes makes a longer value's weights depend on its partner's length).
 bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   // The partner's length: at a fixed place, or a computed value's of one length.
   const int32_t partnerLength = partner.kind == kJoinValueFixed       ? partner.length
                                 : partner.kind == kJoinValueEvaluated ? partner.weighLength
                                                                       : 0;
-  if (key->kind != kJoinValueDelimited || !collatedValues(*key) || key->weighLength != 0 ||
-      partner.dataType != kTypeCharacter || partnerLength <= 0 || partner.byLocale == 0 ||
-      side->scanInfo == nullptr || side->scanInfo->width > 1 || side->scanner == nullptr) {
+  if (side->scanInfo == nullptr || side->scanner == nullptr) return false;
+  const int32_t width = side->scanInfo->width > 1 ? side->scanInfo->width : 1;
+  JoinKeyItem filled = *key;
+  if (width > 1 && !wideFilled(side, &filled, partner)) return false;
+  if (filled.kind != kJoinValueDelimited || !collatedValues(filled) || filled.weighLength != 0 ||
+      partner.dataType != kTypeCharacter || partnerLength <= 0 || partner.byLocale == 0) {
     return false;
   }
+  // (What wideFilled allows passes every test below.)
+  *key = filled;
   // A null test other than null when blank is not the one the side's sort compares filled
   // values with.
   const auto* nulls = key->value != nullptr
@@ -1258,6 +1288,12 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   key->weighLength = partnerLength;
   key->filledToPartner = 1;
   key->fillByte = side->context->keyFillByte;
+  // The fill character of two- or four-byte characters as the side's sort fills with it: the
+  // encoding's blank for a blank fill byte.
+  key->fillWidth = width;
+  for (int32_t k = 0; width > 1 && k < width; ++k) {
+    key->fillCharacter[k] = key->fillByte == ' ' ? side->scanInfo->blank[k] : key->fillByte;
+  }
   return true;
 }
 
@@ -1364,7 +1400,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
           "string a character, one without a length of its own and one at a fixed place, by "
-          "a sequence that ignores characters or of two or four bytes a character");
+          "a sequence that ignores characters, or of two or four bytes a character with the "
+          "task's changes to the locale's order, a null test or inputs delimited apart");
     }
     // A caller's routine reads values of its key's length: both keys compared by it, of one
     // length (a key read in its partner's Unicode encoding keeps no sequence).

@@ -122,9 +122,13 @@ struct JoinKeyItem {
   // A delimited key without a length of its own weighed by the locale (byLocale) against a
   // partner at a fixed place: its value filled with fillByte to weighLength (the partner's
   // length), the bytes beyond it that weigh as fillByte left out, so that trailing blanks do not
-  // count; its side's sort orders it so (KeyDefinition::filledLength).
+  // count; its side's sort orders it so (KeyDefinition::filledLength). In records of two- or four-
+  // byte characters (fillWidth) the fill is that many bytes, fillCharacter (the encoding's blank
+  // for a blank fill byte), and whole fill characters are left out.
   int32_t filledToPartner;
   uint8_t fillByte;
+  int32_t fillWidth;
+  uint8_t fillCharacter[4];
   // A character key read in an encoding whose blank is not the byte ' ' (UTF-16, UTF-32, an
   // EBCDIC code page): compared as it stands, the rest of the longer value against that blank
   // (padWeights, weightWidth bytes), which its hash leaves out.
