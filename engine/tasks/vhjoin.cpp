@@ -587,11 +587,6 @@ void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputI
   *at += filled;
 }
 
-// The slot of a side's record in a joined record's sources: 0 missing, else 1 + its input.
-inline int32_t sideSlot(uint16_t sources, int32_t side) {
-  return side == 1 ? (sources & 0xFF) : (sources >> 8);
-}
-
 // The output record of the items over the joined record of placed bytes.
 int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
                      const JoinOutputItem* items, const unsigned char* joined, int32_t placed,
@@ -635,7 +630,7 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
     int32_t length = 0;
     int32_t absent = 0;
     // A record of a numbered input reads the item where its input holds it.
-    const int32_t slot = sideSlot(sources, item->side);
+    const int32_t slot = vhjoin_side_slot(sources, item->side, control->leftSlots);
     const int32_t input = slot > 0 ? slot - 1 : 0;
     const JoinKeyItem* source = item->bySource != nullptr ? &item->bySource[input] : &item->source;
     valueOf(run, source, side, sideLength, &value, &length, &absent, input);
@@ -1106,16 +1101,18 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
     return;
   }
   const uint16_t sources = vhjoin_joined_sources(left != nullptr ? left->source + 1 : 0,
-                                                 right != nullptr ? right->source + 1 : 0);
+                                                 right != nullptr ? right->source + 1 : 0,
+                                                 control->leftSlots);
   const int32_t written = vhjoin_write_outputs(control, joined, placed, sources);
   if (written != 0) vhjoin_attach_back(control);
   if (written < 0) vhperr_raise(kMsgQuit, 1024, 0);
 }
 
-uint16_t vhjoin_present_sources(const unsigned char* joined) {
+uint16_t vhjoin_present_sources(const JoinControl* control, const unsigned char* joined) {
   uint16_t present = 0;
   std::memcpy(&present, joined + 4, sizeof present);
-  return vhjoin_joined_sources((present & 1) != 0 ? 1 : 0, (present & 2) != 0 ? 1 : 0);
+  return vhjoin_joined_sources((present & 1) != 0 ? 1 : 0, (present & 2) != 0 ? 1 : 0,
+                               control->leftSlots);
 }
 
 namespace {

@@ -489,6 +489,7 @@ ProcessingContext* joinedContext(JoinControl* control) {
   context->joinSides[1] = control->right->context;
   context->joinSideScans[0] = control->left->scanInfo;
   context->joinSideScans[1] = control->right->scanInfo;
+  context->joinedLeftSlots = control->leftSlots;
   for (const JoinSideRun* side : {control->left, control->right}) {
     context->joinSideFirstInput[side->sideNumber - 1] = side->firstInput;
     context->joinSideInputScans[side->sideNumber - 1] = side->inputScans;
@@ -517,14 +518,22 @@ struct JoinedSourceTests {
   std::vector<const ComparisonNode*> mapped;  // a test reached twice is mapped once
 };
 
+// A source test's table over the slots of a joined record's sources: the left side's slot count
+// (4 bytes), then a byte per left slot and a byte per right slot, 1 where the slot holds a
+// source of the test.
+constexpr int32_t kSourceTableHeader = 4;
+
 // The routine of a source test of joined records: whether the record's left or right slot
 // (vhjoin_joined_sources) holds a source of the test, from the test's table of both sides' slots.
 int joinedSourceRoutine(const void* number, int32_t length, const void* table, int32_t) {
   if (length != 2) vhinterr("vhjoin_source_test", 1);
   uint16_t sources = 0;
   std::memcpy(&sources, number, sizeof sources);
-  const auto* holds = static_cast<const uint8_t*>(table);
-  return holds[sources & 0xFF] | holds[kJoinedSlotsPerSide + (sources >> 8)];
+  int32_t leftSlots = 0;
+  std::memcpy(&leftSlots, table, sizeof leftSlots);
+  const auto* holds = static_cast<const uint8_t*>(table) + kSourceTableHeader;
+  return holds[vhjoin_side_slot(sources, 1, leftSlots)] |
+         holds[leftSlots + vhjoin_side_slot(sources, 2, leftSlots)];
 }
 
 // Maps a source test's range of source numbers onto the slots of a joined record's sources: a
@@ -536,24 +545,26 @@ void mapJoinedSourceTest(ComparisonNode* test, void* argument) {
     if (done == test) return;
   }
   tests->mapped.push_back(test);
+  const JoinControl* control = tests->control;
   const auto* range = static_cast<const SourceNumberRange*>(test->rightValue);
-  auto* table = static_cast<uint8_t*>(zeroed(2 * kJoinedSlotsPerSide));
-  for (JoinSideRun* side : {tests->control->left, tests->control->right}) {
+  // Slot 0 stands for a missing side, slot 1 + n for the side's input n.
+  const int64_t bytes =
+      kSourceTableHeader + control->leftSlots + control->right->inputCount + 1;
+  auto* table = static_cast<uint8_t*>(zeroed(bytes));
+  std::memcpy(table, &control->leftSlots, sizeof control->leftSlots);
+  for (JoinSideRun* side : {control->left, control->right}) {
     if (sideInRange(side, *range) == 2) side->numbered = 1;
-    uint8_t* slots = table + (side->sideNumber - 1) * kJoinedSlotsPerSide;
+    uint8_t* slots = table + kSourceTableHeader + (side->sideNumber - 1) * control->leftSlots;
     int32_t input = 0;
     for (const InputEntry* e = side->definition->inputs.head; e != nullptr; e = e->next) {
-      // Slot 0 stands for a missing side; a side of more inputs than slots is refused first.
-      if (input + 1 < kJoinedSlotsPerSide) {
-        slots[input + 1] = e->number >= range->low && e->number <= range->high ? 1 : 0;
-      }
+      slots[input + 1] = e->number >= range->low && e->number <= range->high ? 1 : 0;
       ++input;
       if (e == side->definition->inputs.tail) break;
     }
   }
   test->routine = reinterpret_cast<void*>(&joinedSourceRoutine);
   test->rightValue = table;
-  test->rightLength = 2 * kJoinedSlotsPerSide;
+  test->rightLength = static_cast<int32_t>(bytes);
 }
 
 void mapJoinedSourceTests(JoinControl* control) {
@@ -1345,6 +1356,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   GeneratedInputLayout** layouts = vhgenirl(task);
   control->left = vhcetij_new_side(1, 0, task, leftDefinition);
   control->right = vhcetij_new_side(2, control->left->inputCount, task, rightDefinition);
+  // A joined record's sources count the left side's slots: one for each of its inputs and one
+  // for its absence.
+  control->leftSlots = control->left->inputCount + 1;
   // A target's selection is decided by the sides where it can be (their keys are resolved now):
   // records are dropped before they are joined.
   // Every joined record holds both sides when there is no /JOIN: a side whose part is exact
@@ -1506,11 +1520,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (e == task->outputList.tail) break;
   }
   mapJoinedSourceTests(control);
-  // A joined record's sources give each side's input a byte of its own.
-  for (const JoinSideRun* side : {control->left, control->right}) {
-    if (side->numbered != 0 && side->inputCount >= kJoinedSlotsPerSide) {
-      vh_raise_not_built("not built: join sides of more than 255 sources told apart");
-    }
+  // A joined record's sources hold a slot of each side in their 16 bits: the left side's slots
+  // times those the right side's records take (2 when its inputs are not told apart).
+  const int64_t rightSlots = control->right->numbered != 0 ? control->right->inputCount + 1 : 2;
+  if (static_cast<int64_t>(control->leftSlots) * rightSlots > kJoinedSourceNumbers) {
+    vh_raise_not_built(
+        "not built: join sides of more sources than the 16 bits of a joined record's sources "
+        "tell apart");
   }
   // The outputs' writers: a copy of the joined records' output records into each target.
   JoinOutputPlan* plan = control->outputs;
