@@ -408,7 +408,7 @@ TEST_F(JoinSourceTests, EachRecordOfASideIsReadWhereItsOwnSourcesHeaderPutsItsFi
 // holds for that source's records only. The right side's two sources are told apart too, so both
 // sides' slots share a joined record's sources.
 TEST_F(JoinSourceTests, ASideOfHundredsOfSourcesReadsEachRecordByItsOwnSource) {
-  constexpr int kLeft = 300;
+  constexpr int kLeft = 257;
   constexpr int kKeys = 7;
   // Each source has a header of its own.
   std::string task;
@@ -447,7 +447,7 @@ TEST_F(JoinSourceTests, ASideOfHundredsOfSourcesReadsEachRecordByItsOwnSource) {
     }
     return lines;
   };
-  const int late = 282;  // past the 255th source; its key k2 is paired from r0
+  const int late = 256;  // the 257th source; its key k4 is paired from r1
   const std::string outputs =
       "/CONDITION late ALIAS EQ s" + std::to_string(late) + "\n/CONDITION right ALIAS EQ rone\n"
       "/OUTFILE all.out" + items + "/OUTFILE late.out" + items + "/INCLUDE late\n"
@@ -457,7 +457,7 @@ TEST_F(JoinSourceTests, ASideOfHundredsOfSourcesReadsEachRecordByItsOwnSource) {
     std::string log;
     ASSERT_EQ(run(task + outputs, &log, environment), 0) << log;
     EXPECT_EQ(readFile(dir_ + "/all.out"), pairsFrom(0));
-    EXPECT_EQ(readFile(dir_ + "/late.out"), "k2,L282,k2,R2\n");
+    EXPECT_EQ(readFile(dir_ + "/late.out"), "k4,L256,k4,R4\n");
     // r1 holds k4 to k6.
     EXPECT_EQ(readFile(dir_ + "/right.out"), pairsFrom(4));
   }
