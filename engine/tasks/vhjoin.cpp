@@ -269,7 +269,8 @@ void filledValue(const JoinKeyItem& item, const unsigned char* value, int32_t le
 }
 
 // Weighs a value by the LC_COLLATE locale into the side's locale area: the value filled with
-// blanks to the key's length (or its partner's, when longer) and passed through the task's
+// blanks (of two or four bytes in records of such characters, JoinKeyItem::fillWidth) to the
+// key's length (or its partner's, when longer) and passed through the task's
 // changes, each part between NUL bytes weighed on its own (strxfrm), the parts' weights joined by
 // a 0 byte. The area grows as a value needs it.
 void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
@@ -281,7 +282,7 @@ void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned ch
   unsigned char* text = weighArea(side, full + 1);
   int32_t n = 0;
   const CollationTable* changes = item->localeChanges;
-  const bool wide = item->filledToPartner != 0 && item->fillWidth > 1;
+  const bool wide = item->fillWidth > 1;
   for (int32_t k = 0; k < full; ++k) {
     const unsigned char c = k < given ? (*value)[k]
                             : wide    ? item->fillCharacter[(k - given) % item->fillWidth]

@@ -332,21 +332,28 @@ int32_t sideEncoding(const JoinSideRun* side) {
   return found;
 }
 
+}  // namespace
+
+int32_t sideBlank(const JoinSideRun* side, uint8_t blank[4]) {
+  const int32_t encoding = sideEncoding(side);
+  const bool big = encoding == kEncodingUtf16BE || encoding == kEncodingUtf32BE;
+  const int32_t width = encoding == kEncodingUtf16BE || encoding == kEncodingUtf16LE   ? 2
+                        : encoding == kEncodingUtf32BE || encoding == kEncodingUtf32LE ? 4
+                                                                                       : 0;
+  std::memset(blank, 0, 4);
+  if (width > 0) blank[big ? width - 1 : 0] = ' ';
+  return width;
+}
+
+namespace {
+
 // The blank that fills a character item where its value is null, short or on the missing side,
 // when it is wider than a byte: that of the field's own encoding, else that of its side's
 // records in UTF-16 or UTF-32 of a given byte order.
 void itemBlank(const JoinSideRun* side, const FieldProcessingInfo* info, JoinOutputItem* item) {
   int32_t width = 0;
   space_in_encoding(kTypeCharacter, info->encoding, item->blank, &width);
-  if (width == 0 && info->encoding == nullptr) {
-    const int32_t encoding = sideEncoding(side);
-    const bool big = encoding == kEncodingUtf16BE || encoding == kEncodingUtf32BE;
-    width = encoding == kEncodingUtf16BE || encoding == kEncodingUtf16LE   ? 2
-            : encoding == kEncodingUtf32BE || encoding == kEncodingUtf32LE ? 4
-                                                                           : 0;
-    std::memset(item->blank, 0, sizeof item->blank);
-    if (width > 0) item->blank[big ? width - 1 : 0] = ' ';
-  }
+  if (width == 0 && info->encoding == nullptr) width = sideBlank(side, item->blank);
   item->blankWidth = width > 1 ? width : 0;
 }
 
@@ -958,14 +965,31 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
 // A character key compared as it stands in an encoding whose blank is not the byte ' ': a shorter
 // value is filled with that encoding's blank, as the side's records are.
 void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
-  if (key->dataType != kTypeCharacter || key->weighed != 0) return;
+  if (key->dataType != kTypeCharacter) return;
   const FieldProcessingInfo* info = vhflini(side->context, field);
   uint8_t blank[4] = {};
   int32_t width = 0;
+  // A field at a fixed place without an encoding of its own in records of two- or four-byte
+  // characters: the blank of their encoding.
+  uint8_t recordBlank[4] = {};
+  const int32_t recordWidth = key->kind == kJoinValueFixed && info->encoding == nullptr
+                                  ? sideBlank(side, recordBlank)
+                                  : 0;
+  if (key->weighed != 0) {
+    // Weighed by the locale filled with that blank to a longer partner's length.
+    if (key->byLocale != 0 && recordWidth > 1) {
+      key->fillWidth = recordWidth;
+      std::memcpy(key->fillCharacter, recordBlank, sizeof recordBlank);
+    }
+    return;
+  }
   if (key->kind == kJoinValueDelimited && side->scanInfo != nullptr && side->scanInfo->width > 1) {
     // A delimited field of two- or four-byte characters: the blank of its file's encoding.
     width = side->scanInfo->width;
     std::memcpy(blank, side->scanInfo->blank, static_cast<size_t>(width));
+  } else if (recordWidth > 1) {
+    width = recordWidth;
+    std::memcpy(blank, recordBlank, sizeof recordBlank);
   } else {
     space_in_encoding(kTypeCharacter, info->encoding, blank, &width);
   }
@@ -1399,6 +1423,21 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // the partner's length.
     if (!fillToPartner(control->left, &control->left->keys[i], b)) {
       fillToPartner(control->right, &control->right->keys[i], a);
+    }
+    // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
+    // at a fixed place by the locale as it stands (wideFilled): weighed filled with one-byte
+    // blanks, or at a length its sort does not weigh it at, it would pair other values than
+    // those its side's sort orders together.
+    for (const JoinSideRun* side : {control->left, control->right}) {
+      const JoinKeyItem& key = side->keys[i];
+      if (key.kind == kJoinValueDelimited && key.filledToPartner == 0 &&
+          (key.byLocale != 0 || key.transform != nullptr) && side->scanInfo != nullptr &&
+          side->scanInfo->width > 1) {
+        vh_raise_not_built(
+            "not built: join keys of delimited fields of two or four bytes a character weighed "
+            "as a whole value, other than one filled to the length of a key at a fixed place by "
+            "the locale as it stands");
+      }
     }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
     // place, a delimited field within one field at given offsets, a converted text). A shorter key

@@ -124,7 +124,9 @@ struct JoinKeyItem {
   // length), the bytes beyond it that weigh as fillByte left out, so that trailing blanks do not
   // count; its side's sort orders it so (KeyDefinition::filledLength). In records of two- or four-
   // byte characters (fillWidth) the fill is that many bytes, fillCharacter (the encoding's blank
-  // for a blank fill byte), and whole fill characters are left out.
+  // for a blank fill byte), and whole fill characters are left out. A key at a fixed place weighed
+  // by the locale in such records is filled with their blank (fillWidth, fillCharacter) to a
+  // longer partner's length.
   int32_t filledToPartner;
   uint8_t fillByte;
   int32_t fillWidth;
@@ -432,6 +434,9 @@ uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
                   int32_t* absent, int32_t input = 0, int32_t* enclosed = nullptr);
+// The blank of the side's records when every input of the side is a file in UTF-16 or UTF-32 of
+// a given byte order (into blank), and its width in bytes; 0 otherwise.
+int32_t sideBlank(const JoinSideRun* side, uint8_t blank[4]);
 // Sets a source up for a field of the side, as the records of the side's input (0-based among
 // the side's) hold it.
 void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source,

@@ -2429,10 +2429,12 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     not with "ab "), or to a key of 3 characters at a fixed place, the delimited key running to
     its field's end or of a given length ("1:1 - 1:4"; filled with the encoding's blanks to the
     fixed key's length, blanks beyond it left out: "a" and "a    " pair with "a  "), either key
-    on either side. The pairs and both sides' unpaired records are those of the characters
-    compared so (python3), whichever method runs the join; where both keys compare at their own
-    lengths the side of the key to the field's end comes in the order the engine's own sort of
-    that side's file gives."""
+    on either side; and keys at fixed places of 3 and 4 characters, the shorter filled with the
+    encoding's blanks, by the locale and by the characters' codes. The pairs and both sides'
+    unpaired records are those of the characters compared so (python3), whichever method runs
+    the join; where both keys compare at their own lengths the side of the key to the field's end
+    comes in the order the engine's own sort of that side's file gives. Delimited keys of a given
+    length on both sides, weighed as a whole, stop as not built, nothing written."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -2441,16 +2443,22 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         while len(k) > n and k.endswith(" "):
             k = k[:-1]
         return k.ljust(n)
-    # (left key, right key, how a left and a right key value compare equal); a key of None is the
-    # fixed key of 3 characters.
+    # (left key, right key, how a left and a right key value compare equal, the sequence); a key
+    # of a number is a key of that many characters at a fixed place.
+    locale_order = "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
     cases = (
-        (to_end, given2, lambda l, r: l == r[:2]),
-        (given2, to_end, lambda l, r: l[:2] == r),
-        (to_end, None, lambda l, r: filled(l, 3) == r),
-        (None, to_end, lambda l, r: l == filled(r, 3)),
-        (given4, None, lambda l, r: filled(l[:4], 3) == r),
-        (None, given2, lambda l, r: l == filled(r[:2], 3)),
+        (to_end, given2, lambda l, r: l == r[:2], locale_order),
+        (given2, to_end, lambda l, r: l[:2] == r, locale_order),
+        (to_end, 3, lambda l, r: filled(l, 3) == r, locale_order),
+        (3, to_end, lambda l, r: l == filled(r, 3), locale_order),
+        (given4, 3, lambda l, r: filled(l[:4], 3) == r, locale_order),
+        (3, given2, lambda l, r: l == filled(r[:2], 3), locale_order),
+        (3, 4, lambda l, r: l.ljust(4) == r, locale_order),
+        (4, 3, lambda l, r: l == r.ljust(4), ""),
+        (given2, given4, None, locale_order),
     )
+    unweighed = ("not built: join keys of delimited fields of two or four bytes a character "
+                 "weighed as a whole value")
 
     def key():
         k = "".join(rng.choice("aAb\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
@@ -2463,16 +2471,16 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         width = 2 if "16" in codec else 4
         form = " STREAM LF"
         coded = f" ENCODING {encoding}"
-        for left_key, right_key, equal in cases:
+        for left_key, right_key, equal, sequence in cases:
             layouts = {"left": left_key, "right": right_key}
             sides, fields, forms = {}, [], {}
             for side, layout in layouts.items():
                 s = side[0]
-                if layout is None:
-                    sides[side] = [(k[:3].ljust(3), p) for k, p in records[side]]
+                if isinstance(layout, int):
+                    sides[side] = [(k[:layout].ljust(layout), p) for k, p in records[side]]
                     lines = [k + p for k, p in sides[side]]
-                    fields.append(f"{s}k 1 CHARACTER {3 * width}, "
-                                  f"{s}p {3 * width + 1} CHARACTER {5 * width}")
+                    fields.append(f"{s}k 1 CHARACTER {layout * width}, "
+                                  f"{s}p {layout * width + 1} CHARACTER {5 * width}")
                     forms[side] = form + coded
                 else:
                     sides[side] = records[side]
@@ -2481,8 +2489,22 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     forms[side] = form + " FIELDSEPARATOR ','" + coded
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(line + "\n" for line in lines).encode(codec))
+            task = (sequence + f"/INFILE left.w{forms['left']}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w{forms['right']}\n/JOINKEYS rk\n"
+                    f"/FIELDS {', '.join(fields)}\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            if equal is None:
+                case = f"wide keys {left_key} {right_key} {encoding} refused"
+                if os.path.exists(os.path.join(work, "out.w")):
+                    os.remove(os.path.join(work, "out.w"))
+                status, err = run(work, task, in_locale)
+                if status != 2 or unweighed not in err or \
+                        os.path.exists(os.path.join(work, "out.w")):
+                    fail(case, f"status {status}: {err}")
+                continue
             # A missing side's delimited payload is empty, a fixed one blank.
-            missing = {side: "" if layout is not None else " " * 5
+            missing = {side: " " * 5 if isinstance(layout, int) else ""
                        for side, layout in layouts.items()}
             expected = []
             for lk, lp in sides["left"]:
@@ -2490,27 +2512,22 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                 expected += [lp + rp for rp in partners] or [lp + missing["right"]]
             paired = {rp for lk, _ in sides["left"] for rk, rp in sides["right"] if equal(lk, rk)}
             expected += [missing["left"] + rp for _, rp in sides["right"] if rp not in paired]
-            task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n"
-                    f"/INFILE left.w{forms['left']}\n/JOINKEYS lk\n"
-                    f"/INFILE right.w{forms['right']}\n/JOINKEYS rk\n"
-                    f"/FIELDS {', '.join(fields)}\n/JOIN UNPAIRED\n"
-                    f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
-                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
             # The side of the key to the field's end as the engine sorts its file alone, where
             # both keys compare at their own lengths.
             ordered = None
-            if None not in layouts.values():
+            if to_end in layouts.values() and not any(isinstance(v, int)
+                                                       for v in layouts.values()):
                 side = "left" if left_key == to_end else "right"
                 status, err = run(work, "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
                                   f"/INFILE {side}.w{forms[side]}\n/FIELDS k 1:, p 2:\n/KEYS k\n"
                                   f"/STABLE\n/OUTFILE sorted.w OVERWRITE STREAM LF ENCODING "
                                   f"{encoding}\n/REFORMAT p\n", in_locale)
                 if status != 0:
-                    fail(f"wide locale keys: sort of {side} {encoding}", err)
+                    fail(f"wide keys: sort of {side} {encoding}", err)
                     continue
                 ordered = read(os.path.join(work, "sorted.w")).decode(codec).splitlines()
             for method in methods:
-                case = f"wide locale keys {left_key} {right_key} {encoding} {method}"
+                case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} {method}"
                 status, err = run(work, task, dict(method, **in_locale))
                 if status != 0:
                     fail(case, f"status {status}: {err}")
