@@ -976,8 +976,9 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
                                   ? sideBlank(side, recordBlank)
                                   : 0;
   if (key->weighed != 0) {
-    // Weighed by the locale filled with that blank to a longer partner's length.
-    if (key->byLocale != 0 && recordWidth > 1) {
+    // Weighed by the locale filled with that blank to a longer partner's length (a sequence's
+    // weights have no such fill, see vhcetij_setup).
+    if (recordWidth > 1) {
       key->fillWidth = recordWidth;
       std::memcpy(key->fillCharacter, recordBlank, sizeof recordBlank);
     }
@@ -1465,6 +1466,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       vh_raise_not_built(
           "not built: join keys compared by a caller's routine, of different lengths, not at a "
           "fixed place or against a key compared otherwise");
+    }
+    // Keys at fixed places of records of two- or four-byte characters weighed by a sequence: the
+    // shorter would be weighed past its end as one-byte blanks, which no value of the longer
+    // holds; only keys of one length pair so.
+    if (a.kind == kJoinValueFixed && b.kind == kJoinValueFixed && a.length != b.length &&
+        ((a.fillWidth > 1 && a.byLocale == 0) || (b.fillWidth > 1 && b.byLocale == 0))) {
+      vh_raise_not_built(
+          "not built: join keys at fixed places of different lengths in records of two or four "
+          "bytes a character weighed by a collating sequence");
     }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;

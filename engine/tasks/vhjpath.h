@@ -125,8 +125,8 @@ struct JoinKeyItem {
   // count; its side's sort orders it so (KeyDefinition::filledLength). In records of two- or four-
   // byte characters (fillWidth) the fill is that many bytes, fillCharacter (the encoding's blank
   // for a blank fill byte), and whole fill characters are left out. A key at a fixed place weighed
-  // by the locale in such records is filled with their blank (fillWidth, fillCharacter) to a
-  // longer partner's length.
+  // in such records holds their blank here (fillWidth, fillCharacter): by the locale it is filled
+  // with it to a longer partner's length.
   int32_t filledToPartner;
   uint8_t fillByte;
   int32_t fillWidth;

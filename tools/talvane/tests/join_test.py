@@ -2434,7 +2434,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     unpaired records are those of the characters compared so (python3), whichever method runs
     the join; where both keys compare at their own lengths the side of the key to the field's end
     comes in the order the engine's own sort of that side's file gives. Delimited keys of a given
-    length on both sides, weighed as a whole, stop as not built, nothing written."""
+    length on both sides, weighed as a whole, and keys at fixed places of different lengths
+    weighed by a task's sequence stop as not built, nothing written."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -2443,8 +2444,9 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         while len(k) > n and k.endswith(" "):
             k = k[:-1]
         return k.ljust(n)
-    # (left key, right key, how a left and a right key value compare equal, the sequence); a key
-    # of a number is a key of that many characters at a fixed place.
+    # (left key, right key, how a left and a right key value compare equal or the stop that
+    # refuses them, the sequence); a key of a number is a key of that many characters at a fixed
+    # place.
     locale_order = "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
     cases = (
         (to_end, given2, lambda l, r: l == r[:2], locale_order),
@@ -2455,10 +2457,12 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, given2, lambda l, r: l == filled(r[:2], 3), locale_order),
         (3, 4, lambda l, r: l.ljust(4) == r, locale_order),
         (4, 3, lambda l, r: l == r.ljust(4), ""),
-        (given2, given4, None, locale_order),
+        (given2, given4, "not built: join keys of delimited fields of two or four bytes a "
+         "character weighed as a whole value", locale_order),
+        (3, 4, "not built: join keys at fixed places of different lengths in records of two or "
+         "four bytes a character weighed by a collating sequence",
+         "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"),
     )
-    unweighed = ("not built: join keys of delimited fields of two or four bytes a character "
-                 "weighed as a whole value")
 
     def key():
         k = "".join(rng.choice("aAb\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
@@ -2494,12 +2498,12 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     f"/FIELDS {', '.join(fields)}\n/JOIN UNPAIRED\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            if equal is None:
-                case = f"wide keys {left_key} {right_key} {encoding} refused"
+            if isinstance(equal, str):
+                case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} refused"
                 if os.path.exists(os.path.join(work, "out.w")):
                     os.remove(os.path.join(work, "out.w"))
                 status, err = run(work, task, in_locale)
-                if status != 2 or unweighed not in err or \
+                if status != 2 or equal not in err or \
                         os.path.exists(os.path.join(work, "out.w")):
                     fail(case, f"status {status}: {err}")
                 continue
