@@ -1010,8 +1010,12 @@ int joinSideValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvalu
   sideRecord.length = end - start;
   sideRecord.delimitedInfo = static_cast<const DelimitedScanInfo*>(node->slot[2].pointer);
   // The side's record is read by its own input: the joined record's number holds its place among
-  // the side's inputs (1 more, in the side's byte; 0 not known: the side's first input).
-  const int32_t slot = side == 1 ? (record->inputIndex & 0xFF) : (record->inputIndex >> 8) & 0xFF;
+  // the side's inputs (1 more, in the side's slot; 0 not known: the side's first input), the
+  // slots counted as left + left slots x right.
+  const auto leftSlots = static_cast<int32_t>(node->slot[5].word);
+  const int32_t slot = leftSlots <= 0 ? 0
+                       : side == 1    ? record->inputIndex % leftSlots
+                                      : record->inputIndex / leftSlots;
   const int32_t input = slot > 0 ? slot - 1 : 0;
   sideRecord.inputIndex = static_cast<uint16_t>(node->slot[3].word + input);
   if (const auto* scans = static_cast<const DelimitedScanInfo* const*>(node->slot[4].pointer)) {

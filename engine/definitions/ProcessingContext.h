@@ -42,6 +42,9 @@ struct ProcessingContext {
   // give (engine/tasks/vhjpath.h).
   int32_t joinSideFirstInput[2];
   const DelimitedScanInfo* const* joinSideInputScans[2];
+  // The left side's slots in a joined record's sources, which count the two sides' slots as
+  // leftSlot + joinedLeftSlots x rightSlot.
+  int32_t joinedLeftSlots;
   // Numbers the nodes of the side's condition trees (their result-cache slots), or none.
   IndexableIDAllocator* identifiers;
 };

@@ -94,7 +94,8 @@ enum ProcessingDescriptorKind : int32_t {
                                // side (1 left, 2 right) in slot 2, how its delimited fields
                                // are found (a DelimitedScanInfo) in slot 3, the side's first
                                // input in slot 4, its inputs' DelimitedScanInfos (or none) in
-                               // slot 5
+                               // slot 5, the left side's slots in a joined record's sources
+                               // (ProcessingContext::joinedLeftSlots) in slot 6
   kDescDateReformat = 32,      // inner datetime rewritten into another mask: child in slot 1
   kDescCountPlaced = 33,       // a field of a record whose counts place it (OCCURS ...
                                // DEPENDING ON): child in slot 1 (the field read from the place

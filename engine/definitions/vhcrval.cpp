@@ -121,6 +121,7 @@ FieldProcessingInfo* joinSideField(ProcessingContext* context, const ValueNode* 
   wrapper->slot[3].word = context->joinSideFirstInput[side - 1];
   wrapper->slot[4].pointer =
       const_cast<const DelimitedScanInfo**>(context->joinSideInputScans[side - 1]);
+  wrapper->slot[5].word = context->joinedLeftSlots;
   if (own->valueDescriptor != nullptr) {
     wrapper->dataType = own->valueDescriptor->dataType;
     wrapper->length = own->valueDescriptor->length;

@@ -902,7 +902,8 @@ const unsigned char* collatedText(const DelimitedKeyValue& value,
 // A collated value of a locator with a filled length (filledLength): the bytes beyond that
 // length that weigh as the fill byte (through the task's changes to the locale's order) left out
 // and a shorter value filled to it with the fill byte (into buffer, the thread's own, grown to
-// that length once). Answers the bytes and their number in *length.
+// that length once); in a field of two- or four-byte characters the whole fill characters beyond
+// it left out and the fill character filled in. Answers the bytes and their number in *length.
 const unsigned char* filledText(const DelimitedKeyLocator* locator, const unsigned char* text,
                                 int32_t* length, std::vector<unsigned char>* buffer) {
   const int32_t to = locator->filledLength;
@@ -911,7 +912,15 @@ const unsigned char* filledText(const DelimitedKeyLocator* locator, const unsign
       locator->collate == &vh_locale_compare_weighted
           ? static_cast<const CollationTable*>(locator->collateParameter)->weights
           : nullptr;
-  if (changed == nullptr) {
+  // The fill character in its encoding's bytes: two or four of them where characters take as
+  // many (fillCharacter), else the fill byte.
+  const int32_t w = locator->width > 1 ? locator->width : 1;
+  uint8_t fill[4] = {locator->fill};
+  for (int32_t k = 0; w > 1 && k < w; ++k)
+    fill[k] = static_cast<uint8_t>(locator->fillCharacter >> (8 * (w - 1 - k)));
+  if (w > 1) {
+    while (n - w >= to && std::memcmp(text + n - w, fill, static_cast<size_t>(w)) == 0) n -= w;
+  } else if (changed == nullptr) {
     while (n > to && text[n - 1] == locator->fill) --n;
   } else {
     while (n > to && changed[text[n - 1]] == changed[locator->fill]) --n;
@@ -920,7 +929,7 @@ const unsigned char* filledText(const DelimitedKeyLocator* locator, const unsign
   if (n >= to) return text;
   if (buffer->size() < static_cast<size_t>(to)) buffer->resize(static_cast<size_t>(to));
   if (n > 0) std::memmove(buffer->data(), text, static_cast<size_t>(n));
-  std::memset(buffer->data() + n, locator->fill, static_cast<size_t>(to - n));
+  for (int32_t k = n; k < to; ++k) (*buffer)[k] = fill[(k - n) % w];
   *length = to;
   return buffer->data();
 }

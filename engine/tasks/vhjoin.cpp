@@ -246,13 +246,20 @@ unsigned char* weighArea(JoinSideRun* side, int64_t need) {
 
 // A key filled to its partner's length (filledToPartner): its bytes beyond that length that weigh
 // as the fill byte (through the task's changes to the locale's order) left out, a shorter value
-// filled to it with the key's fill byte. Writes the length weighed (full), how many of the
-// value's bytes it takes (given) and the fill.
+// filled to it with the key's fill byte (whole fill characters of two or four bytes where its
+// characters take as many). Writes the length weighed (full), how many of the value's bytes it
+// takes (given) and the fill byte.
 void filledValue(const JoinKeyItem& item, const unsigned char* value, int32_t length,
                  int32_t* full, int32_t* given, unsigned char* fill) {
   *fill = item.fillByte;
   const uint8_t* changed = item.localeChanges != nullptr ? item.localeChanges->weights : nullptr;
-  if (changed == nullptr) {
+  const int32_t w = item.fillWidth;
+  if (w > 1) {
+    while (length - w >= *full &&
+           std::memcmp(value + length - w, item.fillCharacter, static_cast<size_t>(w)) == 0) {
+      length -= w;
+    }
+  } else if (changed == nullptr) {
     while (length > *full && value[length - 1] == *fill) --length;
   } else {
     while (length > *full && changed[value[length - 1]] == changed[*fill]) --length;
@@ -262,7 +269,8 @@ void filledValue(const JoinKeyItem& item, const unsigned char* value, int32_t le
 }
 
 // Weighs a value by the LC_COLLATE locale into the side's locale area: the value filled with
-// blanks to the key's length (or its partner's, when longer) and passed through the task's
+// blanks (of two or four bytes in records of such characters, JoinKeyItem::fillWidth) to the
+// key's length (or its partner's, when longer) and passed through the task's
 // changes, each part between NUL bytes weighed on its own (strxfrm), the parts' weights joined by
 // a 0 byte. The area grows as a value needs it.
 void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
@@ -274,8 +282,11 @@ void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned ch
   unsigned char* text = weighArea(side, full + 1);
   int32_t n = 0;
   const CollationTable* changes = item->localeChanges;
+  const bool wide = item->fillWidth > 1;
   for (int32_t k = 0; k < full; ++k) {
-    const unsigned char c = k < given ? (*value)[k] : fill;
+    const unsigned char c = k < given ? (*value)[k]
+                            : wide    ? item->fillCharacter[(k - given) % item->fillWidth]
+                                      : fill;
     if (changes == nullptr) {
       text[n++] = c;
     } else if (changes->lengths == nullptr || changes->lengths[c] != 0) {
@@ -577,11 +588,6 @@ void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputI
   *at += filled;
 }
 
-// The slot of a side's record in a joined record's sources: 0 missing, else 1 + its input.
-inline int32_t sideSlot(uint16_t sources, int32_t side) {
-  return side == 1 ? (sources & 0xFF) : (sources >> 8);
-}
-
 // The output record of the items over the joined record of placed bytes.
 int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
                      const JoinOutputItem* items, const unsigned char* joined, int32_t placed,
@@ -625,7 +631,7 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
     int32_t length = 0;
     int32_t absent = 0;
     // A record of a numbered input reads the item where its input holds it.
-    const int32_t slot = sideSlot(sources, item->side);
+    const int32_t slot = vhjoin_side_slot(sources, item->side, control->leftSlots);
     const int32_t input = slot > 0 ? slot - 1 : 0;
     const JoinKeyItem* source = item->bySource != nullptr ? &item->bySource[input] : &item->source;
     valueOf(run, source, side, sideLength, &value, &length, &absent, input);
@@ -1096,16 +1102,18 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
     return;
   }
   const uint16_t sources = vhjoin_joined_sources(left != nullptr ? left->source + 1 : 0,
-                                                 right != nullptr ? right->source + 1 : 0);
+                                                 right != nullptr ? right->source + 1 : 0,
+                                                 control->leftSlots);
   const int32_t written = vhjoin_write_outputs(control, joined, placed, sources);
   if (written != 0) vhjoin_attach_back(control);
   if (written < 0) vhperr_raise(kMsgQuit, 1024, 0);
 }
 
-uint16_t vhjoin_present_sources(const unsigned char* joined) {
+uint16_t vhjoin_present_sources(const JoinControl* control, const unsigned char* joined) {
   uint16_t present = 0;
   std::memcpy(&present, joined + 4, sizeof present);
-  return vhjoin_joined_sources((present & 1) != 0 ? 1 : 0, (present & 2) != 0 ? 1 : 0);
+  return vhjoin_joined_sources((present & 1) != 0 ? 1 : 0, (present & 2) != 0 ? 1 : 0,
+                               control->leftSlots);
 }
 
 namespace {

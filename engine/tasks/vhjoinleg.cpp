@@ -101,7 +101,8 @@ void* runLeg(void* argument) {
       const int32_t length = (buffer[at] << 8) | buffer[at + 1];
       if (held - at < kEntryHeader + length) break;
       const unsigned char* joined = buffer + at + kEntryHeader;
-      if (vhjoin_write_outputs(control, joined, length, vhjoin_present_sources(joined)) < 0) {
+      const uint16_t sources = vhjoin_present_sources(control, joined);
+      if (vhjoin_write_outputs(control, joined, length, sources) < 0) {
         failed = 1;
         break;
       }

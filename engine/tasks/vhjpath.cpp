@@ -332,21 +332,28 @@ int32_t sideEncoding(const JoinSideRun* side) {
   return found;
 }
 
+}  // namespace
+
+int32_t sideBlank(const JoinSideRun* side, uint8_t blank[4]) {
+  const int32_t encoding = sideEncoding(side);
+  const bool big = encoding == kEncodingUtf16BE || encoding == kEncodingUtf32BE;
+  const int32_t width = encoding == kEncodingUtf16BE || encoding == kEncodingUtf16LE   ? 2
+                        : encoding == kEncodingUtf32BE || encoding == kEncodingUtf32LE ? 4
+                                                                                       : 0;
+  std::memset(blank, 0, 4);
+  if (width > 0) blank[big ? width - 1 : 0] = ' ';
+  return width;
+}
+
+namespace {
+
 // The blank that fills a character item where its value is null, short or on the missing side,
 // when it is wider than a byte: that of the field's own encoding, else that of its side's
 // records in UTF-16 or UTF-32 of a given byte order.
 void itemBlank(const JoinSideRun* side, const FieldProcessingInfo* info, JoinOutputItem* item) {
   int32_t width = 0;
   space_in_encoding(kTypeCharacter, info->encoding, item->blank, &width);
-  if (width == 0 && info->encoding == nullptr) {
-    const int32_t encoding = sideEncoding(side);
-    const bool big = encoding == kEncodingUtf16BE || encoding == kEncodingUtf32BE;
-    width = encoding == kEncodingUtf16BE || encoding == kEncodingUtf16LE   ? 2
-            : encoding == kEncodingUtf32BE || encoding == kEncodingUtf32LE ? 4
-                                                                           : 0;
-    std::memset(item->blank, 0, sizeof item->blank);
-    if (width > 0) item->blank[big ? width - 1 : 0] = ' ';
-  }
+  if (width == 0 && info->encoding == nullptr) width = sideBlank(side, item->blank);
   item->blankWidth = width > 1 ? width : 0;
 }
 
@@ -489,6 +496,7 @@ ProcessingContext* joinedContext(JoinControl* control) {
   context->joinSides[1] = control->right->context;
   context->joinSideScans[0] = control->left->scanInfo;
   context->joinSideScans[1] = control->right->scanInfo;
+  context->joinedLeftSlots = control->leftSlots;
   for (const JoinSideRun* side : {control->left, control->right}) {
     context->joinSideFirstInput[side->sideNumber - 1] = side->firstInput;
     context->joinSideInputScans[side->sideNumber - 1] = side->inputScans;
@@ -517,14 +525,22 @@ struct JoinedSourceTests {
   std::vector<const ComparisonNode*> mapped;  // a test reached twice is mapped once
 };
 
+// A source test's table over the slots of a joined record's sources: the left side's slot count
+// (4 bytes), then a byte per left slot and a byte per right slot, 1 where the slot holds a
+// source of the test.
+constexpr int32_t kSourceTableHeader = 4;
+
 // The routine of a source test of joined records: whether the record's left or right slot
 // (vhjoin_joined_sources) holds a source of the test, from the test's table of both sides' slots.
 int joinedSourceRoutine(const void* number, int32_t length, const void* table, int32_t) {
   if (length != 2) vhinterr("vhjoin_source_test", 1);
   uint16_t sources = 0;
   std::memcpy(&sources, number, sizeof sources);
-  const auto* holds = static_cast<const uint8_t*>(table);
-  return holds[sources & 0xFF] | holds[kJoinedSlotsPerSide + (sources >> 8)];
+  int32_t leftSlots = 0;
+  std::memcpy(&leftSlots, table, sizeof leftSlots);
+  const auto* holds = static_cast<const uint8_t*>(table) + kSourceTableHeader;
+  return holds[vhjoin_side_slot(sources, 1, leftSlots)] |
+         holds[leftSlots + vhjoin_side_slot(sources, 2, leftSlots)];
 }
 
 // Maps a source test's range of source numbers onto the slots of a joined record's sources: a
@@ -536,24 +552,26 @@ void mapJoinedSourceTest(ComparisonNode* test, void* argument) {
     if (done == test) return;
   }
   tests->mapped.push_back(test);
+  const JoinControl* control = tests->control;
   const auto* range = static_cast<const SourceNumberRange*>(test->rightValue);
-  auto* table = static_cast<uint8_t*>(zeroed(2 * kJoinedSlotsPerSide));
-  for (JoinSideRun* side : {tests->control->left, tests->control->right}) {
+  // Slot 0 stands for a missing side, slot 1 + n for the side's input n.
+  const int64_t bytes =
+      kSourceTableHeader + control->leftSlots + control->right->inputCount + 1;
+  auto* table = static_cast<uint8_t*>(zeroed(bytes));
+  std::memcpy(table, &control->leftSlots, sizeof control->leftSlots);
+  for (JoinSideRun* side : {control->left, control->right}) {
     if (sideInRange(side, *range) == 2) side->numbered = 1;
-    uint8_t* slots = table + (side->sideNumber - 1) * kJoinedSlotsPerSide;
+    uint8_t* slots = table + kSourceTableHeader + (side->sideNumber - 1) * control->leftSlots;
     int32_t input = 0;
     for (const InputEntry* e = side->definition->inputs.head; e != nullptr; e = e->next) {
-      // Slot 0 stands for a missing side; a side of more inputs than slots is refused first.
-      if (input + 1 < kJoinedSlotsPerSide) {
-        slots[input + 1] = e->number >= range->low && e->number <= range->high ? 1 : 0;
-      }
+      slots[input + 1] = e->number >= range->low && e->number <= range->high ? 1 : 0;
       ++input;
       if (e == side->definition->inputs.tail) break;
     }
   }
   test->routine = reinterpret_cast<void*>(&joinedSourceRoutine);
   test->rightValue = table;
-  test->rightLength = 2 * kJoinedSlotsPerSide;
+  test->rightLength = static_cast<int32_t>(bytes);
 }
 
 void mapJoinedSourceTests(JoinControl* control) {
@@ -947,14 +965,32 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
 // A character key compared as it stands in an encoding whose blank is not the byte ' ': a shorter
 // value is filled with that encoding's blank, as the side's records are.
 void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
-  if (key->dataType != kTypeCharacter || key->weighed != 0) return;
+  if (key->dataType != kTypeCharacter) return;
   const FieldProcessingInfo* info = vhflini(side->context, field);
   uint8_t blank[4] = {};
   int32_t width = 0;
+  // A field at a fixed place without an encoding of its own in records of two- or four-byte
+  // characters: the blank of their encoding.
+  uint8_t recordBlank[4] = {};
+  const int32_t recordWidth = key->kind == kJoinValueFixed && info->encoding == nullptr
+                                  ? sideBlank(side, recordBlank)
+                                  : 0;
+  if (key->weighed != 0) {
+    // Weighed by the locale filled with that blank to a longer partner's length (a sequence's
+    // weights have no such fill, see vhcetij_setup).
+    if (recordWidth > 1) {
+      key->fillWidth = recordWidth;
+      std::memcpy(key->fillCharacter, recordBlank, sizeof recordBlank);
+    }
+    return;
+  }
   if (key->kind == kJoinValueDelimited && side->scanInfo != nullptr && side->scanInfo->width > 1) {
     // A delimited field of two- or four-byte characters: the blank of its file's encoding.
     width = side->scanInfo->width;
     std::memcpy(blank, side->scanInfo->blank, static_cast<size_t>(width));
+  } else if (recordWidth > 1) {
+    width = recordWidth;
+    std::memcpy(blank, recordBlank, sizeof recordBlank);
   } else {
     space_in_encoding(kTypeCharacter, info->encoding, blank, &width);
   }
@@ -1175,13 +1211,13 @@ bool collatedValues(const JoinKeyItem& key) {
 // of its own: compared as its partner is, by the collating routine at the values' own lengths,
 // its value the field's bytes within that length as they stand ("ab" pairs with "ab", not with
 // "ab  ", as keys of sort -k and join compare). Its side's sort then orders it so
-// (kKeyAtOwnLength). Only for one-byte fields without null indication read from inputs without
-// enclosing characters that share their delimiters; false, the key left alone, otherwise.
+// (kKeyAtOwnLength); a field of two- or four-byte characters is compared so too, its length
+// counted in them. Only for fields without null indication read from inputs without enclosing
+// characters that share their delimiters; false, the key left alone, otherwise.
 bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   if (key->kind != kJoinValueDelimited || key->weighLength <= 0 || key->nullIfEmpty != 0 ||
       side->keysBySource != nullptr || side->inputScans != nullptr || side->scanInfo == nullptr ||
-      side->scanInfo->width > 1 || side->scanner == nullptr ||
-      side->scanner->enclosedScanner() != nullptr) {
+      side->scanner == nullptr || side->scanner->enclosedScanner() != nullptr) {
     return false;
   }
   JoinKeyItem collated = *key;
@@ -1192,27 +1228,57 @@ bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyIt
   return true;
 }
 
+// A key of a delimited field of two- or four-byte characters to be filled to its partner's
+// length: collated by the locale as it stands (the task's changes to the locale's order weigh a
+// byte at a time, not a character), on a side whose inputs share their delimiters, and a field of
+// a given length compared at its own length within it, as its side's sort can order it filled
+// (without enclosing characters, which its given offsets would count). False otherwise; key may
+// have been changed.
+bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+  // Text of such characters is sorted filled only without a null test.
+  const auto* nulls = key->value != nullptr
+                          ? static_cast<const NullIndicationSpec*>(key->value->nullIndication)
+                          : nullptr;
+  if (key->kind != kJoinValueDelimited || partner.localeChanges != nullptr ||
+      side->inputScans != nullptr || side->keysBySource != nullptr || key->nullIfEmpty != 0 ||
+      (nulls != nullptr && nulls->kind != 0)) {
+    return false;
+  }
+  if (key->weighLength > 0) {
+    if (side->scanner->enclosedScanner() != nullptr) return false;
+    collateToFieldEnd(key, true);
+    key->atOwnLength = 1;
+  }
+  return key->valueRoutine == &vh_locale_compare_lengths;
+}
+
 // A key of a delimited field without a length of its own collated by the locale (as it stands or
 // changed by the task one byte a byte, no byte ignored), whose partner has a length (at a fixed
 // place, or a computed value of one length) and is weighed by the locale the same way: weighed
 // as its partner is, filled with the fill byte to the partner's length, bytes beyond that length
 // that weigh as the fill byte left out, so that trailing blanks do not count ("ab" pairs with
-// "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so (KeyDefinition::filledLength), and the merge join's
-// order and the pairing agree. A value read with enclosing characters is weighed without them, a
-// value null when blank is absent (it pairs with no value of the fixed key), and each input of a
-// side whose inputs' delimiters differ finds the field by its own. Only for fields of one-byte
-// characters; false, the key left alone, otherwise (a sequence that ignores bytes makes a longer
-// value's weights depend on its partner's length).
+// "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so
+// (KeyDefinition::filledLength), and the merge join's order and the pairing agree. A value read
+// with enclosing characters is weighed without them, a value null when blank is absent (it pairs
+// with no value of the fixed key), and each input of a side whose inputs' delimiters differ finds
+// the field by its own. A field of two- or four-byte characters is filled with whole fill
+// characters where wideFilled allows it. False, the key left alone, otherwise (a sequence that
+// ignores bytes makes a longer value's weights depend on its partner's length).
 bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   // The partner's length: at a fixed place, or a computed value's of one length.
   const int32_t partnerLength = partner.kind == kJoinValueFixed       ? partner.length
                                 : partner.kind == kJoinValueEvaluated ? partner.weighLength
                                                                       : 0;
-  if (key->kind != kJoinValueDelimited || !collatedValues(*key) || key->weighLength != 0 ||
-      partner.dataType != kTypeCharacter || partnerLength <= 0 || partner.byLocale == 0 ||
-      side->scanInfo == nullptr || side->scanInfo->width > 1 || side->scanner == nullptr) {
+  if (side->scanInfo == nullptr || side->scanner == nullptr) return false;
+  const int32_t width = side->scanInfo->width > 1 ? side->scanInfo->width : 1;
+  JoinKeyItem filled = *key;
+  if (width > 1 && !wideFilled(side, &filled, partner)) return false;
+  if (filled.kind != kJoinValueDelimited || !collatedValues(filled) || filled.weighLength != 0 ||
+      partner.dataType != kTypeCharacter || partnerLength <= 0 || partner.byLocale == 0) {
     return false;
   }
+  // (What wideFilled allows passes every test below.)
+  *key = filled;
   // A null test other than null when blank is not the one the side's sort compares filled
   // values with.
   const auto* nulls = key->value != nullptr
@@ -1258,6 +1324,12 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   key->weighLength = partnerLength;
   key->filledToPartner = 1;
   key->fillByte = side->context->keyFillByte;
+  // The fill character of two- or four-byte characters as the side's sort fills with it: the
+  // encoding's blank for a blank fill byte.
+  key->fillWidth = width;
+  for (int32_t k = 0; width > 1 && k < width; ++k) {
+    key->fillCharacter[k] = key->fillByte == ' ' ? side->scanInfo->blank[k] : key->fillByte;
+  }
   return true;
 }
 
@@ -1309,6 +1381,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   GeneratedInputLayout** layouts = vhgenirl(task);
   control->left = vhcetij_new_side(1, 0, task, leftDefinition);
   control->right = vhcetij_new_side(2, control->left->inputCount, task, rightDefinition);
+  // A joined record's sources count the left side's slots: one for each of its inputs and one
+  // for its absence.
+  control->leftSlots = control->left->inputCount + 1;
   // A target's selection is decided by the sides where it can be (their keys are resolved now):
   // records are dropped before they are joined.
   // Every joined record holds both sides when there is no /JOIN: a side whose part is exact
@@ -1350,6 +1425,21 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (!fillToPartner(control->left, &control->left->keys[i], b)) {
       fillToPartner(control->right, &control->right->keys[i], a);
     }
+    // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
+    // at a fixed place by the locale as it stands (wideFilled): weighed filled with one-byte
+    // blanks, or at a length its sort does not weigh it at, it would pair other values than
+    // those its side's sort orders together.
+    for (const JoinSideRun* side : {control->left, control->right}) {
+      const JoinKeyItem& key = side->keys[i];
+      if (key.kind == kJoinValueDelimited && key.filledToPartner == 0 &&
+          (key.byLocale != 0 || key.transform != nullptr) && side->scanInfo != nullptr &&
+          side->scanInfo->width > 1) {
+        vh_raise_not_built(
+            "not built: join keys of delimited fields of two or four bytes a character weighed "
+            "as a whole value, other than one filled to the length of a key at a fixed place by "
+            "the locale as it stands");
+      }
+    }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
     // place, a delimited field within one field at given offsets, a converted text). A shorter key
     // is weighed filled with blanks to its partner's length: values of one length filled with
@@ -1364,7 +1454,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
           "string a character, one without a length of its own and one at a fixed place, by "
-          "a sequence that ignores characters or of two or four bytes a character");
+          "a sequence that ignores characters, or of two or four bytes a character with the "
+          "task's changes to the locale's order, a null test or inputs delimited apart");
     }
     // A caller's routine reads values of its key's length: both keys compared by it, of one
     // length (a key read in its partner's Unicode encoding keeps no sequence).
@@ -1375,6 +1466,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       vh_raise_not_built(
           "not built: join keys compared by a caller's routine, of different lengths, not at a "
           "fixed place or against a key compared otherwise");
+    }
+    // Keys at fixed places of records of two- or four-byte characters weighed by a sequence: the
+    // shorter would be weighed past its end as one-byte blanks, which no value of the longer
+    // holds; only keys of one length pair so.
+    if (a.kind == kJoinValueFixed && b.kind == kJoinValueFixed && a.length != b.length &&
+        ((a.fillWidth > 1 && a.byLocale == 0) || (b.fillWidth > 1 && b.byLocale == 0))) {
+      vh_raise_not_built(
+          "not built: join keys at fixed places of different lengths in records of two or four "
+          "bytes a character weighed by a collating sequence");
     }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
@@ -1469,11 +1569,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (e == task->outputList.tail) break;
   }
   mapJoinedSourceTests(control);
-  // A joined record's sources give each side's input a byte of its own.
-  for (const JoinSideRun* side : {control->left, control->right}) {
-    if (side->numbered != 0 && side->inputCount >= kJoinedSlotsPerSide) {
-      vh_raise_not_built("not built: join sides of more than 255 sources told apart");
-    }
+  // A joined record's sources hold a slot of each side in their 16 bits: the left side's slots
+  // times those the right side's records take (2 when its inputs are not told apart).
+  const int64_t rightSlots = control->right->numbered != 0 ? control->right->inputCount + 1 : 2;
+  if (static_cast<int64_t>(control->leftSlots) * rightSlots > kJoinedSourceNumbers) {
+    vh_raise_not_built(
+        "not built: join sides of more sources than the 16 bits of a joined record's sources "
+        "tell apart");
   }
   // The outputs' writers: a copy of the joined records' output records into each target.
   JoinOutputPlan* plan = control->outputs;

@@ -122,9 +122,15 @@ struct JoinKeyItem {
   // A delimited key without a length of its own weighed by the locale (byLocale) against a
   // partner at a fixed place: its value filled with fillByte to weighLength (the partner's
   // length), the bytes beyond it that weigh as fillByte left out, so that trailing blanks do not
-  // count; its side's sort orders it so (KeyDefinition::filledLength).
+  // count; its side's sort orders it so (KeyDefinition::filledLength). In records of two- or four-
+  // byte characters (fillWidth) the fill is that many bytes, fillCharacter (the encoding's blank
+  // for a blank fill byte), and whole fill characters are left out. A key at a fixed place weighed
+  // in such records holds their blank here (fillWidth, fillCharacter): by the locale it is filled
+  // with it to a longer partner's length.
   int32_t filledToPartner;
   uint8_t fillByte;
+  int32_t fillWidth;
+  uint8_t fillCharacter[4];
   // A character key read in an encoding whose blank is not the byte ' ' (UTF-16, UTF-32, an
   // EBCDIC code page): compared as it stands, the rest of the longer value against that blank
   // (padWeights, weightWidth bytes), which its hash leaves out.
@@ -286,14 +292,20 @@ struct JoinOutputItem {
 
 struct RecordSelection;
 
-// The sources of a joined record, as its selections read them: the left record's slot in the
-// low byte, the right's in the high byte; a slot is 0 when the side is missing, else 1 plus the
-// record's input among its side's (1 for every record of a side that is not numbered). A source
-// test (ALIAS) holds for a joined record that holds a record of a named source (the set-up gives
-// each test a table over the slots); a side's field is read by its record's input.
-constexpr int32_t kJoinedSlotsPerSide = 256;
-inline uint16_t vhjoin_joined_sources(int32_t leftSlot, int32_t rightSlot) {
-  return static_cast<uint16_t>(leftSlot | (rightSlot << 8));
+// The sources of a joined record, as its selections read them: a slot for each side, 0 when the
+// side is missing, else 1 plus the record's input among its side's (1 for every record of a side
+// that is not numbered), counted together as leftSlot + leftSlots x rightSlot, where leftSlots
+// is one more than the left side's inputs (JoinControl::leftSlots). Both sides' slots fit the 16
+// bits of a record's source number (the set-up refuses sides of more); a source test (ALIAS)
+// holds for a joined record that holds a record of a named source (the set-up gives each test a
+// table over the slots); a side's field is read by its record's input.
+constexpr int32_t kJoinedSourceNumbers = 65536;
+inline uint16_t vhjoin_joined_sources(int32_t leftSlot, int32_t rightSlot, int32_t leftSlots) {
+  return static_cast<uint16_t>(leftSlot + leftSlots * rightSlot);
+}
+// The slot of a side (1 left, 2 right) in a joined record's sources.
+inline int32_t vhjoin_side_slot(uint16_t sources, int32_t side, int32_t leftSlots) {
+  return side == 1 ? sources % leftSlots : sources / leftSlots;
 }
 
 // One output of the join: its items and the copy sub-invocation that writes its records.
@@ -345,6 +357,7 @@ struct JoinControl {
   ProcessingContext* joinedContext;  // what the targets' selections read joined records in
   int32_t joinedRecordLength;
   int32_t callerInvocation;
+  int32_t leftSlots;               // the left side's slots in a joined record's sources
   int32_t memorySource;
   int64_t memoryUsed;
   int64_t memoryAvailable;
@@ -421,6 +434,9 @@ uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
                   int32_t* absent, int32_t input = 0, int32_t* enclosed = nullptr);
+// The blank of the side's records when every input of the side is a file in UTF-16 or UTF-32 of
+// a given byte order (into blank), and its width in bytes; 0 otherwise.
+int32_t sideBlank(const JoinSideRun* side, uint8_t blank[4]);
 // Sets a source up for a field of the side, as the records of the side's input (0-based among
 // the side's) hold it.
 void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source,
@@ -447,7 +463,7 @@ int32_t vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, 
 // the thread that wrote the records, or after it ended.
 bool vhjoin_flush_outputs(JoinControl* control);
 // The sources of a joined record of sides that are not numbered: slot 1 for each side present.
-uint16_t vhjoin_present_sources(const unsigned char* joined);
+uint16_t vhjoin_present_sources(const JoinControl* control, const unsigned char* joined);
 // The output leg: started before the pairing (2175 when its thread cannot be made), fed one
 // joined record at a time, ended after the pairing (77 when the leg's run failed, 2176 when the
 // pipe cannot be written), and, on a failed run, stopped without raising.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/api/tests/CallFilesFixture.h"
 #include "engine/sort/tests/TestFiles.h"
@@ -24,8 +25,9 @@ int firstByteDescending(const void* a, const void* b) {
 class JoinCallerSequence : public CallFilesTest {
  protected:
   // Defines the sequence, then the join naming it on the given keys, and runs it; the run's
-  // error number (its messages in log_).
-  int joinWith(const std::string& keys) {
+  // error number (its messages in log_). Without sides the sides are the fixed records of
+  // left.txt and right.txt.
+  int joinWith(const std::string& keys, const std::string& sides = "") {
     int handle = 0;
     int type = 1;
     char name[6];
@@ -33,11 +35,13 @@ class JoinCallerSequence : public CallFilesTest {
                                    name, &handle),
               0);
     EXPECT_EQ(std::string(name, 6), "K_0000");
-    const std::string text = "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " + dir_ +
+    const std::string text =
+        (sides.empty() ? "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " + dir_ +
                              "/right.txt 8 /JOINKEYS rk /FIELDS " + keys +
-                             ", lp 6 CHARACTER 2, rp 6 CHARACTER 2 /JOIN UNPAIRED /OUTFILE " +
-                             dir_ + "/out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:lp, "
-                             "RIGHTSIDE:rp";
+                             ", lp 6 CHARACTER 2, rp 6 CHARACTER 2"
+                       : sides + " /FIELDS " + keys) +
+        " /JOIN UNPAIRED /OUTFILE " + dir_ +
+        "/out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp";
     const std::string log = dir_ + "/log.txt";
     EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
                                       static_cast<int>(log.size()), &handle),
@@ -79,12 +83,23 @@ TEST_F(JoinCallerSequence, KeysPairAndLeaveInTheRoutinesOrder) {
 TEST_F(JoinCallerSequence, KeysTheRoutineCannotReadAlikeStopAsNotBuilt) {
   writeFile(dir_ + "/left.txt", "bxyzxL1\n");
   writeFile(dir_ + "/right.txt", "b   xR1\n");
-  // Keys of different lengths (the routine reads a value of its key's length): message 1402
-  // naming what is not built, nothing written.
-  EXPECT_EQ(joinWith("lk 1 CHARACTER 4 K_0000, rk 1 CHARACTER 3 K_0000"), 2402);
-  EXPECT_NE(log_.find("not built: join keys compared by a caller's routine"), std::string::npos)
-      << log_;
-  EXPECT_EQ(readFile(dir_ + "/out.txt"), "");
+  // Keys of different lengths (the routine reads a value of its key's length), and a key at a
+  // fixed place against a delimited one (the routine is told no length): message 1402 naming
+  // what is not built, nothing written.
+  writeFile(dir_ + "/right.csv", "b,R1\n");
+  const std::string fixedAndDelimited = "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " +
+                                        dir_ + "/right.csv STREAM LF FIELDSEPARATOR ',' "
+                                        "/JOINKEYS rk";
+  using Case = std::pair<std::string, std::string>;  // keys, sides
+  for (const auto& [keys, sides] :
+       {Case{"lk 1 CHARACTER 4 K_0000, rk 1 CHARACTER 3 K_0000", ""},
+        Case{"lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rk 1: K_0000, rp 2:", fixedAndDelimited}}) {
+    SCOPED_TRACE(keys);
+    EXPECT_EQ(joinWith(keys, sides), 2402);
+    EXPECT_NE(log_.find("not built: join keys compared by a caller's routine"), std::string::npos)
+        << log_;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), "");
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

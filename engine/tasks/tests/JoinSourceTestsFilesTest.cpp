@@ -403,4 +403,64 @@ TEST_F(JoinSourceTests, EachRecordOfASideIsReadWhereItsOwnSourcesHeaderPutsItsFi
   }
 }
 
+// A side of more sources than a byte counts, whose headers place the key apart: each record is
+// read where its own source's header puts its fields, and a test of a source past the 255th
+// holds for that source's records only. The right side's two sources are told apart too, so both
+// sides' slots share a joined record's sources.
+TEST_F(JoinSourceTests, ASideOfHundredsOfSourcesReadsEachRecordByItsOwnSource) {
+  constexpr int kLeft = 257;
+  constexpr int kKeys = 7;
+  // Each source has a header of its own.
+  std::string task;
+  const auto source = [&task](const std::string& name, const std::string& alias, int n) {
+    const std::string header = "h" + std::to_string(n);
+    const std::string layout = "g" + std::to_string(n);
+    task += "/HEADER " + header + " 1 RECORDS NAMESRECORD 1 LAYOUT " + layout + "\n/INFILE " +
+            name + " ALIAS " + alias + " STREAM LF FIELDSEPARATOR ',' HEADER " + header +
+            " LAYOUT " + layout + "\n";
+  };
+  for (int i = 0; i < kLeft; ++i) {
+    const std::string key = "k" + std::to_string(i % kKeys);
+    const std::string value = "L" + std::to_string(i);
+    const std::string name = "m" + std::to_string(i) + ".csv";
+    writeFile(dir_ + "/" + name, i % 2 == 0 ? "A,B\n" + key + "," + value + "\n"
+                                            : "B,A\n" + value + "," + key + "\n");
+    source(name, "s" + std::to_string(i), i);
+  }
+  writeFile(dir_ + "/r0.csv", "K,V\nk0,R0\nk1,R1\nk2,R2\nk3,R3\n");
+  writeFile(dir_ + "/r1.csv", "V,K\nR4,k4\nR5,k5\nR6,k6\n");
+  task += "/JOINKEYS A\n";
+  source("r0.csv", "rzero", kLeft);
+  source("r1.csv", "rone", kLeft + 1);
+  task += "/JOINKEYS K\n";
+  const std::string items = " STREAM LF \",\" OVERWRITE\n/REFORMAT LEFTSIDE:A, LEFTSIDE:B, "
+                            "RIGHTSIDE:K, RIGHTSIDE:V\n";
+  // The pairs of the keys from k<first> on: in key order, each key's left records in their
+  // sources' order.
+  const auto pairsFrom = [&](int first) {
+    std::string lines;
+    for (int k = first; k < kKeys; ++k) {
+      for (int i = k; i < kLeft; i += kKeys) {
+        lines += "k" + std::to_string(k) + ",L" + std::to_string(i) + ",k" + std::to_string(k) +
+                 ",R" + std::to_string(k) + "\n";
+      }
+    }
+    return lines;
+  };
+  const int late = 256;  // the 257th source; its key k4 is paired from r1
+  const std::string outputs =
+      "/CONDITION late ALIAS EQ s" + std::to_string(late) + "\n/CONDITION right ALIAS EQ rone\n"
+      "/OUTFILE all.out" + items + "/OUTFILE late.out" + items + "/INCLUDE late\n"
+      "/OUTFILE right.out" + items + "/INCLUDE right\n";
+  for (const char* environment : {"", "TLV_HIGH_SPEED_JOIN=7"}) {
+    SCOPED_TRACE(environment);
+    std::string log;
+    ASSERT_EQ(run(task + outputs, &log, environment), 0) << log;
+    EXPECT_EQ(readFile(dir_ + "/all.out"), pairsFrom(0));
+    EXPECT_EQ(readFile(dir_ + "/late.out"), "k4,L256,k4,R4\n");
+    // r1 holds k4 to k6.
+    EXPECT_EQ(readFile(dir_ + "/right.out"), pairsFrom(4));
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -11,27 +11,14 @@ namespace TALVANE_UNITY_ID {
 class NotBuiltTask : public TalvaneDirectoryTest {};
 
 TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
-  writeFile(dir_ + "/h1.csv", "A,B\na,1\n");
   struct Case {
     const char* task;
     const char* named;
     const char* environment = "";
   };
-  // A side of more sources than a joined record tells apart, whose headers place the key apart.
-  std::string many = "/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1"
-                     " /HEADER n2 1 RECORDS NAMESRECORD 1 LAYOUT l2";
-  for (int i = 0; i < 256; ++i) {
-    const std::string name = "m" + std::to_string(i) + ".csv";
-    writeFile(dir_ + "/" + name, i % 2 == 0 ? "A,B\na,1\n" : "B,A\n1,a\n");
-    many += " /INFILE " + name + " STREAM LF FIELDSEPARATOR ',' HEADER " +
-            (i % 2 == 0 ? "n1 LAYOUT l1" : "n2 LAYOUT l2");
-  }
-  many += " /JOINKEYS A /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1"
-          " /JOINKEYS A /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:B, RIGHTSIDE:B\n";
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
   const Case cases[] = {
-      {many.c_str(), "not built: join sides of more than 255 sources told apart"},
       // The join builds the records before the target's partitioner places them.
       {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
        " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /PARTITION p RANDOM"

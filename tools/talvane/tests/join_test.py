@@ -652,8 +652,9 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
               "/COLLATINGSEQUENCE m LOCALE NULLCHAR '-'\n")
     unsized = ("not built: join keys weighed by the locale or by a sequence whose weights are "
                "not one string a character, one without a length of its own and one at a fixed "
-               "place, by a sequence that ignores characters or of two or four bytes a "
-               "character")
+               "place, by a sequence that ignores characters, or of two or four bytes a "
+               "character with the task's changes to the locale's order, a null test or inputs "
+               "delimited apart")
     delimited = " FIELDSEPARATOR '|'"
     for name, fields, extra, said, separator in (
             ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)", ""),
@@ -2421,6 +2422,133 @@ def leg_pipe_refused_is_a_warning(work):
         fail("leg pipe", "no limit made the pipe fail")
 
 
+def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
+    """Delimited keys of records of two or four bytes a character under /COLLATINGSEQUENCE
+    DEFAULT LOCALE (en_US.utf8), joined to a delimited key of a given length ("1:1 - 1:2",
+    compared at its own length within it, as a key to the field's end is: "ab" pairs with "ab",
+    not with "ab "), or to a key of 3 characters at a fixed place, the delimited key running to
+    its field's end or of a given length ("1:1 - 1:4"; filled with the encoding's blanks to the
+    fixed key's length, blanks beyond it left out: "a" and "a    " pair with "a  "), either key
+    on either side; and keys at fixed places of 3 and 4 characters, the shorter filled with the
+    encoding's blanks, by the locale and by the characters' codes. The pairs and both sides'
+    unpaired records are those of the characters compared so (python3), whichever method runs
+    the join; where both keys compare at their own lengths the side of the key to the field's end
+    comes in the order the engine's own sort of that side's file gives. Delimited keys of a given
+    length on both sides, weighed as a whole, and keys at fixed places of different lengths
+    weighed by a task's sequence stop as not built, nothing written."""
+    rng = random.Random(5353)
+    in_locale = {"LC_ALL": "en_US.utf8"}
+    to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
+
+    def filled(k, n):
+        while len(k) > n and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(n)
+    # (left key, right key, how a left and a right key value compare equal or the stop that
+    # refuses them, the sequence); a key of a number is a key of that many characters at a fixed
+    # place.
+    locale_order = "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+    cases = (
+        (to_end, given2, lambda l, r: l == r[:2], locale_order),
+        (given2, to_end, lambda l, r: l[:2] == r, locale_order),
+        (to_end, 3, lambda l, r: filled(l, 3) == r, locale_order),
+        (3, to_end, lambda l, r: l == filled(r, 3), locale_order),
+        (given4, 3, lambda l, r: filled(l[:4], 3) == r, locale_order),
+        (3, given2, lambda l, r: l == filled(r[:2], 3), locale_order),
+        (3, 4, lambda l, r: l.ljust(4) == r, locale_order),
+        (4, 3, lambda l, r: l == r.ljust(4), ""),
+        (given2, given4, "not built: join keys of delimited fields of two or four bytes a "
+         "character weighed as a whole value", locale_order),
+        (3, 4, "not built: join keys at fixed places of different lengths in records of two or "
+         "four bytes a character weighed by a collating sequence",
+         "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"),
+    )
+
+    def key():
+        k = "".join(rng.choice("aAb\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
+        return k + rng.choice(("", "", " ", "  ", "    "))
+    records = {"left": [(key(), "L%04d" % i) for i in range(700)],
+               "right": [(key(), "R%04d" % i) for i in range(500)]}
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
+               {"TLV_SMALL_JOIN_SIDE": "2"})
+    for encoding, codec in WIDE_ENCODINGS:
+        width = 2 if "16" in codec else 4
+        form = " STREAM LF"
+        coded = f" ENCODING {encoding}"
+        for left_key, right_key, equal, sequence in cases:
+            layouts = {"left": left_key, "right": right_key}
+            sides, fields, forms = {}, [], {}
+            for side, layout in layouts.items():
+                s = side[0]
+                if isinstance(layout, int):
+                    sides[side] = [(k[:layout].ljust(layout), p) for k, p in records[side]]
+                    lines = [k + p for k, p in sides[side]]
+                    fields.append(f"{s}k 1 CHARACTER {layout * width}, "
+                                  f"{s}p {layout * width + 1} CHARACTER {5 * width}")
+                    forms[side] = form + coded
+                else:
+                    sides[side] = records[side]
+                    lines = [k + "," + p for k, p in sides[side]]
+                    fields.append(f"{s}k {layout}, {s}p 2:")
+                    forms[side] = form + " FIELDSEPARATOR ','" + coded
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+            task = (sequence + f"/INFILE left.w{forms['left']}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w{forms['right']}\n/JOINKEYS rk\n"
+                    f"/FIELDS {', '.join(fields)}\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            if isinstance(equal, str):
+                case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} refused"
+                if os.path.exists(os.path.join(work, "out.w")):
+                    os.remove(os.path.join(work, "out.w"))
+                status, err = run(work, task, in_locale)
+                if status != 2 or equal not in err or \
+                        os.path.exists(os.path.join(work, "out.w")):
+                    fail(case, f"status {status}: {err}")
+                continue
+            # A missing side's delimited payload is empty, a fixed one blank.
+            missing = {side: " " * 5 if isinstance(layout, int) else ""
+                       for side, layout in layouts.items()}
+            expected = []
+            for lk, lp in sides["left"]:
+                partners = [rp for rk, rp in sides["right"] if equal(lk, rk)]
+                expected += [lp + rp for rp in partners] or [lp + missing["right"]]
+            paired = {rp for lk, _ in sides["left"] for rk, rp in sides["right"] if equal(lk, rk)}
+            expected += [missing["left"] + rp for _, rp in sides["right"] if rp not in paired]
+            # The side of the key to the field's end as the engine sorts its file alone, where
+            # both keys compare at their own lengths.
+            ordered = None
+            if to_end in layouts.values() and not any(isinstance(v, int)
+                                                       for v in layouts.values()):
+                side = "left" if left_key == to_end else "right"
+                status, err = run(work, "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+                                  f"/INFILE {side}.w{forms[side]}\n/FIELDS k 1:, p 2:\n/KEYS k\n"
+                                  f"/STABLE\n/OUTFILE sorted.w OVERWRITE STREAM LF ENCODING "
+                                  f"{encoding}\n/REFORMAT p\n", in_locale)
+                if status != 0:
+                    fail(f"wide keys: sort of {side} {encoding}", err)
+                    continue
+                ordered = read(os.path.join(work, "sorted.w")).decode(codec).splitlines()
+            for method in methods:
+                case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} {method}"
+                status, err = run(work, task, dict(method, **in_locale))
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+                if sorted(got) != sorted(expected):
+                    fail(case, f"{len(got)} records, {len(expected)} expected; not python3's "
+                               "pairs")
+                elif ordered is not None and not method.get("TLV_SMALL_JOIN_SIDE"):
+                    at = slice(0, 5) if side == "left" else slice(-5, None)
+                    # Each record of the side where it first comes.
+                    shown = list(dict.fromkeys(g[at] for g in got
+                                               if g[at].startswith(side[0].upper())))
+                    if shown != ordered:
+                        fail(case, f"the {side} side not in its sort's order")
+
+
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_declines_keys_found_differently, long_joined_record_is_cut,
              unpaired_left_fills_the_right_fields,
@@ -2440,6 +2568,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
+             wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              delimited_keys_without_a_length_pair_by_their_collation,
