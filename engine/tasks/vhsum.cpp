@@ -2142,9 +2142,11 @@ void prepareEbcdicFields(SummaryControl* c, const DelimitedScanInfo* scan) {
 // Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
 void prepareFieldsWithoutPlace(SummaryControl* c) {
   if (c->delimitedInfo == nullptr && readsDelimitedFields(c)) {
-    const DelimitedScanInfo* scan = vh_input_delimited_info(0);  // one serves all inputs
-    if (scan == nullptr || scan->scanner == nullptr)
-      vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
+    // One serves all inputs. A task with delimited fields gives every input a descriptor as
+    // the record processing is set up (vhdlmini; an input of another kind stops there), so the
+    // first input always has one.
+    const DelimitedScanInfo* scan = vh_input_delimited_info(0);
+    if (scan == nullptr || scan->scanner == nullptr) vhinterr("VHSUM", 38);
     const RecordProcessingControl* control = vhrpini_get_control();
     if (control != nullptr && control->sourcesDelimitedApart != 0) {
       // Each record is read by its own input's delimiters, by the number its key area carries:
