@@ -843,7 +843,11 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     if (reformat != nullptr) field = reshapedField(reformat, field);
     const PositionPart* part = field->layout.positionPart;
     if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
-    if (bySource && part->subKind != 2) vh_raise_not_built(kKindNotBuilt);
+    // Fields bound to a source are delimited header fields or fields of XML sources.
+    if (bySource && part->subKind != 2) {
+      vh_raise_not_built(
+          "not built: summarising fields of XML sources whose layouts place them apart");
+    }
     // The fields a header names are character data and an input reformat allows totals only
     // (1879 for other functions, 432 for a total of text), so no header field placed apart is
     // summarised in reshaped records.
