@@ -53,6 +53,8 @@ constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
 constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
+constexpr const char* kApartNotBuilt =
+    "not built: summarising fields of XML sources whose layouts place them apart in other forms";
 constexpr const char* kRepeatedNotBuilt =
     "not built: summarising repeated bit or delimited fields of input-reformatted records";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
@@ -381,6 +383,60 @@ void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition*
   f->sourceWords = words;
   f->sourceLacks = lacks;
   f->sourceWordCount = count;
+}
+
+// A positional field of a fixed place and length, no text of an offset table.
+bool atFixedPlace(const PositionPart* part) {
+  return part->subKind == 1 && part->positional.length > 0 &&
+         tablevaluefield_place(part) == nullptr;
+}
+
+// Two positional fields are read and compared alike: the same type, length and format (the
+// same character encoding descriptor for character data).
+bool sameFixedFormat(const PositionPart& a, const PositionPart& b) {
+  if (a.positional.dataType != b.positional.dataType ||
+      a.positional.length != b.positional.length) {
+    return false;
+  }
+  const void* one = a.positional.formatSettings;
+  const void* other = b.positional.formatSettings;
+  if (one == other) return true;
+  return a.positional.dataType == kTypeCharacter && one != nullptr && other != nullptr &&
+         std::memcmp(one, other, sizeof(FieldEncodingDescriptor)) == 0;
+}
+
+// A field at a fixed place that XML sources' layouts place apart: its place in the records of
+// each source, by the number its records carry, -1 for a source whose layout lacks the name
+// (its records hold no value for it, and a summary record of such a source has no place for the
+// folded value). Its place is found in each record, as a field a count places is. Fields of
+// another type, length, format or null indication in another source's layout (or at no fixed
+// place there), and repeated ones, stop the run as not built.
+void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
+                        FieldDefinition* field, int64_t shift) {
+  if (shift != 0) vh_raise_not_built(kApartNotBuilt);
+  const int32_t count = vhsourcefields_source_count(task);
+  auto* places = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) *
+                                                std::max(count, 1)));
+  const PositionPart& own = *field->layout.positionPart;
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t missing = 0;
+    const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
+    if (placed == nullptr) {
+      places[n] = -1;
+      continue;
+    }
+    const PositionPart* part = placed->layout.positionPart;
+    const bool alike = part != nullptr && atFixedPlace(part) && sameFixedFormat(*part, own) &&
+                       placed->layout.nullIndication == field->layout.nullIndication;
+    if (!alike) vh_raise_not_built(kApartNotBuilt);
+    places[n] = part->positional.startPosition - 1;
+    // As for the field itself: no record holds an indicator byte in front of its first byte.
+    if (f->nullKind == 8 && places[n] < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
+  }
+  f->sourcePlaces = places;
+  f->sourceWordCount = count;
+  control->allFixed = 0;
+  control->someFieldNotAtFixedPosition = 1;
 }
 
 // A delimited field (or a byte range inside one): character data and datetimes compared or
@@ -843,11 +899,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     if (reformat != nullptr) field = reshapedField(reformat, field);
     const PositionPart* part = field->layout.positionPart;
     if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
-    // Fields bound to a source are delimited header fields or fields of XML sources.
-    if (bySource && part->subKind != 2) {
-      vh_raise_not_built(
-          "not built: summarising fields of XML sources whose layouts place them apart");
-    }
+    // Fields bound to a source are delimited header fields or fields of XML sources, which
+    // are read at a fixed place of each source's records, unless they are texts of the offset
+    // table of the varying form.
+    if (bySource && part->subKind != 2 && !atFixedPlace(part)) vh_raise_not_built(kApartNotBuilt);
     // The fields a header names are character data and an input reformat allows totals only
     // (1879 for other functions, 432 for a total of text), so no header field placed apart is
     // summarised in reshaped records.
@@ -924,6 +979,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       if (f->nullKind == 8)
         f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);
       if (f->nullKind != 0 && p.dataType == kTypeCharacter) fieldNullFill(f, p.formatSettings);
+      if (bySource) {
+        placeFixedBySource(task, control, f, const_cast<FieldDefinition*>(field), shift);
+        continue;
+      }
       placeByCount(task, &counts, control, f, field);
     }
   }

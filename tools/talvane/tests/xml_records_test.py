@@ -407,7 +407,8 @@ def several_sources(work):
     """Tasks over several XML sources: two documents of one layout, and two whose layouts place
     the names apart (another order, a text more, no boolean). Each name is read in each record
     where its own source's layout places it, missing where that layout lacks it; every case in
-    both forms against xml.etree, a copy through the parallel filter and the serial copy loop.
+    both forms against xml.etree, a copy through the parallel filter and the serial copy loop;
+    numbers placed apart summarised, in memory and through sortwork, against python3's Decimal.
     The reported input record length (the longest source's) tells the form: the varying records
     of the longest values, or every value at its place."""
     write(work, "m1.xsd", VARYING_XSD.encode())
@@ -558,6 +559,32 @@ def several_sources(work):
             got = open(path, "rb").read() if os.path.exists(path) else b""
             reported = "Input record length:%s" % str(length).rjust(20)
             if status != 0 or got != want or reported not in report:
+                failures.append(name)
+                tell_difference(name, status, got, want, report)
+    # Summaries of numbers the layouts place apart: each record's value read where its own
+    # source's layout places it, each key's total, largest and smallest written where the
+    # summary record's own layout places them; in both forms, in memory and through sortwork,
+    # against python3's Decimal.
+    documents = ["m1.xml", "m3.xml", "m2.xml"]
+    groups = {}
+    for r in (r for d in documents for r in rows[d]):
+        groups.setdefault(r["qty"], []).append(r)
+    want = b"".join(b"".join(str(v).encode().rjust(NUMBER) for v in (
+        q, sum(Decimal(r["amount"]) for r in g),
+        max((r["disc"] for r in g if r["disc"] is not None), key=Decimal),
+        min(r["id"] for r in g))) + b"\n" for q, g in sorted(groups.items()))
+    read = [a for d in documents for a in ("/INFILE", d, "XML")]
+    for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+        for memory in ([], ["/MEMORY", "300", "KILOBYTES"]):
+            name = "several sources %s: layouts apart, summarised%s" % (
+                form, " through sortwork" if memory else "")
+            status, report = run(work, [*read, "/KEYS", "qty", "/SUMMARIZE", "TOTAL", "amount,",
+                                        "MAXIMUM", "disc,", "MINIMUM", "id", *memory, *extra,
+                                        "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF",
+                                        "/REFORMAT", "qty,", "amount,", "disc,", "id"])
+            path = os.path.join(work, "m.out")
+            got = open(path, "rb").read() if os.path.exists(path) else b""
+            if status != 0 or got != want:
                 failures.append(name)
                 tell_difference(name, status, got, want, report)
 
