@@ -587,6 +587,34 @@ def several_sources(work):
             if status != 0 or got != want:
                 failures.append(name)
                 tell_difference(name, status, got, want, report)
+    # A number one layout lacks: a record without it leaves its key's total as it is; a summary
+    # record without it has no place for one, and a record with it starts a summary record of
+    # its own (SHSUM), the one without it written as it was (its missing number as blanks).
+    line = '            <xs:element name="disc" type="xs:decimal" nillable="true"/>\n'
+    if line not in VARYING_XSD:
+        failures.append("fixture n.xsd")
+    write(work, "n.xsd", VARYING_XSD.replace(line, "").encode())
+    order = ('<order id="%d"><customer>c</customer><amount>1</amount>%s<qty>7</qty>'
+             "<paid>true</paid></order>\n")
+    for name, schema, discs in (("h.xml", "m1.xsd", ["2.5", "4.0"]), ("n.xml", "n.xsd", [""])):
+        body = "".join(order % (n, "<disc>%s</disc>" % d if d else "") for n, d in
+                       enumerate(discs))
+        write(work, name, schema_document(body).replace('"orders.xsd"', '"%s"' % schema).encode())
+    cut = b"7".rjust(NUMBER)
+    for documents, want in ((["h.xml", "n.xml"], [cut + b"6.5".rjust(NUMBER)]),
+                            (["n.xml", "h.xml"], [cut + b" " * NUMBER,
+                                                  cut + b"6.5".rjust(NUMBER)])):
+        name = "several sources: a number one layout lacks, read from %s" % documents
+        status, report = run(work, [*(a for d in documents for a in ("/INFILE", d, "XML")),
+                                    "/KEYS", "qty", "/STABLE", "/SUMMARIZE", "TOTAL", "disc",
+                                    "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF",
+                                    "/REFORMAT", "qty,", "disc"])
+        path = os.path.join(work, "m.out")
+        got = open(path, "rb").read().split(b"\n")[:-1] if os.path.exists(path) else []
+        if status not in (0, 1) or got != want or (len(want) > 1) != ("(SHSUM)" in report):
+            failures.append(name)
+            sys.stderr.write("failed: %s: status %d, %r\n%s\n" % (name, status, got,
+                                                                  report[-1500:]))
 
 
 TABLE_XSD = """<?xml version="1.0"?>
