@@ -569,19 +569,22 @@ def several_sources(work):
     groups = {}
     for r in (r for d in documents for r in rows[d]):
         groups.setdefault(r["qty"], []).append(r)
+    # A text so summarised keeps the fixed form: the largest compared as its place holds it.
     want = b"".join(b"".join(str(v).encode().rjust(NUMBER) for v in (
         q, sum(Decimal(r["amount"]) for r in g),
         max((r["disc"] for r in g if r["disc"] is not None), key=Decimal),
-        min(r["id"] for r in g))) + b"\n" for q, g in sorted(groups.items()))
+        min(r["id"] for r in g))) + max(place(r, "customer") for r in g) + b"\n"
+        for q, g in sorted(groups.items()))
     read = [a for d in documents for a in ("/INFILE", d, "XML")]
     for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
         for memory in ([], ["/MEMORY", "300", "KILOBYTES"]):
             name = "several sources %s: layouts apart, summarised%s" % (
                 form, " through sortwork" if memory else "")
             status, report = run(work, [*read, "/KEYS", "qty", "/SUMMARIZE", "TOTAL", "amount,",
-                                        "MAXIMUM", "disc,", "MINIMUM", "id", *memory, *extra,
-                                        "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF",
-                                        "/REFORMAT", "qty,", "amount,", "disc,", "id"])
+                                        "MAXIMUM", "disc,", "MINIMUM", "id,", "MAXIMUM",
+                                        "customer", *memory, *extra, "/OUTFILE", "m.out",
+                                        "OVERWRITE", "STREAM", "LF", "/REFORMAT", "qty,",
+                                        "amount,", "disc,", "id,", "customer"])
             path = os.path.join(work, "m.out")
             got = open(path, "rb").read() if os.path.exists(path) else b""
             if status != 0 or got != want:
