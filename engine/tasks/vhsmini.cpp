@@ -54,7 +54,8 @@ constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
 constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
 constexpr const char* kApartNotBuilt =
-    "not built: summarising fields of XML sources whose layouts place them apart in other forms";
+    "not built: summarising repeated values, or values of another type, length or form, that "
+    "XML sources' layouts place apart";
 constexpr const char* kRepeatedNotBuilt =
     "not built: summarising repeated bit or delimited fields of input-reformatted records";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
@@ -385,15 +386,21 @@ void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition*
   f->sourceWordCount = count;
 }
 
-// A positional field of a fixed place and length, no text of an offset table.
+// A bit field, or a positional field of a fixed place and length that is no text of an offset
+// table.
 bool atFixedPlace(const PositionPart* part) {
+  if (part->subKind == 0) return part->bit.bitCount > 0;
   return part->subKind == 1 && part->positional.length > 0 &&
          tablevaluefield_place(part) == nullptr;
 }
 
-// Two positional fields are read and compared alike: the same type, length and format (the
-// same character encoding descriptor for character data).
+// Two such fields are read and compared alike: bits of one count at one place in their first
+// byte, or positional fields of the same type, length and format (the same character encoding
+// descriptor for character data).
 bool sameFixedFormat(const PositionPart& a, const PositionPart& b) {
+  if (a.subKind != b.subKind) return false;
+  if (a.subKind == 0)
+    return a.bit.bitCount == b.bit.bitCount && a.bit.bitLocation == b.bit.bitLocation;
   if (a.positional.dataType != b.positional.dataType ||
       a.positional.length != b.positional.length) {
     return false;
@@ -406,7 +413,8 @@ bool sameFixedFormat(const PositionPart& a, const PositionPart& b) {
 }
 
 // A field at a fixed place that XML sources' layouts place apart: its place in the records of
-// each source, by the number its records carry, -1 for a source whose layout lacks the name
+// each source (a bit field's first byte), by the number its records carry, -1 for a source
+// whose layout lacks the name
 // (its records hold no value for it, and a summary record of such a source has no place for the
 // folded value). Its place is found in each record, as a field a count places is. Fields of
 // another type, length, format or null indication in another source's layout (or at no fixed
@@ -429,7 +437,8 @@ void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, Sum
     const bool alike = part != nullptr && atFixedPlace(part) && sameFixedFormat(*part, own) &&
                        placed->layout.nullIndication == field->layout.nullIndication;
     if (!alike) vh_raise_not_built(kApartNotBuilt);
-    places[n] = part->positional.startPosition - 1;
+    places[n] = part->subKind == 0 ? part->bit.bytePosition - 1
+                                   : part->positional.startPosition - 1;
     // As for the field itself: no record holds an indicator byte in front of its first byte.
     if (f->nullKind == 8 && places[n] < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
   }
@@ -936,6 +945,8 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
               ((part->bit.bytePosition - 1) * 8LL + part->bit.bitLocation - 1 +
                occurrence.groupShift) / 8 - 1);
         }
+        if (bySource)
+          placeFixedBySource(task, control, f, const_cast<FieldDefinition*>(field), shift);
         continue;
       }
       if (part->subKind == 2) {

@@ -569,27 +569,43 @@ def several_sources(work):
     groups = {}
     for r in (r for d in documents for r in rows[d]):
         groups.setdefault(r["qty"], []).append(r)
-    # A text so summarised keeps the fixed form: the largest compared as its place holds it.
-    want = b"".join(b"".join(str(v).encode().rjust(NUMBER) for v in (
-        q, sum(Decimal(r["amount"]) for r in g),
-        max((r["disc"] for r in g if r["disc"] is not None), key=Decimal),
-        min(r["id"] for r in g))) + max(place(r, "customer") for r in g) + b"\n"
-        for q, g in sorted(groups.items()))
+    # The numbers and the boolean m3.xml lacks (its records leave the group's value as it is;
+    # each group's first record, stable, is one of m1.xml, which holds it) in the varying form;
+    # with a text (the largest compared as its place holds it) the fixed one.
+    def summarised(g, text):
+        values = [sum(Decimal(r["amount"]) for r in g),
+                  max((r["disc"] for r in g if r["disc"] is not None), key=Decimal),
+                  min(r["id"] for r in g)]
+        return (b"".join(str(v).encode().rjust(NUMBER) for v in values) +
+                (max(place(r, "customer") for r in g) if text else b"") +
+                max(place(r, "paid") for r in g if r["paid"] is not None))
+
+    if any(groups[q][0] not in rows["m1.xml"] for q in groups):
+        failures.append("fixture: a key without a record of m1.xml")
     read = [a for d in documents for a in ("/INFILE", d, "XML")]
-    for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
-        for memory in ([], ["/MEMORY", "300", "KILOBYTES"]):
-            name = "several sources %s: layouts apart, summarised%s" % (
-                form, " through sortwork" if memory else "")
-            status, report = run(work, [*read, "/KEYS", "qty", "/SUMMARIZE", "TOTAL", "amount,",
-                                        "MAXIMUM", "disc,", "MINIMUM", "id,", "MAXIMUM",
-                                        "customer", *memory, *extra, "/OUTFILE", "m.out",
-                                        "OVERWRITE", "STREAM", "LF", "/REFORMAT", "qty,",
-                                        "amount,", "disc,", "id,", "customer"])
-            path = os.path.join(work, "m.out")
-            got = open(path, "rb").read() if os.path.exists(path) else b""
-            if status != 0 or got != want:
-                failures.append(name)
-                tell_difference(name, status, got, want, report)
+    for text in (False, True):
+        want = b"".join(str(q).encode().rjust(NUMBER) + summarised(g, text) + b"\n"
+                        for q, g in sorted(groups.items()))
+        listed = ["MAXIMUM", "customer,"] if text else []
+        kept = ["customer,"] if text else []
+        for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+            for memory in ([], ["/MEMORY", "300", "KILOBYTES"]):
+                name = "several sources %s: layouts apart, summarised%s%s" % (
+                    form, " with a text" if text else "", " through sortwork" if memory else "")
+                status, report = run(work, [
+                    *read, "/KEYS", "qty", "/STABLE", "/SUMMARIZE", "TOTAL", "amount,",
+                    "MAXIMUM", "disc,", "MINIMUM", "id,", *listed, "MAXIMUM", "paid", *memory,
+                    *extra, "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF", "/REFORMAT",
+                    "qty,", "amount,", "disc,", "id,", *kept, "paid"])
+                path = os.path.join(work, "m.out")
+                got = open(path, "rb").read() if os.path.exists(path) else b""
+                # The varying form's records are shorter than the fixed form's.
+                fixed = "Input record length:%s" % str(
+                    max(fixed_lengths[d] for d in documents)).rjust(20)
+                varying = fixed not in report
+                if status != 0 or got != want or varying != (form == "varying" and not text):
+                    failures.append(name)
+                    tell_difference(name, status, got, want, report)
     # A number one layout lacks: a record without it leaves its key's total as it is; a summary
     # record without it has no place for one, and a record with it starts a summary record of
     # its own (SHSUM), the one without it written as it was (its missing number as blanks).
