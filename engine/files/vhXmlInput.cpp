@@ -526,8 +526,14 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
   for (const auto& name : readable) {
     if (name.second) names.push_back(name.first);
   }
+  // Sources whose layouts place names apart (or beside a header's fields): a summary folds a
+  // name where each record's own source places it only at a fixed place, never through the
+  // offset table.
+  const bool join = task->taskType == kJoinTask || task->joinSpec != nullptr;
+  bool apart = !join && vhsourcefields_header_bound(task) != 0;
+  for (const SourceRecords& source : sources) apart = apart || !placedAlike(sources[0], source);
   std::vector<std::string> summarised;
-  for (const auto& name : placed) {
+  for (const auto& name : apart ? fixedPlaces : placed) {
     if (name.second) summarised.push_back(name.first);
   }
   std::vector<std::string> fixed;

@@ -53,8 +53,14 @@ constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
 constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
-constexpr const char* kRepeatedNotBuilt = "not built: summarising repeated fields of this layout";
+constexpr const char* kApartNotBuilt =
+    "not built: summarising repeated values, or values of another type, length or form, that "
+    "XML sources' layouts place apart";
+constexpr const char* kRepeatedNotBuilt =
+    "not built: summarising repeated bit or delimited fields of input-reformatted records";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
+constexpr int kMsgNullIfEmptyOnBinary = 2628;  // NULLIEBF
+constexpr int kMsgNullByteOnDelimited = 2640;  // NULLBPDF
 constexpr const char* kCountKindNotBuilt =
     "not built: summarising fields placed by a count field of this kind";
 // The null indications of a field definition.
@@ -268,9 +274,10 @@ void setUpAccumulator(SummaryField* f) {
     // Compared by date and time through the reader of the field's mask (vhsmini_add_field).
   } else if (compares) {
     // Every type the field grammars declare has its comparison but the large object (refused
-    // with 432); the undefined type a derived layout may leave has none.
+    // with 432 by the option checks). A type without an order (the undefined type, the null
+    // type, literals) has no minimum or maximum: refused the same way.
     f->compare = comparisonOf(static_cast<int32_t>(f->dataType));
-    if (f->compare == nullptr) vh_raise_not_built("not built: minimum and maximum of this type");
+    if (f->compare == nullptr) vhperr_raise(kMsgNotSummarizable, 1024, 0);
     // Values compared through the separate sign form are read into at most 63 bytes: the length
     // check holds these types to 32 bytes (113) while no conversion settings are in force, and
     // no path of the program puts them in force.
@@ -379,6 +386,68 @@ void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition*
   f->sourceWordCount = count;
 }
 
+// A bit field, or a positional field of a fixed place and length that is no text of an offset
+// table.
+bool atFixedPlace(const PositionPart* part) {
+  if (part->subKind == 0) return part->bit.bitCount > 0;
+  return part->subKind == 1 && part->positional.length > 0 &&
+         tablevaluefield_place(part) == nullptr;
+}
+
+// Two such fields are read and compared alike: bits of one count at one place in their first
+// byte, or positional fields of the same type, length and format (the same character encoding
+// descriptor for character data).
+bool sameFixedFormat(const PositionPart& a, const PositionPart& b) {
+  if (a.subKind != b.subKind) return false;
+  if (a.subKind == 0)
+    return a.bit.bitCount == b.bit.bitCount && a.bit.bitLocation == b.bit.bitLocation;
+  if (a.positional.dataType != b.positional.dataType ||
+      a.positional.length != b.positional.length) {
+    return false;
+  }
+  const void* one = a.positional.formatSettings;
+  const void* other = b.positional.formatSettings;
+  if (one == other) return true;
+  return a.positional.dataType == kTypeCharacter && one != nullptr && other != nullptr &&
+         std::memcmp(one, other, sizeof(FieldEncodingDescriptor)) == 0;
+}
+
+// A field at a fixed place that XML sources' layouts place apart: its place in the records of
+// each source (a bit field's first byte), by the number its records carry, -1 for a source
+// whose layout lacks the name
+// (its records hold no value for it, and a summary record of such a source has no place for the
+// folded value). Its place is found in each record, as a field a count places is. Fields of
+// another type, length, format or null indication in another source's layout (or at no fixed
+// place there), and repeated ones, stop the run as not built.
+void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
+                        FieldDefinition* field, int64_t shift) {
+  if (shift != 0) vh_raise_not_built(kApartNotBuilt);
+  const int32_t count = vhsourcefields_source_count(task);
+  auto* places = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) *
+                                                std::max(count, 1)));
+  const PositionPart& own = *field->layout.positionPart;
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t missing = 0;
+    const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
+    if (placed == nullptr) {
+      places[n] = -1;
+      continue;
+    }
+    const PositionPart* part = placed->layout.positionPart;
+    const bool alike = part != nullptr && atFixedPlace(part) && sameFixedFormat(*part, own) &&
+                       placed->layout.nullIndication == field->layout.nullIndication;
+    if (!alike) vh_raise_not_built(kApartNotBuilt);
+    places[n] = part->subKind == 0 ? part->bit.bytePosition - 1
+                                   : part->positional.startPosition - 1;
+    // As for the field itself: no record holds an indicator byte in front of its first byte.
+    if (f->nullKind == 8 && places[n] < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
+  }
+  f->sourcePlaces = places;
+  f->sourceWordCount = count;
+  control->allFixed = 0;
+  control->someFieldNotAtFixedPosition = 1;
+}
+
 // A delimited field (or a byte range inside one): character data and datetimes compared or
 // selected, edited numerics and numbers in scientific notation of any function; character data
 // and datetimes may also span several delimited fields (taken as the bytes they cover,
@@ -391,19 +460,20 @@ SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry
                                 int32_t nullIfEmpty, int32_t shift) {
   const auto& d = field->layout.positionPart->delimited;
   const bool oneField = d.endField <= 0 || d.endField == d.startField;
-  // The field grammars give delimited fields no other type (large objects are refused with 432,
-  // an encoding of a field that is not character with 2424, numbers over several fields with
-  // 818, an indicator byte with 2640); a layout /DYNAMICLAYOUT derives from positional base
-  // layouts may (binary numbers are not read from delimited fields, as conditions stop too).
+  // The field grammars give delimited fields no other type: large objects are refused with
+  // 432, an encoding of a field that is not character with 2424, numbers over several fields
+  // with 818 and 432, and an edited numeric takes its digits and decimals (EN 8/2) as counts,
+  // never as a mask. Delimited fields an input reformat keeps keep their own types, and the
+  // layouts /DYNAMICLAYOUT derives describe targets only.
   const bool summable = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime ||
                         d.dataType == kTypeScientific ||
                         (d.dataType == kTypeEditedNumeric && d.formatSettings == nullptr);
   const bool spans = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime;
-  if ((!oneField && !spans) || !summable) {
-    vh_raise_not_built("not built: summarising delimited fields of this type or span");
-  }
+  if ((!oneField && !spans) || !summable) vhinterr("VHSMINI", 13);
+  // No record holds an indicator byte in front of a delimited field (2640, as the layout
+  // statement refuses it).
   if (field->layout.nullIndication == kNullBytePrefixIndication)
-    vh_raise_not_built("not built: summarising delimited fields with a null indicator byte");
+    vhperr_raise(kMsgNullByteOnDelimited, 1024, 0);
   const int32_t longest = std::max(longestRecord, 1);
   SummaryField* f = vhsmini_add_field(
       control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(d.dataType), 0,
@@ -622,6 +692,10 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
       }
     }
   };
+  // The layout statements keep every repeat measurable: a positional field or group of open
+  // length is followed by nothing (PFAVF), so it never repeats; groups are positional or
+  // delimited, never bit fields, and hold members of their own kind only; a delimited group
+  // that repeats has members (241). A repeat of any other shape is an internal error.
   for (const FieldDefinition* f = field; f != nullptr; f = f->layout.parent) {
     if (f->kind != 2 || f->layout.positionPart == nullptr) break;
     const PositionPart* part = f->layout.positionPart;
@@ -630,20 +704,36 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
       const int64_t bytes = static_cast<int64_t>(part->positional.length) +
                             std::max(part->positional.occurrenceSlack, 0);
       if (part->positional.occurrenceCount > 1 && (bytes <= 0 || kind == 2))
-        vh_raise_not_built(kRepeatedNotBuilt);
+        vhinterr("VHSMINI", 14);
       repeat(part->positional.occurrenceCount, kind == 0 ? bytes * 8 : bytes, own);
     } else if (part->subKind == 0) {
-      if (part->bit.occurrenceCount > 1 && kind != 0) vh_raise_not_built(kRepeatedNotBuilt);
+      if (part->bit.occurrenceCount > 1 && kind != 0) vhinterr("VHSMINI", 15);
       repeat(part->bit.occurrenceCount, part->bit.bitCount, own);
     } else {
       if (part->delimited.occurrenceCount > 1 && (kind != 2 || part->delimited.fieldCount <= 0))
-        vh_raise_not_built("not built: summarising delimited fields of this type or span");
+        vhinterr("VHSMINI", 16);
       repeat(part->delimited.occurrenceCount, part->delimited.fieldCount, own);
     }
   }
   std::sort(all.begin(), all.end(),
             [](const Occurrence& a, const Occurrence& b) { return a.shift < b.shift; });
   return all;
+}
+
+// The occurrences of a repeated field that the records an input reformat reshaped hold: those
+// the kept field holding the first occurrence holds too, as far from the first as they were (a
+// member of a repeated group kept alone keeps the occurrences of the group's first occurrence
+// only, and the others are in no reshaped record, so they are not summarised). Positional
+// fields only: the reshaped places of repeated bit fields and delimited fields are not
+// followed.
+void keepReshapedOccurrences(const InputReformat* reformat, const FieldDefinition* field,
+                             const PositionPart* part, std::vector<Occurrence>* occurrences) {
+  if (part->subKind != 1) vh_raise_not_built(kRepeatedNotBuilt);
+  const auto notHeld = [reformat, field](const Occurrence& o) {
+    return o.shift != 0 && vh_input_reformat_holds_repeats(reformat, field, o.shift) == 0;
+  };
+  occurrences->erase(std::remove_if(occurrences->begin(), occurrences->end(), notHeld),
+                     occurrences->end());
 }
 
 // What the set-up of a summary gathers of the counts that place its fields: for each copybook
@@ -665,15 +755,17 @@ struct CountSetUp {
 // places fields as for the largest counts). The counts are those of the field's own copybook
 // record: the records of a copybook each describe every input record, so a field of each is
 // placed by its record's counts, read in every input record. Sets the field's terms and needs;
-// a field no count places is left as it is. Bit fields and fields with a null indicator byte
-// stop the run as not built, and so do counts of other kinds (a fixed numeric field that
-// repeats in no group and lies before its group and inside no node is read).
+// a field no count places is left as it is. Counts of other kinds stop the run as not built (a
+// fixed numeric field that repeats in no group and lies before its group and inside no node is
+// read). Only positional fields are placed by counts (bit fields never are), and the copybook
+// records that count have no null indication: a field with an indicator byte, or one placed by
+// counts without a counted node, is an internal error.
 void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl* control,
                   SummaryField* f, const FieldDefinition* field) {
   if (!vh_counted_placed(task, field)) return;
-  if (f->nullPosition >= 0 || f->bitLength > 0) vh_raise_not_built(kCountKindNotBuilt);
+  if (f->nullPosition >= 0 || f->bitLength > 0) vhinterr("VHSMINI", 17);
   std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
-  if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
+  if (nodes.empty()) vhinterr("VHSMINI", 18);
   // The first node of a record is its outermost first counted group: it names the record.
   size_t set = 0;
   while (set < setUp->sets.size() && setUp->sets[set].nodes.front().group != nodes.front().group)
@@ -816,25 +908,25 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     if (reformat != nullptr) field = reshapedField(reformat, field);
     const PositionPart* part = field->layout.positionPart;
     if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
-    if (bySource && part->subKind != 2) vh_raise_not_built(kKindNotBuilt);
-    if (bySource && reformat != nullptr) {
-      vh_raise_not_built(
-          "not built: summarising header fields the sources' headers place apart in "
-          "input-reformatted records");
-    }
+    // Fields bound to a source are delimited header fields or fields of XML sources, which
+    // are read at a fixed place of each source's records, unless they are texts of the offset
+    // table of the varying form.
+    if (bySource && part->subKind != 2 && !atFixedPlace(part)) vh_raise_not_built(kApartNotBuilt);
+    // The fields a header names are character data and an input reformat allows totals only
+    // (1879 for other functions, 432 for a total of text), so no header field placed apart is
+    // summarised in reshaped records.
+    if (bySource && reformat != nullptr) vhinterr("VHSMINI", 20);
     // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX); the
-    // task's setting never makes bits null.
+    // task's setting never makes bits null. Bits are no text that could be empty: NULLIFEMPTY
+    // is refused (2628), as the field set-up of conditions and reformats refuses it.
     if (field->layout.nullIndication > 1 &&
         field->layout.nullIndication != kNullBytePrefixIndication &&
         field->layout.nullIndication != kTaskSettingIndication && part->subKind == 0) {
-      vh_raise_not_built("not built: summarising bit fields that may be null");
+      vhperr_raise(kMsgNullIfEmptyOnBinary, 1024, 0);
     }
-    const std::vector<Occurrence> occurrences = occurrencesOf(field);
-    // The later occurrences lie as far from the first as they did when the kept field that
-    // holds the first holds them all.
-    if (reformat != nullptr && occurrences.size() > 1 &&
-        !vh_input_reformat_holds_repeats(reformat, folded.back(), occurrences.back().shift))
-      vh_raise_not_built("not built: summarising repeated fields of input-reformatted records");
+    std::vector<Occurrence> occurrences = occurrencesOf(field);
+    if (reformat != nullptr && occurrences.size() > 1)
+      keepReshapedOccurrences(reformat, folded.back(), part, &occurrences);
     for (const Occurrence& occurrence : occurrences) {
       const int64_t shift = occurrence.shift;
       if (part->subKind == 0 && part->bit.bitCount > 0) {
@@ -853,6 +945,8 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
               ((part->bit.bytePosition - 1) * 8LL + part->bit.bitLocation - 1 +
                occurrence.groupShift) / 8 - 1);
         }
+        if (bySource)
+          placeFixedBySource(task, control, f, const_cast<FieldDefinition*>(field), shift);
         continue;
       }
       if (part->subKind == 2) {
@@ -881,10 +975,12 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         addFieldToRecordEnd(control, entry, field, longestRecord, task->nullIfEmpty, shift);
         continue;
       }
-      // Other fields have a fixed position and length.
-      // An edited numeric written by a mask of its own.
+      // Other fields have a fixed position and length. An edited numeric of a layout is read
+      // and written by the locale's numeric characters: no statement gives it a mask (masks
+      // belong to value fields, refused with 432 above when they change their field), and its
+      // digits and decimals (EN 6 4/2) are counts apart from the format.
       if (p.dataType == kTypeEditedNumeric && p.formatSettings != nullptr)
-        vh_raise_not_built("not built: summarising edited numerics with a mask");
+        vhinterr("VHSMINI", 19);
       SummaryField* f = vhsmini_add_field(
           control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(p.dataType),
           static_cast<int32_t>(p.startPosition - 1 + shift), p.length,
@@ -894,6 +990,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       if (f->nullKind == 8)
         f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);
       if (f->nullKind != 0 && p.dataType == kTypeCharacter) fieldNullFill(f, p.formatSettings);
+      if (bySource) {
+        placeFixedBySource(task, control, f, const_cast<FieldDefinition*>(field), shift);
+        continue;
+      }
       placeByCount(task, &counts, control, f, field);
     }
   }

@@ -556,12 +556,30 @@ bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at,
       }
       return true;
     case 8:
-      // Set up with the field: one byte in front of it, or of the first of its own repeats.
-      f->newNullPosition = f->nullPosition;
+      // Set up with the field: one byte in front of it, or of the first of its own repeats; in
+      // front of it where its source's layout places it.
+      f->newNullPosition = f->sourcePlaces != nullptr ? f->newPosition - 1 : f->nullPosition;
       return data[f->newNullPosition] == 0;
     default:
       return false;
   }
+}
+
+// Where the record holds a field at a fixed place its source's layout places (newPosition), or
+// that the layout lacks the name (newHeld 0). False when the record ends before the field.
+bool placeInSource(const SummaryControl* c, SummaryField* f, const unsigned char* data,
+                   int32_t length) {
+  // Records of sources whose layouts place names apart carry their source's number in the key
+  // area (the record-processing set-up reads such sources apart).
+  if (c->keyArea == nullptr || c->keyArea->sourceNumbered == 0) vhinterr("VHSUM", 39);
+  const int32_t source = sourceOf(c, data);
+  if (source < 0 || source >= f->sourceWordCount) vhinterr("VHSUM", 32);
+  const int32_t at = f->sourcePlaces[source];
+  f->newHeld = at >= 0 ? 1 : 0;
+  f->newFieldLength = f->length;
+  if (at < 0) return true;
+  f->newPosition = at;
+  return at + f->length <= length;
 }
 
 // Where the record whose counts were read holds a field its counts place (newPosition), or that
@@ -633,8 +651,10 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
     f->newNullPosition = -1;
     if (f->variableField != 0) {
       if (!findDelimited(c, f, data, length)) return Taken::kShort;
-    } else if (f->countPlaced != 0) {
-      if (!placeByCounts(c, f, length)) return Taken::kShort;
+    } else if (f->countPlaced != 0 || f->sourcePlaces != nullptr) {
+      const bool placed = f->countPlaced != 0 ? placeByCounts(c, f, length)
+                                              : placeInSource(c, f, data, length);
+      if (!placed) return Taken::kShort;
       f->newFieldLength = f->length;
       if (f->newHeld == 0) {
         f->newPresent = 0;
@@ -768,6 +788,10 @@ void take(SummaryControl* c, unsigned char* r) {
     f->accumulatedPresent = f->newPresent;
     f->accumulatedHeld = f->newHeld;
     if (f->countPlaced != 0) f->position = f->newPosition;
+    if (f->sourcePlaces != nullptr) {
+      f->position = f->newPosition;
+      if (f->newNullPosition >= 0) f->nullPosition = f->newNullPosition;
+    }
     f->count = f->newPresent != 0 ? f->newCount : 0;
     f->keptWeight = f->newWeight;
     if (f->newPresent != 0) {
@@ -2142,9 +2166,11 @@ void prepareEbcdicFields(SummaryControl* c, const DelimitedScanInfo* scan) {
 // Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
 void prepareFieldsWithoutPlace(SummaryControl* c) {
   if (c->delimitedInfo == nullptr && readsDelimitedFields(c)) {
-    const DelimitedScanInfo* scan = vh_input_delimited_info(0);  // one serves all inputs
-    if (scan == nullptr || scan->scanner == nullptr)
-      vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
+    // One serves all inputs. A task with delimited fields gives every input a descriptor as
+    // the record processing is set up (vhdlmini; an input of another kind stops there), so the
+    // first input always has one.
+    const DelimitedScanInfo* scan = vh_input_delimited_info(0);
+    if (scan == nullptr || scan->scanner == nullptr) vhinterr("VHSUM", 38);
     const RecordProcessingControl* control = vhrpini_get_control();
     if (control != nullptr && control->sourcesDelimitedApart != 0) {
       // Each record is read by its own input's delimiters, by the number its key area carries:

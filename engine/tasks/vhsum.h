@@ -169,6 +169,11 @@ struct SummaryField {
   const int32_t* sourceWords;
   const uint8_t* sourceLacks;
   int32_t sourceWordCount;
+  // A field at a fixed place that XML sources' layouts place apart: its 0-based place in the
+  // records of each source (sourceWordCount of them, by the number its records carry), -1 for a
+  // source whose layout lacks the name (newHeld and accumulatedHeld 0, as for a header field).
+  // Its place is found in each record; none for any other field.
+  const int32_t* sourcePlaces;
   uint32_t toRecordEnd;        // a field whose bytes run from recordEndStart (0-based) to the
   int32_t recordEndStart;      // record's end: kRecordEndDelimited or kRecordEndPositional
   // A text of the offset table of an XML source's records in their varying form: its entry
@@ -360,10 +365,11 @@ struct SummaryControl {
 // the run with message 1402. Edited numerics at a fixed place in records of two- or four-byte
 // characters (every source written in UTF-16 or UTF-32) are read and written as the characters
 // they spell (SummaryField::convertsEditedByConverter). A header field the sources' headers
-// place apart is read in each
-// record where its own source's header puts the name (empty where that header lacks it); a
-// summary record whose source lacks it takes no value for it, and a record whose source has it
-// closes that group (942 at the merge). The geometry words are the caller's to set.
+// place apart is read in each record where its own source's header puts the name (empty where
+// that header lacks it), and a field at a fixed place that XML sources' layouts place apart
+// where its own source's layout puts it (none where that layout lacks it); a summary record
+// whose source lacks it takes no value for it, and a record whose source has it closes that
+// group (942 at the merge). The geometry words are the caller's to set.
 // integratedSummary asks phase 1 to summarise its loads too: a summary with averages then
 // carries them (averagesCarried) and folds in phase 1 only where the run's key area has room
 // for their counts and sums; fields without a fixed place fold in phase 1 only while they keep

@@ -845,7 +845,9 @@ TEST_F(InputReformatFiles, TotalsAreTakenWhereTheReshapedRecordsHoldTheirFields)
 // Records of a 4-character key and three occurrences of a 2-digit number: in.txt as a group
 // of the number and a tag letter repeated, flat.txt as the numbers one after another and the
 // tags after them. The totals python3 expects when the occurrences are kept inside one field
-// (block), the key after it: by key, each occurrence totalled, the first record's tags.
+// (block), the key after it: by key, each occurrence totalled, the first record's tags; and,
+// in first.expected, when only the group's first occurrence is kept (the first number totalled,
+// the first record's tag).
 constexpr const char* kRepeatedRows = R"(
 import random
 random.seed(37)
@@ -864,11 +866,15 @@ for name, form in (('in', grouped), ('flat', flat)):
         for k in sorted(groups):
             g = groups[k]
             f.write(form([sum(ns[i] for ns, _ in g) for i in range(3)], g[0][1]) + k + '\n')
+with open('first.expected', 'w') as f:
+    for k in sorted(groups):
+        g = groups[k]
+        f.write('%02d%s' % (sum(ns[0] for ns, _ in g), g[0][1][0]) + k + '\n')
 )";
 
 // Repeated fields inside a kept field are totalled where the reshaped records hold each
 // occurrence, a field's own repeats and a group's; when the kept field holds only the first
-// occurrence, the run stops before anything is written.
+// occurrence, that one is totalled (the others are in no reshaped record).
 TEST_F(InputReformatFiles, RepeatedFieldsInsideAKeptFieldAreTotalledWhereTheRecordsHoldThem) {
   writeFile(dir_ + "/rows.py", kRepeatedRows);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
@@ -897,10 +903,16 @@ TEST_F(InputReformatFiles, RepeatedFieldsInsideAKeptFieldAreTotalledWhereTheReco
     EXPECT_GT(want.size(), 4000u);
     EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
   }
-  expectRefused("/INFILE in.txt STREAM LF\n" + std::string(cases[0].layout) +
+  shell("cd '" + dir_ + "' && rm -f out.txt");
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n" + std::string(cases[0].layout) +
                     "/FIELDS first 5 CHARACTER 3\n/REFORMAT first, key\n/KEYS key\n"
                     "/SUMMARIZE TOTAL n\n/OUTFILE out.txt STREAM LF\n",
-                "not built: summarising repeated fields of input-reformatted records");
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/first.expected"))
+      << "output differs";
 }
 
 // A total of a delimited field kept last is taken from its place to the record's end, within

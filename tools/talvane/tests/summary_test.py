@@ -9,10 +9,11 @@ against GNU sort -s piped into an awk fold, signed and decimal totals that widen
 folds its loads against python3's Decimal, a record grown past 65535 bytes dropped with
 SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against python3's datetime,
 and of numbers in scientific notation by value, against python3's Decimal; repeated fields folded
-occurrence by occurrence, and value fields folded in the place of the field they take; copybook
-groups that occur as many times as a count field of the record says, one or several counts, and
-fields of two copybook records each placed by its own record's counts.
-Usage: summary_test.py <talvane program>
+occurrence by occurrence (under an input reformat, the occurrences its reshaped records hold),
+and value fields folded in the place of the field they take; copybook groups that occur as many
+times as a count field of the record says, one or several counts, and fields of two copybook
+records each placed by its own record's counts.
+Usage: summary_test.py <talvane program> [case ...]
 """
 import decimal
 import os
@@ -1841,6 +1842,53 @@ def repeated_fields_per_occurrence(work):
                     fail(case, "differs from python3's Decimal")
 
 
+def repeated_fields_of_reshaped_records(work):
+    """Under an input reformat a repeated field is folded occurrence by occurrence where the
+    reshaped records hold it: a kept field that holds its occurrences holds them as far apart as
+    they were, a member of a repeated group kept alone holds the group's first occurrence only
+    (the others are in no reshaped record). A table of tasks, then generated records in memory
+    and over sortwork against python3."""
+    task = ("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r {{ {layout} }}\n{fields}"
+            "/REFORMAT {kept}\n/KEYS k\n/SUMMARIZE {summary}\n{memory}"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    cases = [
+        ("k CHARACTER 1, g { v EN 2, w CHARACTER 2 } REPEAT 2", "", "k, v", "TOTAL v",
+         ["k01aa02bb", "k03cc04dd", "j05ee06ff"], ["j05", "k 4"]),
+        # The block holds the group's first occurrence: both of its v.
+        ("k CHARACTER 1, g { v EN 1 REPEAT 2, w CHARACTER 1 } REPEAT 2",
+         "/FIELDS block 2 CHARACTER 3\n", "k, block", "TOTAL v", ["k12a34b", "k56c78d"],
+         ["k68a"]),
+        ("k CHARACTER 1, u EN 1 REPEAT 2, g { v EN 1, w CHARACTER 1 } REPEAT 2",
+         "/FIELDS us 2 CHARACTER 2\n", "k, us, v", "TOTAL u, TOTAL v", ["k121a4b", "k342c9d"],
+         ["k463"]),
+        # The second occurrence's total would overflow, but it is in no reshaped record.
+        ("k CHARACTER 1, g { v EN 1, w CHARACTER 1 } REPEAT 2", "", "k, v", "TOTAL v",
+         ["k1a9b", "k2c9d"], ["k3"]),
+    ]
+    for layout, fields, kept, summary, lines, expected in cases:
+        lines_case(work, f"{summary} of {layout!r} kept as {kept!r} {lines}",
+                   task.format(layout=layout, fields=fields, kept=kept, summary=summary,
+                               memory=""), lines, expected)
+    rng = random.Random(5337)
+    lines, sums = [], {}
+    for i in range(120000):
+        key = "k%03d" % rng.randrange(400)
+        g = [(rng.randrange(100), "%02d" % (i % 100)) for _ in range(3)]
+        u = [rng.randrange(1000) for _ in range(2)]
+        lines.append(key + "".join("%6d%s" % v for v in g) + "".join("%6d" % x for x in u))
+        total = sums.setdefault(key, [0, 0, 0])
+        total[0] += g[0][0]
+        total[1] += u[0]
+        total[2] += u[1]
+    expected = ["%s%6d%6d%6d" % (key, *sums[key]) for key in sorted(sums)]
+    layout = "k CHARACTER 4, g { v EN 6, w CHARACTER 2 } REPEAT 3, u EN 6 REPEAT 2"
+    for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+        lines_case(work, f"generated occurrences of reshaped records {memory!r}",
+                   task.format(layout=layout, fields="/FIELDS us 29 CHARACTER 12\n",
+                               kept="k, v, us", summary="TOTAL v, TOTAL u", memory=memory),
+                   lines, expected)
+
+
 def value_fields(work):
     """A value field that takes a field of the record unchanged (/DERIVEDFIELD s a, also through
     another value field) folds that field in its place; one that computes its value (an
@@ -2381,10 +2429,13 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              wide_sources_whose_delimiters_differ, wide_fixed_edited_numerics,
              foreign_fixed_numbers_and_dates, ebcdic_delimited_fields,
              foreign_null_character_fields, fields_nullable_by_the_task,
-             repeated_fields_per_occurrence, value_fields,
+             repeated_fields_per_occurrence, repeated_fields_of_reshaped_records, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
              fields_of_two_records_by_their_counts):
+    # Cases named after the program run alone.
+    if sys.argv[2:] and case.__name__ not in sys.argv[2:]:
+        continue
     with tempfile.TemporaryDirectory() as work:
         case(work)
 

@@ -407,7 +407,8 @@ def several_sources(work):
     """Tasks over several XML sources: two documents of one layout, and two whose layouts place
     the names apart (another order, a text more, no boolean). Each name is read in each record
     where its own source's layout places it, missing where that layout lacks it; every case in
-    both forms against xml.etree, a copy through the parallel filter and the serial copy loop.
+    both forms against xml.etree, a copy through the parallel filter and the serial copy loop;
+    numbers placed apart summarised, in memory and through sortwork, against python3's Decimal.
     The reported input record length (the longest source's) tells the form: the varying records
     of the longest values, or every value at its place."""
     write(work, "m1.xsd", VARYING_XSD.encode())
@@ -560,6 +561,79 @@ def several_sources(work):
             if status != 0 or got != want or reported not in report:
                 failures.append(name)
                 tell_difference(name, status, got, want, report)
+    # Summaries of numbers the layouts place apart: each record's value read where its own
+    # source's layout places it, each key's total, largest and smallest written where the
+    # summary record's own layout places them; in both forms, in memory and through sortwork,
+    # against python3's Decimal.
+    documents = ["m1.xml", "m3.xml", "m2.xml"]
+    groups = {}
+    for r in (r for d in documents for r in rows[d]):
+        groups.setdefault(r["qty"], []).append(r)
+    # The numbers and the boolean m3.xml lacks (its records leave the group's value as it is;
+    # each group's first record, stable, is one of m1.xml, which holds it) in the varying form;
+    # with a text (the largest compared as its place holds it) the fixed one.
+    def summarised(g, text):
+        values = [sum(Decimal(r["amount"]) for r in g),
+                  max((r["disc"] for r in g if r["disc"] is not None), key=Decimal),
+                  min(r["id"] for r in g)]
+        return (b"".join(str(v).encode().rjust(NUMBER) for v in values) +
+                (max(place(r, "customer") for r in g) if text else b"") +
+                max(place(r, "paid") for r in g if r["paid"] is not None))
+
+    if any(groups[q][0] not in rows["m1.xml"] for q in groups):
+        failures.append("fixture: a key without a record of m1.xml")
+    read = [a for d in documents for a in ("/INFILE", d, "XML")]
+    for text in (False, True):
+        want = b"".join(str(q).encode().rjust(NUMBER) + summarised(g, text) + b"\n"
+                        for q, g in sorted(groups.items()))
+        listed = ["MAXIMUM", "customer,"] if text else []
+        kept = ["customer,"] if text else []
+        for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+            for memory in ([], ["/MEMORY", "300", "KILOBYTES"]):
+                name = "several sources %s: layouts apart, summarised%s%s" % (
+                    form, " with a text" if text else "", " through sortwork" if memory else "")
+                status, report = run(work, [
+                    *read, "/KEYS", "qty", "/STABLE", "/SUMMARIZE", "TOTAL", "amount,",
+                    "MAXIMUM", "disc,", "MINIMUM", "id,", *listed, "MAXIMUM", "paid", *memory,
+                    *extra, "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF", "/REFORMAT",
+                    "qty,", "amount,", "disc,", "id,", *kept, "paid"])
+                path = os.path.join(work, "m.out")
+                got = open(path, "rb").read() if os.path.exists(path) else b""
+                # The varying form's records are shorter than the fixed form's.
+                fixed = "Input record length:%s" % str(
+                    max(fixed_lengths[d] for d in documents)).rjust(20)
+                varying = fixed not in report
+                if status != 0 or got != want or varying != (form == "varying" and not text):
+                    failures.append(name)
+                    tell_difference(name, status, got, want, report)
+    # A number one layout lacks: a record without it leaves its key's total as it is; a summary
+    # record without it has no place for one, and a record with it starts a summary record of
+    # its own (SHSUM), the one without it written as it was (its missing number as blanks).
+    line = '            <xs:element name="disc" type="xs:decimal" nillable="true"/>\n'
+    if line not in VARYING_XSD:
+        failures.append("fixture n.xsd")
+    write(work, "n.xsd", VARYING_XSD.replace(line, "").encode())
+    order = ('<order id="%d"><customer>c</customer><amount>1</amount>%s<qty>7</qty>'
+             "<paid>true</paid></order>\n")
+    for name, schema, discs in (("h.xml", "m1.xsd", ["2.5", "4.0"]), ("n.xml", "n.xsd", [""])):
+        body = "".join(order % (n, "<disc>%s</disc>" % d if d else "") for n, d in
+                       enumerate(discs))
+        write(work, name, schema_document(body).replace('"orders.xsd"', '"%s"' % schema).encode())
+    cut = b"7".rjust(NUMBER)
+    for documents, want in ((["h.xml", "n.xml"], [cut + b"6.5".rjust(NUMBER)]),
+                            (["n.xml", "h.xml"], [cut + b" " * NUMBER,
+                                                  cut + b"6.5".rjust(NUMBER)])):
+        name = "several sources: a number one layout lacks, read from %s" % documents
+        status, report = run(work, [*(a for d in documents for a in ("/INFILE", d, "XML")),
+                                    "/KEYS", "qty", "/STABLE", "/SUMMARIZE", "TOTAL", "disc",
+                                    "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF",
+                                    "/REFORMAT", "qty,", "disc"])
+        path = os.path.join(work, "m.out")
+        got = open(path, "rb").read().split(b"\n")[:-1] if os.path.exists(path) else []
+        if status not in (0, 1) or got != want or (len(want) > 1) != ("(SHSUM)" in report):
+            failures.append(name)
+            sys.stderr.write("failed: %s: status %d, %r\n%s\n" % (name, status, got,
+                                                                  report[-1500:]))
 
 
 TABLE_XSD = """<?xml version="1.0"?>
