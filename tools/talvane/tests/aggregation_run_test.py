@@ -2445,6 +2445,51 @@ def bit_dimension_labels(work):
                 fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def bit_dimensions_sharing_a_summed_field(work):
+    """A bit dimension whose byte a summed field holds too (f the low three bits of n's second
+    byte): the run groups by the bits as they were read, which the totals then overwrite. A CUBE
+    (f, k) against a GROUP BY reference computed here (a grouping set that drops f shows its label
+    over the total's bits), and a summarising sort by f byte for byte: one record per f in
+    ascending order, its total over the first record's bytes."""
+    rng = random.Random(5431)
+    rows = []
+    for _ in range(5000):
+        f, k = rng.randrange(8), "%02d" % rng.randrange(5)
+        rows.append((f, k, rng.randrange(256) | (rng.randrange(32) << 3 | f) << 8))
+    with open(os.path.join(work, "shared.dat"), "wb") as out:
+        out.write(b"".join(struct.pack("<I", n) + k.encode() + b"\n" for _, k, n in rows))
+    fields = "/INFILE shared.dat FIXED 7\n/FIELDS f 2b6 3 BITS, n 1 UINTEGER 4, k 5 CHARACTER 2\n"
+    status, ids, text = run(work, fields + "/DIMENSIONSET S CUBE (f, k) ALLVALUELABELS f B\"101\" "
+                            "k '**'\n/GROUPBY S /SUMMARIZE TOTAL n\n/OUTFILE out.dat OVERWRITE\n")
+    if status != 0 or ids:
+        return fail("bits sharing a summed field", f"status {status}, {ids}\n{text[-1500:]}")
+    want = collections.Counter()
+    for kept in cube(("f", "k")):
+        totals = collections.defaultdict(int)
+        for f, k, n in rows:
+            totals[(f if "f" in kept else None, k if "k" in kept else "**")] += n
+        for (f, k), total in totals.items():
+            want[(k, total if f is not None else total & ~0x700 | 5 << 8)] += 1
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        data = f.read()
+    got = collections.Counter((data[i + 4:i + 6].decode(), struct.unpack("<I", data[i:i + 4])[0])
+                              for i in range(0, len(data), 7))
+    if not same(got, want):
+        fail("bits sharing a summed field", f"{sorted(got - want)[:3]} too many, "
+                                            f"{sorted(want - got)[:3]} missing")
+    status, ids, text = run(work, fields + "/KEYS f\n/SUMMARIZE TOTAL n\n"
+                                           "/OUTFILE out.dat OVERWRITE\n")
+    expected = b""
+    for f in range(8):
+        group = [(k, n) for g, k, n in rows if g == f]
+        expected += struct.pack("<I", sum(n for _, n in group)) + group[0][0].encode() + b"\n"
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        data = f.read()
+    if status != 0 or ids or data != expected:
+        fail("sort by bits sharing a summed field", f"status {status}, {ids}, "
+                                                    f"{data[:28]!r} != {expected[:28]!r}")
+
+
 def bit_dimensions_spilled_over_a_pipe(work):
     """A CUBE (k, f) over a character dimension and a dimension of three bits read once from a
     named pipe, its tables outgrowing their memory (spilled to a work file): the path led by the
@@ -2822,7 +2867,8 @@ def main():
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
               wide_delimited_labels, wide_fixed_labels_and_totals,
-              bit_dimension_labels, bit_dimensions_spilled_over_a_pipe, rollup_order,
+              bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
+              bit_dimensions_sharing_a_summed_field, rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
