@@ -2805,6 +2805,107 @@ def field_labels(work):
                              "missing")
 
 
+def evaluated_labels(work):
+    """Labels evaluated over each record written: a function of the dimension a grouping set
+    keeps, a function of constants, arithmetic over a field of the record, a constant for a field
+    with a format of its own, and a delimited dimension's label from a function of another
+    delimited field; each grouping set against a GROUP BY in python (None: a dimension that shows
+    what one of its group's records held, where its label reads a field the set drops). A label
+    too long for its field is reported (2299) for each record it cannot stand in, the field
+    keeping the record's own value."""
+    rows = generate(os.path.join(work, "in.dat"), 4000, 3, 5431)
+    # n is a's second byte, w its two bytes, m b's second byte.
+    numbers = ("/INFILE in.dat FIXED 18\n" + FIELDS +
+               "/FIELDS n 2 EN 1, m 4 EN 1, w 1 BIGENDIAN INTEGER 2\n")
+    tail = "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n"
+    rollup = [{0, 1}, {1}, set()]
+    # (what, dimension set, labels, the sets' kept dimensions of a and b, what a record of the
+    # set shows as a and b, the messages)
+    cases = [
+        ("a function of the kept dimension", "ROLLUP (a, b)",
+         "b FUNCTIONCALL Substring(a, 2, 1) a 'ZZ'", [{0, 1}, {0}, set()],
+         lambda a, b, kept: (a if 0 in kept else "ZZ",
+                             b if 1 in kept else a[1] + " " if 0 in kept else None), []),
+        ("a function of constants", "CUBE (a, b)", "a FUNCTIONCALL Trim(' Z ') b '**'",
+         cube((0, 1)), lambda a, b, kept: (a if 0 in kept else "Z ", b if 1 in kept else "**"),
+         []),
+        ("arithmetic over a field", "ROLLUP (b, n)", "n m * 4 b '**'", rollup,
+         lambda a, b, kept: (a if 0 in kept else "0%d" % (4 * int(b[1])) if 1 in kept else None,
+                             b if 1 in kept else "**"), []),
+        # 10 does not fit n: the group of b "02", and the grand total when its record is of
+        # that b, keep their own n.
+        ("arithmetic too long for its field", "ROLLUP (b, n)", "n m * 5 b '**'", rollup,
+         lambda a, b, kept: (a if 0 in kept else "0%d" % (5 * int(b[1])) if 1 in kept and
+                             b[1] != "2" else None, b if 1 in kept else "**"),
+         (["BADLABEL"], ["BADLABEL"] * 2)),
+        ("a constant for a field with a format", "ROLLUP (b, w)", "w 12593 b '**'", rollup,
+         lambda a, b, kept: (a if 0 in kept else "11", b if 1 in kept else "**"), []),
+    ]
+    for what, kind, labels, sets, shown, messages in cases:
+        status, ids, text = run(work, numbers + f"/DIMENSIONSET S {kind} ALLVALUELABELS {labels}\n"
+                                + tail)
+        if status != 0 or (ids != messages and ids not in messages):
+            fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+            continue
+        want = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for values, amt in rows:
+                totals[tuple(values[i] if i in kept else None for i in range(2))] += amt
+            for (a, b), total in totals.items():
+                want[shown(a, b, kept) + (total,)] += 1
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter((line[0:2], line[2:4], int(line[8:14]))
+                                      for line in f.read().splitlines())
+        problems = matched_with_wildcards(got, want)
+        if problems:
+            fail(what, problems)
+    rows, lines = delimited_rows(3000, 5433)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write(lines)
+    status, ids, text = run(work, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                            "/FIELDS k 1: - 1: CHARACTER, amt 2: - 2: EN, t 4: - 4: CHARACTER\n"
+                            "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS t "
+                            "FUNCTIONCALL Substring(k, 2, 2) k 'ALL'\n" + tail)
+    if status != 0 or ids:
+        return fail("a delimited label of a function", f"status {status}, {ids}\n{text[-1500:]}")
+    want = collections.Counter()
+    for kept in (2, 1, 0):
+        totals = collections.defaultdict(int)
+        for k, amt, _ in rows:
+            totals[(k if kept else "ALL", "t" + k if kept == 2 else k[1:] if kept else None)] += amt
+        for key, total in totals.items():
+            want[key + (total,)] += 1
+    with open(os.path.join(work, "out.dat")) as f:
+        got = collections.Counter((k, t, int(total)) for k, total, _, t in
+                                  (line.split(",") for line in f.read().splitlines()))
+    problems = matched_with_wildcards(got, want)
+    if problems:
+        fail("a delimited label of a function", problems)
+
+
+def matched_with_wildcards(got, want):
+    """What keeps the multiset got from being want, whose None places match any value (each such
+    record of want takes one record of got that agrees with it elsewhere); none when it is."""
+    exact = collections.Counter({k: n for k, n in want.items() if None not in k})
+    rest = got - exact
+    missing = exact - got
+    for key, n in want.items():
+        if None not in key:
+            continue
+        for _ in range(n):
+            found = next((r for r in rest if rest[r] > 0 and
+                          all(w is None or w == g for w, g in zip(key, r))), None)
+            if found is None:
+                missing[key] += 1
+            else:
+                rest[found] -= 1
+    rest = +rest
+    if not rest and not missing:
+        return None
+    return (f"{sorted(rest, key=str)[:3]} unexpected, {sorted(missing, key=str)[:3]} missing")
+
+
 def labels_to_the_record_end(work):
     """The label of a dimension at a fixed place without a length of its own (it runs to the
     record's end) replaces the record's bytes from its place on: a ROLLUP over lines of varying
@@ -2877,7 +2978,8 @@ def main():
               datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
-              first_and_last_across_levels, labels_to_the_record_end, field_labels)
+              first_and_last_across_levels, labels_to_the_record_end, field_labels,
+              evaluated_labels)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
