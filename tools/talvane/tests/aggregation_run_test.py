@@ -2490,6 +2490,39 @@ def bit_dimensions_sharing_a_summed_field(work):
                                                     f"{data[:28]!r} != {expected[:28]!r}")
 
 
+def levels_over_copies_sharing_a_summed_field(work):
+    """Dimensions whose bytes the summed field holds (n, the amount's sixth to eighth digits as a
+    number, and c, the sixth as text, inside n): the run compares the values the records were
+    read with, copied apart, and a coarser level compares each dimension whole over its own
+    copy, a number by its value. A SUBCUBE of (b, n, c), (n, c) and (n) (no labels, which would
+    be written over the totals) against a GROUP BY reference computed here: its totals."""
+    rng = random.Random(5439)
+    rows = [("B%d" % rng.randrange(3), rng.choice([1, 2, 3]) * 10 ** 8 +
+             rng.choice([0, 5]) * 10 ** 6 + rng.randrange(10 ** 6)) for _ in range(1000)]
+    with open(os.path.join(work, "shared.txt"), "w") as f:
+        f.write("".join(f"A0{b}{amt:014d}\n" for b, amt in rows))
+    status, ids, text = run(work, "/INFILE shared.txt STREAM LF\n/FIELDS b 3 CHARACTER 2, "
+                            "n 10 ZD 3, c 10 CHARACTER 1, amt 5 EN 14\n"
+                            "/DIMENSIONSET S SUBCUBE G1 (b, n, c), G2 (n, c), G3 (n)\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    if status != 0 or ids:
+        return fail("levels over copies sharing a summed field", f"status {status}, {ids}\n"
+                                                                 f"{text[-1500:]}")
+    want = collections.Counter()
+    for dims in ((0, 1, 2), (1, 2), (1,)):
+        totals = collections.defaultdict(int)
+        for b, amt in rows:
+            digits = "%014d" % amt
+            values = (b, digits[5:8], digits[5])
+            totals[tuple(values[i] for i in dims)] += amt
+        want.update(totals.values())
+    with open(os.path.join(work, "out.txt")) as f:
+        got = collections.Counter(int(line[4:]) for line in f.read().splitlines())
+    if not same(got, want):
+        fail("levels over copies sharing a summed field",
+             f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
 def bit_dimensions_spilled_over_a_pipe(work):
     """A CUBE (k, f) over a character dimension and a dimension of three bits read once from a
     named pipe, its tables outgrowing their memory (spilled to a work file): the path led by the
@@ -2530,6 +2563,48 @@ def bit_dimensions_spilled_over_a_pipe(work):
         for i in range(0, len(data), 14))
     if not same(got, want):
         fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
+def unplaced_dimensions_over_a_pipe(work):
+    """A CUBE read once from a named pipe (every path folded from the one read) over dimensions
+    without a fixed place of a fixed length: a field that runs to the record's end (texts of
+    several lengths), and a field null when blank beside another; every grouping set
+    against a GROUP BY reference computed here (a dropped dimension shows its label, over the
+    rest of the record for the field to its end)."""
+    if MODE:
+        return  # a pipe is read once on every road
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    tail = ("/DIMENSIONSET S CUBE (k, t) ALLVALUELABELS k '**' t 'ALL'\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    # (what, fields, the values of k and of t)
+    cases = [("a dimension to the record's end",
+              "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 9 CHARACTER\n", ["K1", "K2"],
+              ["a", "bb", "ccc"]),
+             ("a dimension null when blank",
+              "/RECORDLAYOUT r { amt 6 EN, k 2 NULLIFEMPTY, t 3 }\n", ["K1", "K2", "  "],
+              ["aaa", "bbb"])]
+    rng = random.Random(5437)
+    for what, fields, ks, ts in cases:
+        rows = [(rng.choice(ks), rng.choice(ts), rng.randrange(100)) for _ in range(5000)]
+        data = "".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows).encode()
+        status, ids, out = run_fed(work, "/INFILE pipe.txt STREAM LF\n" + fields + tail, fifo,
+                                   data)
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        want = collections.Counter()
+        for kept in cube(("k", "t")):
+            totals = collections.defaultdict(int)
+            for k, t, amt in rows:
+                totals[(k if "k" in kept else "**", t if "t" in kept else "ALL")] += amt
+            for key, total in totals.items():
+                want[key + (total,)] += 1
+        with open(os.path.join(work, "out.txt")) as f:
+            got = collections.Counter((line[6:8], line[8:], int(line[:6]))
+                                      for line in f.read().splitlines())
+        if not same(got, want):
+            fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
 def colliding_hashes(work):
@@ -2969,7 +3044,9 @@ def main():
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
               wide_delimited_labels, wide_fixed_labels_and_totals,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
-              bit_dimensions_sharing_a_summed_field, rollup_order,
+              bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
+              levels_over_copies_sharing_a_summed_field,
+              rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
