@@ -2860,13 +2860,9 @@ def field_labels(work):
                             "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
     if status != 0 or ids:
         return fail("field labels", f"status {status}, {ids}\n{text[-1500:]}")
-    want = collections.Counter()
-    for kept in (2, 1, 0):
-        totals = collections.defaultdict(int)
-        for a, b, amt in rows:
-            totals[(a if kept else "D?", b if kept == 2 else "D" + a[1] if kept else "D?")] += amt
-        for key, total in totals.items():
-            want[key + (total,)] += 1
+    want = rollup_of_two(rows, lambda row, kept: (
+        row[0] if kept else "D?", row[1] if kept == 2 else "D" + row[0][1] if kept else "D?"),
+        lambda row: row[2])
     got = collections.Counter()
     with open(os.path.join(work, "out.dat")) as f:
         for line in f.read().splitlines():
@@ -2944,19 +2940,29 @@ def evaluated_labels(work):
                             "FUNCTIONCALL Substring(k, 2, 2) k 'ALL'\n" + tail)
     if status != 0 or ids:
         return fail("a delimited label of a function", f"status {status}, {ids}\n{text[-1500:]}")
-    want = collections.Counter()
-    for kept in (2, 1, 0):
-        totals = collections.defaultdict(int)
-        for k, amt, _ in rows:
-            totals[(k if kept else "ALL", "t" + k if kept == 2 else k[1:] if kept else None)] += amt
-        for key, total in totals.items():
-            want[key + (total,)] += 1
+    want = rollup_of_two(rows, lambda row, kept: (
+        row[0] if kept else "ALL", "t" + row[0] if kept == 2 else row[0][1:] if kept else None),
+        lambda row: row[1])
     with open(os.path.join(work, "out.dat")) as f:
         got = collections.Counter((k, t, int(total)) for k, total, _, t in
                                   (line.split(",") for line in f.read().splitlines()))
     problems = matched_with_wildcards(got, want)
     if problems:
         fail("a delimited label of a function", problems)
+
+
+def rollup_of_two(rows, key_of, amount_of):
+    """A GROUP BY ROLLUP reference over two dimensions: the multiset of key_of(row, kept) with
+    the group's total of amount_of(row) behind it, for the grouping sets that keep both
+    dimensions, the first and none (kept 2, 1, 0)."""
+    want = collections.Counter()
+    for kept in (2, 1, 0):
+        totals = collections.defaultdict(int)
+        for row in rows:
+            totals[key_of(row, kept)] += amount_of(row)
+        for key, total in totals.items():
+            want[key + (total,)] += 1
+    return want
 
 
 def matched_with_wildcards(got, want):
