@@ -513,6 +513,20 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
   return *count > before;
 }
 
+// Whether an item is a text the task computes for each record without a length it is known to
+// keep within (a function's value that gives none): no copy of a length of its own holds it.
+bool computedOfUnknownLength(const KeyCompareItem& item, const KeyControl* control) {
+  if (control == nullptr || control->keySetCount != 1 || item.compareCode != kCmpVariableBytes)
+    return false;
+  for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
+    if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+    const ProcessingDescriptor* d = n->valueDescriptor;
+    return n->kind == kKeyPartVariable && d != nullptr && d->kind != kDescRecordField &&
+           n->keyLength <= 0;
+  }
+  return false;
+}
+
 // How many items before item index take no room among the items at its offset (converted
 // texts, compared as bytes over their copies).
 int32_t roomlessBefore(const KeyCompareHeader* header, int32_t index) {
@@ -651,6 +665,9 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = valueLength;
     } else if (copied && !itemCopies(item, i, control, roomlessBefore(header, i), copies,
                                      &copyCount)) {
+      if (computedOfUnknownLength(item, control))
+        vh_raise_not_built("not built: keys over values the task computes without a length (a "
+                           "derived field of a function that gives none)");
       vh_raise_not_built("not built: key values converted or collated into the key area");
     }
     // A null indicator in the record is compared where it lies, before the value (0: null).
