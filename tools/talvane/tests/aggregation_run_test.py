@@ -2607,6 +2607,46 @@ def unplaced_dimensions_over_a_pipe(work):
             fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def sources_inheriting_the_first_separator(work):
+    """Two sources whose headers name their fields in other orders, the first declaring a
+    separator and the second none: the second is read with the first's separator, its header's
+    names too, so its records fold with the first's (no SHSUM); a summarising sort and a ROLLUP
+    against python3's maxima per key."""
+    rng = random.Random(5441)
+    rows = [("k%d" % rng.randrange(6), "%03d" % rng.randrange(1000), rng.randrange(2))
+            for _ in range(3000)]
+    with open(os.path.join(work, "h1.txt"), "w") as f:
+        f.write("k;amt\n" + "".join(f"{k};{amt}\n" for k, amt, s in rows if s == 0))
+    with open(os.path.join(work, "h2.txt"), "w") as f:
+        f.write("amt;k\n" + "".join(f"{amt};{k}\n" for k, amt, s in rows if s == 1))
+    sources = ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT n\n"
+               "/HEADER g 1 RECORDS NAMESRECORD 1 LAYOUT m\n"
+               "/INFILE h1.txt STREAM LF FIELDSEPARATOR ';' HEADER h LAYOUT n\n"
+               "/INFILE h2.txt STREAM LF HEADER g LAYOUT m\n")
+    most = collections.defaultdict(str)
+    for k, amt, _ in rows:
+        most[k] = max(most[k], amt)
+    cases = [("a summarising sort", "/KEYS k\n/SUMMARIZE MAXIMUM amt\n", dict(most)),
+             ("a rollup", "/DIMENSIONSET S ROLLUP (k)\n/GROUPBY S /SUMMARIZE MAXIMUM amt\n",
+              dict(most, **{"": max(most.values())}))]
+    for what, summary, want in cases:
+        case = f"{what} of sources inheriting the first's separator"
+        status, ids, text = run(work, sources + summary + "/OUTFILE out.txt OVERWRITE\n")
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{text[-1500:]}")
+            continue
+        got = {}
+        with open(os.path.join(work, "out.txt")) as f:
+            for line in f.read().splitlines():
+                first, second = line.split(";")
+                k, amt = (second, first) if first.isdigit() else (first, second)
+                if k in got:
+                    fail(case, f"two records of {k!r}")
+                got[k] = amt
+        if got != want:
+            fail(case, f"{sorted(got.items())} != {sorted(want.items())}")
+
+
 def colliding_hashes(work):
     """Keys whose hashes collide in the table (a test mask keeps none of the hash's bits, only
     the bits that choose the bucket, or only the tag's) are told apart by their bytes: a
@@ -3052,6 +3092,7 @@ def main():
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
               levels_over_copies_sharing_a_summed_field,
+              sources_inheriting_the_first_separator,
               rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,
