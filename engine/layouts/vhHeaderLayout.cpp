@@ -283,7 +283,8 @@ bool readHeaderRecord(InputEntry* source, int32_t number, char* buffer, int32_t 
 }
 
 void splitHeaderRecord(const char* bytes, int32_t size, int32_t skip, const InputEntry* source,
-                       std::vector<std::string>* names) {
+                       std::vector<std::string>* names, const InputEntry* delimiters) {
+  if (delimiters == nullptr) delimiters = source;
   // A record of two or four bytes a character, or in EBCDIC, is read in the locale's encoding,
   // where the separator, the enclosing characters and the blanks the task gives are the ASCII
   // bytes they are in the task text; in the record they are other bytes.
@@ -302,7 +303,7 @@ void splitHeaderRecord(const char* bytes, int32_t size, int32_t skip, const Inpu
       length = converted;
     }
   }
-  const SeparatorText* separatorText = source->fieldSeparator;
+  const SeparatorText* separatorText = delimiters->fieldSeparator;
   const std::string separator =
       separatorText != nullptr && separatorText->length > 0
           ? std::string(separatorText->bytes, static_cast<size_t>(separatorText->length))
@@ -315,7 +316,7 @@ void splitHeaderRecord(const char* bytes, int32_t size, int32_t skip, const Inpu
     int64_t start = at;
     while (start < length && (record[start] == ' ' || record[start] == '\t')) ++start;
     std::string field;
-    int closing = start < length ? closingOf(source, static_cast<unsigned char>(record[start]))
+    int closing = start < length ? closingOf(delimiters, static_cast<unsigned char>(record[start]))
                                  : -1;
     int64_t p = at;
     if (closing >= 0) {
@@ -450,7 +451,13 @@ void setUpHeaderLayout(TaskDefinition* task, InputEntry* source, int32_t index) 
   if (!readHeaderRecord(source, names->namesRecordNumber, buffer.data(), kRecordLimit, &length))
     return;
   std::vector<std::string> fieldNames;
-  splitHeaderRecord(buffer.data(), length, names->skipFields, source, &fieldNames);
+  // A source that declares no delimiters of its own beside a first that does is read with the
+  // first's (vhdlmini), its header too.
+  const InputEntry* first = task->inputList.head;
+  const bool inherits = first != nullptr && first != source && source->separatorMode == 0 &&
+                        source->enclosingCharacters == nullptr && first->separatorMode == 1;
+  splitHeaderRecord(buffer.data(), length, names->skipFields, source, &fieldNames,
+                    inherits ? first : source);
   const std::string layoutName(names->layoutName.data,
                                static_cast<size_t>(names->layoutName.length));
   FieldDefinition* chain = nullptr;

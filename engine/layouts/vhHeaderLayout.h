@@ -32,9 +32,10 @@ bool readHeaderRecord(InputEntry* source, int32_t number, char* buffer, int32_t 
 // The names in the record from field skip+1 on: each field freed of its enclosing characters
 // (doubled closing characters made single), converted from the source's encoding into the
 // locale's, blanks and tabs trimmed from both ends. A separator that ends the record opens no
-// further field.
+// further field. The fields are found by the separator and enclosing characters of delimiters
+// (none: the source's own).
 void splitHeaderRecord(const char* record, int32_t length, int32_t skip, const InputEntry* source,
-                       std::vector<std::string>* names);
+                       std::vector<std::string>* names, const InputEntry* delimiters = nullptr);
 // The layout's fields: the record (level 1, as many delimited fields as names), then one field
 // per name (level 2), numbered from 1 and marked as made from a header. No names: 2484
 // (severity 32) and false, *chain holding the record alone.

@@ -371,10 +371,20 @@ DelimitedScanInfo** vhdlmini(const InputEntry* first, RecLevelProcInfo** inputs,
     entry = entry->next;
   }
   DelimitedScanInfo* shared = allEqual && first != nullptr ? vhdlmini_input_descriptor(first) : nullptr;
+  // An input that declares no delimiters of its own, beside a first input that does, is read
+  // with the first input's (its header's names too, vhHeaderLayout): its fields are found as
+  // the keys, conditions and summaries of the task find them.
+  const auto declares = [](const InputEntry* e) {
+    return e->separatorMode != 0 || e->enclosingCharacters != nullptr;
+  };
   entry = first;
   for (int32_t i = 0; i < count; ++i) {
     if (entry == nullptr) vhinterr("VHDLMINI", 1);
-    descriptors[i] = shared != nullptr ? shared : vhdlmini_input_descriptor(entry);
+    const bool inherits = i > 0 && !declares(entry) && declares(first) &&
+                          first->separatorMode == 1 && entry->bufferIo == first->bufferIo;
+    descriptors[i] = shared != nullptr ? shared
+                     : inherits        ? descriptors[0]
+                                       : vhdlmini_input_descriptor(entry);
     attach(inputs[i], descriptors[i]);
     entry = entry->next;
   }

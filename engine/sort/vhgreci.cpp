@@ -201,21 +201,39 @@ bool unicodeText(const KeyNode* n) {
   return charset >= 13 && charset <= 15;
 }
 
-// The part of a bit item whose bytes the key set-up copies into the key (a bit field the
-// sources place apart: its bytes as each record's source places them, the bits at keyBitOffset
-// of the copy); none for any other bit item.
-const KeyNode* copiedBits(const KeyCompareItem& item, const KeyControl* control) {
+// The part of a bit item whose bytes the key set-up copies into the key, and the 1-based bit of
+// the copy its bits start at: a bit field the sources place apart (its bytes as each record's
+// source places them, the bits at keyBitOffset of the copy), or a bit field at a fixed place that
+// may not be compared where it lies (it shares bytes with a summarised field, say: the bytes its
+// bits touch, the bits where the record holds them). None for any other bit item.
+const KeyNode* copiedBits(const KeyCompareItem& item, const KeyControl* control,
+                          int32_t* firstBit) {
   if (control == nullptr || control->keySetCount != 1) return nullptr;
   for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
     if (n->itemOffset - control->firstItemOffset != item.offset) continue;
     const ProcessingDescriptor* d = n->valueDescriptor;
-    if (n->kind != kKeyPartThroughDescriptor || n->dataType != kTypeBit || d == nullptr ||
-        d->kind == kDescRecordField || n->keyBitOffset < 1 || n->keyLength != item.length ||
-        n->keyLength > 8)
+    if (n->kind != kKeyPartThroughDescriptor || n->dataType != kTypeBit ||
+        n->keyLength != item.length || n->dataLength < 1)
       return nullptr;
+    if (d == nullptr && n->position >= 0 && n->recordBitOffset >= 1) {
+      *firstBit = n->recordBitOffset;
+      return n;
+    }
+    if (d == nullptr || d->kind == kDescRecordField || n->keyBitOffset < 1 || n->keyLength > 8)
+      return nullptr;
+    *firstBit = n->keyBitOffset;
     return n;
   }
   return nullptr;
+}
+
+// The bytes of the record a copied bit item's bits touch (copiedBits): from where its field lies,
+// or none (-1) for bits each record's source places.
+int32_t bitsSource(const KeyNode* n) { return n->valueDescriptor == nullptr ? n->position : -1; }
+
+// How many bytes the copy of a bit item takes: the bytes its bits touch.
+int32_t bitsSpan(const KeyNode* n, int32_t firstBit) {
+  return n->valueDescriptor == nullptr ? (firstBit - 1 + n->dataLength + 7) / 8 : n->keyLength;
 }
 
 // The encoding a text routine's value is in (a text converted into another encoding).
@@ -425,12 +443,17 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     return false;
   }
   if (item.compareCode == kCmpBits) {
-    // The bytes a bit field's bits touch where each record's source places them, evaluated for
-    // each record into a copy of their length (vhkyinf), its bits compared there.
-    const KeyNode* n = copiedBits(item, control);
+    // The bytes a bit field's bits touch, copied from where the record holds them or evaluated
+    // for each record where its source places them (vhkyinf), its bits compared there.
+    int32_t firstBit = 0;
+    const KeyNode* n = copiedBits(item, control, &firstBit);
     if (n == nullptr) return false;
-    copies[(*count)++] = KeyAreaCopy{index,         0, n->keyLength, 0, n->keyLength, nullptr, 1,
-                                     n->valueDescriptor};
+    const int32_t span = bitsSpan(n, firstBit);
+    if (const int32_t source = bitsSource(n); source >= 0) {
+      copies[(*count)++] = KeyAreaCopy{index, source, span, 0, span};
+      return true;
+    }
+    copies[(*count)++] = KeyAreaCopy{index, 0, span, 0, span, nullptr, 1, n->valueDescriptor};
     return true;
   }
   if (item.length == 0 && item.compareCode == kCmpBytes) {
@@ -488,6 +511,20 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     copies[(*count)++] = KeyAreaCopy{index, n->position, n->keyLength, at - item.offset, item.length};
   }
   return *count > before;
+}
+
+// Whether an item is a text the task computes for each record without a length it is known to
+// keep within (a function's value that gives none): no copy of a length of its own holds it.
+bool computedOfUnknownLength(const KeyCompareItem& item, const KeyControl* control) {
+  if (control == nullptr || control->keySetCount != 1 || item.compareCode != kCmpVariableBytes)
+    return false;
+  for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
+    if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+    const ProcessingDescriptor* d = n->valueDescriptor;
+    return n->kind == kKeyPartVariable && d != nullptr && d->kind != kDescRecordField &&
+           n->keyLength <= 0;
+  }
+  return false;
 }
 
 // How many items before item index take no room among the items at its offset (converted
@@ -628,6 +665,9 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = valueLength;
     } else if (copied && !itemCopies(item, i, control, roomlessBefore(header, i), copies,
                                      &copyCount)) {
+      if (computedOfUnknownLength(item, control))
+        vh_raise_not_built("not built: keys over values the task computes without a length (a "
+                           "derived field of a function that gives none)");
       vh_raise_not_built("not built: key values converted or collated into the key area");
     }
     // A null indicator in the record is compared where it lies, before the value (0: null).
@@ -658,10 +698,11 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     }
     if (copied && item.compareCode == kCmpBits) {
       // The bits within the copy of the bytes that hold them.
-      const KeyNode* n = copiedBits(item, control);
+      int32_t firstBit = 0;
+      const KeyNode* n = copiedBits(item, control, &firstBit);
       part.kind = kKeyBits;
       part.length = n->dataLength;
-      part.parameter = reinterpret_cast<void*>(static_cast<intptr_t>(n->keyBitOffset - 1));
+      part.parameter = reinterpret_cast<void*>(static_cast<intptr_t>(firstBit - 1));
       if (item.nullKind == 2)
         blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
       continue;

@@ -2570,6 +2570,16 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       compared = 1;
       continue;
     }
+    if (compare != 0 && hierarchy == nullptr && at != nullptr && at->subKind == kPositionalPart &&
+        at->positional.startPosition >= 1 && at->positional.dataType != kBitType &&
+        (at->positional.length <= 0 || f->layout.nullIndication > 1)) {
+      // A field running to the record's end, or one that may be null, of a path folded from one
+      // read: compared as the run compares it (its part finds the value's end, or its null
+      // state, in each record), no bytes of a fixed length of its own.
+      descriptors.push_back(KeyPartDescriptor{0, 0, -1});
+      compared = 1;
+      continue;
+    }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
         at->positional.dataType == kBitType) {

@@ -164,6 +164,15 @@ int32_t fixedParts(const KeyCompareContext* run, int32_t dataOffset, const Posit
                    KeyPart* parts, int32_t count) {
   const int32_t start = at->positional.startPosition - 1;
   const int32_t end = start + at->positional.length;
+  const KeyDescList* keys = run->keys;
+  for (int32_t k = 0; keys != nullptr && k < keys->copyCount; ++k) {
+    // The dimension's own copy (the value it was read with) compares it whole, whatever other
+    // copies share its bytes.
+    if (keys->copies[k].source == start && keys->copies[k].length == end - start) {
+      parts[count++] = levelPart(run, dataOffset, start, end - start, start, end);
+      return count;
+    }
+  }
   for (int32_t from = start; from < end;) {
     const int32_t length = runOfBytes(run->keys, from, end - from);
     parts[count++] = levelPart(run, dataOffset, from, length, start, end);

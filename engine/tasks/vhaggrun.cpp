@@ -244,7 +244,8 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
                          "whole or 9 fraction digits");
     if (count > 1 && hash == nullptr)
       vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "
-                         "again, with dimensions not at a fixed place");
+                         "again, with dimensions the task derives or bit fields that may be "
+                         "null");
     control->tables[static_cast<size_t>(i)] = hash;
     // A table that outgrows its memory spills its entries to a work file and starts empty.
     vh_agghash_allow_spill(hash);

@@ -13,15 +13,21 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhsmallutil.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhopval.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
@@ -38,7 +44,7 @@ constexpr int32_t kConstantString = 1;
 constexpr int32_t kValueField = 0;
 constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueArithmetic = 2;
-constexpr int32_t kValueNull = 8;
+constexpr int32_t kLabelNull = 8;      // the label NULL: the default label
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedPart = 2;
 constexpr int32_t kBitPart = 0;
@@ -79,10 +85,11 @@ const FieldDefinition* labelField(const ValueSpec* label) {
 }
 
 // A label naming a field of the record for a dimension at a fixed place: the named field's
-// bytes in each record labelled (vh_summary_label_record). Built for a named field at a fixed
-// place whose type the dimension's is, character data without a format of its own copied
+// bytes in each record labelled (vh_summary_label_record), for a named field at a fixed place
+// whose type the dimension's is, character data without a format of its own copied
 // blank-padded or cut to the dimension's length, any other type of the same length as it stands.
-void prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
+// False for any other field (evaluated as other labels are).
+bool prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
                        const void* fieldFormat) {
   const FieldDefinition* named = labelField(label);
   const PositionPart* at = named != nullptr && named->kind == 2 ? named->layout.positionPart
@@ -95,30 +102,32 @@ void prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t
   const bool same = placed && at->positional.dataType == fieldType &&
                     at->positional.length == field->length &&
                     at->positional.formatSettings == fieldFormat;
-  if (!text && !same)
-    vh_raise_not_built("not built: aggregation labels naming a field not at a fixed place or of "
-                       "another type than the dimension's");
+  if (!text && !same) return false;
   field->labelFromRecord = 1;
   field->labelSourcePosition = at->positional.startPosition - 1;
   field->labelSourceLength = at->positional.length;
   field->labelIsConstant = 0;
   field->labelCached = 0;
+  return true;
 }
 
-// The constant a label gives (of a signed number, the number without its sign): labels are
-// built only from constants and, for dimensions at a fixed place, fields at one.
+// Whether a label is a constant or a signed number, which is converted once.
+bool constantLabel(const ValueSpec* label) {
+  return label->valueKind == kValueConstant || signedConstant(label);
+}
+
+// The constant a constant label gives (of a signed number, the number without its sign).
 const ConditionOperand* labelConstant(const ValueSpec* label) {
   if (signedConstant(label)) label = static_cast<const ArithmeticNode*>(label->node)->left;
-  if (label->valueKind != kValueConstant)
-    vh_raise_not_built("not built: aggregation labels other than constants, signed numbers and, "
-                       "for dimensions at a fixed place, fields at one");
+  if (label->valueKind != kValueConstant) vhinterr("vhsumlab", 10);
   return static_cast<const ConditionOperand*>(label->node);
 }
 
 // A constant label of another kind or for a field of another type: its image (a signed number's
 // with its sign) converted once by the engine's routine for the pair (a value that does not fit
-// raises the routine's message).
-void convertLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
+// raises the routine's message). False, nothing converted, for a bit value or a field with a
+// format, which the engine's conversions of values take (prepareEvaluatedLabel).
+bool convertLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
                   void* fieldFormat) {
   void* bytes = nullptr;
   int32_t length = 0;
@@ -128,10 +137,156 @@ void convertLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fiel
   const ConversionRoutine routine = bit == 0 && fieldFormat == nullptr
                                         ? vhcvfix(type, length, fieldType, field->length)
                                         : nullptr;
-  if (routine == nullptr)
-    vh_raise_not_built("not built: aggregation labels of bit values or for fields with a format");
+  if (routine == nullptr) return false;
   ConversionStatus status{1, -1, -1};
   routine(bytes, length, field->labelBuffer, field->length, &status);
+  return true;
+}
+
+int32_t wideRecordsEncoding();
+
+// The records labels are evaluated over: the records as read, over which the run's keys and
+// conditions are set up.
+ProcessingContext* labelSide() {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->side == nullptr) vhinterr("vhsumlab", 11);
+  return control->side;
+}
+
+// The value of an evaluated label over a record (data, length bytes, of the source numbered
+// source; none for a constant): *value, the 1-based bit a bit value starts at (0 for bytes), its
+// length (bits of a bit value) and whether it is present (not null). False when the evaluation
+// failed (a value that does not convert to the field's type, say): conversions report no
+// message here, the record labelled is reported instead.
+// An overflow raised while a label is evaluated (a conversion or an arithmetic that reports its
+// own failures) makes the evaluation fail: the raiser resumes, its message dropped.
+int labelOverflow(ErrorFrame* frame, int* result) {
+  MessageRecord* pending = vhmsg_first_pending();
+  if (pending == nullptr || !vhperr_is_overflow_error(pending->number)) return kFrameDecline;
+  vhmsg_discard_pending();
+  *static_cast<bool*>(frame->owner) = true;
+  *result = 3;
+  return kFrameResume;
+}
+
+bool evaluateLabel(const SummaryLabelField* f, const unsigned char* data, int32_t length,
+                   uint16_t source, const unsigned char** value, int32_t* bit,
+                   int32_t* valueLength, bool* present) {
+  bool overflowed = false;
+  ErrorFrame frame{};
+  frame.owner = &overflowed;
+  vherrframe_push(labelOverflow, &frame);
+  RecordInstance own{};
+  own.data = reinterpret_cast<const char*>(data);
+  own.length = length;
+  own.inputIndex = source;
+  ValueEvaluationState state{};
+  ValueResultFormat format = vh_empty_result_format();
+  int32_t valueState = kValueValid;
+  *value = nullptr;
+  *bit = 0;
+  *valueLength = 0;
+  vhrvfld(f->labelEvaluation, &own, &state, value, bit, valueLength, &format, &valueState);
+  vherrframe_pop();
+  *present = valueState != kValueNull && *value != nullptr && *valueLength > 0;
+  return !overflowed && (valueState == kValueValid || valueState == kValueNull);
+}
+
+// A number converted for a delimited dimension into labelLength places of its buffer, shown
+// without the blanks around it (an edited numeric also as a plain number, plainNumber).
+void trimConverted(SummaryLabelField* field, int32_t fieldType);
+
+// Takes the evaluated label's value for a record into the field (a delimited dimension's text
+// where it lies, until the next record): false when it cannot stand there, its evaluation failed
+// or it is a value of a fixed length other than the field's. A null value is the default label.
+bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t length,
+                   uint16_t source) {
+  const unsigned char* value = nullptr;
+  int32_t bit = 0;
+  int32_t n = 0;
+  bool present = false;
+  if (!evaluateLabel(f, data, length, source, &value, &bit, &n, &present)) return false;
+  if (f->bitLength > 0) {
+    // Its bits, the rest of the field cleared.
+    std::memset(f->labelBuffer, 0, static_cast<size_t>((f->bitLength + 7) / 8));
+    if (present) vh_copy_bits(value, bit > 0 ? bit : 1, n, f->labelBuffer, 1, f->bitLength);
+    f->labelLength = static_cast<uint32_t>(f->bitLength);
+    return true;
+  }
+  if (f->variableField != 0) {
+    if (f->labelEvaluatedText != 0 || !present) {
+      f->evaluatedText = present ? value : f->labelBuffer;
+      f->evaluatedLength = present ? n : 0;
+      return true;
+    }
+    if (n != kDelimitedLabelWidth) return false;
+    std::memcpy(f->labelBuffer, value, static_cast<size_t>(n));
+    f->labelLength = static_cast<uint32_t>(n);
+    trimConverted(f, static_cast<int32_t>(f->labelType));
+    f->evaluatedText = f->labelBuffer;
+    f->evaluatedLength = static_cast<int32_t>(f->labelLength);
+    return true;
+  }
+  if (f->labelEvaluatedText != 0 || !present) {
+    vh_copy_blank_padded(value, present ? n : 0, f->labelBuffer, f->length);
+    return true;
+  }
+  if (n != f->length) return false;
+  std::memcpy(f->labelBuffer, value, static_cast<size_t>(n));
+  return true;
+}
+
+// A label the engine's conversions of values give: a function, arithmetic, a field the record
+// does not hold at a fixed place in the dimension's type and length, a constant of a bit value
+// or for a field with a format. Its value node in the field's type: at a fixed place of the
+// field's length (text of any, cut or blank-padded as it is written), for a delimited dimension
+// text as it comes and any other type converted into kDelimitedLabelWidth places, for a bit
+// field its bits. A constant's value is taken once; any other is evaluated over each record
+// labelled (vh_summary_label_record). The option checks let through only labels whose type
+// converts to the field's (2286).
+void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
+                           void* fieldFormat) {
+  if (wideRecordsEncoding() != 0)
+    vh_raise_not_built("not built: aggregation labels other than constants and fields at a fixed "
+                       "place in records of two or four bytes a character");
+  ProcessingContext* side = labelSide();
+  if (field->bitLength > 0) {
+    // Bits take only bits (or null): copied from where the value gives them.
+    const FieldProcessingInfo* info = create_value_for_operand(side, label, nullptr);
+    if (info == nullptr || info->valueDescriptor == nullptr) vhinterr("vhsumlab", 12);
+    field->labelEvaluation = info->valueDescriptor;
+  } else {
+    const bool text = fieldType == kCharacterType;
+    const int32_t length = field->variableField == 0 ? field->length
+                           : text                    ? 0
+                                                     : kDelimitedLabelWidth;
+    int32_t changed = 0;
+    int32_t fixed = 0;
+    int32_t converted = 0;
+    field->labelEvaluation = vh_make_operand_value(side, label, fieldType, fieldFormat, length,
+                                                   0, &changed, &fixed, &converted);
+    field->labelEvaluatedText = text ? 1 : 0;
+    if (field->variableField != 0 && !text) {
+      field->labelBuffer = zeroedRecord<unsigned char>(kDelimitedLabelWidth);
+      field->labelType = static_cast<uint32_t>(fieldType);
+    }
+  }
+  field->labelIsConstant = 0;
+  field->labelCached = 0;
+  field->labelFromRecord = 0;
+  if (!constantLabel(label) || !takeEvaluated(field, nullptr, 0, 0)) return;
+  // A constant holds for the rest of the run: a delimited dimension's text kept in the buffer.
+  if (field->variableField != 0 && field->evaluatedText != field->labelBuffer) {
+    const int32_t n = field->evaluatedLength;
+    field->labelBuffer = zeroedRecord<unsigned char>(n > 0 ? n : 1);
+    if (n > 0) std::memcpy(field->labelBuffer, field->evaluatedText, static_cast<size_t>(n));
+    field->labelLength = static_cast<uint32_t>(n);
+  } else if (field->variableField != 0) {
+    field->labelLength = static_cast<uint32_t>(field->evaluatedLength);
+  }
+  field->labelEvaluation = nullptr;
+  field->labelIsConstant = 1;
+  field->labelCached = 1;
 }
 
 // The text of a character constant, its repeats one after another, at most limit bytes.
@@ -204,14 +359,16 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelLength = static_cast<uint32_t>(field->length);
   field->labelFixedLength = 1;
   std::memset(field->labelBuffer, kLabelBlank, static_cast<size_t>(field->length));
-  if (label == nullptr || label->valueKind == kValueNull) {
+  if (label == nullptr || label->valueKind == kLabelNull) {
     // The default label: the field blank.
     field->labelIsConstant = 1;
     field->labelCached = 1;
     return;
   }
-  if (label->valueKind == kValueField) {
-    prepareFieldLabel(field, label, fieldType, fieldFormat);
+  if (label->valueKind == kValueField && prepareFieldLabel(field, label, fieldType, fieldFormat))
+    return;
+  if (!constantLabel(label)) {
+    prepareEvaluatedLabel(field, label, fieldType, fieldFormat);
     return;
   }
   const ConditionOperand* constant = labelConstant(label);
@@ -230,7 +387,8 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   }
   if (constant->constantKind != kConstantString || fieldType != kCharacterType ||
       fieldFormat != nullptr) {
-    convertLabel(field, label, fieldType, fieldFormat);
+    if (!convertLabel(field, label, fieldType, fieldFormat))
+      prepareEvaluatedLabel(field, label, fieldType, fieldFormat);
     return;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(constant->valueWords[0]);
@@ -270,9 +428,14 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   field->labelCached = 1;
   field->labelFixedLength = 0;
   field->labelType = static_cast<uint32_t>(fieldType);
-  if (label == nullptr || label->valueKind == kValueNull) {
+  if (label == nullptr || label->valueKind == kLabelNull) {
     field->labelBuffer = zeroedRecord<unsigned char>(1);
     field->labelLength = 0;
+    return;
+  }
+  if (!constantLabel(label)) {
+    field->labelBuffer = zeroedRecord<unsigned char>(1);
+    prepareEvaluatedLabel(field, label, fieldType, fieldFormat);
     return;
   }
   const ConditionOperand* constant = labelConstant(label);
@@ -309,15 +472,24 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   field->length = kDelimitedLabelWidth;
   field->labelBuffer = zeroedRecord<unsigned char>(kDelimitedLabelWidth);
   std::memset(field->labelBuffer, kLabelBlank, kDelimitedLabelWidth);
-  convertLabel(field, label, fieldType, fieldFormat);
+  const bool converted = convertLabel(field, label, fieldType, fieldFormat);
+  field->labelLength = kDelimitedLabelWidth;
+  field->length = 0;
+  if (!converted) {
+    prepareEvaluatedLabel(field, label, fieldType, fieldFormat);
+    return;
+  }
+  trimConverted(field, fieldType);
+}
+
+void trimConverted(SummaryLabelField* field, int32_t fieldType) {
   int32_t first = 0;
-  int32_t end = kDelimitedLabelWidth;
+  auto end = static_cast<int32_t>(field->labelLength);
   while (first < end && field->labelBuffer[first] == kLabelBlank) ++first;
   while (end > first && field->labelBuffer[end - 1] == kLabelBlank) --end;
   std::memmove(field->labelBuffer, field->labelBuffer + first, static_cast<size_t>(end - first));
   field->labelLength = static_cast<uint32_t>(end - first);
   if (fieldType == kEditedNumericType) plainNumber(field);
-  field->length = 0;
 }
 
 // The words a delimited field of one field (or a byte range in it) is found by.
@@ -389,10 +561,13 @@ SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
   field->labelFixedLength = 1;
   field->labelBuffer = zeroedRecord<unsigned char>((field->bitLength + 7) / 8);
   field->labelLength = static_cast<uint32_t>(field->bitLength);
-  if (label == nullptr || label->valueKind == kValueNull) return field;
+  if (label == nullptr || label->valueKind == kLabelNull) return field;
+  if (!constantLabel(label) || labelConstant(label)->constantKind != kConstantBits) {
+    // A bit field or a function giving bits, or a bit constant of another form.
+    prepareEvaluatedLabel(field, label, kTypeBit, nullptr);
+    return field;
+  }
   const ConditionOperand* constant = labelConstant(label);
-  if (constant->constantKind != kConstantBits)
-    vh_raise_not_built("not built: aggregation labels of bit values or for fields with a format");
   const auto* text = reinterpret_cast<const char*>(constant->valueWords[0]);
   const auto length = static_cast<int64_t>(constant->valueWords[1]);
   const int64_t bits = std::min<int64_t>(length * std::max(constant->repeatCount, 1),
@@ -576,7 +751,7 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
     labels->places[k] = LabelPlace{f->foundAt, f->foundLength, order, f};
   };
   for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
-    if (f->variableField == 0) continue;
+    if (f->variableField == 0 || f->labelFailed != 0) continue;
     ++order;
     if (f->toRecordEnd != 0) {
       // From its place to the record's end; a record that ends before it keeps what it has.
@@ -642,8 +817,22 @@ const unsigned char* labelText(const SummaryLabels* labels, const SummaryLabelFi
     *length = value.length;
     return value.data;
   }
+  if (f->labelEvaluation != nullptr) {
+    *length = f->evaluatedLength;
+    return f->evaluatedText;
+  }
   *length = static_cast<int32_t>(f->labelLength);
   return f->labelBuffer;
+}
+
+// The number of the source a stored record came from (its key area carries it when the
+// sources are told apart), else 0.
+uint16_t recordSource(const SummaryLabels* labels, const unsigned char* record) {
+  if (labels->keyArea == nullptr || labels->keyArea->sourceNumbered == 0) return 0;
+  int32_t source = 0;
+  std::memcpy(&source, record + labels->keyArea->numberOffset + kKeyAreaSourceWithin,
+              sizeof source);
+  return static_cast<uint16_t>(source);
 }
 
 // Fills bytes with blanks of the records' characters (record: the stored record the blanks go
@@ -816,7 +1005,8 @@ int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask,
 
 void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, int32_t length) {
   for (const SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
-    if (f->variableField != 0 || f->position + f->length > length) continue;
+    if (f->variableField != 0 || f->labelFailed != 0 || f->position + f->length > length)
+      continue;
     if (f->bitLength > 0) {
       vh_copy_bits(f->labelBuffer, 1, static_cast<int32_t>(f->labelLength), data + f->position,
                    f->bitOffset + 1, f->bitLength);
@@ -847,6 +1037,19 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
     if (n > 0) std::memcpy(f->labelBuffer, data + from, static_cast<size_t>(n));
     std::memset(f->labelBuffer + n, kLabelBlank, static_cast<size_t>(f->length - n));
   }
+  // So do labels evaluated over the record; one that cannot be has the record reported, its
+  // field keeping what the record holds.
+  bool unevaluated = false;
+  for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
+    f->labelFailed = 0;
+    if (f->labelEvaluation == nullptr || f->labelFromArray != 0) continue;
+    if (!takeEvaluated(f, data, length, recordSource(labels, record))) {
+      f->labelFailed = 1;
+      unevaluated = true;
+    }
+  }
+  if (unevaluated)
+    record_message_report(data, length, vhmsgctl_show_record(), 0, kMsgBadLabel, 2, 0);
   vh_summary_write_labels(labels, data, length);
   if (labels->activeVariable == 0) return record;
   // Delimited dimensions are found by the records' delimiters (none without such dimensions).

@@ -18,6 +18,7 @@
 
 struct KeyAreaPlan;
 struct FieldDefinition;
+struct ProcessingDescriptor;
 struct TaskDefinition;
 
 // A label value a path gives for a field (the labels of hierarchy elements above the leaves of
@@ -48,6 +49,17 @@ struct SummaryLabelField {
   int32_t labelFromRecord;
   int32_t labelSourcePosition;  // 0-based byte of the record's data
   int32_t labelSourceLength;
+  // A label evaluated over each record labelled (a function, arithmetic, a field the record does
+  // not hold at a fixed place in the dimension's type and length), before any label is written
+  // over it: its value in the field's type (at a fixed place text cut or blank-padded to the
+  // field, any other value of the field's length; a bit field's bits). None for a label prepared
+  // once. A record whose label cannot be evaluated is reported (2299) with the field left as
+  // the record holds it (labelFailed for that record).
+  ProcessingDescriptor* labelEvaluation;
+  int32_t labelEvaluatedText;   // the evaluated value is text, of any length
+  int32_t labelFailed;
+  const unsigned char* evaluatedText;  // a delimited dimension's evaluated text for the record
+  int32_t evaluatedLength;
   uint32_t active;
   // A delimited dimension: found in each record by these words (start field, offset, no-blank;
   // end field, offset, no-blank), and where the record being labelled holds it.
@@ -122,9 +134,13 @@ struct SummaryLabels {
 // plus sign, no leading zeros), the default label empty; records of two or four bytes a
 // character take the text in their encoding (2425 for a text it cannot hold), their enclosing
 // pairs and blanks as their delimiters give them. A bit field: a bit string's bits (its
-// repeats one after another), the default label all bits clear. Labels that are no constants,
-// fields with a format or other pairs, dimensions of other kinds, and delimited dimensions of
-// inputs without delimiters stop the run as not built.
+// repeats one after another), the default label all bits clear. Any other label (a function,
+// arithmetic, a field the record does not hold at a fixed place in the dimension's type and
+// length, a constant for a field with a format or of another bit form) is taken by the engine's
+// conversion of values into the field's type: a constant once, any other over each record
+// labelled (SummaryLabelField::labelEvaluation). Such labels in records of two or four bytes a
+// character, dimensions of other kinds and delimited dimensions of inputs without delimiters stop
+// the run as not built.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
 

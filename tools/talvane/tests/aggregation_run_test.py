@@ -2445,6 +2445,84 @@ def bit_dimension_labels(work):
                 fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def bit_dimensions_sharing_a_summed_field(work):
+    """A bit dimension whose byte a summed field holds too (f the low three bits of n's second
+    byte): the run groups by the bits as they were read, which the totals then overwrite. A CUBE
+    (f, k) against a GROUP BY reference computed here (a grouping set that drops f shows its label
+    over the total's bits), and a summarising sort by f byte for byte: one record per f in
+    ascending order, its total over the first record's bytes."""
+    rng = random.Random(5431)
+    rows = []
+    for _ in range(5000):
+        f, k = rng.randrange(8), "%02d" % rng.randrange(5)
+        rows.append((f, k, rng.randrange(256) | (rng.randrange(32) << 3 | f) << 8))
+    with open(os.path.join(work, "shared.dat"), "wb") as out:
+        out.write(b"".join(struct.pack("<I", n) + k.encode() + b"\n" for _, k, n in rows))
+    fields = "/INFILE shared.dat FIXED 7\n/FIELDS f 2b6 3 BITS, n 1 UINTEGER 4, k 5 CHARACTER 2\n"
+    status, ids, text = run(work, fields + "/DIMENSIONSET S CUBE (f, k) ALLVALUELABELS f B\"101\" "
+                            "k '**'\n/GROUPBY S /SUMMARIZE TOTAL n\n/OUTFILE out.dat OVERWRITE\n")
+    if status != 0 or ids:
+        return fail("bits sharing a summed field", f"status {status}, {ids}\n{text[-1500:]}")
+    want = collections.Counter()
+    for kept in cube(("f", "k")):
+        totals = collections.defaultdict(int)
+        for f, k, n in rows:
+            totals[(f if "f" in kept else None, k if "k" in kept else "**")] += n
+        for (f, k), total in totals.items():
+            want[(k, total if f is not None else total & ~0x700 | 5 << 8)] += 1
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        data = f.read()
+    got = collections.Counter((data[i + 4:i + 6].decode(), struct.unpack("<I", data[i:i + 4])[0])
+                              for i in range(0, len(data), 7))
+    if not same(got, want):
+        fail("bits sharing a summed field", f"{sorted(got - want)[:3]} too many, "
+                                            f"{sorted(want - got)[:3]} missing")
+    status, ids, text = run(work, fields + "/KEYS f\n/SUMMARIZE TOTAL n\n"
+                                           "/OUTFILE out.dat OVERWRITE\n")
+    expected = b""
+    for f in range(8):
+        group = [(k, n) for g, k, n in rows if g == f]
+        expected += struct.pack("<I", sum(n for _, n in group)) + group[0][0].encode() + b"\n"
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        data = f.read()
+    if status != 0 or ids or data != expected:
+        fail("sort by bits sharing a summed field", f"status {status}, {ids}, "
+                                                    f"{data[:28]!r} != {expected[:28]!r}")
+
+
+def levels_over_copies_sharing_a_summed_field(work):
+    """Dimensions whose bytes the summed field holds (n, the amount's sixth to eighth digits as a
+    number, and c, the sixth as text, inside n): the run compares the values the records were
+    read with, copied apart, and a coarser level compares each dimension whole over its own
+    copy, a number by its value. A SUBCUBE of (b, n, c), (n, c) and (n) (no labels, which would
+    be written over the totals) against a GROUP BY reference computed here: its totals."""
+    rng = random.Random(5439)
+    rows = [("B%d" % rng.randrange(3), rng.choice([1, 2, 3]) * 10 ** 8 +
+             rng.choice([0, 5]) * 10 ** 6 + rng.randrange(10 ** 6)) for _ in range(1000)]
+    with open(os.path.join(work, "shared.txt"), "w") as f:
+        f.write("".join(f"A0{b}{amt:014d}\n" for b, amt in rows))
+    status, ids, text = run(work, "/INFILE shared.txt STREAM LF\n/FIELDS b 3 CHARACTER 2, "
+                            "n 10 ZD 3, c 10 CHARACTER 1, amt 5 EN 14\n"
+                            "/DIMENSIONSET S SUBCUBE G1 (b, n, c), G2 (n, c), G3 (n)\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    if status != 0 or ids:
+        return fail("levels over copies sharing a summed field", f"status {status}, {ids}\n"
+                                                                 f"{text[-1500:]}")
+    want = collections.Counter()
+    for dims in ((0, 1, 2), (1, 2), (1,)):
+        totals = collections.defaultdict(int)
+        for b, amt in rows:
+            digits = "%014d" % amt
+            values = (b, digits[5:8], digits[5])
+            totals[tuple(values[i] for i in dims)] += amt
+        want.update(totals.values())
+    with open(os.path.join(work, "out.txt")) as f:
+        got = collections.Counter(int(line[4:]) for line in f.read().splitlines())
+    if not same(got, want):
+        fail("levels over copies sharing a summed field",
+             f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
 def bit_dimensions_spilled_over_a_pipe(work):
     """A CUBE (k, f) over a character dimension and a dimension of three bits read once from a
     named pipe, its tables outgrowing their memory (spilled to a work file): the path led by the
@@ -2485,6 +2563,88 @@ def bit_dimensions_spilled_over_a_pipe(work):
         for i in range(0, len(data), 14))
     if not same(got, want):
         fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
+def unplaced_dimensions_over_a_pipe(work):
+    """A CUBE read once from a named pipe (every path folded from the one read) over dimensions
+    without a fixed place of a fixed length: a field that runs to the record's end (texts of
+    several lengths), and a field null when blank beside another; every grouping set
+    against a GROUP BY reference computed here (a dropped dimension shows its label, over the
+    rest of the record for the field to its end)."""
+    if MODE:
+        return  # a pipe is read once on every road
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    tail = ("/DIMENSIONSET S CUBE (k, t) ALLVALUELABELS k '**' t 'ALL'\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    # (what, fields, the values of k and of t)
+    cases = [("a dimension to the record's end",
+              "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 9 CHARACTER\n", ["K1", "K2"],
+              ["a", "bb", "ccc"]),
+             ("a dimension null when blank",
+              "/RECORDLAYOUT r { amt 6 EN, k 2 NULLIFEMPTY, t 3 }\n", ["K1", "K2", "  "],
+              ["aaa", "bbb"])]
+    rng = random.Random(5437)
+    for what, fields, ks, ts in cases:
+        rows = [(rng.choice(ks), rng.choice(ts), rng.randrange(100)) for _ in range(5000)]
+        data = "".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows).encode()
+        status, ids, out = run_fed(work, "/INFILE pipe.txt STREAM LF\n" + fields + tail, fifo,
+                                   data)
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        want = collections.Counter()
+        for kept in cube(("k", "t")):
+            totals = collections.defaultdict(int)
+            for k, t, amt in rows:
+                totals[(k if "k" in kept else "**", t if "t" in kept else "ALL")] += amt
+            for key, total in totals.items():
+                want[key + (total,)] += 1
+        with open(os.path.join(work, "out.txt")) as f:
+            got = collections.Counter((line[6:8], line[8:], int(line[:6]))
+                                      for line in f.read().splitlines())
+        if not same(got, want):
+            fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
+def sources_inheriting_the_first_separator(work):
+    """Two sources whose headers name their fields in other orders, the first declaring a
+    separator and the second none: the second is read with the first's separator, its header's
+    names too, so its records fold with the first's (no SHSUM); a summarising sort and a ROLLUP
+    against python3's maxima per key."""
+    rng = random.Random(5441)
+    rows = [("k%d" % rng.randrange(6), "%03d" % rng.randrange(1000), rng.randrange(2))
+            for _ in range(3000)]
+    with open(os.path.join(work, "h1.txt"), "w") as f:
+        f.write("k;amt\n" + "".join(f"{k};{amt}\n" for k, amt, s in rows if s == 0))
+    with open(os.path.join(work, "h2.txt"), "w") as f:
+        f.write("amt;k\n" + "".join(f"{amt};{k}\n" for k, amt, s in rows if s == 1))
+    sources = ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT n\n"
+               "/HEADER g 1 RECORDS NAMESRECORD 1 LAYOUT m\n"
+               "/INFILE h1.txt STREAM LF FIELDSEPARATOR ';' HEADER h LAYOUT n\n"
+               "/INFILE h2.txt STREAM LF HEADER g LAYOUT m\n")
+    most = collections.defaultdict(str)
+    for k, amt, _ in rows:
+        most[k] = max(most[k], amt)
+    cases = [("a summarising sort", "/KEYS k\n/SUMMARIZE MAXIMUM amt\n", dict(most)),
+             ("a rollup", "/DIMENSIONSET S ROLLUP (k)\n/GROUPBY S /SUMMARIZE MAXIMUM amt\n",
+              dict(most, **{"": max(most.values())}))]
+    for what, summary, want in cases:
+        case = f"{what} of sources inheriting the first's separator"
+        status, ids, text = run(work, sources + summary + "/OUTFILE out.txt OVERWRITE\n")
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{text[-1500:]}")
+            continue
+        got = {}
+        with open(os.path.join(work, "out.txt")) as f:
+            for line in f.read().splitlines():
+                first, second = line.split(";")
+                k, amt = (second, first) if first.isdigit() else (first, second)
+                if k in got:
+                    fail(case, f"two records of {k!r}")
+                got[k] = amt
+        if got != want:
+            fail(case, f"{sorted(got.items())} != {sorted(want.items())}")
 
 
 def colliding_hashes(work):
@@ -2740,13 +2900,9 @@ def field_labels(work):
                             "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
     if status != 0 or ids:
         return fail("field labels", f"status {status}, {ids}\n{text[-1500:]}")
-    want = collections.Counter()
-    for kept in (2, 1, 0):
-        totals = collections.defaultdict(int)
-        for a, b, amt in rows:
-            totals[(a if kept else "D?", b if kept == 2 else "D" + a[1] if kept else "D?")] += amt
-        for key, total in totals.items():
-            want[key + (total,)] += 1
+    want = rollup_of_two(rows, lambda row, kept: (
+        row[0] if kept else "D?", row[1] if kept == 2 else "D" + row[0][1] if kept else "D?"),
+        lambda row: row[2])
     got = collections.Counter()
     with open(os.path.join(work, "out.dat")) as f:
         for line in f.read().splitlines():
@@ -2758,6 +2914,117 @@ def field_labels(work):
     if got != want:
         fail("field labels", f"{sorted(got - want)[:3]} unexpected, {sorted(want - got)[:3]} "
                              "missing")
+
+
+def evaluated_labels(work):
+    """Labels evaluated over each record written: a function of the dimension a grouping set
+    keeps, a function of constants, arithmetic over a field of the record, a constant for a field
+    with a format of its own, and a delimited dimension's label from a function of another
+    delimited field; each grouping set against a GROUP BY in python (None: a dimension that shows
+    what one of its group's records held, where its label reads a field the set drops). A label
+    too long for its field is reported (2299) for each record it cannot stand in, the field
+    keeping the record's own value."""
+    rows = generate(os.path.join(work, "in.dat"), 4000, 3, 5431)
+    # n is a's second byte, w its two bytes, m b's second byte.
+    numbers = ("/INFILE in.dat FIXED 18\n" + FIELDS +
+               "/FIELDS n 2 EN 1, m 4 EN 1, w 1 BIGENDIAN INTEGER 2\n")
+    tail = "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n"
+    rollup = [{0, 1}, {1}, set()]
+    # (what, dimension set, labels, the sets' kept dimensions of a and b, what a record of the
+    # set shows as a and b, the messages)
+    cases = [
+        ("a function of the kept dimension", "ROLLUP (a, b)",
+         "b FUNCTIONCALL Substring(a, 2, 1) a 'ZZ'", [{0, 1}, {0}, set()],
+         lambda a, b, kept: (a if 0 in kept else "ZZ",
+                             b if 1 in kept else a[1] + " " if 0 in kept else None), []),
+        ("a function of constants", "CUBE (a, b)", "a FUNCTIONCALL Trim(' Z ') b '**'",
+         cube((0, 1)), lambda a, b, kept: (a if 0 in kept else "Z ", b if 1 in kept else "**"),
+         []),
+        ("arithmetic over a field", "ROLLUP (b, n)", "n m * 4 b '**'", rollup,
+         lambda a, b, kept: (a if 0 in kept else "0%d" % (4 * int(b[1])) if 1 in kept else None,
+                             b if 1 in kept else "**"), []),
+        # 10 does not fit n: the group of b "02", and the grand total when its record is of
+        # that b, keep their own n.
+        ("arithmetic too long for its field", "ROLLUP (b, n)", "n m * 5 b '**'", rollup,
+         lambda a, b, kept: (a if 0 in kept else "0%d" % (5 * int(b[1])) if 1 in kept and
+                             b[1] != "2" else None, b if 1 in kept else "**"),
+         (["BADLABEL"], ["BADLABEL"] * 2)),
+        ("a constant for a field with a format", "ROLLUP (b, w)", "w 12593 b '**'", rollup,
+         lambda a, b, kept: (a if 0 in kept else "11", b if 1 in kept else "**"), []),
+    ]
+    for what, kind, labels, sets, shown, messages in cases:
+        status, ids, text = run(work, numbers + f"/DIMENSIONSET S {kind} ALLVALUELABELS {labels}\n"
+                                + tail)
+        if status != 0 or (ids != messages and ids not in messages):
+            fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+            continue
+        want = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for values, amt in rows:
+                totals[tuple(values[i] if i in kept else None for i in range(2))] += amt
+            for (a, b), total in totals.items():
+                want[shown(a, b, kept) + (total,)] += 1
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter((line[0:2], line[2:4], int(line[8:14]))
+                                      for line in f.read().splitlines())
+        problems = matched_with_wildcards(got, want)
+        if problems:
+            fail(what, problems)
+    rows, lines = delimited_rows(3000, 5433)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write(lines)
+    status, ids, text = run(work, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                            "/FIELDS k 1: - 1: CHARACTER, amt 2: - 2: EN, t 4: - 4: CHARACTER\n"
+                            "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS t "
+                            "FUNCTIONCALL Substring(k, 2, 2) k 'ALL'\n" + tail)
+    if status != 0 or ids:
+        return fail("a delimited label of a function", f"status {status}, {ids}\n{text[-1500:]}")
+    want = rollup_of_two(rows, lambda row, kept: (
+        row[0] if kept else "ALL", "t" + row[0] if kept == 2 else row[0][1:] if kept else None),
+        lambda row: row[1])
+    with open(os.path.join(work, "out.dat")) as f:
+        got = collections.Counter((k, t, int(total)) for k, total, _, t in
+                                  (line.split(",") for line in f.read().splitlines()))
+    problems = matched_with_wildcards(got, want)
+    if problems:
+        fail("a delimited label of a function", problems)
+
+
+def rollup_of_two(rows, key_of, amount_of):
+    """A GROUP BY ROLLUP reference over two dimensions: the multiset of key_of(row, kept) with
+    the group's total of amount_of(row) behind it, for the grouping sets that keep both
+    dimensions, the first and none (kept 2, 1, 0)."""
+    want = collections.Counter()
+    for kept in (2, 1, 0):
+        totals = collections.defaultdict(int)
+        for row in rows:
+            totals[key_of(row, kept)] += amount_of(row)
+        for key, total in totals.items():
+            want[key + (total,)] += 1
+    return want
+
+
+def matched_with_wildcards(got, want):
+    """What keeps the multiset got from being want, whose None places match any value (each such
+    record of want takes one record of got that agrees with it elsewhere); none when it is."""
+    exact = collections.Counter({k: n for k, n in want.items() if None not in k})
+    rest = got - exact
+    missing = exact - got
+    for key, n in want.items():
+        if None not in key:
+            continue
+        for _ in range(n):
+            found = next((r for r in rest if rest[r] > 0 and
+                          all(w is None or w == g for w, g in zip(key, r))), None)
+            if found is None:
+                missing[key] += 1
+            else:
+                rest[found] -= 1
+    rest = +rest
+    if not rest and not missing:
+        return None
+    return (f"{sorted(rest, key=str)[:3]} unexpected, {sorted(missing, key=str)[:3]} missing")
 
 
 def labels_to_the_record_end(work):
@@ -2822,7 +3089,11 @@ def main():
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
               wide_delimited_labels, wide_fixed_labels_and_totals,
-              bit_dimension_labels, bit_dimensions_spilled_over_a_pipe, rollup_order,
+              bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
+              bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
+              levels_over_copies_sharing_a_summed_field,
+              sources_inheriting_the_first_separator,
+              rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
@@ -2831,7 +3102,8 @@ def main():
               datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
-              first_and_last_across_levels, labels_to_the_record_end, field_labels)
+              first_and_last_across_levels, labels_to_the_record_end, field_labels,
+              evaluated_labels)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
