@@ -1833,6 +1833,41 @@ struct PlainValues {
   int32_t lengths[kMostPlainFields];
 };
 
+// The first place from i on in text[0, length) that holds the byte b, or length. Eight bytes are
+// looked at a time, the last eight of the text where fewer are left: the before bytes in front of
+// the text may be read (the record's key area); bytes before i are made unlike b first, so that
+// no borrow of a match before i marks one at or after it.
+inline int32_t findSeparator(const unsigned char* text, int32_t length, int32_t before, int32_t i,
+                             unsigned char b) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  const uint64_t pattern = kOnes * b;
+  while (i < length) {
+    int32_t base = i;
+    if (i + 8 > length) {
+      base = length - 8;
+      if (base < -before) {
+        const void* hit = std::memchr(text + i, b, static_cast<size_t>(length - i));
+        return hit != nullptr ? static_cast<int32_t>(static_cast<const unsigned char*>(hit) - text)
+                              : length;
+      }
+    }
+    uint64_t word = 0;
+    std::memcpy(&word, text + base, 8);
+    const int32_t skipped = i - base;  // 0 to 7
+    if (skipped > 0) {
+      const uint64_t front = (uint64_t{1} << (8 * skipped)) - 1;
+      word = (word & ~front) | (~pattern & front);
+    }
+    // A byte equal to b becomes 0; the lowest such byte is marked exactly.
+    const uint64_t x = word ^ pattern;
+    const uint64_t hits = (x - kOnes) & ~x & kHighs;
+    if (hits != 0) return base + (std::countr_zero(hits) >> 3);
+    i = base + 8;
+  }
+  return length;
+}
+
 // Finds the record's delimited totals (by their separator when it is given) and reads their
 // texts; false when the record lacks a field or a text is not plain.
 bool readPlainDelimited(SummaryControl* c, const DelimitedTotals& totals, const unsigned char* r,
@@ -1843,15 +1878,16 @@ bool readPlainDelimited(SummaryControl* c, const DelimitedTotals& totals, const 
   for (SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
     if (totals.separator >= 0) {
       // Fields are counted from the record's first field (later in reshaped records).
-      const int32_t from = std::min(totals.recordStart, length);
-      DelimitedFieldSpan span;
-      if (vh_find_separated_field(reinterpret_cast<const char*>(data) + from, length - from,
-                                  f->delimitedWords[0], static_cast<char>(totals.separator),
-                                  &span) == 0) {
-        return false;
+      // As vh_find_separated_field finds them.
+      const auto separator = static_cast<unsigned char>(totals.separator);
+      int32_t at = std::min(totals.recordStart, length);
+      for (int32_t field = 0; field < f->delimitedWords[0]; ++field) {
+        at = findSeparator(data, length, c->dataOffset, at, separator);
+        if (at == length) return false;
+        ++at;
       }
-      v->positions[n] = from + span.start;
-      v->lengths[n] = span.length;
+      v->positions[n] = at;
+      v->lengths[n] = findSeparator(data, length, c->dataOffset, at, separator) - at;
     } else {
       if (!findDelimited(c, f, data, length)) return false;
       v->positions[n] = f->newPosition;
