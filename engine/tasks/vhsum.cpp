@@ -1520,15 +1520,22 @@ int32_t plainTotalWidth(int64_t value, int32_t fraction, bool* belowOne) {
   return integer + (fraction > 0 ? fraction + 1 : 0) + (value < 0 ? 1 : 0);
 }
 
-// Whether the general fold's text of a total fits a field of length bytes (plainTotalWidth at
-// most length), checked against a power of ten: the integer digits the field leaves room for.
-bool plainTotalFits(int64_t value, int32_t fraction, int32_t length) {
-  const int32_t integerRoom = length - (value < 0 ? 1 : 0) - (fraction > 0 ? fraction + 1 : 0);
-  if (integerRoom < 0) return false;
+// Whether a total's text fits width bytes, checked against a power of ten: the integer digits
+// the width leaves room for beside the sign, the point and the fraction digits, at least
+// leastInteger of them.
+bool plainDigitsFit(int64_t value, int32_t fraction, int32_t width, int32_t leastInteger) {
+  const int32_t integerRoom = width - (value < 0 ? 1 : 0) - (fraction > 0 ? fraction + 1 : 0);
+  if (integerRoom < leastInteger) return false;
   if (integerRoom + fraction > 18) return true;  // any 64-bit total below 10^19 fits
   const uint64_t magnitude =
       value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   return magnitude < static_cast<uint64_t>(kVhsumPowersOfTen[integerRoom + fraction]);
+}
+
+// Whether the general fold's text of a total fits a field of length bytes (plainTotalWidth at
+// most length; a total below 1 needs no integer digit).
+bool plainTotalFits(int64_t value, int32_t fraction, int32_t length) {
+  return plainDigitsFit(value, fraction, length, 0);
 }
 
 constexpr int32_t kMostPlainFields = 16;
@@ -1793,16 +1800,10 @@ int32_t plainShownWidth(int64_t value, int32_t fraction) {
   return width + (belowOne ? 1 : 0);
 }
 
-// Whether plainShownWidth of a binary total is at most width: the integer digits the width
-// leaves room for, one at least (a total below 1 shows a zero before its point), checked against
-// a power of ten.
+// Whether plainShownWidth of a binary total is at most width (a total below 1 shows a zero
+// before its point: one integer digit at least).
 bool plainShownFits(int64_t value, int32_t fraction, int32_t width) {
-  const int32_t integerRoom = width - (value < 0 ? 1 : 0) - (fraction > 0 ? fraction + 1 : 0);
-  if (integerRoom < 1) return false;
-  if (integerRoom + fraction > 18) return true;  // any 64-bit total below 10^19 fits
-  const uint64_t magnitude =
-      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  return magnitude < static_cast<uint64_t>(kVhsumPowersOfTen[integerRoom + fraction]);
+  return plainDigitsFit(value, fraction, width, 1);
 }
 
 // Writes a binary total scaled by 10^fraction as the exact decimal value readEdited makes of its
