@@ -1870,9 +1870,11 @@ inline int32_t findSeparator(const unsigned char* text, int32_t length, int32_t 
 }
 
 // Finds the record's delimited totals (by their separator when it is given) and reads their
-// texts; false when the record lacks a field or a text is not plain.
-bool readPlainDelimited(SummaryControl* c, const DelimitedTotals& totals, const unsigned char* r,
-                        PlainValues* v) {
+// texts; false when the record lacks a field or a text is not plain. Inline: the fold reads
+// every record by it.
+[[gnu::always_inline]] inline bool readPlainDelimited(SummaryControl* c,
+                                                      const DelimitedTotals& totals,
+                                                      const unsigned char* r, PlainValues* v) {
   const int32_t length = recordLength(c, r);
   const unsigned char* data = r + c->dataOffset;
   int32_t n = 0;
