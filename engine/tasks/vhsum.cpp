@@ -1426,34 +1426,64 @@ void attachRecordMessage(const SummaryControl* c, const unsigned char* r, int nu
 
 constexpr int32_t kLongestBinaryTotal = 18;  // 18 digits at most: any such text fits 64 bits
 
-// A text of at most 8 bytes that is blanks then digits alone, read eight bytes at a time: true
-// with its number; false for any other text (signs, points, blanks after a digit, all blanks),
-// which the byte loop reads.
-bool readRightAlignedDigits(const unsigned char* text, int32_t length, int64_t* value) {
+// A text of at most 8 bytes that is blanks, a sign or none, then digits alone, read eight bytes
+// at a time: true with its number; false for any other text (points, blanks after a sign or a
+// digit, a sign without digits, all blanks), which the byte loop reads. before: the bytes in
+// front of the text that may be read (the record's own, of its key area and data).
+inline bool readRightAlignedDigits(const unsigned char* text, int32_t length, int32_t before,
+                                   int64_t* value) {
   constexpr uint64_t kBlanks = 0x2020202020202020ULL;
-  if (length > 8) return false;
+  if (length > 8 || length <= 0) return false;
   // The text at the word's end, blanks in front: the first byte of the text is the lowest one
   // after the blanks (the words are read in the machine's little-endian order).
   uint64_t word = kBlanks;
   if (length == 8) {
     std::memcpy(&word, text, 8);
+  } else if (before + length >= 8) {
+    // The eight bytes that end with the text, those in front of it turned to blanks.
+    std::memcpy(&word, text + length - 8, 8);
+    const uint64_t front = (uint64_t{1} << (8 * (8 - length))) - 1;
+    word = (word & ~front) | (kBlanks & front);
   } else {
     std::memcpy(reinterpret_cast<unsigned char*>(&word) + (8 - length), text,
                 static_cast<size_t>(length));
   }
-  return vhsum_blanked_digits(word, value);
+  // A sign right in front of the digits reads as a leading zero, then gives the number its sign.
+  const uint64_t unblank = word ^ kBlanks;
+  if (unblank == 0) return false;
+  const int at = std::countr_zero(unblank) >> 3;
+  const auto first = static_cast<unsigned char>(word >> (8 * at));
+  if (first == '-' || first == '+') {
+    if (at == 7) return false;
+    word ^= static_cast<uint64_t>(first ^ '0') << (8 * at);
+  }
+  if (!vhsum_blanked_digits(word, value)) return false;
+  if (first == '-') *value = -*value;
+  return true;
 }
+
+// readPlainEdited's byte loop, for the texts readRightAlignedDigits does not read.
+bool readPlainEditedBytes(const SummaryControl* control, const unsigned char* text,
+                          int32_t length, int64_t* value, int32_t* fraction);
 
 // An edited numeric's text of at most kLongestBinaryTotal bytes read as digits scaled by
 // 10^fraction (the point being the control's decimal character); false for any text of other
-// shape and for all blanks.
-bool readPlainEdited(const SummaryControl* control, const unsigned char* text, int32_t length,
-                     int64_t* value, int32_t* fraction) {
-  const auto decimal = static_cast<unsigned char>(control->decimalCharacter);
-  if (readRightAlignedDigits(text, length, value)) {
+// shape and for all blanks. Inline, as the folds read it record by record; before as for
+// readRightAlignedDigits.
+inline bool readPlainEdited(const SummaryControl* control, const unsigned char* text,
+                            int32_t length, int64_t* value, int32_t* fraction,
+                            int32_t before = 0) {
+  if (readRightAlignedDigits(text, length, before, value)) {
     *fraction = 0;
     return true;
   }
+  return readPlainEditedBytes(control, text, length, value, fraction);
+}
+
+[[gnu::noinline]] bool readPlainEditedBytes(const SummaryControl* control,
+                                            const unsigned char* text, int32_t length,
+                                            int64_t* value, int32_t* fraction) {
+  const auto decimal = static_cast<unsigned char>(control->decimalCharacter);
   int32_t i = 0;
   while (i < length && text[i] == ' ') ++i;
   int32_t end = length;
@@ -1514,26 +1544,35 @@ int32_t plainTotalWidth(int64_t value, int32_t fraction, bool* belowOne) {
   return integer + (fraction > 0 ? fraction + 1 : 0) + (value < 0 ? 1 : 0);
 }
 
-// Whether the general fold's text of a total fits a field of length bytes (plainTotalWidth at
-// most length), checked against a power of ten: the integer digits the field leaves room for.
-bool plainTotalFits(int64_t value, int32_t fraction, int32_t length) {
-  const int32_t integerRoom = length - (value < 0 ? 1 : 0) - (fraction > 0 ? fraction + 1 : 0);
-  if (integerRoom < 0) return false;
+// Whether a total's text fits width bytes, checked against a power of ten: the integer digits
+// the width leaves room for beside the sign, the point and the fraction digits, at least
+// leastInteger of them.
+bool plainDigitsFit(int64_t value, int32_t fraction, int32_t width, int32_t leastInteger) {
+  const int32_t integerRoom = width - (value < 0 ? 1 : 0) - (fraction > 0 ? fraction + 1 : 0);
+  if (integerRoom < leastInteger) return false;
   if (integerRoom + fraction > 18) return true;  // any 64-bit total below 10^19 fits
   const uint64_t magnitude =
       value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   return magnitude < static_cast<uint64_t>(kVhsumPowersOfTen[integerRoom + fraction]);
 }
 
+// Whether the general fold's text of a total fits a field of length bytes (plainTotalWidth at
+// most length; a total below 1 needs no integer digit).
+bool plainTotalFits(int64_t value, int32_t fraction, int32_t length) {
+  return plainDigitsFit(value, fraction, length, 0);
+}
+
 constexpr int32_t kMostPlainFields = 16;
 
-// Whether the control's fields, as set up, are all totals of edited numerics at a fixed place,
-// never null, of at most kLongestBinaryTotal bytes, and at most kMostPlainFields of them.
-bool plainTotalFields(const SummaryControl* c) {
+// Whether the control's fields, as set up, are all totals (with averages, all totals or
+// averages) of edited numerics at a fixed place, never null, of at most kLongestBinaryTotal
+// bytes, and at most kMostPlainFields of them.
+bool plainFields(const SummaryControl* c, bool averages) {
   if (c->someFieldNotAtFixedPosition != 0) return false;
   int32_t n = 0;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    if (++n > kMostPlainFields || f->function != kTotal || f->dataType != kEdited ||
+    const bool summed = f->function == kTotal || (averages && f->function == kAverage);
+    if (++n > kMostPlainFields || !summed || f->dataType != kEdited ||
         f->variableField != 0 || f->nullKind != 0 || f->nullPosition >= 0 ||
         f->bitLength != 0 || f->editInfo.integerDigits != -1 ||
         f->editInfo.fractionDigits != -1 || f->convertsEditedByConverter != 0 ||
@@ -1543,6 +1582,8 @@ bool plainTotalFields(const SummaryControl* c) {
   }
   return true;
 }
+
+bool plainTotalFields(const SummaryControl* c) { return plainFields(c, false); }
 
 // No extension of averages travels with the records now folded (they change record by record).
 bool noExtensions(const SummaryControl* c) {
@@ -1590,7 +1631,8 @@ bool readPlainTotals(const SummaryControl* c, const unsigned char* r, int64_t* t
   int32_t n = 0;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
     if (f->position + f->length > length ||
-        !readPlainEdited(c, data + f->position, f->length, &totals[n], &fractions[n])) {
+        !readPlainEdited(c, data + f->position, f->length, &totals[n], &fractions[n],
+                         c->dataOffset + f->position)) {
       return false;
     }
   }
@@ -1782,6 +1824,12 @@ int32_t plainShownWidth(int64_t value, int32_t fraction) {
   return width + (belowOne ? 1 : 0);
 }
 
+// Whether plainShownWidth of a binary total is at most width (a total below 1 shows a zero
+// before its point: one integer digit at least).
+bool plainShownFits(int64_t value, int32_t fraction, int32_t width) {
+  return plainDigitsFit(value, fraction, width, 1);
+}
+
 // Writes a binary total scaled by 10^fraction as the exact decimal value readEdited makes of its
 // text (sign byte, 2-byte integer digit count, the digits: no leading zeros, one integer digit
 // at least) and answers its length, at most 23 bytes.
@@ -1810,25 +1858,63 @@ struct PlainValues {
   int32_t lengths[kMostPlainFields];
 };
 
+// The first place from i on in text[0, length) that holds the byte b, or length. Eight bytes are
+// looked at a time, the last eight of the text where fewer are left: the before bytes in front of
+// the text may be read (the record's key area); bytes before i are made unlike b first, so that
+// no borrow of a match before i marks one at or after it.
+inline int32_t findSeparator(const unsigned char* text, int32_t length, int32_t before, int32_t i,
+                             unsigned char b) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  const uint64_t pattern = kOnes * b;
+  while (i < length) {
+    int32_t base = i;
+    if (i + 8 > length) {
+      base = length - 8;
+      if (base < -before) {
+        const void* hit = std::memchr(text + i, b, static_cast<size_t>(length - i));
+        return hit != nullptr ? static_cast<int32_t>(static_cast<const unsigned char*>(hit) - text)
+                              : length;
+      }
+    }
+    uint64_t word = 0;
+    std::memcpy(&word, text + base, 8);
+    const int32_t skipped = i - base;  // 0 to 7
+    if (skipped > 0) {
+      const uint64_t front = (uint64_t{1} << (8 * skipped)) - 1;
+      word = (word & ~front) | (~pattern & front);
+    }
+    // A byte equal to b becomes 0; the lowest such byte is marked exactly.
+    const uint64_t x = word ^ pattern;
+    const uint64_t hits = (x - kOnes) & ~x & kHighs;
+    if (hits != 0) return base + (std::countr_zero(hits) >> 3);
+    i = base + 8;
+  }
+  return length;
+}
+
 // Finds the record's delimited totals (by their separator when it is given) and reads their
-// texts; false when the record lacks a field or a text is not plain.
-bool readPlainDelimited(SummaryControl* c, const DelimitedTotals& totals, const unsigned char* r,
-                        PlainValues* v) {
+// texts; false when the record lacks a field or a text is not plain. Inline: the fold reads
+// every record by it.
+[[gnu::always_inline]] inline bool readPlainDelimited(SummaryControl* c,
+                                                      const DelimitedTotals& totals,
+                                                      const unsigned char* r, PlainValues* v) {
   const int32_t length = recordLength(c, r);
   const unsigned char* data = r + c->dataOffset;
   int32_t n = 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
     if (totals.separator >= 0) {
       // Fields are counted from the record's first field (later in reshaped records).
-      const int32_t from = std::min(totals.recordStart, length);
-      DelimitedFieldSpan span;
-      if (vh_find_separated_field(reinterpret_cast<const char*>(data) + from, length - from,
-                                  f->delimitedWords[0], static_cast<char>(totals.separator),
-                                  &span) == 0) {
-        return false;
+      // As vh_find_separated_field finds them.
+      const auto separator = static_cast<unsigned char>(totals.separator);
+      int32_t at = std::min(totals.recordStart, length);
+      for (int32_t field = 0; field < f->delimitedWords[0]; ++field) {
+        at = findSeparator(data, length, c->dataOffset, at, separator);
+        if (at == length) return false;
+        ++at;
       }
-      v->positions[n] = from + span.start;
-      v->lengths[n] = span.length;
+      v->positions[n] = at;
+      v->lengths[n] = findSeparator(data, length, c->dataOffset, at, separator) - at;
     } else {
       if (!findDelimited(c, f, data, length)) return false;
       v->positions[n] = f->newPosition;
@@ -1836,7 +1922,7 @@ bool readPlainDelimited(SummaryControl* c, const DelimitedTotals& totals, const 
     }
     if (v->lengths[n] > kLongestBinaryTotal ||
         !readPlainEdited(c, data + v->positions[n], v->lengths[n], &v->values[n],
-                         &v->fractions[n])) {
+                         &v->fractions[n], c->dataOffset + v->positions[n])) {
       return false;
     }
   }
@@ -1910,11 +1996,12 @@ int32_t summarizeDelimitedRun(SummaryControl* c, const DelimitedTotals& totals, 
   if (!readPlainDelimited(c, totals, p[i], &v)) return i;
   openPlainGroup(c, &g, p[i], v, false, fieldCount);
   int32_t start = i;
+  // Copied whole into the group when the record folds.
+  int64_t sums[kMostPlainFields] = {};
+  int32_t sumFractions[kMostPlainFields] = {};
+  int32_t widths[kMostPlainFields] = {};
   for (int32_t k = i + 1; k < j; ++k) {
     unsigned char* r = p[k];
-    int64_t sums[kMostPlainFields];
-    int32_t sumFractions[kMostPlainFields];
-    int32_t widths[kMostPlainFields];
     bool general = !readPlainDelimited(c, totals, r, &v);
     int64_t grows = 0;
     for (int32_t n = 0; n < fieldCount && !general; ++n) {
@@ -1923,7 +2010,10 @@ int32_t summarizeDelimitedRun(SummaryControl* c, const DelimitedTotals& totals, 
         general = true;
         break;
       }
-      widths[n] = std::max(g.widths[n], plainShownWidth(sums[n], sumFractions[n]));
+      // Mostly the width so far; wider only as the sum reaches a further power of ten.
+      widths[n] = plainShownFits(sums[n], sumFractions[n], g.widths[n])
+                      ? g.widths[n]
+                      : plainShownWidth(sums[n], sumFractions[n]);
       grows += widths[n] - g.first.lengths[n];
     }
     if (general) {
@@ -1938,11 +2028,9 @@ int32_t summarizeDelimitedRun(SummaryControl* c, const DelimitedTotals& totals, 
       folds = roomToWiden(c, g.follows, after) && widths[n] > g.first.lengths[n];
     }
     if (folds) {
-      for (int32_t n = 0; n < fieldCount; ++n) {
-        g.totals[n] = sums[n];
-        g.fractions[n] = sumFractions[n];
-        g.widths[n] = widths[n];
-      }
+      std::memcpy(g.totals, sums, sizeof sums);
+      std::memcpy(g.fractions, sumFractions, sizeof sumFractions);
+      std::memcpy(g.widths, widths, sizeof widths);
       g.changed = true;
       if (c->growsInLoad != 0) offerFolded(c, r);
       continue;
@@ -1953,6 +2041,127 @@ int32_t summarizeDelimitedRun(SummaryControl* c, const DelimitedTotals& totals, 
     start = k;
   }
   closePlainGroup(c, g, out, written);
+  return j;
+}
+
+// ---- Averages folded in binary ----------------------------------------------------------------
+//
+// Phase 1 folds most records of summaries whose fields are totals and averages of edited
+// numerics at a fixed place (as plainFields asks), the averages' counts and sums going on to the
+// merge in the key area. While a group is open its plain texts are added as 64-bit integers and
+// its records counted, with the general fold's refusals: a total that no longer fits its field,
+// an average's sum longer than the room the key area keeps for it. The group's summary record is
+// written once, by writeSummary. A text that is not plain, or an average's sum beyond 64 bits,
+// hands the open group back to the general fold, which reads it again from its first record
+// (nothing was written to it).
+
+// Whether phase 1 folds the control's averages in binary: plainFields with averages, which
+// travel in the key area.
+bool plainAverages(const SummaryControl* c) {
+  if (c->inPhase1 == 0 || c->hasAverage == 0 || c->averageSlot == 0 || !noExtensions(c) ||
+      !plainFields(c, true)) {
+    return false;
+  }
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->narrowText != nullptr || f->countPlaced != 0) return false;
+  }
+  return true;
+}
+
+// Whether plainExactDecimal's value of a binary total takes at most room bytes: its sign and
+// digit count, then its digits (one integer digit at least).
+bool plainExactFits(int64_t total, int32_t fraction, int32_t room) {
+  const int32_t digits = room - 3;
+  if (fraction + 1 > digits) return false;
+  if (digits >= 19) return true;  // any 64-bit total has at most 19 digits
+  const uint64_t magnitude =
+      total < 0 ? 0 - static_cast<uint64_t>(total) : static_cast<uint64_t>(total);
+  return magnitude < static_cast<uint64_t>(kVhsumPowersOfTen[digits]);
+}
+
+// Adds a record's plain values to the group's sums into sums: 1 added, 3 refused as the general
+// fold refuses it (a total that does not fit its field, decideFold; an average's sum beyond its
+// room, carriedFit), -1 for the general fold when an average's sum passes 64 bits (its
+// accumulator may hold it).
+int addPlainAverages(const SummaryControl* c, const int64_t* totals, const int32_t* fractions,
+                     const int64_t* values, const int32_t* valueFractions, int64_t* sums,
+                     int32_t* sumFractions) {
+  int result = 1;
+  int32_t n = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    if (f->function == kTotal) {
+      // Beyond 64 bits a total is wider than any plain field (addPlainTotals).
+      if (!addPlainTotal(totals[n], fractions[n], values[n], valueFractions[n], f->length,
+                         &sums[n], &sumFractions[n])) {
+        result = 3;
+      }
+    } else if (!addScaled(totals[n], fractions[n], values[n], valueFractions[n], &sums[n],
+                          &sumFractions[n])) {
+      return -1;
+    } else if (f->extensionRoom > 0 &&
+               !plainExactFits(sums[n], sumFractions[n], f->extensionRoom)) {
+      result = 3;
+    }
+  }
+  return result;
+}
+
+// Writes the summary record of a group of count records through writeSummary, its sums as exact
+// decimal values, and puts it out; a group of one record goes out as it is.
+void closePlainAverages(SummaryControl* c, unsigned char* open, const int64_t* totals,
+                        const int32_t* fractions, int64_t count, unsigned char** out,
+                        int32_t* written) {
+  if (count == 1) {
+    out[(*written)++] = open;
+    return;
+  }
+  c->openRecord = open;
+  c->state->summaryOpen = 1;
+  c->changed = 1;
+  c->growth = 0;
+  int32_t n = 0;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    f->accumulatedPresent = 1;
+    f->accumulatedHeld = 1;
+    f->count = static_cast<double>(count);
+    f->lengthAfter = f->length;
+    f->accumulatedLength = plainExactDecimal(totals[n], fractions[n], f->accumulated);
+  }
+  if (unsigned char* summary = writeSummary(c)) out[(*written)++] = summary;
+}
+
+// summarizeLoad's fold of the sorted run p[i..j) of equal keys for plainAverages. Answers j when
+// done, or the place of the open group's first record from which the general fold goes on.
+int32_t summarizePlainAverageRun(SummaryControl* c, unsigned char** p, int32_t i, int32_t j,
+                                 unsigned char** out, int32_t* written) {
+  // The group's sums so far and the record's added to them, the two in turn.
+  int64_t totals[2][kMostPlainFields];
+  int32_t fractions[2][kMostPlainFields];
+  int64_t values[kMostPlainFields];
+  int32_t valueFractions[kMostPlainFields];
+  int32_t now = 0;
+  if (!readPlainTotals(c, p[i], totals[now], fractions[now])) return i;
+  int32_t start = i;
+  int64_t count = 1;
+  for (int32_t k = i + 1; k < j; ++k) {
+    if (!readPlainTotals(c, p[k], values, valueFractions)) return start;
+    const int added = addPlainAverages(c, totals[now], fractions[now], values, valueFractions,
+                                       totals[1 - now], fractions[1 - now]);
+    if (added == 1) {
+      now = 1 - now;
+      ++count;
+      continue;
+    }
+    if (added < 0) return start;
+    closePlainAverages(c, p[start], totals[now], fractions[now], count, out, written);
+    start = k;
+    count = 1;
+    // The record opens the next group: its values are its sums.
+    now = 1 - now;
+    std::memcpy(totals[now], values, sizeof values);
+    std::memcpy(fractions[now], valueFractions, sizeof valueFractions);
+  }
+  closePlainAverages(c, p[start], totals[now], fractions[now], count, out, written);
   return j;
 }
 
@@ -1969,7 +2178,9 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
                       int32_t n, unsigned char** out) {
   int32_t written = 0;
   const bool plain = plainTotalsOnly(c);
-  const DelimitedTotals delimited = plain ? DelimitedTotals{} : delimitedTotalsOf(c);
+  const bool averages = !plain && plainAverages(c);
+  const DelimitedTotals delimited =
+      plain || averages ? DelimitedTotals{} : delimitedTotalsOf(c);
   // The sorted load's records lie scattered over its storage, each read first here: the
   // records some places ahead are asked for while the runs before them are compared and folded.
   const int32_t keyAt = keys->keys->parts[0].offset;
@@ -1994,6 +2205,8 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
     bool follows = false;  // the record at from follows its key's first summary record
     if (plain) {
       from = summarizePlainRun(c, p, i, j, out, &written);
+    } else if (averages) {
+      from = summarizePlainAverageRun(c, p, i, j, out, &written);
     } else if (delimited.fieldCount > 0) {
       from = summarizeDelimitedRun(c, delimited, p, i, j, out, &written, &follows);
     }

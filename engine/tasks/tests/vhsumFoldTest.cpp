@@ -277,6 +277,12 @@ TEST_F(SummaryFold, BinaryTotalsFoldedInOneStepAsReadThenAdded) {
       {1, "a 1.5", {30, 0}, {0, 0}, 1},      // the total takes the value's fraction
       {1, "a  -7", {725, 0}, {2, 0}, 1},     // the value takes the total's: 0.25
       {1, "a 999", {9990, 0}, {1, 0}, 3},    // 1098.9 does not fit 4 bytes
+      {1, "a  +7", {30, 0}, {0, 0}, 1},
+      {1, "a  -0", {30, 0}, {0, 0}, 1},
+      {1, "a-999", {30, 0}, {0, 0}, 1},
+      {1, "a   -", {30, 0}, {0, 0}, -1},     // a sign without digits
+      {1, "a - 7", {30, 0}, {0, 0}, -1},     // a blank behind the sign
+      {1, "a -+7", {30, 0}, {0, 0}, -1},
       {1, "a 1-2", {30, 0}, {0, 0}, -1},
       {1, "a    ", {30, 0}, {0, 0}, -1},
       {2, "a  12 .5", {30, 4}, {0, 1}, 1},

@@ -307,6 +307,19 @@ def averages_folded_in_phase_one(work):
         len(str(groups[key][0][1]))), groups[key][0][2]) for key in sorted(groups))
     expect_phase_one(work, "long delimited amounts", forms["delimited"][0] +
                      "/KEYS k\n/SUMMARIZE AVERAGE v\n", want)
+    # Fixed amounts of up to 18 digits: a few of them sum beyond 64 bits, and their groups go on
+    # in the average's wider accumulator.
+    wide = [(row[0], rng.randrange(-10 ** 17 + 1, 10 ** 18), row[3]) for row in rows]
+    groups = {}
+    for row in wide:
+        groups.setdefault(row[0], []).append(row)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join("%s%18d%s\n" % row for row in wide))
+    want = "".join("%s%18d%s\n" % (key, average([r[1] for r in groups[key]]), groups[key][0][2])
+                   for key in sorted(groups))
+    expect_phase_one(work, "18-digit fixed amounts",
+                     "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 6, v 7 EN 18\n"
+                     "/KEYS k\n/SUMMARIZE AVERAGE v\n", want)
 
 
 def expect_phase_one(work, what, task, want):
