@@ -238,6 +238,13 @@ struct Phase1Loop {
   int32_t ownContexts;     // 1: each load sorts with its own context copy, on a worker
   int32_t sortworkMode;
   int64_t remainingInput;  // -1 while input remains to be cut, 0 once all is cut
+  // A run whose loads phase 1 folds by its summary starts with the plan's small folded loads
+  // (folding); once one keeps most of its records (unfolded), the rest of the input goes to the
+  // loads of a run that does not fold: kept with one more load for the rest when it fits in
+  // memory, else each load written comes back at the size of grown.
+  int32_t folding;
+  int32_t unfolded;
+  RsaLayout grown;
 };
 
 struct Phase1Loop;
@@ -561,6 +568,33 @@ void startLoadSort(Phase1State* p, RecordStorageArea* load) {
   }
 }
 
+// A load kept most of its records: the rest of the input goes to the loads the plan gives a run
+// that does not fold, in the memory the loads made so far leave (vh_plan_unfolded_loads). When
+// the rest fits in memory, the sorted loads are kept and one more load (the plan's, added by the
+// write decision) takes it; otherwise each load comes back from its write at the plain size.
+void unfoldLoads(Phase1State* p) {
+  Phase1Loop* loop = p->loop;
+  loop->unfolded = 1;
+  int64_t held = 0;
+  for (const RecordStorageArea* a = p->chain.firstArea; a != nullptr; a = a->next) {
+    held += a->recordBytes + 8 * int64_t{a->tableCapacity};
+  }
+  RsaLayout plain{};
+  if (vh_plan_unfolded_loads(p->run, held, p->run->recordsIn, &plain) == 1) {
+    p->run->plan->phase1Layout.largestCount = p->chain.areaCount + 1;
+    loop->sortworkMode = 1;
+    return;
+  }
+  loop->grown = vh_load_cycle_layout(p->run);
+}
+
+// A load just written, before it goes back to the input: after the run gave up its folded loads,
+// one smaller than the plain loads is allocated again at their size.
+void regrowWrittenLoad(Phase1State* p, RecordStorageArea* load) {
+  if (p->loop->unfolded == 0 || p->loop->remainingInput == 0) return;
+  vh_load_regrow(&p->loop->grown, load);
+}
+
 // Takes completions until the oldest sorting load's sort is done; a step that completes out of
 // order is marked on its own load first. Then the load is sorted and the write decision runs.
 void completeOldestSort(Phase1State* p) {
@@ -579,7 +613,12 @@ void completeOldestSort(Phase1State* p) {
     slotOf(loop, p->run, static_cast<RecordStorageArea*>(node))->finished = 1;
   }
   slot->step = nullptr;
+  const int32_t stored = load->entryCount;
   vh_load_sort_after(p->run, load);
+  if (loop->folding != 0 && loop->unfolded == 0 && loop->remainingInput != 0 &&
+      vh_load_folds_poorly(stored, load->entryCount) != 0) {
+    unfoldLoads(p);
+  }
   chain->sortedCursor = load->next;
   vh_decide_write(loop->remainingInput, loop->sortworkMode, p->run->plan, chain, &loop->ring);
 }
@@ -588,6 +627,7 @@ void completeOldestSort(Phase1State* p) {
 void writeOldestChosen(Phase1State* p) {
   ensureWriteBuffer(p);
   vh_load_write_out(p->run, &p->writer, p->chain.writeCursor);
+  regrowWrittenLoad(p, p->chain.writeCursor);
   vh_phase1_ring_return(&p->loop->ring, &p->chain);
 }
 
@@ -765,6 +805,7 @@ void phase1Files(SortRunState* run, const Phase1LoadFold* fold) {
   p.loop = &loop;
   loop.remainingInput = -1;
   loop.sortworkMode = run->modes != nullptr ? run->modes->sortworkMode : 2;
+  loop.folding = fold == nullptr && loop.sortworkMode == 2 && vh_plan_folds_loads(run) != 0;
   if (loop.sortworkMode != 1) ensureWriteBuffer(&p);
   vh_writer_split(&p.writer, p.prefix + p.longest);
   Phase1InputBuffer input[kInputBuffers];
