@@ -8,6 +8,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhbfral.h"
+#include "engine/sort/vhcoresvc.h"
 #include "engine/records/vhblksz.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
@@ -521,8 +522,10 @@ struct LoadSlot {
 
 void initSlots(Phase1State* p, const RsaLayout& layout) {
   Phase1Loop* loop = p->loop;
+  // A run that gives its folded loads up adds the plain ones: two at most.
   loop->slotCapacity =
-      std::max(std::max(layout.largestCount, layout.areaCount), p->chain.areaCount) + 1;
+      std::max(std::max(layout.largestCount, layout.areaCount), p->chain.areaCount) + 1 +
+      (loop->folding != 0 ? 2 : 0);
   loop->slots = static_cast<LoadSlot*>(vhgtmef(sizeof(LoadSlot) * loop->slotCapacity));
   std::memset(loop->slots, 0, sizeof(LoadSlot) * loop->slotCapacity);
   loop->ownContexts = p->chain.areaCount >= 2 && vhppctl_cpu_workers() >= 1 &&
@@ -569,9 +572,10 @@ void startLoadSort(Phase1State* p, RecordStorageArea* load) {
 }
 
 // A load kept most of its records: the rest of the input goes to the loads the plan gives a run
-// that does not fold, in the memory the loads made so far leave (vh_plan_unfolded_loads). When
-// the rest fits in memory, the sorted loads are kept and one more load (the plan's, added by the
-// write decision) takes it; otherwise each load comes back from its write at the plain size.
+// that does not fold, in the memory the loads made so far leave (vh_plan_unfolded_loads), cut as
+// the plain plan's are (two taking turns when sorts go to workers). When the rest fits in them,
+// the sorted loads are kept and the plain loads are made at once; otherwise each load comes back
+// from its write at the plain size.
 void unfoldLoads(Phase1State* p) {
   Phase1Loop* loop = p->loop;
   loop->unfolded = 1;
@@ -580,12 +584,16 @@ void unfoldLoads(Phase1State* p) {
     held += a->recordBytes + 8 * int64_t{a->tableCapacity};
   }
   RsaLayout plain{};
-  if (vh_plan_unfolded_loads(p->run, held, p->run->recordsIn, &plain) == 1) {
-    p->run->plan->phase1Layout.largestCount = p->chain.areaCount + 1;
-    loop->sortworkMode = 1;
-    return;
-  }
+  const int fits = vh_plan_unfolded_loads(p->run, held, p->run->recordsIn, &plain);
   loop->grown = vh_load_cycle_layout(p->run);
+  if (fits == 0) return;
+  RsaLayout& planned = p->run->plan->phase1Layout;
+  planned = loop->grown;
+  for (int32_t i = 0; i < loop->grown.areaCount; ++i) {
+    if (vh_add_phase1_area(&planned, &loop->ring, &p->chain) == 0) break;
+  }
+  planned.largestCount = p->chain.areaCount;
+  loop->sortworkMode = 1;
 }
 
 // A load just written, before it goes back to the input: after the run gave up its folded loads,
@@ -615,11 +623,11 @@ void completeOldestSort(Phase1State* p) {
   slot->step = nullptr;
   const int32_t stored = load->entryCount;
   vh_load_sort_after(p->run, load);
+  chain->sortedCursor = load->next;
   if (loop->folding != 0 && loop->unfolded == 0 && loop->remainingInput != 0 &&
       vh_load_folds_poorly(stored, load->entryCount) != 0) {
     unfoldLoads(p);
   }
-  chain->sortedCursor = load->next;
   vh_decide_write(loop->remainingInput, loop->sortworkMode, p->run->plan, chain, &loop->ring);
 }
 

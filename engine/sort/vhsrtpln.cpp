@@ -45,8 +45,10 @@ constexpr int64_t kMiB = 1048576;
 // The loads of a run that phase 1 summarises (vh_plan_sort_run).
 constexpr int64_t kFoldedLoadBytes = 48 * kMiB;
 // A load that keeps more than this share of its records folds too poorly for folded loads to
-// pay: each writes nearly its whole size to sortwork (vh_load_folds_poorly).
-constexpr double kPoorFoldShare = 0.5;
+// pay (vh_load_folds_poorly): 5M records over 250,000 keys (a load of 450,000 keeping 46 % of
+// them) took 1.6 s in folded loads and 1.2 s in the plain ones, over 100,000 keys (21 %) both
+// took 1.0 s.
+constexpr double kPoorFoldShare = 0.25;
 constexpr int kMsgFewSemaphores = 604;  // too few semaphores for optimum performance
 
 int64_t up(int64_t x, int64_t u) { return (x + u - 1) / u * u; }

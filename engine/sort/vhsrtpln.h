@@ -183,8 +183,9 @@ void vh_plan_sort_run(SortRunState* run);
 int vh_plan_unfolded_loads(SortRunState* run, int64_t heldBytes, int64_t recordsTaken,
                            RsaLayout* layout);
 
-// 1 when a load that phase 1 folded from recordsIn records to recordsOut kept more than half of
-// them: loads of the folded size would go to sortwork nearly whole.
+// 1 when a load that phase 1 folded from recordsIn records to recordsOut kept more than a quarter
+// of them: the strings that loads of the folded size write then cost more to write and merge
+// than the plain loads cost to touch.
 int vh_load_folds_poorly(int64_t recordsIn, int64_t recordsOut);
 
 // 1 when phase 1 folds the run's loads by its summary (as it does whenever the run has more
