@@ -1,5 +1,6 @@
 #!/bin/sh
-# Summarises N lines (a 5-byte key out of K keys, an 8-digit amount, a tag; 18 bytes each) by
+# Summarises N lines (a 5-byte key out of K keys, an 8-digit amount, a tag; 18 bytes each; keys
+# past 10000 widen the key to as many digits as the largest needs after its "k") by
 # their key with the command program `talvane` (/SUMMARIZE TOTAL) and with GNU sort and awk
 # ("LC_ALL=C sort -s -k1.1,1.5 | awk" summing the amounts of each key) on the same data, checks
 # that both outputs are identical and prints wall time, CPU time and peak resident size of each:
@@ -11,7 +12,8 @@
 #
 #   bench/summary_compare.sh [lines] [keys] [build directory]
 #
-# lines defaults to 20000000, keys to 10000 (at most 10000); the build directory to build/release, configured
+# lines defaults to 20000000, keys to 10000 (as many as lines for keys that hardly repeat); the
+# build directory to build/release, configured
 # as a Release build (made here when missing). TMPDIR holds the data, the outputs and the
 # sortwork.
 set -eu
@@ -21,8 +23,11 @@ keys=${2:-10000}
 tlv_prepare "${3:-}" summary
 label_width=26
 
-awk -v n="$lines" -v k="$keys" 'BEGIN { srand(1); for (i = 0; i < n; i++)
-  printf "k%04d%8d%04d\n", int(rand() * k), int(rand() * 20001) - 10000, i % 10000 }' \
+digits=$(awk -v k="$keys" 'BEGIN { d = length(sprintf("%d", k - 1)); print d < 4 ? 4 : d }')
+width=$((digits + 1))
+awk -v n="$lines" -v k="$keys" -v d="$digits" 'BEGIN { srand(1); key = "k%0" d "d"
+  for (i = 0; i < n; i++)
+  printf key "%8d%04d\n", int(rand() * k), int(rand() * 20001) - 10000, i % 10000 }' \
   >"$work/in.txt"
 
 # measure <label> <shell command>: tlv_measure of the shell command.
@@ -30,7 +35,7 @@ measure() {
   tlv_measure "$1" sh -c "$2"
 }
 
-fold='{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; t = substr($0, 14, 4);
+fold='{ k = substr($0, 1, '$width'); a = substr($0, '$((width + 1))', 8) + 0; t = substr($0, '$((width + 9))', 4);
   if (n && k == key) { v += a } else { if (n) printf "%s%8d%s\n", key, v, tag; key = k; v = a; tag = t; n = 1 } }
   END { if (n) printf "%s%8d%s\n", key, v, tag }'
 
@@ -42,15 +47,15 @@ for memory in "" 64; do
     gnu_memory="-S ${memory}M"
     task_memory="/MEMORY $memory MEGABYTES"
   fi
-  printf '%s\n/INFILE %s STREAM LF\n/FIELDS k 1 CHARACTER 5, amount 6 EN 8\n/KEYS k\n/SUMMARIZE TOTAL amount\n/WORKSPACE %s\n/OUTFILE %s STREAM LF\n' \
-    "$task_memory" "$work/in.txt" "$work" "$work/out.txt" >"$work/job.task"
+  printf '%s\n/INFILE %s STREAM LF\n/FIELDS k 1 CHARACTER %s, amount %s EN 8\n/KEYS k\n/SUMMARIZE TOTAL amount\n/WORKSPACE %s\n/OUTFILE %s STREAM LF\n' \
+    "$task_memory" "$work/in.txt" "$width" "$((width + 1))" "$work" "$work/out.txt" >"$work/job.task"
   measure "talvane ${memory:-own}" "'$program' < '$work/job.task'"
   measure "GNU sort+awk ${memory:-own}" \
-    "LC_ALL=C sort -s $gnu_memory -T '$work' -k1.1,1.5 '$work/in.txt' | awk '$fold' > '$work/gnu.txt'"
+    "LC_ALL=C sort -s $gnu_memory -T '$work' -k1.1,1.$width '$work/in.txt' | awk '$fold' > '$work/gnu.txt'"
   cmp "$work/out.txt" "$work/gnu.txt"
 done
 
-average='{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; t = substr($0, 14, 4);
+average='{ k = substr($0, 1, '$width'); a = substr($0, '$((width + 1))', 8) + 0; t = substr($0, '$((width + 9))', 4);
   if (n && k == key) { v += a; c++ } else { if (n) out(); key = k; v = a; c = 1; tag = t; n = 1 } }
   function out(  q) { q = v / c; q = q < 0 ? -int(-q + 0.5) : int(q + 0.5); printf "%s%8d%s\n", key, q, tag }
   END { if (n) out() }'
@@ -63,18 +68,18 @@ for memory in "" 64; do
     gnu_memory="-S ${memory}M"
     task_memory="/MEMORY $memory MEGABYTES"
   fi
-  printf '%s\n/INFILE %s STREAM LF\n/FIELDS k 1 CHARACTER 5, amount 6 EN 8\n/KEYS k\n/SUMMARIZE AVERAGE amount\n/WORKSPACE %s\n/OUTFILE %s STREAM LF\n' \
-    "$task_memory" "$work/in.txt" "$work" "$work/out.txt" >"$work/job.task"
+  printf '%s\n/INFILE %s STREAM LF\n/FIELDS k 1 CHARACTER %s, amount %s EN 8\n/KEYS k\n/SUMMARIZE AVERAGE amount\n/WORKSPACE %s\n/OUTFILE %s STREAM LF\n' \
+    "$task_memory" "$work/in.txt" "$width" "$((width + 1))" "$work" "$work/out.txt" >"$work/job.task"
   measure "talvane avg ${memory:-own}" "'$program' < '$work/job.task'"
   measure "GNU sort+awk avg ${memory:-own}" \
-    "LC_ALL=C sort -s $gnu_memory -T '$work' -k1.1,1.5 '$work/in.txt' | awk '$average' > '$work/gnu.txt'"
+    "LC_ALL=C sort -s $gnu_memory -T '$work' -k1.1,1.$width '$work/in.txt' | awk '$average' > '$work/gnu.txt'"
   cmp "$work/out.txt" "$work/gnu.txt"
 done
 
 # The amounts as delimited fields: each summary record is rebuilt at its total's width.
 # Amounts without sign: a total never narrower than its group's first amount is written as awk
 # prints it (a narrower one keeps the field's width, right-aligned).
-awk '{ a = substr($0, 6, 8) + 0; printf "%s,%d,%s\n", substr($0, 1, 5), a < 0 ? -a : a, substr($0, 14, 4) }' \
+awk -v w="$width" '{ a = substr($0, w + 1, 8) + 0; printf "%s,%d,%s\n", substr($0, 1, w), a < 0 ? -a : a, substr($0, w + 9, 4) }' \
   "$work/in.txt" >"$work/in.csv"
 delimited='BEGIN { FS = OFS = "," } NR == 1 || $1 != key { if (NR > 1) print key, v, tag; key = $1; v = 0; tag = $3 }
   { v += $2 } END { if (NR) print key, v, tag }'

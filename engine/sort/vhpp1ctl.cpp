@@ -680,7 +680,7 @@ void lendSortTables(ParallelPhase1Control* c, Phase1Load* load) {
   if (c->spareTableCount > 0) {
     tables = c->spareTables[--c->spareTableCount];
   } else {
-    if (c->sortTableCount >= c->largestLoads) vhinterr("VHPP1CTL", 363);
+    if (c->sortTableCount >= c->loadCapacity) vhinterr("VHPP1CTL", 363);
     tables = static_cast<DistributionSortState*>(vhgtmef(sizeof(DistributionSortState)));
     *tables = DistributionSortState{};
     tables->enabled = 1;
@@ -888,13 +888,77 @@ bool shareDone(ParallelPhase1Control* c, const RecordStorageArea* node, Phase1Lo
   return true;
 }
 
+// 1 when the load is one of the small folded loads a run that no longer folds gives up: while
+// larger loads can still be made in their place.
+bool loadGivenUp(const ParallelPhase1Control* c, const Phase1Load* load) {
+  return c->unfolded != 0 && c->loadsStopped == 0 &&
+         load->area->recordBytes < c->layout.recordBytes;
+}
+
+// The load holds no record any more: it is free for the input again, or, a small folded load
+// once the run has given them up, gives its memory back (its slot stays, empty).
+void freeLoad(ParallelPhase1Control* c, Phase1Load* load) {
+  load->kept = 0;
+  RecordStorageArea* area = load->area;
+  if (!loadGivenUp(c, load)) {
+    vh_rsa_empty(area);
+    vh_list_append(queue(c, kQueueFreeLoads), load);
+    return;
+  }
+  vh_rsa_free(area);
+  area->recordBytes = 0;
+  area->tableCapacity = 0;
+  area->entryCount = 0;
+}
+
+int64_t carryRoomOf(const SortRunState* run);
+
+// A load kept most of its records: the rest of the input goes to loads of the size the plan
+// gives a run that does not fold, in the memory the loads in use leave. The loads still free give
+// their memory back now, the others once they are free again (vh_plan_unfolded_loads).
+void unfoldLoads(ParallelPhase1Control* c) {
+  const int32_t free = c->queues[kQueueFreeLoads].count;
+  int64_t held = 0;
+  for (int32_t i = 0; i < c->loadCount; ++i) {
+    const RecordStorageArea* area = c->loads[i].area;
+    held += area->recordBytes + 8 * int64_t{area->tableCapacity};
+  }
+  for (const Phase1Load* load = static_cast<const Phase1Load*>(queue(c, kQueueFreeLoads)->first);
+       load != nullptr; load = load->queueLink) {
+    held -= load->area->recordBytes + 8 * int64_t{load->area->tableCapacity};
+  }
+  // Records cut into the read buffers wait for a load still.
+  int64_t waiting = 0;
+  for (int32_t i = 0; i < c->bufferCount; ++i) waiting += c->buffers[i].count;
+  SortMemoryPlan* plan = c->run->plan;
+  const RsaLayout folded = plan->phase1Layout;
+  const int64_t foldedMemory = plan->loadMemory;
+  RsaLayout plain{};
+  vh_plan_unfolded_loads(c->run, held, std::max<int64_t>(c->run->recordsIn - waiting, 0), &plain);
+  Phase1BufferPlan fresh{};
+  RsaLayout layout{};
+  c->unfolded = 1;
+  if (vh_plan_parallel_phase1(100, c->run, carryRoomOf(c->run), &fresh, &layout) == 0 ||
+      layout.recordBytes <= c->layout.recordBytes) {
+    // The plain loads would be no larger: the folded ones go on.
+    plan->phase1Layout = folded;
+    plan->loadMemory = foldedMemory;
+    return;
+  }
+  c->layout = layout;
+  c->largestLoads = std::min(c->loadCount + fresh.loadCount, c->loadCapacity);
+  c->wantedLoads = c->loadCount + fresh.wantedLoads;
+  for (int32_t i = 0; i < free; ++i) {
+    freeLoad(c, static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads))));
+  }
+}
+
 // Event 3: full loads start their sorts; a load that received no record is free again.
 void sortLoads(ParallelPhase1Control* c) {
   while (auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFullLoads)))) {
     RecordStorageArea* area = load->area;
     if (area->entryCount == 0) {
-      vh_rsa_empty(area);
-      vh_list_append(queue(c, kQueueFreeLoads), load);
+      freeLoad(c, load);
       continue;
     }
     if (c->outputSets != nullptr) {
@@ -951,9 +1015,7 @@ void loadWritten(ParallelPhase1Control* c, Phase1Load* load) {
     written->highKey = vh_copy_stored_record(run, area->tableStart[area->entryCount - 1]);
   }
   ++run->stringsWritten;
-  load->kept = 0;
-  vh_rsa_empty(area);
-  vh_list_append(queue(c, kQueueFreeLoads), load);
+  freeLoad(c, load);
 }
 
 // Copies the records of the load being written, in key order from where the last buffer ended,
@@ -1082,7 +1144,12 @@ void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
     vh_remove_equal_keys(area->tableStart, &area->entryCount, run->context);
   } else {
     // The loads hold whole records alone: the record area behind the last one is free.
+    const int32_t stored = area->entryCount;
     vhsum_summarize_load(area, run->context, true);
+    if (c->folding != 0 && c->unfolded == 0 && inputContinues(c) &&
+        vh_load_folds_poorly(stored, area->entryCount) != 0) {
+      unfoldLoads(c);
+    }
   }
   if (vh_get_mpp_type() == kMppPhase1Processor) {
     handLoadToMpp(c, load);
@@ -1559,9 +1626,15 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   c->loadCount = c->chain.areaCount;
   c->largestLoads = std::max(c->layout.largestCount, c->loadCount);
   c->wantedLoads = bufferPlan.wantedLoads;
-  c->loads = static_cast<Phase1Load*>(vhgtmef(sizeof(Phase1Load) * c->largestLoads));
-  std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->largestLoads);
-  const auto tableSlots = sizeof(DistributionSortState*) * static_cast<size_t>(c->largestLoads);
+  // Folded loads that fold poorly make way for as many as the plain plan holds.
+  c->folding = object == nullptr && hooks == nullptr && vh_get_mpp_type() != kMppPhase1Processor &&
+                       vh_plan_folds_loads(run) != 0
+                   ? 1
+                   : 0;
+  c->loadCapacity = c->largestLoads + (c->folding != 0 ? kMostPhase1Loads : 0);
+  c->loads = static_cast<Phase1Load*>(vhgtmef(sizeof(Phase1Load) * c->loadCapacity));
+  std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->loadCapacity);
+  const auto tableSlots = sizeof(DistributionSortState*) * static_cast<size_t>(c->loadCapacity);
   c->sortTables = static_cast<DistributionSortState**>(vhgtmef(static_cast<int64_t>(tableSlots)));
   c->spareTables = static_cast<DistributionSortState**>(vhgtmef(static_cast<int64_t>(tableSlots)));
   RecordStorageArea* area = c->chain.firstArea;
@@ -1571,7 +1644,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   makeBuffers(c, bufferPlan, carryRoom);
   c->read = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
   std::memset(static_cast<void*>(c->read), 0, sizeof(InputRead));
-  c->inFlightCapacity = c->bufferCount + c->largestLoads + kMostSortShares + 4;
+  c->inFlightCapacity = c->bufferCount + c->loadCapacity + kMostSortShares + 4;
   c->inFlight = static_cast<StepContext**>(vhgtmef(sizeof(StepContext*) * c->inFlightCapacity));
   // The sortwork writer, with its two halves when transfers go to the I/O worker.
   const int64_t b = vh_block_size();

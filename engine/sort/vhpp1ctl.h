@@ -146,6 +146,13 @@ struct ParallelPhase1Control {
   RsaLayout layout;
   int32_t largestLoads;
   int32_t wantedLoads;
+  int32_t loadCapacity;          // slots of loads, sort tables and table sets
+  // A run whose loads phase 1 folds by its summary starts with the plan's small folded loads
+  // (folding); once one keeps most of its records (unfolded), the loads still free give their
+  // memory back, each small load does once it is free again, and loads of the size a run that
+  // does not fold is planned at take the rest of the input.
+  int32_t folding;
+  int32_t unfolded;
   int32_t loadsStopped;          // an added load could not be had: no further tries
   int32_t loadsWarned;
   // An aggregating run: filled loads go to the aggregation cycle instead of their sorts.

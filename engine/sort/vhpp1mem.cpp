@@ -28,7 +28,6 @@ constexpr int kMsgNoMergeMemory = 341;
 constexpr int64_t kMiB = 1024 * 1024;
 // A load holds at least this much when memory allows, so that the merge meets few strings.
 constexpr int64_t kSmallestLoad = 48 * kMiB;
-constexpr int32_t kMostLoads = 4;
 // Loads of more entries than this are filled through three partitions at once.
 constexpr int32_t kPartitionedEntries = 100000;
 
@@ -55,7 +54,7 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
   const int64_t entries = int64_t{planned.keyEntries} * std::max(planned.areaCount, 1);
   const int32_t workers = std::max(vhppctl_cpu_workers(), 0);
   int32_t partitions = 1;
-  int32_t loads = std::clamp(workers + 1, 2, kMostLoads);
+  int32_t loads = std::clamp(workers + 1, 2, kMostPhase1Loads);
   int32_t wanted = loads;
   // The serial plan kept room for one load's distribution tables: the loads share it here.
   const int64_t buckets = vh_dsort_bucket_reserve(run->plan->memory);

@@ -11,6 +11,9 @@ struct RsaChain;
 struct RsaLayout;
 
 // The parallel control's buffer plan.
+// The most loads the parallel control plans.
+inline constexpr int32_t kMostPhase1Loads = 4;
+
 struct Phase1BufferPlan {
   int32_t inputBufferCount;
   int64_t inputBufferSize;   // read room of each buffer, a multiple of 8

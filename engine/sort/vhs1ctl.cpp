@@ -8,6 +8,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhbfral.h"
+#include "engine/sort/vhcoresvc.h"
 #include "engine/records/vhblksz.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
@@ -238,6 +239,13 @@ struct Phase1Loop {
   int32_t ownContexts;     // 1: each load sorts with its own context copy, on a worker
   int32_t sortworkMode;
   int64_t remainingInput;  // -1 while input remains to be cut, 0 once all is cut
+  // A run whose loads phase 1 folds by its summary starts with the plan's small folded loads
+  // (folding); once one keeps most of its records (unfolded), the rest of the input goes to the
+  // loads of a run that does not fold: kept with one more load for the rest when it fits in
+  // memory, else each load written comes back at the size of grown.
+  int32_t folding;
+  int32_t unfolded;
+  RsaLayout grown;
 };
 
 struct Phase1Loop;
@@ -514,8 +522,10 @@ struct LoadSlot {
 
 void initSlots(Phase1State* p, const RsaLayout& layout) {
   Phase1Loop* loop = p->loop;
+  // A run that gives its folded loads up adds the plain ones: two at most.
   loop->slotCapacity =
-      std::max(std::max(layout.largestCount, layout.areaCount), p->chain.areaCount) + 1;
+      std::max(std::max(layout.largestCount, layout.areaCount), p->chain.areaCount) + 1 +
+      (loop->folding != 0 ? 2 : 0);
   loop->slots = static_cast<LoadSlot*>(vhgtmef(sizeof(LoadSlot) * loop->slotCapacity));
   std::memset(loop->slots, 0, sizeof(LoadSlot) * loop->slotCapacity);
   loop->ownContexts = p->chain.areaCount >= 2 && vhppctl_cpu_workers() >= 1 &&
@@ -561,6 +571,38 @@ void startLoadSort(Phase1State* p, RecordStorageArea* load) {
   }
 }
 
+// A load kept most of its records: the rest of the input goes to the loads the plan gives a run
+// that does not fold, in the memory the loads made so far leave (vh_plan_unfolded_loads), cut as
+// the plain plan's are (two taking turns when sorts go to workers). When the rest fits in them,
+// the sorted loads are kept and the plain loads are made at once; otherwise each load comes back
+// from its write at the plain size.
+void unfoldLoads(Phase1State* p) {
+  Phase1Loop* loop = p->loop;
+  loop->unfolded = 1;
+  int64_t held = 0;
+  for (const RecordStorageArea* a = p->chain.firstArea; a != nullptr; a = a->next) {
+    held += a->recordBytes + 8 * int64_t{a->tableCapacity};
+  }
+  RsaLayout plain{};
+  const int fits = vh_plan_unfolded_loads(p->run, held, p->run->recordsIn, &plain);
+  loop->grown = vh_load_cycle_layout(p->run);
+  if (fits == 0) return;
+  RsaLayout& planned = p->run->plan->phase1Layout;
+  planned = loop->grown;
+  for (int32_t i = 0; i < loop->grown.areaCount; ++i) {
+    if (vh_add_phase1_area(&planned, &loop->ring, &p->chain) == 0) break;
+  }
+  planned.largestCount = p->chain.areaCount;
+  loop->sortworkMode = 1;
+}
+
+// A load just written, before it goes back to the input: after the run gave up its folded loads,
+// one smaller than the plain loads is allocated again at their size.
+void regrowWrittenLoad(Phase1State* p, RecordStorageArea* load) {
+  if (p->loop->unfolded == 0 || p->loop->remainingInput == 0) return;
+  vh_load_regrow(&p->loop->grown, load);
+}
+
 // Takes completions until the oldest sorting load's sort is done; a step that completes out of
 // order is marked on its own load first. Then the load is sorted and the write decision runs.
 void completeOldestSort(Phase1State* p) {
@@ -579,8 +621,13 @@ void completeOldestSort(Phase1State* p) {
     slotOf(loop, p->run, static_cast<RecordStorageArea*>(node))->finished = 1;
   }
   slot->step = nullptr;
+  const int32_t stored = load->entryCount;
   vh_load_sort_after(p->run, load);
   chain->sortedCursor = load->next;
+  if (loop->folding != 0 && loop->unfolded == 0 && loop->remainingInput != 0 &&
+      vh_load_folds_poorly(stored, load->entryCount) != 0) {
+    unfoldLoads(p);
+  }
   vh_decide_write(loop->remainingInput, loop->sortworkMode, p->run->plan, chain, &loop->ring);
 }
 
@@ -588,6 +635,7 @@ void completeOldestSort(Phase1State* p) {
 void writeOldestChosen(Phase1State* p) {
   ensureWriteBuffer(p);
   vh_load_write_out(p->run, &p->writer, p->chain.writeCursor);
+  regrowWrittenLoad(p, p->chain.writeCursor);
   vh_phase1_ring_return(&p->loop->ring, &p->chain);
 }
 
@@ -765,6 +813,7 @@ void phase1Files(SortRunState* run, const Phase1LoadFold* fold) {
   p.loop = &loop;
   loop.remainingInput = -1;
   loop.sortworkMode = run->modes != nullptr ? run->modes->sortworkMode : 2;
+  loop.folding = fold == nullptr && loop.sortworkMode == 2 && vh_plan_folds_loads(run) != 0;
   if (loop.sortworkMode != 1) ensureWriteBuffer(&p);
   vh_writer_split(&p.writer, p.prefix + p.longest);
   Phase1InputBuffer input[kInputBuffers];

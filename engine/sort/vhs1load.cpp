@@ -12,6 +12,7 @@
 #include "engine/sort/vhkeyref.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhstep.h"
 #include "engine/tasks/vhsum.h"
 
@@ -58,7 +59,30 @@ void prepareSort(LoadCycle* cycle, RecordStorageArea* load) {
                        cycle->loadCount < 2 ? nullptr : cycle->contexts[indexOf(cycle, load)]);
 }
 
-void afterSort(LoadCycle* cycle, RecordStorageArea* load) { vh_load_sort_after(cycle->run, load); }
+// The load is sorted and folded. A load of a folded run that kept most of its records gives the
+// rest of the input to the loads of a run that does not fold: each load comes back from its write
+// at their size (vh_plan_unfolded_loads, in the memory the cycle's loads leave).
+void afterSort(LoadCycle* cycle, RecordStorageArea* load) {
+  const int32_t stored = load->entryCount;
+  vh_load_sort_after(cycle->run, load);
+  if (cycle->folding == 0 || cycle->unfolded != 0 ||
+      vh_load_folds_poorly(stored, load->entryCount) == 0) {
+    return;
+  }
+  cycle->unfolded = 1;
+  int64_t held = 0;
+  for (int i = 0; i < cycle->loadCount; ++i) {
+    held += cycle->loads[i]->recordBytes + 8 * int64_t{cycle->loads[i]->tableCapacity};
+  }
+  RsaLayout plain{};
+  vh_plan_unfolded_loads(cycle->run, held, cycle->run->recordsIn, &plain);
+  if (cycle->loadCount == 2) {
+    // Two loads take turns: each takes half.
+    plain.recordBytes = std::max<int64_t>(plain.recordBytes / 2 / 8 * 8, plain.minimumRecordBytes);
+    plain.keyEntries = std::max<int32_t>(plain.keyEntries / 2, plain.minimumKeyEntries);
+  }
+  cycle->grown = plain;
+}
 
 void sortInline(LoadCycle* cycle, RecordStorageArea* load) {
   prepareSort(cycle, load);
@@ -92,8 +116,10 @@ RecordStorageArea* finishSort(LoadCycle* cycle) {
 
 void keep(LoadCycle* cycle, RecordStorageArea* load) { vh_load_keep(cycle->run, load); }
 
+// Writes the load; it is filled again after (the input goes on).
 void writeOut(LoadCycle* cycle, RecordStorageArea* load) {
   vh_load_write_out(cycle->run, cycle->writer, load);
+  if (cycle->unfolded != 0) vh_load_regrow(&cycle->grown, load);
 }
 
 }  // namespace
@@ -160,6 +186,29 @@ void vh_load_sort_after(SortRunState* run, RecordStorageArea* load) {
   }
 }
 
+void vh_load_regrow(const RsaLayout* layout, RecordStorageArea* load) {
+  if (load->recordBytes >= layout->recordBytes) return;
+  unsigned char* start = nullptr;
+  int64_t recordBytes = 0;
+  KeyAddress* table = nullptr;
+  int32_t entries = 0;
+  unsigned char* extra = nullptr;
+  int64_t extraBytes = 0;
+  if (vh_rsa_allocate(layout->recordBytes, layout->recordBytes, layout->keyEntries,
+                      layout->keyEntries, 1, &start, layout->extraShare, &recordBytes, &table,
+                      &entries, &extra, &extraBytes) != 42) {
+    return;
+  }
+  vh_rsa_free(load);
+  load->areaStart = start;
+  load->recordBytes = recordBytes;
+  load->tableStart = table;
+  load->tableCapacity = entries;
+  load->extraStart = extra;
+  load->extraBytes = extraBytes;
+  vh_rsa_empty(load);
+}
+
 RsaLayout vh_load_cycle_layout(const SortRunState* run) {
   RsaLayout layout = run->plan->phase1Layout;
   const bool spills = run->modes == nullptr || run->modes->sortworkMode != 1;
@@ -187,6 +236,10 @@ void vh_load_cycle_init(LoadCycle* cycle, SortRunState* run, SortworkStringWrite
   cycle->prefix = vh_record_prefix(run);
   cycle->loads[0] = chain->firstArea;
   cycle->loadCount = 1;
+  cycle->folding = vh_plan_folds_loads(run) != 0 &&
+                           (run->modes == nullptr || run->modes->sortworkMode != 1)
+                       ? 1
+                       : 0;
   if (chain->areaCount >= 2 && chain->firstArea->next != nullptr) {
     cycle->loads[1] = chain->firstArea->next;
     cycle->loadCount = 2;

@@ -27,6 +27,12 @@ struct LoadCycle {
   KeyCompareContext* contexts[2];  // the loads' own comparison contexts (two loads only)
   RecordStorageArea* sorting;      // the load whose sort step is in flight, or none
   StepContext* step;               // its step
+  // A run whose loads phase 1 folds by its summary starts with the plan's small folded loads
+  // (folding); once one keeps most of its records (unfolded), each load written comes back at
+  // the size of grown, the loads a run that does not fold takes for the rest of its input.
+  int32_t folding;
+  int32_t unfolded;
+  RsaLayout grown;
 };
 
 // The phase-1 layout to make the chain with: the planned one, or the planned memory cut into two
@@ -37,6 +43,10 @@ RsaLayout vh_load_cycle_layout(const SortRunState* run);
 // Starts the cycle over the chain made with that layout.
 void vh_load_cycle_init(LoadCycle* cycle, SortRunState* run, SortworkStringWriter* writer,
                         RsaChain* chain);
+
+// A load just written, before it is filled again: one smaller than the layout's record bytes is
+// allocated again at the layout's size, empty; it stays as it is when that memory cannot be had.
+void vh_load_regrow(const RsaLayout* layout, RecordStorageArea* load);
 
 // Closes a full load (last: the input has ended); answers the empty load to fill next, or none
 // after the last.

@@ -44,6 +44,11 @@ namespace {
 constexpr int64_t kMiB = 1048576;
 // The loads of a run that phase 1 summarises (vh_plan_sort_run).
 constexpr int64_t kFoldedLoadBytes = 48 * kMiB;
+// A load that keeps more than this share of its records folds too poorly for folded loads to
+// pay (vh_load_folds_poorly): 5M records over 250,000 keys (a load of 450,000 keeping 46 % of
+// them) took 1.6 s in folded loads and 1.2 s in the plain ones, over 100,000 keys (21 %) both
+// took 1.0 s.
+constexpr double kPoorFoldShare = 0.25;
 constexpr int kMsgFewSemaphores = 604;  // too few semaphores for optimum performance
 
 int64_t up(int64_t x, int64_t u) { return (x + u - 1) / u * u; }
@@ -905,37 +910,43 @@ int vh_plan_folds_loads(const SortRunState* run) {
   return summary->hasAverage == 0 || summary->averageSlot != 0 ? 1 : 0;
 }
 
-void vh_plan_sort_run(SortRunState* run) {
+namespace {
+
+// What the loads of a run are planned from: its stored and input record sizes, the bytes its
+// loads may take beside the buffers, and its inputs' size.
+struct LoadFacts {
+  int64_t prefix;
+  int64_t span;         // stored bytes of the longest record
+  int64_t inputRecord;  // bytes of the longest record in an input
+  int64_t perRecord;    // a stored record with its table entry and distribution table share
+  int64_t loads;        // bytes the loads may take
+  int64_t dataSize;
+  bool sized;           // the inputs' size is known
+};
+
+// The facts of a run whose memory is planned; sets the plan's buffer sizes (the same on every
+// call for the same memory).
+LoadFacts planLoadFacts(const SortRunState* run) {
   SortMemoryPlan* plan = run->plan;
   const int64_t b = vh_block_size();
   const int64_t a = vh_buffer_alignment();
-  if (plan->memory <= 0) {
-    int32_t mib = 0;
-    if (vhgetenv_int("TLV_CONFIGURED_MEM_LIMIT", &mib) != 0 && mib > 0) {
-      plan->memory = static_cast<int64_t>(mib) * kMiB;
-    } else {
-      vh_compute_memory_facts(1, plan->applicationFlag, plan);
-      double ph = static_cast<double>(vhmem_physical());
-      int64_t cap = ph > 0 ? static_cast<int64_t>(std::max(share(ph), 100.0 * kMiB)) : 100 * kMiB;
-      plan->memory = std::min(plan->memory, cap);
-    }
-  }
-  const int64_t prefix = vh_record_prefix(run);
+  LoadFacts f{};
+  f.prefix = vh_record_prefix(run);
   const int64_t longest = run->recordLength;
-  const int64_t span = prefix + longest;            // stored bytes of the longest record
-  int64_t inputRecord = longest + 2;                 // bytes of the longest record in an input
+  f.span = f.prefix + longest;
+  f.inputRecord = longest + 2;
   if (run->source != nullptr && run->source->kind == kSourceLengthArray && run->variable == 0) {
-    inputRecord = longest;  // records cut by their input's procedure take at least their length
+    f.inputRecord = longest;  // records cut by their input's procedure take at least their length
   } else if (run->source != nullptr && run->source->kind != kSourceLengthArray) {
     const auto* block = static_cast<const RecordSourceBlock*>(run->source->block);
-    inputRecord = block->prefix + longest + (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
+    f.inputRecord = block->prefix + longest + (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
   }
   const int64_t memory = plan->memory;
   // Buffers: a sixteenth of the memory each, between 32 KiB and 4 MiB, and always room for a
   // carried record and a block.
   int64_t g = std::clamp<int64_t>(memory / 16, 8192, 4 * kMiB);
-  g = std::max(up(g, b), up(inputRecord, a) + up(inputRecord, b) + b);
-  int64_t h = std::max(up(std::clamp<int64_t>(memory / 16, 8192, 4 * kMiB), b), up(span, b) + b);
+  g = std::max(up(g, b), up(f.inputRecord, a) + up(f.inputRecord, b) + b);
+  int64_t h = std::max(up(std::clamp<int64_t>(memory / 16, 8192, 4 * kMiB), b), up(f.span, b) + b);
   plan->bufferPlan.inputBufferSize = g;
   plan->bufferPlan.storedInputBufferSize = g;
   plan->bufferPlan.bufferSetCount = 1;
@@ -943,33 +954,34 @@ void vh_plan_sort_run(SortRunState* run) {
   plan->outputPlan.outputRecordBufferSize = h;
   // A read buffer (with the carry area before it) and the sortwork write buffer; phase 1 over
   // files reads into a second buffer while the first is cut.
-  const int64_t readBuffers = (run->inputs != nullptr ? 2 : 1) * (g + up(inputRecord, a));
+  const int64_t readBuffers = (run->inputs != nullptr ? 2 : 1) * (g + up(f.inputRecord, a));
   int64_t loads = memory - readBuffers - h;
   // The load's sort takes distribution tables for its entries beside it.
-  const int64_t perRecord = span + 8 + kDsortTableBytesPerEntry;
+  f.perRecord = f.span + 8 + kDsortTableBytesPerEntry;
   // The loads keep at least half the memory, whatever the buffers took.
-  loads = std::max(loads, std::max<int64_t>(memory / 2, 4 * perRecord));
-  loads = std::max<int64_t>(loads - vh_dsort_bucket_reserve(memory), 4 * perRecord);
-  bool sized = false;
-  const int64_t dataSize = inputDataSize(run, &sized);
-  plan->dataSize = dataSize;
-  // A run whose loads phase 1 folds keeps only each load's groups: taken in loads of at most
-  // kFoldedLoadBytes, each folded and written as a short string, it touches that much fresh
-  // memory instead of its whole input's, whose first touch costs more than its sort. (Keys that
-  // hardly repeat spill their loads whole to sortwork instead: slower than one load in memory,
-  // at less memory.)
-  if (vh_plan_folds_loads(run) != 0)
-    loads = std::min(loads, std::max<int64_t>(kFoldedLoadBytes, 4 * perRecord));
-  RsaLayout& layout = plan->phase1Layout;
-  layout = RsaLayout{};
+  loads = std::max(loads, std::max<int64_t>(memory / 2, 4 * f.perRecord));
+  f.loads = std::max<int64_t>(loads - vh_dsort_bucket_reserve(memory), 4 * f.perRecord);
+  f.dataSize = inputDataSize(run, &f.sized);
+  return f;
+}
+
+// Lays out the phase-1 loads in `loads` bytes for the records still to come (`taken` of the
+// inputs' records are stored already); returns the sortwork mode: 1 when fixed records fit in one
+// load. *holdsAll is set when one load holds them, fixed or variable.
+int32_t layLoads(const SortRunState* run, const LoadFacts& f, int64_t loads, int64_t taken,
+                 RsaLayout* out, bool* holdsAll) {
+  const int64_t prefix = f.prefix;
+  const int64_t span = f.span;
+  RsaLayout layout{};
   layout.areaCount = 1;
   layout.largestCount = 1;
   layout.layoutKind = 5;  // the loads sort with the run's own comparison context
   int32_t sortworkMode = 2;
-  if (sized && run->variable == 0 && inputRecord > 0) {
-    int64_t records = dataSize / inputRecord + 1;
-    if (records * perRecord <= loads) {
+  if (f.sized && run->variable == 0 && f.inputRecord > 0) {
+    int64_t records = std::max<int64_t>(f.dataSize / f.inputRecord + 1 - taken, 1);
+    if (records * f.perRecord <= loads) {
       sortworkMode = 1;
+      *holdsAll = true;
       layout.recordBytes = up(records * span, 8);
       layout.keyEntries = static_cast<int32_t>(records);
     }
@@ -1004,21 +1016,57 @@ void vh_plan_sort_run(SortRunState* run) {
     layout.keyEntries = static_cast<int32_t>(std::max<int64_t>(entries, 2));
     layout.recordBytes =
         std::max<int64_t>((held - layout.keyEntries * perEntry) / 8 * 8, up(span, 8));
-    if (run->variable != 0 && sized && run->expectedLength > 0) {
+    if (run->variable != 0 && f.sized && run->expectedLength > 0) {
       // A known input of records of about the expected length needs no more than its records
       // (a quarter more of them for shorter ones); more records than that close the load early.
-      int64_t records = dataSize / run->expectedLength + 1;
+      int64_t records = f.dataSize / run->expectedLength + 1;
       records += records / 4 + 16;
-      const int64_t bytes = up(dataSize + records * prefix, 8);
+      const int64_t bytes = up(f.dataSize + records * prefix, 8);
       if (records < layout.keyEntries && bytes < layout.recordBytes) {
         layout.keyEntries = static_cast<int32_t>(records);
         layout.recordBytes = std::max<int64_t>(bytes, up(span, 8));
+        *holdsAll = true;
       }
     }
   }
   layout.minimumRecordBytes = std::max<int64_t>(layout.recordBytes / 2 / 8 * 8, up(span, 8));
   layout.minimumKeyEntries = std::max<int32_t>(layout.keyEntries / 2, 1);
   layout.firstAreaLimit = layout.recordBytes;
+  *out = layout;
+  return sortworkMode;
+}
+
+}  // namespace
+
+void vh_plan_sort_run(SortRunState* run) {
+  SortMemoryPlan* plan = run->plan;
+  const int64_t b = vh_block_size();
+  if (plan->memory <= 0) {
+    int32_t mib = 0;
+    if (vhgetenv_int("TLV_CONFIGURED_MEM_LIMIT", &mib) != 0 && mib > 0) {
+      plan->memory = static_cast<int64_t>(mib) * kMiB;
+    } else {
+      vh_compute_memory_facts(1, plan->applicationFlag, plan);
+      double ph = static_cast<double>(vhmem_physical());
+      int64_t cap = ph > 0 ? static_cast<int64_t>(std::max(share(ph), 100.0 * kMiB)) : 100 * kMiB;
+      plan->memory = std::min(plan->memory, cap);
+    }
+  }
+  const LoadFacts facts = planLoadFacts(run);
+  const int64_t span = facts.span;
+  int64_t loads = facts.loads;
+  const int64_t dataSize = facts.dataSize;
+  plan->dataSize = dataSize;
+  // A run whose loads phase 1 folds keeps only each load's groups: taken in loads of at most
+  // kFoldedLoadBytes, each folded and written as a short string, it touches that much fresh
+  // memory instead of its whole input's, whose first touch costs more than its sort. Keys that
+  // hardly repeat would spill such loads whole to sortwork: phase 1 takes the rest of the input
+  // in the loads of vh_plan_unfolded_loads once a load folds poorly (vh_load_folds_poorly).
+  if (vh_plan_folds_loads(run) != 0)
+    loads = std::min(loads, std::max<int64_t>(kFoldedLoadBytes, 4 * facts.perRecord));
+  RsaLayout& layout = plan->phase1Layout;
+  bool holdsAll = false;
+  const int32_t sortworkMode = layLoads(run, facts, loads, 0, &layout, &holdsAll);
   plan->loadMemory = layout.recordBytes + 8 * static_cast<int64_t>(layout.keyEntries);
   // Keeping each string's first and last record lets the merge copy strings whose key ranges
   // do not overlap; VARNHOLT_KSA=0 stops it.
@@ -1037,6 +1085,22 @@ void vh_plan_sort_run(SortRunState* run) {
     double segment = std::max(static_cast<double>(dataSize) / 16, 2047.0 * kMiB);
     run->sortwork->directories->segmentSize = static_cast<double>(static_cast<int64_t>(segment / b) * b);
   }
+}
+
+int vh_plan_unfolded_loads(SortRunState* run, int64_t heldBytes, int64_t recordsTaken,
+                           RsaLayout* layout) {
+  const LoadFacts facts = planLoadFacts(run);
+  const int64_t loads = std::max<int64_t>(facts.loads - heldBytes, 4 * facts.perRecord);
+  bool holdsAll = false;
+  layLoads(run, facts, loads, recordsTaken, layout, &holdsAll);
+  run->plan->phase1Layout = *layout;
+  run->plan->loadMemory =
+      heldBytes + layout->recordBytes + 8 * static_cast<int64_t>(layout->keyEntries);
+  return holdsAll ? 1 : 0;
+}
+
+int vh_load_folds_poorly(int64_t recordsIn, int64_t recordsOut) {
+  return recordsIn > 0 && static_cast<double>(recordsOut) > kPoorFoldShare * recordsIn ? 1 : 0;
 }
 
 int64_t vh_merge_memory(const SortRunState* run, int64_t inMemoryBytes) {

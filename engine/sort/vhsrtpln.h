@@ -10,6 +10,7 @@ struct RunOutputSet;
 struct SortworkSet;
 struct RunRecordInfo;
 struct SortRunState;
+struct RsaLayout;
 
 // Fills the plan and the process plan. mode2: the record build mode is 2; parallelKeys: the key
 // list leads with a multi-byte string-like part; fileInputs and fileOutputs: the kind parts of
@@ -170,8 +171,22 @@ int vh_create_worker_monitor();
 // Plans a sort-core run from its record form, its inputs' size and the plan's memory (the
 // caller's limit when set, else TLV_CONFIGURED_MEM_LIMIT in MiB, else the memory facts): buffer
 // sizes, the memory load layout and whether sorted strings go to sortwork. A run whose loads
-// phase 1 folds (vh_plan_folds_loads) takes its input in loads of at most 48 MiB.
+// phase 1 folds (vh_plan_folds_loads) takes its input in loads of at most 48 MiB, until one of
+// them folds poorly.
 void vh_plan_sort_run(SortRunState* run);
+
+// The loads the plain plan (one for a run that does not fold) gives the rest of a run's input,
+// once a load of a run whose loads phase 1 folds kept most of its records (vh_load_folds_poorly):
+// laid out in the loads' memory less heldBytes (the loads made so far), for the records still to
+// come (recordsTaken of the inputs' records are in loads already). The layout becomes the plan's
+// phase-1 layout; returns 1 when one load of it holds the rest of the input, else 0.
+int vh_plan_unfolded_loads(SortRunState* run, int64_t heldBytes, int64_t recordsTaken,
+                           RsaLayout* layout);
+
+// 1 when a load that phase 1 folded from recordsIn records to recordsOut kept more than a quarter
+// of them: the strings that loads of the folded size write then cost more to write and merge
+// than the plain loads cost to touch.
+int vh_load_folds_poorly(int64_t recordsIn, int64_t recordsOut);
 
 // 1 when phase 1 folds the run's loads by its summary (as it does whenever the run has more
 // than one load; averages only where the records carry their counts and sums), so that a load

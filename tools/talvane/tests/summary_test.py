@@ -169,6 +169,75 @@ def summaries_of_large_inputs_in_their_own_memory(work):
                      next((g + " != " + e for g, e in lines_got if g != e), "in length"))
 
 
+def summaries_whose_keys_hardly_repeat(work):
+    """Totals equal GNU sort -s piped into an awk fold, fixed and delimited, serial, with CPU
+    workers and under the parallel control (VARNHOLT_ULTRA=1234), in the run's own memory and
+    under a small /MEMORY (sortwork): keys that hardly repeat (the first load keeps nearly every
+    record: phase 1 gives its folded loads up), keys that repeat (every load folds), and an input
+    whose keys repeat for its first part and hardly at all after it, a few of its early keys
+    coming again late (the loads change size in the middle of the input, and groups lie on both
+    sides of the change). Keys that hardly repeat in the run's own memory use no workspace: the
+    loads that follow the first hold the rest of the input."""
+    rng = random.Random(17)
+
+    def line(key):
+        return "k%07d%8d%04d\n" % (key, rng.randrange(2001) - 1000, rng.randrange(10000))
+
+    inputs = {
+        "unique keys": [line(rng.randrange(10000000)) for _ in range(1400000)],
+        "repeating keys": [line(rng.randrange(1000)) for _ in range(1400000)],
+        "repeating, then unique keys": [line(rng.randrange(1000)) for _ in range(1000000)] +
+        [line(rng.randrange(1000) if rng.randrange(50) == 0 else 1000 + rng.randrange(9000000))
+         for _ in range(1200000)],
+    }
+    fold = ('{k = substr($0, 1, 8); a = substr($0, 9, 8) + 0; t = substr($0, 17, 4); '
+            'if (n && k == key) {v += a} else {if (n) printf "%s%8d%s\\n", key, v, tag; '
+            'key = k; v = a; tag = t; n = 1}} END {if (n) printf "%s%8d%s\\n", key, v, tag}')
+    delimited = ('BEGIN {FS = OFS = ","} NR == 1 || $1 != key {if (NR > 1) print key, v, tag; '
+                 'key = $1; v = 0; tag = $3} {v += $2} END {if (NR) print key, v, tag}')
+
+    def folded(source, keys, program):
+        with open(os.path.join(work, source)) as f:
+            ordered = subprocess.run(["sort", "-s"] + keys, stdin=f, stdout=subprocess.PIPE,
+                                     env=dict(os.environ, LC_ALL="C"), check=True).stdout
+        return subprocess.run(["awk", program], input=ordered, stdout=subprocess.PIPE,
+                              check=True).stdout
+
+    fixed = ("{memory}/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 8, amount 9 EN 8\n/KEYS k\n"
+             "/SUMMARIZE TOTAL amount\n/WORKSPACE .\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    separated = ("{memory}/INFILE in.csv STREAM LF FIELDSEPARATOR \",\"\n"
+                 "/FIELDS k 1: - 1: CHARACTER, amount 2: - 2: EN\n/KEYS k\n"
+                 "/SUMMARIZE TOTAL amount\n/WORKSPACE .\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    settings = ({"VARNHOLT_MAXIMUM_PROCESSES": "0"}, {}, {"VARNHOLT_ULTRA": "1234"})
+    for what, lines in inputs.items():
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join(lines))
+        runs = [("fixed", fixed, folded("in.txt", ["-k1.1,1.8"], fold))]
+        if what.endswith("then unique keys"):
+            with open(os.path.join(work, "in.csv"), "w") as f:
+                f.write("".join("%s,%d,%s\n" % (l[:8], abs(int(l[8:16])), l[16:20]) for l in lines))
+            runs.append(("delimited", separated, folded("in.csv", ["-t,", "-k1,1"], delimited)))
+        for form, task, want in runs:
+            for memory in ("", "/MEMORY 16 MEGABYTES\n"):
+                for setting in settings:
+                    case = f"{what}, {form}, {memory.strip() or 'own memory'} {setting}"
+                    status, err = run(work, task.format(memory=memory), setting)
+                    if status != 0:
+                        fail(case, err[-300:])
+                        continue
+                    with open(os.path.join(work, "out.txt"), "rb") as f:
+                        got = f.read()
+                    if got != want:
+                        pairs = zip(got.splitlines() + [b""], want.splitlines())
+                        fail(case, "differs from sort -s | awk: " +
+                             next((repr(g) + " != " + repr(e) for g, e in pairs if g != e),
+                                  "in length"))
+                    used = [l.split(":")[1].strip() for l in err.splitlines()
+                            if l.startswith("Workspace used (bytes):")]
+                    if what == "unique keys" and not memory and used != ["0"]:
+                        fail(case, f"workspace used: {used}")
+
+
 def averages_beside_other_functions(work):
     """AVERAGE alone and beside TOTAL and MINIMUM (before and after them in the list), over fixed
     and over delimited fields, in memory and over sortwork, VARNHOLT_ISUM unset, 0 and 1: each
@@ -2430,7 +2499,7 @@ def fields_of_two_records_by_their_counts(work):
         fail("a count of the second record out of its limits", f"status {status}: {err}")
 
 for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
-             summaries_of_large_inputs_in_their_own_memory,
+             summaries_of_large_inputs_in_their_own_memory, summaries_whose_keys_hardly_repeat,
              averages_beside_other_functions, averages_folded_in_phase_one,
              delimited_amounts, delimited_fields_named_out_of_order,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
