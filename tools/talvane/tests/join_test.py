@@ -2396,12 +2396,15 @@ def leg_pipe_refused_is_a_warning(work):
         print("leg pipe under file limits: not checked under the sanitizers")
         return
     generate(work, 20000, 5000, 17)
+    # The leg runs only beside two workers or more: four asked for, as on a machine of as many
+    # processors, whatever this one has.
+    env = dict(os.environ, VARNHOLT_MAXIMUM_CPU_PROCESSES="4")
     warned = []
     for limit in range(4, 16):
         def limited(limit=limit):
             resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
         done = subprocess.run([TALVANE], cwd=work, input=fixed_task("").encode(),
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                               preexec_fn=limited)
         err = done.stderr.decode("latin-1")
         if done.returncode not in (0, 2):
