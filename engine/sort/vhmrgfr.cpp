@@ -10,6 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
@@ -66,7 +67,10 @@ struct FileRangeJob {
   const int64_t* places;
   int32_t targetCount;
   int64_t readBytes;           // whole spans
-  int64_t writeBytes;          // whole records
+  int64_t writeBytes;          // whole records, of each of a step's two output buffers
+  // Taken around the writes of the targets: the steps write one at a time, and a step that finds
+  // it taken merges on into its other buffer instead of waiting in the kernel's file lock.
+  std::mutex* writing;
 };
 
 // One range in flight: its bounds in every input, its place in the targets, its buffers and
@@ -77,7 +81,7 @@ struct FileRangeSlot {
   const int64_t* to;           // the next range's
   int64_t offset;              // byte place of its first record from the targets' places
   unsigned char* buffers;      // count read buffers
-  unsigned char* output;
+  unsigned char* output;       // two output buffers, one after the other
   const unsigned char** at;    // per input its current record, none once it has ended
   const unsigned char** end;   // the end of its buffered records
   int64_t* next;               // its next record to read
@@ -189,7 +193,7 @@ bool writeFully(int fd, const unsigned char* data, int64_t bytes, int64_t at, in
   return true;
 }
 
-// Writes the slot's filled output at its place in every target.
+// Writes the slot's filled output at its place in every target (the caller holds the writing).
 bool writeOut(FileRangeSlot* s, const unsigned char* data, int64_t bytes, int64_t place) {
   const FileRangeJob& job = *s->job;
   for (int32_t t = 0; t < job.targetCount; ++t) {
@@ -200,6 +204,28 @@ bool writeOut(FileRangeSlot* s, const unsigned char* data, int64_t bytes, int64_
     }
   }
   return true;
+}
+
+// A filled output buffer waiting for its write.
+struct PendingOutput {
+  const unsigned char* data = nullptr;
+  int64_t bytes = 0;
+  int64_t place = 0;
+};
+
+// Writes the pending buffer, waiting for the writing when `wait`, else only when it is free at
+// once; answers false for a failed write. A buffer written is no longer pending.
+bool writePending(FileRangeSlot* s, PendingOutput* pending, bool wait) {
+  if (pending->data == nullptr) return true;
+  std::unique_lock<std::mutex> hold(*s->job->writing, std::defer_lock);
+  if (wait) {
+    hold.lock();
+  } else if (!hold.try_lock()) {
+    return true;
+  }
+  const bool written = writeOut(s, pending->data, pending->bytes, pending->place);
+  pending->data = nullptr;
+  return written;
 }
 
 // Reads input i's next records of the range into its buffer; an input with none left ends.
@@ -259,16 +285,24 @@ void mergeRange(FileRangeSlot* s) {
     nodeKey[t] = leading[nodeInput[t]];
   }
   int32_t w = k > 1 ? winners[1] : 0;
-  unsigned char* const output = s->output;
-  unsigned char* const full = output + job.writeBytes;
+  // The records go into one output buffer while the other waits for its write.
+  unsigned char* output = s->output;
+  unsigned char* other = s->output + job.writeBytes;
+  unsigned char* full = output + job.writeBytes;
   unsigned char* o = output;
   int64_t place = s->offset;
+  PendingOutput pending;
   while (remaining > 0) {
     std::memcpy(o, at[w] + job.dataOffset, static_cast<size_t>(length));
     o += length;
     if (o == full) {
-      if (!writeOut(s, output, full - output, place)) return;
+      // The other buffer is needed now: its write waits no longer.
+      if (!writePending(s, &pending, true)) return;
+      pending = PendingOutput{output, full - output, place};
+      if (!writePending(s, &pending, false)) return;
       place += full - output;
+      std::swap(output, other);
+      full = output + job.writeBytes;
       o = output;
     }
     --remaining;
@@ -293,7 +327,11 @@ void mergeRange(FileRangeSlot* s) {
     }
     w = player;
   }
-  if (o != output) writeOut(s, output, o - output, place);
+  if (!writePending(s, &pending, true)) return;
+  if (o != output) {
+    pending = PendingOutput{output, o - output, place};
+    writePending(s, &pending, true);
+  }
 }
 
 // A sample of the cut: a record of an input at its place.
@@ -505,8 +543,10 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   job.targets = merge->targets;
   job.places = merge->places;
   job.targetCount = merge->targetCount;
+  std::mutex writing;
+  job.writing = &writing;
   const int64_t share = merge->memory / slotCount;
-  const int64_t writeShare = std::min(kFileRangeWriteBytes, share / 4);
+  const int64_t writeShare = std::min(kFileRangeWriteBytes, share / 8);
   const int64_t readShare = std::min(kFileRangeReadBytes, (share - writeShare) / k);
   job.readBytes = std::max<int64_t>(readShare / job.span, 1) * job.span;
   job.writeBytes = std::max<int64_t>(writeShare / job.length, 1) * job.length;
@@ -517,7 +557,8 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
         (k + 1)) +
        63) &
       ~int64_t{63};
-  const int64_t slotBytes = ((job.readBytes * k + job.writeBytes + tableBytes) + 63) & ~int64_t{63};
+  const int64_t slotBytes =
+      ((job.readBytes * k + 2 * job.writeBytes + tableBytes) + 63) & ~int64_t{63};
   const int64_t sampleRoom = int64_t{wanted} * kSamplesPerRange + k;
   auto* slots = static_cast<FileRangeSlot*>(
       resources.take(static_cast<int64_t>(sizeof(FileRangeSlot)) * slotCount));

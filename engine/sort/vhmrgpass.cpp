@@ -944,8 +944,8 @@ bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString
 
 // A group of strings on sortwork (and loads still in memory) that fit one final pass, merged by
 // key ranges on the CPU workers straight into the outputs (vhmrgswr.h) within the pass's share
-// of the memory; the strings' loads and extents are given back after it. False when the pass does not qualify: the caller
-// merges pass by pass.
+// of the memory; the strings' loads and extents are given back after it. False when the pass
+// does not qualify: the caller merges pass by pass.
 bool mergeSortworkByKeyRanges(SortRunState* run, const MergeControl* control, StringQueue* q,
                               int32_t share) {
   // Loads of other groups still in memory keep their room.
