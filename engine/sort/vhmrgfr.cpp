@@ -91,6 +91,7 @@ struct FileRangeSlot {
   int32_t* winners;            // the tree build's winners, 2 * count entries
   RangeMergeFailure failure;   // how its transfers went
   StepContext* step;           // on a worker until its completion is taken
+  int32_t range;               // the range it merges
 };
 
 // The leading number of a record: the first part's first eight bytes big-endian (zeros beyond a
@@ -436,6 +437,7 @@ int32_t cutRanges(const FileRangeJob& job, int64_t total, int32_t wanted, int64_
 
 void startRange(FileRangeSlot* s, const int64_t* bounds, int32_t r, int32_t* running) {
   const FileRangeJob& job = *s->job;
+  s->range = r;
   s->from = bounds + static_cast<int64_t>(r) * job.count;
   s->to = s->from + job.count;
   int64_t before = 0;
@@ -446,6 +448,31 @@ void startRange(FileRangeSlot* s, const int64_t* bounds, int32_t r, int32_t* run
   // A step run inline is posted already: only its completion is left to take.
   if (s->step->onWorker == 0) s->step = nullptr;
   ++*running;
+}
+
+// Gives back the bytes of scratch inputs that lie before row (the first record of each input no
+// unfinished range reads from on), in whole pages of their files; released[i]: input i's bytes
+// given back so far. A page that also holds bytes still to be read stays.
+void releaseStretches(const FileRangeJob& job, const int64_t* row, int64_t* released) {
+  constexpr int64_t kPage = 4096;
+  for (int32_t i = 0; i < job.count; ++i) {
+    const RangeInput& in = job.inputs[i];
+    const int64_t limit = row[i] * job.span;
+    for (int32_t n = 0; n < in.segmentCount && released[i] < limit; ++n) {
+      const RangeSegment& g = in.segments[n];
+      const int64_t from = std::max(released[i], g.start);
+      const int64_t to = std::min(limit, g.start + g.bytes);
+      if (from >= to) continue;
+      const int64_t first = (g.place + from - g.start + kPage - 1) / kPage * kPage;
+      const int64_t last = (g.place + to - g.start) / kPage * kPage;
+      // A file system without holes keeps the bytes until the file goes.
+      if (last > first && fallocate(g.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                    static_cast<off_t>(first),
+                                    static_cast<off_t>(last - first)) != 0)
+        errno = 0;
+    }
+    released[i] = std::max(released[i], limit);
+  }
 }
 
 // ---- the merge application's road ----
@@ -563,13 +590,22 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   auto* slots = static_cast<FileRangeSlot*>(
       resources.take(static_cast<int64_t>(sizeof(FileRangeSlot)) * slotCount));
   auto* memory = static_cast<unsigned char*>(resources.take(slotBytes * slotCount));
+  // The bounds, which ranges have ended and per input its first stretch not given back (as
+  // many 64-bit words), the samples.
+  const int64_t flags = (int64_t{wanted} + 1) / 2 + k;
   auto* bounds = static_cast<int64_t*>(resources.take(
-      static_cast<int64_t>(sizeof(int64_t)) * (wanted + 1) * k +
+      static_cast<int64_t>(sizeof(int64_t)) * ((wanted + 1) * k + flags) +
       static_cast<int64_t>(sizeof(CutSample)) * sampleRoom + (sampleRoom + 1) * job.span));
   if (slots == nullptr || memory == nullptr || bounds == nullptr) return false;
-  auto* samples = reinterpret_cast<CutSample*>(bounds + static_cast<int64_t>(wanted + 1) * k);
+  int64_t* released = bounds + static_cast<int64_t>(wanted + 1) * k;
+  auto* finished = reinterpret_cast<int32_t*>(released + k);
+  std::fill(released, released + k, 0);
+  std::fill(finished, finished + wanted, 0);
+  auto* samples =
+      reinterpret_cast<CutSample*>(bounds + static_cast<int64_t>(wanted + 1) * k + flags);
   auto* sampleBytes = reinterpret_cast<unsigned char*>(samples + sampleRoom);
   unsigned char* probe = sampleBytes + sampleRoom * job.span;
+  int32_t ended = 0;  // ranges 0..ended-1 have all ended
   const int32_t ranges =
       cutRanges(job, total, wanted, bounds, sampleBytes, samples, sampleRoom, probe, failure);
   if (ranges == 0) return true;
@@ -630,9 +666,15 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
       any = true;
       if (slot->failure.input != kNoFailure) {
         if (failed == nullptr) failed = slot;
-      } else if (failed == nullptr && started < ranges) {
-        startRange(slot, bounds, started++, &running);
+        continue;
       }
+      finished[slot->range] = 1;
+      const int32_t before = ended;
+      while (ended < ranges && finished[ended] != 0) ++ended;
+      if (merge->releaseRead != 0 && ended > before) {
+        releaseStretches(job, bounds + static_cast<int64_t>(ended) * k, released);
+      }
+      if (failed == nullptr && started < ranges) startRange(slot, bounds, started++, &running);
     }
     if (!any && running > 0) {
       vh_check_stop_request();
@@ -699,7 +741,7 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
   const int targetFd = file->descriptor;
   const int64_t place = 0;
   const RangeFileMerge merge{inputs,    k,        length,    0,     length,    m->byteParts,
-                             m->bytePartCount, &targetFd, &place, 1, applicationMemory()};
+                             m->bytePartCount, &targetFd, &place, 1, applicationMemory(), 0};
   RangeMergeFailure failure{};
   if (!vh_merge_stored_by_key_ranges(&merge, &failure)) return 0;
   vh_workers_end_kind(kWorkerCpu);

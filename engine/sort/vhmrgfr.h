@@ -82,6 +82,8 @@ struct RangeFileMerge {
   const int64_t* places;   // per target: the byte place of the first record
   int32_t targetCount;
   int64_t memory;          // the buffers of all steps in flight together take at most this
+  int32_t releaseRead;     // 1: the inputs' stretches are scratch, given back to the file system
+                           // (holes punched) once every range that reads them has ended
 };
 
 // How a key-range merge went: no failure (input -1, target -1), a read of an input (its index,

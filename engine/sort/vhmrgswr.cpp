@@ -182,7 +182,8 @@ bool vh_merge_sortwork_by_key_ranges(SortRunState* run, const MergeControl* cont
   const KeyDescList* keys = control->context.keys;
   const RangeFileMerge merge{inputs,          pieces,           span,   vh_record_prefix(run),
                              run->recordLength, keys->parts,    keys->partCount,
-                             fds,             places,           outputs, memory};
+                             fds,             places,           outputs, memory,
+                             1};
   RangeMergeFailure failure{};
   if (!vh_merge_stored_by_key_ranges(&merge, &failure)) return false;
   if (failure.target >= 0) {

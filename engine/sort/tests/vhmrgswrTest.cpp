@@ -2,8 +2,8 @@
 // merge writes the merged order (key, then sequence) into every target at its place, from inputs
 // whose bytes lie in stretches of several files cut inside records, from a table of records in
 // memory, from an input whose keys fill only a narrow band (none in most ranges) and from an
-// empty one; equal keys across range cuts keep their input order; a failed read leaves the
-// targets as they were. End to end through the command program, external sorts with the final
+// empty one, also when it gives the inputs' stretches back as the ranges end; equal keys across
+// range cuts keep their input order; a failed read leaves the targets as they were. End to end through the command program, external sorts with the final
 // merge cut into ranges on several CPU workers or run on one thread give GNU sort's output and
 // leave no sortwork behind.
 #include <fcntl.h>
@@ -160,13 +160,16 @@ TEST_F(StoredRangeMerge, WritesTheMergeOrderAtEveryTargetsPlace) {
     const char* what;
     int distinct;
     bool descending;
-    int64_t memory;  // of all buffers: one record per buffer at the least
+    int64_t memory;   // of all buffers: one record per buffer at the least
+    int32_t release;  // the stretches are given back as the ranges end
   };
   const Case cases[] = {
-      {"many keys", 5000, false, int64_t{1} << 20},
-      {"descending", 5000, true, int64_t{1} << 20},
-      {"few keys across every cut", 4, false, int64_t{1} << 20},
-      {"one record per read", 300, false, 1},
+      {"many keys", 5000, false, int64_t{1} << 20, 0},
+      {"descending", 5000, true, int64_t{1} << 20, 0},
+      {"few keys across every cut", 4, false, int64_t{1} << 20, 0},
+      {"one record per read", 300, false, 1, 0},
+      {"stretches given back", 300, false, int64_t{1} << 20, 1},
+      {"stretches given back, one record per read", 4, false, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,7 +199,7 @@ TEST_F(StoredRangeMerge, WritesTheMergeOrderAtEveryTargetsPlace) {
     l.targets[0] = openFile("t1", "");
     l.targets[1] = openFile("t2", "HEAD!");
     const RangeFileMerge merge{l.inputs,  4,          kSpan, kPrefix,  kData,      stored.parts(),
-                               2,         l.targets,  l.places, 2, c.memory};
+                               2,         l.targets,  l.places, 2, c.memory,  c.release};
     RangeMergeFailure failure{};
     ASSERT_TRUE(vh_merge_stored_by_key_ranges(&merge, &failure));
     EXPECT_EQ(failure.input, -1);
@@ -205,6 +208,11 @@ TEST_F(StoredRangeMerge, WritesTheMergeOrderAtEveryTargetsPlace) {
     EXPECT_TRUE(readFile(dir_ + "/t2") == "HEAD!" + want) << "second target differs";
     EXPECT_EQ(lseek(l.targets[0], 0, SEEK_CUR), static_cast<off_t>(want.size()));
     EXPECT_EQ(lseek(l.targets[1], 0, SEEK_CUR), static_cast<off_t>(5 + want.size()));
+    if (c.release != 0) {
+      // Where the file system punches holes, the inputs' stretches are gone; the gaps between
+      // them stay.
+      EXPECT_EQ(readFile(dir_ + "/a").substr(0, 100), std::string(100, '#'));
+    }
     closeFiles();
   }
 }
@@ -228,7 +236,7 @@ TEST_F(StoredRangeMerge, AShortInputLeavesTheTargetsAsTheyWere) {
   l.targets[0] = openFile("t1", "");
   l.targets[1] = openFile("t2", "HEAD!");
   const RangeFileMerge merge{l.inputs, 2,         kSpan,    kPrefix, kData, stored.parts(),
-                             2,        l.targets, l.places, 2,       int64_t{1} << 20};
+                             2,        l.targets, l.places, 2,       int64_t{1} << 20, 0};
   RangeMergeFailure failure{};
   ASSERT_TRUE(vh_merge_stored_by_key_ranges(&merge, &failure));
   EXPECT_EQ(failure.input, 0);
