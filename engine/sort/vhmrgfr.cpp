@@ -10,6 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
@@ -39,36 +40,47 @@ namespace file_ranges {
 constexpr int kMsgQuitRun = 77;
 // Samples drawn per range: the cuts fall within about an eighth of a range of the even ones.
 constexpr int64_t kSamplesPerRange = 8;
-// The read buffers of all steps in flight together take at most this much.
+// The application's read buffers of all steps in flight together take at most this much.
 constexpr int64_t kMostReadBytes = int64_t{64} << 20;
-// A failure's place: the target, or none.
+// Its steps' memory: those read buffers and each worker's output buffer.
+int64_t applicationMemory() {
+  return kMostReadBytes + int64_t{std::max(vhppctl_cpu_workers(), 1)} * kFileRangeWriteBytes;
+}
+// A failure's place: a target, or none.
 constexpr int32_t kFailedTarget = -2;
 constexpr int32_t kNoFailure = -1;
 
 // What every range's step reads of the merge, set once before the steps start.
 struct FileRangeJob {
-  const int* descriptors;      // one per input
+  const RangeInput* inputs;
   int32_t count;
-  int32_t length;              // of every record
-  const KeyPart* parts;        // plain bytes, all inside the record
+  int32_t span;                // of every record in the inputs
+  int32_t dataOffset;          // where the written record starts within it
+  int32_t length;              // of the written record
+  const KeyPart* parts;        // plain bytes, offsets from the data
   int32_t partCount;
-  int32_t firstOffset;         // the first part, read as the leading number
+  int32_t firstOffset;         // the first part, read as the leading number (from the span's start)
   int32_t firstLength;
   uint64_t flip;               // all ones for a descending first part
-  int target;
-  int64_t readBytes;           // whole records
-  int64_t writeBytes;          // whole records
+  const int* targets;
+  const int64_t* places;
+  int32_t targetCount;
+  int64_t readBytes;           // whole spans
+  int64_t writeBytes;          // whole records, of each of a step's two output buffers
+  // Taken around the writes of the targets: the steps write one at a time, and a step that finds
+  // it taken merges on into its other buffer instead of waiting in the kernel's file lock.
+  std::mutex* writing;
 };
 
-// One range in flight: its bounds in every input, its place in the target, its buffers and
+// One range in flight: its bounds in every input, its place in the targets, its buffers and
 // the tree's tables, and how its transfers went.
 struct FileRangeSlot {
   const FileRangeJob* job;
   const int64_t* from;         // the range's first record in each input
   const int64_t* to;           // the next range's
-  int64_t offset;              // byte place of its first record in the target
+  int64_t offset;              // byte place of its first record from the targets' places
   unsigned char* buffers;      // count read buffers
-  unsigned char* output;
+  unsigned char* output;       // two output buffers, one after the other
   const unsigned char** at;    // per input its current record, none once it has ended
   const unsigned char** end;   // the end of its buffered records
   int64_t* next;               // its next record to read
@@ -76,9 +88,9 @@ struct FileRangeSlot {
   uint64_t* nodeKey;           // the tree's losers (nodes 1..count-1) with their numbers
   int32_t* nodeInput;
   int32_t* winners;            // the tree build's winners, 2 * count entries
-  int32_t failed;              // the input whose read failed, kFailedTarget or kNoFailure
-  int32_t error;               // its errno
+  RangeMergeFailure failure;   // how its transfers went
   StepContext* step;           // on a worker until its completion is taken
+  int32_t range;               // the range it merges
 };
 
 // The leading number of a record: the first part's first eight bytes big-endian (zeros beyond a
@@ -96,6 +108,12 @@ inline uint64_t leadingOf(const FileRangeJob& job, const unsigned char* record) 
   return v ^ job.flip;
 }
 
+// The key order of two records as they lie in the inputs.
+inline int compareKeys(const FileRangeJob& job, const unsigned char* a, const unsigned char* b) {
+  return vh_compare_byte_parts(a + job.dataOffset, b + job.dataOffset, job.parts, 0,
+                               job.partCount);
+}
+
 // Whether record a of input i goes before record b of input j of the same leading number in
 // the merged order (place in the input decides no further: a range has one current record per
 // input).
@@ -103,7 +121,7 @@ inline bool recordBefore(const FileRangeJob& job, const unsigned char* a, int32_
                          const unsigned char* b, int32_t j) {
   if (a == nullptr) return false;
   if (b == nullptr) return true;
-  const int c = vh_compare_byte_parts(a, b, job.parts, 0, job.partCount);
+  const int c = compareKeys(job, a, b);
   return c < 0 || (c == 0 && i < j);
 }
 
@@ -123,6 +141,43 @@ bool readFully(int fd, unsigned char* into, int64_t bytes, int64_t at, int32_t* 
   return true;
 }
 
+// Reads bytes of the input (whole records) from its byte `at` on, stretch by stretch, or copies
+// its records from memory; a failure tells which stretch and errno.
+bool readInput(const FileRangeJob& job, const RangeInput& in, unsigned char* into, int64_t bytes,
+               int64_t at, RangeMergeFailure* failure) {
+  if (in.table != nullptr) {
+    unsigned char* const* record = in.table + at / job.span;
+    for (int64_t n = bytes / job.span; n > 0; --n, into += job.span) {
+      std::memcpy(into, *record++ - job.dataOffset, static_cast<size_t>(job.span));
+    }
+    return true;
+  }
+  const RangeSegment* const first = in.segments;
+  const RangeSegment* const last = first + in.segmentCount;
+  const RangeSegment* s =
+      std::upper_bound(first, last, at,
+                       [](int64_t place, const RangeSegment& g) { return place < g.start; }) -
+      1;
+  while (bytes > 0) {
+    if (s < first || s == last) {
+      failure->segment = static_cast<int32_t>(std::min(s, last - 1) - first);
+      failure->error = EIO;  // beyond the input's bytes
+      return false;
+    }
+    const int64_t within = at - s->start;
+    const int64_t n = std::min(bytes, s->bytes - within);
+    if (!readFully(s->fd, into, n, s->place + within, &failure->error)) {
+      failure->segment = static_cast<int32_t>(s - first);
+      return false;
+    }
+    into += n;
+    bytes -= n;
+    at += n;
+    ++s;
+  }
+  return true;
+}
+
 bool writeFully(int fd, const unsigned char* data, int64_t bytes, int64_t at, int32_t* error) {
   while (bytes > 0) {
     const ssize_t n = pwrite(fd, data, static_cast<size_t>(bytes), static_cast<off_t>(at));
@@ -138,10 +193,45 @@ bool writeFully(int fd, const unsigned char* data, int64_t bytes, int64_t at, in
   return true;
 }
 
+// Writes the slot's filled output at its place in every target (the caller holds the writing).
+bool writeOut(FileRangeSlot* s, const unsigned char* data, int64_t bytes, int64_t place) {
+  const FileRangeJob& job = *s->job;
+  for (int32_t t = 0; t < job.targetCount; ++t) {
+    if (!writeFully(job.targets[t], data, bytes, job.places[t] + place, &s->failure.error)) {
+      s->failure.input = kFailedTarget;
+      s->failure.target = t;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A filled output buffer waiting for its write.
+struct PendingOutput {
+  const unsigned char* data = nullptr;
+  int64_t bytes = 0;
+  int64_t place = 0;
+};
+
+// Writes the pending buffer, waiting for the writing when `wait`, else only when it is free at
+// once; answers false for a failed write. A buffer written is no longer pending.
+bool writePending(FileRangeSlot* s, PendingOutput* pending, bool wait) {
+  if (pending->data == nullptr) return true;
+  std::unique_lock<std::mutex> hold(*s->job->writing, std::defer_lock);
+  if (wait) {
+    hold.lock();
+  } else if (!hold.try_lock()) {
+    return true;
+  }
+  const bool written = writeOut(s, pending->data, pending->bytes, pending->place);
+  pending->data = nullptr;
+  return written;
+}
+
 // Reads input i's next records of the range into its buffer; an input with none left ends.
 bool refill(FileRangeSlot* s, int32_t i, const int64_t* last) {
   const FileRangeJob& job = *s->job;
-  const int64_t records = std::min(job.readBytes / job.length, last[i] - s->next[i]);
+  const int64_t records = std::min(job.readBytes / job.span, last[i] - s->next[i]);
   if (records <= 0) {
     s->at[i] = nullptr;
     s->end[i] = nullptr;
@@ -149,9 +239,9 @@ bool refill(FileRangeSlot* s, int32_t i, const int64_t* last) {
     return true;
   }
   unsigned char* buffer = s->buffers + job.readBytes * i;
-  const int64_t bytes = records * job.length;
-  if (!readFully(job.descriptors[i], buffer, bytes, s->next[i] * job.length, &s->error)) {
-    s->failed = i;
+  const int64_t bytes = records * job.span;
+  if (!readInput(job, job.inputs[i], buffer, bytes, s->next[i] * job.span, &s->failure)) {
+    s->failure.input = i;
     return false;
   }
   s->next[i] += records;
@@ -161,10 +251,11 @@ bool refill(FileRangeSlot* s, int32_t i, const int64_t* last) {
   return true;
 }
 
-// Merges the slot's range into its place in the target.
+// Merges the slot's range into its place in the targets.
 void mergeRange(FileRangeSlot* s) {
   const FileRangeJob& job = *s->job;
   const int32_t k = job.count;
+  const int32_t span = job.span;
   const int32_t length = job.length;
   const int64_t* const last = s->to;
   int64_t remaining = 0;
@@ -194,23 +285,28 @@ void mergeRange(FileRangeSlot* s) {
     nodeKey[t] = leading[nodeInput[t]];
   }
   int32_t w = k > 1 ? winners[1] : 0;
-  unsigned char* const output = s->output;
-  unsigned char* const full = output + job.writeBytes;
+  // The records go into one output buffer while the other waits for its write.
+  unsigned char* output = s->output;
+  unsigned char* other = s->output + job.writeBytes;
+  unsigned char* full = output + job.writeBytes;
   unsigned char* o = output;
   int64_t place = s->offset;
+  PendingOutput pending;
   while (remaining > 0) {
-    std::memcpy(o, at[w], static_cast<size_t>(length));
+    std::memcpy(o, at[w] + job.dataOffset, static_cast<size_t>(length));
     o += length;
     if (o == full) {
-      if (!writeFully(job.target, output, full - output, place, &s->error)) {
-        s->failed = kFailedTarget;
-        return;
-      }
+      // The other buffer is needed now: its write waits no longer.
+      if (!writePending(s, &pending, true)) return;
+      pending = PendingOutput{output, full - output, place};
+      if (!writePending(s, &pending, false)) return;
       place += full - output;
+      std::swap(output, other);
+      full = output + job.writeBytes;
       o = output;
     }
     --remaining;
-    at[w] += length;
+    at[w] += span;
     if (at[w] == end[w]) {
       if (!refill(s, w, last)) return;
     } else {
@@ -231,8 +327,10 @@ void mergeRange(FileRangeSlot* s) {
     }
     w = player;
   }
-  if (o != output && !writeFully(job.target, output, o - output, place, &s->error)) {
-    s->failed = kFailedTarget;
+  if (!writePending(s, &pending, true)) return;
+  if (o != output) {
+    pending = PendingOutput{output, o - output, place};
+    writePending(s, &pending, true);
   }
 }
 
@@ -246,23 +344,16 @@ struct CutSample {
 // The merged order of two records known by input and place.
 bool sampleBefore(const FileRangeJob& job, const unsigned char* a, int32_t i, int64_t p,
                   const CutSample& b) {
-  const int c = vh_compare_byte_parts(a, b.record, job.parts, 0, job.partCount);
+  const int c = compareKeys(job, a, b.record);
   if (c != 0) return c < 0;
   return i != b.input ? i < b.input : p < b.place;
 }
 
-[[noreturn]] void raiseReadFailure(const FileInputEntry& e, int32_t error) {
-  vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e.name,
-               static_cast<int>(std::strlen(e.name)), kInsertSystemError, &error, 4);
-}
-
-// The memory of the road and the descriptors it opened itself. A run that unwinds while steps
-// are in flight ends the CPU workers first (their queued steps run out), then frees.
+// The memory of the road. A run that unwinds while steps are in flight ends the CPU workers
+// first (their queued steps run out), then frees.
 struct FileRangeResources {
   void* blocks[8] = {};
   int32_t used = 0;
-  int* opened = nullptr;   // per input: a descriptor opened here, or -1
-  int32_t count = 0;
   bool workersOwed = false;
 
   void* take(int64_t bytes) {
@@ -272,9 +363,6 @@ struct FileRangeResources {
   }
   ~FileRangeResources() {
     if (workersOwed) vh_workers_end_kind(kWorkerCpu);
-    for (int32_t i = 0; opened != nullptr && i < count; ++i) {
-      if (opened[i] >= 0) close(opened[i]);
-    }
     for (int32_t i = used - 1; i >= 0; --i) vhfrmef(&blocks[i]);
   }
 };
@@ -283,6 +371,129 @@ bool stepFinished(const StepContext* step) {
   return std::atomic_ref<int32_t>(const_cast<StepContext*>(step)->done.completed)
              .load(std::memory_order_acquire) != 0;
 }
+
+// Cuts the inputs into at most `wanted` ranges; bounds row r holds where range r starts in
+// each input, the row after the last the inputs' sizes. Answers the ranges made, 0 when a read
+// failed (*failure tells which).
+int32_t cutRanges(const FileRangeJob& job, int64_t total, int32_t wanted, int64_t* bounds,
+                  unsigned char* sampleBytes, CutSample* samples, int64_t sampleRoom,
+                  unsigned char* probe, RangeMergeFailure* failure) {
+  const int32_t k = job.count;
+  const int64_t spacing = std::max<int64_t>(total / (int64_t{wanted} * kSamplesPerRange), 1);
+  int64_t n = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    const int64_t records = job.inputs[i].records;
+    for (int64_t p = spacing - 1; p < records && n < sampleRoom; p += spacing) {
+      unsigned char* into = sampleBytes + n * job.span;
+      if (!readInput(job, job.inputs[i], into, job.span, p * job.span, failure)) {
+        failure->input = i;
+        return 0;
+      }
+      samples[n++] = CutSample{into, i, p};
+    }
+  }
+  std::sort(samples, samples + n, [&job](const CutSample& a, const CutSample& b) {
+    return sampleBefore(job, a.record, a.input, a.place, b);
+  });
+  for (int32_t i = 0; i < k; ++i) bounds[i] = 0;
+  int32_t made = 1;
+  int64_t lastPick = -1;
+  for (int32_t r = 1; r < wanted; ++r) {
+    const int64_t pick = n * r / wanted;
+    if (pick >= n || pick == lastPick) continue;
+    lastPick = pick;
+    const CutSample& splitter = samples[pick];
+    const int64_t* previous = bounds + static_cast<int64_t>(made - 1) * k;
+    int64_t* row = bounds + static_cast<int64_t>(made) * k;
+    int64_t cut = 0;
+    for (int32_t i = 0; i < k; ++i) {
+      // The first record of input i from the previous cut on that does not go before the
+      // splitter (the cuts never go back, also over inputs that are not in order).
+      int64_t lo = previous[i];
+      int64_t hi = job.inputs[i].records;
+      while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (!readInput(job, job.inputs[i], probe, job.span, mid * job.span, failure)) {
+          failure->input = i;
+          return 0;
+        }
+        if (sampleBefore(job, probe, i, mid, splitter)) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      row[i] = lo;
+      cut += lo - previous[i];
+    }
+    if (cut == 0) continue;  // an empty range: the row is made again by the next splitter
+    ++made;
+  }
+  int64_t* row = bounds + static_cast<int64_t>(made) * k;
+  for (int32_t i = 0; i < k; ++i) row[i] = job.inputs[i].records;
+  return made;
+}
+
+void startRange(FileRangeSlot* s, const int64_t* bounds, int32_t r, int32_t* running) {
+  const FileRangeJob& job = *s->job;
+  s->range = r;
+  s->from = bounds + static_cast<int64_t>(r) * job.count;
+  s->to = s->from + job.count;
+  int64_t before = 0;
+  for (int32_t i = 0; i < job.count; ++i) before += s->from[i];
+  s->offset = before * job.length;
+  s->failure = RangeMergeFailure{kNoFailure, -1, -1, 0};
+  s->step = vh_start_phase1_step(kStepMergeFileRange, s);
+  // A step run inline is posted already: only its completion is left to take.
+  if (s->step->onWorker == 0) s->step = nullptr;
+  ++*running;
+}
+
+// Gives back the bytes of scratch inputs that lie before row (the first record of each input no
+// unfinished range reads from on), in whole pages of their files; released[i]: input i's bytes
+// given back so far. A page that also holds bytes still to be read stays.
+void releaseStretches(const FileRangeJob& job, const int64_t* row, int64_t* released) {
+  constexpr int64_t kPage = 4096;
+  for (int32_t i = 0; i < job.count; ++i) {
+    const RangeInput& in = job.inputs[i];
+    const int64_t limit = row[i] * job.span;
+    for (int32_t n = 0; n < in.segmentCount && released[i] < limit; ++n) {
+      const RangeSegment& g = in.segments[n];
+      const int64_t from = std::max(released[i], g.start);
+      const int64_t to = std::min(limit, g.start + g.bytes);
+      if (from >= to) continue;
+      const int64_t first = (g.place + from - g.start + kPage - 1) / kPage * kPage;
+      const int64_t last = (g.place + to - g.start) / kPage * kPage;
+      // A file system without holes keeps the bytes until the file goes.
+      if (last > first && fallocate(g.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                    static_cast<off_t>(first),
+                                    static_cast<off_t>(last - first)) != 0)
+        errno = 0;
+    }
+    released[i] = std::max(released[i], limit);
+  }
+}
+
+// ---- the merge application's road ----
+
+[[noreturn]] void raiseReadFailure(const FileInputEntry& e, int32_t error) {
+  vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e.name,
+               static_cast<int>(std::strlen(e.name)), kInsertSystemError, &error, 4);
+}
+
+// The memory of the application's road and the descriptors it opened itself.
+struct FileInputTables {
+  void* block = nullptr;
+  int* opened = nullptr;   // per input: a descriptor opened here, or -1
+  int32_t count = 0;
+
+  ~FileInputTables() {
+    for (int32_t i = 0; opened != nullptr && i < count; ++i) {
+      if (opened[i] >= 0) close(opened[i]);
+    }
+    if (block != nullptr) vhfrmef(&block);
+  }
+};
 
 // The input entry of a merge input: its list's only file.
 const FileInputEntry* entryOf(const DirectMerge* m, int32_t i) {
@@ -316,81 +527,6 @@ bool roadOpen(const DirectMerge* m, const FileOutputs* outputs,
   return vhppctl_cpu_workers() >= 2;
 }
 
-// Cuts the inputs into at most `wanted` ranges; bounds row r holds where range r starts in
-// each input, the row after the last the inputs' sizes. Answers the ranges made.
-int32_t cutRanges(const FileRangeJob& job, const DirectMerge* m, const int64_t* records,
-                  int64_t total, int32_t wanted, int64_t* bounds, unsigned char* sampleBytes,
-                  CutSample* samples, int64_t sampleRoom, unsigned char* probe) {
-  const int32_t k = job.count;
-  const int64_t spacing = std::max<int64_t>(total / (int64_t{wanted} * kSamplesPerRange), 1);
-  int64_t n = 0;
-  for (int32_t i = 0; i < k; ++i) {
-    for (int64_t p = spacing - 1; p < records[i] && n < sampleRoom; p += spacing) {
-      unsigned char* into = sampleBytes + n * job.length;
-      int32_t error = 0;
-      if (!readFully(job.descriptors[i], into, job.length, p * job.length, &error)) {
-        raiseReadFailure(*entryOf(m, i), error);
-      }
-      samples[n++] = CutSample{into, i, p};
-    }
-  }
-  std::sort(samples, samples + n, [&job](const CutSample& a, const CutSample& b) {
-    return sampleBefore(job, a.record, a.input, a.place, b);
-  });
-  for (int32_t i = 0; i < k; ++i) bounds[i] = 0;
-  int32_t made = 1;
-  int64_t lastPick = -1;
-  for (int32_t r = 1; r < wanted; ++r) {
-    const int64_t pick = n * r / wanted;
-    if (pick >= n || pick == lastPick) continue;
-    lastPick = pick;
-    const CutSample& splitter = samples[pick];
-    const int64_t* previous = bounds + static_cast<int64_t>(made - 1) * k;
-    int64_t* row = bounds + static_cast<int64_t>(made) * k;
-    int64_t cut = 0;
-    for (int32_t i = 0; i < k; ++i) {
-      // The first record of input i from the previous cut on that does not go before the
-      // splitter (the cuts never go back, also over inputs that are not in order).
-      int64_t lo = previous[i];
-      int64_t hi = records[i];
-      while (lo < hi) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        int32_t error = 0;
-        if (!readFully(job.descriptors[i], probe, job.length, mid * job.length, &error)) {
-          raiseReadFailure(*entryOf(m, i), error);
-        }
-        if (sampleBefore(job, probe, i, mid, splitter)) {
-          lo = mid + 1;
-        } else {
-          hi = mid;
-        }
-      }
-      row[i] = lo;
-      cut += lo - previous[i];
-    }
-    if (cut == 0) continue;  // an empty range: the row is made again by the next splitter
-    ++made;
-  }
-  int64_t* row = bounds + static_cast<int64_t>(made) * k;
-  for (int32_t i = 0; i < k; ++i) row[i] = records[i];
-  return made;
-}
-
-void startRange(FileRangeSlot* s, const int64_t* bounds, int32_t r, int32_t* running) {
-  const FileRangeJob& job = *s->job;
-  s->from = bounds + static_cast<int64_t>(r) * job.count;
-  s->to = s->from + job.count;
-  int64_t before = 0;
-  for (int32_t i = 0; i < job.count; ++i) before += s->from[i];
-  s->offset = before * job.length;
-  s->failed = kNoFailure;
-  s->error = 0;
-  s->step = vh_start_phase1_step(kStepMergeFileRange, s);
-  // A step run inline is posted already: only its completion is left to take.
-  if (s->step->onWorker == 0) s->step = nullptr;
-  ++*running;
-}
-
 }  // namespace file_ranges
 }  // namespace
 
@@ -400,62 +536,41 @@ void vh_step_merge_file_range(StepContext* context) {
   context->status = 42;
 }
 
-int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
-                                 const RecordProcessingControl* control) {
+bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailure* failure) {
   using namespace file_ranges;
-  if (!roadOpen(m, outputs, control)) return 0;
-  const int32_t k = m->inputCount;
-  const int32_t length = m->recordLength;
-  EngineFile* file = outputs->controls[0]->engineFile;
-  struct stat target {};
-  if (fstat(file->descriptor, &target) != 0 || !S_ISREG(target.st_mode) || target.st_size != 0)
-    return 0;
+  *failure = RangeMergeFailure{kNoFailure, -1, -1, 0};
+  const int32_t k = merge->count;
+  int64_t total = 0;
+  for (int32_t i = 0; i < k; ++i) total += merge->inputs[i].records;
+  if (k < 1 || total == 0) return false;
   // The job outlives the resources: a run that unwinds ends the steps that read it first.
   FileRangeJob job{};
   FileRangeResources resources;
-  auto* tables = static_cast<int64_t*>(resources.take(
-      static_cast<int64_t>(sizeof(int64_t) + sizeof(int) + sizeof(int)) * k));
-  if (tables == nullptr) return 0;
-  int64_t* records = tables;
-  auto* descriptors = reinterpret_cast<int*>(records + k);
-  resources.opened = descriptors + k;
-  resources.count = k;
-  for (int32_t i = 0; i < k; ++i) resources.opened[i] = -1;
-  int64_t total = 0;
-  for (int32_t i = 0; i < k; ++i) {
-    const FileInputEntry* e = entryOf(m, i);
-    int fd = e->fd;
-    if (e->open == 0 || e->finished != 0) {
-      // Read to its end and closed by the merge's first block: opened again here.
-      fd = open(e->name, O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return 0;
-      resources.opened[i] = fd;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size % length != 0 ||
-        (st.st_dev == target.st_dev && st.st_ino == target.st_ino))
-      return 0;
-    descriptors[i] = fd;
-    records[i] = st.st_size / length;
-    total += records[i];
-  }
-  if (total == 0) return 0;
-  const int32_t workers = vhppctl_cpu_workers();
+  const int32_t workers = std::max(vhppctl_cpu_workers(), 1);
   const auto wanted = static_cast<int32_t>(std::clamp<int64_t>(
       total / kFileRangeLeastRecords, 1, int64_t{workers} * kFileRangesPerWorker));
   const int32_t slotCount = std::min(wanted, workers);
-  job.descriptors = descriptors;
+  const KeyPart& lead = merge->parts[0];
+  job.inputs = merge->inputs;
   job.count = k;
-  job.length = length;
-  job.parts = m->byteParts;
-  job.partCount = m->bytePartCount;
-  job.firstOffset = m->byteParts[0].offset;
-  job.firstLength = m->byteParts[0].length;
-  job.flip = m->byteParts[0].descending != 0 ? ~uint64_t{0} : 0;
-  job.target = file->descriptor;
-  const int64_t readShare = std::min(kFileRangeReadBytes, kMostReadBytes / slotCount / k);
-  job.readBytes = std::max<int64_t>(readShare / length, 1) * length;
-  job.writeBytes = std::max<int64_t>(kFileRangeWriteBytes / length, 1) * length;
+  job.span = merge->span;
+  job.dataOffset = merge->dataOffset;
+  job.length = merge->length;
+  job.parts = merge->parts;
+  job.partCount = merge->partCount;
+  job.firstOffset = merge->dataOffset + lead.offset;
+  job.firstLength = lead.length;
+  job.flip = lead.descending != 0 ? ~uint64_t{0} : 0;
+  job.targets = merge->targets;
+  job.places = merge->places;
+  job.targetCount = merge->targetCount;
+  std::mutex writing;
+  job.writing = &writing;
+  const int64_t share = merge->memory / slotCount;
+  const int64_t writeShare = std::min(kFileRangeWriteBytes, share / 8);
+  const int64_t readShare = std::min(kFileRangeReadBytes, (share - writeShare) / k);
+  job.readBytes = std::max<int64_t>(readShare / job.span, 1) * job.span;
+  job.writeBytes = std::max<int64_t>(writeShare / job.length, 1) * job.length;
   // Per slot: the buffers, then the tables of the tree and the inputs.
   const int64_t tableBytes =
       ((static_cast<int64_t>(2 * sizeof(unsigned char*) + 3 * sizeof(int64_t) +
@@ -463,20 +578,31 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
         (k + 1)) +
        63) &
       ~int64_t{63};
-  const int64_t slotBytes = ((job.readBytes * k + job.writeBytes + tableBytes) + 63) & ~int64_t{63};
+  const int64_t slotBytes =
+      ((job.readBytes * k + 2 * job.writeBytes + tableBytes) + 63) & ~int64_t{63};
   const int64_t sampleRoom = int64_t{wanted} * kSamplesPerRange + k;
   auto* slots = static_cast<FileRangeSlot*>(
       resources.take(static_cast<int64_t>(sizeof(FileRangeSlot)) * slotCount));
   auto* memory = static_cast<unsigned char*>(resources.take(slotBytes * slotCount));
+  // The bounds, which ranges have ended and per input its first stretch not given back (as
+  // many 64-bit words), the samples.
+  const int64_t flags = (int64_t{wanted} + 1) / 2 + k;
   auto* bounds = static_cast<int64_t*>(resources.take(
-      static_cast<int64_t>(sizeof(int64_t)) * (wanted + 1) * k +
-      static_cast<int64_t>(sizeof(CutSample)) * sampleRoom + (sampleRoom + 1) * length));
-  if (slots == nullptr || memory == nullptr || bounds == nullptr) return 0;
-  auto* samples = reinterpret_cast<CutSample*>(bounds + static_cast<int64_t>(wanted + 1) * k);
+      static_cast<int64_t>(sizeof(int64_t)) * ((wanted + 1) * k + flags) +
+      static_cast<int64_t>(sizeof(CutSample)) * sampleRoom + (sampleRoom + 1) * job.span));
+  if (slots == nullptr || memory == nullptr || bounds == nullptr) return false;
+  int64_t* released = bounds + static_cast<int64_t>(wanted + 1) * k;
+  auto* finished = reinterpret_cast<int32_t*>(released + k);
+  std::fill(released, released + k, 0);
+  std::fill(finished, finished + wanted, 0);
+  auto* samples =
+      reinterpret_cast<CutSample*>(bounds + static_cast<int64_t>(wanted + 1) * k + flags);
   auto* sampleBytes = reinterpret_cast<unsigned char*>(samples + sampleRoom);
-  unsigned char* probe = sampleBytes + sampleRoom * length;
+  unsigned char* probe = sampleBytes + sampleRoom * job.span;
+  int32_t ended = 0;  // ranges 0..ended-1 have all ended
   const int32_t ranges =
-      cutRanges(job, m, records, total, wanted, bounds, sampleBytes, samples, sampleRoom, probe);
+      cutRanges(job, total, wanted, bounds, sampleBytes, samples, sampleRoom, probe, failure);
+  if (ranges == 0) return true;
   for (int32_t s = 0; s < slotCount; ++s) {
     FileRangeSlot* slot = &slots[s];
     *slot = FileRangeSlot{};
@@ -492,14 +618,18 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
     slot->buffers = at + tableBytes;
     slot->output = slot->buffers + job.readBytes * k;
   }
-  // The target's blocks are allocated at once where the file system can: the steps' writes then
+  const int64_t bytes = total * job.length;
+  // The targets' blocks are allocated at once where the file system can: the steps' writes then
   // find them in place instead of each reserving its own (a refusal leaves that to the writes).
-  if (fallocate(file->descriptor, 0, 0, static_cast<off_t>(total * length)) != 0) errno = 0;
+  for (int32_t t = 0; t < job.targetCount; ++t) {
+    if (fallocate(job.targets[t], 0, static_cast<off_t>(job.places[t]), static_cast<off_t>(bytes)) != 0)
+      errno = 0;
+  }
   // Every slot's step runs until it is taken; the first failure stops the starting.
   resources.workersOwed = true;
   int32_t started = 0;
   int32_t running = 0;
-  const FileRangeSlot* failure = nullptr;
+  const FileRangeSlot* failed = nullptr;
   for (int32_t s = 0; s < slotCount && started < ranges; ++s) {
     startRange(&slots[s], bounds, started++, &running);
   }
@@ -528,37 +658,97 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
       auto* slot = static_cast<FileRangeSlot*>(node);
       --running;
       any = true;
-      if (slot->failed != kNoFailure) {
-        if (failure == nullptr) failure = slot;
-      } else if (failure == nullptr && started < ranges) {
-        startRange(slot, bounds, started++, &running);
+      if (slot->failure.input != kNoFailure) {
+        if (failed == nullptr) failed = slot;
+        continue;
       }
+      finished[slot->range] = 1;
+      const int32_t before = ended;
+      while (ended < ranges && finished[ended] != 0) ++ended;
+      if (merge->releaseRead != 0 && ended > before) {
+        releaseStretches(job, bounds + static_cast<int64_t>(ended) * k, released);
+      }
+      if (failed == nullptr && started < ranges) startRange(slot, bounds, started++, &running);
     }
     if (!any && running > 0) {
       vh_check_stop_request();
       while (!anyFinished()) vhprres();
     }
   }
-  vh_workers_end_kind(kWorkerCpu);
   resources.workersOwed = false;
-  if (failure != nullptr) {
+  if (failed != nullptr) {
     // The ranges were written at their own places and the blocks allocated ahead: a failed merge
-    // leaves the target as it found it (empty) instead of records with gaps of zeros between.
-    if (ftruncate(file->descriptor, 0) != 0) errno = 0;
-    if (failure->failed == kFailedTarget) {
-      vh_raise_output_write_error(outputs->controls[0], failure->error);
+    // leaves each target as it found it instead of records with gaps of zeros between.
+    *failure = failed->failure;
+    for (int32_t t = 0; t < job.targetCount; ++t) {
+      if (ftruncate(job.targets[t], static_cast<off_t>(job.places[t])) != 0) errno = 0;
     }
-    raiseReadFailure(*entryOf(m, failure->failed), failure->error);
+    return true;
   }
-  const int64_t bytes = total * length;
-  if (lseek(file->descriptor, static_cast<off_t>(bytes), SEEK_SET) < 0) {
-    vh_raise_output_write_error(outputs->controls[0], errno);
+  for (int32_t t = 0; t < job.targetCount; ++t) {
+    if (lseek(job.targets[t], static_cast<off_t>(job.places[t] + bytes), SEEK_SET) < 0) {
+      *failure = RangeMergeFailure{kFailedTarget, -1, t, errno};
+      return true;
+    }
   }
+  return true;
+}
+
+int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
+                                 const RecordProcessingControl* control) {
+  using namespace file_ranges;
+  if (!roadOpen(m, outputs, control)) return 0;
+  const int32_t k = m->inputCount;
+  const int32_t length = m->recordLength;
+  EngineFile* file = outputs->controls[0]->engineFile;
+  struct stat target {};
+  if (fstat(file->descriptor, &target) != 0 || !S_ISREG(target.st_mode) || target.st_size != 0)
+    return 0;
+  FileInputTables tables;
+  tables.block = vhgtmef_try(
+      static_cast<int64_t>(sizeof(RangeSegment) + sizeof(RangeInput) + sizeof(int)) * k);
+  if (tables.block == nullptr) return 0;
+  auto* segments = static_cast<RangeSegment*>(tables.block);
+  auto* inputs = reinterpret_cast<RangeInput*>(segments + k);
+  tables.opened = reinterpret_cast<int*>(inputs + k);
+  tables.count = k;
+  for (int32_t i = 0; i < k; ++i) tables.opened[i] = -1;
+  int64_t total = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    const FileInputEntry* e = entryOf(m, i);
+    int fd = e->fd;
+    if (e->open == 0 || e->finished != 0) {
+      // Read to its end and closed by the merge's first block: opened again here.
+      fd = open(e->name, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return 0;
+      tables.opened[i] = fd;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size % length != 0 ||
+        (st.st_dev == target.st_dev && st.st_ino == target.st_ino))
+      return 0;
+    segments[i] = RangeSegment{fd, 0, st.st_size, 0};
+    inputs[i] = RangeInput{&segments[i], 1, st.st_size / length, nullptr};
+    total += inputs[i].records;
+  }
+  if (total == 0) return 0;
+  const int targetFd = file->descriptor;
+  const int64_t place = 0;
+  const RangeFileMerge merge{inputs,    k,        length,    0,     length,    m->byteParts,
+                             m->bytePartCount, &targetFd, &place, 1, applicationMemory(), 0};
+  RangeMergeFailure failure{};
+  if (!vh_merge_stored_by_key_ranges(&merge, &failure)) return 0;
+  vh_workers_end_kind(kWorkerCpu);
+  if (failure.input == kFailedTarget) {
+    vh_raise_output_write_error(outputs->controls[0], failure.error);
+  }
+  if (failure.input != kNoFailure) raiseReadFailure(*entryOf(m, failure.input), failure.error);
   // The records as each input's cut and the writer would have booked them; the first blocks
   // the merge read before are booked already.
   for (int32_t i = 0; i < k; ++i) {
     FileBlockReadState* in = &m->inputs[i];
-    const double rest = static_cast<double>(records[i]) - in->recordsKept;
+    const int64_t records = inputs[i].records;
+    const double rest = static_cast<double>(records) - in->recordsKept;
     auto* counters = static_cast<InputCounters*>(entryOf(m, i)->recordLevel->counters);
     if (counters != nullptr && rest > 0) {
       counters->recordsRead += rest;
@@ -566,16 +756,10 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
       counters->longestRead = std::max(counters->longestRead, length);
       counters->longestDelivered = std::max(counters->longestDelivered, length);
     }
-    in->recordsKept = static_cast<double>(records[i]);
+    in->recordsKept = static_cast<double>(records);
     in->block.count = 0;
   }
-  auto* stats = static_cast<OutputStatistics*>(outputs->levels[0]->counters);
-  if (stats != nullptr) {
-    stats->recordsWritten += static_cast<double>(total);
-    stats->bytesWritten += static_cast<double>(bytes);
-    stats->largestLength = std::max(stats->largestLength, length);
-  }
-  file->currentPosition = file->nextPosition = 1.0 + static_cast<double>(bytes);
+  vh_plain_target_written(outputs, total, length);
   m->outCount = 0;
   m->state = kDirectMergeDone;
   return 1;

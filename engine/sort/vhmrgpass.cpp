@@ -24,6 +24,7 @@
 #include "engine/sort/vhmrgmem.h"
 #include "engine/sort/vhmrgring.h"
 #include "engine/sort/vhmrgrng.h"
+#include "engine/sort/vhmrgswr.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
@@ -941,6 +942,37 @@ bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString
   return merged;
 }
 
+// A group of strings on sortwork (and loads still in memory) that fit one final pass, merged by
+// key ranges on the CPU workers straight into the outputs (vhmrgswr.h) within the pass's share
+// of the memory; the strings' loads and extents are given back after it. False when the pass
+// does not qualify: the caller merges pass by pass.
+bool mergeSortworkByKeyRanges(SortRunState* run, const MergeControl* control, StringQueue* q,
+                              int32_t share) {
+  // Loads of other groups still in memory keep their room.
+  const int64_t inMemory = runInMemoryBytes(run);
+  MergePassPlan plan{};
+  vhsmpln(run, q->count, sortworkCount(q), inMemory, share, &plan);
+  if (plan.finalPass == 0 || plan.writeInMemory != 0) return false;
+  const int64_t memory = run->plan->memory * share / 100 - inMemory;
+  if (!vh_merge_sortwork_by_key_ranges(run, control, q->strings, q->count, memory)) return false;
+  vhtrace_plan_merge(&plan, run->plan, run->sortwork);
+  ++run->mergePasses;
+  if (q->count > run->largestOrder) run->largestOrder = q->count;
+  SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  for (int32_t i = 0; i < q->count; ++i) {
+    forEachPiece(q->strings[i], [&](StringPiece* piece) {
+      if (piece->state == kPieceInMemory && piece->area != nullptr) {
+        vh_rsa_free(piece->area);
+        piece->area = nullptr;
+        piece->state = 0;  // merged: the piece holds nothing any more
+      }
+      if (piece->extents != nullptr) vhsw_discard_string(dirs, &piece->extents);
+    });
+  }
+  vh_drop_merged_strings(&plan, q);
+  return true;
+}
+
 // Merges a group of strings pass by pass; its final pass writes the outputs.
 void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   StringQueue q{};
@@ -973,6 +1005,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     vh_memory_pressure_check(run->plan, &ratio, static_cast<double>(run->plan->memory));
     share = ratio < 0.5 ? static_cast<int32_t>(100 - ratio * 100) : 50;
   }
+  if (mergeSortworkByKeyRanges(run, control, &q, share)) return;
   for (;;) {
     MergePassPlan plan{};
     PassBuffers buffers{};

@@ -83,6 +83,14 @@ struct SortRunState {
   int* outputFds;
   SortRecordSink sink;
   void* sinkContext;
+  // The sink's outputs as the final merge may write them straight at their places (vhmrgswr.h):
+  // none, or a routine that answers their descriptors (at most room) when they take the records
+  // as they stand and nothing of them is written yet, else 0; and one that books records so
+  // written, and one that ends the run after a failed write to target t of them (as the
+  // outputs' own writer reports it; it does not return). All get the sink's context.
+  int32_t (*placedTargets)(void* context, int* fds, int32_t room);
+  void (*placedWritten)(void* context, int64_t records);
+  void (*placedFailed)(void* context, int32_t target, int error);
   int32_t keyRange;         // 1: strings keep their first and last record for the key ranges
   int32_t expectedLength;   // variable records: the length the plan expects, 0 unknown
   // The key end of records cut by the inputs' record procedures (both 0 when no record can fall

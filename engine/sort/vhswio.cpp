@@ -533,6 +533,10 @@ void vhsw_read_transfer(SortworkRequest* request) {
   file->nextPosition = request->position + static_cast<double>(request->done);
 }
 
+void vhsw_raise_read_failure(SortworkFile* file, int32_t err) {
+  raiseTransferFailure(file, kStatusReadFailed, err);
+}
+
 void vhsw_discard_string(SortworkDirectorySet* d, SortworkString** string) {
   SortworkString* s = *string;
   if (s == nullptr) return;

@@ -138,5 +138,9 @@ void vhsw_read_transfer(SortworkRequest* request);
 int vh_read_fd(int fd, unsigned char* buffer, int64_t length, double position, int64_t* bytes,
                int32_t* status, int32_t* err);
 
+// Raises the failure of a read of the sortwork file outside its transfers (status 81, errno):
+// message 369 for the file after the failure's own message.
+[[noreturn]] void vhsw_raise_read_failure(SortworkFile* file, int32_t err);
+
 // Frees the extents of a string that will not be read, giving their blocks back.
 void vhsw_discard_string(SortworkDirectorySet* directories, SortworkString** string);

@@ -133,6 +133,18 @@ int vh_plain_fixed_target(const FileOutputs* f, int32_t length) {
              : 0;
 }
 
+void vh_plain_target_written(FileOutputs* f, int64_t records, int32_t length) {
+  const int64_t bytes = records * length;
+  auto* stats = static_cast<OutputStatistics*>(f->levels[0]->counters);
+  if (stats != nullptr) {
+    stats->recordsWritten += static_cast<double>(records);
+    stats->bytesWritten += static_cast<double>(bytes);
+    stats->largestLength = std::max(stats->largestLength, length);
+  }
+  EngineFile* file = f->controls[0]->engineFile;
+  file->currentPosition = file->nextPosition = 1.0 + static_cast<double>(bytes);
+}
+
 namespace {
 
 // ---- the lines road ----------------------------------------------------------------------

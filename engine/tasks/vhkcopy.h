@@ -42,6 +42,9 @@ int vh_records_pass_idle(const RecordProcessingControl* control);
 // replaced or new, without compression, partitions or blocks, whose writer copies each record
 // of the given length as it is.
 int vh_plain_fixed_target(const FileOutputs* f, int32_t length);
+// Books records of the given length written to such a target straight at their places from its
+// first byte on: its output statistics, and its file's position after them.
+void vh_plain_target_written(FileOutputs* f, int64_t records, int32_t length);
 
 // 1 when the copy from the read state's inputs into the outputs may go through the kernel.
 int vh_kernel_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,

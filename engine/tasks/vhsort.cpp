@@ -51,6 +51,7 @@
 #include "engine/fields/vhfldsep.h"
 #include "engine/records/vhrfmr.h"
 #include "engine/definitions/vhrecsel.h"
+#include "engine/tasks/vhkcopy.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/tasks/vhselopt.h"
@@ -884,6 +885,48 @@ void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count
   }
 }
 
+// The sink's outputs as the final merge may write them at their places: the single file target
+// when the records reach it as they stand (no summary, aggregation level, caller's target,
+// multi-process role, tag run, selection, limit or reformat) and nothing of it is written yet.
+FileOutputs plainOutputs(SortFileRun* f, void** procedure) {
+  *procedure = f->outputCount == 1 ? reinterpret_cast<void*>(f->procedures[0]) : nullptr;
+  FileOutputs outputs{};
+  outputs.processing = f->processing;
+  outputs.count = f->outputCount;
+  outputs.controls = f->outputs;
+  outputs.levels = f->levels;
+  outputs.procedures = procedure;
+  outputs.records = f->records;
+  outputs.variable = f->run.variable;
+  outputs.recordLength = f->run.recordLength;
+  return outputs;
+}
+
+int32_t placedTargets(void* context, int* fds, int32_t room) {
+  auto* f = static_cast<SortFileRun*>(context);
+  if (room < 1 || f->outputCount != 1 || f->summary != nullptr || f->levelSink != nullptr ||
+      f->fetch != nullptr || f->run.tag != nullptr || f->run.keyArea != nullptr ||
+      vh_mpp_role_takes_output() != 0 || vh_records_pass_idle(vhrpini_get_control()) == 0)
+    return 0;
+  void* procedure = nullptr;
+  const FileOutputs outputs = plainOutputs(f, &procedure);
+  if (vh_plain_fixed_target(&outputs, f->run.recordLength) == 0) return 0;
+  fds[0] = f->outputs[0]->engineFile->descriptor;
+  return 1;
+}
+
+void placedWritten(void* context, int64_t records) {
+  auto* f = static_cast<SortFileRun*>(context);
+  void* procedure = nullptr;
+  FileOutputs outputs = plainOutputs(f, &procedure);
+  vh_plain_target_written(&outputs, records, f->run.recordLength);
+}
+
+void placedFailed(void* context, int32_t target, int error) {
+  auto* f = static_cast<SortFileRun*>(context);
+  vh_raise_output_write_error(f->outputs[target], error);
+}
+
 // The outputs' buffers live through both phases: a task's memory limit covers them, so the
 // phases plan with what they leave (at least half the limit).
 void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
@@ -1109,6 +1152,9 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     openOutputs(f, task, control);
     run.sink = writeToOutputs;
     run.sinkContext = f;
+    run.placedTargets = placedTargets;
+    run.placedWritten = placedWritten;
+    run.placedFailed = placedFailed;
     reserveOutputBuffers(c, f);
     readKeyCopies(c, f, control);
   }

@@ -391,6 +391,20 @@ def file_size_limit_rows(root, data):
                              timeout=HANG_GUARD, preexec_fn=limited(64 * 1024))
         check_end(f"file-size limit, {case}", folder, run.returncode, run.stderr, 2,
                   ["(FSLIM)", out], out, None)
+    # Spilled fixed records whose final merge the workers write by key ranges straight into the
+    # target: the same message, no target, no sortwork left.
+    folder = Folder(root, "fsize-ranges")
+    out = folder.file("out.dat")
+    length = len(open(data, "rb").readline())
+    run = subprocess.run([TALVANE, "/INFILE", data, str(length), "FIXED", "/FIELDS", "f1", "1",
+                          "CHARACTER", "8", "/KEYS", "f1", "/MEMORY", "4", "MEGABYTES",
+                          "/OUTFILE", out, str(length), "FIXED"],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, cwd=folder.path, timeout=HANG_GUARD,
+                         env=folder.env(VARNHOLT_MAXIMUM_CPU_PROCESSES="4"),
+                         preexec_fn=limited(64 * 1024))
+    check_end("file-size limit, final merge by key ranges", folder, run.returncode, run.stderr, 2,
+              ["(FSLIM)", out], out, None)
 
 
 def merge_write_rows(root, data):
