@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -99,6 +100,10 @@ constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
+// A table split into shares (AggregationPathState::shares): at most this many, each given at
+// least kSmallestShare bytes of the memory.
+constexpr int32_t kMostShares = 8;
+constexpr int64_t kSmallestShare = int64_t{16} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
 // A bucket word: the entry's address in its low 48 bits, the key's tag in the high 16; 0 empty.
@@ -395,7 +400,22 @@ struct AggregationPathState {
   KeyCompareContext* keys;        // the comparison, made when the run is known
   std::unique_ptr<std::pmr::monotonic_buffer_resource> indexMemory;
   std::unique_ptr<std::pmr::map<unsigned char*, HashEntry*, AggregationIndexOrder>> index;
-  AggregationPart part;
+  // A plain table of a run the parallel control feeds is split by its keys' hashes into shares,
+  // one per CPU worker (at most kMostShares): each share is a table of its own (this one the
+  // first), with its share of the memory, fed every load and folding the records whose hash
+  // falls to it, each share on a worker of its own. A group lies in one share, so the shares fold
+  // in parallel what one table folds; their entries are put in key order apart as phase 1 ends
+  // and merged on their way to the level output. A share that spills writes its run to the
+  // first table's sub-sort under spillLock, a lock taken per run.
+  std::vector<AggregationPathState*> shares;  // the other shares (the first table owns them)
+  AggregationPathState* first = nullptr;      // the first table, for another share
+  int32_t share = 0;                          // which hashes the table takes
+  int32_t shareCount = 1;
+  std::mutex spillLock;
+  std::vector<unsigned char*> selected;      // the records of a load that fall to the share
+  std::vector<HashEntry*> ordered;           // the entries in key order, made as phase 1 ends
+  int32_t delivered = 0;                     // the entries went to the level output
+  std::vector<AggregationPart> objectParts;  // one part of the object per share
   struct Object {
     AggregationObject object;     // first: the routines are handed its address
     AggregationPathState* hash;
@@ -485,6 +505,24 @@ inline uint64_t* findBucket(AggregationPathState* h, uint64_t hash, Same same) {
     HashEntry* e = entryOf(*b);
     if (e->hash == static_cast<uint32_t>(hash) && same(e)) return b;
   }
+}
+
+// The sub-sort a table spills to: the first table's for every share.
+AggregationSubSort* subSortOf(AggregationPathState* h) {
+  return h->first != nullptr ? &h->first->subSort : &h->subSort;
+}
+
+// The share a key's hash falls to among count: bits 32 to 47 of the hash, which neither the
+// buckets (the low bits) nor the tags (the high 16) take.
+inline int32_t shareOfHash(uint64_t hash, int32_t count) {
+  return static_cast<int32_t>((((hash >> 32) & 0xFFFF) * static_cast<uint64_t>(count)) >> 16);
+}
+
+// The share of the first table h that a step of the part works for.
+AggregationPathState* shareOfPart(AggregationPathState* h, const AggregationPart* part) {
+  const ptrdiff_t at = part - h->objectParts.data();
+  if (at <= 0 || at >= h->shareCount) return h;
+  return h->shares[static_cast<size_t>(at - 1)];
 }
 
 unsigned char* recordOf(const AggregationPathState* h, const HashEntry* e) {
@@ -1537,7 +1575,7 @@ unsigned char* vh_build_aggregation_record(AggregationPathState* h, unsigned cha
   if (h->run->variable == 0 || h->run->keyMinimum >= h->layout.keyEnd ||
       vh_stored_length(h->run, r) >= h->layout.keyEnd)
     return r;
-  if (h->subSort.allowed == 0) return nullptr;
+  if (subSortOf(h)->allowed == 0) return nullptr;
   const int64_t span = vh_stored_span(h->run, r);
   std::vector<unsigned char>& copy = h->padded[static_cast<size_t>(slot)];
   copy.assign(static_cast<size_t>(std::max<int64_t>(span, h->prefix + h->layout.keyEnd)), h->pad);
@@ -1616,15 +1654,31 @@ bool foldOne(AggregationPathState* h, unsigned char* r, uint64_t hash, uint64_t 
 // Folds a load's records into a table of plain dimensions. Each record's bucket, then its
 // bucket's first entry, are fetched some records ahead of its fold, so that the fold finds them
 // in the cache.
+// A table of a share folds only the records whose hash falls to it: they are picked out first
+// (a share's records are never padded, see vh_agghash_run).
 template <bool kOneWord, bool kOneTotal>
 void foldPlain(AggregationPathState* h, AggregationBatch* batch) {
   uint64_t hashes[kFetchedAhead];
   uint64_t words[kFetchedAhead];
   unsigned char* records[kFetchedAhead];
-  const int32_t n = batch->recordCount;
+  unsigned char** from = batch->records;
+  int32_t n = batch->recordCount;
+  if (h->shareCount > 1) {
+    if (h->selected.size() < static_cast<size_t>(n)) h->selected.resize(static_cast<size_t>(n));
+    int32_t taken = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      unsigned char* r = batch->records[i];
+      const uint64_t hash = kOneWord ? oneWordHash(h, oneKeyWord(h, r))
+                                     : vh_aggregation_key_hash(h, r);
+      h->selected[static_cast<size_t>(taken)] = r;
+      taken += shareOfHash(hash, h->shareCount) == h->share ? 1 : 0;
+    }
+    from = h->selected.data();
+    n = taken;
+  }
   auto hashAhead = [&](int32_t i) {
     const int32_t slot = i % kFetchedAhead;
-    unsigned char* r = batch->records[i];
+    unsigned char* r = from[i];
     if (h->unpadded == 0) {
       r = vh_build_aggregation_record(h, r, slot);
       if (r == nullptr) return false;
@@ -1716,20 +1770,30 @@ void vh_path_phase1_step(AggregationPathState* h, AggregationBatch* batch) {
 void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
               ValueEvaluationState*) {
   AggregationPathState* h = reinterpret_cast<AggregationPathState::Object*>(object)->hash;
-  vh_path_phase1_step(h, batch);
+  vh_path_phase1_step(shareOfPart(h, batch->part), batch);
   for (AggregationPathState* other : h->companions) vh_path_phase1_step(other, batch);
 }
 
-void nothing(AggregationObject*, AggregationBatch*, RecordInstance*, ValueEvaluationState*) {}
+std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h);
+
+// Puts the entries of the part's table (its share of a split one) in key order once every load
+// is folded, each share on a worker of its own; a table that spilled merges its runs instead.
+void orderShare(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
+                ValueEvaluationState*) {
+  AggregationPathState* h = reinterpret_cast<AggregationPathState::Object*>(object)->hash;
+  AggregationPathState* share = shareOfPart(h, batch->part);
+  if (share->overflowed == 0 && h->subSort.runs.empty() && share->table.entries > 0)
+    share->ordered = vh_group_entries(share);
+}
 
 void lastStep(AggregationObject*, AggregationBatch* batch, RecordInstance*, ValueEvaluationState*) {
   batch->recordCount = 0;
   batch->carryCount = 0;
 }
 
-const AggregationRoutines kRoutines{foldLoad, nothing, lastStep};
+const AggregationRoutines kRoutines{foldLoad, orderShare, lastStep};
 
-// Workers share the one table: a load goes to one step at a time.
+// Workers share the one object: a share's table goes to one step at a time.
 void* sameObject(void* object) { return object; }
 const CloneOperations kOperations{sameObject, vh_ignore_argument};
 
@@ -1938,14 +2002,18 @@ void writeSubSort(AggregationSubSort* s, const void* bytes, size_t length) {
 // Releases the table's entries to the sub-sort as one run in key order (each entry whole: its
 // header, level numbers, extension and stored record, behind its length) and empties the
 // table; false when the path has no sub-sort or the table holds nothing. The sub-sort starts
-// at the first release.
+// at the first release. The shares of a split table write their runs one at a time.
 bool vh_path_flush(AggregationPathState* h) {
-  AggregationSubSort* s = &h->subSort;
+  AggregationSubSort* s = subSortOf(h);
   if (s->allowed == 0 || h->table.entries == 0) return false;
+  const std::vector<HashEntry*> entries = vh_group_entries(h);
+  std::unique_lock<std::mutex> lock;
+  if (h->shareCount > 1)
+    lock = std::unique_lock<std::mutex>((h->first != nullptr ? h->first : h)->spillLock);
   if (s->fd < 0) vh_subsort_start(s);
   const int64_t first = s->size;
   s->buffer.clear();
-  for (HashEntry* e : vh_group_entries(h)) {
+  for (HashEntry* e : entries) {
     writeTotals(h, e);
     const int64_t length = blockLength(h, e);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&length);
@@ -2144,17 +2212,71 @@ void mergeRuns(AggregationPathState* h) {
   flushMerged(h, &batch);
 }
 
+// The entries of the table in the path's key order, as a step put them in order as phase 1
+// ended (orderShare) or now; none left behind.
+std::vector<HashEntry*> takeOrdered(AggregationPathState* h) {
+  if (h->ordered.empty() && h->table.entries > 0) return vh_group_entries(h);
+  return std::exchange(h->ordered, {});
+}
+
+// The entries of a table split into shares in the path's key order: each share's in order,
+// merged by their first eight key bytes, compared whole where those are equal (a key lies in
+// one share, so entries of different shares never compare equal).
+std::vector<HashEntry*> mergedShares(AggregationPathState* h) {
+  struct Head {
+    uint64_t key;
+    size_t at;
+    std::vector<HashEntry*> entries;
+  };
+  std::vector<Head> heads;
+  size_t total = 0;
+  auto keyOf = [h](const Head& head) {
+    if (head.at + kListedAhead < head.entries.size())
+      __builtin_prefetch(recordOf(h, head.entries[head.at + kListedAhead]));
+    return leadingKeyBytes(h, recordOf(h, head.entries[head.at]));
+  };
+  for (int32_t i = 0; i < h->shareCount; ++i) {
+    Head head{0, 0, takeOrdered(i == 0 ? h : h->shares[static_cast<size_t>(i - 1)])};
+    if (head.entries.empty()) continue;
+    total += head.entries.size();
+    head.key = keyOf(head);
+    heads.push_back(std::move(head));
+  }
+  std::vector<HashEntry*> merged;
+  merged.reserve(total);
+  while (!heads.empty()) {
+    size_t least = 0;
+    for (size_t i = 1; i < heads.size(); ++i) {
+      const Head& a = heads[i];
+      const Head& b = heads[least];
+      if (a.key < b.key ||
+          (a.key == b.key && compareEntries(h, a.entries[a.at], b.entries[b.at]) < 0))
+        least = i;
+    }
+    Head& next = heads[least];
+    merged.push_back(next.entries[next.at]);
+    if (++next.at == next.entries.size()) {
+      heads.erase(heads.begin() + static_cast<ptrdiff_t>(least));
+      continue;
+    }
+    next.key = keyOf(next);
+  }
+  return merged;
+}
+
 // The entries in the path's key order go to the level output (on the control's thread); a
-// table that spilled adds its entries as the last run and the runs are merged.
+// table that spilled adds its entries as the last run and the runs are merged (with the
+// entries of every share of a split table, whose runs went to the same sub-sort).
 void vh_path_end_of_phase1(AggregationPathState* h) {
-  if (h->overflowed != 0) return;
+  if (vh_agghash_overflowed(h) != 0) return;
   if (!h->subSort.runs.empty()) {
     vh_path_flush(h);
+    for (AggregationPathState* other : h->shares) vh_path_flush(other);
     mergeRuns(h);
     return;
   }
-  if (h->table.entries == 0) return;
-  const std::vector<HashEntry*> entries = vh_group_entries(h);
+  if (vh_agghash_groups(h) == 0) return;
+  const std::vector<HashEntry*> entries = h->shareCount > 1 ? mergedShares(h) : takeOrdered(h);
   // In batches, each written while its entries are still in the cache.
   const auto kBlock = static_cast<size_t>(vh_path_records_per_batch(h));
   std::vector<HashEntry*> leaving;
@@ -2191,8 +2313,12 @@ void vh_path_end_of_phase1(AggregationPathState* h) {
 
 // The table's entries, then each companion's, which ends its level output at once (the run
 // ends the table's own).
+// A table split into shares delivers once, for the first of its parts' slots to come back: the
+// shares were all put in order before any came back.
 void deliver(void* owner, AggregationSlot*) {
   auto* h = static_cast<AggregationPathState*>(owner);
+  if (h->delivered != 0) return;
+  h->delivered = 1;
   if (vh_agghash_overflowed(h) != 0) return;
   vh_path_end_of_phase1(h);
   for (AggregationPathState* other : h->companions) {
@@ -2387,6 +2513,33 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
   }
 }
 
+// Splits a table of plain dimensions, fed by the parallel control, into one share per CPU
+// worker (at most kMostShares, each with at least kSmallestShare bytes): the table keeps the
+// first share, each other share is a table set up as it was and prepared for the run, and the
+// memory is parted between them. A table of paths fed together, of padded records (the fold
+// copies those one load window at a time) or of no dimensions stays whole.
+void splitIntoShares(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
+                     SummaryControl* own) {
+  if (!h->shares.empty() || h->hierarchy != nullptr || h->compared != 0 ||
+      !h->companions.empty() || h->partCount == 0 || h->unpadded == 0)
+    return;
+  const int64_t count = std::min<int64_t>(
+      {vhppctl_cpu_workers(), kMostShares, h->memory / kSmallestShare});
+  if (count < 2) return;
+  h->memory /= count;
+  h->shareCount = static_cast<int32_t>(count);
+  for (int32_t i = 1; i < h->shareCount; ++i) {
+    AggregationPathState* share =
+        vh_path_setup(h->task, h->path, h->memory, h->sink, nullptr, nullptr, 0);
+    if (share == nullptr) vhinterr("VHAGGHASH", 14);
+    h->shares.push_back(share);
+    share->first = h;
+    share->share = i;
+    share->shareCount = h->shareCount;
+    prepare(share, fileRun, run, own);
+  }
+}
+
 // 1 when the serial phase 1 may feed the table: it cuts the run's inputs, records carry no
 // computed key values and the summary has fields (what the parallel control asks as well).
 int serialFeedsTable(const SortRunState* run) {
@@ -2407,7 +2560,7 @@ int serialFeedsSortablePath(const SortRunState* run) {
 // of the parallel control.
 void foldSerialLoad(void* owner, unsigned char** records, int32_t count) {
   auto* h = static_cast<AggregationPathState*>(owner);
-  AggregationBatch batch{&h->part, nullptr, records, count, 0, nullptr, nullptr};
+  AggregationBatch batch{h->objectParts.data(), nullptr, records, count, 0, nullptr, nullptr};
   foldLoad(&h->object.object, &batch, nullptr, nullptr);
 }
 
@@ -2707,10 +2860,12 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   }
   prepare(h, fileRun, run, own);
   for (AggregationPathState* other : h->companions) prepare(other, fileRun, run, own);
-  h->part = AggregationPart{};
-  h->part.entryCount = h->path->entryCount;
-  h->part.memory = h->memory;
-  h->object.object = AggregationObject{&kOperations, 1, &h->part, &kRoutines};
+  if (parallel) splitIntoShares(h, fileRun, run, own);
+  h->delivered = 0;
+  h->objectParts.assign(static_cast<size_t>(h->shareCount),
+                        AggregationPart{0, h->path->entryCount, h->memory});
+  h->object.object =
+      AggregationObject{&kOperations, h->shareCount, h->objectParts.data(), &kRoutines};
   h->object.hash = h;
   if (parallel) {
     vh_parallel_records_to_outputs(run, &h->object.object,
@@ -2733,11 +2888,17 @@ int vh_agghash_overflowed(const AggregationPathState* hash) {
   for (const AggregationPathState* other : hash->companions) {
     if (other->overflowed != 0) return 1;
   }
+  for (const AggregationPathState* other : hash->shares) {
+    if (other->overflowed != 0) return 1;
+  }
   return 0;
 }
 
 int64_t vh_agghash_groups(const AggregationPathState* hash) {
-  return hash != nullptr ? hash->table.entries : 0;
+  if (hash == nullptr) return 0;
+  int64_t groups = hash->table.entries;
+  for (const AggregationPathState* other : hash->shares) groups += other->table.entries;
+  return groups;
 }
 
 void vh_agghash_allow_spill(AggregationPathState* hash) {
@@ -2752,6 +2913,7 @@ void vh_path_teardown(AggregationPathState* hash) {
   if (hash == nullptr) return;
   int64_t workspace = 0;
   vh_subsort_end(&hash->subSort, &workspace);
+  for (AggregationPathState* other : hash->shares) vh_path_teardown(other);
   delete hash;
 }
 
