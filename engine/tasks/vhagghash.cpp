@@ -414,6 +414,7 @@ struct AggregationPathState {
   std::mutex spillLock;
   std::vector<unsigned char*> selected;      // the records of a load that fall to the share
   std::vector<HashEntry*> ordered;           // the entries in key order, made as phase 1 ends
+  std::vector<std::pair<uint64_t, HashEntry*>> keyed;  // a share's, with their leading bytes
   int32_t delivered = 0;                     // the entries went to the level output
   std::vector<AggregationPart> objectParts;  // one part of the object per share
   struct Object {
@@ -1775,6 +1776,7 @@ void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance
 }
 
 std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h);
+std::vector<std::pair<uint64_t, HashEntry*>> keyedEntries(const AggregationPathState* h);
 
 // Puts the entries of the part's table (its share of a split one) in key order once every load
 // is folded, each share on a worker of its own; a table that spilled merges its runs instead.
@@ -1782,8 +1784,12 @@ void orderShare(AggregationObject* object, AggregationBatch* batch, RecordInstan
                 ValueEvaluationState*) {
   AggregationPathState* h = reinterpret_cast<AggregationPathState::Object*>(object)->hash;
   AggregationPathState* share = shareOfPart(h, batch->part);
-  if (share->overflowed == 0 && h->subSort.runs.empty() && share->table.entries > 0)
+  if (share->overflowed != 0 || !h->subSort.runs.empty() || share->table.entries == 0) return;
+  if (h->shareCount > 1) {
+    share->keyed = keyedEntries(share);
+  } else {
     share->ordered = vh_group_entries(share);
+  }
 }
 
 void lastStep(AggregationObject*, AggregationBatch* batch, RecordInstance*, ValueEvaluationState*) {
@@ -1856,30 +1862,21 @@ uint64_t leadingKeyBytes(const AggregationPathState* h, const unsigned char* dat
 // Entries further on in the bucket array whose record is fetched while one is read.
 constexpr size_t kListedAhead = 8;
 
-// The table's entries in the path's key order; equal keys (a group whose fold was refused)
-// keep the order they were made in.
-std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
-  auto before = [h](HashEntry* a, HashEntry* b) {
-    const int c = compareEntries(h, a, b);
-    return c != 0 ? c < 0 : inputSequenceOf(h, a) < inputSequenceOf(h, b);
-  };
-  std::vector<HashEntry*> entries;
-  if (h->compared != 0 || h->hierarchy != nullptr) {
-    entries.reserve(static_cast<size_t>(h->table.entries));
-    if (h->compared != 0) {
-      for (const auto& [record, e] : *h->index) entries.push_back(e);
-    } else {
-      for (const uint64_t word : h->table.buckets) {
-        if (word != 0) entries.push_back(entryOf(word));
-      }
-    }
-    entries.insert(entries.end(), h->table.retired.begin(), h->table.retired.end());
-    std::sort(entries.begin(), entries.end(), before);
-    return entries;
-  }
-  // Plain dimensions order by their bytes: the entries are sorted by their first eight bytes,
-  // read once each, and compared whole only where those are equal.
-  std::vector<std::pair<uint64_t, HashEntry*>> keyed;
+// An entry with the first eight bytes of its dimensions (leadingKeyBytes).
+using KeyedEntry = std::pair<uint64_t, HashEntry*>;
+
+// Whether entry a comes before b in the path's key order: equal keys (a group whose fold was
+// refused) in the order they were made in.
+bool entryBefore(const AggregationPathState* h, HashEntry* a, HashEntry* b) {
+  const int c = compareEntries(h, a, b);
+  return c != 0 ? c < 0 : inputSequenceOf(h, a) < inputSequenceOf(h, b);
+}
+
+// The entries of a table of plain dimensions in the path's key order, each with its first eight
+// key bytes: sorted by those, read once each, and compared whole only where they are equal.
+std::vector<KeyedEntry> keyedEntries(const AggregationPathState* h) {
+  auto before = [h](HashEntry* a, HashEntry* b) { return entryBefore(h, a, b); };
+  std::vector<KeyedEntry> keyed;
   keyed.reserve(static_cast<size_t>(h->table.entries));
   const size_t buckets = h->table.buckets.size();
   for (size_t i = 0; i < buckets; ++i) {
@@ -1896,6 +1893,28 @@ std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
   std::sort(keyed.begin(), keyed.end(), [&before](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : before(a.second, b.second);
   });
+  return keyed;
+}
+
+// The table's entries in the path's key order; equal keys (a group whose fold was refused)
+// keep the order they were made in.
+std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
+  auto before = [h](HashEntry* a, HashEntry* b) { return entryBefore(h, a, b); };
+  std::vector<HashEntry*> entries;
+  if (h->compared != 0 || h->hierarchy != nullptr) {
+    entries.reserve(static_cast<size_t>(h->table.entries));
+    if (h->compared != 0) {
+      for (const auto& [record, e] : *h->index) entries.push_back(e);
+    } else {
+      for (const uint64_t word : h->table.buckets) {
+        if (word != 0) entries.push_back(entryOf(word));
+      }
+    }
+    entries.insert(entries.end(), h->table.retired.begin(), h->table.retired.end());
+    std::sort(entries.begin(), entries.end(), before);
+    return entries;
+  }
+  const std::vector<KeyedEntry> keyed = keyedEntries(h);
   entries.reserve(keyed.size());
   for (const auto& k : keyed) entries.push_back(k.second);
   return entries;
@@ -2224,22 +2243,18 @@ std::vector<HashEntry*> takeOrdered(AggregationPathState* h) {
 // one share, so entries of different shares never compare equal).
 std::vector<HashEntry*> mergedShares(AggregationPathState* h) {
   struct Head {
-    uint64_t key;
     size_t at;
-    std::vector<HashEntry*> entries;
+    std::vector<KeyedEntry> entries;
   };
   std::vector<Head> heads;
   size_t total = 0;
-  auto keyOf = [h](const Head& head) {
-    if (head.at + kListedAhead < head.entries.size())
-      __builtin_prefetch(recordOf(h, head.entries[head.at + kListedAhead]));
-    return leadingKeyBytes(h, recordOf(h, head.entries[head.at]));
-  };
   for (int32_t i = 0; i < h->shareCount; ++i) {
-    Head head{0, 0, takeOrdered(i == 0 ? h : h->shares[static_cast<size_t>(i - 1)])};
+    AggregationPathState* share = i == 0 ? h : h->shares[static_cast<size_t>(i - 1)];
+    Head head{0, share->keyed.empty() && share->table.entries > 0
+                     ? keyedEntries(share)
+                     : std::exchange(share->keyed, {})};
     if (head.entries.empty()) continue;
     total += head.entries.size();
-    head.key = keyOf(head);
     heads.push_back(std::move(head));
   }
   std::vector<HashEntry*> merged;
@@ -2247,19 +2262,14 @@ std::vector<HashEntry*> mergedShares(AggregationPathState* h) {
   while (!heads.empty()) {
     size_t least = 0;
     for (size_t i = 1; i < heads.size(); ++i) {
-      const Head& a = heads[i];
-      const Head& b = heads[least];
-      if (a.key < b.key ||
-          (a.key == b.key && compareEntries(h, a.entries[a.at], b.entries[b.at]) < 0))
+      const KeyedEntry& a = heads[i].entries[heads[i].at];
+      const KeyedEntry& b = heads[least].entries[heads[least].at];
+      if (a.first < b.first || (a.first == b.first && compareEntries(h, a.second, b.second) < 0))
         least = i;
     }
     Head& next = heads[least];
-    merged.push_back(next.entries[next.at]);
-    if (++next.at == next.entries.size()) {
-      heads.erase(heads.begin() + static_cast<ptrdiff_t>(least));
-      continue;
-    }
-    next.key = keyOf(next);
+    merged.push_back(next.entries[next.at].second);
+    if (++next.at == next.entries.size()) heads.erase(heads.begin() + static_cast<ptrdiff_t>(least));
   }
   return merged;
 }
