@@ -1430,6 +1430,46 @@ def kept_records_on_any_processor_count(work):
                            f"first {wrong[:3]}\n{text}")
 
 
+def tables_split_into_shares(work):
+    """A converted summarising sort of many groups on four processors, its table split by key
+    hash into shares folded on workers of their own and merged: in memory, and spilled (a
+    /DATASIZE far below its records and a /MEMORY that holds two shares but not their groups, so
+    that the shares write their runs to the one sub-sort): each output byte-identical to
+    LC_ALL=C sort -s piped into an awk fold that keeps each group's first record (its tag)."""
+    rng = random.Random(59)
+    path = os.path.join(work, "in.txt")
+    with open(path, "w") as f:
+        f.write(once("shared tables", lambda: "".join(
+            "k%07d%6d%07d\n" % (rng.randrange(700000), rng.randrange(1000), n)
+            for n in range(1000000))))
+    fold = ("function out() { if (n) printf \"%s%6d%s\\n\", key, s, tag }"
+            "{ k = substr($0, 1, 8); a = substr($0, 9, 6) + 0;"
+            "  if (n && k == key) { s += a } else { out(); key = k; s = a;"
+            "  tag = substr($0, 15, 7); n = 1 } } END { out() }")
+    expected = once("shared tables folded", lambda: subprocess.run(
+        f"LC_ALL=C sort -s -k1.1,1.8 {path} | awk '{fold}'", shell=True,
+        stdout=subprocess.PIPE, check=True).stdout)
+    cases = [("groups in shares", "/MEMORY 200 MEGABYTES\n", False),
+             ("groups in shares spilled",
+              "/DATASIZE 1000 RECORDS\n/MEMORY 64 MEGABYTES\n/WORKSPACE .\n", True)]
+    for what, options, spilled in cases:
+        status, ids, text = run(work, options + "/INFILE in.txt FIXED 22\n/FIELDS k 1 CHARACTER 8,"
+                                " amt 9 EN 6\n/KEYS k\n/SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.txt OVERWRITE\n",
+                                dict(MODE, VARNHOLT_MAXIMUM_CPU_PROCESSES="4"))
+        if status not in (0, 1) or [i for i in ids if i != "MMNI"]:
+            fail(what, f"status {status}, {ids}\n{text}")
+            continue
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            got = f.read()
+        if got != expected:
+            wrong = [a[:8] for a, b in zip(got.splitlines(), expected.splitlines()) if a != b]
+            fail(what, f"{len(wrong)} groups differ from sort -s piped into awk, first "
+                       f"{wrong[:3]}\n{text[-2000:]}")
+        if spilled == ("Workspace used (bytes):                0" in text):
+            fail(what, "work space " + ("not used" if spilled else "used"))
+
+
 def sequential_totals(lines, key_of, text_of, width):
     """The groups a fold in input order makes of lines sorted stably by key: per key, totals of
     Decimal values, a group started again where the total would need more than width bytes (its
@@ -2816,8 +2856,8 @@ def labels_to_the_record_end(work):
 
 
 def main():
-    checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
-              fixed_record_totals,
+    checks = (grouping_sorts, kept_records_on_any_processor_count, tables_split_into_shares,
+              edited_totals, fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
