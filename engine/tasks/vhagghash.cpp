@@ -100,11 +100,11 @@ constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
+constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 // A table split into shares (AggregationPathState::shares): at most this many, each given at
 // least kSmallestShare bytes of the memory.
 constexpr int32_t kMostShares = 8;
 constexpr int64_t kSmallestShare = int64_t{16} << 20;
-constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
 // A bucket word: the entry's address in its low 48 bits, the key's tag in the high 16; 0 empty.
 constexpr uint64_t kTagBits = ~((uint64_t{1} << 48) - 1);
@@ -1654,9 +1654,8 @@ bool foldOne(AggregationPathState* h, unsigned char* r, uint64_t hash, uint64_t 
 
 // Folds a load's records into a table of plain dimensions. Each record's bucket, then its
 // bucket's first entry, are fetched some records ahead of its fold, so that the fold finds them
-// in the cache.
-// A table of a share folds only the records whose hash falls to it: they are picked out first
-// (a share's records are never padded, see vh_agghash_run).
+// in the cache. A share of a split table folds only the records whose hash falls to it: they are
+// picked out first (a share's records are never padded, see splitIntoShares).
 template <bool kOneWord, bool kOneTotal>
 void foldPlain(AggregationPathState* h, AggregationBatch* batch) {
   uint64_t hashes[kFetchedAhead];
@@ -2269,7 +2268,8 @@ std::vector<HashEntry*> mergedShares(AggregationPathState* h) {
     }
     Head& next = heads[least];
     merged.push_back(next.entries[next.at].second);
-    if (++next.at == next.entries.size()) heads.erase(heads.begin() + static_cast<ptrdiff_t>(least));
+    if (++next.at == next.entries.size())
+      heads.erase(heads.begin() + static_cast<ptrdiff_t>(least));
   }
   return merged;
 }
@@ -2322,9 +2322,8 @@ void vh_path_end_of_phase1(AggregationPathState* h) {
 }
 
 // The table's entries, then each companion's, which ends its level output at once (the run
-// ends the table's own).
-// A table split into shares delivers once, for the first of its parts' slots to come back: the
-// shares were all put in order before any came back.
+// ends the table's own). A table split into shares delivers once, for the first of its parts'
+// slots to come back: every share was put in order before any came back.
 void deliver(void* owner, AggregationSlot*) {
   auto* h = static_cast<AggregationPathState*>(owner);
   if (h->delivered != 0) return;
@@ -2526,8 +2525,9 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
 // Splits a table of plain dimensions, fed by the parallel control, into one share per CPU
 // worker (at most kMostShares, each with at least kSmallestShare bytes): the table keeps the
 // first share, each other share is a table set up as it was and prepared for the run, and the
-// memory is parted between them. A table of paths fed together, of padded records (the fold
-// copies those one load window at a time) or of no dimensions stays whole.
+// memory is parted between them. A table of paths fed together, of records that may be padded
+// (the fold keeps padded copies only of the records it fetches ahead, not of a share's picked
+// records) or of no dimensions stays whole.
 void splitIntoShares(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
                      SummaryControl* own) {
   if (!h->shares.empty() || h->hierarchy != nullptr || h->compared != 0 ||
