@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -105,6 +106,10 @@ constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 // least kSmallestShare bytes of the memory.
 constexpr int32_t kMostShares = 8;
 constexpr int64_t kSmallestShare = int64_t{16} << 20;
+// The groups from which the first table of a split one hands the other shares theirs.
+constexpr int64_t kSplitEntries = int64_t{1} << 16;
+// Entries further on in the bucket array whose record is fetched while one is read.
+constexpr size_t kListedAhead = 8;
 constexpr int64_t kFirstBuckets = 1024;
 // A bucket word: the entry's address in its low 48 bits, the key's tag in the high 16; 0 empty.
 constexpr uint64_t kTagBits = ~((uint64_t{1} << 48) - 1);
@@ -406,11 +411,18 @@ struct AggregationPathState {
   // falls to it, each share on a worker of its own. A group lies in one share, so the shares fold
   // in parallel what one table folds; their entries are put in key order apart as phase 1 ends
   // and merged on their way to the level output. A share that spills writes its run to the
-  // first table's sub-sort under spillLock, a lock taken per run.
+  // first table's sub-sort under spillLock, a lock taken per run. Few groups fold faster in one
+  // table than in shares that each read every record: the first table folds every record alone
+  // until it holds kSplitEntries groups (or a quarter of its memory, or spilled), then hands the
+  // other shares their groups (splitTable) and every share picks its own records from the next
+  // load on (splitFrom, the first load split; the loads come to every share in turn together).
   std::vector<AggregationPathState*> shares;  // the other shares (the first table owns them)
   AggregationPathState* first = nullptr;      // the first table, for another share
   int32_t share = 0;                          // which hashes the table takes
   int32_t shareCount = 1;
+  int32_t picking = 0;                        // the step folds only its share's records
+  int64_t loadsSeen = 0;                      // the loads handed to the share
+  std::atomic<int64_t> splitFrom{INT64_MAX};
   std::mutex spillLock;
   std::vector<unsigned char*> selected;      // the records of a load that fall to the share
   std::vector<HashEntry*> ordered;           // the entries in key order, made as phase 1 ends
@@ -1663,7 +1675,7 @@ void foldPlain(AggregationPathState* h, AggregationBatch* batch) {
   unsigned char* records[kFetchedAhead];
   unsigned char** from = batch->records;
   int32_t n = batch->recordCount;
-  if (h->shareCount > 1) {
+  if (h->picking != 0) {
     if (h->selected.size() < static_cast<size_t>(n)) h->selected.resize(static_cast<size_t>(n));
     int32_t taken = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -1766,11 +1778,101 @@ void vh_path_phase1_step(AggregationPathState* h, AggregationBatch* batch) {
   }
 }
 
+int64_t blockLength(const AggregationPathState* h, HashEntry* e);
+
+// The hash a record's key took as it was folded (foldPlain).
+uint64_t foldedHash(const AggregationPathState* h, const unsigned char* data) {
+  return h->oneWord != 0 ? oneWordHash(h, oneKeyWord(h, data)) : vh_aggregation_key_hash(h, data);
+}
+
+// Moves an entry of the first table (its bucket word's tag kept, or retired) into the table of
+// its share: a copy cut from the share's memory, which spills to make room where it must.
+void moveEntry(AggregationPathState* to, const HashEntry* e, uint64_t hash, bool retired) {
+  const int64_t length = blockLength(to, const_cast<HashEntry*>(e));
+  unsigned char* at = take(to, length);
+  if (at == nullptr && vh_path_flush(to)) at = take(to, length);
+  if (at == nullptr) {
+    to->overflowed = 1;
+    return;
+  }
+  // A bucket word keeps 48 bits of the address.
+  if ((reinterpret_cast<uintptr_t>(at) & kTagBits) != 0) vhinterr("VHAGGHASH", 2);
+  std::memcpy(at, e, static_cast<size_t>(length));
+  auto* moved = reinterpret_cast<HashEntry*>(at);
+  ++to->table.entries;
+  if (retired) {
+    to->table.retired.push_back(moved);
+    return;
+  }
+  const int64_t held = to->table.entries - static_cast<int64_t>(to->table.retired.size());
+  const auto size = static_cast<int64_t>(to->table.buckets.size());
+  if (4 * held > 3 * size && !growBuckets(to) && 32 * held > 31 * size) {
+    to->overflowed = 1;
+    return;
+  }
+  // The key has no entry in the share yet: its walk ends at an empty bucket.
+  *findBucket(to, hash, [](const HashEntry*) { return false; }) = bucketWord(moved, hash);
+}
+
+// Hands the other shares of a split table the groups of the first table whose hash falls to
+// them, and has every share pick its own records from the next load on. Runs in the first
+// table's step, while the other shares' steps of the load leave their tables alone.
+void splitTable(AggregationPathState* h) {
+  std::vector<uint64_t> kept;
+  kept.reserve(h->table.buckets.size() / 2);
+  for (size_t i = 0; i < h->table.buckets.size(); ++i) {
+    if (i + kListedAhead < h->table.buckets.size() && h->table.buckets[i + kListedAhead] != 0)
+      __builtin_prefetch(recordOf(h, entryOf(h->table.buckets[i + kListedAhead])));
+    const uint64_t word = h->table.buckets[i];
+    if (word == 0) continue;
+    const HashEntry* e = entryOf(word);
+    const uint64_t hash = foldedHash(h, recordOf(h, e));
+    const int32_t share = shareOfHash(hash, h->shareCount);
+    if (share == 0) {
+      kept.push_back(word);
+    } else {
+      moveEntry(h->shares[static_cast<size_t>(share - 1)], e, hash, false);
+    }
+  }
+  std::vector<HashEntry*> retired;
+  for (HashEntry* e : h->table.retired) {
+    const uint64_t hash = foldedHash(h, recordOf(h, e));
+    const int32_t share = shareOfHash(hash, h->shareCount);
+    if (share == 0) {
+      retired.push_back(e);
+    } else {
+      moveEntry(h->shares[static_cast<size_t>(share - 1)], e, hash, true);
+    }
+  }
+  // The kept words go back to the buckets as growBuckets places them.
+  h->table.buckets.clear();
+  const uint64_t mask = h->table.buckets.size() - 1;
+  for (const uint64_t word : kept) {
+    uint64_t i = entryOf(word)->hash & mask;
+    while (h->table.buckets[i] != 0) i = (i + 1) & mask;
+    h->table.buckets[i] = word;
+  }
+  h->table.entries = static_cast<int64_t>(kept.size() + retired.size());
+  h->table.retired = std::move(retired);
+  h->splitFrom.store(h->loadsSeen, std::memory_order_release);
+}
+
 // Folds a load's records into the table and its companions.
 void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
               ValueEvaluationState*) {
   AggregationPathState* h = reinterpret_cast<AggregationPathState::Object*>(object)->hash;
-  vh_path_phase1_step(shareOfPart(h, batch->part), batch);
+  AggregationPathState* share = shareOfPart(h, batch->part);
+  if (h->shareCount > 1) {
+    // Every share's step of a load sees the same splitFrom: it changes only in the first
+    // table's step, to a later load.
+    share->picking = share->loadsSeen++ >= h->splitFrom.load(std::memory_order_acquire) ? 1 : 0;
+    if (share->picking == 0 && share != h) return;
+  }
+  vh_path_phase1_step(share, batch);
+  if (h->shareCount > 1 && h->picking == 0 && h->overflowed == 0 &&
+      (h->table.entries >= kSplitEntries || 4 * h->table.used >= h->memory ||
+       !h->subSort.runs.empty()))
+    splitTable(h);
   for (AggregationPathState* other : h->companions) vh_path_phase1_step(other, batch);
 }
 
@@ -1858,8 +1960,6 @@ uint64_t leadingKeyBytes(const AggregationPathState* h, const unsigned char* dat
   return __builtin_bswap64(word);
 }
 
-// Entries further on in the bucket array whose record is fetched while one is read.
-constexpr size_t kListedAhead = 8;
 
 // An entry with the first eight bytes of its dimensions (leadingKeyBytes).
 using KeyedEntry = std::pair<uint64_t, HashEntry*>;
@@ -2538,6 +2638,7 @@ void splitIntoShares(AggregationPathState* h, SortFileRun* fileRun, SortRunState
   if (count < 2) return;
   h->memory /= count;
   h->shareCount = static_cast<int32_t>(count);
+  h->splitFrom.store(INT64_MAX);
   for (int32_t i = 1; i < h->shareCount; ++i) {
     AggregationPathState* share =
         vh_path_setup(h->task, h->path, h->memory, h->sink, nullptr, nullptr, 0);
