@@ -2255,7 +2255,8 @@ void addMerged(AggregationPathState* h, MergedBatch* b, HashEntry* e) {
 
 // Merges the runs in key order into the level output: entries of one key are folded together
 // (each with its averages' counts and sums); a record its group could not take (942, 435)
-// goes out on its own. Of entries of equal keys the one of the earliest run is taken first (the
+// starts a group of its own, which the later entries of its key fold into, as the table's
+// newest entry of a key takes its later records. Of entries of equal keys the one of the earliest run is taken first (the
 // runs are in spill order, so in input order): a group's first and last values stay those of
 // its first and last records.
 void mergeRuns(AggregationPathState* h) {
@@ -2285,8 +2286,12 @@ void mergeRuns(AggregationPathState* h) {
     HashEntry* e = next->current;
     const bool same = !open.empty() && compareEntries(h, openEntry(), e) == 0;
     if (same && e->refused != 0) {
-      addMerged(h, &batch, e);
-    } else if (same && openEntry()->refused == 0 && h->layout.heldBound != 0) {
+      // A group its run started again (its first record refused by the group before it): the
+      // open group ends there and this one takes the later entries, as the table's newest entry
+      // of a key takes the later records.
+      addMerged(h, &batch, openEntry());
+      takeOpen(e);
+    } else if (same && h->layout.heldBound != 0) {
       int folded = 0;
       for (;;) {
         int32_t needed = 0;
@@ -2304,7 +2309,7 @@ void mergeRuns(AggregationPathState* h) {
         takeOpen(e);
         openEntry()->refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
       }
-    } else if (same && openEntry()->refused == 0) {
+    } else if (same) {
       h->fold->extensionIn = h->layout.extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
       h->fold->extensionInLength = h->layout.extensionBound;
       h->fold->extensionRecordIn = h->layout.extensionBound != 0 ? extensionOf(h, e) : nullptr;

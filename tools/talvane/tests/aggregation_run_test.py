@@ -1444,17 +1444,22 @@ def tables_split_into_shares(work):
     """A converted summarising sort of many groups on four processors, its table split by key
     hash into shares folded on workers of their own and merged: in memory, and spilled (a
     /DATASIZE far below its records and a /MEMORY that holds two shares but not their groups, so
-    that the shares write their runs to the one sub-sort): each output byte-identical to
-    LC_ALL=C sort -s piped into an awk fold that keeps each group's first record (its tag)."""
+    that the shares write their runs to the one sub-sort). The groups of a few keys outgrow their
+    total's field and start again (435), their older entries handed to their shares with the
+    rest as the first table splits. Each output byte-identical to LC_ALL=C sort -s piped into an
+    awk fold that keeps each group's first record (its tag)."""
     rng = random.Random(59)
     path = os.path.join(work, "in.txt")
+
+    def line(n):
+        if n % 100 == 0:
+            return "h%07d%6d%07d\n" % (rng.randrange(50), rng.randrange(900000, 1000000), n)
+        return "k%07d%6d%07d\n" % (rng.randrange(700000), rng.randrange(1000), n)
     with open(path, "w") as f:
-        f.write(once("shared tables", lambda: "".join(
-            "k%07d%6d%07d\n" % (rng.randrange(700000), rng.randrange(1000), n)
-            for n in range(1000000))))
+        f.write(once("shared tables", lambda: "".join(line(n) for n in range(1000000))))
     fold = ("function out() { if (n) printf \"%s%6d%s\\n\", key, s, tag }"
             "{ k = substr($0, 1, 8); a = substr($0, 9, 6) + 0;"
-            "  if (n && k == key) { s += a } else { out(); key = k; s = a;"
+            "  if (n && k == key && s + a < 1000000) { s += a } else { out(); key = k; s = a;"
             "  tag = substr($0, 15, 7); n = 1 } } END { out() }")
     expected = sorted_and_folded("shared tables folded", path, 8, fold)
     cases = [("groups in shares", "/MEMORY 200 MEGABYTES\n", False),
@@ -1465,8 +1470,10 @@ def tables_split_into_shares(work):
                                 " amt 9 EN 6\n/KEYS k\n/SUMMARIZE TOTAL amt\n"
                                 "/OUTFILE out.txt OVERWRITE\n",
                                 dict(MODE, VARNHOLT_MAXIMUM_CPU_PROCESSES="4"))
-        if status not in (0, 1) or [i for i in ids if i != "MMNI"]:
-            fail(what, f"status {status}, {ids}\n{text}")
+        # The overflows' 435, up to the limit on warnings (MSGRL).
+        if status not in (0, 1) or "SOVFL" not in ids or [
+                i for i in ids if i not in ("MMNI", "SOVFL", "MSGRL")]:
+            fail(what, f"status {status}, {sorted(set(ids))}\n{text[-2000:]}")
             continue
         check_folded(what, work, 8, expected, text)
         if spilled == ("Workspace used (bytes):                0" in text):
