@@ -1818,31 +1818,25 @@ void moveEntry(AggregationPathState* to, const HashEntry* e, uint64_t hash, bool
 // them, and has every share pick its own records from the next load on. Runs in the first
 // table's step, while the other shares' steps of the load leave their tables alone.
 void splitTable(AggregationPathState* h) {
+  // Whether the entry stays in the first table; one of another share moves there.
+  auto stays = [h](const HashEntry* e, bool retired) {
+    const uint64_t hash = foldedHash(h, recordOf(h, e));
+    const int32_t share = shareOfHash(hash, h->shareCount);
+    if (share == 0) return true;
+    moveEntry(h->shares[static_cast<size_t>(share - 1)], e, hash, retired);
+    return false;
+  };
   std::vector<uint64_t> kept;
   kept.reserve(h->table.buckets.size() / 2);
   for (size_t i = 0; i < h->table.buckets.size(); ++i) {
     if (i + kListedAhead < h->table.buckets.size() && h->table.buckets[i + kListedAhead] != 0)
       __builtin_prefetch(recordOf(h, entryOf(h->table.buckets[i + kListedAhead])));
     const uint64_t word = h->table.buckets[i];
-    if (word == 0) continue;
-    const HashEntry* e = entryOf(word);
-    const uint64_t hash = foldedHash(h, recordOf(h, e));
-    const int32_t share = shareOfHash(hash, h->shareCount);
-    if (share == 0) {
-      kept.push_back(word);
-    } else {
-      moveEntry(h->shares[static_cast<size_t>(share - 1)], e, hash, false);
-    }
+    if (word != 0 && stays(entryOf(word), false)) kept.push_back(word);
   }
   std::vector<HashEntry*> retired;
   for (HashEntry* e : h->table.retired) {
-    const uint64_t hash = foldedHash(h, recordOf(h, e));
-    const int32_t share = shareOfHash(hash, h->shareCount);
-    if (share == 0) {
-      retired.push_back(e);
-    } else {
-      moveEntry(h->shares[static_cast<size_t>(share - 1)], e, hash, true);
-    }
+    if (stays(e, true)) retired.push_back(e);
   }
   // The kept words go back to the buckets as growBuckets places them.
   h->table.buckets.clear();
