@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -100,6 +102,14 @@ constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
+// A table split into shares (AggregationPathState::shares): at most this many, each given at
+// least kSmallestShare bytes of the memory.
+constexpr int32_t kMostShares = 8;
+constexpr int64_t kSmallestShare = int64_t{16} << 20;
+// The groups from which the first table of a split one hands the other shares theirs.
+constexpr int64_t kSplitEntries = int64_t{1} << 16;
+// Entries further on in the bucket array whose record is fetched while one is read.
+constexpr size_t kListedAhead = 8;
 constexpr int64_t kFirstBuckets = 1024;
 // A bucket word: the entry's address in its low 48 bits, the key's tag in the high 16; 0 empty.
 constexpr uint64_t kTagBits = ~((uint64_t{1} << 48) - 1);
@@ -395,7 +405,30 @@ struct AggregationPathState {
   KeyCompareContext* keys;        // the comparison, made when the run is known
   std::unique_ptr<std::pmr::monotonic_buffer_resource> indexMemory;
   std::unique_ptr<std::pmr::map<unsigned char*, HashEntry*, AggregationIndexOrder>> index;
-  AggregationPart part;
+  // A plain table of a run the parallel control feeds is split by its keys' hashes into shares,
+  // one per CPU worker (at most kMostShares): each share is a table of its own (this one the
+  // first), with its share of the memory, fed every load and folding the records whose hash
+  // falls to it, each share on a worker of its own. A group lies in one share, so the shares fold
+  // in parallel what one table folds; their entries are put in key order apart as phase 1 ends
+  // and merged on their way to the level output. A share that spills writes its run to the
+  // first table's sub-sort under spillLock, a lock taken per run. Few groups fold faster in one
+  // table than in shares that each read every record: the first table folds every record alone
+  // until it holds kSplitEntries groups (or a quarter of its memory, or spilled), then hands the
+  // other shares their groups (splitTable) and every share picks its own records from the next
+  // load on (splitFrom, the first load split; the loads come to every share in turn together).
+  std::vector<AggregationPathState*> shares;  // the other shares (the first table owns them)
+  AggregationPathState* first = nullptr;      // the first table, for another share
+  int32_t share = 0;                          // which hashes the table takes
+  int32_t shareCount = 1;
+  int32_t picking = 0;                        // the step folds only its share's records
+  int64_t loadsSeen = 0;                      // the loads handed to the share
+  std::atomic<int64_t> splitFrom{INT64_MAX};
+  std::mutex spillLock;
+  std::vector<unsigned char*> selected;      // the records of a load that fall to the share
+  std::vector<HashEntry*> ordered;           // the entries in key order, made as phase 1 ends
+  std::vector<std::pair<uint64_t, HashEntry*>> keyed;  // a share's, with their leading bytes
+  int32_t delivered = 0;                     // the entries went to the level output
+  std::vector<AggregationPart> objectParts;  // one part of the object per share
   struct Object {
     AggregationObject object;     // first: the routines are handed its address
     AggregationPathState* hash;
@@ -485,6 +518,24 @@ inline uint64_t* findBucket(AggregationPathState* h, uint64_t hash, Same same) {
     HashEntry* e = entryOf(*b);
     if (e->hash == static_cast<uint32_t>(hash) && same(e)) return b;
   }
+}
+
+// The sub-sort a table spills to: the first table's for every share.
+AggregationSubSort* subSortOf(AggregationPathState* h) {
+  return h->first != nullptr ? &h->first->subSort : &h->subSort;
+}
+
+// The share a key's hash falls to among count: bits 32 to 47 of the hash, which neither the
+// buckets (the low bits) nor the tags (the high 16) take.
+inline int32_t shareOfHash(uint64_t hash, int32_t count) {
+  return static_cast<int32_t>((((hash >> 32) & 0xFFFF) * static_cast<uint64_t>(count)) >> 16);
+}
+
+// The share of the first table h that a step of the part works for.
+AggregationPathState* shareOfPart(AggregationPathState* h, const AggregationPart* part) {
+  const ptrdiff_t at = part - h->objectParts.data();
+  if (at <= 0 || at >= h->shareCount) return h;
+  return h->shares[static_cast<size_t>(at - 1)];
 }
 
 unsigned char* recordOf(const AggregationPathState* h, const HashEntry* e) {
@@ -1537,7 +1588,7 @@ unsigned char* vh_build_aggregation_record(AggregationPathState* h, unsigned cha
   if (h->run->variable == 0 || h->run->keyMinimum >= h->layout.keyEnd ||
       vh_stored_length(h->run, r) >= h->layout.keyEnd)
     return r;
-  if (h->subSort.allowed == 0) return nullptr;
+  if (subSortOf(h)->allowed == 0) return nullptr;
   const int64_t span = vh_stored_span(h->run, r);
   std::vector<unsigned char>& copy = h->padded[static_cast<size_t>(slot)];
   copy.assign(static_cast<size_t>(std::max<int64_t>(span, h->prefix + h->layout.keyEnd)), h->pad);
@@ -1615,16 +1666,31 @@ bool foldOne(AggregationPathState* h, unsigned char* r, uint64_t hash, uint64_t 
 
 // Folds a load's records into a table of plain dimensions. Each record's bucket, then its
 // bucket's first entry, are fetched some records ahead of its fold, so that the fold finds them
-// in the cache.
+// in the cache. A share of a split table folds only the records whose hash falls to it: they are
+// picked out first (a share's records are never padded, see splitIntoShares).
 template <bool kOneWord, bool kOneTotal>
 void foldPlain(AggregationPathState* h, AggregationBatch* batch) {
   uint64_t hashes[kFetchedAhead];
   uint64_t words[kFetchedAhead];
   unsigned char* records[kFetchedAhead];
-  const int32_t n = batch->recordCount;
+  unsigned char** from = batch->records;
+  int32_t n = batch->recordCount;
+  if (h->picking != 0) {
+    if (h->selected.size() < static_cast<size_t>(n)) h->selected.resize(static_cast<size_t>(n));
+    int32_t taken = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      unsigned char* r = batch->records[i];
+      const uint64_t hash = kOneWord ? oneWordHash(h, oneKeyWord(h, r))
+                                     : vh_aggregation_key_hash(h, r);
+      h->selected[static_cast<size_t>(taken)] = r;
+      taken += shareOfHash(hash, h->shareCount) == h->share ? 1 : 0;
+    }
+    from = h->selected.data();
+    n = taken;
+  }
   auto hashAhead = [&](int32_t i) {
     const int32_t slot = i % kFetchedAhead;
-    unsigned char* r = batch->records[i];
+    unsigned char* r = from[i];
     if (h->unpadded == 0) {
       r = vh_build_aggregation_record(h, r, slot);
       if (r == nullptr) return false;
@@ -1712,24 +1778,123 @@ void vh_path_phase1_step(AggregationPathState* h, AggregationBatch* batch) {
   }
 }
 
+int64_t blockLength(const AggregationPathState* h, HashEntry* e);
+
+// The hash a record's key took as it was folded (foldPlain).
+uint64_t foldedHash(const AggregationPathState* h, const unsigned char* data) {
+  return h->oneWord != 0 ? oneWordHash(h, oneKeyWord(h, data)) : vh_aggregation_key_hash(h, data);
+}
+
+// Moves an entry of the first table (its bucket word's tag kept, or retired) into the table of
+// its share: a copy cut from the share's memory, which spills to make room where it must.
+void moveEntry(AggregationPathState* to, const HashEntry* e, uint64_t hash, bool retired) {
+  const int64_t length = blockLength(to, const_cast<HashEntry*>(e));
+  unsigned char* at = take(to, length);
+  if (at == nullptr && vh_path_flush(to)) at = take(to, length);
+  if (at == nullptr) {
+    to->overflowed = 1;
+    return;
+  }
+  // A bucket word keeps 48 bits of the address.
+  if ((reinterpret_cast<uintptr_t>(at) & kTagBits) != 0) vhinterr("VHAGGHASH", 2);
+  std::memcpy(at, e, static_cast<size_t>(length));
+  auto* moved = reinterpret_cast<HashEntry*>(at);
+  ++to->table.entries;
+  if (retired) {
+    to->table.retired.push_back(moved);
+    return;
+  }
+  const int64_t held = to->table.entries - static_cast<int64_t>(to->table.retired.size());
+  const auto size = static_cast<int64_t>(to->table.buckets.size());
+  if (4 * held > 3 * size && !growBuckets(to) && 32 * held > 31 * size) {
+    to->overflowed = 1;
+    return;
+  }
+  // The key has no entry in the share yet: its walk ends at an empty bucket.
+  *findBucket(to, hash, [](const HashEntry*) { return false; }) = bucketWord(moved, hash);
+}
+
+// Hands the other shares of a split table the groups of the first table whose hash falls to
+// them, and has every share pick its own records from the next load on. Runs in the first
+// table's step, while the other shares' steps of the load leave their tables alone.
+void splitTable(AggregationPathState* h) {
+  // Whether the entry stays in the first table; one of another share moves there.
+  auto stays = [h](const HashEntry* e, bool retired) {
+    const uint64_t hash = foldedHash(h, recordOf(h, e));
+    const int32_t share = shareOfHash(hash, h->shareCount);
+    if (share == 0) return true;
+    moveEntry(h->shares[static_cast<size_t>(share - 1)], e, hash, retired);
+    return false;
+  };
+  std::vector<uint64_t> kept;
+  kept.reserve(h->table.buckets.size() / 2);
+  for (size_t i = 0; i < h->table.buckets.size(); ++i) {
+    if (i + kListedAhead < h->table.buckets.size() && h->table.buckets[i + kListedAhead] != 0)
+      __builtin_prefetch(recordOf(h, entryOf(h->table.buckets[i + kListedAhead])));
+    const uint64_t word = h->table.buckets[i];
+    if (word != 0 && stays(entryOf(word), false)) kept.push_back(word);
+  }
+  std::vector<HashEntry*> retired;
+  for (HashEntry* e : h->table.retired) {
+    if (stays(e, true)) retired.push_back(e);
+  }
+  // The kept words go back to the buckets as growBuckets places them.
+  h->table.buckets.clear();
+  const uint64_t mask = h->table.buckets.size() - 1;
+  for (const uint64_t word : kept) {
+    uint64_t i = entryOf(word)->hash & mask;
+    while (h->table.buckets[i] != 0) i = (i + 1) & mask;
+    h->table.buckets[i] = word;
+  }
+  h->table.entries = static_cast<int64_t>(kept.size() + retired.size());
+  h->table.retired = std::move(retired);
+  h->splitFrom.store(h->loadsSeen, std::memory_order_release);
+}
+
 // Folds a load's records into the table and its companions.
 void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
               ValueEvaluationState*) {
   AggregationPathState* h = reinterpret_cast<AggregationPathState::Object*>(object)->hash;
-  vh_path_phase1_step(h, batch);
+  AggregationPathState* share = shareOfPart(h, batch->part);
+  if (h->shareCount > 1) {
+    // Every share's step of a load sees the same splitFrom: it changes only in the first
+    // table's step, to a later load.
+    share->picking = share->loadsSeen++ >= h->splitFrom.load(std::memory_order_acquire) ? 1 : 0;
+    if (share->picking == 0 && share != h) return;
+  }
+  vh_path_phase1_step(share, batch);
+  if (h->shareCount > 1 && h->picking == 0 && h->overflowed == 0 &&
+      (h->table.entries >= kSplitEntries || 4 * h->table.used >= h->memory ||
+       !h->subSort.runs.empty()))
+    splitTable(h);
   for (AggregationPathState* other : h->companions) vh_path_phase1_step(other, batch);
 }
 
-void nothing(AggregationObject*, AggregationBatch*, RecordInstance*, ValueEvaluationState*) {}
+std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h);
+std::vector<std::pair<uint64_t, HashEntry*>> keyedEntries(const AggregationPathState* h);
+
+// Puts the entries of the part's table (its share of a split one) in key order once every load
+// is folded, each share on a worker of its own; a table that spilled merges its runs instead.
+void orderShare(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
+                ValueEvaluationState*) {
+  AggregationPathState* h = reinterpret_cast<AggregationPathState::Object*>(object)->hash;
+  AggregationPathState* share = shareOfPart(h, batch->part);
+  if (share->overflowed != 0 || !h->subSort.runs.empty() || share->table.entries == 0) return;
+  if (h->shareCount > 1) {
+    share->keyed = keyedEntries(share);
+  } else {
+    share->ordered = vh_group_entries(share);
+  }
+}
 
 void lastStep(AggregationObject*, AggregationBatch* batch, RecordInstance*, ValueEvaluationState*) {
   batch->recordCount = 0;
   batch->carryCount = 0;
 }
 
-const AggregationRoutines kRoutines{foldLoad, nothing, lastStep};
+const AggregationRoutines kRoutines{foldLoad, orderShare, lastStep};
 
-// Workers share the one table: a load goes to one step at a time.
+// Workers share the one object: a share's table goes to one step at a time.
 void* sameObject(void* object) { return object; }
 const CloneOperations kOperations{sameObject, vh_ignore_argument};
 
@@ -1789,33 +1954,22 @@ uint64_t leadingKeyBytes(const AggregationPathState* h, const unsigned char* dat
   return __builtin_bswap64(word);
 }
 
-// Entries further on in the bucket array whose record is fetched while one is read.
-constexpr size_t kListedAhead = 8;
 
-// The table's entries in the path's key order; equal keys (a group whose fold was refused)
-// keep the order they were made in.
-std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
-  auto before = [h](HashEntry* a, HashEntry* b) {
-    const int c = compareEntries(h, a, b);
-    return c != 0 ? c < 0 : inputSequenceOf(h, a) < inputSequenceOf(h, b);
-  };
-  std::vector<HashEntry*> entries;
-  if (h->compared != 0 || h->hierarchy != nullptr) {
-    entries.reserve(static_cast<size_t>(h->table.entries));
-    if (h->compared != 0) {
-      for (const auto& [record, e] : *h->index) entries.push_back(e);
-    } else {
-      for (const uint64_t word : h->table.buckets) {
-        if (word != 0) entries.push_back(entryOf(word));
-      }
-    }
-    entries.insert(entries.end(), h->table.retired.begin(), h->table.retired.end());
-    std::sort(entries.begin(), entries.end(), before);
-    return entries;
-  }
-  // Plain dimensions order by their bytes: the entries are sorted by their first eight bytes,
-  // read once each, and compared whole only where those are equal.
-  std::vector<std::pair<uint64_t, HashEntry*>> keyed;
+// An entry with the first eight bytes of its dimensions (leadingKeyBytes).
+using KeyedEntry = std::pair<uint64_t, HashEntry*>;
+
+// Whether entry a comes before b in the path's key order: equal keys (a group whose fold was
+// refused) in the order they were made in.
+bool entryBefore(const AggregationPathState* h, HashEntry* a, HashEntry* b) {
+  const int c = compareEntries(h, a, b);
+  return c != 0 ? c < 0 : inputSequenceOf(h, a) < inputSequenceOf(h, b);
+}
+
+// The entries of a table of plain dimensions in the path's key order, each with its first eight
+// key bytes: sorted by those, read once each, and compared whole only where they are equal.
+std::vector<KeyedEntry> keyedEntries(const AggregationPathState* h) {
+  auto before = [h](HashEntry* a, HashEntry* b) { return entryBefore(h, a, b); };
+  std::vector<KeyedEntry> keyed;
   keyed.reserve(static_cast<size_t>(h->table.entries));
   const size_t buckets = h->table.buckets.size();
   for (size_t i = 0; i < buckets; ++i) {
@@ -1832,6 +1986,28 @@ std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
   std::sort(keyed.begin(), keyed.end(), [&before](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : before(a.second, b.second);
   });
+  return keyed;
+}
+
+// The table's entries in the path's key order; equal keys (a group whose fold was refused)
+// keep the order they were made in.
+std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
+  auto before = [h](HashEntry* a, HashEntry* b) { return entryBefore(h, a, b); };
+  std::vector<HashEntry*> entries;
+  if (h->compared != 0 || h->hierarchy != nullptr) {
+    entries.reserve(static_cast<size_t>(h->table.entries));
+    if (h->compared != 0) {
+      for (const auto& [record, e] : *h->index) entries.push_back(e);
+    } else {
+      for (const uint64_t word : h->table.buckets) {
+        if (word != 0) entries.push_back(entryOf(word));
+      }
+    }
+    entries.insert(entries.end(), h->table.retired.begin(), h->table.retired.end());
+    std::sort(entries.begin(), entries.end(), before);
+    return entries;
+  }
+  const std::vector<KeyedEntry> keyed = keyedEntries(h);
   entries.reserve(keyed.size());
   for (const auto& k : keyed) entries.push_back(k.second);
   return entries;
@@ -1938,14 +2114,18 @@ void writeSubSort(AggregationSubSort* s, const void* bytes, size_t length) {
 // Releases the table's entries to the sub-sort as one run in key order (each entry whole: its
 // header, level numbers, extension and stored record, behind its length) and empties the
 // table; false when the path has no sub-sort or the table holds nothing. The sub-sort starts
-// at the first release.
+// at the first release. The shares of a split table write their runs one at a time.
 bool vh_path_flush(AggregationPathState* h) {
-  AggregationSubSort* s = &h->subSort;
+  AggregationSubSort* s = subSortOf(h);
   if (s->allowed == 0 || h->table.entries == 0) return false;
+  const std::vector<HashEntry*> entries = vh_group_entries(h);
+  std::unique_lock<std::mutex> lock;
+  if (h->shareCount > 1)
+    lock = std::unique_lock<std::mutex>((h->first != nullptr ? h->first : h)->spillLock);
   if (s->fd < 0) vh_subsort_start(s);
   const int64_t first = s->size;
   s->buffer.clear();
-  for (HashEntry* e : vh_group_entries(h)) {
+  for (HashEntry* e : entries) {
     writeTotals(h, e);
     const int64_t length = blockLength(h, e);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&length);
@@ -2069,7 +2249,8 @@ void addMerged(AggregationPathState* h, MergedBatch* b, HashEntry* e) {
 
 // Merges the runs in key order into the level output: entries of one key are folded together
 // (each with its averages' counts and sums); a record its group could not take (942, 435)
-// goes out on its own. Of entries of equal keys the one of the earliest run is taken first (the
+// starts a group of its own, which the later entries of its key fold into, as the table's
+// newest entry of a key takes its later records. Of entries of equal keys the one of the earliest run is taken first (the
 // runs are in spill order, so in input order): a group's first and last values stay those of
 // its first and last records.
 void mergeRuns(AggregationPathState* h) {
@@ -2099,8 +2280,12 @@ void mergeRuns(AggregationPathState* h) {
     HashEntry* e = next->current;
     const bool same = !open.empty() && compareEntries(h, openEntry(), e) == 0;
     if (same && e->refused != 0) {
-      addMerged(h, &batch, e);
-    } else if (same && openEntry()->refused == 0 && h->layout.heldBound != 0) {
+      // A group its run started again (its first record refused by the group before it): the
+      // open group ends there and this one takes the later entries, as the table's newest entry
+      // of a key takes the later records.
+      addMerged(h, &batch, openEntry());
+      takeOpen(e);
+    } else if (same && h->layout.heldBound != 0) {
       int folded = 0;
       for (;;) {
         int32_t needed = 0;
@@ -2118,7 +2303,7 @@ void mergeRuns(AggregationPathState* h) {
         takeOpen(e);
         openEntry()->refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
       }
-    } else if (same && openEntry()->refused == 0) {
+    } else if (same) {
       h->fold->extensionIn = h->layout.extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
       h->fold->extensionInLength = h->layout.extensionBound;
       h->fold->extensionRecordIn = h->layout.extensionBound != 0 ? extensionOf(h, e) : nullptr;
@@ -2144,17 +2329,63 @@ void mergeRuns(AggregationPathState* h) {
   flushMerged(h, &batch);
 }
 
+// The entries of the table in the path's key order, as a step put them in order as phase 1
+// ended (orderShare) or now; none left behind.
+std::vector<HashEntry*> takeOrdered(AggregationPathState* h) {
+  if (h->ordered.empty() && h->table.entries > 0) return vh_group_entries(h);
+  return std::exchange(h->ordered, {});
+}
+
+// The entries of a table split into shares in the path's key order: each share's in order,
+// merged by their first eight key bytes, compared whole where those are equal (a key lies in
+// one share, so entries of different shares never compare equal).
+std::vector<HashEntry*> mergedShares(AggregationPathState* h) {
+  struct Head {
+    size_t at;
+    std::vector<KeyedEntry> entries;
+  };
+  std::vector<Head> heads;
+  size_t total = 0;
+  for (int32_t i = 0; i < h->shareCount; ++i) {
+    AggregationPathState* share = i == 0 ? h : h->shares[static_cast<size_t>(i - 1)];
+    Head head{0, share->keyed.empty() && share->table.entries > 0
+                     ? keyedEntries(share)
+                     : std::exchange(share->keyed, {})};
+    if (head.entries.empty()) continue;
+    total += head.entries.size();
+    heads.push_back(std::move(head));
+  }
+  std::vector<HashEntry*> merged;
+  merged.reserve(total);
+  while (!heads.empty()) {
+    size_t least = 0;
+    for (size_t i = 1; i < heads.size(); ++i) {
+      const KeyedEntry& a = heads[i].entries[heads[i].at];
+      const KeyedEntry& b = heads[least].entries[heads[least].at];
+      if (a.first < b.first || (a.first == b.first && compareEntries(h, a.second, b.second) < 0))
+        least = i;
+    }
+    Head& next = heads[least];
+    merged.push_back(next.entries[next.at].second);
+    if (++next.at == next.entries.size())
+      heads.erase(heads.begin() + static_cast<ptrdiff_t>(least));
+  }
+  return merged;
+}
+
 // The entries in the path's key order go to the level output (on the control's thread); a
-// table that spilled adds its entries as the last run and the runs are merged.
+// table that spilled adds its entries as the last run and the runs are merged (with the
+// entries of every share of a split table, whose runs went to the same sub-sort).
 void vh_path_end_of_phase1(AggregationPathState* h) {
-  if (h->overflowed != 0) return;
+  if (vh_agghash_overflowed(h) != 0) return;
   if (!h->subSort.runs.empty()) {
     vh_path_flush(h);
+    for (AggregationPathState* other : h->shares) vh_path_flush(other);
     mergeRuns(h);
     return;
   }
-  if (h->table.entries == 0) return;
-  const std::vector<HashEntry*> entries = vh_group_entries(h);
+  if (vh_agghash_groups(h) == 0) return;
+  const std::vector<HashEntry*> entries = h->shareCount > 1 ? mergedShares(h) : takeOrdered(h);
   // In batches, each written while its entries are still in the cache.
   const auto kBlock = static_cast<size_t>(vh_path_records_per_batch(h));
   std::vector<HashEntry*> leaving;
@@ -2190,9 +2421,12 @@ void vh_path_end_of_phase1(AggregationPathState* h) {
 }
 
 // The table's entries, then each companion's, which ends its level output at once (the run
-// ends the table's own).
+// ends the table's own). A table split into shares delivers once, for the first of its parts'
+// slots to come back: every share was put in order before any came back.
 void deliver(void* owner, AggregationSlot*) {
   auto* h = static_cast<AggregationPathState*>(owner);
+  if (h->delivered != 0) return;
+  h->delivered = 1;
   if (vh_agghash_overflowed(h) != 0) return;
   vh_path_end_of_phase1(h);
   for (AggregationPathState* other : h->companions) {
@@ -2387,6 +2621,35 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
   }
 }
 
+// Splits a table of plain dimensions, fed by the parallel control, into one share per CPU
+// worker (at most kMostShares, each with at least kSmallestShare bytes): the table keeps the
+// first share, each other share is a table set up as it was and prepared for the run, and the
+// memory is parted between them. A table of paths fed together, of records that may be padded
+// (the fold keeps padded copies only of the records it fetches ahead, not of a share's picked
+// records) or of no dimensions stays whole.
+void splitIntoShares(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
+                     SummaryControl* own) {
+  if (!h->shares.empty() || h->hierarchy != nullptr || h->compared != 0 ||
+      !h->companions.empty() || h->partCount == 0 || h->unpadded == 0)
+    return;
+  const int64_t count = std::min<int64_t>(
+      {vhppctl_cpu_workers(), kMostShares, h->memory / kSmallestShare});
+  if (count < 2) return;
+  h->memory /= count;
+  h->shareCount = static_cast<int32_t>(count);
+  h->splitFrom.store(INT64_MAX);
+  for (int32_t i = 1; i < h->shareCount; ++i) {
+    AggregationPathState* share =
+        vh_path_setup(h->task, h->path, h->memory, h->sink, nullptr, nullptr, 0);
+    if (share == nullptr) vhinterr("VHAGGHASH", 14);
+    h->shares.push_back(share);
+    share->first = h;
+    share->share = i;
+    share->shareCount = h->shareCount;
+    prepare(share, fileRun, run, own);
+  }
+}
+
 // 1 when the serial phase 1 may feed the table: it cuts the run's inputs, records carry no
 // computed key values and the summary has fields (what the parallel control asks as well).
 int serialFeedsTable(const SortRunState* run) {
@@ -2407,7 +2670,7 @@ int serialFeedsSortablePath(const SortRunState* run) {
 // of the parallel control.
 void foldSerialLoad(void* owner, unsigned char** records, int32_t count) {
   auto* h = static_cast<AggregationPathState*>(owner);
-  AggregationBatch batch{&h->part, nullptr, records, count, 0, nullptr, nullptr};
+  AggregationBatch batch{h->objectParts.data(), nullptr, records, count, 0, nullptr, nullptr};
   foldLoad(&h->object.object, &batch, nullptr, nullptr);
 }
 
@@ -2717,10 +2980,12 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   }
   prepare(h, fileRun, run, own);
   for (AggregationPathState* other : h->companions) prepare(other, fileRun, run, own);
-  h->part = AggregationPart{};
-  h->part.entryCount = h->path->entryCount;
-  h->part.memory = h->memory;
-  h->object.object = AggregationObject{&kOperations, 1, &h->part, &kRoutines};
+  if (parallel) splitIntoShares(h, fileRun, run, own);
+  h->delivered = 0;
+  h->objectParts.assign(static_cast<size_t>(h->shareCount),
+                        AggregationPart{0, h->path->entryCount, h->memory});
+  h->object.object =
+      AggregationObject{&kOperations, h->shareCount, h->objectParts.data(), &kRoutines};
   h->object.hash = h;
   if (parallel) {
     vh_parallel_records_to_outputs(run, &h->object.object,
@@ -2743,11 +3008,17 @@ int vh_agghash_overflowed(const AggregationPathState* hash) {
   for (const AggregationPathState* other : hash->companions) {
     if (other->overflowed != 0) return 1;
   }
+  for (const AggregationPathState* other : hash->shares) {
+    if (other->overflowed != 0) return 1;
+  }
   return 0;
 }
 
 int64_t vh_agghash_groups(const AggregationPathState* hash) {
-  return hash != nullptr ? hash->table.entries : 0;
+  if (hash == nullptr) return 0;
+  int64_t groups = hash->table.entries;
+  for (const AggregationPathState* other : hash->shares) groups += other->table.entries;
+  return groups;
 }
 
 void vh_agghash_allow_spill(AggregationPathState* hash) {
@@ -2762,6 +3033,7 @@ void vh_path_teardown(AggregationPathState* hash) {
   if (hash == nullptr) return;
   int64_t workspace = 0;
   vh_subsort_end(&hash->subSort, &workspace);
+  for (AggregationPathState* other : hash->shares) vh_path_teardown(other);
   delete hash;
 }
 

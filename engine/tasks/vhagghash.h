@@ -34,7 +34,10 @@
 // record that an emptied table cannot hold makes the run report the table outgrown: nothing is
 // written, and the owner runs the path again as a sort where it can. Nothing is allocated per
 // record: entries are cut from chunks of the table's own memory and the bucket array doubles when
-// the entries outnumber it (an index's nodes come from a pool emptied with the table).
+// the entries outnumber it (an index's nodes come from a pool emptied with the table). A table of
+// plain dimensions that the parallel control feeds is split by its keys' hashes into one share
+// per CPU worker, each a table of its own folding its groups on a worker of its own; the shares'
+// entries are merged into key order on their way to the level output.
 #pragma once
 
 #include <cstdint>

@@ -1353,6 +1353,25 @@ def datetime_hierarchies(work):
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
 
 
+def sorted_and_folded(key, path, width, fold):
+    """The bytes of LC_ALL=C sort -s by the first width bytes of the file's lines piped into the
+    awk program fold, made once for key."""
+    return once(key, lambda: subprocess.run(
+        f"LC_ALL=C sort -s -k1.1,1.{width} {path} | awk '{fold}'", shell=True,
+        stdout=subprocess.PIPE, check=True).stdout)
+
+
+def check_folded(what, work, width, expected, text):
+    """Fails the case when out.txt differs from the expected bytes, naming the first groups
+    (keys of width bytes) that differ."""
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        got = f.read()
+    if got != expected:
+        wrong = [a[:width] for a, b in zip(got.splitlines(), expected.splitlines()) if a != b]
+        fail(what, f"{len(wrong)} groups differ from sort -s piped into awk, first "
+                   f"{wrong[:3]}\n{text[-2000:]}")
+
+
 def grouping_sorts(work):
     """Summarising sorts by keys a, b: run as an aggregation when their groups fit into memory,
     kept a sort with 2201 when they fit only into the memory the engine could plan without the
@@ -1366,9 +1385,7 @@ def grouping_sorts(work):
             for _ in range(300000))))
     fold = ("{k=substr($0,1,4); v=substr($0,5,6)+0; if (NR>1 && k!=p) {printf \"%s%6d\\n\", p, s; "
             "s=0} p=k; s+=v} END {if (NR) printf \"%s%6d\\n\", p, s}")
-    expected = once("grouping sorts folded", lambda: subprocess.run(
-        f"LC_ALL=C sort -s -k1.1,1.4 {path} | awk '{fold}'", shell=True, stdout=subprocess.PIPE,
-        check=True).stdout)
+    expected = sorted_and_folded("grouping sorts folded", path, 4, fold)
     cases = [("groups that fit", "", []),
              ("groups that fit only into the most memory", "/MEMORY 4 MEGABYTES\n", ["MOMEMAGG"]),
              ("a stable sort", "/STABLE\n", [])]
@@ -1406,9 +1423,7 @@ def kept_records_on_any_processor_count(work):
             "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; z = substr($0, 14, 8) + 0;"
             "  if (n && k == key) { s += a; l = z } else { out(); key = k; s = a; l = z;"
             "  tag = substr($0, 22, 7); n = 1 } } END { out() }")
-    expected = once("kept records folded", lambda: subprocess.run(
-        f"LC_ALL=C sort -s -k1.1,1.5 {path} | awk '{fold}'", shell=True,
-        stdout=subprocess.PIPE, check=True).stdout)
+    expected = sorted_and_folded("kept records folded", path, 5, fold)
     for processors in ("1", "2", "6"):
         for memory in ("", "/MEMORY 24 MEGABYTES\n"):
             what = f"kept records on {processors} processors {memory.strip()}"
@@ -1422,12 +1437,47 @@ def kept_records_on_any_processor_count(work):
             if done.returncode not in (0, 1):
                 fail(what, text)
                 continue
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                got = f.read()
-            if got != expected:
-                wrong = [a[:5] for a, b in zip(got.splitlines(), expected.splitlines()) if a != b]
-                fail(what, f"{len(wrong)} groups differ from sort -s piped into awk, "
-                           f"first {wrong[:3]}\n{text}")
+            check_folded(what, work, 5, expected, text)
+
+
+def tables_split_into_shares(work):
+    """A converted summarising sort of many groups on four processors, its table split by key
+    hash into shares folded on workers of their own and merged: in memory, and spilled (a
+    /DATASIZE far below its records and a /MEMORY that holds two shares but not their groups, so
+    that the shares write their runs to the one sub-sort). The groups of a few keys outgrow their
+    total's field and start again (435), their older entries handed to their shares with the
+    rest as the first table splits. Each output byte-identical to LC_ALL=C sort -s piped into an
+    awk fold that keeps each group's first record (its tag)."""
+    rng = random.Random(59)
+    path = os.path.join(work, "in.txt")
+
+    def line(n):
+        if n % 100 == 0:
+            return "h%07d%6d%07d\n" % (rng.randrange(50), rng.randrange(900000, 1000000), n)
+        return "k%07d%6d%07d\n" % (rng.randrange(700000), rng.randrange(1000), n)
+    with open(path, "w") as f:
+        f.write(once("shared tables", lambda: "".join(line(n) for n in range(1000000))))
+    fold = ("function out() { if (n) printf \"%s%6d%s\\n\", key, s, tag }"
+            "{ k = substr($0, 1, 8); a = substr($0, 9, 6) + 0;"
+            "  if (n && k == key && s + a < 1000000) { s += a } else { out(); key = k; s = a;"
+            "  tag = substr($0, 15, 7); n = 1 } } END { out() }")
+    expected = sorted_and_folded("shared tables folded", path, 8, fold)
+    cases = [("groups in shares", "/MEMORY 200 MEGABYTES\n", False),
+             ("groups in shares spilled",
+              "/DATASIZE 1000 RECORDS\n/MEMORY 64 MEGABYTES\n/WORKSPACE .\n", True)]
+    for what, options, spilled in cases:
+        status, ids, text = run(work, options + "/INFILE in.txt FIXED 22\n/FIELDS k 1 CHARACTER 8,"
+                                " amt 9 EN 6\n/KEYS k\n/SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.txt OVERWRITE\n",
+                                dict(MODE, VARNHOLT_MAXIMUM_CPU_PROCESSES="4"))
+        # The overflows' 435, up to the limit on warnings (MSGRL).
+        if status not in (0, 1) or "SOVFL" not in ids or [
+                i for i in ids if i not in ("MMNI", "SOVFL", "MSGRL")]:
+            fail(what, f"status {status}, {sorted(set(ids))}\n{text[-2000:]}")
+            continue
+        check_folded(what, work, 8, expected, text)
+        if spilled == ("Workspace used (bytes):                0" in text):
+            fail(what, "work space " + ("not used" if spilled else "used"))
 
 
 def sequential_totals(lines, key_of, text_of, width):
@@ -3083,8 +3133,8 @@ def labels_to_the_record_end(work):
 
 
 def main():
-    checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
-              fixed_record_totals,
+    checks = (grouping_sorts, kept_records_on_any_processor_count, tables_split_into_shares,
+              edited_totals, fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
