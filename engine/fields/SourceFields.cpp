@@ -102,6 +102,13 @@ const FieldDefinition* sharedLayoutOf(const TaskDefinition* task, const InputEnt
   return nullptr;
 }
 
+// The header layout the source's records are read by: the one bound to it, else the one its
+// header shares with an earlier source; none for a source of no header layout.
+const FieldDefinition* layoutReadBy(const TaskDefinition* task, const InputEntry* source) {
+  const FieldDefinition* layout = layoutOfSource(task, source->number);
+  return layout != nullptr ? layout : sharedLayoutOf(task, source);
+}
+
 // Whether the records of the source hold a field of the name of field, a field bound to a
 // source (see vhsourcefields_join_side_of).
 bool sourceHolds(const TaskDefinition* task, const FieldDefinition* field,
@@ -109,8 +116,7 @@ bool sourceHolds(const TaskDefinition* task, const FieldDefinition* field,
   const int32_t number = source->number;
   if (field->layout.boundSource == number + 1) return true;
   if (xmlBound(field)) return xmlFieldOfSource(task, field, number) != nullptr;
-  const FieldDefinition* layout = layoutOfSource(task, number);
-  if (layout == nullptr) layout = sharedLayoutOf(task, source);
+  const FieldDefinition* layout = layoutReadBy(task, source);
   if (layout == nullptr) return false;
   for (const FieldDefinition* f = layout->layout.nextLayoutField; headerName(f);
        f = f->layout.nextLayoutField) {
@@ -183,11 +189,16 @@ int32_t vhsourcefields_source_of(const FieldDefinition* field) {
 int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const InputEntry* first,
                                           const InputEntry* last) {
   if (task == nullptr) return 0;
-  int32_t bound = 0;
+  // Each source is read by its header layout (its own or one it shares) or by its own XML
+  // fields; two sources read by different ones place their fields apart.
+  const void* seen = nullptr;
   for (const InputEntry* e = first; e != nullptr; e = e->next) {
-    if ((layoutOfSource(task, e->number) != nullptr || hasXmlFields(task, e->number)) &&
-        ++bound > 1)
-      return 1;
+    const void* readBy = hasXmlFields(task, e->number) ? static_cast<const void*>(e)
+                                                       : layoutReadBy(task, e);
+    if (readBy != nullptr) {
+      if (seen != nullptr && readBy != seen) return 1;
+      seen = readBy;
+    }
     if (e == last) break;
   }
   return 0;
@@ -233,8 +244,10 @@ FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
   // A source of XML fields of its own reads the name among them, whether the field is another
   // XML source's or a header's: a header's delimited field says nothing of an XML record.
   const bool xml = hasXmlFields(task, source);
-  const FieldDefinition* layout = xml ? nullptr : layoutOfSource(task, source);
+  // A source whose header shares an earlier source's layout reads its records by that layout.
+  const FieldDefinition* layout = xml ? nullptr : layoutReadBy(task, entry);
   if (!xml && layout == nullptr) return field;
+  if (!xml && layout->layout.boundSource == field->layout.boundSource) return field;
   if (field->layout.sharedSources == kOwnSourceOnly) {
     *missing = 1;
     return nullptr;

@@ -43,19 +43,21 @@ int32_t vhsourcefields_header_bound(const TaskDefinition* task);
 // or one of its names); else 0.
 int32_t vhsourcefields_header_built(const FieldDefinition* field);
 
-// 1 when the task's fields are placed apart: two of its sources have header layouts or XML
-// fields of their own bound to them; else 0.
+// 1 when the task's fields are placed apart: two of its sources are read by different header
+// layouts (each its own or the one its header shares with an earlier source) or one of them by
+// XML fields of its own; else 0.
 int32_t vhsourcefields_placed_apart(const TaskDefinition* task);
 // The same among the sources from first to last (both included) of the task's definition.
 int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const InputEntry* first,
                                           const InputEntry* last);
 
 // The field read for field in the records of the task's source at position (0-based, the
-// number its records carry): the field itself when it is bound to no source or when that source
-// has no header layout (or XML fields) of its own; the same-named field of that source's header
-// layout (or XML fields); none (and *missing 1) when that layout has no field of the name, or
-// when the field is a source's own (vhsourcefields_own_source_copy) and the record's source has a
-// header layout of its own.
+// number its records carry): the field itself when it is bound to no source, when that source
+// has no header layout (or XML fields) or when it is read by the field's own layout; else the
+// same-named field of the header layout that source is read by (its own, or the one its header
+// shares with an earlier source) or of its XML fields; none (and *missing 1) when that layout has
+// no field of the name, or when the field is a source's own (vhsourcefields_own_source_copy) and
+// the record's source is read by another header layout.
 FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
                                                 FieldDefinition* field, int32_t position,
                                                 int32_t* missing);
