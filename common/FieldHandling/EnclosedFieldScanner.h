@@ -213,6 +213,27 @@ alignas(64) inline constexpr unsigned char kDroppingOneByteLanes[64] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// The first Width (8 or 16) bytes at p, and bytes stored there: the lanes of the two copies below.
+template <int Width>
+[[gnu::always_inline]] inline __m128i loadLanes(const unsigned char* p) {
+  return Width == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                     : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+template <int Width>
+[[gnu::always_inline]] inline void storeLanes(unsigned char* p, __m128i bytes) {
+  if (Width == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+  }
+}
+// Each lane's byte from own where the 16 choices at lanes are 0xFF, else from other.
+[[gnu::always_inline]] inline __m128i chooseLanes(__m128i own, __m128i other,
+                                                  const unsigned char* lanes) {
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+  return _mm_or_si128(_mm_and_si128(keep, own), _mm_andnot_si128(keep, other));
+}
+
 // The n bytes at value with the byte at (below n) written twice, at out as two overlapping stores
 // of Width (8 or 16) bytes: each lane takes the byte at its place or the one before, by comparing
 // its place with the doubled byte's, so no branch depends on where the byte is. The bytes before
@@ -221,32 +242,17 @@ alignas(64) inline constexpr unsigned char kDroppingOneByteLanes[64] = {
 template <int Width>
 [[gnu::always_inline]] inline uint32_t copyDoublingOneByte(const unsigned char* value, uint32_t n,
                                                            uint32_t at, unsigned char* out) {
-  const auto load = [](const unsigned char* p) {
-    return Width == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
-                       : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  };
-  const auto store = [](unsigned char* p, __m128i bytes) {
-    if (Width == 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
-    }
-  };
   // Lane k keeps its own byte while k is below limit, else takes the one before it: the lanes'
   // choices as copyDroppingOneByte reads them (the tail's lie its place further on).
-  const auto choose = [](__m128i own, __m128i before, const unsigned char* lanes) {
-    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
-    return _mm_or_si128(_mm_and_si128(keep, own), _mm_andnot_si128(keep, before));
-  };
   const uint32_t tailAt = n + 1 - Width;
   const unsigned char* lanes = kDroppingOneByteLanes + 32 - (at + 1);
   // The head's bytes before its own are its own a lane on (lane 0 always keeps its own); the
   // tail's own bytes are the bytes before a lane back (its last lane, past the value, always
   // takes the byte before).
-  const __m128i head = load(value);
-  const __m128i tailBefore = load(value + n - Width);
-  store(out, choose(head, _mm_slli_si128(head, 1), lanes));
-  store(out + tailAt, choose(_mm_srli_si128(tailBefore, 1), tailBefore, lanes + tailAt));
+  const __m128i head = loadLanes<Width>(value);
+  const __m128i tailBefore = loadLanes<Width>(value + n - Width);
+  storeLanes<Width>(out, chooseLanes(head, _mm_slli_si128(head, 1), lanes));
+  storeLanes<Width>(out + tailAt, chooseLanes(_mm_srli_si128(tailBefore, 1), tailBefore, lanes + tailAt));
   return n + 1;
 }
 
@@ -360,32 +366,17 @@ template <int Width>
 [[gnu::always_inline]] inline uint32_t copyDroppingOneByte(const unsigned char* content,
                                                            uint32_t n, uint32_t at,
                                                            unsigned char* out) {
-  const auto load = [](const unsigned char* p) {
-    return Width == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
-                       : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  };
-  const auto store = [](unsigned char* p, __m128i bytes) {
-    if (Width == 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
-    }
-  };
   // Lane k keeps its own byte while k is below limit (-16 to 32), else takes the next one: the
   // lanes' choices are read from a table of 32 bytes kept and 32 taken, limit bytes before its
   // middle. The tail's limit is the head's less the tail's place, so its choices lie that many
   // bytes further on.
-  const auto choose = [](__m128i own, __m128i next, const unsigned char* lanes) {
-    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
-    return _mm_or_si128(_mm_and_si128(keep, own), _mm_andnot_si128(keep, next));
-  };
   const uint32_t length = n - 1;
   const uint32_t tailAt = length - Width;
   const unsigned char* lanes = kDroppingOneByteLanes + 32 - at;
-  const __m128i head = choose(load(content), load(content + 1), lanes);
-  const __m128i tail = choose(load(content + tailAt), load(content + tailAt + 1), lanes + tailAt);
-  store(out, head);
-  store(out + tailAt, tail);
+  const __m128i head = chooseLanes(loadLanes<Width>(content), loadLanes<Width>(content + 1), lanes);
+  const __m128i tail = chooseLanes(loadLanes<Width>(content + tailAt), loadLanes<Width>(content + tailAt + 1), lanes + tailAt);
+  storeLanes<Width>(out, head);
+  storeLanes<Width>(out + tailAt, tail);
   return length;
 }
 
