@@ -1176,6 +1176,39 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def filled_key_methods(given_sorted):
+    """The run methods of the filled-key cases with the warning each gives: the merge join and
+    the sides one after the other, and for inputs to sort the hash joins and /NOTSORTEDOUTPUT,
+    which decline such keys with HSJKTM."""
+    methods = [({}, ""), ({"TLV_HIGH_SPEED_JOIN": "7"}, "")]
+    if not given_sorted:
+        methods += [({"TLV_SMALL_JOIN_SIDE": "1"}, "(HSJKTM)"),
+                    ({"TLV_SMALL_JOIN_SIDE": "2"}, "(HSJKTM)"),
+                    ({"NOTSORTED": "1"}, "(HSJKTM)")]
+    return methods
+
+
+def check_filled_pairs(work, case, task, method, where, expected, weighed, warned=None,
+                       ordered=True):
+    """Runs task by method (a {"NOTSORTED": ...} method adds /NOTSORTEDOUTPUT) under LC_ALL=where
+    and checks it: status 0; where warned is not None, that warning (or no hash-join warning when
+    it is empty); the records as python3's pairs (expected, as a multiset); with ordered, in the
+    order of their keys' weights (weighed: the first 6 bytes' weight)."""
+    unsorted = "NOTSORTED" in method
+    status, err = run(work, task + ("/NOTSORTEDOUTPUT\n" if unsorted else ""),
+                      {"LC_ALL": where} if unsorted else dict(method, LC_ALL=where))
+    if status != 0 or (warned is not None and ((warned and warned not in err) or
+                                               (not warned and "(HSJ" in err))):
+        fail(case, f"status {status}: {err}")
+        return
+    got = read(os.path.join(work, "out.txt")).decode().splitlines()
+    if sorted(got) != sorted(expected):
+        fail(case, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+    elif ordered and [weighed[g.strip()[:6]] for g in got] != \
+            sorted(weighed[g.strip()[:6]] for g in got):
+        fail(case, "not in the keys' order")
+
+
 def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work):
     """A key over a delimited field without a length of its own (to the field's end) joined to a
     key at a fixed place, both compared by the locale (en_US.utf8; folded in de_DE.iso88591),
@@ -1246,28 +1279,10 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
                         "/OUTFILE out.txt OVERWRITE STREAM LF\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
                 order = "sorted" if given_sorted else "to sort"
-                methods = [({}, ""), ({"TLV_HIGH_SPEED_JOIN": "7"}, "")]
-                if not given_sorted:
-                    methods += [({"TLV_SMALL_JOIN_SIDE": "1"}, "(HSJKTM)"),
-                                ({"TLV_SMALL_JOIN_SIDE": "2"}, "(HSJKTM)"),
-                                ({"NOTSORTED": "1"}, "(HSJKTM)")]
-                for method, warned in methods:
+                for method, warned in filled_key_methods(given_sorted):
                     case = f"delimited keys filled to a fixed key: {name}, {order} {method}"
-                    unsorted = "NOTSORTED" in method
-                    run_task = task + ("/NOTSORTEDOUTPUT\n" if unsorted else "")
-                    status, err = run(work, run_task,
-                                      {"LC_ALL": where} if unsorted else dict(method, LC_ALL=where))
-                    if status != 0 or (warned and warned not in err) or \
-                            (not warned and "(HSJ" in err):
-                        fail(case, f"status {status}: {err}")
-                        continue
-                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
-                    if sorted(got) != sorted(expected):
-                        fail(case, f"{len(got)} records, {len(expected)} expected; "
-                                   "not python3's pairs")
-                    elif [weighed[g.strip()[:6]] for g in got] != \
-                            sorted(weighed[g.strip()[:6]] for g in got):
-                        fail(case, "not in the keys' order")
+                    check_filled_pairs(work, case, task, method, where, expected, weighed,
+                                       warned)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1373,29 +1388,11 @@ def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
                         "/OUTFILE out.txt OVERWRITE STREAM LF\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
                 order = "sorted" if given_sorted else "to sort"
-                methods = [({}, ""), ({"TLV_HIGH_SPEED_JOIN": "7"}, "")]
-                if not given_sorted:
-                    methods += [({"TLV_SMALL_JOIN_SIDE": "1"}, "(HSJKTM)"),
-                                ({"TLV_SMALL_JOIN_SIDE": "2"}, "(HSJKTM)"),
-                                ({"NOTSORTED": "1"}, "(HSJKTM)")]
-                for method, warned in methods:
+                for method, warned in filled_key_methods(given_sorted):
                     case = (f"filled delimited keys, {name}, delimited {delimited_side}, "
                             f"{order} {method}")
-                    unsorted = "NOTSORTED" in method
-                    run_task = task + ("/NOTSORTEDOUTPUT\n" if unsorted else "")
-                    status, err = run(work, run_task, {"LC_ALL": "en_US.utf8"} if unsorted
-                                      else dict(method, LC_ALL="en_US.utf8"))
-                    if status != 0 or (warned and warned not in err) or \
-                            (not warned and "(HSJ" in err):
-                        fail(case, f"status {status}: {err}")
-                        continue
-                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
-                    if sorted(got) != sorted(expected):
-                        fail(case, f"{len(got)} records, {len(expected)} expected; "
-                                   "not python3's pairs")
-                    elif [weighed[g.strip()[:6]] for g in got] != \
-                            sorted(weighed[g.strip()[:6]] for g in got):
-                        fail(case, "not in the keys' order")
+                    check_filled_pairs(work, case, task, method, "en_US.utf8", expected,
+                                       weighed, warned)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1486,21 +1483,9 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
                     methods += ({"NOTSORTED": "1"},)
                 for method in methods:
                     case = f"derived keys weighed at their length: {name}, {order} {method}"
-                    unsorted = "NOTSORTED" in method
-                    status, err = run(work, task + ("/NOTSORTEDOUTPUT\n" if unsorted else ""),
-                                      {"LC_ALL": "en_US.utf8"} if unsorted
-                                      else dict(method, LC_ALL="en_US.utf8"))
-                    if status != 0:
-                        fail(case, f"status {status}: {err}")
-                        continue
-                    got = read(os.path.join(work, "out.txt")).decode().splitlines()
-                    if sorted(got) != sorted(expected):
-                        fail(case, f"{len(got)} records, {len(expected)} expected; "
-                                   "not python3's pairs")
-                    elif "TLV_SMALL_JOIN_SIDE" not in method and not unsorted and \
-                            [weighed[g.strip()[:6]] for g in got] != \
-                            sorted(weighed[g.strip()[:6]] for g in got):
-                        fail(case, "not in the keys' order")
+                    check_filled_pairs(work, case, task, method, "en_US.utf8", expected,
+                                       weighed, ordered="TLV_SMALL_JOIN_SIDE" not in method and
+                                       "NOTSORTED" not in method)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
