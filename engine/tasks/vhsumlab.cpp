@@ -40,6 +40,23 @@
 
 namespace {
 
+// A converter from the task's characters into encoding for texts of at most width bytes,
+// released when it goes.
+class LocalTextConverter {
+ public:
+  LocalTextConverter(int32_t encoding, int32_t width) : converter_(unicode_converter_new()) {
+    converter_->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0, width,
+                                 false, 0, false);
+  }
+  ~LocalTextConverter() { converter_->release(); }
+  LocalTextConverter(const LocalTextConverter&) = delete;
+  LocalTextConverter& operator=(const LocalTextConverter&) = delete;
+  UnicodeConverterOfVarnholt* operator->() const { return converter_; }
+
+ private:
+  UnicodeConverterOfVarnholt* converter_;
+};
+
 constexpr int32_t kConstantString = 1;
 constexpr int32_t kValueField = 0;
 constexpr int32_t kValueConstant = 1;
@@ -306,16 +323,9 @@ std::string constantText(const ConditionOperand* constant, int64_t limit) {
 // cannot hold ends the run with message 2425. blank: the encoding's blank.
 std::string encodedLabel(const std::string& text, int32_t encoding, int64_t limit,
                          std::string* blank) {
-  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
-  converter->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0,
-                              static_cast<int32_t>(std::min<int64_t>(
-                                  std::max<int64_t>(limit, kDelimitedLabelWidth),
-                                  kLabelledLongest)),
-                              false, 0, false);
-  struct Release {
-    UnicodeConverterOfVarnholt* converter;
-    ~Release() { converter->release(); }
-  } release{converter};
+  const auto width = static_cast<int32_t>(
+      std::min<int64_t>(std::max<int64_t>(limit, kDelimitedLabelWidth), kLabelledLongest));
+  const LocalTextConverter converter(encoding, width);
   const char* encoded = nullptr;
   int32_t encodedLength = 0;
   if (blank != nullptr) {
@@ -584,13 +594,7 @@ SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
 // The delimited labels' texts, written in the task's characters, in the records' encoding of two
 // or four bytes a character (a text the encoding cannot hold ends the run with message 2425).
 void encodeDelimitedLabels(SummaryLabels* labels, int32_t encoding) {
-  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
-  converter->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0,
-                              kDelimitedLabelWidth, false, 0, false);
-  struct Release {
-    UnicodeConverterOfVarnholt* converter;
-    ~Release() { converter->release(); }
-  } release{converter};
+  const LocalTextConverter converter(encoding, kDelimitedLabelWidth);
   for (SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next) {
     if (f->variableField == 0 || f->labelLength == 0 || f->labelOwnEncoding != 0) continue;
     const auto* text = reinterpret_cast<const char*>(f->labelBuffer);
@@ -623,13 +627,7 @@ int32_t wideRecordsEncoding() {
 // and the encoding's blank behind them. A text the encoding cannot hold ends the run with message
 // 2425.
 void encodeFixedLabel(SummaryLabelField* field, int32_t encoding) {
-  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
-  converter->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0,
-                              field->length, false, 0, false);
-  struct Release {
-    UnicodeConverterOfVarnholt* converter;
-    ~Release() { converter->release(); }
-  } release{converter};
+  const LocalTextConverter converter(encoding, field->length);
   const char* blank = nullptr;
   int32_t width = 0;
   if (!converter->tryConvert(" ", 1, &blank, &width) || width <= 0) vhinterr("vhsmini", 12);
@@ -657,13 +655,7 @@ void encodeFixedLabel(SummaryLabelField* field, int32_t encoding) {
 
 // The blank of records of two or four bytes a character, for labels found without delimiters.
 void wideBlank(SummaryLabels* labels, int32_t encoding) {
-  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
-  converter->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0,
-                              kDelimitedLabelWidth, false, 0, false);
-  struct Release {
-    UnicodeConverterOfVarnholt* converter;
-    ~Release() { converter->release(); }
-  } release{converter};
+  const LocalTextConverter converter(encoding, kDelimitedLabelWidth);
   const char* blank = nullptr;
   int32_t width = 0;
   if (!converter->tryConvert(" ", 1, &blank, &width) || width != labels->width)
