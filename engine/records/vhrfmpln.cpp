@@ -1603,15 +1603,16 @@ struct JoinedLayoutBuild {
   int32_t separatorLength;
   char* scratch;  // a record longer than the target's longest is built here
   int32_t scratchSize;
-  double* numbered;     // the records given to the target so far
-  double firstNumber;   // the number of the target's first record
+  JoinedTargetNumbers* numbers;  // the records given to the target so far
+  double firstNumber;            // the number of the target's first record
 };
 
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
                                   ProcessingContext* joined, int32_t longest, int32_t* length,
-                                  double* numbered) {
+                                  JoinedTargetNumbers* numbers) {
   if (items == nullptr || joined == nullptr || joined->joinSides[0] == nullptr ||
-      numbered == nullptr) {
+      numbers == nullptr || numbers->partitionSize < 0 ||
+      (numbers->partitions > 0 && (numbers->amount <= 0 || numbers->byPartition == nullptr))) {
     reportInternalError("vhrfmpln", 9);
   }
   FieldResolutionContext context{};
@@ -1627,7 +1628,7 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   const int32_t separatorLength = itemSeparatorLength(entry, conversion);
   auto* build = static_cast<JoinedLayoutBuild*>(vhgtmef(sizeof(JoinedLayoutBuild)));
   std::memset(build, 0, sizeof *build);
-  build->numbered = numbered;
+  build->numbers = numbers;
   const auto* numbering = static_cast<const RecordNumberRecord*>(entry->recordNumber);
   build->firstNumber = numbering != nullptr ? numbering->start : 1.0;
   *length = 0;
@@ -1666,11 +1667,22 @@ int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* join
   record->length = length;
   // Each side's values are read where the input its record came from puts them.
   record->inputIndex = sources;
-  // The record's number: the records given to the target before it, from the first number.
-  record->counters[0] = *build->numbered;
+  // The record's number: the records given to the target (or to the partition it is dealt to)
+  // before it, from the first number.
+  JoinedTargetNumbers* numbers = build->numbers;
+  double before = numbers->given;
+  if (numbers->partitions > 0) {
+    const auto turn = static_cast<int64_t>(numbers->given) / numbers->amount;
+    double& dealt = numbers->byPartition[turn % numbers->partitions];
+    before = dealt;
+    dealt += 1;
+  } else if (numbers->partitionSize > 0) {
+    before = static_cast<double>(static_cast<int64_t>(numbers->given) % numbers->partitionSize);
+  }
+  record->counters[0] = before;
   record->counters[1] = 0;
   record->counters[2] = build->firstNumber;
-  *build->numbered += 1;
+  numbers->given += 1;
   {
     // The record is the thread's current one while its values are evaluated, so that a value
     // that fails to convert is reported with its bytes and the record, and the run goes on.

@@ -70,12 +70,25 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
 // XML layout's records are built as a plain record's XML layout builds them: fixed, or by the
 // layout's record descriptor from one value a field when its values vary in length. *length
 // receives the longest record it builds. A record's number (RECORDNUMBER) counts from the
-// target's first number (its RECORDNUMBER START, else 1) by *numbered, the records given to the
-// target so far, which each build adds its record to (the target's reformats share one count).
+// target's first number (its RECORDNUMBER START, else 1) by *numbers, which each build adds its
+// record to (the target's reformats share one count).
 struct JoinedLayoutBuild;
+// The records a join target was given so far (given). A target that numbers its records within
+// each partition (RECORDNUMBER EACHPARTITION) is told where its partitioner places each record
+// by its place among the target's records: dealt round robin over `partitions` partitions,
+// `amount` records a turn from the first partition on, with the records each partition was given
+// in byPartition (one count a partition); or a new partition begun after every partitionSize
+// records. Both 0: numbered across the target.
+struct JoinedTargetNumbers {
+  double given;
+  int32_t partitions;
+  int64_t amount;
+  double* byPartition;
+  int64_t partitionSize;
+};
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
                                   ProcessingContext* joined, int32_t longest, int32_t* length,
-                                  double* numbered);
+                                  JoinedTargetNumbers* numbers);
 // Lays the joined record of length bytes out at out; answers its length, cut to room. sources
 // holds the slots of the sides' records among their inputs (vhjoin_joined_sources): each side's
 // fields are read where its record's own input puts them.

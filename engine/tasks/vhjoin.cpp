@@ -359,13 +359,14 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
 }
 
 // Compares two weighed keys: the common length byte by byte, then the rest of the longer against
-// the weights of a blank, one string of width bytes after another.
+// the weights of a blank, one string of its width (padWidth, else weightWidth bytes) after
+// another.
 int compareWeighed(const unsigned char* a, int32_t aLength, const unsigned char* b,
                    int32_t bLength, const JoinKeyItem& item) {
   const int32_t common = std::min(aLength, bLength);
   const int r = std::memcmp(a, b, static_cast<size_t>(common));
   if (r != 0) return r;
-  const int32_t width = item.weightWidth;
+  const int32_t width = item.padWidth > 0 ? item.padWidth : item.weightWidth;
   const unsigned char* rest = aLength > bLength ? a : b;
   const int32_t longer = std::max(aLength, bLength);
   for (int32_t k = common; k < longer; ++k) {

@@ -313,7 +313,7 @@ uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
     int32_t length = key.length;
     if ((keys[i].weighed | keys[i].encodedBlank) != 0) {
       // The weights of a blank (or the encoding's blank) the comparison pads with.
-      const int32_t width = keys[i].weightWidth;
+      const int32_t width = keys[i].padWidth > 0 ? keys[i].padWidth : keys[i].weightWidth;
       while (length >= width && std::memcmp(key.value + length - width, keys[i].padWeights,
                                             static_cast<size_t>(width)) == 0) {
         length -= width;

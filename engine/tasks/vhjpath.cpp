@@ -29,6 +29,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/SmallRecords.h"
@@ -285,17 +286,46 @@ bool listsComputedValue(TaskDefinition* task, void* reformat) {
   return false;
 }
 
-// The join builds a target's records before the target's partitioner places them: a record's
-// number within its partition (RECORDNUMBER EACHPARTITION of a partitioned target) is not known
-// when a listed item writes it.
-void numberedByPartition(TaskDefinition* task, OutputEntry* entry, const LayoutItem* items) {
+// The join builds a target's records before the target's partitioner places them. A target
+// that numbers its records within each partition (RECORDNUMBER EACHPARTITION) is told the
+// partition each record goes to where its partitioner places records by a count of them alone
+// (RANDOM: PARTITIONCOUNT dealing a whole number of records a turn, PARTITIONSIZE of a whole
+// number of records), which depends on nothing but the record's place among those the target
+// is given. The other schemes place a record by its bytes or by values of the record the join
+// has not laid out yet: partitionUnknown is set for them.
+struct TargetCount {
+  JoinedTargetNumbers numbers;
+  bool partitionUnknown;  // numbered within partitions the join cannot tell
+};
+
+void targetNumbers(TaskDefinition* task, OutputEntry* entry, TargetCount* count) {
   const auto* numbering = static_cast<const RecordNumberRecord*>(entry->recordNumber);
-  if (numbering == nullptr || numbering->eachPartition == 0 || vhrnbyrf_written(items, task) == 0)
-    return;
   TargetFilePart* file = vhopf_get_file(entry);
-  if (file != nullptr && vhopf_scheme(file, task) != nullptr) {
-    vh_raise_not_built("not built: record numbers within each partition of a join's target");
+  const PartitionScheme* scheme = file != nullptr ? vhopf_scheme(file, task) : nullptr;
+  if (numbering == nullptr || numbering->eachPartition == 0 || scheme == nullptr) return;
+  const PartitionSizeOption* option = scheme->sizeOption;
+  const auto whole = [](double n) { return n == static_cast<double>(static_cast<int64_t>(n)); };
+  JoinedTargetNumbers* numbers = &count->numbers;
+  if (scheme->distribution == 0 && option != nullptr && option->sizeKind == 2 &&
+      option->sizeValue.count > 0) {
+    // One record a turn when the scheme gives no amount.
+    const auto* amount = static_cast<const RandomChunkSize*>(scheme->distributionDetails);
+    const bool given = amount != nullptr && amount->chunkSize > 0;
+    if (!given || (amount->chunkUnit != 0 && whole(amount->chunkSize))) {
+      numbers->partitions = option->sizeValue.count;
+      numbers->amount = given ? static_cast<int64_t>(amount->chunkSize) : 1;
+      numbers->byPartition = static_cast<double*>(
+          zeroed(static_cast<int64_t>(sizeof(double)) * numbers->partitions));
+      return;
+    }
   }
+  if (scheme->distribution == 0 && option != nullptr && option->sizeKind == 1 &&
+      option->sizeValue.size != nullptr && option->sizeValue.size->chunkUnit == 2 &&
+      option->sizeValue.size->chunkSize >= 1 && whole(option->sizeValue.size->chunkSize)) {
+    numbers->partitionSize = static_cast<int64_t>(option->sizeValue.size->chunkSize);
+    return;
+  }
+  count->partitionUnknown = true;
 }
 
 // Points each listed item at the field it names, as a layout's items are made: the joined
@@ -374,11 +404,11 @@ int32_t heldLength(JoinSideRun* run, FieldDefinition* field, const JoinKeyItem& 
 }
 
 // The items of a reformat: its side fields, or both whole records without one. *longest grows
-// to the longest record they can make. numbered counts the records given to the target, which
+// to the longest record they can make. count counts the records given to the target, which
 // its record numbers count from (one count for all the target's reformats).
 JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, OutputEntry* entry,
                               void* reformat, int32_t itemCount, int64_t* longest,
-                              double* numbered) {
+                              TargetCount* count) {
   JoinOutputItem* items = nullptr;
   JoinOutputItem** tail = &items;
   const auto add = [&](int32_t side, FieldDefinition* field) {
@@ -433,7 +463,7 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
         auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
         int32_t length = 0;
         item->laidOut = vhorfmi_joined(task, entry, layout->getItems(), joinedContext(control),
-                                       control->joinedRecordLength, &length, numbered);
+                                       control->joinedRecordLength, &length, &count->numbers);
         if (length > *longest) *longest = length;
         return item;
       }
@@ -443,13 +473,18 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
     if (reformat != nullptr && listsComputedValue(task, reformat)) {
       // Computed over each joined record as a layout's values are (each side's field read
       // within its side's part), the listed fields with it.
-      numberedByPartition(task, entry, static_cast<LayoutItem*>(reformat));
+      if (count->partitionUnknown && vhrnbyrf_written(static_cast<LayoutItem*>(reformat), task)) {
+        vh_raise_not_built(
+            "not built: record numbers within each partition of a join's target whose "
+            "partitions take records by their bytes, their field values or conditions (its "
+            "partitioner places a record after the join has laid it out)");
+      }
       resolveListed(task, reformat);
       auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
       int32_t length = 0;
       item->laidOut = vhorfmi_joined(task, entry, static_cast<LayoutItem*>(reformat),
                                      joinedContext(control), control->joinedRecordLength, &length,
-                                     numbered);
+                                     &count->numbers);
       if (length > *longest) *longest = length;
       return item;
     }
@@ -591,9 +626,10 @@ void mapJoinedSourceTests(JoinControl* control) {
 JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
   auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
   int64_t longest = 0;
-  auto* numbered = static_cast<double*>(zeroed(sizeof(double)));
+  auto* count = static_cast<TargetCount*>(zeroed(sizeof(TargetCount)));
+  targetNumbers(task, entry, count);
   plan->items = reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount,
-                              &longest, numbered);
+                              &longest, count);
   if (entry->selections != nullptr) {
     plan->selection = vh_new_output_selection(joinedContext(control), entry->selections, -1.0,
                                               nullptr);
@@ -605,7 +641,7 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
     for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++i) {
       plan->groupItems[i] = g->reformatItemCount > 0 && g->reformatItems != nullptr
                                 ? reformatItems(task, control, entry, g->reformatItems,
-                                                g->reformatItemCount, &longest, numbered)
+                                                g->reformatItemCount, &longest, count)
                                 : plan->items;
     }
   }
@@ -1253,17 +1289,19 @@ bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
 }
 
 // A key of a delimited field without a length of its own collated by the locale (as it stands or
-// changed by the task one byte a byte, no byte ignored), whose partner has a length (at a fixed
-// place, or a computed value of one length) and is weighed by the locale the same way: weighed
-// as its partner is, filled with the fill byte to the partner's length, bytes beyond that length
-// that weigh as the fill byte left out, so that trailing blanks do not count ("ab" pairs with
-// "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so
+// changed by the task one byte a byte, ignored bytes dropped), whose partner has a length (at a
+// fixed place, or a computed value of one length) and is weighed by the locale the same way:
+// weighed as its partner is, filled with the fill byte to the partner's length, bytes beyond that
+// length that weigh as the fill byte left out, so that trailing blanks do not count ("ab" pairs
+// with "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so
 // (KeyDefinition::filledLength), and the merge join's order and the pairing agree. A value read
 // with enclosing characters is weighed without them, a value null when blank is absent (it pairs
 // with no value of the fixed key), and each input of a side whose inputs' delimiters differ finds
 // the field by its own. A field of two- or four-byte characters is filled with whole fill
-// characters where wideFilled allows it. False, the key left alone, otherwise (a sequence that
-// ignores bytes makes a longer value's weights depend on its partner's length).
+// characters where wideFilled allows it. A value longer than the partner's length (after the fill
+// beyond it is left out) is weighed whole: with ignored bytes dropped it may weigh as a value of
+// the partner's, and pairs with it ("ab-" with a key "ab" of two bytes where '-' is ignored), as
+// its side's sort and the partner's order them alike. False, the key left alone, otherwise.
 bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   // The partner's length: at a fixed place, or a computed value's of one length.
   const int32_t partnerLength = partner.kind == kJoinValueFixed       ? partner.length
@@ -1309,11 +1347,6 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
       (partner.localeChanges != nullptr) != changed) {
     return false;
   }
-  if (changed && table->lengths != nullptr) {
-    for (int c = 0; c < 256; ++c) {
-      if (table->lengths[c] == 0) return false;
-    }
-  }
   key->byLocale = 1;
   key->localeChanges = changed ? table : nullptr;
   key->valueRoutine = nullptr;
@@ -1344,6 +1377,36 @@ void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
   const FieldProcessingInfo* info = vhflini(side->context, key->field);
   if (info == nullptr || info->fixedLength != 1 || info->length == 0) return;
   key->weighLength = static_cast<int32_t>(info->length);
+}
+
+// Keys at fixed places of different lengths in records of two- or four-byte characters of one
+// encoding, weighed byte by byte by one table: a value of the shorter compares as if filled with
+// the encoding's blanks to the longer's length, each blank weighed a byte at a time (padWeights,
+// padWidth), as the longer key's values hold them ("ab" pairs with "ab "). Each side's sort
+// weighs its own key a byte at a time, and the same weights added behind every value of the
+// shorter keep their order. False, nothing changed, for other keys (a sequence's transform weighs
+// a value as a whole: filled it may weigh in another order than alone).
+bool widePadWeights(JoinKeyItem* a, JoinKeyItem* b) {
+  const auto byTable = [](const JoinKeyItem& k) {
+    return k.weighed != 0 && k.weights != nullptr && k.transform == nullptr && k.byLocale == 0;
+  };
+  // (Each side holds its own copy of the sequence's table.)
+  if (!byTable(*a) || !byTable(*b) || a->weightWidth != b->weightWidth ||
+      std::memcmp(a->weights, b->weights, 256 * static_cast<size_t>(a->weightWidth)) != 0 ||
+      a->fillWidth <= 1 || a->fillWidth != b->fillWidth ||
+      std::memcmp(a->fillCharacter, b->fillCharacter, sizeof a->fillCharacter) != 0 ||
+      static_cast<size_t>(a->fillWidth * a->weightWidth) > sizeof a->padWeights) {
+    return false;
+  }
+  const int32_t width = a->weightWidth;
+  for (JoinKeyItem* key : {a, b}) {
+    for (int32_t k = 0; k < key->fillWidth; ++k) {
+      std::memcpy(key->padWeights + k * width, key->weights + key->fillCharacter[k] * width,
+                  static_cast<size_t>(width));
+    }
+    key->padWidth = key->fillWidth * width;
+  }
+  return true;
 }
 
 }  // namespace
@@ -1467,14 +1530,17 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "not built: join keys compared by a caller's routine, of different lengths, not at a "
           "fixed place or against a key compared otherwise");
     }
-    // Keys at fixed places of records of two- or four-byte characters weighed by a sequence: the
-    // shorter would be weighed past its end as one-byte blanks, which no value of the longer
-    // holds; only keys of one length pair so.
+    // Keys at fixed places of different lengths in records of two- or four-byte characters
+    // weighed by a sequence: the rest of the longer compares against the weights of the
+    // encoding's blank (widePadWeights).
     if (a.kind == kJoinValueFixed && b.kind == kJoinValueFixed && a.length != b.length &&
-        ((a.fillWidth > 1 && a.byLocale == 0) || (b.fillWidth > 1 && b.byLocale == 0))) {
+        ((a.fillWidth > 1 && a.byLocale == 0) || (b.fillWidth > 1 && b.byLocale == 0)) &&
+        !widePadWeights(&control->left->keys[i], &control->right->keys[i])) {
       vh_raise_not_built(
           "not built: join keys at fixed places of different lengths in records of two or four "
-          "bytes a character weighed by a collating sequence");
+          "bytes a character weighed by a sequence whose weights are not one string a byte (the "
+          "shorter filled with the encoding's blanks would not weigh in the order its side's "
+          "sort gives it alone)");
     }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
@@ -1523,6 +1589,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         own.textRoutine = common.textRoutine;
         own.byDouble = common.byDouble;
         if (common.weighLength > own.length) own.weighLength = common.weighLength;
+        // A blank of two or four bytes the rest of a longer partner compares against.
+        if (common.padWidth != 0) {
+          std::memcpy(own.padWeights, common.padWeights, sizeof own.padWeights);
+          own.padWidth = common.padWidth;
+        }
         // A key filled to its partner's length is weighed so in each input's records.
         if (common.filledToPartner != 0) {
           own.byLocale = common.byLocale;

@@ -97,6 +97,9 @@ struct JoinKeyItem {
   const uint8_t* weights;
   int32_t weightWidth;
   uint8_t padWeights[4];
+  // The bytes of padWeights that one blank weighs as, when they are more than weightWidth (a
+  // blank of two or four bytes weighed a byte at a time); 0: weightWidth.
+  int32_t padWidth;
   // A sequence whose weights are not one string a byte (ignored characters, expansions, several
   // levels): the value, filled with blanks to the key's length (or see weighLength), is weighed
   // through this transform into the weight strings the side's sort compares (both sides' keys

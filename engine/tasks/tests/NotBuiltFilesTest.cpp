@@ -19,12 +19,20 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
   const Case cases[] = {
-      // The join builds the records before the target's partitioner places them.
+      // The join builds the records before the target's partitioner places them by their
+      // bytes.
       {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
        " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /PARTITION p RANDOM"
-       " PARTITIONCOUNT 2 /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p RECORDNUMBER"
-       " EACHPARTITION /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
-       "not built: record numbers within each partition of a join's target"},
+       " 12 BYTES PARTITIONCOUNT 2 /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p"
+       " RECORDNUMBER EACHPARTITION /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
+       "not built: record numbers within each partition of a join's target whose partitions "
+       "take records by their bytes"},
+      {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
+       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /PARTITION p RANDOM"
+       " PARTITIONSIZE 10 BYTES /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p"
+       " RECORDNUMBER EACHPARTITION /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
+       "not built: record numbers within each partition of a join's target whose partitions "
+       "take records by their bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

@@ -4,7 +4,8 @@ against GNU join and sort, awk and python3 references: the merge join in key ord
 records of one side with the other side's fields filled, the hash join in the left input's
 order, the pairing order of one key's records, ONLY, and the same pairs whichever of the
 TLV_HIGH_SPEED_JOIN and TLV_SMALL_JOIN_SIDE choices runs the join, and the statistics lines.
-Usage: join_test.py <talvane program>
+Usage: join_test.py <talvane program> [case name part ...]: with name parts, only the cases whose
+names hold one of them run.
 """
 import collections
 import functools
@@ -42,6 +43,22 @@ def outer_join_by_value(left, right, value_of):
         else:
             expected += [l + r for l in lefts for r in rights]
     return expected, groups
+
+def merge_join_pairs(lefts, rights):
+    """One key's (left, right) pairs in the order the merge join writes them: both groups grow a
+    record at a time in turn, the left first, until one has no more; the records gathered so far
+    pair left by left, then each further record of the other side pairs with the whole group."""
+    i = j = 1
+    while True:
+        if i == len(lefts):
+            return [(l, r) for l in lefts for r in rights[:j]] + \
+                [(l, r) for r in rights[j:] for l in lefts]
+        i += 1
+        if j == len(rights):
+            return [(l, r) for l in lefts[:i] for r in rights] + \
+                [(l, r) for l in lefts[i:] for r in rights]
+        j += 1
+
 
 def fail(case, why):
     failures.append(case)
@@ -664,8 +681,6 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(AGGREGATEIV)", ""),
             ("ignoring sequence, a delimited key without a length and one at a fixed place",
              "lk 1: - 1: CHARACTER n, rk 1 CHARACTER 8 n", locale, unsized, delimited),
-            ("locale ignoring '-', a delimited key without a length and one at a fixed place",
-             "lk 1: - 1: CHARACTER m, rk 1 CHARACTER 8 m", locale, unsized, delimited),
             ("ignoring sequence, a delimited key without a length, enclosed inputs",
              "lk 1:1 - 1:10 CHARACTER n, rk 1: - 1: CHARACTER", locale, unsized,
              delimited + " ENCLOSEDBY '\"'")):
@@ -1211,10 +1226,12 @@ def check_filled_pairs(work, case, task, method, where, expected, weighed, warne
 
 def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work):
     """A key over a delimited field without a length of its own (to the field's end) joined to a
-    key at a fixed place, both compared by the locale (en_US.utf8; folded in de_DE.iso88591),
-    the delimited key on either side: a value shorter than the fixed key is filled with blanks to
-    its length and blanks beyond that length do not count ("ab" and "ab   " pair with "ab    "),
-    longer values pair with none. python3 weighs the filled values (locale.strxfrm: the join
+    key at a fixed place, both compared by the locale (en_US.utf8; folded in de_DE.iso88591;
+    ignoring '-', by the keys' own sequence or the task's DEFAULT), the delimited key on either
+    side: a value shorter than the fixed key is filled with blanks to its length and blanks
+    beyond that length do not count ("ab" and "ab   " pair with "ab    "), longer values pair
+    with none unless dropping their ignored '-' leaves a value of the fixed key's weights
+    ("ab-cdef" with "abcdef"). python3 weighs the filled values (locale.strxfrm: the join
     compares the locale's weights, whose order strcoll's differs from for some texts, "99A-  "
     and "9-9A  "); sides given in that order or sorted by the run pair as python3 pairs them,
     with duplicates and unpaired records on both sides, in that order. The hash join, asked for
@@ -1224,13 +1241,18 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
     letters = "aAbB9- "
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
     folded_locale = ("LOCALE FOLDED", lambda k: locale.strxfrm(k.upper()), "de_DE.iso88591")
+    # '-' ignored: dropped from the filled value before the locale weighs the rest.
+    ignoring = ("LOCALE NULLCHAR '-'", lambda k: locale.strxfrm(k.replace("-", "")), "en_US.utf8")
     size = 6
     cases = (
-        # (name, sequence, the delimited key's side)
-        ("locale, delimited left", by_locale, "left"),
-        ("locale, delimited right", by_locale, "right"),
-        ("folded locale, delimited left", folded_locale, "left"),
-        ("folded locale, delimited right", folded_locale, "right"),
+        # (name, sequence, the delimited key's side, the sequence's name: the keys' own, or the
+        # task's DEFAULT)
+        ("locale, delimited left", by_locale, "left", "f"),
+        ("locale, delimited right", by_locale, "right", "f"),
+        ("folded locale, delimited left", folded_locale, "left", "f"),
+        ("folded locale, delimited right", folded_locale, "right", "f"),
+        ("locale ignoring '-', delimited left", ignoring, "left", "f"),
+        ("the task's locale ignoring '-', delimited right", ignoring, "right", "DEFAULT"),
     )
 
     def filled(k):
@@ -1239,7 +1261,7 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             k = k[:-1]
         return k.ljust(size)
     try:
-        for name, (sequence, weights, where), delimited_side in cases:
+        for name, (sequence, weights, where), delimited_side, sequence_name in cases:
             locale.setlocale(locale.LC_COLLATE, where)
 
             def key():
@@ -1268,11 +1290,12 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
                     form = "%s,%s" if side == delimited_side else "%-6s%s"
                     write(os.path.join(work, side + ".txt"), [form % r for r in ordered])
                 joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-                forms = {delimited_side: "{s}k 1: - 1: CHARACTER f, {s}p 2: - 2: CHARACTER",
-                         fixed_side: "{s}k 1 CHARACTER 6 f, {s}p 7 CHARACTER 6"}
-                fields = ", ".join(forms[s].format(s=s[0]) for s in ("left", "right"))
+                own = " f" if sequence_name == "f" else ""
+                forms = {delimited_side: "{s}k 1: - 1: CHARACTER{f}, {s}p 2: - 2: CHARACTER",
+                         fixed_side: "{s}k 1 CHARACTER 6{f}, {s}p 7 CHARACTER 6"}
+                fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right"))
                 separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
-                task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                task = (f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n"
                         f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
                         f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
                         f"/FIELDS {fields}\n/JOIN UNPAIRED\n"
@@ -2305,6 +2328,76 @@ def record_numbers_count_each_targets_records(work):
             fail(named, "not in the keys' order")
 
 
+def record_numbers_count_within_each_partition(work):
+    """RECORDNUMBER EACHPARTITION on a partitioned join target whose partitions take records by
+    their count (dealt round robin one or several records a turn, or a new partition after so
+    many records): RECORDNUMBER in the reformat, and a derived field of it, number each
+    partition's records from the target's START on, as the target's own number in front of each
+    record does, every record in the partition its place among the target's records gives it
+    (python3's records in the merge join's order)."""
+    rng = random.Random(83)
+    left = ["K%03d|L%05d" % (rng.randrange(50), i) for i in range(200)]
+    right = ["K%03d|R%05d" % (rng.randrange(20, 70), i) for i in range(120)]
+    write(os.path.join(work, "left.txt"), left)
+    write(os.path.join(work, "right.txt"), right)
+    groups = {}
+    for side, records in enumerate((left, right)):
+        for r in records:
+            groups.setdefault(r[:4], ([], []))[side].append(r[5:11])
+    joined = []  # (left payload, right payload) in the merge join's order
+    for k in sorted(groups):
+        lefts, rights = groups[k]
+        joined += merge_join_pairs(lefts or ["      "], rights or ["      "])
+    cases = (
+        # (scheme, the partition of the target's k-th record, from 0)
+        ("RANDOM PARTITIONCOUNT 3", lambda k: k % 3),
+        ("RANDOM 4 RECORDS PARTITIONCOUNT 2", lambda k: k // 4 % 2),
+        ("RANDOM PARTITIONSIZE 25 RECORDS", lambda k: k // 25),
+    )
+    for scheme, partition_of in cases:
+        task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n/FIELDS lk 1 CHARACTER 4, rk 1 CHARACTER 4, lp 6 CHARACTER 6, "
+                "rp 6 CHARACTER 6\n/JOIN UNPAIRED\n/DERIVEDFIELD n RECORDNUMBER EN 5\n"
+                f"/PARTITION p {scheme}\n"
+                "/OUTFILE part.txt OVERWRITE STREAM LF PARTITION p RECORDNUMBER START 5 "
+                "EACHPARTITION\n/REFORMAT RECORDNUMBER, n, LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        expected = collections.defaultdict(list)
+        for k, pair in enumerate(joined):
+            expected[partition_of(k)].append(pair)
+        for method in methods_for(False):
+            named = f"record numbers each partition: {scheme} {method}"
+            for name in os.listdir(work):
+                if name.startswith("part_"):
+                    os.remove(os.path.join(work, name))
+            status, err = run(work, task, method)
+            if status != 0:
+                fail(named, f"status {status}: {err}")
+                continue
+            names = sorted((n for n in os.listdir(work) if n.startswith("part_")),
+                           key=lambda n: int(n[5:-4]))
+            if names != [f"part_{p + 1}.txt" for p in sorted(expected)]:
+                fail(named, f"partitions {names}")
+                continue
+            every = []
+            for p, name in enumerate(names):
+                lines = read(os.path.join(work, name)).decode().splitlines()
+                # The target's own number, the reformat's and the derived field's.
+                numbers = [(int(l[:10]), int(l[10:20]), int(l[20:25])) for l in lines]
+                counted = list(range(5, 5 + len(lines)))
+                if numbers != [(n, n, n) for n in counted]:
+                    fail(named, f"{name} numbered {numbers[:4]}")
+                got = [(l[25:31], l[31:37]) for l in lines]
+                every += got
+                # The records' places among the target's decide their partitions in the merge
+                # join's order; the hash join writes the same records in an order of its own.
+                if "TLV_SMALL_JOIN_SIDE" in method:
+                    continue
+                if got != expected[p]:
+                    fail(named, f"{name} does not hold python3's records")
+            if sorted(every) != sorted(joined):
+                fail(named, "not python3's records")
+
+
 def keys_an_inputs_header_lacks_pair_as_empty(work):
     """A side of two delimited inputs whose headers place the key apart, the second's header
     lacking it: that input's records hold the key empty, as a sort orders them, and pair with
@@ -2418,12 +2511,13 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     its field's end or of a given length ("1:1 - 1:4"; filled with the encoding's blanks to the
     fixed key's length, blanks beyond it left out: "a" and "a    " pair with "a  "), either key
     on either side; and keys at fixed places of 3 and 4 characters, the shorter filled with the
-    encoding's blanks, by the locale and by the characters' codes. The pairs and both sides'
+    encoding's blanks, by the locale, by the characters' codes and by ASCII FOLDED (each byte
+    weighed, a blank's two or four bytes too: "ab" pairs with "AB "). The pairs and both sides'
     unpaired records are those of the characters compared so (python3), whichever method runs
     the join; where both keys compare at their own lengths the side of the key to the field's end
     comes in the order the engine's own sort of that side's file gives. Delimited keys of a given
     length on both sides, weighed as a whole, and keys at fixed places of different lengths
-    weighed by a task's sequence stop as not built, nothing written."""
+    weighed by a task's sequence that ignores '-' stop as not built, nothing written."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -2436,6 +2530,11 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     # refuses them, the sequence); a key of a number is a key of that many characters at a fixed
     # place.
     locale_order = "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+    # ASCII FOLDED weighs each byte of a character: of these characters only a and b fold.
+    ascii_folded = "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+
+    def folded(k):
+        return k.translate({ord("a"): "A", ord("b"): "B"})
     cases = (
         (to_end, given2, lambda l, r: l == r[:2], locale_order),
         (given2, to_end, lambda l, r: l[:2] == r, locale_order),
@@ -2447,9 +2546,11 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (4, 3, lambda l, r: l == r.ljust(4), ""),
         (given2, given4, "not built: join keys of delimited fields of two or four bytes a "
          "character weighed as a whole value", locale_order),
+        (3, 4, lambda l, r: folded(l).ljust(4) == folded(r), ascii_folded),
+        (4, 3, lambda l, r: folded(l) == folded(r).ljust(4), ascii_folded),
         (3, 4, "not built: join keys at fixed places of different lengths in records of two or "
-         "four bytes a character weighed by a collating sequence",
-         "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"),
+         "four bytes a character weighed by a sequence whose weights are not one string a byte",
+         "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
     )
 
     def key():
@@ -2566,8 +2667,11 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning,
-             record_numbers_count_each_targets_records, keys_an_inputs_header_lacks_pair_as_empty,
+             record_numbers_count_each_targets_records,
+             record_numbers_count_within_each_partition, keys_an_inputs_header_lacks_pair_as_empty,
              keys_a_sides_sources_type_apart_are_ambiguous):
+    if sys.argv[2:] and not any(part in case.__name__ for part in sys.argv[2:]):
+        continue
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
