@@ -1500,7 +1500,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of delimited fields of two or four bytes a character weighed "
             "as a whole value, other than one filled to the length of a key at a fixed place by "
-            "the locale as it stands");
+            "the locale as it stands (its side's sort weighs any other such value filled with "
+            "one-byte blanks or changed a byte at a time, not as its characters compare)");
       }
     }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
@@ -1518,7 +1519,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
           "string a character, one without a length of its own and one at a fixed place, by "
           "a sequence that ignores characters, or of two or four bytes a character with the "
-          "task's changes to the locale's order, a null test or inputs delimited apart");
+          "task's changes to the locale's order, a null test or inputs delimited apart (the "
+          "key without a length is sorted at its values' own lengths: it pairs only with a "
+          "partner its side sorts alike, a delimited field at given offsets of inputs without "
+          "enclosing characters, or weighed filled to a partner's length by the locale)");
     }
     // A caller's routine reads values of its key's length: both keys compared by it, of one
     // length (a key read in its partner's Unicode encoding keeps no sequence).
@@ -1528,7 +1532,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                                  b.kind != kJoinValueFixed || a.length != b.length)) {
       vh_raise_not_built(
           "not built: join keys compared by a caller's routine, of different lengths, not at a "
-          "fixed place or against a key compared otherwise");
+          "fixed place or against a key compared otherwise (the routine is told no lengths: "
+          "each side's sort has it read one length from where each key starts, which only two "
+          "keys of one length at fixed places both hold)");
     }
     // Keys at fixed places of different lengths in records of two- or four-byte characters
     // weighed by a sequence: the rest of the longer compares against the weights of the
@@ -1548,7 +1554,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if ((aWhole || bWhole) && !sizedWhole) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
-          "string a character, without a length of their own");
+          "string a character, without a length of their own (such a value is weighed filled "
+          "to a length, which neither key gives)");
     }
     if (sizedWhole && aLength != bLength) {
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
@@ -1570,7 +1577,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         (a.dataType != b.dataType || a.compare == nullptr || !raw) &&
         !pairByNumericText(control, &control->left->keys[i], &control->right->keys[i]) &&
         !pairByDouble(control, &control->left->keys[i], &control->right->keys[i])) {
-      vh_raise_not_built("not built: join keys of different data types");
+      vh_raise_not_built(
+          "not built: join keys of different data types (an alternate floating-point value "
+          "compares only with one of its own type: it has no reading as a number of another)");
     }
   }
   // Each input's keys compare as the side's do.
