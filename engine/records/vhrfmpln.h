@@ -62,17 +62,6 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
 OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* entry,
                                             ProcessingContext* side, int32_t* length);
 
-// The build of a join target's records through the layout its reformat is bound to, when the
-// layout converts, encloses or delimits the sides' fields: the layout's items laid out as a
-// list's over joined records, joined being their context (each side's field read within its
-// side's part of the record; a record without the side has none of its values, as the side's
-// listed fields have none; its bits and whole arrays are written as a plain record's are). An
-// XML layout's records are built as a plain record's XML layout builds them: fixed, or by the
-// layout's record descriptor from one value a field when its values vary in length. *length
-// receives the longest record it builds. A record's number (RECORDNUMBER) counts from the
-// target's first number (its RECORDNUMBER START, else 1) by *numbers, which each build adds its
-// record to (the target's reformats share one count).
-struct JoinedLayoutBuild;
 // The records a join target was given so far (given). A target that numbers its records within
 // each partition (RECORDNUMBER EACHPARTITION) is told where its partitioner places each record
 // by its place among the target's records: dealt round robin over `partitions` partitions,
@@ -86,6 +75,18 @@ struct JoinedTargetNumbers {
   double* byPartition;
   int64_t partitionSize;
 };
+
+// The build of a join target's records through the layout its reformat is bound to, when the
+// layout converts, encloses or delimits the sides' fields: the layout's items laid out as a
+// list's over joined records, joined being their context (each side's field read within its
+// side's part of the record; a record without the side has none of its values, as the side's
+// listed fields have none; its bits and whole arrays are written as a plain record's are). An
+// XML layout's records are built as a plain record's XML layout builds them: fixed, or by the
+// layout's record descriptor from one value a field when its values vary in length. *length
+// receives the longest record it builds. A record's number (RECORDNUMBER) counts from the
+// target's first number (its RECORDNUMBER START, else 1) by *numbers, which each build adds its
+// record to (the target's reformats share one count).
+struct JoinedLayoutBuild;
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
                                   ProcessingContext* joined, int32_t longest, int32_t* length,
                                   JoinedTargetNumbers* numbers);
