@@ -169,6 +169,17 @@ struct SummaryField {
   const int32_t* sourceWords;
   const uint8_t* sourceLacks;
   int32_t sourceWordCount;
+  // A text that some sources hold as a delimited field and others at a fixed place (a header's
+  // field beside XML sources of the same name): for each source its 0-based place and length
+  // (two words), -1 for a source that holds it delimited (at sourceWords) or lacks it; none for
+  // any other field. A value of a fixed place is taken without the pad bytes behind it, values
+  // compare as texts padded with blanks, and the summary record's value is written as that
+  // record holds the field: a delimited field as it stands, a fixed place filled with pad bytes
+  // (a value longer than the place refuses the fold). newFixed and placeFixed say that the
+  // record being folded and the summary record hold it at a fixed place.
+  const int32_t* sourceFixed;
+  uint8_t newFixed;
+  uint8_t placeFixed;
   // A field at a fixed place that XML sources' layouts place apart: its 0-based place in the
   // records of each source (sourceWordCount of them, by the number its records carry), -1 for a
   // source whose layout lacks the name (newHeld and accumulatedHeld 0, as for a header field).
