@@ -435,17 +435,24 @@ bool sameFixedFormat(const PositionPart& a, const PositionPart& b) {
 // whose layout lacks the name (its records hold no value for it, and a summary record of such a
 // source has no place for the folded value). Its place is found in each record, as a field a
 // count places is. Values of a type that does not read as the field's in another source's
-// layout end the run with 464 naming it, as keys over the name do (texts of another length and
-// fields a header names are set up by addTextOfEachSource); fields of another length, format
-// or null indication there (or at no fixed place), and repeated ones, stop the run as not
-// built.
+// layout end the run with 464 naming it, as keys over the name do (fields a header names are
+// set up by addTextOfEachSource). A layout may give the name an indicator byte (a nillable
+// element) where another gives it none: each record's value is then null by its own source's
+// (SummaryField::sourceNullKinds). Fields of another length or format there (or at no fixed
+// place), another null indication, and repeated ones stop the run as not built.
 void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
                         FieldDefinition* field, int64_t shift) {
   if (shift != 0) vh_raise_not_built(kApartNotBuilt);
   const int32_t count = vhsourcefields_source_count(task);
   auto* places = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) *
                                                 std::max(count, 1)));
+  auto* nullKinds = static_cast<uint8_t*>(smZeroed(std::max(count, 1)));
+  bool nullsApart = false;
   const PositionPart& own = *field->layout.positionPart;
+  // An indicator byte in front of the value, or none (an XML layout's only two).
+  const auto byIndicator = [](int32_t indication) {
+    return indication == kNullBytePrefixIndication || indication == 0;
+  };
   for (int32_t n = 0; n < count; ++n) {
     int32_t missing = 0;
     const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
@@ -464,13 +471,25 @@ void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, Sum
     typeOfPart(part, &placedType, &placedFormat);
     if (vhsourcefields_read_alike(type, format, placedType, placedFormat) == 0)
       raiseAmbiguous(field);
+    const int32_t indication = placed->layout.nullIndication;
     if (!sameFixedFormat(*part, own) ||
-        placed->layout.nullIndication != field->layout.nullIndication)
+        (indication != field->layout.nullIndication &&
+         (!byIndicator(indication) || !byIndicator(field->layout.nullIndication))))
       vh_raise_not_built(kApartNotBuilt);
     places[n] = part->subKind == 0 ? part->bit.bytePosition - 1
                                    : part->positional.startPosition - 1;
+    nullKinds[n] = static_cast<uint8_t>(
+        indication == field->layout.nullIndication ? f->nullKind : indication);
+    nullsApart = nullsApart || indication != field->layout.nullIndication;
     // As for the field itself: no record holds an indicator byte in front of its first byte.
-    if (f->nullKind == 8 && places[n] < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
+    if (nullKinds[n] == 8 && places[n] < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
+  }
+  if (nullsApart) {
+    // The field may be null: an indicator byte in front of it in some source's records.
+    f->sourceNullKinds = nullKinds;
+    f->nullKind = 8;
+  } else {
+    vhfrmef(reinterpret_cast<void**>(&nullKinds));
   }
   f->sourcePlaces = places;
   f->sourceWordCount = count;

@@ -556,7 +556,7 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
 
 // 1 when the value is null by the field's null indication (the indicator byte lies in data).
 bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at, int32_t length) {
-  switch (f->nullKind) {
+  switch (f->sourceNullKinds != nullptr ? f->newNullKind : f->nullKind) {
     case 2:
       if (f->blanks != nullptr) return vh_is_blank_value(f->blanks, at, length);
       for (int32_t i = 0; i < length; ++i) {
@@ -584,6 +584,7 @@ bool placeInSource(const SummaryControl* c, SummaryField* f, const unsigned char
   if (source < 0 || source >= f->sourceWordCount) vhinterr("VHSUM", 32);
   const int32_t at = f->sourcePlaces[source];
   f->newHeld = at >= 0 ? 1 : 0;
+  if (f->sourceNullKinds != nullptr) f->newNullKind = f->sourceNullKinds[source];
   f->newFieldLength = f->length;
   if (at < 0) return true;
   f->newPosition = at;
@@ -802,7 +803,9 @@ void take(SummaryControl* c, unsigned char* r) {
     if (f->countPlaced != 0) f->position = f->newPosition;
     if (f->sourcePlaces != nullptr) {
       f->position = f->newPosition;
-      if (f->newNullPosition >= 0) f->nullPosition = f->newNullPosition;
+      // The summary record's own indicator byte, none where its source's layout gives none.
+      if (f->newNullPosition >= 0 || f->sourceNullKinds != nullptr)
+        f->nullPosition = f->newNullPosition;
     }
     f->count = f->newPresent != 0 ? f->newCount : 0;
     f->keptWeight = f->newWeight;

@@ -185,6 +185,11 @@ struct SummaryField {
   // source whose layout lacks the name (newHeld and accumulatedHeld 0, as for a header field).
   // Its place is found in each record; none for any other field.
   const int32_t* sourcePlaces;
+  // Of such a field whose sources' layouts give it an indicator byte in some records and none in
+  // others: the null kind of each source's records (8 or 0), none when it is nullKind for all;
+  // newNullKind the kind of the record being folded.
+  const uint8_t* sourceNullKinds;
+  uint8_t newNullKind;
   uint32_t toRecordEnd;        // a field whose bytes run from recordEndStart (0-based) to the
   int32_t recordEndStart;      // record's end: kRecordEndDelimited or kRecordEndPositional
   // A text of the offset table of an XML source's records in their varying form: its entry

@@ -2499,6 +2499,78 @@ def fields_of_two_records_by_their_counts(work):
         fail("a count of the second record out of its limits", f"status {status}: {err}")
 
 
+def xml_layout(element, extra=""):
+    """An XML Schema of orders of a customer, extra elements and the element d."""
+    return ('<?xml version="1.0"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n'
+            '<xs:element name="orders"><xs:complexType><xs:sequence>\n'
+            '<xs:element name="order" minOccurs="0" maxOccurs="unbounded"><xs:complexType>'
+            '<xs:sequence><xs:element name="customer" type="xs:string"/>%s\n%s\n'
+            '</xs:sequence></xs:complexType></xs:element>\n</xs:sequence></xs:complexType>'
+            '</xs:element>\n</xs:schema>\n' % (extra, element))
+
+
+def xml_orders(schema, orders):
+    return ('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"'
+            ' xsi:noNamespaceSchemaLocation="%s">\n' % schema +
+            "".join("<order><customer>%s</customer>%s</order>\n" % o for o in orders) +
+            "</orders>\n")
+
+
+def xml_numbers_a_layout_makes_nillable(work):
+    """Two XML sources whose layouts place d apart (one has an element more), d nillable in the
+    one and not in the other: each record's value is null by its own source's indicator byte.
+    TOTAL, MAXIMUM, MINIMUM and AVERAGE of d, either source first, in memory and through
+    sortwork, against python3's Decimal over the values that are not null (a key of null values
+    alone writes 0, as a copy does); d a decimal in the one source and a text in the other is
+    ambiguous (IQNAM)."""
+    from decimal import Decimal, ROUND_HALF_UP
+    rng = random.Random(5302)
+    with open(os.path.join(work, "a.xsd"), "w") as f:
+        f.write(xml_layout('<xs:element name="d" type="xs:decimal" nillable="true"/>'))
+    with open(os.path.join(work, "b.xsd"), "w") as f:
+        f.write(xml_layout('<xs:element name="d" type="xs:decimal"/>',
+                           '\n<xs:element name="x" type="xs:string" minOccurs="0"/>'))
+    a = [("k%d" % rng.randrange(500), None if rng.randrange(3) == 0 else rng.randrange(10000))
+         for _ in range(20000)]
+    b = [("k%d" % rng.randrange(600), rng.randrange(10000)) for _ in range(20000)]
+    with open(os.path.join(work, "a.xml"), "w") as f:
+        f.write(xml_orders("a.xsd", [(k, '<d xsi:nil="true"/>' if v is None else "<d>%d</d>" % v)
+                                     for k, v in a]))
+    with open(os.path.join(work, "b.xml"), "w") as f:
+        f.write(xml_orders("b.xsd", [(k, "<d>%d</d>" % v) for k, v in b]))
+    groups = {}
+    for k, v in a + b:
+        groups.setdefault(k, []).append(v)
+    folds = {"TOTAL": sum, "MAXIMUM": max, "MINIMUM": min,
+             "AVERAGE": lambda vs: int((Decimal(sum(vs)) / len(vs)).quantize(
+                 Decimal(1), rounding=ROUND_HALF_UP))}
+    for function, fold in folds.items():
+        want = b"".join(k.encode().ljust(256) + b"," + str(
+            fold([v for v in vs if v is not None]) if any(v is not None for v in vs) else 0)
+            .encode().rjust(32) + b"\n" for k, vs in sorted(groups.items(),
+                                                              key=lambda g: g[0].encode()))
+        for first, second in (("a.xml", "b.xml"), ("b.xml", "a.xml")):
+            for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+                case = f"XML numbers one layout makes nillable: {function}, {first} first {memory!r}"
+                out = os.path.join(work, "out.txt")
+                if os.path.exists(out):
+                    os.remove(out)
+                status, err = run(work, f"/INFILE {first} XML\n/INFILE {second} XML\n"
+                                  f"/KEYS customer\n/SUMMARIZE {function} d\n{memory}"
+                                  "/OUTFILE out.txt OVERWRITE STREAM LF ','\n"
+                                  "/REFORMAT customer, d\n")
+                got = open(out, "rb").read() if os.path.exists(out) else b""
+                if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
+                    fail(case, f"status {status}: {err[-1500:]}")
+    with open(os.path.join(work, "b.xsd"), "w") as f:
+        f.write(xml_layout('<xs:element name="d" type="xs:string"/>',
+                           '\n<xs:element name="x" type="xs:string" minOccurs="0"/>'))
+    status, err = run(work, "/INFILE a.xml XML\n/INFILE b.xml XML\n/KEYS customer\n"
+                      "/SUMMARIZE MAXIMUM d\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    if status != 2 or "(IQNAM)" not in err:
+        fail("XML sources holding d as a number and as a text", f"status {status}: {err}")
+
+
 HEADER_BESIDE_XML_XSD = """<?xml version="1.0"?>
 <xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
 <xs:element name="orders"><xs:complexType><xs:sequence>
@@ -2625,7 +2697,8 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              repeated_fields_per_occurrence, repeated_fields_of_reshaped_records, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
-             fields_of_two_records_by_their_counts, header_fields_beside_xml_sources):
+             fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
+             xml_numbers_a_layout_makes_nillable):
     # Cases named after the program run alone.
     if sys.argv[2:] and case.__name__ not in sys.argv[2:]:
         continue
