@@ -52,7 +52,6 @@ constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
-constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
 constexpr const char* kApartNotBuilt =
     "not built: summarising repeated values, or values of another length (but texts), format, "
     "form or null indication, that XML sources' layouts place apart";
@@ -795,13 +794,18 @@ const FieldDefinition* reshapedField(const InputReformat* reformat,
 // summary entry's place in the task text (at).
 const FieldDefinition* placedField(const FieldDefinition* field, const TextPosition* at) {
   for (int depth = 0; depth < 64; ++depth) {
-    if (field == nullptr) vh_raise_not_built(kKindNotBuilt);
+    // The option check resolved the entry's field, and a value field's target or an alias's
+    // field is set when it is resolved.
+    if (field == nullptr) vhinterr("VHSMINI", 25);
     if (field->kind == 2) return field;
     if (field->kind == 5) {
       field = field->aliased;
       continue;
     }
-    if (field->kind != 3) vh_raise_not_built(kKindNotBuilt);
+    // The option check refuses aggregates (AGGREGATEIV) and report controls in a summary list
+    // and in the values it takes (vh_check_value_reference): every other field is a layout
+    // field, a value field or an alias.
+    if (field->kind != 3) vhinterr("VHSMINI", 26);
     const ValueSpec* value = field->value.value;
     const auto* node = value != nullptr && value->valueKind == 0
                            ? static_cast<const ValueNode*>(value->node)
@@ -1073,7 +1077,8 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     // Under an input reformat the field is read where the reshaped records hold it.
     if (reformat != nullptr) field = reshapedField(reformat, field);
     const PositionPart* part = field->layout.positionPart;
-    if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
+    // Every layout field is made with its place (vh_add_layout_field).
+    if (part == nullptr) vhinterr("VHSMINI", 27);
     // Fields bound to a source are delimited header fields or fields of XML sources, which
     // are read at a fixed place of each source's records, unless they are texts of the offset
     // table of the varying form.
@@ -1137,7 +1142,9 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         }
         continue;
       }
-      if (part->subKind != 1) vh_raise_not_built(kKindNotBuilt);
+      // Places are bits, positional or delimited, and the layout statements give every bit field
+      // its bits (IVFLD for none).
+      if (part->subKind != 1) vhinterr("VHSMINI", 28);
       if (const TableValuePlace* place = tablevaluefield_place(part)) {
         addTableText(control, entry, field, place, task->nullIfEmpty);
         continue;
