@@ -2551,7 +2551,8 @@ def xml_numbers_a_layout_makes_nillable(work):
                                                               key=lambda g: g[0].encode()))
         for first, second in (("a.xml", "b.xml"), ("b.xml", "a.xml")):
             for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
-                case = f"XML numbers one layout makes nillable: {function}, {first} first {memory!r}"
+                case = (f"XML numbers one layout makes nillable: {function}, {first} first "
+                        f"{memory!r}")
                 out = os.path.join(work, "out.txt")
                 if os.path.exists(out):
                     os.remove(out)
@@ -2591,8 +2592,9 @@ def header_fields_beside_xml_sources(work):
     blanks and write the group's value as its summary record holds the field: into a delimited
     field as it stands, into the XML record's place padded with blanks. Either source first, in
     memory and through sortwork, against python3 over the lines the task writes (each summary
-    record's own customer and city, a comma between). A value longer than the XML record's
-    place leaves two records of its key; n, a number in the XML source and a text in the
+    record's own customer and city, a comma between); without /STABLE (values held beside each
+    group's first record) against python3's largest and smallest values. A value longer than
+    the XML record's place leaves two records of its key; n, a number in the XML source and a text in the
     header's, is ambiguous (IQNAM)."""
     text_width = 256
     rng = random.Random(5301)
@@ -2668,6 +2670,24 @@ def header_fields_beside_xml_sources(work):
             check(f"header beside XML through sortwork: {function} city, XML first {xml_first}",
                   task(function + " city", xml_first, "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"),
                   expected(function, records))
+    # Without /STABLE a group's values are held beside its first record (the summary's hash
+    # table): each key's largest and smallest city, whichever source's record holds them.
+    groups = {}
+    for k, c, _ in xml_rows + csv_rows:
+        groups.setdefault(k, []).append(c)
+    for function, fold in (("MAXIMUM", max), ("MINIMUM", min)):
+        for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+            case = f"header beside XML, held beside the first record: {function} {memory!r}"
+            out = os.path.join(work, "out.txt")
+            if os.path.exists(out):
+                os.remove(out)
+            status, err = run(work,
+                              task(function + " city", True, memory).replace("/STABLE\n", ""))
+            written = open(out, "rb").read() if os.path.exists(out) else b""
+            got = [tuple(v.strip() for v in l.split(b",")) for l in written.splitlines()]
+            want = [(k.encode(), fold(groups[k]).encode()) for k in sorted(groups, key=str.encode)]
+            if status != 0 or got != want:
+                fail(case, f"status {status}: {err[-1500:]}")
     # The header's value is longer than the XML record's place: the group closes there.
     long_city = "z" * (text_width + 4)
     write_sources([("k1", "a", 1)], [("k1", long_city, 2)])
@@ -2675,7 +2695,8 @@ def header_fields_beside_xml_sources(work):
     check("header beside XML: a value longer than the XML record's place",
           task("MAXIMUM city", True), want, statuses=(0, 1))
     # n is a number in the XML source and a text in the header's.
-    os.remove(os.path.join(work, "out.txt"))
+    if os.path.exists(os.path.join(work, "out.txt")):
+        os.remove(os.path.join(work, "out.txt"))
     status, err = run(work, task("MAXIMUM n", True))
     if status != 2 or "(IQNAM)" not in err or os.path.exists(os.path.join(work, "out.txt")):
         fail("header beside XML: a name of two types", f"status {status}: {err}")
