@@ -242,16 +242,10 @@ FieldProcessingInfo* placedField(ProcessingContext* context, FieldDefinition* fi
   }
 }
 
-// Whether a value reads as another does: of its type, in its encoding or both in encodings whose
-// bytes order as their characters do (ASCII and UTF-8).
+// Whether a value reads as another does (vhsourcefields_read_alike).
 bool readAlike(const ProcessingDescriptor* a, const ProcessingDescriptor* b) {
-  if (a->dataType != b->dataType) return false;
-  const EncodingEnum x = getFieldEncoding(a->dataType, a->formatSettings);
-  const EncodingEnum y = getFieldEncoding(b->dataType, b->formatSettings);
-  const auto byteOrdered = [](EncodingEnum id) {
-    return id == kEncodingUtf8 || unicode_encoding_is_ascii_compatible(id) != 0;
-  };
-  return x == y || (byteOrdered(x) && byteOrdered(y));
+  return vhsourcefields_read_alike(a->dataType, a->formatSettings, b->dataType,
+                                   b->formatSettings) != 0;
 }
 
 // A field of a source's header layout (or of an XML source's layout) when the task's sources

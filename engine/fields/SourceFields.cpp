@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/CountedText.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -274,6 +275,17 @@ int32_t vhsourcefields_source_count(const TaskDefinition* task) {
     if (e == task->inputList.tail) break;
   }
   return count;
+}
+
+int32_t vhsourcefields_read_alike(int32_t type, const void* format, int32_t otherType,
+                                  const void* otherFormat) {
+  if (type != otherType) return 0;
+  const EncodingEnum x = getFieldEncoding(type, format);
+  const EncodingEnum y = getFieldEncoding(otherType, otherFormat);
+  const auto byteOrdered = [](EncodingEnum id) {
+    return id == kEncodingUtf8 || unicode_encoding_is_ascii_compatible(id) != 0;
+  };
+  return x == y || (byteOrdered(x) && byteOrdered(y)) ? 1 : 0;
 }
 
 ProcessingDescriptor* vhsourcefields_missing_value(const FieldDefinition* field) {

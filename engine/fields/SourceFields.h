@@ -77,6 +77,12 @@ int32_t vhsourcefields_unqualified_join_side(const TaskDefinition* task,
 // The number of the task's sources.
 int32_t vhsourcefields_source_count(const TaskDefinition* task);
 
+// 1 when values of one type and format read as values of another do (the same type, in one
+// encoding or both in encodings whose bytes order as their characters do: ASCII and UTF-8), so
+// that one value can stand for the same-named fields of several sources; else 0.
+int32_t vhsourcefields_read_alike(int32_t type, const void* format, int32_t otherType,
+                                  const void* otherFormat);
+
 // The value of a field in the records of a source that lacks it: empty, null when the field is
 // nullable.
 ProcessingDescriptor* vhsourcefields_missing_value(const FieldDefinition* field);

@@ -52,13 +52,16 @@ constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
-constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
 constexpr const char* kApartNotBuilt =
-    "not built: summarising repeated values, or values of another type, length or form, that "
-    "XML sources' layouts place apart";
+    "not built: summarising repeated values, or values of another length (but texts), format, "
+    "form or null indication, that XML sources' layouts place apart";
+constexpr const char* kOwnFormForeignNotBuilt =
+    "not built: summarising texts that sources hold in forms of their own in records of two- or "
+    "four-byte characters or of EBCDIC bytes";
 constexpr const char* kRepeatedNotBuilt =
     "not built: summarising repeated bit or delimited fields of input-reformatted records";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
+constexpr int kMsgAmbiguousReference = 464;  // IQNAM
 constexpr int kMsgNullIfEmptyOnBinary = 2628;  // NULLIEBF
 constexpr int kMsgNullByteOnDelimited = 2640;  // NULLBPDF
 constexpr const char* kCountKindNotBuilt =
@@ -350,10 +353,19 @@ bool sameFormat(const PositionPart& a, const PositionPart& b) {
          std::memcmp(one, other, sizeof(FieldEncodingDescriptor)) == 0;
 }
 
+void typeOfPart(const PositionPart* part, int32_t* type, const void** format);
+
+// Sources hold the field's name as values of types (or encodings) that do not read alike: 464.
+[[noreturn]] void raiseAmbiguous(const FieldDefinition* field) {
+  vhperr_raise(kMsgAmbiguousReference, 1024, 1, kInsertText, field->name.data,
+               static_cast<int>(field->name.length));
+}
+
 // A header field the sources' headers place apart: the words of the same-named field of each
 // source's header, by the number its records carry (a source whose header lacks the name is
-// marked, its records holding the field empty). Fields of another type or span in another
-// source's header stop the run as not built.
+// marked, its records holding the field empty). Sources that hold the name in encodings that do
+// not read alike end the run with 464 naming it, as keys over it do; fields of another span or
+// null indication in another source's header stop the run as not built.
 void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition* field,
                    int32_t shift) {
   const int32_t count = vhsourcefields_source_count(task);
@@ -370,14 +382,19 @@ void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition*
       continue;
     }
     const PositionPart* part = placed->layout.positionPart;
-    const bool alike = part != nullptr && part->subKind == 2 &&
-                       sameFormat(*part, *field->layout.positionPart) &&
-                       (part->delimited.endField <= 0 ||
+    // Sources that hold the name at a fixed place are set up by addTextOfEachSource.
+    if (part == nullptr || part->subKind != 2) vhinterr("VHSMINI", 24);
+    if (!sameFormat(*part, *field->layout.positionPart) &&
+        vhsourcefields_read_alike(part->delimited.dataType, part->delimited.formatSettings,
+                                  own.dataType, own.formatSettings) == 0)
+      raiseAmbiguous(field);
+    const bool alike = (part->delimited.endField <= 0 ||
                         part->delimited.endField == part->delimited.startField) == oneField &&
                        placed->layout.nullIndication == field->layout.nullIndication;
     if (!alike) {
       vh_raise_not_built(
-          "not built: summarising header fields of another type in another source's header");
+          "not built: summarising header fields of another span or null indication in another "
+          "source's header");
     }
     delimitedWordsOf(placed, shift, words + static_cast<ptrdiff_t>(n) * 6);
   }
@@ -414,18 +431,27 @@ bool sameFixedFormat(const PositionPart& a, const PositionPart& b) {
 
 // A field at a fixed place that XML sources' layouts place apart: its place in the records of
 // each source (a bit field's first byte), by the number its records carry, -1 for a source
-// whose layout lacks the name
-// (its records hold no value for it, and a summary record of such a source has no place for the
-// folded value). Its place is found in each record, as a field a count places is. Fields of
-// another type, length, format or null indication in another source's layout (or at no fixed
-// place there), and repeated ones, stop the run as not built.
+// whose layout lacks the name (its records hold no value for it, and a summary record of such a
+// source has no place for the folded value). Its place is found in each record, as a field a
+// count places is. Values of a type that does not read as the field's in another source's
+// layout end the run with 464 naming it, as keys over the name do (fields a header names are
+// set up by addTextOfEachSource). A layout may give the name an indicator byte (a nillable
+// element) where another gives it none: each record's value is then null by its own source's
+// (SummaryField::sourceNullKinds). Fields of another length or format there (or at no fixed
+// place), another null indication, and repeated ones stop the run as not built.
 void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
                         FieldDefinition* field, int64_t shift) {
   if (shift != 0) vh_raise_not_built(kApartNotBuilt);
   const int32_t count = vhsourcefields_source_count(task);
   auto* places = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) *
                                                 std::max(count, 1)));
+  auto* nullKinds = static_cast<uint8_t*>(smZeroed(std::max(count, 1)));
+  bool nullsApart = false;
   const PositionPart& own = *field->layout.positionPart;
+  // An indicator byte in front of the value, or none (an XML layout's only two).
+  const auto byIndicator = [](int32_t indication) {
+    return indication == kNullBytePrefixIndication || indication == 0;
+  };
   for (int32_t n = 0; n < count; ++n) {
     int32_t missing = 0;
     const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
@@ -434,16 +460,154 @@ void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, Sum
       continue;
     }
     const PositionPart* part = placed->layout.positionPart;
-    const bool alike = part != nullptr && atFixedPlace(part) && sameFixedFormat(*part, own) &&
-                       placed->layout.nullIndication == field->layout.nullIndication;
-    if (!alike) vh_raise_not_built(kApartNotBuilt);
+    if (part == nullptr || !atFixedPlace(part)) vh_raise_not_built(kApartNotBuilt);
+    // Values of types that do not read alike have no one type to be folded in.
+    int32_t type = 0;
+    int32_t placedType = 0;
+    const void* format = nullptr;
+    const void* placedFormat = nullptr;
+    typeOfPart(&own, &type, &format);
+    typeOfPart(part, &placedType, &placedFormat);
+    if (vhsourcefields_read_alike(type, format, placedType, placedFormat) == 0)
+      raiseAmbiguous(field);
+    const int32_t indication = placed->layout.nullIndication;
+    if (!sameFixedFormat(*part, own) ||
+        (indication != field->layout.nullIndication &&
+         (!byIndicator(indication) || !byIndicator(field->layout.nullIndication))))
+      vh_raise_not_built(kApartNotBuilt);
     places[n] = part->subKind == 0 ? part->bit.bytePosition - 1
                                    : part->positional.startPosition - 1;
+    nullKinds[n] = static_cast<uint8_t>(
+        indication == field->layout.nullIndication ? f->nullKind : indication);
+    nullsApart = nullsApart || indication != field->layout.nullIndication;
     // As for the field itself: no record holds an indicator byte in front of its first byte.
-    if (f->nullKind == 8 && places[n] < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
+    if (nullKinds[n] == 8 && places[n] < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
+  }
+  if (nullsApart) {
+    // The field may be null: an indicator byte in front of it in some source's records.
+    f->sourceNullKinds = nullKinds;
+    f->nullKind = 8;
+  } else {
+    vhfrmef(reinterpret_cast<void**>(&nullKinds));
   }
   f->sourcePlaces = places;
   f->sourceWordCount = count;
+  control->allFixed = 0;
+  control->someFieldNotAtFixedPosition = 1;
+}
+
+// The type and format of a field's values: a delimited field's, a positional field's, or bits.
+void typeOfPart(const PositionPart* part, int32_t* type, const void** format) {
+  *format = nullptr;
+  if (part->subKind == 2) {
+    *type = part->delimited.dataType;
+    *format = part->delimited.formatSettings;
+  } else if (part->subKind == 1) {
+    *type = part->positional.dataType;
+    *format = part->positional.formatSettings;
+  } else {
+    *type = kTypeBit;
+  }
+}
+
+int compareBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bLength);
+
+// Whether the field is read in each record as a text of its source's own form: the task's
+// sources hold its name as a delimited field in some records and at a fixed place in others (a
+// header's field beside XML sources of the same name).
+bool textOfEachSource(const TaskDefinition* task, FieldDefinition* field) {
+  bool delimited = false;
+  bool fixed = false;
+  const int32_t count = vhsourcefields_source_count(task);
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t missing = 0;
+    const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
+    const PositionPart* part = placed != nullptr ? placed->layout.positionPart : nullptr;
+    if (part == nullptr) continue;
+    if (part->subKind == 2) {
+      delimited = true;
+    } else {
+      fixed = true;
+    }
+  }
+  return delimited && fixed;
+}
+
+// A field read in each record as a text of its source's own form (textOfEachSource), found by
+// the number the record carries: a delimited field's words or a fixed place and length
+// (SummaryField::sourceFixed), none where the source lacks the name. A header's fields are
+// texts: sources that hold the name as values of another type leave no one type to compare it
+// in, and the run ends with 464 naming it, as for keys and conditions over such a name. Texts
+// of an offset table, another null indication, and records of two- or four-byte characters or
+// EBCDIC bytes stop the run as not built.
+void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
+                         const SummaryFieldEntry* entry, FieldDefinition* field,
+                         int32_t longestRecord, int32_t nullIfEmpty) {
+  const int32_t count = vhsourcefields_source_count(task);
+  const int64_t slots = std::max(count, 1);
+  auto* words = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) * 6 * slots));
+  auto* fixed = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) * 2 * slots));
+  auto* lacks = static_cast<uint8_t*>(smZeroed(slots));
+  int32_t type = 0;
+  const void* format = nullptr;
+  typeOfPart(field->layout.positionPart, &type, &format);
+  const int32_t* firstWords = nullptr;
+  const int32_t encoding = vh_sources_encoding(task);
+  if ((encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) ||
+      (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland))
+    vh_raise_not_built(kOwnFormForeignNotBuilt);
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t missing = 0;
+    const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
+    fixed[2 * n] = -1;
+    if (placed == nullptr) {
+      lacks[n] = 1;
+      continue;
+    }
+    const PositionPart* part = placed->layout.positionPart;
+    int32_t placedType = 0;
+    const void* placedFormat = nullptr;
+    typeOfPart(part, &placedType, &placedFormat);
+    if (vhsourcefields_read_alike(type, format, placedType, placedFormat) == 0)
+      raiseAmbiguous(field);
+    // A header's field is a text: a field of the same type is one too.
+    if (type != kTypeCharacter) vhinterr("VHSMINI", 21);
+    // Texts of an encoding whose blank is not the one-byte blank (0: an ASCII-compatible one).
+    uint8_t blank[4];
+    const int32_t width = character_in_encoding(
+        ' ', kTypeCharacter, static_cast<const FieldEncodingDescriptor*>(placedFormat), blank);
+    if (width != 0 && (width != 1 || blank[0] != ' ')) vh_raise_not_built(kOwnFormForeignNotBuilt);
+    if (placed->layout.nullIndication != field->layout.nullIndication)
+      vh_raise_not_built(kApartNotBuilt);
+    if (part->subKind == 2) {
+      // A header names single delimited fields.
+      if (part->delimited.endField > 0 && part->delimited.endField != part->delimited.startField)
+        vhinterr("VHSMINI", 22);
+      delimitedWordsOf(placed, 0, words + static_cast<ptrdiff_t>(n) * 6);
+      if (firstWords == nullptr) firstWords = words + static_cast<ptrdiff_t>(n) * 6;
+      continue;
+    }
+    if (!atFixedPlace(part) || part->subKind != 1) vh_raise_not_built(kApartNotBuilt);
+    fixed[2 * n] = part->positional.startPosition - 1;
+    fixed[2 * n + 1] = part->positional.length;
+  }
+  // Delimited in some source's records (textOfEachSource).
+  if (firstWords == nullptr) vhinterr("VHSMINI", 23);
+  SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
+                                      static_cast<uint32_t>(type), 0, std::max(longestRecord, 1));
+  f->variableField = 1;
+  std::memcpy(f->delimitedWords, firstWords, sizeof f->delimitedWords);
+  setNullIndication(f, field->layout.nullIndication, type, nullIfEmpty);
+  // No record holds an indicator byte in front of a delimited field (2640, as the layout
+  // statement refuses it); every source's field has the same null indication.
+  if (f->nullKind == 8) vhperr_raise(kMsgNullByteOnDelimited, 1024, 0);
+  // Values of fixed places padded with blanks compare with delimited ones.
+  if (f->compare == vh_compare_bytes) f->compare = compareBlankPadded;
+  f->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
+  f->sourceWords = words;
+  f->sourceLacks = lacks;
+  f->sourceWordCount = count;
+  f->sourceFixed = fixed;
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
 }
@@ -488,7 +652,8 @@ SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry
   return f;
 }
 
-// Texts of the fixed form are compared at their 256-byte places, filled with blanks.
+// Texts of the fixed form are compared at their 256-byte places, filled with blanks; so are texts
+// that sources hold delimited and at a fixed place.
 int compareBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bLength) {
   return vh_compare_padded(a, aLength, b, bLength, ' ', nullptr);
 }
@@ -629,13 +794,18 @@ const FieldDefinition* reshapedField(const InputReformat* reformat,
 // summary entry's place in the task text (at).
 const FieldDefinition* placedField(const FieldDefinition* field, const TextPosition* at) {
   for (int depth = 0; depth < 64; ++depth) {
-    if (field == nullptr) vh_raise_not_built(kKindNotBuilt);
+    // The option check resolved the entry's field, and a value field's target or an alias's
+    // field is set when it is resolved.
+    if (field == nullptr) vhinterr("VHSMINI", 25);
     if (field->kind == 2) return field;
     if (field->kind == 5) {
       field = field->aliased;
       continue;
     }
-    if (field->kind != 3) vh_raise_not_built(kKindNotBuilt);
+    // The option check refuses aggregates (AGGREGATEIV) and report controls in a summary list
+    // and in the values it takes (vh_check_value_reference): every other field is a layout
+    // field, a value field or an alias.
+    if (field->kind != 3) vhinterr("VHSMINI", 26);
     const ValueSpec* value = field->value.value;
     const auto* node = value != nullptr && value->valueKind == 0
                            ? static_cast<const ValueNode*>(value->node)
@@ -907,7 +1077,8 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     // Under an input reformat the field is read where the reshaped records hold it.
     if (reformat != nullptr) field = reshapedField(reformat, field);
     const PositionPart* part = field->layout.positionPart;
-    if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
+    // Every layout field is made with its place (vh_add_layout_field).
+    if (part == nullptr) vhinterr("VHSMINI", 27);
     // Fields bound to a source are delimited header fields or fields of XML sources, which
     // are read at a fixed place of each source's records, unless they are texts of the offset
     // table of the varying form.
@@ -916,6 +1087,12 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     // (1879 for other functions, 432 for a total of text), so no header field placed apart is
     // summarised in reshaped records.
     if (bySource && reformat != nullptr) vhinterr("VHSMINI", 20);
+    if (bySource && textOfEachSource(task, const_cast<FieldDefinition*>(field))) {
+      if (occurrencesOf(field).size() > 1) vh_raise_not_built(kApartNotBuilt);
+      addTextOfEachSource(task, control, entry, const_cast<FieldDefinition*>(field),
+                          longestRecord, task->nullIfEmpty);
+      continue;
+    }
     // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX); the
     // task's setting never makes bits null. Bits are no text that could be empty: NULLIFEMPTY
     // is refused (2628), as the field set-up of conditions and reformats refuses it.
@@ -965,7 +1142,9 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         }
         continue;
       }
-      if (part->subKind != 1) vh_raise_not_built(kKindNotBuilt);
+      // Places are bits, positional or delimited, and the layout statements give every bit field
+      // its bits (IVFLD for none).
+      if (part->subKind != 1) vhinterr("VHSMINI", 28);
       if (const TableValuePlace* place = tablevaluefield_place(part)) {
         addTableText(control, entry, field, place, task->nullIfEmpty);
         continue;

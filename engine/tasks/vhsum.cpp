@@ -512,11 +512,19 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
     if (source < 0 || source >= f->sourceWordCount) vhinterr("VHSUM", 32);
     if (f->sourceLacks[source] != 0) {
       f->newHeld = 0;
+      f->newFixed = 0;
       f->newPosition = 0;
       f->newFieldLength = 0;
       return true;
     }
     f->newHeld = 1;
+    // A text the record's source holds at a fixed place.
+    f->newFixed = f->sourceFixed != nullptr && f->sourceFixed[2 * source] >= 0 ? 1 : 0;
+    if (f->newFixed != 0) {
+      f->newPosition = f->sourceFixed[2 * source];
+      f->newFieldLength = f->sourceFixed[2 * source + 1];
+      return f->newPosition + f->newFieldLength <= length;
+    }
     words = f->sourceWords + static_cast<ptrdiff_t>(source) * 6;
   }
   // Fields are counted from the record's first field (later in reshaped records).
@@ -548,7 +556,7 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
 
 // 1 when the value is null by the field's null indication (the indicator byte lies in data).
 bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at, int32_t length) {
-  switch (f->nullKind) {
+  switch (f->sourceNullKinds != nullptr ? f->newNullKind : f->nullKind) {
     case 2:
       if (f->blanks != nullptr) return vh_is_blank_value(f->blanks, at, length);
       for (int32_t i = 0; i < length; ++i) {
@@ -576,6 +584,7 @@ bool placeInSource(const SummaryControl* c, SummaryField* f, const unsigned char
   if (source < 0 || source >= f->sourceWordCount) vhinterr("VHSUM", 32);
   const int32_t at = f->sourcePlaces[source];
   f->newHeld = at >= 0 ? 1 : 0;
+  if (f->sourceNullKinds != nullptr) f->newNullKind = f->sourceNullKinds[source];
   f->newFieldLength = f->length;
   if (at < 0) return true;
   f->newPosition = at;
@@ -682,6 +691,10 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
         f->newLength = 0;
         continue;
       }
+    }
+    // A text at a fixed place beside delimited ones: taken without its padding.
+    if (f->newFixed != 0) {
+      while (fieldLength > 0 && at[fieldLength - 1] == f->padByte) --fieldLength;
     }
     if (isNull(f, data, at, fieldLength)) {
       f->newPresent = 0;
@@ -790,7 +803,9 @@ void take(SummaryControl* c, unsigned char* r) {
     if (f->countPlaced != 0) f->position = f->newPosition;
     if (f->sourcePlaces != nullptr) {
       f->position = f->newPosition;
-      if (f->newNullPosition >= 0) f->nullPosition = f->newNullPosition;
+      // The summary record's own indicator byte, none where its source's layout gives none.
+      if (f->newNullPosition >= 0 || f->sourceNullKinds != nullptr)
+        f->nullPosition = f->newNullPosition;
     }
     f->count = f->newPresent != 0 ? f->newCount : 0;
     f->keptWeight = f->newWeight;
@@ -803,9 +818,24 @@ void take(SummaryControl* c, unsigned char* r) {
       f->position = f->newPosition;
       f->length = f->newFieldLength;
       f->nullPosition = f->newNullPosition;
+      f->placeFixed = f->newFixed;
     }
     f->lengthAfter = f->length;
   }
+}
+
+// The bytes a value taken from the record being folded takes in the summary record: the length
+// the record held it in, or for a text some sources hold at a fixed place (sourceFixed) the
+// summary record's own place, or the value itself where that record holds it delimited.
+int32_t takenWidth(const SummaryField* f) {
+  if (f->sourceFixed == nullptr) return f->newFieldLength;
+  return f->placeFixed != 0 ? f->length : f->newLength;
+}
+
+// Whether a value taken from the record being folded fits the summary record: always, but for a
+// text some sources hold at a fixed place, which must fit the summary record's place.
+bool takenFits(const SummaryField* f) {
+  return f->sourceFixed == nullptr || f->placeFixed == 0 || f->newLength <= f->length;
 }
 
 
@@ -876,7 +906,8 @@ bool decideFold(SummaryControl* c) {
           f->lengthAfter =
               std::max(f->length, bytesOf(c, f, shownWidth(f, f->newValue, f->newLength)));
         } else {
-          f->lengthAfter = f->newFieldLength;
+          if (!takenFits(f)) return false;
+          f->lengthAfter = takenWidth(f);
         }
       }
       grows += f->lengthAfter - f->length;
@@ -932,7 +963,8 @@ bool decideFold(SummaryControl* c) {
     // A value taken from the new record brings its own length along.
     if (f->variableField != 0 && f->compareResult == -1 && f->function != kTotal &&
         f->function != kAverage) {
-      f->lengthAfter = f->newFieldLength;
+      if (!takenFits(f)) return false;
+      f->lengthAfter = takenWidth(f);
     }
     grows += f->lengthAfter - f->length;
   }
@@ -1107,6 +1139,13 @@ void writePlaced(const SummaryControl* c, const SummaryField* f, unsigned char* 
   }
   if (f->outText == nullptr) {
     pad(f, at, f->outWidth);
+    return;
+  }
+  if (f->placeFixed != 0) {
+    // A text at a fixed place: from its start, pad bytes behind it (the fold took none longer).
+    const int32_t shown = std::min(f->outLength, f->outWidth);
+    std::memcpy(at, f->outText, static_cast<size_t>(shown));
+    pad(f, at + shown, f->outWidth - shown);
     return;
   }
   const int32_t shown = std::min(f->outLength, f->outWidth);
@@ -1323,7 +1362,8 @@ unsigned char* writeSummary(SummaryControl* c) {
           } else {
             f->outText = reinterpret_cast<const char*>(value);
             f->outLength = valueLength;
-            f->outWidth = bytesOf(c, f, valueLength);
+            // A text the summary record holds at a fixed place keeps the place's width.
+            f->outWidth = f->placeFixed != 0 ? f->length : bytesOf(c, f, valueLength);
           }
         }
         // A fixed-length record keeps its length: the fold refused what would not fit.
@@ -2344,6 +2384,8 @@ void prepareWideFields(SummaryControl* c, const DelimitedScanInfo* scan) {
   }
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     if (f->variableField == 0) continue;
+    // Texts of each source's own form are set up in one-byte encodings only (vhsmini).
+    if (f->sourceFixed != nullptr) vhinterr("VHSUM", 40);
     if (f->toRecordEnd == 0) {
       wideWords(f->delimitedWords, w);
       if (f->sourceWords != nullptr) {
@@ -2370,6 +2412,7 @@ void prepareEbcdicFields(SummaryControl* c, const DelimitedScanInfo* scan) {
   c->charFromAscii = ebcdicAsciiTable(page, false);
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     if (f->variableField == 0) continue;
+    if (f->sourceFixed != nullptr) vhinterr("VHSUM", 41);
     f->narrowText = static_cast<unsigned char*>(vhgtmef(kLongestRecord + 1));
     std::memset(f->padCharacter, 0, sizeof f->padCharacter);
     f->padCharacter[0] = c->charFromAscii[f->padByte];
@@ -2618,6 +2661,7 @@ struct HeldValue {
   int32_t valueLength;    // of the accumulated value
   uint8_t present;        // the group's value is not null
   uint8_t held;           // the record has a place for it
+  uint8_t placeFixed;     // the group's first record holds the text at a fixed place
 };
 // The front of the held values: a byte saying whether the values were taken, then at
 // kTailLengthAt the bytes of the tail their holder keeps behind them (a 32-bit word).
@@ -2670,7 +2714,7 @@ bool keepHeld(const SummaryControl* c, unsigned char* held, unsigned char* tail,
     const int32_t valueLength = f->accumulatedPresent != 0 ? f->accumulatedLength : 0;
     const HeldValue v{f->count,   f->keptWeight,         f->length,
                       f->lengthAfter, valueLength, f->accumulatedPresent,
-                      f->accumulatedHeld};
+                      f->accumulatedHeld, f->placeFixed};
     std::memcpy(at, &v, sizeof v);
     unsigned char* value = valueInTail(f) ? tail : at + sizeof v;
     if (valueLength > 0) std::memcpy(value, f->accumulated, static_cast<size_t>(valueLength));
@@ -2702,7 +2746,10 @@ void restoreHeld(SummaryControl* c, const unsigned char* held, const unsigned ch
   readHeld(c, held, tail, [lengths](SummaryField* f, const HeldValue& v, const unsigned char* value) {
     f->count = v.count;
     f->keptWeight = v.weight;
-    if (lengths) f->length = v.length;
+    if (lengths) {
+      f->length = v.length;
+      f->placeFixed = v.placeFixed;
+    }
     f->lengthAfter = v.lengthAfter;
     f->accumulatedPresent = v.present;
     f->accumulatedHeld = v.held;

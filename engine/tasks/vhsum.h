@@ -169,11 +169,27 @@ struct SummaryField {
   const int32_t* sourceWords;
   const uint8_t* sourceLacks;
   int32_t sourceWordCount;
+  // A text that some sources hold as a delimited field and others at a fixed place (a header's
+  // field beside XML sources of the same name): for each source its 0-based place and length
+  // (two words), -1 for a source that holds it delimited (at sourceWords) or lacks it; none for
+  // any other field. A value of a fixed place is taken without the pad bytes behind it, values
+  // compare as texts padded with blanks, and the summary record's value is written as that
+  // record holds the field: a delimited field as it stands, a fixed place filled with pad bytes
+  // (a value longer than the place refuses the fold). newFixed and placeFixed say that the
+  // record being folded and the summary record hold it at a fixed place.
+  const int32_t* sourceFixed;
+  uint8_t newFixed;
+  uint8_t placeFixed;
   // A field at a fixed place that XML sources' layouts place apart: its 0-based place in the
   // records of each source (sourceWordCount of them, by the number its records carry), -1 for a
   // source whose layout lacks the name (newHeld and accumulatedHeld 0, as for a header field).
   // Its place is found in each record; none for any other field.
   const int32_t* sourcePlaces;
+  // Of such a field whose sources' layouts give it an indicator byte in some records and none in
+  // others: the null kind of each source's records (8 or 0), none when it is nullKind for all;
+  // newNullKind the kind of the record being folded.
+  const uint8_t* sourceNullKinds;
+  uint8_t newNullKind;
   uint32_t toRecordEnd;        // a field whose bytes run from recordEndStart (0-based) to the
   int32_t recordEndStart;      // record's end: kRecordEndDelimited or kRecordEndPositional
   // A text of the offset table of an XML source's records in their varying form: its entry

@@ -612,4 +612,139 @@ TEST_F(Summaries, EditedNumericsAreSummarisedInTheLocalesForm) {
   }
 }
 
+
+// An XML source and a delimited source whose header names the same fields: city is a 256-byte
+// text at a fixed place in the XML records and a delimited field in the others. Its minimum,
+// maximum, first and last compare the texts padded with blanks and are written as each summary
+// record holds the field (the XML record's place padded, the delimited field as it stands); n
+// is a number in the one and a text in the other, so that no type compares both (464).
+TEST_F(Summaries, TextsAHeaderAndAnXmlSourceHoldApartFoldAtEachRecordsOwnPlace) {
+  writeFile(dir_ + "/orders.xsd",
+            "<?xml version=\"1.0\"?>\n"
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+            "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+            "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType>"
+            "<xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>\n"
+            "<xs:element name=\"city\" type=\"xs:string\"/>\n"
+            "<xs:element name=\"n\" type=\"xs:decimal\"/></xs:sequence></xs:complexType>"
+            "</xs:element>\n</xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n");
+  auto order = [](const char* customer, const char* city) {
+    return std::string("<order><customer>") + customer + "</customer><city>" + city +
+           "</city><n>1</n></order>\n";
+  };
+  writeFile(dir_ + "/o.xml",
+            "<?xml version=\"1.0\"?>\n<orders xmlns:xsi=\"http://www.w3.org/2001/"
+            "XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"orders.xsd\">\n" +
+                order("k1", "pear") + order("k2", "fig") + order("k1", "apple") + "</orders>\n");
+  writeFile(dir_ + "/h.csv", "customer,city,n\nk1,quince,5\nk3,plum,6\nk2,fig,7\n");
+  // A text of the XML records: at its 256-byte place, padded with blanks.
+  auto padded = [](const std::string& text) { return text + std::string(256 - text.size(), ' '); };
+  const std::string xml = "/INFILE o.xml XML\n";
+  const std::string csv = "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n";
+  struct Case {
+    const char* summary;
+    bool xmlFirst;
+    int status;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"MAXIMUM city", true, 0,
+       padded("k1") + "," + padded("quince") + "\n" + padded("k2") + "," + padded("fig") + "\n" +
+           "k3,plum\n"},
+      {"MINIMUM city", true, 0,
+       padded("k1") + "," + padded("apple") + "\n" + padded("k2") + "," + padded("fig") + "\n" +
+           "k3,plum\n"},
+      {"LAST city", true, 0,
+       padded("k1") + "," + padded("quince") + "\n" + padded("k2") + "," + padded("fig") + "\n" +
+           "k3,plum\n"},
+      {"MAXIMUM city", false, 0, "k1,quince\nk2,fig\nk3,plum\n"},
+      {"MINIMUM city", false, 0, "k1,apple\nk2,fig\nk3,plum\n"},
+      {"LAST city", false, 0, "k1,apple\nk2,fig\nk3,plum\n"},
+      {"FIRST city", false, 0, "k1,quince\nk2,fig\nk3,plum\n"},
+      {"MAXIMUM n", true, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.summary) + (c.xmlFirst ? ", XML first" : ", header first"));
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    EXPECT_EQ(run("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" + (c.xmlFirst ? xml + csv
+                                                                               : csv + xml) +
+                      "/KEYS customer\n/STABLE\n/SUMMARIZE " + c.summary +
+                      "\n/OUTFILE out.txt STREAM LF ','\n/REFORMAT customer, city\n",
+                  &log),
+              c.status)
+        << log;
+    if (c.status == 0) {
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
+    } else {
+      EXPECT_NE(log.find("(IQNAM) field reference \"n\" is ambiguous"), std::string::npos) << log;
+      EXPECT_FALSE(exists(dir_ + "/out.txt"));
+    }
+  }
+}
+
+
+// Two XML sources whose layouts place d apart (the second has an element more), d nillable in
+// the first only: each record's value is null by its own source's indicator byte, a key of
+// null values alone keeps its summary record's null (written 0, as a copy writes it).
+TEST_F(Summaries, NumbersOneXmlLayoutMakesNillableAreNullByTheirOwnSourcesIndicator) {
+  auto layout = [](const char* element, const char* extra) {
+    return std::string(
+               "<?xml version=\"1.0\"?>\n"
+               "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+               "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+               "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\">"
+               "<xs:complexType><xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>") +
+           extra + element +
+           "</xs:sequence></xs:complexType></xs:element>\n</xs:sequence></xs:complexType>"
+           "</xs:element>\n</xs:schema>\n";
+  };
+  writeFile(dir_ + "/a.xsd",
+            layout("<xs:element name=\"d\" type=\"xs:decimal\" nillable=\"true\"/>", ""));
+  writeFile(dir_ + "/b.xsd", layout("<xs:element name=\"d\" type=\"xs:decimal\"/>",
+                                    "<xs:element name=\"x\" type=\"xs:string\" minOccurs=\"0\"/>"));
+  auto document = [](const char* schema, const std::string& orders) {
+    return std::string("<?xml version=\"1.0\"?>\n<orders xmlns:xsi=\"http://www.w3.org/2001/"
+                       "XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"") +
+           schema + "\">\n" + orders + "</orders>\n";
+  };
+  auto order = [](const char* customer, const char* d) {
+    return std::string("<order><customer>") + customer + "</customer>" + d + "</order>\n";
+  };
+  const char* nil = "<d xsi:nil=\"true\"/>";
+  writeFile(dir_ + "/a.xml", document("a.xsd", order("k1", "<d>5</d>") + order("k2", nil) +
+                                                   order("k3", nil) + order("k1", nil)));
+  writeFile(dir_ + "/b.xml", document("b.xsd", order("k1", "<d>1</d>") + order("k2", "<d>4</d>") +
+                                                   order("k4", "<d>9</d>")));
+  // A line of the target: the customer's 256-byte text, then d right-aligned in 32 bytes.
+  auto line = [](const std::string& customer, const std::string& d) {
+    return customer + std::string(256 - customer.size(), ' ') + "," +
+           std::string(32 - d.size(), ' ') + d + "\n";
+  };
+  struct Case {
+    const char* function;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"TOTAL", line("k1", "6") + line("k2", "4") + line("k3", "0") + line("k4", "9")},
+      {"MINIMUM", line("k1", "1") + line("k2", "4") + line("k3", "0") + line("k4", "9")},
+      {"MAXIMUM", line("k1", "5") + line("k2", "4") + line("k3", "0") + line("k4", "9")},
+      {"AVERAGE", line("k1", "3") + line("k2", "4") + line("k3", "0") + line("k4", "9")},
+  };
+  for (const Case& c : cases) {
+    for (const char* sources : {"/INFILE a.xml XML\n/INFILE b.xml XML\n",
+                                "/INFILE b.xml XML\n/INFILE a.xml XML\n"}) {
+      SCOPED_TRACE(std::string(c.function) + " " + sources);
+      unlink((dir_ + "/out.txt").c_str());
+      std::string log;
+      EXPECT_EQ(run(std::string(sources) + "/KEYS customer\n/SUMMARIZE " + c.function +
+                        " d\n/OUTFILE out.txt STREAM LF ','\n/REFORMAT customer, d\n",
+                    &log),
+                0)
+          << log;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
+    }
+  }
+}
+
 }  // namespace

@@ -2498,6 +2498,210 @@ def fields_of_two_records_by_their_counts(work):
     if status != 2 or want not in err:
         fail("a count of the second record out of its limits", f"status {status}: {err}")
 
+
+def xml_layout(element, extra=""):
+    """An XML Schema of orders of a customer, extra elements and the element d."""
+    return ('<?xml version="1.0"?>\n<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">\n'
+            '<xs:element name="orders"><xs:complexType><xs:sequence>\n'
+            '<xs:element name="order" minOccurs="0" maxOccurs="unbounded"><xs:complexType>'
+            '<xs:sequence><xs:element name="customer" type="xs:string"/>%s\n%s\n'
+            '</xs:sequence></xs:complexType></xs:element>\n</xs:sequence></xs:complexType>'
+            '</xs:element>\n</xs:schema>\n' % (extra, element))
+
+
+def xml_orders(schema, orders):
+    return ('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"'
+            ' xsi:noNamespaceSchemaLocation="%s">\n' % schema +
+            "".join("<order><customer>%s</customer>%s</order>\n" % o for o in orders) +
+            "</orders>\n")
+
+
+def xml_numbers_a_layout_makes_nillable(work):
+    """Two XML sources whose layouts place d apart (one has an element more), d nillable in the
+    one and not in the other: each record's value is null by its own source's indicator byte.
+    TOTAL, MAXIMUM, MINIMUM and AVERAGE of d, either source first, in memory and through
+    sortwork, against python3's Decimal over the values that are not null (a key of null values
+    alone writes 0, as a copy does); d a decimal in the one source and a text in the other is
+    ambiguous (IQNAM)."""
+    from decimal import Decimal, ROUND_HALF_UP
+    rng = random.Random(5302)
+    with open(os.path.join(work, "a.xsd"), "w") as f:
+        f.write(xml_layout('<xs:element name="d" type="xs:decimal" nillable="true"/>'))
+    with open(os.path.join(work, "b.xsd"), "w") as f:
+        f.write(xml_layout('<xs:element name="d" type="xs:decimal"/>',
+                           '\n<xs:element name="x" type="xs:string" minOccurs="0"/>'))
+    a = [("k%d" % rng.randrange(500), None if rng.randrange(3) == 0 else rng.randrange(10000))
+         for _ in range(20000)]
+    b = [("k%d" % rng.randrange(600), rng.randrange(10000)) for _ in range(20000)]
+    with open(os.path.join(work, "a.xml"), "w") as f:
+        f.write(xml_orders("a.xsd", [(k, '<d xsi:nil="true"/>' if v is None else "<d>%d</d>" % v)
+                                     for k, v in a]))
+    with open(os.path.join(work, "b.xml"), "w") as f:
+        f.write(xml_orders("b.xsd", [(k, "<d>%d</d>" % v) for k, v in b]))
+    groups = {}
+    for k, v in a + b:
+        groups.setdefault(k, []).append(v)
+    folds = {"TOTAL": sum, "MAXIMUM": max, "MINIMUM": min,
+             "AVERAGE": lambda vs: int((Decimal(sum(vs)) / len(vs)).quantize(
+                 Decimal(1), rounding=ROUND_HALF_UP))}
+    for function, fold in folds.items():
+        want = b"".join(k.encode().ljust(256) + b"," + str(
+            fold([v for v in vs if v is not None]) if any(v is not None for v in vs) else 0)
+            .encode().rjust(32) + b"\n" for k, vs in sorted(groups.items(),
+                                                              key=lambda g: g[0].encode()))
+        for first, second in (("a.xml", "b.xml"), ("b.xml", "a.xml")):
+            for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+                case = (f"XML numbers one layout makes nillable: {function}, {first} first "
+                        f"{memory!r}")
+                out = os.path.join(work, "out.txt")
+                if os.path.exists(out):
+                    os.remove(out)
+                status, err = run(work, f"/INFILE {first} XML\n/INFILE {second} XML\n"
+                                  f"/KEYS customer\n/SUMMARIZE {function} d\n{memory}"
+                                  "/OUTFILE out.txt OVERWRITE STREAM LF ','\n"
+                                  "/REFORMAT customer, d\n")
+                got = open(out, "rb").read() if os.path.exists(out) else b""
+                if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
+                    fail(case, f"status {status}: {err[-1500:]}")
+    with open(os.path.join(work, "b.xsd"), "w") as f:
+        f.write(xml_layout('<xs:element name="d" type="xs:string"/>',
+                           '\n<xs:element name="x" type="xs:string" minOccurs="0"/>'))
+    status, err = run(work, "/INFILE a.xml XML\n/INFILE b.xml XML\n/KEYS customer\n"
+                      "/SUMMARIZE MAXIMUM d\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    if status != 2 or "(IQNAM)" not in err:
+        fail("XML sources holding d as a number and as a text", f"status {status}: {err}")
+
+
+HEADER_BESIDE_XML_XSD = """<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+<xs:element name="orders"><xs:complexType><xs:sequence>
+<xs:element name="order" minOccurs="0" maxOccurs="unbounded"><xs:complexType><xs:sequence>
+<xs:element name="customer" type="xs:string"/>
+<xs:element name="city" type="xs:string"/>
+<xs:element name="n" type="xs:decimal"/>
+</xs:sequence></xs:complexType></xs:element>
+</xs:sequence></xs:complexType></xs:element>
+</xs:schema>
+"""
+
+
+def header_fields_beside_xml_sources(work):
+    """A delimited source whose header names "customer", "city" and "n" beside an XML source of
+    the same names: city is delimited in the one's records and a 256-byte text at a fixed place
+    in the other's. MAXIMUM, MINIMUM, FIRST and LAST of it compare the texts as padded with
+    blanks and write the group's value as its summary record holds the field: into a delimited
+    field as it stands, into the XML record's place padded with blanks. Either source first, in
+    memory and through sortwork, against python3 over the lines the task writes (each summary
+    record's own customer and city, a comma between); without /STABLE (values held beside each
+    group's first record) against python3's largest and smallest values. A value longer than
+    the XML record's place leaves two records of its key; n, a number in the XML source and a text in the
+    header's, is ambiguous (IQNAM)."""
+    text_width = 256
+    rng = random.Random(5301)
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(HEADER_BESIDE_XML_XSD)
+
+    def city():
+        return "".join(rng.choice("abcdefXYZ") for _ in range(rng.randrange(1, 13)))
+
+    def write_sources(xml_rows, csv_rows):
+        with open(os.path.join(work, "o.xml"), "w") as f:
+            f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+                    'XMLSchema-instance" xsi:noNamespaceSchemaLocation="orders.xsd">\n')
+            f.write("".join("<order><customer>%s</customer><city>%s</city><n>%d</n></order>\n"
+                            % r for r in xml_rows))
+            f.write("</orders>\n")
+        with open(os.path.join(work, "h.csv"), "w") as f:
+            f.write("customer,city,n\n" + "".join("%s,%s,%d\n" % r for r in csv_rows))
+
+    def task(function, xml_first, memory=""):
+        xml = "/INFILE o.xml XML\n"
+        csv = "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n"
+        return ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" + (xml + csv if xml_first
+                                                                  else csv + xml) +
+                f"/KEYS customer\n/STABLE\n/SUMMARIZE {function}\n{memory}"
+                "/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, city\n")
+
+    def line(row, from_xml, value):
+        if from_xml:
+            return row[0].encode().ljust(text_width) + b"," + value.encode().ljust(text_width)
+        return row[0].encode() + b"," + value.encode()
+
+    folds = {"MAXIMUM": max, "MINIMUM": min, "FIRST": lambda vs: vs[0],
+             "LAST": lambda vs: vs[-1]}
+
+    def expected(function, records):
+        """records: (row, from_xml) in the order the task reads them."""
+        groups = {}
+        for row, from_xml in records:
+            groups.setdefault(row[0], []).append((row, from_xml))
+        return b"".join(
+            line(groups[k][0][0], groups[k][0][1],
+                 folds[function]([r[1] for r, _ in groups[k]])) + b"\n"
+            for k in sorted(groups, key=str.encode))
+
+    def check(case, task_text, want, statuses=(0,)):
+        path = os.path.join(work, "out.txt")
+        if os.path.exists(path):
+            os.remove(path)
+        status, err = run(work, task_text)
+        got = open(path, "rb").read() if os.path.exists(path) else b""
+        if status not in statuses or got != want:
+            fail(case, f"status {status}: {err[-2000:]}")
+
+    # A table of small sources: keys in both, in one, values equal but for their padding.
+    xml_rows = [("k1", "pear", 1), ("k2", "fig", 2), ("k1", "apple", 3), ("k3", "z", 4)]
+    csv_rows = [("k1", "quince", 5), ("k2", "fig", 6), ("k4", "kiwi", 7), ("k1", "b", 8)]
+    write_sources(xml_rows, csv_rows)
+    for xml_first in (True, False):
+        records = ([(r, True) for r in xml_rows] + [(r, False) for r in csv_rows] if xml_first
+                   else [(r, False) for r in csv_rows] + [(r, True) for r in xml_rows])
+        for function in folds:
+            check(f"header beside XML: {function} city, XML first {xml_first}",
+                  task(function + " city", xml_first), expected(function, records))
+    # Generated sources through sortwork.
+    xml_rows = [("k%d" % rng.randrange(300), city(), i) for i in range(3000)]
+    csv_rows = [("k%d" % rng.randrange(400), city(), i) for i in range(3000)]
+    write_sources(xml_rows, csv_rows)
+    for xml_first in (True, False):
+        records = ([(r, True) for r in xml_rows] + [(r, False) for r in csv_rows] if xml_first
+                   else [(r, False) for r in csv_rows] + [(r, True) for r in xml_rows])
+        for function in ("MAXIMUM", "LAST"):
+            check(f"header beside XML through sortwork: {function} city, XML first {xml_first}",
+                  task(function + " city", xml_first, "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"),
+                  expected(function, records))
+    # Without /STABLE a group's values are held beside its first record (the summary's hash
+    # table): each key's largest and smallest city, whichever source's record holds them.
+    groups = {}
+    for k, c, _ in xml_rows + csv_rows:
+        groups.setdefault(k, []).append(c)
+    for function, fold in (("MAXIMUM", max), ("MINIMUM", min)):
+        for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+            case = f"header beside XML, held beside the first record: {function} {memory!r}"
+            out = os.path.join(work, "out.txt")
+            if os.path.exists(out):
+                os.remove(out)
+            status, err = run(work,
+                              task(function + " city", True, memory).replace("/STABLE\n", ""))
+            written = open(out, "rb").read() if os.path.exists(out) else b""
+            got = [tuple(v.strip() for v in l.split(b",")) for l in written.splitlines()]
+            want = [(k.encode(), fold(groups[k]).encode()) for k in sorted(groups, key=str.encode)]
+            if status != 0 or got != want:
+                fail(case, f"status {status}: {err[-1500:]}")
+    # The header's value is longer than the XML record's place: the group closes there.
+    long_city = "z" * (text_width + 4)
+    write_sources([("k1", "a", 1)], [("k1", long_city, 2)])
+    want = line(("k1",), True, "a") + b"\n" + line(("k1",), False, long_city) + b"\n"
+    check("header beside XML: a value longer than the XML record's place",
+          task("MAXIMUM city", True), want, statuses=(0, 1))
+    # n is a number in the XML source and a text in the header's.
+    if os.path.exists(os.path.join(work, "out.txt")):
+        os.remove(os.path.join(work, "out.txt"))
+    status, err = run(work, task("MAXIMUM n", True))
+    if status != 2 or "(IQNAM)" not in err or os.path.exists(os.path.join(work, "out.txt")):
+        fail("header beside XML: a name of two types", f"status {status}: {err}")
+
+
 for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
              summaries_of_large_inputs_in_their_own_memory, summaries_whose_keys_hardly_repeat,
              averages_beside_other_functions, averages_folded_in_phase_one,
@@ -2514,7 +2718,8 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              repeated_fields_per_occurrence, repeated_fields_of_reshaped_records, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
-             fields_of_two_records_by_their_counts):
+             fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
+             xml_numbers_a_layout_makes_nillable):
     # Cases named after the program run alone.
     if sys.argv[2:] and case.__name__ not in sys.argv[2:]:
         continue
