@@ -811,20 +811,23 @@ def fixed_sort_shapes(work):
             os.unlink(name)
 
 
-def run_traced(work, task, target, before, expected, trace, call):
+def run_traced(work, task, target, before, expected, trace, call, undone=None):
     """Runs the task once more under strace, which the leak checker cannot run beside, with the
     target as it was before the first run (before None: no target). Answers whether the target
-    came out as expected and whether the run made the system call."""
+    came out as expected and whether the run made the system call (and not the call `undone`,
+    which gives up what it did)."""
     os.unlink(target)
     if before is not None:
         with open(target, "wb") as f:
             f.write(before)
     options = os.environ.get("ASAN_OPTIONS", "")
-    subprocess.run(["strace", "-f", "-qq", "-e", "trace=" + call, "-o", trace,
+    calls = call if undone is None else call + "," + undone
+    subprocess.run(["strace", "-f", "-qq", "-e", "trace=" + calls, "-o", trace,
                     TALVANE, "/NOPRODUCTID", *task], cwd=work, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    env=dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0"))
-    used = call + "(" in (read(trace) or b"").decode("latin-1")
+    made = (read(trace) or b"").decode("latin-1")
+    used = call + "(" in made and (undone is None or undone + "(" not in made)
     return read(target) == expected, used
 
 
@@ -1022,7 +1025,9 @@ def line_copies(work):
         if statistics is not None and statistics_of(messages) != statistics:
             fail(case, f"statistics {statistics_of(messages)}, expected {statistics}")
         if traced and road is not None:
-            same, used = run_traced(work, task, target, before, expected, trace, "pwrite64")
+            # The kernel copies the lines that pass; a copy given up empties the target again.
+            same, used = run_traced(work, task, target, before, expected, trace,
+                                    "copy_file_range", "ftruncate")
             if not same:
                 fail(case, "the copied lines differ under strace")
             if used != road:
