@@ -257,6 +257,8 @@ struct LineKernelCopy {
   loff_t to;                    // the input's first byte's place in the target
   std::atomic<int32_t> stop{0};  // the lines would not pass: the copy is of no use
   int32_t failed = 0;            // the kernel refused the copy or a transfer failed
+  int32_t refused = 0;           // the kernel copies nothing between these files (another file
+                                 // system): the copying thread writes the bytes itself
 };
 
 // Ends a run that unwinds while the kernel copies on a worker: the copy stops at its next
@@ -291,7 +293,8 @@ bool countInputLines(int fd, int64_t size, unsigned char* buffer, int64_t step,
     if (count.longest > bounds.longest || count.open > bounds.longest ||
         (count.lines > 0 && count.shortest < bounds.shortest))
       return false;
-    if (std::atomic_ref<const int32_t>(copy.failed).load(std::memory_order_relaxed) != 0)
+    if (std::atomic_ref<const int32_t>(copy.failed).load(std::memory_order_acquire) != 0 &&
+        std::atomic_ref<const int32_t>(copy.refused).load(std::memory_order_relaxed) == 0)
       return false;
     from += n;
   }
@@ -300,6 +303,30 @@ bool countInputLines(int fd, int64_t size, unsigned char* buffer, int64_t step,
   tally->bytes = static_cast<double>(size - count.lines);
   tally->longest = count.longest;
   tally->shortest = count.shortest;
+  return true;
+}
+
+// Writes one input of size bytes into the target from byte `at` on, a step at a time through the
+// buffer; *to is then its end. Answers false when a transfer fails.
+bool writeInput(int fd, int64_t size, int target, loff_t at, unsigned char* buffer, int64_t step,
+                loff_t* to) {
+  for (int64_t from = 0; from < size;) {
+    if (vhintr_poll() != 0) vhperr_raise(kMsgQuitRun, 1024, 0);
+    const auto want = static_cast<size_t>(std::min<int64_t>(size - from, step));
+    const ssize_t n = pread(fd, buffer, want, static_cast<off_t>(from));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // a fault, or an input that shrank
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = pwrite(target, buffer + done, static_cast<size_t>(n - done),
+                               static_cast<off_t>(at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+      at += w;
+    }
+    from += n;
+  }
+  *to = at;
   return true;
 }
 
@@ -327,6 +354,7 @@ bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char*
     vhPh1CpuCheck(done, &type, &node);
     if (type != kStepLineCopy) vhinterr("VHKCOPY", 1);
   }
+  if (counted && copy.refused != 0) return writeInput(fd, size, target, *to, buffer, step, to);
   *to += size;
   return counted && copy.failed == 0;
 }
@@ -342,8 +370,14 @@ void vh_step_line_copy(StepContext* context) {
     const ssize_t n = copy_file_range(copy->from, &from, copy->target, &to, want, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      // A refusal, a fault or an input that shrank: the record road starts over.
-      std::atomic_ref<int32_t>(copy->failed).store(1, std::memory_order_relaxed);
+      // A refusal of the first transfer leaves the copy to the copying thread; a later fault or
+      // an input that shrank lets the record road start over.
+      const int error = n < 0 ? errno : 0;
+      if (from == 0 && (error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
+                        error == ENOSYS)) {
+        std::atomic_ref<int32_t>(copy->refused).store(1, std::memory_order_relaxed);
+      }
+      std::atomic_ref<int32_t>(copy->failed).store(1, std::memory_order_release);
       break;
     }
   }

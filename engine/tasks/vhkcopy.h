@@ -18,7 +18,9 @@
 // inputs' bytes as they stand. The kernel copies each input's bytes into their place in the target
 // (copy_file_range, on a CPU worker when the run has one) while the copying thread reads the
 // input a step at a time into the read area and counts its lines with the line cut's wide scan;
-// the counters are those the record-by-record copy would have left. The road is taken only when
+// where the kernel copies nothing between the two files (another file system) the copying
+// thread then writes the input's bytes itself. The counters are those the record-by-record copy
+// would have left. The road is taken only when
 // every input ends with its terminator and the target starts empty; when a line turns out not
 // to pass unchanged (too long or too short for the formats, a NUL where a line starts) or a
 // transfer fails, the target is emptied again and the caller copies record by record from the

@@ -1032,6 +1032,30 @@ def line_copies(work):
                 fail(case, "the copied lines differ under strace")
             if used != road:
                 fail(case, "passed as they stand" if used else "not passed as they stand")
+    # A target on another file system, between which and the input the kernel copies nothing:
+    # the lines still pass as they stand, written by the copying thread.
+    shm = "/dev/shm"
+    if os.path.isdir(shm) and os.stat(shm).st_dev != os.stat(work).st_dev:
+        other = os.path.join(shm, "lcout%d.txt" % os.getpid())
+        task = [*source("lcshapes.txt"), "/COPY", "/OUTFILE", other, *lf]
+        case = "lines copy: a target on another file system"
+        done = subprocess.run([TALVANE, "/NOPRODUCTID", *task], cwd=work,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+        messages = (done.stdout + done.stderr).decode("latin-1")
+        if done.returncode != 0:
+            fail(case, f"exit status {done.returncode}\n{messages}")
+        elif read(other) != cat("lcshapes.txt"):
+            fail(case, "the copied lines differ")
+        elif statistics_of(messages) != counts(["lcshapes.txt"]):
+            fail(case, f"statistics {statistics_of(messages)}")
+        elif traced:
+            same, used = run_traced(work, task, other, None, cat("lcshapes.txt"), trace,
+                                    "pwrite64", "ftruncate")
+            if not same or not used:
+                fail(case, "not passed as they stand under strace")
+        if os.path.exists(other):
+            os.unlink(other)
     for name in [*files, "lcout.txt", "lc.trace"]:
         if os.path.exists(os.path.join(work, name)):
             os.unlink(os.path.join(work, name))
