@@ -26,6 +26,7 @@
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrcin.h"
+#include "engine/tasks/vhkcopy.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhsum.h"
 
@@ -192,6 +193,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepWriteOut: *routine = vh_step_write_out; *tag = 'F'; return toWorkers;
     case kStepPrefault: *routine = vh_step_prefault; *tag = 'T'; return toWorkers;
     case kStepMergeFileRange: *routine = vh_step_merge_file_range; *tag = 'M'; return toWorkers;
+    case kStepLineCopy: *routine = vh_step_line_copy; *tag = 'C'; return toWorkers;
     case kStepLoadRecords: *routine = loadRecordsStep; *tag = 'L'; return toWorkers;
     case kStepWriteOutput: *routine = vh_step_write_output; *tag = 'F'; return toWorkers;
     case kStepOutputSet: *routine = vh_step_output_set; *tag = 'O'; return toWorkers;

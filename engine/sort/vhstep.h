@@ -41,6 +41,9 @@ constexpr int32_t kStepPrefault = 17;
 // One key range of the merge application's key-range road, merged from the files into its
 // place in the target (vhmrgfr.h).
 constexpr int32_t kStepMergeFileRange = 18;
+// The kernel's copy of one input of the copy's lines road into its place in the target, while the
+// copying thread counts the input's lines (vhkcopy.h).
+constexpr int32_t kStepLineCopy = 20;
 // Merge step types.
 constexpr int32_t kStepMerge = 7;
 constexpr int32_t kStepPointerFill = 8;

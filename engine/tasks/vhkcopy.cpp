@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
 
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/RecLevelProcInfo.h"
@@ -24,6 +26,9 @@
 #include "engine/records/vhrecproc.h"
 #include "engine/sort/vhfbfc.h"
 #include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhstep.h"
+#include "engine/sort/vhworker.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhrpini.h"
 
 namespace {
@@ -243,25 +248,37 @@ struct LineTally {
   int64_t shortest = INT64_MAX;
 };
 
-bool writeAll(int fd, const unsigned char* data, int64_t n, loff_t* to) {
-  while (n > 0) {
-    const ssize_t w = pwrite(fd, data, static_cast<size_t>(n), static_cast<off_t>(*to));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= w;
-    *to += w;
-  }
-  return true;
-}
+// The kernel's copy of one input's bytes to their place in the target (the lines road's step on
+// a CPU worker), made while the copying thread counts the input's lines.
+struct LineKernelCopy {
+  int from;
+  int target;
+  int64_t size;
+  loff_t to;                    // the input's first byte's place in the target
+  std::atomic<int32_t> stop{0};  // the lines would not pass: the copy is of no use
+  int32_t failed = 0;            // the kernel refused the copy or a transfer failed
+  int32_t refused = 0;           // the kernel copies nothing between these files (another file
+                                 // system): the copying thread writes the bytes itself
+};
 
-// Copies one input of size bytes into the target at *to, a step at a time through the buffer,
-// counting its lines with the line cut's wide scan; the bytes pass as they are. Answers false as
-// soon as a line would not pass unchanged (out of the bounds, a NUL first where it would be
-// passed over, the last line without terminator) or a transfer fails: the record road then
-// starts over.
-bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char* buffer,
-                    int64_t step, const LineBounds& bounds, LineTally* tally) {
+// Ends a run that unwinds while the kernel copies on a worker: the copy stops at its next
+// transfer and the CPU workers end before the copy's description goes.
+struct LineCopyGuard {
+  LineKernelCopy* copy;
+  bool owed = true;
+  ~LineCopyGuard() {
+    if (!owed) return;
+    copy->stop.store(1, std::memory_order_relaxed);
+    vh_workers_end_kind(kWorkerCpu);
+  }
+};
+
+// Counts the lines of one input of size bytes, a step at a time through the buffer, with the line
+// cut's wide scan. Answers false as soon as a line would not pass unchanged (out of the bounds, a
+// NUL first where it would be passed over, the last line without terminator), a read fails or
+// the copy has failed.
+bool countInputLines(int fd, int64_t size, unsigned char* buffer, int64_t step,
+                     const LineBounds& bounds, const LineKernelCopy& copy, LineTally* tally) {
   int64_t from = 0;
   LineCount count{};
   count.terminator = '\n';
@@ -276,7 +293,9 @@ bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char*
     if (count.longest > bounds.longest || count.open > bounds.longest ||
         (count.lines > 0 && count.shortest < bounds.shortest))
       return false;
-    if (!writeAll(target, buffer, n, to)) return false;
+    if (std::atomic_ref<const int32_t>(copy.failed).load(std::memory_order_acquire) != 0 &&
+        std::atomic_ref<const int32_t>(copy.refused).load(std::memory_order_relaxed) == 0)
+      return false;
     from += n;
   }
   if (count.open != 0) return false;  // the last line has no terminator: its own messages
@@ -287,7 +306,83 @@ bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char*
   return true;
 }
 
+// Writes one input of size bytes into the target from byte `at` on, a step at a time through the
+// buffer; *to is then its end. Answers false when a transfer fails.
+bool writeInput(int fd, int64_t size, int target, loff_t at, unsigned char* buffer, int64_t step,
+                loff_t* to) {
+  for (int64_t from = 0; from < size;) {
+    if (vhintr_poll() != 0) vhperr_raise(kMsgQuitRun, 1024, 0);
+    const auto want = static_cast<size_t>(std::min<int64_t>(size - from, step));
+    const ssize_t n = pread(fd, buffer, want, static_cast<off_t>(from));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // a fault, or an input that shrank
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = pwrite(target, buffer + done, static_cast<size_t>(n - done),
+                               static_cast<off_t>(at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+      at += w;
+    }
+    from += n;
+  }
+  *to = at;
+  return true;
+}
+
+// Copies one input of size bytes into the target at *to: the kernel copies its bytes as they
+// stand (on a CPU worker when the run has one) while this thread counts its lines. Answers false
+// when a line would not pass unchanged or a transfer fails: the record road then starts over.
+bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char* buffer,
+                    int64_t step, const LineBounds& bounds, LineTally* tally) {
+  LineKernelCopy copy;
+  copy.from = fd;
+  copy.target = target;
+  copy.size = size;
+  copy.to = *to;
+  LineCopyGuard guard{&copy};
+  // The run's parallel plan decides whether a CPU worker copies (made here when not yet).
+  vhppctl_is_parallel();
+  StepContext* kernel = vh_start_phase1_step(kStepLineCopy, &copy);
+  const bool counted = countInputLines(fd, size, buffer, step, bounds, copy, tally);
+  if (!counted) copy.stop.store(1, std::memory_order_relaxed);
+  vh_wait_step(kernel);
+  guard.owed = false;
+  while (StepContext* done = vh_take_step_completion()) {
+    int32_t type = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(done, &type, &node);
+    if (type != kStepLineCopy) vhinterr("VHKCOPY", 1);
+  }
+  if (counted && copy.refused != 0) return writeInput(fd, size, target, *to, buffer, step, to);
+  *to += size;
+  return counted && copy.failed == 0;
+}
+
 }  // namespace
+
+void vh_step_line_copy(StepContext* context) {
+  auto* copy = static_cast<LineKernelCopy*>(context->workNode);
+  loff_t from = 0;
+  loff_t to = copy->to;
+  while (from < copy->size && copy->stop.load(std::memory_order_relaxed) == 0) {
+    const auto want = static_cast<size_t>(std::min<int64_t>(copy->size - from, kLineCopyTransfer));
+    const ssize_t n = copy_file_range(copy->from, &from, copy->target, &to, want, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A refusal of the first transfer leaves the copy to the copying thread; a later fault or
+      // an input that shrank lets the record road start over.
+      const int error = n < 0 ? errno : 0;
+      if (from == 0 && (error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
+                        error == ENOSYS)) {
+        std::atomic_ref<int32_t>(copy->refused).store(1, std::memory_order_relaxed);
+      }
+      std::atomic_ref<int32_t>(copy->failed).store(1, std::memory_order_release);
+      break;
+    }
+  }
+  context->status = 42;
+}
 
 int vh_kernel_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,
                             const RecordProcessingControl* control) {

@@ -15,9 +15,12 @@
 // The lines road: a copy of LF-terminated lines of single-byte characters, from one or more
 // regular files into one such file, with nothing between them that changes, drops or counts
 // records apart (as above, and no cut, pad or NUL passed over at a line's start), is again the
-// inputs' bytes as they stand. Each input is read a step at a time into the read area, its
-// lines are counted with the line cut's wide scan, and the step is written as it is; the
-// counters are those the record-by-record copy would have left. The road is taken only when
+// inputs' bytes as they stand. The kernel copies each input's bytes into their place in the target
+// (copy_file_range, on a CPU worker when the run has one) while the copying thread reads the
+// input a step at a time into the read area and counts its lines with the line cut's wide scan;
+// where the kernel copies nothing between the two files (another file system) the copying
+// thread then writes the input's bytes itself. The counters are those the record-by-record copy
+// would have left. The road is taken only when
 // every input ends with its terminator and the target starts empty; when a line turns out not
 // to pass unchanged (too long or too short for the formats, a NUL where a line starts) or a
 // transfer fails, the target is emptied again and the caller copies record by record from the
@@ -55,8 +58,11 @@ int vh_kernel_copy_possible(const FileBlockReadState* read, const FileOutputs* o
 // record by record instead (then nothing is booked). Polls for an interrupt between transfers.
 int vh_kernel_copy(FileBlockReadState* read, FileOutputs* outputs);
 
-// The step of the lines road: read, counted and written while it is in the caches.
+// The step of the lines road's count: read and counted while it is in the caches.
 constexpr int64_t kLineCopyStep = 128 * 1024;
+// The bytes of one of the kernel's transfers of the lines road: a copy that turns out to be of
+// no use stops after the transfer under way.
+constexpr int64_t kLineCopyTransfer = int64_t{8} << 20;
 
 // 1 when the copy from the read state's inputs into the outputs may go by the lines road.
 int vh_line_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,
@@ -67,3 +73,7 @@ int vh_line_copy_possible(const FileBlockReadState* read, const FileOutputs* out
 // record instead (then nothing is booked and the target is empty). Polls for an interrupt
 // between steps.
 int vh_line_copy(FileBlockReadState* read, FileOutputs* outputs);
+
+struct StepContext;
+// The lines road's kernel copy of one input (phase-1 step type 20 on a CPU worker).
+void vh_step_line_copy(StepContext* context);

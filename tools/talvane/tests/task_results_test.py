@@ -811,20 +811,23 @@ def fixed_sort_shapes(work):
             os.unlink(name)
 
 
-def run_traced(work, task, target, before, expected, trace, call):
+def run_traced(work, task, target, before, expected, trace, call, undone=None):
     """Runs the task once more under strace, which the leak checker cannot run beside, with the
     target as it was before the first run (before None: no target). Answers whether the target
-    came out as expected and whether the run made the system call."""
+    came out as expected and whether the run made the system call (and not the call `undone`,
+    which gives up what it did)."""
     os.unlink(target)
     if before is not None:
         with open(target, "wb") as f:
             f.write(before)
     options = os.environ.get("ASAN_OPTIONS", "")
-    subprocess.run(["strace", "-f", "-qq", "-e", "trace=" + call, "-o", trace,
+    calls = call if undone is None else call + "," + undone
+    subprocess.run(["strace", "-f", "-qq", "-e", "trace=" + calls, "-o", trace,
                     TALVANE, "/NOPRODUCTID", *task], cwd=work, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    env=dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0"))
-    used = call + "(" in (read(trace) or b"").decode("latin-1")
+    made = (read(trace) or b"").decode("latin-1")
+    used = call + "(" in made and (undone is None or undone + "(" not in made)
     return read(target) == expected, used
 
 
@@ -1022,11 +1025,37 @@ def line_copies(work):
         if statistics is not None and statistics_of(messages) != statistics:
             fail(case, f"statistics {statistics_of(messages)}, expected {statistics}")
         if traced and road is not None:
-            same, used = run_traced(work, task, target, before, expected, trace, "pwrite64")
+            # The kernel copies the lines that pass; a copy given up empties the target again.
+            same, used = run_traced(work, task, target, before, expected, trace,
+                                    "copy_file_range", "ftruncate")
             if not same:
                 fail(case, "the copied lines differ under strace")
             if used != road:
                 fail(case, "passed as they stand" if used else "not passed as they stand")
+    # A target on another file system, between which and the input the kernel copies nothing:
+    # the lines still pass as they stand, written by the copying thread.
+    shm = "/dev/shm"
+    if os.path.isdir(shm) and os.stat(shm).st_dev != os.stat(work).st_dev:
+        other = os.path.join(shm, "lcout%d.txt" % os.getpid())
+        task = [*source("lcshapes.txt"), "/COPY", "/OUTFILE", other, *lf]
+        case = "lines copy: a target on another file system"
+        done = subprocess.run([TALVANE, "/NOPRODUCTID", *task], cwd=work,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+        messages = (done.stdout + done.stderr).decode("latin-1")
+        if done.returncode != 0:
+            fail(case, f"exit status {done.returncode}\n{messages}")
+        elif read(other) != cat("lcshapes.txt"):
+            fail(case, "the copied lines differ")
+        elif statistics_of(messages) != counts(["lcshapes.txt"]):
+            fail(case, f"statistics {statistics_of(messages)}")
+        elif traced:
+            same, used = run_traced(work, task, other, None, cat("lcshapes.txt"), trace,
+                                    "pwrite64", "ftruncate")
+            if not same or not used:
+                fail(case, "not passed as they stand under strace")
+        if os.path.exists(other):
+            os.unlink(other)
     for name in [*files, "lcout.txt", "lc.trace"]:
         if os.path.exists(os.path.join(work, name)):
             os.unlink(os.path.join(work, name))
