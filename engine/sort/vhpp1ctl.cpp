@@ -1565,8 +1565,11 @@ void startInputRead(ParallelPhase1Control* c) {
   b->entry = inputs->current < inputs->count ? &inputs->entries[inputs->current] : nullptr;
   vh_trace_begin(c->trace, 'I');
   // A read step of the buffer: the cut takes its records while they are still in the caches.
-  // Larger than the copy's: each read here is cut by a step of its own.
-  constexpr int64_t kPhase1ReadStep = 512 * 1024;
+  // Larger than the copy's: each read here is cut and stored by steps of their own, and each
+  // read and step wakes a thread at its start and another at its end, which a virtual machine
+  // pays with a signal between processors (a 1 GB sort switched threads about 12,000 times at
+  // 512 KiB a read, about 4,500 times at 2 MiB).
+  constexpr int64_t kPhase1ReadStep = 2 * 1024 * 1024;
   vh_input_read_start(inputs, c->read, b->allocation + b->carryRoom,
                       vh_read_step(b->room, kPhase1ReadStep));
   vh_trace_end(c->trace);

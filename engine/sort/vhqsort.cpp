@@ -101,6 +101,8 @@ struct PrefixedEntry {
 // Runs up to this size are sorted as prefixed entries, held on the stack (32 KiB); the
 // distribution sort hands the kernel buckets of at most this size unless told otherwise.
 constexpr int32_t kPrefixedMaximum = 2048;
+// Entries ahead of the one whose leading bytes are taken that are asked for from memory.
+constexpr int32_t kPrefixAhead = 16;
 
 inline uint64_t firstBytes(const unsigned char* data, int32_t length) {
   uint64_t v = 0;
@@ -121,8 +123,12 @@ void sortPrefixed(KeyAddress* entries, int32_t count, const KeyPart& first, cons
   const int32_t length = first.length;
   const uint64_t mask = length >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * length));
   const uint64_t flip = first.descending != 0 ? mask : 0;
-  for (int32_t i = 0; i < count; ++i)
+  // The records lie anywhere in their load and the distribution read them long ago: each is
+  // asked for well before its leading bytes are taken, so that the misses overlap.
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + kPrefixAhead < count) __builtin_prefetch(entries[i + kPrefixAhead] + offset);
     held[i] = {firstBytes(entries[i] + offset, length) ^ flip, entries[i]};
+  }
   quickSort(held, count, [&cmp](const PrefixedEntry& a, const PrefixedEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
     return cmp(a.key, b.key);
