@@ -49,6 +49,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhkyinf.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
@@ -2846,6 +2847,12 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
         at->positional.dataType == kBitType) {
+      return nullptr;
+    }
+    if (compare == 0 && hierarchy == nullptr && vh_field_shares_summed_bytes(task, f) != 0) {
+      // A dimension whose bytes a summed field shares: a fold writes the total over them in the
+      // entry's record, which would then no longer compare equal to the records of its group.
+      // The path is sorted, which compares the copy its key area keeps of the value read.
       return nullptr;
     }
     KeyPartDescriptor part{at->positional.startPosition - 1, at->positional.length, -1};

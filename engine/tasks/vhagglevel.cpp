@@ -313,6 +313,9 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
   vh_summary_labels_set_geometry(labels, own->variable, own->fixedLength, own->dataOffset,
                                  own->recordFront, own->keyArea);
   o->labels = labels->labelFields != nullptr ? labels : nullptr;
+  // The coarser levels fold what a level writes: where a label lies over a summed field, the
+  // record they fold keeps the total.
+  if (o->labels != nullptr && levels > 1) vh_summary_labels_keep_totals(o->labels, own);
   o->ready = 1;
 }
 
@@ -329,7 +332,9 @@ void handUp(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char*
 // Writes a record of the grouping set (entry) with the labels of the dimensions it drops and of
 // those whose slot in values (the record's group's label values, or none) holds one: fixed
 // labels over the record's own bytes, delimited ones in a labelled copy (the record itself keeps
-// its length and its dimensions' values, which the coarser levels drop in turn).
+// its length and its dimensions' values, which the coarser levels drop in turn). The summed
+// fields' bytes a fixed label was written over are put back once the record is written: the
+// coarser levels fold the record, its dimensions labelled and its totals whole.
 void writeLabelled(AggregationLevel* o, SortFileRun* run, int32_t entry, unsigned char* record,
                    const LabelValue* values = nullptr) {
   vhctx()->subcubeGroup = o->path->entries[entry].groupNumber;
@@ -337,9 +342,14 @@ void writeLabelled(AggregationLevel* o, SortFileRun* run, int32_t entry, unsigne
   if (o->labels != nullptr &&
       vh_summary_activate_labels(o->labels, o->path->entries[entry].mask, values) > 0) {
     written = vh_summary_label_record(o->labels, record);
-    if (written == nullptr) return;  // too long with its labels: reported
+    if (written == nullptr) {
+      // Too long with its labels: reported.
+      vh_summary_labels_restore_totals(o->labels, record);
+      return;
+    }
   }
   vhsort_write_records(run, &written, 1);
+  if (o->labels != nullptr) vh_summary_labels_restore_totals(o->labels, record);
   ++o->recordsWritten;
 }
 

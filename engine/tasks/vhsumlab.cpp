@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
@@ -842,7 +843,85 @@ void writeBlanks(const SummaryLabels* labels, const unsigned char* record, unsig
     std::memcpy(to + at, blank, w);
 }
 
+// The bytes [*from, *to) of the record's data a label at a fixed place writes; false for a
+// delimited label or one running to the record's end.
+bool fixedLabelBytes(const SummaryLabelField* f, int32_t* from, int32_t* to) {
+  if (f->variableField != 0) return false;
+  *from = f->position;
+  *to = f->position + f->length;
+  return f->length > 0;
+}
+
+// Whether a summed field lies at a fixed place of every record (not found by delimiters, by a
+// source's own layout or by counts).
+bool summedAtFixedPlace(const SummaryField* f) {
+  return f->variableField == 0 && f->toRecordEnd == 0 && f->sourcePlaces == nullptr &&
+         f->countPlaced == 0 && f->length > 0;
+}
+
+// Keeps aside the summed fields' bytes the record's active labels lie over (data, length bytes).
+void keepTotals(SummaryLabels* labels, const unsigned char* data, int32_t length) {
+  labels->keptFrom = data;
+  for (int32_t k = 0; k < labels->sharedTotalCount; ++k) {
+    LabelSharedTotal& t = labels->sharedTotals[k];
+    t.held = t.label->active != 0 && t.at + t.length <= length ? 1 : 0;
+    if (t.held == 0) continue;
+    unsigned char* kept = labels->keptTotals + t.keptAt;
+    if (t.bitLength > 0) {
+      vh_copy_bits(data + t.at, t.bitOffset + 1, t.bitLength, kept, 1, t.bitLength);
+    } else {
+      std::memcpy(kept, data + t.at, static_cast<size_t>(t.length));
+    }
+  }
+}
+
 }  // namespace
+
+void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* control) {
+  std::vector<LabelSharedTotal> shared;
+  int32_t kept = 0;
+  for (const SummaryLabelField* l = labels->labelFields; l != nullptr; l = l->next) {
+    int32_t from = 0;
+    int32_t to = 0;
+    if (!fixedLabelBytes(l, &from, &to)) continue;
+    for (const SummaryField* f = control->fields; f != nullptr; f = f->next) {
+      if (!summedAtFixedPlace(f)) continue;
+      const int32_t at = std::max(from, f->position);
+      const int32_t end = std::min(to, f->position + f->length);
+      if (at >= end) continue;
+      // A bit field's bits are kept whole, the bytes of any other field only where the label
+      // lies over them (the dimension's other bytes keep its label).
+      LabelSharedTotal t{l, at, end - at, 0, 0, kept, 0};
+      if (f->bitLength > 0) t = LabelSharedTotal{l, f->position, f->length, f->bitOffset,
+                                                 f->bitLength, kept, 0};
+      kept += t.bitLength > 0 ? (t.bitLength + 7) / 8 : t.length;
+      shared.push_back(t);
+    }
+  }
+  if (shared.empty()) return;
+  labels->sharedTotalCount = static_cast<int32_t>(shared.size());
+  labels->sharedTotals = zeroedRecord<LabelSharedTotal>(
+      static_cast<int64_t>(sizeof(LabelSharedTotal)) * labels->sharedTotalCount);
+  std::copy(shared.begin(), shared.end(), labels->sharedTotals);
+  labels->keptTotals = zeroedRecord<unsigned char>(kept);
+}
+
+void vh_summary_labels_restore_totals(SummaryLabels* labels, unsigned char* record) {
+  unsigned char* data = record + labels->dataOffset;
+  if (labels->sharedTotalCount == 0 || labels->keptFrom != data) return;
+  for (int32_t k = 0; k < labels->sharedTotalCount; ++k) {
+    LabelSharedTotal& t = labels->sharedTotals[k];
+    if (t.held == 0) continue;
+    const unsigned char* kept = labels->keptTotals + t.keptAt;
+    if (t.bitLength > 0) {
+      vh_copy_bits(kept, 1, t.bitLength, data + t.at, t.bitOffset + 1, t.bitLength);
+    } else {
+      std::memcpy(data + t.at, kept, static_cast<size_t>(t.length));
+    }
+    t.held = 0;
+  }
+  labels->keptFrom = nullptr;
+}
 
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount) {
@@ -1042,6 +1121,7 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
   }
   if (unevaluated)
     record_message_report(data, length, vhmsgctl_show_record(), 0, kMsgBadLabel, 2, 0);
+  if (labels->sharedTotalCount > 0) keepTotals(labels, data, length);
   vh_summary_write_labels(labels, data, length);
   if (labels->activeVariable == 0) return record;
   // Delimited dimensions are found by the records' delimiters (none without such dimensions).

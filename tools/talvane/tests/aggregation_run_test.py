@@ -2573,6 +2573,64 @@ def levels_over_copies_sharing_a_summed_field(work):
              f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def labels_inside_a_summed_field(work):
+    """A dimension whose bytes lie inside the summed field (c, the amount's ninth and tenth
+    digits): where a grouping set drops it, its label stands over those digits of the record
+    written, and the coarser levels fold the group's total, not the label; an entry whose total
+    the fold writes into its record (a zoned decimal) still takes the later records of its group.
+    A CUBE and a ROLLUP of (b, c) against a GROUP BY reference computed here, one record per
+    group: in memory, and with groups enough to outgrow a small memory (sortwork used)."""
+    rng = random.Random(5441)
+
+    def rows_of(count, bs, cs):
+        """(b, amount): b one of bs values, c one of cs."""
+        return [("%04d" % rng.randrange(bs), rng.randrange(100) * 10000 +
+                 rng.choice(cs) * 100 + rng.randrange(100)) for _ in range(count)]
+
+    def shown(b, amount):
+        """A record's b and amount, the amount's digits split around a label over c (a record of
+        a group of one keeps the amount's zeros)."""
+        if amount[8:10] != "**":
+            return b, int(amount)
+        return b, int(amount[:8].strip() or "0"), int(amount[10:])
+    fields = ("/INFILE in.dat FIXED 17\n/FIELDS b 1 CHARACTER 4, amt 5 {} 12, "
+              "c 13 CHARACTER 2\n")
+    # (what, rows, memory)
+    inputs = [("in memory", rows_of(3000, 4, (11, 22, 33)), ""),
+              ("over sortwork", rows_of(150000, 9000, range(100)),
+               "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n")]
+    for where, rows, memory in inputs:
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("".join(f"{b}{amount:012d}\n" for b, amount in rows))
+        for kind, sets, amount in (("CUBE", cube(("b", "c")), "EN"),
+                                   ("ROLLUP", [{"b", "c"}, {"b"}, set()], "EN"),
+                                   ("ROLLUP", [{"b", "c"}, {"b"}, set()], "ZD")):
+            what = f"labels inside a summed field, {kind} {where}, {amount}"
+            status, ids, text = run(work, fields.format(amount) + memory +
+                                    f"/DIMENSIONSET S {kind} (b, c) ALLVALUELABELS b '****' c '**'"
+                                    "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+            if status not in (0, 1) or [i for i in ids if i != "CBAGGMEM"]:
+                fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+                continue
+            if memory and "Workspace used (bytes):                0" in text:
+                fail(what, "no sortwork used")
+            want = collections.Counter()
+            for kept in sets:
+                totals = collections.defaultdict(int)
+                for b, amount in rows:
+                    c = amount // 100 % 100
+                    totals[(b if "b" in kept else "****", c if "c" in kept else None)] += amount
+                for (b, c), total in totals.items():
+                    want[(b, total) if c is not None else
+                         (b, total // 10000, total % 100)] += 1
+            with open(os.path.join(work, "out.dat")) as f:
+                got = collections.Counter(shown(line[0:4], line[4:16])
+                                          for line in f.read().splitlines())
+            if not same(got, want):
+                fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
+                           f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
 def bit_dimensions_spilled_over_a_pipe(work):
     """A CUBE (k, f) over a character dimension and a dimension of three bits read once from a
     named pipe, its tables outgrowing their memory (spilled to a work file): the path led by the
@@ -3141,7 +3199,7 @@ def main():
               wide_delimited_labels, wide_fixed_labels_and_totals,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
-              levels_over_copies_sharing_a_summed_field,
+              levels_over_copies_sharing_a_summed_field, labels_inside_a_summed_field,
               sources_inheriting_the_first_separator,
               rollup_order,
               cube_cases,
