@@ -61,43 +61,53 @@ int32_t runOfBytes(const KeyDescList* keys, int32_t at, int32_t length) {
   return end - at;
 }
 
+// A level's part over bytes [at, at + length) of the data compared where they lie: a whole value
+// the run compares there other than by its bytes (a number, a date, a collated text) by the
+// run's own part (" 1" and "01" are one group), any other by its bytes.
+KeyPart inPlacePart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, int32_t length,
+                    int32_t start, int32_t end) {
+  KeyPart part{};
+  const KeyDescList* keys = run->keys;
+  const int32_t shown = keys->partCount - keys->hiddenPartCount;
+  for (int32_t k = 0; at == start && length == end - start && k < shown; ++k) {
+    const KeyPart& p = keys->parts[k];
+    if (p.kind == kKeyBytes || p.kind == kKeyBytesToEnd || p.kind == kKeyBits ||
+        p.offset != dataOffset + at || p.length != length)
+      continue;
+    part = p;
+    part.descending = 0;
+    return part;
+  }
+  part.kind = kKeyBytes;
+  part.offset = dataOffset + at;
+  part.length = length;
+  return part;
+}
+
 // A level's part over bytes [at, at + length) of the data, which lie in one copy of the run's
 // key area or none. A copy holds the value the record was read with (the finer level's totals
 // may since have overwritten a dimension that shares a summed field's bytes) or its weights; a
 // value compared by its routine is copied and compared whole, as the run compares it.
 KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, int32_t length,
                   int32_t start, int32_t end) {
-  KeyPart part{};
   const KeyAreaCopy* copy = copyHolding(run->keys, at, start, end);
-  if (copy == nullptr) {
-    // A whole value the run compares where it lies other than by its bytes (a number, a date,
-    // a collated text) compares by the run's own part: " 1" and "01" are one group.
-    const KeyDescList* keys = run->keys;
-    const int32_t shown = keys->partCount - keys->hiddenPartCount;
-    for (int32_t k = 0; at == start && length == end - start && k < shown; ++k) {
-      const KeyPart& p = keys->parts[k];
-      if (p.kind == kKeyBytes || p.kind == kKeyBytesToEnd || p.kind == kKeyBits ||
-          p.offset != dataOffset + at || p.length != length)
-        continue;
-      part = p;
-      part.descending = 0;
-      return part;
-    }
-    part.kind = kKeyBytes;
-    part.offset = dataOffset + at;
-    part.length = length;
-    return part;
-  }
+  if (copy == nullptr) return inPlacePart(run, dataOffset, at, length, start, end);
+  KeyPart part{};
   const KeyPart& copied = run->keys->parts[copy->part];
   if (copied.kind != kKeyBytes) {
     // Compared by its routine: only the whole value compares.
-    if (copy->source != at || copy->length != length || copy->within != 0 ||
-        copy->span != copied.length)
-      vh_raise_not_built("not built: coarser aggregation levels over part of a value compared by "
-                         "its routine");
-    part = copied;
-    part.descending = 0;
-    return part;
+    if (copy->source == at && copy->length == length && copy->within == 0 &&
+        copy->span == copied.length) {
+      part = copied;
+      part.descending = 0;
+      return part;
+    }
+    // Part of it, in a dimension without a copy of its own: a key that shares a summed field's
+    // bytes is copied whole, so this one's bytes where they lie are those it was read with.
+    if (start != copy->source || end != copy->source + copy->length)
+      return inPlacePart(run, dataOffset, at, length, start, end);
+    vh_raise_not_built("not built: coarser aggregation levels over a dimension whose own copy the "
+                       "run compares by its routine within a value of several fields");
   }
   part.kind = kKeyBytes;
   part.offset = copied.offset + copy->within + (at - copy->source) * copy->width;
