@@ -2629,6 +2629,18 @@ def labels_inside_a_summed_field(work):
             if not same(got, want):
                 fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
                            f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+    if MODE:
+        return  # a pipe is read once on every road
+    # Read once from a pipe, the paths are folded in tables only, which compare the dimension
+    # where the total is written: the run stops as not built instead of splitting groups.
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    data = "".join(f"{b}{amount:012d}\n" for b, amount in inputs[0][1]).encode()
+    status, ids, text = run_fed(work, fields.format("ZD").replace("in.dat", "pipe.dat") +
+                                "/DIMENSIONSET S CUBE (b, c)\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.dat OVERWRITE\n", fifo, data)
+    if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "summed field shares" not in text:
+        fail("labels inside a summed field, over a pipe", f"status {status}, {ids}\n{text[-1500:]}")
 
 
 def levels_over_part_of_a_number(work):
