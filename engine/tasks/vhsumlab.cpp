@@ -859,12 +859,16 @@ bool summedAtFixedPlace(const SummaryField* f) {
          f->countPlaced == 0 && f->length > 0;
 }
 
-// Keeps aside the summed fields' bytes the record's active labels lie over (data, length bytes).
+// Keeps aside the bytes of summed fields and of kept dimensions that the record's active labels
+// lie over (data, length bytes).
 void keepTotals(SummaryLabels* labels, const unsigned char* data, int32_t length) {
   labels->keptFrom = data;
   for (int32_t k = 0; k < labels->sharedTotalCount; ++k) {
     LabelSharedTotal& t = labels->sharedTotals[k];
-    t.held = t.label->active != 0 && t.at + t.length <= length ? 1 : 0;
+    t.held = t.label->active != 0 && (t.keeper == nullptr || t.keeper->active == 0) &&
+                     t.at + t.length <= length
+                 ? 1
+                 : 0;
     if (t.held == 0) continue;
     unsigned char* kept = labels->keptTotals + t.keptAt;
     if (t.bitLength > 0) {
@@ -880,22 +884,33 @@ void keepTotals(SummaryLabels* labels, const unsigned char* data, int32_t length
 void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* control) {
   std::vector<LabelSharedTotal> shared;
   int32_t kept = 0;
+  // The bytes [at, end) a label lies over of a field at (position, length), bitLength bits from
+  // bitOffset for a bit field (kept whole); keeper: the label of a dimension, none for a total.
+  auto share = [&](const SummaryLabelField* l, int32_t from, int32_t to, int32_t position,
+                   int32_t length, int32_t bitOffset, int32_t bitLength,
+                   const SummaryLabelField* keeper) {
+    const int32_t at = std::max(from, position);
+    const int32_t end = std::min(to, position + length);
+    if (at >= end) return;
+    LabelSharedTotal t{l, at, end - at, 0, 0, kept, 0, keeper};
+    if (bitLength > 0) t = LabelSharedTotal{l, position, length, bitOffset, bitLength, kept, 0,
+                                            keeper};
+    kept += t.bitLength > 0 ? (t.bitLength + 7) / 8 : t.length;
+    shared.push_back(t);
+  };
   for (const SummaryLabelField* l = labels->labelFields; l != nullptr; l = l->next) {
     int32_t from = 0;
     int32_t to = 0;
     if (!fixedLabelBytes(l, &from, &to)) continue;
+    // A bit field's bits are kept whole, the bytes of any other field only where the label lies
+    // over them (the label's other bytes stay).
     for (const SummaryField* f = control->fields; f != nullptr; f = f->next) {
-      if (!summedAtFixedPlace(f)) continue;
-      const int32_t at = std::max(from, f->position);
-      const int32_t end = std::min(to, f->position + f->length);
-      if (at >= end) continue;
-      // A bit field's bits are kept whole, the bytes of any other field only where the label
-      // lies over them (the dimension's other bytes keep its label).
-      LabelSharedTotal t{l, at, end - at, 0, 0, kept, 0};
-      if (f->bitLength > 0) t = LabelSharedTotal{l, f->position, f->length, f->bitOffset,
-                                                 f->bitLength, kept, 0};
-      kept += t.bitLength > 0 ? (t.bitLength + 7) / 8 : t.length;
-      shared.push_back(t);
+      if (summedAtFixedPlace(f))
+        share(l, from, to, f->position, f->length, f->bitOffset, f->bitLength, nullptr);
+    }
+    for (const SummaryLabelField* k = labels->labelFields; k != nullptr; k = k->next) {
+      if (k != l && k->variableField == 0)
+        share(l, from, to, k->position, k->length, k->bitOffset, k->bitLength, k);
     }
   }
   if (shared.empty()) return;

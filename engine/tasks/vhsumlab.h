@@ -96,8 +96,9 @@ struct LabelPlace {
 };
 
 // Bytes of a summed field at a fixed place that a label at a fixed place lies over (of a bit
-// field, its bits): kept aside when a record is labelled and put back once it is written, so that
-// a coarser level folds the group's total and not the label written over it.
+// field, its bits), or of a dimension the grouping set keeps: kept aside when a record is
+// labelled and put back once it is written, so that a coarser level folds the group's total and
+// compares the dimension's value, not the label written over them.
 struct LabelSharedTotal {
   const SummaryLabelField* label;
   int32_t at;                   // 0-based byte of the record's data
@@ -106,6 +107,7 @@ struct LabelSharedTotal {
   int32_t bitLength;            // a bit field's bits; 0 for bytes
   int32_t keptAt;               // where they are kept in SummaryLabels::keptTotals
   int32_t held;                 // 1: kept from the record last labelled
+  const SummaryLabelField* keeper;  // a dimension's label, kept while inactive; none: a total
 };
 
 struct SummaryLabels {
@@ -204,15 +206,17 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
 // 857 and left out).
 unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* record);
 
-// Notes the summed fields at fixed places (the summary control's) whose bytes labels at fixed
-// places lie over, so that vh_summary_label_record keeps those bytes of each record it labels
-// for vh_summary_labels_restore_totals. For a path whose coarser levels fold the records a level
-// writes: they fold the group's totals, not the labels written over them.
+// Notes the summed fields at fixed places (the summary control's) and the labelled dimensions at
+// fixed places whose bytes labels at fixed places lie over, so that vh_summary_label_record keeps
+// those bytes of each record it labels (of a dimension, while the grouping set keeps it) for
+// vh_summary_labels_restore_totals. For a path whose coarser levels fold the records a level
+// writes: they fold the group's totals and compare its dimensions, not the labels written over
+// them.
 void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* control);
 
 // Puts back into record (the stored record last given to vh_summary_label_record, once its
-// labelled form is written) the summed fields' bytes its labels were written over; nothing for
-// any other record or where no label lay over a summed field.
+// labelled form is written) the bytes of summed fields and kept dimensions its labels were
+// written over; nothing for any other record or where no label lay over them.
 void vh_summary_labels_restore_totals(SummaryLabels* labels, unsigned char* record);
 
 // For every summary field, the new value becomes the accumulated one (the buffers swapped, the

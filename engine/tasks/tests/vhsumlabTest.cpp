@@ -128,7 +128,8 @@ TEST_F(AggregationLabels, BitLabelsReplaceOnlyTheDimensionsBits) {
 
 TEST_F(AggregationLabels, SummedBytesALabelLiesOverArePutBackOnceWritten) {
   // The labelled record shows the label over the total; the record a coarser level folds gets
-  // the total's bytes back, its other dimension bytes keeping their labels.
+  // back the bytes of the total and of the dimensions the set keeps, the dropped dimensions'
+  // other bytes keeping their labels.
   struct Case {
     const char* fields;        // b is kept, the dimension after it dropped (mask 2)
     int32_t totalAt, totalLength, totalBitOffset, totalBits;
@@ -152,6 +153,12 @@ TEST_F(AggregationLabels, SummedBytesALabelLiesOverArePutBackOnceWritten) {
        "ALLVALUELABELS f B\"1\"",
        2, 6, 0, 0, {'B', '1', 0, 0, 0, 0, 0, 0},
        {'B', '1', 0, 0x20, 0, 0, 0, 0}, {'B', '1', 0, 0, 0, 0, 0, 0}},
+      // c over part of b, which the grouping set keeps: b's bytes come back (a coarser level
+      // compares them), the rest of the label stays.
+      {"b 1 CHARACTER 2, c 2 CHARACTER 2, amt 5 EN 4 /DIMENSIONSET S ROLLUP (b, c) "
+       "ALLVALUELABELS c '**'",
+       4, 4, 0, 0, {'B', '1', 'C', '2', '0', '0', '4', '2'},
+       {'B', '*', '*', '2', '0', '0', '4', '2'}, {'B', '1', '*', '2', '0', '0', '4', '2'}},
       // A character dimension over a total of four bits in its byte: the total's bits come back,
       // the byte's other bits keep the label's.
       {"b 2 CHARACTER 1, c 1 CHARACTER 1, amt 3 EN 6 /DIMENSIONSET S ROLLUP (b, c) "

@@ -2646,35 +2646,42 @@ def labels_inside_a_summed_field(work):
 def levels_over_part_of_a_number(work):
     """A dimension inside a number the run compares by its value (c, the first two digits of n,
     whose last two are the amount's first): a coarser level keeping c compares its bytes where
-    they lie, as the run does (the number is copied apart, since the total is written over it).
-    A ROLLUP and a CUBE of (c, n) against a GROUP BY reference computed here; where a set drops
-    n, its label 9999 stands over c and the amount's first two digits."""
+    they lie, as the run does (the number is copied apart, since the total is written over it),
+    and where a finer level wrote n's label over them, the record it hands up has them back. A
+    ROLLUP and a CUBE of (c, n) and a ROLLUP of (c, a, n) against a GROUP BY reference computed
+    here; where a set drops n, its label 9999 stands over c and the amount's first two digits."""
     rng = random.Random(5443)
-    rows = [(rng.choice(("01", "02", "03")), rng.randrange(3) * 10 ** 6 + rng.randrange(1000))
-            for _ in range(40)]
+    rows = [(rng.choice(("A0", "A1")), rng.choice(("01", "02", "03")),
+             rng.randrange(3) * 10 ** 6 + rng.randrange(1000)) for _ in range(40)]
     with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(f"A0{c}{amount:08d}\n" for c, amount in rows))
-    for kind, sets in (("ROLLUP", [{"c", "n"}, {"c"}, set()]), ("CUBE", cube(("c", "n")))):
-        what = f"levels over part of a number, {kind}"
-        status, ids, text = run(work, "/INFILE in.txt STREAM LF\n/FIELDS c 3 CHARACTER 2, "
-                                "n 3 ZD 4, amt 5 EN 8\n"
-                                f"/DIMENSIONSET S {kind} (c, n) ALLVALUELABELS c '**' n 9999\n"
+        f.write("".join(f"{a}{c}{amount:08d}\n" for a, c, amount in rows))
+    for kind, dims in (("ROLLUP", ("c", "n")), ("CUBE", ("c", "n")), ("ROLLUP", ("c", "a", "n"))):
+        what = f"levels over part of a number, {kind} ({', '.join(dims)})"
+        status, ids, text = run(work, "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, "
+                                "c 3 CHARACTER 2, n 3 ZD 4, amt 5 EN 8\n"
+                                f"/DIMENSIONSET S {kind} ({', '.join(dims)}) "
+                                "ALLVALUELABELS a '**' c '**' n 9999\n"
                                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
         if status != 0 or ids:
             fail(what, f"status {status}, {ids}\n{text[-1500:]}")
             continue
+        sets = cube(dims) if kind == "CUBE" else [set(dims[:k]) for k in range(len(dims), -1, -1)]
+        # a shows what the group's first record holds where it is no dimension.
+        a_of = (lambda line: line[0:2]) if "a" in dims else (lambda line: "")
         want = collections.Counter()
         for kept in sets:
             totals = collections.defaultdict(int)
-            for c, amount in rows:
+            for a, c, amount in rows:
                 # n is c's digits and the amount's first two.
                 n = (c, amount // 10 ** 6) if "n" in kept else None
-                totals[(c if "c" in kept else "**", n)] += amount
-            for (c, n), total in totals.items():
-                want[(c, total) if n is not None else ("9999", total % 10 ** 6)] += 1
+                totals[("" if "a" not in dims else a if "a" in kept else "**",
+                        c if "c" in kept else "**", n)] += amount
+            for (a, c, n), total in totals.items():
+                want[(a, c, total) if n is not None else (a, "9999", total % 10 ** 6)] += 1
         with open(os.path.join(work, "out.txt")) as f:
-            got = collections.Counter((line[2:6], int(line[6:12])) if line[2:6] == "9999" else
-                                      (line[2:4], int(line[4:12]))
+            got = collections.Counter((a_of(line), line[2:6], int(line[6:12]))
+                                      if line[2:6] == "9999" else
+                                      (a_of(line), line[2:4], int(line[4:12]))
                                       for line in f.read().splitlines())
         if not same(got, want):
             fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
