@@ -222,9 +222,11 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
     if (e == kEncodingUtf16 || f == kEncodingUtf16) {
       if (!environment_) reportInternalError(kEncodingAwareSource, 585);
       if (!environment_->getICUUtility()) return nullptr;
-      auto* converter = new AsciiUtf16EncodingConverter();
+      // Owned here until its set-up returns: the set-up loads the Unicode-services driver, which
+      // may fail by raising.
+      std::unique_ptr<AsciiUtf16EncodingConverter> converter(new AsciiUtf16EncodingConverter());
       converter->getInfo().setUp(e, f, environment_);
-      return wrapFixedLength(wrapByteOrder(converter, si, ti), si, ti, fixed);
+      return wrapFixedLength(wrapByteOrder(converter.release(), si, ti), si, ti, fixed);
     }
     return throughIntermediate();
   }

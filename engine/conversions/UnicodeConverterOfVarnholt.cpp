@@ -127,9 +127,11 @@ bool UnicodeConverterOfVarnholt::checkConversionForTypes(const TokenLocation* co
 
 void UnicodeConverterOfVarnholt::release() {
   ObjectCollector* collector = runcontext_get_object_collector();
-  collector->destroy(handler_);
-  collector->destroy(converter_);
-  collector->destroy(environment_);
+  // A converter whose set-up stopped part way (the conversion library did not load) has not
+  // made the objects that would have followed.
+  if (handler_ != nullptr) collector->destroy(handler_);
+  if (converter_ != nullptr) collector->destroy(converter_);
+  if (environment_ != nullptr) collector->destroy(environment_);
   collector->destroy(this);
 }
 

@@ -50,8 +50,9 @@ class UnicodeConverterOfVarnholt {
   // The source must be character data, or a large object when one side is the locale's
   // encoding; then whether the system can convert the pair (messages as checkConversion).
   bool checkConversionForTypes(const TokenLocation* context) const;
-  // Destroys the handler, field converter, environment and the converter itself through the
-  // invocation's collector; only for a prepared converter.
+  // Destroys the handler, field converter and environment it made, and the converter itself,
+  // through the invocation's collector: a converter whose set-up stopped part way (a message
+  // raised while the conversion library loaded) is released as well.
   void release();
   EncodingEnum getTargetEncoding() const { return targetId_; }
   const FieldEncodingDescriptor* getTargetDescriptor() const { return targetDescriptor_; }

@@ -53,16 +53,14 @@ bool fixedByteRange(const FieldDefinition* field, int32_t* first, int32_t* end) 
   return true;
 }
 
-// 1 when the key field may share bytes with a field the task summarises: the summary rewrites
-// those bytes, so the key must not be compared where it lies. A field of either side without a
-// fixed position counts as overlapping. A summary without fields rewrites nothing: it keeps the
-// first record of each key as it is, so its keys stay where they lie.
-bool overlapsSummaryField(const TaskDefinition* task, const FieldProcessingInfo* key) {
+}  // namespace
+
+int vh_field_shares_summed_bytes(const TaskDefinition* task, const FieldDefinition* key) {
   const auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
-  if (entry == nullptr || entry->field == nullptr) return false;
+  if (entry == nullptr || entry->field == nullptr) return 0;
   int32_t keyFirst = 0;
   int32_t keyEnd = 0;
-  if (!fixedByteRange(key->field, &keyFirst, &keyEnd)) return true;
+  if (!fixedByteRange(key, &keyFirst, &keyEnd)) return 1;
   for (; entry != nullptr; entry = entry->next) {
     if (entry->field == nullptr) continue;
     // The summary list is checked later, with the summary set-up: names are looked up here.
@@ -72,14 +70,16 @@ bool overlapsSummaryField(const TaskDefinition* task, const FieldProcessingInfo*
     int32_t first = 0;
     int32_t end = 0;
     if (!fixedByteRange(field, &first, &end)) {
-      return true;
+      return 1;
     }
     const bool keyBefore = keyEnd >= 0 && keyEnd <= first;
     const bool fieldBefore = end >= 0 && end <= keyFirst;
-    if (!keyBefore && !fieldBefore) return true;
+    if (!keyBefore && !fieldBefore) return 1;
   }
-  return false;
+  return 0;
 }
+
+namespace {
 
 constexpr int32_t kTaskMerge = 2;
 constexpr int32_t kTaskAggregate = 5;
@@ -758,7 +758,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     FieldProcessingInfo* info = result->infos[i];
     const ProcessingDescriptor* d = info->valueDescriptor;
     const bool addressable = d != nullptr && (d->kind == kDescRecordField || d->kind == kDescDelimited);
-    const bool overlapsSummary = overlapsSummaryField(task, info);
+    const bool overlapsSummary = vh_field_shares_summed_bytes(task, info->field) != 0;
     KeyPartFlags flags{};
     flags.pad = padFlag;
     flags.recordsInEntry = options->recordsInEntry;

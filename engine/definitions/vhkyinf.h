@@ -57,6 +57,12 @@ void vhky1in(KeyNode* part, const FieldProcessingInfo* info,
 struct DateMaskElement;
 const DateMaskElement* vh_field_date_mask(const FieldDefinition* field);
 
+// 1 when a key field may share bytes with a field the task summarises: the summary rewrites
+// those bytes, so the key must not be compared where it lies. A field of either side without a
+// fixed position counts as sharing. A summary without fields rewrites nothing: it keeps the
+// first record of each key as it is, so its keys stay where they lie.
+int vh_field_shares_summed_bytes(const TaskDefinition* task, const FieldDefinition* key);
+
 struct ComparedRecord;
 int32_t vhakylen(KeyNode* variableParts, const ComparedRecord* record,
                  unsigned char* keyBuffer, int32_t fixedLength, int32_t alignment,

@@ -49,6 +49,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhkyinf.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
@@ -2873,6 +2874,16 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // Compared as the run compares it, where the table may not leave its path to a sort.
       if (compare == 0 || hierarchy != nullptr) return nullptr;
       compared = 1;
+    }
+    if (part.form == nullptr && vh_field_shares_summed_bytes(task, f) != 0) {
+      // A dimension whose bytes a summed field shares, compared where it lies: a fold writes the
+      // total over them in the entry's record, which would then no longer compare equal to the
+      // records of its group. A path a sort can stand in for is sorted, comparing the copy its
+      // key area keeps of the value read.
+      if (compare == 0 && hierarchy == nullptr) return nullptr;
+      vh_raise_not_built("not built: aggregation paths only a table folds (several read once, or "
+                         "expanding hierarchies) over a dimension whose bytes a summed field "
+                         "shares");
     }
     descriptors.push_back(part);
   }

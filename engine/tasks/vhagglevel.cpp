@@ -61,43 +61,53 @@ int32_t runOfBytes(const KeyDescList* keys, int32_t at, int32_t length) {
   return end - at;
 }
 
+// A level's part over bytes [at, at + length) of the data compared where they lie: a whole value
+// the run compares there other than by its bytes (a number, a date, a collated text) by the
+// run's own part (" 1" and "01" are one group), any other by its bytes.
+KeyPart inPlacePart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, int32_t length,
+                    int32_t start, int32_t end) {
+  KeyPart part{};
+  const KeyDescList* keys = run->keys;
+  const int32_t shown = keys->partCount - keys->hiddenPartCount;
+  for (int32_t k = 0; at == start && length == end - start && k < shown; ++k) {
+    const KeyPart& p = keys->parts[k];
+    if (p.kind == kKeyBytes || p.kind == kKeyBytesToEnd || p.kind == kKeyBits ||
+        p.offset != dataOffset + at || p.length != length)
+      continue;
+    part = p;
+    part.descending = 0;
+    return part;
+  }
+  part.kind = kKeyBytes;
+  part.offset = dataOffset + at;
+  part.length = length;
+  return part;
+}
+
 // A level's part over bytes [at, at + length) of the data, which lie in one copy of the run's
 // key area or none. A copy holds the value the record was read with (the finer level's totals
 // may since have overwritten a dimension that shares a summed field's bytes) or its weights; a
 // value compared by its routine is copied and compared whole, as the run compares it.
 KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, int32_t length,
                   int32_t start, int32_t end) {
-  KeyPart part{};
   const KeyAreaCopy* copy = copyHolding(run->keys, at, start, end);
-  if (copy == nullptr) {
-    // A whole value the run compares where it lies other than by its bytes (a number, a date,
-    // a collated text) compares by the run's own part: " 1" and "01" are one group.
-    const KeyDescList* keys = run->keys;
-    const int32_t shown = keys->partCount - keys->hiddenPartCount;
-    for (int32_t k = 0; at == start && length == end - start && k < shown; ++k) {
-      const KeyPart& p = keys->parts[k];
-      if (p.kind == kKeyBytes || p.kind == kKeyBytesToEnd || p.kind == kKeyBits ||
-          p.offset != dataOffset + at || p.length != length)
-        continue;
-      part = p;
-      part.descending = 0;
-      return part;
-    }
-    part.kind = kKeyBytes;
-    part.offset = dataOffset + at;
-    part.length = length;
-    return part;
-  }
+  if (copy == nullptr) return inPlacePart(run, dataOffset, at, length, start, end);
+  KeyPart part{};
   const KeyPart& copied = run->keys->parts[copy->part];
   if (copied.kind != kKeyBytes) {
     // Compared by its routine: only the whole value compares.
-    if (copy->source != at || copy->length != length || copy->within != 0 ||
-        copy->span != copied.length)
-      vh_raise_not_built("not built: coarser aggregation levels over part of a value compared by "
-                         "its routine");
-    part = copied;
-    part.descending = 0;
-    return part;
+    if (copy->source == at && copy->length == length && copy->within == 0 &&
+        copy->span == copied.length) {
+      part = copied;
+      part.descending = 0;
+      return part;
+    }
+    // Part of it, in a dimension without a copy of its own: a key that shares a summed field's
+    // bytes is copied whole, so this one's bytes where they lie are those it was read with.
+    if (start != copy->source || end != copy->source + copy->length)
+      return inPlacePart(run, dataOffset, at, length, start, end);
+    vh_raise_not_built("not built: coarser aggregation levels over a dimension whose own copy the "
+                       "run compares by its routine within a value of several fields");
   }
   part.kind = kKeyBytes;
   part.offset = copied.offset + copy->within + (at - copy->source) * copy->width;
@@ -313,6 +323,9 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
   vh_summary_labels_set_geometry(labels, own->variable, own->fixedLength, own->dataOffset,
                                  own->recordFront, own->keyArea);
   o->labels = labels->labelFields != nullptr ? labels : nullptr;
+  // The coarser levels fold what a level writes: where a label lies over a summed field, the
+  // record they fold keeps the total.
+  if (o->labels != nullptr && levels > 1) vh_summary_labels_keep_totals(o->labels, own);
   o->ready = 1;
 }
 
@@ -329,7 +342,9 @@ void handUp(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char*
 // Writes a record of the grouping set (entry) with the labels of the dimensions it drops and of
 // those whose slot in values (the record's group's label values, or none) holds one: fixed
 // labels over the record's own bytes, delimited ones in a labelled copy (the record itself keeps
-// its length and its dimensions' values, which the coarser levels drop in turn).
+// its length and its dimensions' values, which the coarser levels drop in turn). The summed
+// fields' bytes a fixed label was written over are put back once the record is written: the
+// coarser levels fold the record, its dimensions labelled and its totals whole.
 void writeLabelled(AggregationLevel* o, SortFileRun* run, int32_t entry, unsigned char* record,
                    const LabelValue* values = nullptr) {
   vhctx()->subcubeGroup = o->path->entries[entry].groupNumber;
@@ -337,9 +352,14 @@ void writeLabelled(AggregationLevel* o, SortFileRun* run, int32_t entry, unsigne
   if (o->labels != nullptr &&
       vh_summary_activate_labels(o->labels, o->path->entries[entry].mask, values) > 0) {
     written = vh_summary_label_record(o->labels, record);
-    if (written == nullptr) return;  // too long with its labels: reported
+    if (written == nullptr) {
+      // Too long with its labels: reported.
+      vh_summary_labels_restore_totals(o->labels, record);
+      return;
+    }
   }
   vhsort_write_records(run, &written, 1);
+  if (o->labels != nullptr) vh_summary_labels_restore_totals(o->labels, record);
   ++o->recordsWritten;
 }
 

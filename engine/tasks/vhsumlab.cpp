@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
@@ -842,7 +843,100 @@ void writeBlanks(const SummaryLabels* labels, const unsigned char* record, unsig
     std::memcpy(to + at, blank, w);
 }
 
+// The bytes [*from, *to) of the record's data a label at a fixed place writes; false for a
+// delimited label or one running to the record's end.
+bool fixedLabelBytes(const SummaryLabelField* f, int32_t* from, int32_t* to) {
+  if (f->variableField != 0) return false;
+  *from = f->position;
+  *to = f->position + f->length;
+  return f->length > 0;
+}
+
+// Whether a summed field lies at a fixed place of every record (not found by delimiters, by a
+// source's own layout or by counts).
+bool summedAtFixedPlace(const SummaryField* f) {
+  return f->variableField == 0 && f->toRecordEnd == 0 && f->sourcePlaces == nullptr &&
+         f->countPlaced == 0 && f->length > 0;
+}
+
+// Keeps aside the bytes of summed fields and of kept dimensions that the record's active labels
+// lie over (data, length bytes).
+void keepTotals(SummaryLabels* labels, const unsigned char* data, int32_t length) {
+  labels->keptFrom = data;
+  for (int32_t k = 0; k < labels->sharedTotalCount; ++k) {
+    LabelSharedTotal& t = labels->sharedTotals[k];
+    t.held = t.label->active != 0 && (t.keeper == nullptr || t.keeper->active == 0) &&
+                     t.at + t.length <= length
+                 ? 1
+                 : 0;
+    if (t.held == 0) continue;
+    unsigned char* kept = labels->keptTotals + t.keptAt;
+    if (t.bitLength > 0) {
+      vh_copy_bits(data + t.at, t.bitOffset + 1, t.bitLength, kept, 1, t.bitLength);
+    } else {
+      std::memcpy(kept, data + t.at, static_cast<size_t>(t.length));
+    }
+  }
+}
+
 }  // namespace
+
+void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* control) {
+  std::vector<LabelSharedTotal> shared;
+  int32_t kept = 0;
+  // The bytes [at, end) a label lies over of a field at (position, length), bitLength bits from
+  // bitOffset for a bit field (kept whole); keeper: the label of a dimension, none for a total.
+  auto share = [&](const SummaryLabelField* l, int32_t from, int32_t to, int32_t position,
+                   int32_t length, int32_t bitOffset, int32_t bitLength,
+                   const SummaryLabelField* keeper) {
+    const int32_t at = std::max(from, position);
+    const int32_t end = std::min(to, position + length);
+    if (at >= end) return;
+    LabelSharedTotal t{l, at, end - at, 0, 0, kept, 0, keeper};
+    if (bitLength > 0) t = LabelSharedTotal{l, position, length, bitOffset, bitLength, kept, 0,
+                                            keeper};
+    kept += t.bitLength > 0 ? (t.bitLength + 7) / 8 : t.length;
+    shared.push_back(t);
+  };
+  for (const SummaryLabelField* l = labels->labelFields; l != nullptr; l = l->next) {
+    int32_t from = 0;
+    int32_t to = 0;
+    if (!fixedLabelBytes(l, &from, &to)) continue;
+    // A bit field's bits are kept whole, the bytes of any other field only where the label lies
+    // over them (the label's other bytes stay).
+    for (const SummaryField* f = control->fields; f != nullptr; f = f->next) {
+      if (summedAtFixedPlace(f))
+        share(l, from, to, f->position, f->length, f->bitOffset, f->bitLength, nullptr);
+    }
+    for (const SummaryLabelField* k = labels->labelFields; k != nullptr; k = k->next) {
+      if (k != l && k->variableField == 0)
+        share(l, from, to, k->position, k->length, k->bitOffset, k->bitLength, k);
+    }
+  }
+  if (shared.empty()) return;
+  labels->sharedTotalCount = static_cast<int32_t>(shared.size());
+  labels->sharedTotals = zeroedRecord<LabelSharedTotal>(
+      static_cast<int64_t>(sizeof(LabelSharedTotal)) * labels->sharedTotalCount);
+  std::copy(shared.begin(), shared.end(), labels->sharedTotals);
+  labels->keptTotals = zeroedRecord<unsigned char>(kept);
+}
+
+void vh_summary_labels_restore_totals(SummaryLabels* labels, unsigned char* record) {
+  unsigned char* data = record + labels->dataOffset;
+  if (labels->sharedTotalCount == 0 || labels->keptFrom != data) return;
+  for (int32_t k = 0; k < labels->sharedTotalCount; ++k) {
+    LabelSharedTotal& t = labels->sharedTotals[k];
+    if (t.held == 0) continue;
+    const unsigned char* kept = labels->keptTotals + t.keptAt;
+    if (t.bitLength > 0) {
+      vh_copy_bits(kept, 1, t.bitLength, data + t.at, t.bitOffset + 1, t.bitLength);
+    } else {
+      std::memcpy(data + t.at, kept, static_cast<size_t>(t.length));
+    }
+    t.held = 0;
+  }
+  labels->keptFrom = nullptr;
+}
 
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount) {
@@ -1042,6 +1136,7 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
   }
   if (unevaluated)
     record_message_report(data, length, vhmsgctl_show_record(), 0, kMsgBadLabel, 2, 0);
+  if (labels->sharedTotalCount > 0) keepTotals(labels, data, length);
   vh_summary_write_labels(labels, data, length);
   if (labels->activeVariable == 0) return record;
   // Delimited dimensions are found by the records' delimiters (none without such dimensions).

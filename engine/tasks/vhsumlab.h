@@ -95,6 +95,21 @@ struct LabelPlace {
   const SummaryLabelField* label;
 };
 
+// Bytes of a summed field at a fixed place that a label at a fixed place lies over (of a bit
+// field, its bits), or of a dimension the grouping set keeps: kept aside when a record is
+// labelled and put back once it is written, so that a coarser level folds the group's total and
+// compares the dimension's value, not the label written over them.
+struct LabelSharedTotal {
+  const SummaryLabelField* label;
+  int32_t at;                   // 0-based byte of the record's data
+  int32_t length;               // bytes (of a bit field, the bytes its bits touch)
+  int32_t bitOffset;            // a bit field: its first bit in the byte at (0 the high-order bit)
+  int32_t bitLength;            // a bit field's bits; 0 for bytes
+  int32_t keptAt;               // where they are kept in SummaryLabels::keptTotals
+  int32_t held;                 // 1: kept from the record last labelled
+  const SummaryLabelField* keeper;  // a dimension's label, kept while inactive; none: a total
+};
+
 struct SummaryLabels {
   uint32_t labelMask;           // 2^n - 1 for n dimensions
   SummaryLabelField* labelFields;
@@ -120,6 +135,11 @@ struct SummaryLabels {
   int32_t dataOffset;
   int32_t front;
   const KeyAreaPlan* keyArea;
+  // The summed fields' bytes the labels lie over (vh_summary_labels_keep_totals), none without.
+  LabelSharedTotal* sharedTotals;
+  int32_t sharedTotalCount;
+  unsigned char* keptTotals;
+  const unsigned char* keptFrom;  // the data of the record they were kept from
 };
 
 // Sets up the label fields of a path's dimensions (checked, in list order; kind the dimension
@@ -173,7 +193,8 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
                                     const KeyAreaPlan* keyArea);
 
 // The stored record (record: the address a sort run's record carries) with the active labels
-// written over the dimensions: fixed labels in place, and, when a delimited label is active, a
+// written over the dimensions: fixed labels in place (the bytes of summed fields they lie over
+// kept first, vh_summary_labels_keep_totals), and, when a delimited label is active, a
 // copy in the labels' buffer with each delimited dimension the record holds replaced by its
 // label's text inside its enclosing characters, the copy's key area located again over it.
 // Dimensions found over shared bytes are replaced together, the bytes of them all by the label
@@ -184,6 +205,19 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
 // (valid until the next call); none when the copy would pass 65535 bytes (reported with message
 // 857 and left out).
 unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* record);
+
+// Notes the summed fields at fixed places (the summary control's) and the labelled dimensions at
+// fixed places whose bytes labels at fixed places lie over, so that vh_summary_label_record keeps
+// those bytes of each record it labels (of a dimension, while the grouping set keeps it) for
+// vh_summary_labels_restore_totals. For a path whose coarser levels fold the records a level
+// writes: they fold the group's totals and compare its dimensions, not the labels written over
+// them.
+void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* control);
+
+// Puts back into record (the stored record last given to vh_summary_label_record, once its
+// labelled form is written) the bytes of summed fields and kept dimensions its labels were
+// written over; nothing for any other record or where no label lay over them.
+void vh_summary_labels_restore_totals(SummaryLabels* labels, unsigned char* record);
 
 // For every summary field, the new value becomes the accumulated one (the buffers swapped, the
 // length and count taken from the new value), or the accumulated value becomes the new one.

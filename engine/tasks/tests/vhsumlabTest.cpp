@@ -126,4 +126,73 @@ TEST_F(AggregationLabels, BitLabelsReplaceOnlyTheDimensionsBits) {
       StatePair{0, 7}, &handle_);
 }
 
+TEST_F(AggregationLabels, SummedBytesALabelLiesOverArePutBackOnceWritten) {
+  // The labelled record shows the label over the total; the record a coarser level folds gets
+  // back the bytes of the total and of the dimensions the set keeps, the dropped dimensions'
+  // other bytes keeping their labels.
+  struct Case {
+    const char* fields;        // b is kept, the dimension after it dropped (mask 2)
+    int32_t totalAt, totalLength, totalBitOffset, totalBits;
+    unsigned char record[8];
+    unsigned char written[8];
+    unsigned char restored[8];
+  };
+  const Case cases[] = {
+      // c inside the total.
+      {"b 1 CHARACTER 2, amt 3 EN 6, c 6 CHARACTER 2 /DIMENSIONSET S ROLLUP (b, c) "
+       "ALLVALUELABELS c '**'",
+       2, 6, 0, 0, {'B', '1', '1', '2', '3', '4', '5', '6'},
+       {'B', '1', '1', '2', '3', '*', '*', '6'}, {'B', '1', '1', '2', '3', '4', '5', '6'}},
+      // c over the total's last two bytes and one byte beyond it, which keeps the label.
+      {"b 1 CHARACTER 2, amt 3 EN 4, c 5 CHARACTER 3 /DIMENSIONSET S ROLLUP (b, c) "
+       "ALLVALUELABELS c '***'",
+       2, 4, 0, 0, {'B', '1', '1', '2', '3', '4', '5', '6'},
+       {'B', '1', '1', '2', '*', '*', '*', '6'}, {'B', '1', '1', '2', '3', '4', '*', '6'}},
+      // A bit dimension inside a total of whole bytes.
+      {"b 1 CHARACTER 2, f 4b3 4 BITS, amt 3 EN 6 /DIMENSIONSET S ROLLUP (b, f) "
+       "ALLVALUELABELS f B\"1\"",
+       2, 6, 0, 0, {'B', '1', 0, 0, 0, 0, 0, 0},
+       {'B', '1', 0, 0x20, 0, 0, 0, 0}, {'B', '1', 0, 0, 0, 0, 0, 0}},
+      // c over part of b, which the grouping set keeps: b's bytes come back (a coarser level
+      // compares them), the rest of the label stays.
+      {"b 1 CHARACTER 2, c 2 CHARACTER 2, amt 5 EN 4 /DIMENSIONSET S ROLLUP (b, c) "
+       "ALLVALUELABELS c '**'",
+       4, 4, 0, 0, {'B', '1', 'C', '2', '0', '0', '4', '2'},
+       {'B', '*', '*', '2', '0', '0', '4', '2'}, {'B', '1', '*', '2', '0', '0', '4', '2'}},
+      // A character dimension over a total of four bits in its byte: the total's bits come back,
+      // the byte's other bits keep the label's.
+      {"b 2 CHARACTER 1, c 1 CHARACTER 1, amt 3 EN 6 /DIMENSIONSET S ROLLUP (b, c) "
+       "ALLVALUELABELS c '*'",
+       0, 1, 2, 4, {0xFF, 'B', 0, 0, 0, 0, 0, 0},
+       {0x2A, 'B', 0, 0, 0, 0, 0, 0}, {0x3E, 'B', 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(define(std::string("/FIELDS ") + c.fields + " /GROUPBY S /SUMMARIZE TOTAL amt"), 0)
+        << c.fields;
+    callMapped(
+        [&](StateRecord* state) {
+          vhperr_set_message_mode(1);
+          vhctx_set_run_mode(4, 2);
+          ASSERT_EQ(vh_aggregation_resolve_and_check(state->task), 1) << c.fields;
+          auto* set = static_cast<DimensionSet*>(state->task->groupBy.dimensionSetName);
+          SummaryControl* control = vhsmini_new_control();
+          SummaryField* total = vhsmini_add_field(control, 2, 16, c.totalAt, c.totalLength);
+          total->bitOffset = c.totalBitOffset;
+          total->bitLength = c.totalBits;
+          SummaryLabels* labels = vhsmini_label_setup(control, set->groups->dimensions,
+                                                      set->aggregationKind, nullptr, 0);
+          vh_summary_labels_set_geometry(labels, 0, 8, 0, 0, nullptr);
+          vh_summary_labels_keep_totals(labels, control);
+          unsigned char record[8];
+          std::memcpy(record, c.record, sizeof record);
+          vh_summary_activate_labels(labels, 2);
+          EXPECT_EQ(vh_summary_label_record(labels, record), record);
+          EXPECT_EQ(std::memcmp(record, c.written, sizeof record), 0) << c.fields;
+          vh_summary_labels_restore_totals(labels, record);
+          EXPECT_EQ(std::memcmp(record, c.restored, sizeof record), 0) << c.fields;
+        },
+        StatePair{0, 7}, &handle_);
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -2573,6 +2573,120 @@ def levels_over_copies_sharing_a_summed_field(work):
              f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def labels_inside_a_summed_field(work):
+    """A dimension whose bytes lie inside the summed field (c, the amount's ninth and tenth
+    digits): where a grouping set drops it, its label stands over those digits of the record
+    written, and the coarser levels fold the group's total, not the label; an entry whose total
+    the fold writes into its record (a zoned decimal) still takes the later records of its group.
+    A CUBE and a ROLLUP of (b, c) against a GROUP BY reference computed here, one record per
+    group: in memory, and with groups enough to outgrow a small memory (sortwork used)."""
+    rng = random.Random(5441)
+
+    def rows_of(count, bs, cs):
+        """(b, amount): b one of bs values, c one of cs."""
+        return [("%04d" % rng.randrange(bs), rng.randrange(100) * 10000 +
+                 rng.choice(cs) * 100 + rng.randrange(100)) for _ in range(count)]
+
+    def shown(b, amount):
+        """A record's b and amount, the amount's digits split around a label over c (a record of
+        a group of one keeps the amount's zeros)."""
+        if amount[8:10] != "**":
+            return b, int(amount)
+        return b, int(amount[:8].strip() or "0"), int(amount[10:])
+    fields = ("/INFILE in.dat FIXED 17\n/FIELDS b 1 CHARACTER 4, amt 5 {} 12, "
+              "c 13 CHARACTER 2\n")
+    # (what, rows, memory)
+    inputs = [("in memory", rows_of(3000, 4, (11, 22, 33)), ""),
+              ("over sortwork", rows_of(150000, 9000, range(100)),
+               "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n")]
+    for where, rows, memory in inputs:
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("".join(f"{b}{amount:012d}\n" for b, amount in rows))
+        for kind, sets, amount in (("CUBE", cube(("b", "c")), "EN"),
+                                   ("ROLLUP", [{"b", "c"}, {"b"}, set()], "EN"),
+                                   ("ROLLUP", [{"b", "c"}, {"b"}, set()], "ZD")):
+            what = f"labels inside a summed field, {kind} {where}, {amount}"
+            status, ids, text = run(work, fields.format(amount) + memory +
+                                    f"/DIMENSIONSET S {kind} (b, c) ALLVALUELABELS b '****' c '**'"
+                                    "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+            if status not in (0, 1) or [i for i in ids if i != "CBAGGMEM"]:
+                fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+                continue
+            if memory and "Workspace used (bytes):                0" in text:
+                fail(what, "no sortwork used")
+            want = collections.Counter()
+            for kept in sets:
+                totals = collections.defaultdict(int)
+                for b, amount in rows:
+                    c = amount // 100 % 100
+                    totals[(b if "b" in kept else "****", c if "c" in kept else None)] += amount
+                for (b, c), total in totals.items():
+                    want[(b, total) if c is not None else
+                         (b, total // 10000, total % 100)] += 1
+            with open(os.path.join(work, "out.dat")) as f:
+                got = collections.Counter(shown(line[0:4], line[4:16])
+                                          for line in f.read().splitlines())
+            if not same(got, want):
+                fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
+                           f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+    if MODE:
+        return  # a pipe is read once on every road
+    # Read once from a pipe, the paths are folded in tables only, which compare the dimension
+    # where the total is written: the run stops as not built instead of splitting groups.
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    data = "".join(f"{b}{amount:012d}\n" for b, amount in inputs[0][1]).encode()
+    status, ids, text = run_fed(work, fields.format("ZD").replace("in.dat", "pipe.dat") +
+                                "/DIMENSIONSET S CUBE (b, c)\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.dat OVERWRITE\n", fifo, data)
+    if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "summed field shares" not in text:
+        fail("labels inside a summed field, over a pipe", f"status {status}, {ids}\n{text[-1500:]}")
+
+
+def levels_over_part_of_a_number(work):
+    """A dimension inside a number the run compares by its value (c, the first two digits of n,
+    whose last two are the amount's first): a coarser level keeping c compares its bytes where
+    they lie, as the run does (the number is copied apart, since the total is written over it),
+    and where a finer level wrote n's label over them, the record it hands up has them back. A
+    ROLLUP and a CUBE of (c, n) and a ROLLUP of (c, a, n) against a GROUP BY reference computed
+    here; where a set drops n, its label 9999 stands over c and the amount's first two digits."""
+    rng = random.Random(5443)
+    rows = [(rng.choice(("A0", "A1")), rng.choice(("01", "02", "03")),
+             rng.randrange(3) * 10 ** 6 + rng.randrange(1000)) for _ in range(40)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{a}{c}{amount:08d}\n" for a, c, amount in rows))
+    for kind, dims in (("ROLLUP", ("c", "n")), ("CUBE", ("c", "n")), ("ROLLUP", ("c", "a", "n"))):
+        what = f"levels over part of a number, {kind} ({', '.join(dims)})"
+        status, ids, text = run(work, "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, "
+                                "c 3 CHARACTER 2, n 3 ZD 4, amt 5 EN 8\n"
+                                f"/DIMENSIONSET S {kind} ({', '.join(dims)}) "
+                                "ALLVALUELABELS a '**' c '**' n 9999\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+            continue
+        sets = cube(dims) if kind == "CUBE" else [set(dims[:k]) for k in range(len(dims), -1, -1)]
+        # a shows what the group's first record holds where it is no dimension.
+        a_of = (lambda line: line[0:2]) if "a" in dims else (lambda line: "")
+        want = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for a, c, amount in rows:
+                # n is c's digits and the amount's first two.
+                n = (c, amount // 10 ** 6) if "n" in kept else None
+                totals[("" if "a" not in dims else a if "a" in kept else "**",
+                        c if "c" in kept else "**", n)] += amount
+            for (a, c, n), total in totals.items():
+                want[(a, c, total) if n is not None else (a, "9999", total % 10 ** 6)] += 1
+        with open(os.path.join(work, "out.txt")) as f:
+            got = collections.Counter((a_of(line), line[2:6], int(line[6:12]))
+                                      if line[2:6] == "9999" else
+                                      (a_of(line), line[2:4], int(line[4:12]))
+                                      for line in f.read().splitlines())
+        if not same(got, want):
+            fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
 def bit_dimensions_spilled_over_a_pipe(work):
     """A CUBE (k, f) over a character dimension and a dimension of three bits read once from a
     named pipe, its tables outgrowing their memory (spilled to a work file): the path led by the
@@ -3141,7 +3255,8 @@ def main():
               wide_delimited_labels, wide_fixed_labels_and_totals,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
-              levels_over_copies_sharing_a_summed_field,
+              levels_over_copies_sharing_a_summed_field, labels_inside_a_summed_field,
+              levels_over_part_of_a_number,
               sources_inheriting_the_first_separator,
               rollup_order,
               cube_cases,

@@ -629,6 +629,57 @@ def memory_figure_rows(root):
              text)
 
 
+def needed_libraries(path):
+    """The libraries an ELF file names as needed, and its search path, by readelf; none without
+    readelf."""
+    if shutil.which("readelf") is None:
+        return [], []
+    shown = subprocess.run(["readelf", "-d", path], capture_output=True, text=True).stdout
+    needed = [line.split("[")[1].split("]")[0] for line in shown.splitlines() if "(NEEDED)" in line]
+    paths = [p for line in shown.splitlines() if "PATH)" in line
+             for p in line.split("[")[1].split("]")[0].split(":")]
+    return needed, paths
+
+
+def conversion_library_rows(root):
+    """Runs that need the Unicode conversion library while a library it depends on cannot load
+    (a file that is no library stands first on the loader's path under the ICU library's name)
+    stop with the numbered message naming the library, not with an internal error: a conversion
+    the task's labels need, and the conversions of a path matching an EBCDIC text against its
+    hierarchy, which its end releases."""
+    _, paths = needed_libraries(TALVANE)
+    driver = next((os.path.join(p, "libROZOVAzadov.so") for p in paths
+                   if os.path.exists(os.path.join(p, "libROZOVAzadov.so"))), None)
+    icu = [n for n in needed_libraries(driver)[0] if n.startswith("libicu")] if driver else []
+    if not icu:
+        notes.append("conversion library rows skipped: no driver or readelf to find its ICU")
+        return
+    rows = [
+        ("labels of an EBCDIC field", b"AB000001CD000002",
+         "/INFILE in.dat FIXED 8\n/RECORDLAYOUT r { a CHARACTER 2 ENCODING CP37USA, amt EN 6 }\n"
+         "/DIMENSIONSET S ROLLUP (a) ALLVALUELABELS a 'AL'\n"),
+        ("a hierarchy over an EBCDIC text", b"1,par,x1\n2,ber,x2\n3,zz,x1\n",
+         "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
+         "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING CP37USA, x }\n"
+         "/HIERARCHY C PARENT 'TOP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', OFFSPRING 'ber'\n"
+         "/DIMENSIONSET S SUBCUBE (city HIERARCHY C, x) ORPHANVALUES C INCLUDE NOWARN\n"),
+    ]
+    for case, data, head in rows:
+        folder = Folder(root, "conversion-library-" + case.replace(" ", "-"))
+        unloadable = folder.file("unloadable")
+        os.makedirs(unloadable)
+        for name in icu:
+            with open(os.path.join(unloadable, name), "w") as f:
+                f.write("no library\n")
+        with open(folder.file("in.dat"), "wb") as f:
+            f.write(data)
+        task = head + "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n"
+        run = subprocess.run([TALVANE], input=task.encode(), stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, cwd=folder.path, timeout=HANG_GUARD,
+                             env=folder.env(LD_LIBRARY_PATH=unloadable))
+        check_end(case, folder, run.returncode, run.stdout, 2, ["(ICULIBLD)", '"ROZOVAzadov"'])
+
+
 def main():
     root = tempfile.mkdtemp(prefix="talvane-faults-")
     try:
@@ -645,6 +696,7 @@ def main():
         work_space_rows(root, data, sorted_data)
         message_place_rows(root)
         memory_figure_rows(root)
+        conversion_library_rows(root)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for note in notes:
