@@ -4,7 +4,7 @@ a, b, c (CHARACTER 2) and amt (EN 6) and checks every grouping set against a GRO
 computed here: a ROLLUP's records and their order, a CUBE's records as a multiset with ample
 memory, over sortwork and in several passes appended to the output, and the refusals of a plan
 that would read a named pipe more than once.
-Usage: aggregation_run_test.py <talvane program>
+Usage: aggregation_run_test.py <talvane program> [check ...]
 """
 import collections
 import csv
@@ -2618,7 +2618,8 @@ def bit_dimensions_spilled_over_a_pipe(work):
 def unplaced_dimensions_over_a_pipe(work):
     """A CUBE read once from a named pipe (every path folded from the one read) over dimensions
     without a fixed place of a fixed length: a field that runs to the record's end (texts of
-    several lengths), and a field null when blank beside another; every grouping set
+    several lengths), and a field null when blank beside another, at a fixed place and
+    delimited; every grouping set
     against a GROUP BY reference computed here (a dropped dimension shows its label, over the
     rest of the record for the field to its end)."""
     if MODE:
@@ -2627,18 +2628,26 @@ def unplaced_dimensions_over_a_pipe(work):
     os.mkfifo(fifo)
     tail = ("/DIMENSIONSET S CUBE (k, t) ALLVALUELABELS k '**' t 'ALL'\n"
             "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
-    # (what, fields, the values of k and of t)
-    cases = [("a dimension to the record's end",
+    # A line of k, t and amt; k, t and amt of a line.
+    placed = (lambda k, t, amt: f"{amt:06d}{k}{t}",
+              lambda line: (line[6:8], line[8:], line[:6]))
+    delimited = (lambda k, t, amt: f"{amt},{k},{t}",
+                 lambda line: tuple(line.split(",")[i] for i in (1, 2, 0)))
+    # (what, source, fields, the values of k and of t, a line of them, them of a line)
+    cases = [("a dimension to the record's end", "STREAM LF",
               "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 9 CHARACTER\n", ["K1", "K2"],
-              ["a", "bb", "ccc"]),
-             ("a dimension null when blank",
+              ["a", "bb", "ccc"], *placed),
+             ("a dimension null when blank", "STREAM LF",
               "/RECORDLAYOUT r { amt 6 EN, k 2 NULLIFEMPTY, t 3 }\n", ["K1", "K2", "  "],
-              ["aaa", "bbb"])]
+              ["aaa", "bbb"], *placed),
+             ("a delimited dimension null when empty", "STREAM LF FIELDSEPARATOR ','",
+              "/DELIMITEDRECORDLAYOUT d { amt EN, k NULLIFEMPTY, t }\n", ["K1", "K2", ""],
+              ["aaa", "bbb"], *delimited)]
     rng = random.Random(5437)
-    for what, fields, ks, ts in cases:
+    for what, source, fields, ks, ts, line_of, of_line in cases:
         rows = [(rng.choice(ks), rng.choice(ts), rng.randrange(100)) for _ in range(5000)]
-        data = "".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows).encode()
-        status, ids, out = run_fed(work, "/INFILE pipe.txt STREAM LF\n" + fields + tail, fifo,
+        data = "".join(line_of(k, t, amt) + "\n" for k, t, amt in rows).encode()
+        status, ids, out = run_fed(work, f"/INFILE pipe.txt {source}\n" + fields + tail, fifo,
                                    data)
         if status != 0 or ids:
             fail(what, f"status {status}, {ids}\n{out[-3000:]}")
@@ -2651,10 +2660,119 @@ def unplaced_dimensions_over_a_pipe(work):
             for key, total in totals.items():
                 want[key + (total,)] += 1
         with open(os.path.join(work, "out.txt")) as f:
-            got = collections.Counter((line[6:8], line[8:], int(line[:6]))
-                                      for line in f.read().splitlines())
+            got = collections.Counter((k, t, int(amt)) for k, t, amt in
+                                      map(of_line, f.read().splitlines()))
         if not same(got, want):
             fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
+def derived_dimensions(work):
+    """SUBCUBEs of three groups over a dimension the task derives (a text in capitals, a number
+    computed from an edited one written as " 1" and "01"), read from a file (a sort a path) and
+    once from a named pipe (every path folded from the one read): the derived values compared
+    as the sort compares them ("a1" and "A1" one group, " 1" and "01" one), and a coarser level
+    that keeps the dimension at a fixed place comparing that dimension's bytes, not the derived
+    value's copy; each group's records, picked by IsSubcubeRecord into an output of their own,
+    against a GROUP BY reference computed here."""
+    if MODE:
+        return  # the pipe is read once on every road, the file's paths are sorted alike
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    rng = random.Random(5443)
+    rows = [("%02d" % rng.randrange(3), rng.choice(["a1", "A1", "b2", "B2", "c3"]),
+             rng.choice(["x1", "y2", "z3"]), rng.choice([" 1", "01", " 2", "02", "13"]),
+             rng.randrange(10)) for _ in range(20000)]
+    data = "".join(f"{a}{b}{c}{q}{amt:06d}\n" for a, b, c, q, amt in rows).encode()
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(data)
+    groups = ("G1", "G2", "G3")
+    base = ("/INFILE {source} STREAM LF\n"
+            "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, q 7 EN 2, amt 9 EN 6\n"
+            "{derived}" +
+            "".join(f'/DERIVEDFIELD i{g} FUNCTIONCALL IsSubcubeRecord("S.{g}") 1 EN\n'
+                    f"/CONDITION k{g} i{g} = 1\n" for g in groups) +
+            "/DIMENSIONSET S SUBCUBE {sets}\n/GROUPBY S /SUMMARIZE TOTAL amt\n" +
+            "".join(f"/OUTFILE {g}.txt OVERWRITE\n/INCLUDE k{g}\n" for g in groups))
+    # (what, the derived field, y of a row, y of an output line)
+    derived = [("a text the task capitalises",
+                "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 2 CHARACTER\n",
+                lambda r: r[1].upper(), lambda line: line[2:4].upper()),
+               ("a number the task computes", "/DERIVEDFIELD y q * 2 INTEGER 4\n",
+                lambda r: 2 * int(r[3]), lambda line: 2 * int(line[6:8]))]
+    # The groups' dimensions: a coarser level over the derived one, over the one at a fixed place.
+    group_sets = [(("a", "y"), ("y",), ("c",)), (("a", "y"), ("a",), ("c",))]
+    for (what, field, y_of_row, y_of_line), dims, source in itertools.product(
+            derived, group_sets, ["in.txt", "pipe.txt"]):
+        sets = ", ".join(f"{g} ({', '.join(d)})" for g, d in zip(groups, dims))
+        case = f"derived dimensions, {what}: SUBCUBE {sets} from {source}"
+        status, ids, out = run_fed(work, base.format(source=source, derived=field, sets=sets),
+                                   fifo if source == "pipe.txt" else None, data)
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        of_row = {"a": lambda r: r[0], "c": lambda r: r[2], "y": y_of_row}
+        of_line = {"a": lambda line: line[0:2], "c": lambda line: line[4:6], "y": y_of_line}
+        for g, kept in zip(groups, dims):
+            totals = collections.defaultdict(int)
+            for r in rows:
+                totals[tuple(of_row[d](r) for d in kept)] += r[4]
+            want = collections.Counter(k + (t,) for k, t in totals.items())
+            with open(os.path.join(work, f"{g}.txt")) as f:
+                got = collections.Counter(tuple(of_line[d](line) for d in kept) +
+                                          (int(line[8:14]),) for line in f.read().splitlines())
+            if not same(got, want):
+                fail(f"{case}, {g}",
+                     f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
+def null_indicated_bit_dimensions(work):
+    """A SUBCUBE of three groups over a 4-bit dimension with an indicator byte in front of its
+    byte (NULLBYTEPREFIX, 0 null) beside a character one, read from a file and once from a named
+    pipe (every path folded from the one read): null values make one group of their own,
+    whatever bits they hold, written with indicator 0; each group's records, picked by
+    IsSubcubeRecord into an output of their own, against a GROUP BY reference computed here."""
+    if MODE:
+        return  # the pipe is read once on every road, the file's paths are sorted alike
+    fifo = os.path.join(work, "pipe.bin")
+    os.mkfifo(fifo)
+    rng = random.Random(5449)
+    rows = [(rng.choice("abc"), rng.randrange(2), rng.randrange(256), rng.randrange(10))
+            for _ in range(20000)]
+    data = b"".join(k.encode() + bytes([i, v]) + b"%06d" % amt for k, i, v, amt in rows)
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(data)
+    groups = {"G1": "kv", "G2": "v", "G3": "k"}
+    text = ("/INFILE {source} 9 FIXED\n/RECORDLAYOUT r { k CHARACTER 1, i CHARACTER 1, "
+            "v BITS 4 NULLBYTEPREFIX, FILLER 4 BITS, amt EN 6 }\n" +
+            "".join(f'/DERIVEDFIELD i{g} FUNCTIONCALL IsSubcubeRecord("S.{g}") 1 EN\n'
+                    f"/CONDITION k{g} i{g} = 1\n" for g in groups) +
+            "/DIMENSIONSET S SUBCUBE G1 (k, v), G2 (v), G3 (k)\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n" +
+            "".join(f"/OUTFILE {g}.bin OVERWRITE 9 FIXED\n/INCLUDE k{g}\n" for g in groups))
+    for source in ("in.bin", "pipe.bin"):
+        case = f"null-indicated bit dimensions from {source}"
+        status, ids, out = run_fed(work, text.replace("{source}", source),
+                                   fifo if source == "pipe.bin" else None, data)
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        for g, kept in groups.items():
+            totals = collections.defaultdict(int)
+            for k, i, v, amt in rows:
+                values = {"k": k, "v": v >> 4 if i == 1 else None}
+                totals[tuple(values[d] for d in kept)] += amt
+            want = collections.Counter(key + (t,) for key, t in totals.items())
+            with open(os.path.join(work, f"{g}.bin"), "rb") as f:
+                got_bytes = f.read()
+            got = collections.Counter()
+            for at in range(0, len(got_bytes), 9):
+                r = got_bytes[at:at + 9]
+                values = {"k": chr(r[0]), "v": r[2] >> 4 if r[1] == 1 else None}
+                got[tuple(values[d] for d in kept) + (int(r[3:9]),)] += 1
+            if not same(got, want):
+                fail(f"{case}, {g}",
+                     f"{sorted(got - want, key=str)[:3]} too many, "
+                     f"{sorted(want - got, key=str)[:3]} missing")
 
 
 def sources_inheriting_the_first_separator(work):
@@ -3141,6 +3259,7 @@ def main():
               wide_delimited_labels, wide_fixed_labels_and_totals,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
+              derived_dimensions, null_indicated_bit_dimensions,
               levels_over_copies_sharing_a_summed_field,
               sources_inheriting_the_first_separator,
               rollup_order,
@@ -3154,6 +3273,9 @@ def main():
               scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
               first_and_last_across_levels, labels_to_the_record_end, field_labels,
               evaluated_labels)
+    # Names after the program run only those checks.
+    if len(sys.argv) > 2:
+        checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])
     failed = 0
     for mode in MODES.values():
         MODE.clear()
