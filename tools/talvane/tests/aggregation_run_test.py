@@ -2435,6 +2435,68 @@ def wide_fixed_labels_and_totals(work):
             fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def wide_number_labels(work):
+    """A ROLLUP (k, v) over an edited number v at a fixed place in records of two or four bytes a
+    character (UTF-16 and UTF-32 of either byte order), its label a constant and arithmetic
+    over a field (m, k's second character, times 4): the label is written as the records'
+    characters, as the same task writes it in records of one byte a character (the oracle,
+    checked against a GROUP BY reference computed here)."""
+    if MODE:
+        return  # the roads are the same for every encoding
+    rng = random.Random(5451)
+    # v from 100: never a label's value.
+    rows = [("k%d" % rng.randrange(1, 5), rng.randrange(100, 1000), rng.randrange(100))
+            for _ in range(3000)]
+    text = "".join("%s%8d%6d\n" % row for row in rows)
+    want_set = {}
+    for kept in (2, 1, 0):
+        totals = collections.defaultdict(int)
+        for k, v, t in rows:
+            totals[(k if kept else None, v if kept == 2 else None)] += t
+        want_set[kept] = totals
+    for label, shown in (("5", lambda k: 5), ("m * 4", lambda k: 4 * int(k[1]))):
+        outputs = {}
+        for encoding, codec, width in (("ASCII", "ascii", 1), ("UTF-16LE", "utf-16-le", 2),
+                                       ("UTF-16BE", "utf-16-be", 2),
+                                       ("UTF-32LE", "utf-32-le", 4),
+                                       ("UTF-32BE", "utf-32-be", 4)):
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(text.encode(codec))
+            named = "" if width == 1 else f" ENCODING {encoding}"
+            task = (f"/INFILE in.txt STREAM LF{named}\n"
+                    f"/FIELDS k 1 CHARACTER {2 * width}, m {width + 1} EN {width}, "
+                    f"v {2 * width + 1} EN {8 * width}, t {10 * width + 1} EN {6 * width}\n"
+                    f"/DIMENSIONSET S ROLLUP (k, v) ALLVALUELABELS v {label} k 'Z'\n"
+                    "/GROUPBY S /SUMMARIZE TOTAL t\n"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF{named}\n")
+            case = f"wide number labels: {label} in {encoding} records"
+            status, ids, out = run(work, task)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                outputs[encoding] = collections.Counter(f.read().decode(codec).splitlines())
+            if encoding == "ASCII":
+                # The oracle: each set's totals, the grouping sets that drop v labelled.
+                got = collections.Counter()
+                want = collections.Counter()
+                for line in outputs[encoding]:
+                    k, v, t = line[0:2], line[2:10], int(line[10:16])
+                    kept = 2 if int(v) >= 100 else 1 if k != "Z " else 0
+                    if kept == 1 and int(v) != shown(k):
+                        fail(case, f"{line!r}: label {v!r}, {shown(k)} wanted")
+                    got[(kept, k if kept else None, int(v) if kept == 2 else None, t)] += 1
+                for kept, totals in want_set.items():
+                    for (k, v), t in totals.items():
+                        want[(kept, k, v, t)] += 1
+                if not same(got, want):
+                    fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                               f"{sorted(want - got, key=str)[:3]} missing")
+            elif not same(outputs[encoding], outputs.get("ASCII", {})):
+                fail(case, f"{sorted(outputs[encoding] - outputs['ASCII'])[:3]} beside the "
+                           f"ASCII records' {sorted(outputs['ASCII'] - outputs[encoding])[:3]}")
+
+
 def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
     grouping set that drops the bits shows its label there (a bit string, shorter ones followed
@@ -3256,7 +3318,7 @@ def main():
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
-              wide_delimited_labels, wide_fixed_labels_and_totals,
+              wide_delimited_labels, wide_fixed_labels_and_totals, wide_number_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
               derived_dimensions, null_indicated_bit_dimensions,
