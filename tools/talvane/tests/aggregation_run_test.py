@@ -2734,8 +2734,9 @@ def derived_dimensions(work):
     once from a named pipe (every path folded from the one read): the derived values compared
     as the sort compares them ("a1" and "A1" one group, " 1" and "01" one), and a coarser level
     that keeps the dimension at a fixed place comparing that dimension's bytes, not the derived
-    value's copy; each group's records, picked by IsSubcubeRecord into an output of their own,
-    against a GROUP BY reference computed here."""
+    value's copy; many groups from the pipe spilled to a work file; each group's records, picked
+    by IsSubcubeRecord into an output of their own, against a GROUP BY reference computed
+    here."""
     if MODE:
         return  # the pipe is read once on every road, the file's paths are sorted alike
     fifo = os.path.join(work, "pipe.txt")
@@ -2785,6 +2786,36 @@ def derived_dimensions(work):
             if not same(got, want):
                 fail(f"{case}, {g}",
                      f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+    # Many groups from the pipe: the tables outgrow their memory and spill, the derived values
+    # travelling with their records' key areas through the work file.
+    many = [("%06d" % rng.randrange(300000), rng.choice(["a1", "A1", "b2"]),
+             rng.randrange(1, 10)) for _ in range(600000)]
+    data = "".join(f"{k}{b}{amt:08d}\n" for k, b, amt in many).encode()
+    text = ("/MEMORY 100 MEGABYTES\n/WORKSPACE .\n/INFILE pipe.txt STREAM LF\n"
+            "/FIELDS k 1 CHARACTER 6, b 7 CHARACTER 2, amt 9 EN 8\n"
+            "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 2 CHARACTER\n" +
+            "".join(f'/DERIVEDFIELD i{g} FUNCTIONCALL IsSubcubeRecord("S.{g}") 1 EN\n'
+                    f"/CONDITION k{g} i{g} = 1\n" for g in groups) +
+            "/DIMENSIONSET S SUBCUBE G1 (k, y), G2 (y), G3 (b)\n/GROUPBY S /SUMMARIZE TOTAL amt\n" +
+            "".join(f"/OUTFILE {g}.txt OVERWRITE\n/INCLUDE k{g}\n" for g in groups))
+    case = "derived dimensions from a pipe, spilled"
+    status, ids, out = run_fed(work, text, fifo, data)
+    if status != 0 or ids:
+        return fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+    if "Workspace used (bytes):                0" in out:
+        fail(case, "no work space used")
+    for g, key in (("G1", lambda k, b: (k, b.upper())), ("G2", lambda k, b: (b.upper(),)),
+                   ("G3", lambda k, b: (b,))):
+        totals = collections.defaultdict(int)
+        for k, b, amt in many:
+            totals[key(k, b)] += amt
+        want = collections.Counter(k + (t,) for k, t in totals.items())
+        with open(os.path.join(work, f"{g}.txt")) as f:
+            got = collections.Counter(key(line[0:6], line[6:8]) + (int(line[8:16]),)
+                                      for line in f.read().splitlines())
+        if not same(got, want):
+            fail(f"{case}, {g}",
+                 f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
 def null_indicated_bit_dimensions(work):
