@@ -2635,6 +2635,17 @@ def levels_over_copies_sharing_a_summed_field(work):
              f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def ran_spilled(case, status, ids, out):
+    """True when a run (its status, message ids and report) ended well; the case fails when it
+    did not, and when it used no work space."""
+    if status != 0 or ids:
+        fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+        return False
+    if "Workspace used (bytes):                0" in out:
+        fail(case, "no work space used")
+    return True
+
+
 def bit_dimensions_spilled_over_a_pipe(work):
     """A CUBE (k, f) over a character dimension and a dimension of three bits read once from a
     named pipe, its tables outgrowing their memory (spilled to a work file): the path led by the
@@ -2663,11 +2674,8 @@ def bit_dimensions_spilled_over_a_pipe(work):
         for key, total in totals.items():
             want[key + (total,)] += 1
     case = "CUBE (k, f) over bits from a pipe, spilled"
-    status, ids, out = run_fed(work, text, fifo, data_in)
-    if status != 0 or ids:
-        return fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-    if "Workspace used (bytes):                0" in out:
-        fail(case, "no work space used")
+    if not ran_spilled(case, *run_fed(work, text, fifo, data_in)):
+        return
     with open(os.path.join(work, "out.dat"), "rb") as f:
         data = f.read()
     got = collections.Counter(
@@ -2728,6 +2736,27 @@ def unplaced_dimensions_over_a_pipe(work):
             fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def picked_by_group(groups, suffix=".txt", form=""):
+    """The statements that write the records of each group of the SUBCUBE S into an output of
+    its own (the group's name and suffix), picked by IsSubcubeRecord: (the fields and conditions,
+    the outputs)."""
+    return ("".join(f'/DERIVEDFIELD i{g} FUNCTIONCALL IsSubcubeRecord("S.{g}") 1 EN\n'
+                    f"/CONDITION k{g} i{g} = 1\n" for g in groups),
+            "".join(f"/OUTFILE {g}{suffix} OVERWRITE{form}\n/INCLUDE k{g}\n" for g in groups))
+
+
+def check_totals(case, got, rows, key, amount):
+    """Fails the case unless the multiset got holds each GROUP BY key(row) of the rows with the
+    total of their amount(row) behind it, once."""
+    totals = collections.defaultdict(int)
+    for r in rows:
+        totals[key(r)] += amount(r)
+    want = collections.Counter(k + (t,) for k, t in totals.items())
+    if not same(got, want):
+        fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                   f"{sorted(want - got, key=str)[:3]} missing")
+
+
 def derived_dimensions(work):
     """SUBCUBEs of three groups over a dimension the task derives (a text in capitals, a number
     computed from an edited one written as " 1" and "01"), read from a file (a sort a path) and
@@ -2749,13 +2778,11 @@ def derived_dimensions(work):
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(data)
     groups = ("G1", "G2", "G3")
+    picks, outputs = picked_by_group(groups)
     base = ("/INFILE {source} STREAM LF\n"
             "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, q 7 EN 2, amt 9 EN 6\n"
-            "{derived}" +
-            "".join(f'/DERIVEDFIELD i{g} FUNCTIONCALL IsSubcubeRecord("S.{g}") 1 EN\n'
-                    f"/CONDITION k{g} i{g} = 1\n" for g in groups) +
-            "/DIMENSIONSET S SUBCUBE {sets}\n/GROUPBY S /SUMMARIZE TOTAL amt\n" +
-            "".join(f"/OUTFILE {g}.txt OVERWRITE\n/INCLUDE k{g}\n" for g in groups))
+            "{derived}" + picks + "/DIMENSIONSET S SUBCUBE {sets}\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
     # (what, the derived field, y of a row, y of an output line)
     derived = [("a text the task capitalises",
                 "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 2 CHARACTER\n",
@@ -2776,16 +2803,11 @@ def derived_dimensions(work):
         of_row = {"a": lambda r: r[0], "c": lambda r: r[2], "y": y_of_row}
         of_line = {"a": lambda line: line[0:2], "c": lambda line: line[4:6], "y": y_of_line}
         for g, kept in zip(groups, dims):
-            totals = collections.defaultdict(int)
-            for r in rows:
-                totals[tuple(of_row[d](r) for d in kept)] += r[4]
-            want = collections.Counter(k + (t,) for k, t in totals.items())
             with open(os.path.join(work, f"{g}.txt")) as f:
                 got = collections.Counter(tuple(of_line[d](line) for d in kept) +
                                           (int(line[8:14]),) for line in f.read().splitlines())
-            if not same(got, want):
-                fail(f"{case}, {g}",
-                     f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+            check_totals(f"{case}, {g}", got, rows, lambda r: tuple(of_row[d](r) for d in kept),
+                         lambda r: r[4])
     # Many groups from the pipe: the tables outgrow their memory and spill, the derived values
     # travelling with their records' key areas through the work file.
     many = [("%06d" % rng.randrange(300000), rng.choice(["a1", "A1", "b2"]),
@@ -2793,29 +2815,18 @@ def derived_dimensions(work):
     data = "".join(f"{k}{b}{amt:08d}\n" for k, b, amt in many).encode()
     text = ("/MEMORY 100 MEGABYTES\n/WORKSPACE .\n/INFILE pipe.txt STREAM LF\n"
             "/FIELDS k 1 CHARACTER 6, b 7 CHARACTER 2, amt 9 EN 8\n"
-            "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 2 CHARACTER\n" +
-            "".join(f'/DERIVEDFIELD i{g} FUNCTIONCALL IsSubcubeRecord("S.{g}") 1 EN\n'
-                    f"/CONDITION k{g} i{g} = 1\n" for g in groups) +
-            "/DIMENSIONSET S SUBCUBE G1 (k, y), G2 (y), G3 (b)\n/GROUPBY S /SUMMARIZE TOTAL amt\n" +
-            "".join(f"/OUTFILE {g}.txt OVERWRITE\n/INCLUDE k{g}\n" for g in groups))
+            "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 2 CHARACTER\n" + picks +
+            "/DIMENSIONSET S SUBCUBE G1 (k, y), G2 (y), G3 (b)\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
     case = "derived dimensions from a pipe, spilled"
-    status, ids, out = run_fed(work, text, fifo, data)
-    if status != 0 or ids:
-        return fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-    if "Workspace used (bytes):                0" in out:
-        fail(case, "no work space used")
+    if not ran_spilled(case, *run_fed(work, text, fifo, data)):
+        return
     for g, key in (("G1", lambda k, b: (k, b.upper())), ("G2", lambda k, b: (b.upper(),)),
                    ("G3", lambda k, b: (b,))):
-        totals = collections.defaultdict(int)
-        for k, b, amt in many:
-            totals[key(k, b)] += amt
-        want = collections.Counter(k + (t,) for k, t in totals.items())
         with open(os.path.join(work, f"{g}.txt")) as f:
             got = collections.Counter(key(line[0:6], line[6:8]) + (int(line[8:16]),)
                                       for line in f.read().splitlines())
-        if not same(got, want):
-            fail(f"{case}, {g}",
-                 f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+        check_totals(f"{case}, {g}", got, many, lambda r: key(r[0], r[1]), lambda r: r[2])
 
 
 def null_indicated_bit_dimensions(work):
@@ -2835,13 +2846,11 @@ def null_indicated_bit_dimensions(work):
     with open(os.path.join(work, "in.bin"), "wb") as f:
         f.write(data)
     groups = {"G1": "kv", "G2": "v", "G3": "k"}
+    picks, outputs = picked_by_group(groups, ".bin", " 9 FIXED")
     text = ("/INFILE {source} 9 FIXED\n/RECORDLAYOUT r { k CHARACTER 1, i CHARACTER 1, "
-            "v BITS 4 NULLBYTEPREFIX, FILLER 4 BITS, amt EN 6 }\n" +
-            "".join(f'/DERIVEDFIELD i{g} FUNCTIONCALL IsSubcubeRecord("S.{g}") 1 EN\n'
-                    f"/CONDITION k{g} i{g} = 1\n" for g in groups) +
+            "v BITS 4 NULLBYTEPREFIX, FILLER 4 BITS, amt EN 6 }\n" + picks +
             "/DIMENSIONSET S SUBCUBE G1 (k, v), G2 (v), G3 (k)\n"
-            "/GROUPBY S /SUMMARIZE TOTAL amt\n" +
-            "".join(f"/OUTFILE {g}.bin OVERWRITE 9 FIXED\n/INCLUDE k{g}\n" for g in groups))
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
     for source in ("in.bin", "pipe.bin"):
         case = f"null-indicated bit dimensions from {source}"
         status, ids, out = run_fed(work, text.replace("{source}", source),
@@ -2850,11 +2859,6 @@ def null_indicated_bit_dimensions(work):
             fail(case, f"status {status}, {ids}\n{out[-3000:]}")
             continue
         for g, kept in groups.items():
-            totals = collections.defaultdict(int)
-            for k, i, v, amt in rows:
-                values = {"k": k, "v": v >> 4 if i == 1 else None}
-                totals[tuple(values[d] for d in kept)] += amt
-            want = collections.Counter(key + (t,) for key, t in totals.items())
             with open(os.path.join(work, f"{g}.bin"), "rb") as f:
                 got_bytes = f.read()
             got = collections.Counter()
@@ -2862,10 +2866,9 @@ def null_indicated_bit_dimensions(work):
                 r = got_bytes[at:at + 9]
                 values = {"k": chr(r[0]), "v": r[2] >> 4 if r[1] == 1 else None}
                 got[tuple(values[d] for d in kept) + (int(r[3:9]),)] += 1
-            if not same(got, want):
-                fail(f"{case}, {g}",
-                     f"{sorted(got - want, key=str)[:3]} too many, "
-                     f"{sorted(want - got, key=str)[:3]} missing")
+            check_totals(f"{case}, {g}", got, rows,
+                         lambda r: tuple({"k": r[0], "v": r[2] >> 4 if r[1] == 1 else None}[d]
+                                         for d in kept), lambda r: r[3])
 
 
 def sources_inheriting_the_first_separator(work):
