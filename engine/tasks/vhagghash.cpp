@@ -2653,10 +2653,12 @@ void splitIntoShares(AggregationPathState* h, SortFileRun* fileRun, SortRunState
 
 // 1 when the serial phase 1 may feed the table: it cuts the run's inputs, records carry no
 // computed key values and the summary has fields (what the parallel control asks as well).
-int serialFeedsTable(const SortRunState* run) {
+// With computed, values computed into the key area are taken too: the serial phase 1 computes
+// them as it stores each record, and a table only it can serve compares them as the run does.
+int serialFeedsTable(const SortRunState* run, bool computed = false) {
   if (vh_phase1_files_readable(run) == 0) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
-  return run->keyArea == nullptr || run->keyArea->computedCount == 0 ? 1 : 0;
+  return computed || run->keyArea == nullptr || run->keyArea->computedCount == 0 ? 1 : 0;
 }
 
 // 1 when the serial phase 1 feeds the table of a path that a sort could stand in for: with
@@ -2844,6 +2846,15 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       compared = 1;
       continue;
     }
+    if (compare != 0 && hierarchy == nullptr && f != nullptr &&
+        (at == nullptr || (at->subKind != kPositionalPart && f->layout.nullIndication > 1))) {
+      // A value the task derives (computed into each stored record's key area as the serial
+      // phase 1 stores it), or a bit or delimited field that may be null, of a path folded from
+      // one read: compared as the run compares it, no bytes of its own in the record.
+      descriptors.push_back(KeyPartDescriptor{0, 0, -1});
+      compared = 1;
+      continue;
+    }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
         at->positional.dataType == kBitType) {
@@ -2973,12 +2984,14 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   // Such a table always has a road: an aggregate task summarises fields (2281 refuses one that
   // does not), its records carry no key area in front of their data in the summary's geometry,
   // a tag sort never summarises, the pass reads files through their record procedures, and the
-  // only values computed into the key area (derived fields) are dimensions that no table takes
-  // (vh_path_setup answers none, and the pass stops before the run).
+  // only values computed into the key area (derived fields) are dimensions that only the tables
+  // of paths folded from one read take: the parallel control leaves such runs to the serial
+  // phase 1, which computes them as it stores each record.
   bool parallel = true;
   if (h->hierarchy != nullptr || !h->companions.empty()) {
     if (served) parallel = vh_parallel_phase1_possible(run) != 0;
-    if (!served || (!parallel && serialFeedsTable(run) == 0)) vhinterr("VHAGGHASH", 13);
+    if (!served || (!parallel && serialFeedsTable(run, h->hierarchy == nullptr) == 0))
+      vhinterr("VHAGGHASH", 13);
   } else if (h->partCount == 0) {
     if (!served) return 0;
     parallel = vh_parallel_phase1_possible(run) != 0;

@@ -35,6 +35,10 @@ T* levelZeroedArray(int64_t count) {
   return static_cast<T*>(p);
 }
 
+// Whether a copy of the run's key area holds bytes of the record: a value the task computes (a
+// derived field) holds none, whatever its source says.
+bool copiesRecordBytes(const KeyAreaCopy& copy) { return copy.value == nullptr; }
+
 // The copy of the run's key area that holds data byte at (counted from the data), or none.
 // Where copies of several key fields hold it, the copy of the dimension's own field (which
 // begins and ends with it) is taken, else one compared as bytes.
@@ -42,7 +46,7 @@ const KeyAreaCopy* copyHolding(const KeyDescList* keys, int32_t at, int32_t star
   const KeyAreaCopy* found = nullptr;
   for (int32_t k = 0; keys != nullptr && k < keys->copyCount; ++k) {
     const KeyAreaCopy& copy = keys->copies[k];
-    if (copy.source > at || at >= copy.source + copy.length) continue;
+    if (!copiesRecordBytes(copy) || copy.source > at || at >= copy.source + copy.length) continue;
     if (copy.source == start && copy.source + copy.length == end) return &copy;
     if (found == nullptr || keys->parts[copy.part].kind == kKeyBytes) found = &copy;
   }
@@ -54,6 +58,7 @@ int32_t runOfBytes(const KeyDescList* keys, int32_t at, int32_t length) {
   int32_t end = at + length;
   for (int32_t k = 0; keys != nullptr && k < keys->copyCount; ++k) {
     const KeyAreaCopy& copy = keys->copies[k];
+    if (!copiesRecordBytes(copy)) continue;
     if (copy.source > at && copy.source < end) end = copy.source;
     if (copy.source + copy.length > at && copy.source + copy.length < end)
       end = copy.source + copy.length;
@@ -178,7 +183,8 @@ int32_t fixedParts(const KeyCompareContext* run, int32_t dataOffset, const Posit
   for (int32_t k = 0; keys != nullptr && k < keys->copyCount; ++k) {
     // The dimension's own copy (the value it was read with) compares it whole, whatever other
     // copies share its bytes.
-    if (keys->copies[k].source == start && keys->copies[k].length == end - start) {
+    if (copiesRecordBytes(keys->copies[k]) && keys->copies[k].source == start &&
+        keys->copies[k].length == end - start) {
       parts[count++] = levelPart(run, dataOffset, start, end - start, start, end);
       return count;
     }

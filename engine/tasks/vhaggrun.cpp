@@ -239,13 +239,13 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy dimensions not at a fixed place other than "
                          "delimited text and delimited edited numbers and dates, delimited text "
-                         "of an encoding of its own other than ASCII, UTF-8 and EBCDIC code "
-                         "pages, text collated by a caller's routine, or numbers scaled past 31 "
-                         "whole or 9 fraction digits");
-    if (count > 1 && hash == nullptr)
-      vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "
-                         "again, with dimensions the task derives or bit fields that may be "
-                         "null");
+                         "of an encoding of its own other than ASCII, the task's own, UTF-8 and "
+                         "EBCDIC code pages, text collated by a caller's routine, or numbers "
+                         "scaled past 31 whole or 9 fraction digits");
+    // Paths folded from one read take dimensions of every kind the language defines (a field
+    // the table cannot hold itself is compared as the run compares it): a table refused here
+    // is a field definition no task text makes.
+    if (count > 1 && hash == nullptr) vhinterr("VHAGGRUN", 9);
     control->tables[static_cast<size_t>(i)] = hash;
     // A table that outgrows its memory spills its entries to a work file and starts empty.
     vh_agghash_allow_spill(hash);

@@ -49,6 +49,7 @@ constexpr int32_t kDelimitedDateImage = 64;
 constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
 constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
+constexpr int32_t kFormEncodingLocal = 7;     // the task's own characters
 constexpr int32_t kFormEncodingUtf8 = 0;
 constexpr int32_t kFormEncodingEbcdic = 10;      // the EBCDIC code pages, one byte a character
 constexpr int32_t kFormEncodingLastEbcdic = 20;
@@ -392,8 +393,9 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
     return -1;
   const int32_t encoding = at->delimited.encoding;
   const bool ebcdic = encoding >= kFormEncodingEbcdic && encoding <= kFormEncodingLastEbcdic;
+  // Text in the task's own characters (LOCAL) is the elements' text as it stands, as ASCII is.
   if (encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
-      encoding != kFormEncodingUtf8 && !ebcdic)
+      encoding != kFormEncodingLocal && encoding != kFormEncodingUtf8 && !ebcdic)
     return -1;
   // Text of UTF-8 or an EBCDIC code page of its own takes no collation from the task's sequence
   // (vh_field_collation answers none for it): the run's keys compare its bytes, and so do its

@@ -214,6 +214,22 @@ bool evaluateLabel(const SummaryLabelField* f, const unsigned char* data, int32_
 // without the blanks around it (an edited numeric also as a plain number, plainNumber).
 void trimConverted(SummaryLabelField* field, int32_t fieldType);
 
+// Writes the label's wideChars characters of the task, at the buffer's start, as the records'
+// characters over the field's length (the characters from the last, each at its place; a blank
+// behind them): false for a character outside 0x20 to 0x7E, which no number's text holds.
+bool widenLabel(SummaryLabelField* f) {
+  const int32_t w = f->wideWidth;
+  for (int32_t i = f->wideChars - 1; i >= 0; --i) {
+    const unsigned char c = f->labelBuffer[i];
+    if (c < 0x20 || c > 0x7E) return false;
+    std::memcpy(f->labelBuffer + static_cast<ptrdiff_t>(i) * w, f->wideAscii + (c - 0x20) * w,
+                static_cast<size_t>(w));
+  }
+  for (int32_t at = f->wideChars * w; at + w <= f->length; at += w)
+    std::memcpy(f->labelBuffer + at, f->wideAscii, static_cast<size_t>(w));
+  return true;
+}
+
 // Takes the evaluated label's value for a record into the field (a delimited dimension's text
 // where it lies, until the next record): false when it cannot stand there, its evaluation failed
 // or it is a value of a fixed length other than the field's. A null value is the default label.
@@ -245,13 +261,14 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
     f->evaluatedLength = static_cast<int32_t>(f->labelLength);
     return true;
   }
+  const int32_t places = f->wideChars > 0 ? f->wideChars : f->length;
   if (f->labelEvaluatedText != 0 || !present) {
-    vh_copy_blank_padded(value, present ? n : 0, f->labelBuffer, f->length);
-    return true;
+    vh_copy_blank_padded(value, present ? n : 0, f->labelBuffer, places);
+    return f->wideChars == 0 || widenLabel(f);
   }
-  if (n != f->length) return false;
+  if (n != places) return false;
   std::memcpy(f->labelBuffer, value, static_cast<size_t>(n));
-  return true;
+  return f->wideChars == 0 || widenLabel(f);
 }
 
 // A label the engine's conversions of values give: a function, arithmetic, a field the record
@@ -264,9 +281,14 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
 // converts to the field's (2286).
 void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
                            void* fieldFormat) {
-  if (wideRecordsEncoding() != 0)
+  // In records of two or four bytes a character the engine evaluates text over their bytes,
+  // not their characters (a function of a field reads its bytes): only an edited number at a
+  // fixed place takes such a label, its text written as the records' characters (wideChars).
+  if (wideRecordsEncoding() != 0 &&
+      (field->variableField != 0 || field->bitLength > 0 || fieldType != kEditedNumericType))
     vh_raise_not_built("not built: aggregation labels other than constants and fields at a fixed "
-                       "place in records of two or four bytes a character");
+                       "place in records of two or four bytes a character, but for edited "
+                       "numbers at a fixed place");
   ProcessingContext* side = labelSide();
   if (field->bitLength > 0) {
     // Bits take only bits (or null): copied from where the value gives them.
@@ -654,6 +676,52 @@ void encodeFixedLabel(SummaryLabelField* field, int32_t encoding) {
     field->labelBuffer[at] = space[(at - kept) % width];
 }
 
+// The records' characters for the characters 0x20 to 0x7E of the task, width bytes each.
+const unsigned char* wideAsciiTable(int32_t encoding, int32_t width) {
+  char ascii[0x7F - 0x20];
+  for (int32_t c = 0x20; c < 0x7F; ++c) ascii[c - 0x20] = static_cast<char>(c);
+  const LocalTextConverter converter(encoding, static_cast<int32_t>(sizeof ascii) * width);
+  const char* encoded = nullptr;
+  int32_t encodedLength = 0;
+  if (!converter->tryConvert(ascii, static_cast<int32_t>(sizeof ascii), &encoded,
+                             &encodedLength) ||
+      encodedLength != static_cast<int32_t>(sizeof ascii) * width)
+    vhinterr("vhsumlab", 13);
+  auto* table = zeroedRecord<unsigned char>(encodedLength);
+  std::memcpy(table, encoded, static_cast<size_t>(encodedLength));
+  return table;
+}
+
+// The label of an edited number at a fixed place in records of two or four bytes a character
+// (encoding): converted or evaluated as in other records into the characters the field holds,
+// which then stand as the records' characters (encodeFixedLabel once for a label prepared once,
+// widenLabel over each record for an evaluated one). A label naming a field at a fixed place
+// takes its bytes, the records' characters already.
+void prepareWideNumberLabel(SummaryLabelField* field, ValueSpec* label, int32_t encoding,
+                            int32_t fieldEncoding) {
+  const int32_t width = encoding <= kEncodingUtf16LE ? 2 : 4;
+  const int32_t length = field->length;
+  const bool named = label != nullptr && label->valueKind == kValueField &&
+                     prepareFieldLabel(field, label, kEditedNumericType, nullptr);
+  if (!named) {
+    field->length = length / width;
+    prepareLabel(field, label, kEditedNumericType, nullptr, fieldEncoding);
+  }
+  const int32_t chars = named ? 0 : field->length;
+  field->length = length;
+  // The buffer holds the field's bytes; a label prepared once is encoded as it stands.
+  auto* buffer = zeroedRecord<unsigned char>(length > 0 ? length : 1);
+  std::memset(buffer, kLabelBlank, static_cast<size_t>(length));
+  if (chars > 0) std::memcpy(buffer, field->labelBuffer, static_cast<size_t>(chars));
+  field->labelBuffer = buffer;
+  field->labelLength = static_cast<uint32_t>(length);
+  field->labelFixedLength = 1;
+  if (field->labelEvaluation == nullptr) return;
+  field->wideChars = chars;
+  field->wideWidth = width;
+  field->wideAscii = wideAsciiTable(encoding, width);
+}
+
 // The blank of records of two or four bytes a character, for labels found without delimiters.
 void wideBlank(SummaryLabels* labels, int32_t encoding) {
   const LocalTextConverter converter(encoding, kDelimitedLabelWidth);
@@ -1001,13 +1069,16 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     field->labelValueNode = d->label;
     field->labelValueIndex = vh_hierarchy_label_index(d, dimensions);
     if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
-    prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings,
-                 part->positional.encoding);
-    if ((part->positional.dataType == kCharacterType ||
-         part->positional.dataType == kEditedNumericType) &&
-        part->positional.formatSettings == nullptr) {
-      if (const int32_t encoding = wideRecordsEncoding()) encodeFixedLabel(field, encoding);
+    const int32_t wide = part->positional.formatSettings == nullptr ? wideRecordsEncoding() : 0;
+    if (wide != 0 && part->positional.dataType == kEditedNumericType) {
+      prepareWideNumberLabel(field, d->label, wide, part->positional.encoding);
+    } else {
+      prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings,
+                   part->positional.encoding);
     }
+    if (wide != 0 && (part->positional.dataType == kCharacterType ||
+                      part->positional.dataType == kEditedNumericType))
+      encodeFixedLabel(field, wide);
     *tail = field;
     tail = &field->next;
   }

@@ -57,6 +57,14 @@ struct SummaryLabelField {
   // the record holds it (labelFailed for that record).
   ProcessingDescriptor* labelEvaluation;
   int32_t labelEvaluatedText;   // the evaluated value is text, of any length
+  // Records of two or four bytes a character: an edited number at a fixed place takes its label
+  // in wideChars characters of the task (the label is converted or evaluated into them, the
+  // rest of the buffer unused), written as the records' characters through wideAscii (their
+  // forms of the characters 0x20 to 0x7E, wideWidth bytes each; a blank fills the rest of the
+  // field). None (wideChars 0) in other records.
+  int32_t wideChars;
+  int32_t wideWidth;
+  const unsigned char* wideAscii;
   int32_t labelFailed;
   const unsigned char* evaluatedText;  // a delimited dimension's evaluated text for the record
   int32_t evaluatedLength;

@@ -4,7 +4,7 @@ a, b, c (CHARACTER 2) and amt (EN 6) and checks every grouping set against a GRO
 computed here: a ROLLUP's records and their order, a CUBE's records as a multiset with ample
 memory, over sortwork and in several passes appended to the output, and the refusals of a plan
 that would read a named pipe more than once.
-Usage: aggregation_run_test.py <talvane program>
+Usage: aggregation_run_test.py <talvane program> [check ...]
 """
 import collections
 import csv
@@ -2435,6 +2435,68 @@ def wide_fixed_labels_and_totals(work):
             fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def wide_number_labels(work):
+    """A ROLLUP (k, v) over an edited number v at a fixed place in records of two or four bytes a
+    character (UTF-16 and UTF-32 of either byte order), its label a constant and arithmetic
+    over a field (m, k's second character, times 4): the label is written as the records'
+    characters, as the same task writes it in records of one byte a character (the oracle,
+    checked against a GROUP BY reference computed here)."""
+    if MODE:
+        return  # the roads are the same for every encoding
+    rng = random.Random(5451)
+    # v from 100: never a label's value.
+    rows = [("k%d" % rng.randrange(1, 5), rng.randrange(100, 1000), rng.randrange(100))
+            for _ in range(3000)]
+    text = "".join("%s%8d%6d\n" % row for row in rows)
+    want_set = {}
+    for kept in (2, 1, 0):
+        totals = collections.defaultdict(int)
+        for k, v, t in rows:
+            totals[(k if kept else None, v if kept == 2 else None)] += t
+        want_set[kept] = totals
+    for label, shown in (("5", lambda k: 5), ("m * 4", lambda k: 4 * int(k[1]))):
+        outputs = {}
+        for encoding, codec, width in (("ASCII", "ascii", 1), ("UTF-16LE", "utf-16-le", 2),
+                                       ("UTF-16BE", "utf-16-be", 2),
+                                       ("UTF-32LE", "utf-32-le", 4),
+                                       ("UTF-32BE", "utf-32-be", 4)):
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(text.encode(codec))
+            named = "" if width == 1 else f" ENCODING {encoding}"
+            task = (f"/INFILE in.txt STREAM LF{named}\n"
+                    f"/FIELDS k 1 CHARACTER {2 * width}, m {width + 1} EN {width}, "
+                    f"v {2 * width + 1} EN {8 * width}, t {10 * width + 1} EN {6 * width}\n"
+                    f"/DIMENSIONSET S ROLLUP (k, v) ALLVALUELABELS v {label} k 'Z'\n"
+                    "/GROUPBY S /SUMMARIZE TOTAL t\n"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF{named}\n")
+            case = f"wide number labels: {label} in {encoding} records"
+            status, ids, out = run(work, task)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                outputs[encoding] = collections.Counter(f.read().decode(codec).splitlines())
+            if encoding == "ASCII":
+                # The oracle: each set's totals, the grouping sets that drop v labelled.
+                got = collections.Counter()
+                want = collections.Counter()
+                for line in outputs[encoding]:
+                    k, v, t = line[0:2], line[2:10], int(line[10:16])
+                    kept = 2 if int(v) >= 100 else 1 if k != "Z " else 0
+                    if kept == 1 and int(v) != shown(k):
+                        fail(case, f"{line!r}: label {v!r}, {shown(k)} wanted")
+                    got[(kept, k if kept else None, int(v) if kept == 2 else None, t)] += 1
+                for kept, totals in want_set.items():
+                    for (k, v), t in totals.items():
+                        want[(kept, k, v, t)] += 1
+                if not same(got, want):
+                    fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                               f"{sorted(want - got, key=str)[:3]} missing")
+            elif not same(outputs[encoding], outputs.get("ASCII", {})):
+                fail(case, f"{sorted(outputs[encoding] - outputs['ASCII'])[:3]} beside the "
+                           f"ASCII records' {sorted(outputs['ASCII'] - outputs[encoding])[:3]}")
+
+
 def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
     grouping set that drops the bits shows its label there (a bit string, shorter ones followed
@@ -2687,6 +2749,17 @@ def levels_over_part_of_a_number(work):
             fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def ran_spilled(case, status, ids, out):
+    """True when a run (its status, message ids and report) ended well; the case fails when it
+    did not, and when it used no work space."""
+    if status != 0 or ids:
+        fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+        return False
+    if "Workspace used (bytes):                0" in out:
+        fail(case, "no work space used")
+    return True
+
+
 def bit_dimensions_spilled_over_a_pipe(work):
     """A CUBE (k, f) over a character dimension and a dimension of three bits read once from a
     named pipe, its tables outgrowing their memory (spilled to a work file): the path led by the
@@ -2715,11 +2788,8 @@ def bit_dimensions_spilled_over_a_pipe(work):
         for key, total in totals.items():
             want[key + (total,)] += 1
     case = "CUBE (k, f) over bits from a pipe, spilled"
-    status, ids, out = run_fed(work, text, fifo, data_in)
-    if status != 0 or ids:
-        return fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-    if "Workspace used (bytes):                0" in out:
-        fail(case, "no work space used")
+    if not ran_spilled(case, *run_fed(work, text, fifo, data_in)):
+        return
     with open(os.path.join(work, "out.dat"), "rb") as f:
         data = f.read()
     got = collections.Counter(
@@ -2732,7 +2802,8 @@ def bit_dimensions_spilled_over_a_pipe(work):
 def unplaced_dimensions_over_a_pipe(work):
     """A CUBE read once from a named pipe (every path folded from the one read) over dimensions
     without a fixed place of a fixed length: a field that runs to the record's end (texts of
-    several lengths), and a field null when blank beside another; every grouping set
+    several lengths), and a field null when blank beside another, at a fixed place and
+    delimited; every grouping set
     against a GROUP BY reference computed here (a dropped dimension shows its label, over the
     rest of the record for the field to its end)."""
     if MODE:
@@ -2741,18 +2812,26 @@ def unplaced_dimensions_over_a_pipe(work):
     os.mkfifo(fifo)
     tail = ("/DIMENSIONSET S CUBE (k, t) ALLVALUELABELS k '**' t 'ALL'\n"
             "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
-    # (what, fields, the values of k and of t)
-    cases = [("a dimension to the record's end",
+    # A line of k, t and amt; k, t and amt of a line.
+    placed = (lambda k, t, amt: f"{amt:06d}{k}{t}",
+              lambda line: (line[6:8], line[8:], line[:6]))
+    delimited = (lambda k, t, amt: f"{amt},{k},{t}",
+                 lambda line: tuple(line.split(",")[i] for i in (1, 2, 0)))
+    # (what, source, fields, the values of k and of t, a line of them, them of a line)
+    cases = [("a dimension to the record's end", "STREAM LF",
               "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 9 CHARACTER\n", ["K1", "K2"],
-              ["a", "bb", "ccc"]),
-             ("a dimension null when blank",
+              ["a", "bb", "ccc"], *placed),
+             ("a dimension null when blank", "STREAM LF",
               "/RECORDLAYOUT r { amt 6 EN, k 2 NULLIFEMPTY, t 3 }\n", ["K1", "K2", "  "],
-              ["aaa", "bbb"])]
+              ["aaa", "bbb"], *placed),
+             ("a delimited dimension null when empty", "STREAM LF FIELDSEPARATOR ','",
+              "/DELIMITEDRECORDLAYOUT d { amt EN, k NULLIFEMPTY, t }\n", ["K1", "K2", ""],
+              ["aaa", "bbb"], *delimited)]
     rng = random.Random(5437)
-    for what, fields, ks, ts in cases:
+    for what, source, fields, ks, ts, line_of, of_line in cases:
         rows = [(rng.choice(ks), rng.choice(ts), rng.randrange(100)) for _ in range(5000)]
-        data = "".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows).encode()
-        status, ids, out = run_fed(work, "/INFILE pipe.txt STREAM LF\n" + fields + tail, fifo,
+        data = "".join(line_of(k, t, amt) + "\n" for k, t, amt in rows).encode()
+        status, ids, out = run_fed(work, f"/INFILE pipe.txt {source}\n" + fields + tail, fifo,
                                    data)
         if status != 0 or ids:
             fail(what, f"status {status}, {ids}\n{out[-3000:]}")
@@ -2765,10 +2844,145 @@ def unplaced_dimensions_over_a_pipe(work):
             for key, total in totals.items():
                 want[key + (total,)] += 1
         with open(os.path.join(work, "out.txt")) as f:
-            got = collections.Counter((line[6:8], line[8:], int(line[:6]))
-                                      for line in f.read().splitlines())
+            got = collections.Counter((k, t, int(amt)) for k, t, amt in
+                                      map(of_line, f.read().splitlines()))
         if not same(got, want):
             fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
+def picked_by_group(groups, suffix=".txt", form=""):
+    """The statements that write the records of each group of the SUBCUBE S into an output of
+    its own (the group's name and suffix), picked by IsSubcubeRecord: (the fields and conditions,
+    the outputs)."""
+    return ("".join(f'/DERIVEDFIELD i{g} FUNCTIONCALL IsSubcubeRecord("S.{g}") 1 EN\n'
+                    f"/CONDITION k{g} i{g} = 1\n" for g in groups),
+            "".join(f"/OUTFILE {g}{suffix} OVERWRITE{form}\n/INCLUDE k{g}\n" for g in groups))
+
+
+def check_totals(case, got, rows, key, amount):
+    """Fails the case unless the multiset got holds each GROUP BY key(row) of the rows with the
+    total of their amount(row) behind it, once."""
+    totals = collections.defaultdict(int)
+    for r in rows:
+        totals[key(r)] += amount(r)
+    want = collections.Counter(k + (t,) for k, t in totals.items())
+    if not same(got, want):
+        fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                   f"{sorted(want - got, key=str)[:3]} missing")
+
+
+def derived_dimensions(work):
+    """SUBCUBEs of three groups over a dimension the task derives (a text in capitals, a number
+    computed from an edited one written as " 1" and "01"), read from a file (a sort a path) and
+    once from a named pipe (every path folded from the one read): the derived values compared
+    as the sort compares them ("a1" and "A1" one group, " 1" and "01" one), and a coarser level
+    that keeps the dimension at a fixed place comparing that dimension's bytes, not the derived
+    value's copy; many groups from the pipe spilled to a work file; each group's records, picked
+    by IsSubcubeRecord into an output of their own, against a GROUP BY reference computed
+    here."""
+    if MODE:
+        return  # the pipe is read once on every road, the file's paths are sorted alike
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    rng = random.Random(5443)
+    rows = [("%02d" % rng.randrange(3), rng.choice(["a1", "A1", "b2", "B2", "c3"]),
+             rng.choice(["x1", "y2", "z3"]), rng.choice([" 1", "01", " 2", "02", "13"]),
+             rng.randrange(10)) for _ in range(20000)]
+    data = "".join(f"{a}{b}{c}{q}{amt:06d}\n" for a, b, c, q, amt in rows).encode()
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(data)
+    groups = ("G1", "G2", "G3")
+    picks, outputs = picked_by_group(groups)
+    base = ("/INFILE {source} STREAM LF\n"
+            "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, q 7 EN 2, amt 9 EN 6\n"
+            "{derived}" + picks + "/DIMENSIONSET S SUBCUBE {sets}\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
+    # (what, the derived field, y of a row, y of an output line)
+    derived = [("a text the task capitalises",
+                "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 2 CHARACTER\n",
+                lambda r: r[1].upper(), lambda line: line[2:4].upper()),
+               ("a number the task computes", "/DERIVEDFIELD y q * 2 INTEGER 4\n",
+                lambda r: 2 * int(r[3]), lambda line: 2 * int(line[6:8]))]
+    # The groups' dimensions: a coarser level over the derived one, over the one at a fixed place.
+    group_sets = [(("a", "y"), ("y",), ("c",)), (("a", "y"), ("a",), ("c",))]
+    for (what, field, y_of_row, y_of_line), dims, source in itertools.product(
+            derived, group_sets, ["in.txt", "pipe.txt"]):
+        sets = ", ".join(f"{g} ({', '.join(d)})" for g, d in zip(groups, dims))
+        case = f"derived dimensions, {what}: SUBCUBE {sets} from {source}"
+        status, ids, out = run_fed(work, base.format(source=source, derived=field, sets=sets),
+                                   fifo if source == "pipe.txt" else None, data)
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        of_row = {"a": lambda r: r[0], "c": lambda r: r[2], "y": y_of_row}
+        of_line = {"a": lambda line: line[0:2], "c": lambda line: line[4:6], "y": y_of_line}
+        for g, kept in zip(groups, dims):
+            with open(os.path.join(work, f"{g}.txt")) as f:
+                got = collections.Counter(tuple(of_line[d](line) for d in kept) +
+                                          (int(line[8:14]),) for line in f.read().splitlines())
+            check_totals(f"{case}, {g}", got, rows, lambda r: tuple(of_row[d](r) for d in kept),
+                         lambda r: r[4])
+    # Many groups from the pipe: the tables outgrow their memory and spill, the derived values
+    # travelling with their records' key areas through the work file.
+    many = [("%06d" % rng.randrange(300000), rng.choice(["a1", "A1", "b2"]),
+             rng.randrange(1, 10)) for _ in range(600000)]
+    data = "".join(f"{k}{b}{amt:08d}\n" for k, b, amt in many).encode()
+    text = ("/MEMORY 100 MEGABYTES\n/WORKSPACE .\n/INFILE pipe.txt STREAM LF\n"
+            "/FIELDS k 1 CHARACTER 6, b 7 CHARACTER 2, amt 9 EN 8\n"
+            "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 2 CHARACTER\n" + picks +
+            "/DIMENSIONSET S SUBCUBE G1 (k, y), G2 (y), G3 (b)\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
+    case = "derived dimensions from a pipe, spilled"
+    if not ran_spilled(case, *run_fed(work, text, fifo, data)):
+        return
+    for g, key in (("G1", lambda k, b: (k, b.upper())), ("G2", lambda k, b: (b.upper(),)),
+                   ("G3", lambda k, b: (b,))):
+        with open(os.path.join(work, f"{g}.txt")) as f:
+            got = collections.Counter(key(line[0:6], line[6:8]) + (int(line[8:16]),)
+                                      for line in f.read().splitlines())
+        check_totals(f"{case}, {g}", got, many, lambda r: key(r[0], r[1]), lambda r: r[2])
+
+
+def null_indicated_bit_dimensions(work):
+    """A SUBCUBE of three groups over a 4-bit dimension with an indicator byte in front of its
+    byte (NULLBYTEPREFIX, 0 null) beside a character one, read from a file and once from a named
+    pipe (every path folded from the one read): null values make one group of their own,
+    whatever bits they hold, written with indicator 0; each group's records, picked by
+    IsSubcubeRecord into an output of their own, against a GROUP BY reference computed here."""
+    if MODE:
+        return  # the pipe is read once on every road, the file's paths are sorted alike
+    fifo = os.path.join(work, "pipe.bin")
+    os.mkfifo(fifo)
+    rng = random.Random(5449)
+    rows = [(rng.choice("abc"), rng.randrange(2), rng.randrange(256), rng.randrange(10))
+            for _ in range(20000)]
+    data = b"".join(k.encode() + bytes([i, v]) + b"%06d" % amt for k, i, v, amt in rows)
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(data)
+    groups = {"G1": "kv", "G2": "v", "G3": "k"}
+    picks, outputs = picked_by_group(groups, ".bin", " 9 FIXED")
+    text = ("/INFILE {source} 9 FIXED\n/RECORDLAYOUT r { k CHARACTER 1, i CHARACTER 1, "
+            "v BITS 4 NULLBYTEPREFIX, FILLER 4 BITS, amt EN 6 }\n" + picks +
+            "/DIMENSIONSET S SUBCUBE G1 (k, v), G2 (v), G3 (k)\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
+    for source in ("in.bin", "pipe.bin"):
+        case = f"null-indicated bit dimensions from {source}"
+        status, ids, out = run_fed(work, text.replace("{source}", source),
+                                   fifo if source == "pipe.bin" else None, data)
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        for g, kept in groups.items():
+            with open(os.path.join(work, f"{g}.bin"), "rb") as f:
+                got_bytes = f.read()
+            got = collections.Counter()
+            for at in range(0, len(got_bytes), 9):
+                r = got_bytes[at:at + 9]
+                values = {"k": chr(r[0]), "v": r[2] >> 4 if r[1] == 1 else None}
+                got[tuple(values[d] for d in kept) + (int(r[3:9]),)] += 1
+            check_totals(f"{case}, {g}", got, rows,
+                         lambda r: tuple({"k": r[0], "v": r[2] >> 4 if r[1] == 1 else None}[d]
+                                         for d in kept), lambda r: r[3])
 
 
 def sources_inheriting_the_first_separator(work):
@@ -3252,9 +3466,10 @@ def main():
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
-              wide_delimited_labels, wide_fixed_labels_and_totals,
+              wide_delimited_labels, wide_fixed_labels_and_totals, wide_number_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
+              derived_dimensions, null_indicated_bit_dimensions,
               levels_over_copies_sharing_a_summed_field, labels_inside_a_summed_field,
               levels_over_part_of_a_number,
               sources_inheriting_the_first_separator,
@@ -3269,6 +3484,9 @@ def main():
               scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
               first_and_last_across_levels, labels_to_the_record_end, field_labels,
               evaluated_labels)
+    # Names after the program run only those checks.
+    if len(sys.argv) > 2:
+        checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])
     failed = 0
     for mode in MODES.values():
         MODE.clear()

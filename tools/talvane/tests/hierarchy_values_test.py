@@ -1083,7 +1083,8 @@ def delimited_utf8_hierarchies(work):
     ISO 8859-1 locale (whose task text is Latin-1: "köln" and the root "TÖP" differ in their
     bytes), grouped and ordered by its UTF-8 bytes as if padded with blanks, the elements above
     the leaves written in UTF-8; a SUBCUBE in memory and spilled to a work file, against a GROUP
-    BY in python."""
+    BY in python. A field in the task's own characters (LOCAL) is matched, grouped and written
+    as its bytes, Latin-1 in that locale."""
     rng = random.Random(5409)
     spellings = ["par", "par  ", '"par"', "köln", '"köln "', "Köln", "ber", "zz", "", "äb",
                  "kölner"]
@@ -1095,8 +1096,6 @@ def delimited_utf8_hierarchies(work):
         amt = rng.randrange(100)
         rows.append(((next(csv.reader([spelled]))[0] if spelled else "", x), Decimal(amt)))
         lines.append(f"{amt},{spelled},{x}\n")
-    with open(os.path.join(work, "in.txt"), "wb") as f:
-        f.write("".join(lines).encode("utf-8"))
 
     def levels(city):
         city = city.rstrip(" ")
@@ -1107,19 +1106,25 @@ def delimited_utf8_hierarchies(work):
             up.append(parents[up[-1]])
         return up
     want = grouping_sets(rows, [levels, lambda x: [x]], [{0, 1}])
-    for what, env, codec, memory in (
-            ("utf-8 field subcube", "en_US.utf8", "utf-8", ""),
-            ("utf-8 field subcube in latin-1", "de_DE.iso88591", "latin-1", ""),
+    # (what, locale, its codec, memory, the field's encoding and its codec)
+    for what, env, codec, memory, encoding, field_codec in (
+            ("utf-8 field subcube", "en_US.utf8", "utf-8", "", "UTF-8", "utf-8"),
+            ("utf-8 field subcube in latin-1", "de_DE.iso88591", "latin-1", "", "UTF-8",
+             "utf-8"),
             ("utf-8 field subcube in latin-1 spilled", "de_DE.iso88591", "latin-1",
-             "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+             "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", "UTF-8", "utf-8"),
+            ("local field subcube in latin-1", "de_DE.iso88591", "latin-1", "", "LOCAL",
+             "latin-1")):
         try:
             locale.setlocale(locale.LC_CTYPE, env)
             locale.setlocale(locale.LC_CTYPE, "")
         except locale.Error:
             print(f"skipped: no locale {env}")
             continue
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(lines).encode(field_codec))
         task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
-                "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING UTF-8, x }\n"
+                f"/DELIMITEDRECORDLAYOUT d {{ amt EN, city CHARACTER ENCODING {encoding}, x }}\n"
                 "/HIERARCHY C PARENT 'TÖP' OFFSPRING 'eu' PARENT 'eu' OFFSPRING 'par', "
                 "OFFSPRING 'köln', OFFSPRING 'ber'\n" + memory +
                 "/DIMENSIONSET S SUBCUBE (city HIERARCHY C, x) ORPHANVALUES C INCLUDE NOWARN\n"
@@ -1130,11 +1135,11 @@ def delimited_utf8_hierarchies(work):
         got = collections.Counter()
         order = []
         with open(os.path.join(work, "out.txt"), "rb") as f:
-            data = f.read().decode("utf-8")
+            data = f.read().decode(field_codec)
         for amt, city, x in csv.reader(data.splitlines()):
             city = city.rstrip(" ")
             if city in parents or city in parents.values():
-                key, place = city, (0, city.encode("utf-8"))
+                key, place = city, (0, city.encode(field_codec))
             else:
                 key, place = "orphan", (1, b"")
             got[(key, x, Decimal(amt))] += 1
@@ -1740,6 +1745,9 @@ def main():
               delimited_collated_without_hierarchy, wide_sources_apart,
               delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
               two_own_encodings, ignored_characters)
+    # Names after the program run only those checks.
+    if len(sys.argv) > 2:
+        checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])
     failed = 0
     for check in checks:
         before = len(failures)
