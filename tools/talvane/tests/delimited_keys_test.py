@@ -652,6 +652,67 @@ def wide_date_keys(work):
                     fail(case, "differs from python3's order by date")
 
 
+def wide_locale_keys(work):
+    """Character keys over delimited fields of UTF-16 and UTF-32 records under /COLLATINGSEQUENCE
+    DEFAULT LOCALE (en_US.utf8) collate as the characters they hold, not the bytes that encode
+    them: a table of keys of mixed case and accents (and a character beyond 16 bits) decoded
+    equals GNU sort -s -t, -k1,1 of the same lines in UTF-8 under the locale ("Ab" before "ac");
+    read with ENCLOSEDBY, values holding the separator and doubled quotes order without their
+    enclosing characters, as python3's locale.strcoll orders the values csv reads; keys of three
+    characters at a fixed place of such records order as python3's locale.strxfrm weighs them.
+    In memory and through sortwork."""
+    import csv
+    import locale
+    rng = random.Random(5354)
+    table = ["ac", "Ab", "ab", "AB", "aB", "\u00e9a", "\u00c9b", "ea", "eb", "e", "\u00c9",
+             "\u00e8", "zz", "Zz", "\u00e7a", "Ca", "cb", "\u2c41", "\U0001d538x", "a b", "",
+             "A", "a", "\u00c0c", "ad"]
+    keys = table * 2 + ["".join(rng.choice("aAbBc\u00e9\u00c9\u00e8\u00e7 \u2c41")
+                                for _ in range(rng.randrange(0, 5))) for _ in range(60000)]
+    plain = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
+    marked = [k.replace("B", '"').replace("c", ",") for k in keys]
+    quoted = ["%s,t%05d" % (enclosed(k, i % 3 == 0), i) for i, k in enumerate(marked)]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    collated = functools.cmp_to_key(locale.strcoll)
+    values = [row[0] for row in csv.reader(quoted)]
+    by_strcoll = sorted(range(len(quoted)), key=lambda i: collated(values[i]))
+    # Keys of three characters at a fixed place, weighed filled with blanks (strxfrm).
+    placed = ["%s%05d" % (k[:3].ljust(3), i) for i, k in enumerate(keys)]
+    by_weights = sorted(placed, key=lambda line: locale.strxfrm(line[:3]))
+    locale.setlocale(locale.LC_COLLATE, "C")
+    with open(os.path.join(work, "plain.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(line + "\n" for line in plain))
+    gnu = subprocess.run(["sort", "-s", "-t,", "-k1,1", "plain.txt"], cwd=work,
+                         stdout=subprocess.PIPE, check=True,
+                         env=dict(os.environ, LC_ALL="en_US.utf8")).stdout.decode("utf-8")
+    python_order = "".join(quoted[i] + "\n" for i in by_strcoll)
+    for form, lines, expected, oracle in (
+            ("", plain, gnu, "GNU sort"),
+            (" ENCLOSEDBY '\"'", quoted, python_order, "python3 strcoll"),
+            ("placed", placed, "".join(line + "\n" for line in by_weights), "python3 strxfrm")):
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            with open(os.path.join(work, "w.txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+            fields = (f"/FIELDS k 1 CHARACTER {3 * width}, t {3 * width + 1} CHARACTER "
+                      f"{5 * width}\n" if form == "placed" else "/FIELDS k 1:, t 2:\n")
+            source = "" if form == "placed" else f" FIELDSEPARATOR \",\"{form}"
+            for memory_name, memory in MEMORY:
+                case = f"wide locale keys {form or 'delimited'} {encoding} {memory_name}"
+                status, err = run(work, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
+                                  f"/INFILE w.txt STREAM LF{source} ENCODING {encoding}\n"
+                                  f"{fields}/KEYS k\n/STABLE\n"
+                                  f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                                  {"LC_ALL": "en_US.utf8"})
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    got = f.read().decode(codec)
+                if got != expected:
+                    fail(case, f"differs from {oracle}: {got.splitlines()[:8]!r}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -669,6 +730,7 @@ def main():
         enclosed_weighed_keys(work)
         wide_number_keys(work)
         wide_date_keys(work)
+        wide_locale_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -678,7 +740,7 @@ def main():
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             2 * len(WIDE_ENCODINGS) * len(MEMORY) +
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
