@@ -538,6 +538,17 @@ WIDE_ENCODINGS = (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"), ("UTF-32
                   ("UTF-32BE", "utf-32-be"))
 
 
+def wide_output(work, case, task, environment, codec):
+    """Runs the task and answers out.txt decoded from codec; None, the case failed, when the run
+    fails."""
+    status, err = run(work, task, environment)
+    if status != 0:
+        fail(case, f"status {status}: {err}")
+        return None
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        return f.read().decode(codec)
+
+
 def wide_number_keys(work):
     """Edited-numeric keys over delimited fields of UTF-16 and UTF-32 records compare by value,
     as the characters they spell: generated lines decoded equal GNU sort -s -n of the same lines
@@ -560,17 +571,12 @@ def wide_number_keys(work):
         for encoding, codec in WIDE_ENCODINGS:
             for memory_name, memory in MEMORY:
                 case = f"wide {name} {encoding} {memory_name}"
-                status, err = run(work, f"{memory}/INFILE {codec}.txt STREAM LF "
+                got = wide_output(work, case, f"{memory}/INFILE {codec}.txt STREAM LF "
                                   f"FIELDSEPARATOR \",\" ENCODING {encoding}\n"
                                   "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
                                   f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF "
-                                  f"ENCODING {encoding}\n", {})
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = f.read().decode(codec).encode()
-                if got != gnu:
+                                  f"ENCODING {encoding}\n", {}, codec)
+                if got is not None and got.encode() != gnu:
                     fail(case, "differs from GNU sort")
     # Enclosed values (a separator inside one), blanks around digits, empty and blank values of
     # a key null when empty, and a character whose low byte is a digit's.
@@ -598,13 +604,9 @@ def wide_number_keys(work):
                         f"{memory_name}")
                 with open(os.path.join(work, "t.txt"), "wb") as f:
                     f.write("".join(line + "\n" for line in table).encode(codec))
-                status, err = run(work, memory + (source + body).replace("@", encoding), {})
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = f.read().decode(codec)
-                if got != reference:
+                got = wide_output(work, case, memory + (source + body).replace("@", encoding),
+                                  {}, codec)
+                if got is not None and got != reference:
                     fail(case, f"{got!r} != {reference!r}")
 
 
@@ -638,17 +640,12 @@ def wide_date_keys(work):
         for encoding, codec in WIDE_ENCODINGS:
             for memory_name, memory in MEMORY:
                 case = f"wide dates {keys_statement} {encoding} {memory_name}"
-                status, err = run(work, f"{memory}/INFILE {codec}.txt STREAM LF "
+                got = wide_output(work, case, f"{memory}/INFILE {codec}.txt STREAM LF "
                                   f"FIELDSEPARATOR \",\" ENCLOSEDBY '\"' ENCODING {encoding}\n"
                                   "/DELIMITEDRECORDLAYOUT r { a, d DATETIME (DD0.MM0.YEAR) }\n"
                                   f"{keys_statement}\n/STABLE\n/OUTFILE out.txt OVERWRITE "
-                                  f"STREAM LF ENCODING {encoding}\n", {})
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = f.read().decode(codec)
-                if got != expected:
+                                  f"STREAM LF ENCODING {encoding}\n", {}, codec)
+                if got is not None and got != expected:
                     fail(case, "differs from python3's order by date")
 
 
@@ -699,17 +696,12 @@ def wide_locale_keys(work):
             source = "" if form == "placed" else f" FIELDSEPARATOR \",\"{form}"
             for memory_name, memory in MEMORY:
                 case = f"wide locale keys {form or 'delimited'} {encoding} {memory_name}"
-                status, err = run(work, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
+                got = wide_output(work, case, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
                                   f"/INFILE w.txt STREAM LF{source} ENCODING {encoding}\n"
                                   f"{fields}/KEYS k\n/STABLE\n"
                                   f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
-                                  {"LC_ALL": "en_US.utf8"})
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = f.read().decode(codec)
-                if got != expected:
+                                  {"LC_ALL": "en_US.utf8"}, codec)
+                if got is not None and got != expected:
                     fail(case, f"differs from {oracle}: {got.splitlines()[:8]!r}")
 
 
