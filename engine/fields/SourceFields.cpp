@@ -165,9 +165,14 @@ struct SourceFieldIndex {
   uint64_t bound = 0;  // sourceBindingCount() then
   bool built = false;
   std::vector<const InputEntry*> byPosition;
-  // By source number.
+  std::vector<int32_t> numberAt;  // the number of the source at each position
+  // By source number: the task's entry of that number, whether it has XML fields of its own,
+  // and the header layout it is read by.
+  std::vector<const InputEntry*> entryOf;
   std::vector<uint8_t> xmlFields;
   std::vector<const FieldDefinition*> readBy;
+  // vhsourcefields_placed_apart of the task.
+  int32_t placedApart = 0;
   // Names: an open-addressed table of (owner, name) -> field; the owner is a header layout's
   // record entry, or for XML fields the source's number (layout none).
   struct Name {
@@ -186,9 +191,18 @@ struct SourceFieldIndex {
            bound == sourceBindingCount();
   }
 
+  // The hash of a name of an owner: the sources' layouts share their names.
+  static uint64_t hashOf(const FieldDefinition* owner, int32_t xmlSource,
+                         const FieldDefinition* field) {
+    uint64_t h = sourceNameHash(field->name.data, field->name.length);
+    h ^= (reinterpret_cast<uintptr_t>(owner) >> 4) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(static_cast<uint32_t>(xmlSource)) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 29);
+  }
+
   // Adds a name unless the owner has one of that name already (the first one stays).
   void add(const FieldDefinition* owner, int32_t xmlSource, FieldDefinition* field) {
-    const uint64_t h = sourceNameHash(field->name.data, field->name.length);
+    const uint64_t h = hashOf(owner, xmlSource, field);
     for (size_t at = h & mask;; at = (at + 1) & mask) {
       Name& slot = names[at];
       if (slot.field == nullptr) {
@@ -204,7 +218,7 @@ struct SourceFieldIndex {
 
   FieldDefinition* find(const FieldDefinition* owner, int32_t xmlSource,
                         const FieldDefinition* field) const {
-    const uint64_t h = sourceNameHash(field->name.data, field->name.length);
+    const uint64_t h = hashOf(owner, xmlSource, field);
     for (size_t at = h & mask;; at = (at + 1) & mask) {
       const Name& slot = names[at];
       if (slot.field == nullptr) return nullptr;
@@ -213,6 +227,24 @@ struct SourceFieldIndex {
                           field->name.length))
         return slot.field;
     }
+  }
+
+  // What the records of an entry are read by, searched for in the task's lists.
+  static const void* searchedReadOf(const TaskDefinition* t, const InputEntry* e) {
+    return hasXmlFields(t, e->number) ? static_cast<const void*>(e) : layoutReadBy(t, e);
+  }
+
+  // Whether the index answers for the entry: the task's own entry of its number.
+  bool holds(const InputEntry* e) const {
+    return e->number >= 0 && static_cast<size_t>(e->number) < entryOf.size() &&
+           entryOf[static_cast<size_t>(e->number)] == e;
+  }
+
+  // What the records of the task's entry are read by (vhsourcefields_placed_apart_among): the
+  // entry itself for a source of XML fields of its own, else its header layout, or none.
+  const void* readOf(const InputEntry* e) const {
+    const auto n = static_cast<size_t>(e->number);
+    return xmlFields[n] != 0 ? static_cast<const void*>(e) : readBy[n];
   }
 
   void build(const TaskDefinition* t) {
@@ -224,15 +256,18 @@ struct SourceFieldIndex {
     headers = t->headerDefinitions;
     bound = sourceBindingCount();
     byPosition.clear();
+    numberAt.clear();
     int32_t numbers = 0;
     for (const InputEntry* e = t->inputList.head; e != nullptr; e = e->next) {
       byPosition.push_back(e);
+      numberAt.push_back(e->number);
       if (e->number + 1 > numbers) numbers = e->number + 1;
       if (e == t->inputList.tail) break;
     }
     int64_t fields = 0;
     for (const FieldDefinition* f = t->layoutFields; f != nullptr; f = f->layout.nextLayoutField)
       ++fields;
+    entryOf.assign(static_cast<size_t>(numbers), nullptr);
     xmlFields.assign(static_cast<size_t>(numbers), 0);
     readBy.assign(static_cast<size_t>(numbers), nullptr);
     size_t slots = 16;
@@ -257,8 +292,19 @@ struct SourceFieldIndex {
     }
     for (const InputEntry* e : byPosition) {
       if (e->number < 0 || e->number >= numbers) continue;
-      const FieldDefinition* layout = own[static_cast<size_t>(e->number)];
-      readBy[static_cast<size_t>(e->number)] = layout != nullptr ? layout : sharedLayoutOf(t, e);
+      const auto n = static_cast<size_t>(e->number);
+      if (entryOf[n] != nullptr) continue;  // (the first of a number, as the searches found)
+      entryOf[n] = e;
+      const FieldDefinition* layout = own[n];
+      readBy[n] = layout != nullptr ? layout : sharedLayoutOf(t, e);
+    }
+    placedApart = 0;
+    const void* seen = nullptr;
+    for (const InputEntry* e : byPosition) {
+      const void* read = holds(e) ? readOf(e) : searchedReadOf(t, e);
+      if (read == nullptr) continue;
+      if (seen != nullptr && read != seen) placedApart = 1;
+      seen = read;
     }
     built = true;
   }
@@ -338,10 +384,11 @@ int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const Inpu
   if (task == nullptr) return 0;
   // Each source is read by its header layout (its own or one it shares) or by its own XML
   // fields; two sources read by different ones place their fields apart.
+  const SourceFieldIndex& index = sourceFieldIndexOf(task);
   const void* seen = nullptr;
   for (const InputEntry* e = first; e != nullptr; e = e->next) {
-    const void* readBy = hasXmlFields(task, e->number) ? static_cast<const void*>(e)
-                                                       : layoutReadBy(task, e);
+    const void* readBy =
+        index.holds(e) ? index.readOf(e) : SourceFieldIndex::searchedReadOf(task, e);
     if (readBy != nullptr) {
       if (seen != nullptr && readBy != seen) return 1;
       seen = readBy;
@@ -369,7 +416,7 @@ int32_t vhsourcefields_header_built(const FieldDefinition* field) {
 
 int32_t vhsourcefields_placed_apart(const TaskDefinition* task) {
   if (task == nullptr) return 0;
-  return vhsourcefields_placed_apart_among(task, task->inputList.head, task->inputList.tail);
+  return sourceFieldIndexOf(task).placedApart;
 }
 
 FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
@@ -385,8 +432,7 @@ FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
   // (A position below 0 is the first source's.)
   const size_t at = position > 0 ? static_cast<size_t>(position) : 0;
   if (at >= index.byPosition.size()) return field;
-  const InputEntry* entry = index.byPosition[at];
-  const int32_t source = entry->number;
+  const int32_t source = index.numberAt[at];
   if (field->layout.boundSource == source + 1) return field;
   const bool known = source >= 0 && static_cast<size_t>(source) < index.readBy.size();
   // A source of XML fields of its own reads the name among them, whether the field is another
@@ -407,13 +453,8 @@ FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
 }
 
 int32_t vhsourcefields_source_count(const TaskDefinition* task) {
-  int32_t count = 0;
   if (task == nullptr) return 0;
-  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
-    ++count;
-    if (e == task->inputList.tail) break;
-  }
-  return count;
+  return static_cast<int32_t>(sourceFieldIndexOf(task).byPosition.size());
 }
 
 ProcessingDescriptor* vhsourcefields_missing_value(const FieldDefinition* field) {
