@@ -50,18 +50,23 @@ void raise(int32_t* extent, int32_t value) {
   if (value > *extent) *extent = value;
 }
 
-// The form of a text collated by the locale as it stands (asItStands: no changes of the task's
-// to its order) that is the records' own characters of two or four bytes: a character field at a
-// fixed place without an encoding of its own, when every input is a file of one UTF-16 or UTF-32
-// encoding (vhinf_wide_records); none for any other text.
+// The form of a text collated by the locale that is the records' own characters of two or four
+// bytes: a character field at a fixed place without an encoding of its own, when every input is
+// a file of one UTF-16 or UTF-32 encoding (vhinf_wide_records); none for any other text. Such a
+// text collated through the task's changes to the locale's order (asItStands false: they weigh a
+// byte at a time, not a character) stops the run as not built.
 const WideLocaleForm* wideRecordText(const KeyNode* part, bool asItStands) {
   const ProcessingDescriptor* d = part->valueDescriptor;
   const bool placed = d == nullptr ? part->position >= 0 : d->kind == kDescRecordField;
-  if (!asItStands || !placed || part->encoding != nullptr || part->dataType != 0) return nullptr;
+  if (!placed || part->encoding != nullptr || part->dataType != 0) return nullptr;
   const TaskDefinition* task = vhtask_current();
   uint8_t blank[4];
   const int32_t width = task != nullptr ? vhinf_wide_records(&task->inputList, blank) : 0;
   if (width <= 1) return nullptr;
+  if (!asItStands)
+    vh_raise_not_built(
+        "not built: keys of two or four bytes a character collated by the task's changes to the "
+        "locale's order");
   auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
   *form = vh_wide_locale_form(width, blank);
   return form;

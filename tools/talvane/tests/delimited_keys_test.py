@@ -657,7 +657,8 @@ def wide_locale_keys(work):
     read with ENCLOSEDBY, values holding the separator and doubled quotes order without their
     enclosing characters, as python3's locale.strcoll orders the values csv reads; keys of three
     characters at a fixed place of such records order as python3's locale.strxfrm weighs them.
-    In memory and through sortwork."""
+    In memory and through sortwork. Such keys collated through the task's changes to the locale's
+    order (LOCALE FOLDED) stop as not built, nothing written."""
     import csv
     import locale
     rng = random.Random(5354)
@@ -703,6 +704,15 @@ def wide_locale_keys(work):
                                   {"LC_ALL": "en_US.utf8"}, codec)
                 if got is not None and got != expected:
                     fail(case, f"differs from {oracle}: {got.splitlines()[:8]!r}")
+            # The task's changes to the locale's order weigh a byte at a time: not built.
+            case = f"wide locale keys {form or 'delimited'} {encoding} folded"
+            status, err = run(work, "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n"
+                              f"/INFILE w.txt STREAM LF{source} ENCODING {encoding}\n"
+                              f"{fields}/KEYS k\n/OUTFILE folded.txt OVERWRITE STREAM LF "
+                              f"ENCODING {encoding}\n", {"LC_ALL": "de_DE.iso88591"})
+            if status != 2 or "not built" not in err or \
+                    os.path.exists(os.path.join(work, "folded.txt")):
+                fail(case, f"status {status}: {err}")
 
 
 def main():
@@ -732,7 +742,7 @@ def main():
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * len(MEMORY) +
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
