@@ -9,12 +9,17 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhsrcenc.h"
+#include "engine/conversions/vhwideloc.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/fields/vhdelimfld.h"
+#include "engine/records/vhinf.h"
 
 namespace {
 
@@ -43,6 +48,28 @@ NumericTextWorkArea* copyTable(const NumericTextWorkArea* table) {
 
 void raise(int32_t* extent, int32_t value) {
   if (value > *extent) *extent = value;
+}
+
+// The form of a text collated by the locale that is the records' own characters of two or four
+// bytes: a character field at a fixed place without an encoding of its own, when every input is
+// a file of one UTF-16 or UTF-32 encoding (vhinf_wide_records); none for any other text. Such a
+// text collated through the task's changes to the locale's order (asItStands false: they weigh a
+// byte at a time, not a character) stops the run as not built.
+const WideLocaleForm* wideRecordText(const KeyNode* part, bool asItStands) {
+  const ProcessingDescriptor* d = part->valueDescriptor;
+  const bool placed = d == nullptr ? part->position >= 0 : d->kind == kDescRecordField;
+  if (!placed || part->encoding != nullptr || part->dataType != 0) return nullptr;
+  const TaskDefinition* task = vhtask_current();
+  uint8_t blank[4];
+  const int32_t width = task != nullptr ? vhinf_wide_records(&task->inputList, blank) : 0;
+  if (width <= 1) return nullptr;
+  if (!asItStands)
+    vh_raise_not_built(
+        "not built: keys of two or four bytes a character collated by the task's changes to the "
+        "locale's order");
+  auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
+  *form = vh_wide_locale_form(width, blank);
+  return form;
 }
 
 // The routine and parameter of an item of code 18, 20 or 22 for an edited numeric; true when
@@ -157,6 +184,11 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
     // A value in the record weighed by the task's changes to the locale's order, then collated.
     item->compareRoutine = &vh_locale_compare_weighted;
     item->routineParameter = const_cast<CollationTable*>(collation->weights);
+  }
+  if (const WideLocaleForm* wide = wideRecordText(part, !weighed)) {
+    // Text of the records' two- or four-byte characters: collated as the locale's characters.
+    item->compareRoutine = &vh_locale_compare_wide;
+    item->routineParameter = const_cast<WideLocaleForm*>(wide);
   }
   if (item->compareCode != kCmpVariableRoutine) result->routineCompare = 1;
   if (charset != 16 && (charset < 1 || charset > 12)) vhinterr("vhikdsc", 2);

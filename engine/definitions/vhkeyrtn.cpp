@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
@@ -27,6 +28,7 @@
 #include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/execution/RunContext.h"
 #include "engine/conversions/VHUnicode.h"
+#include "engine/conversions/vhwideloc.h"
 #include "engine/sort/vh2to2.h"
 
 namespace {
@@ -370,6 +372,23 @@ int vh_locale_compare_lengths(const unsigned char* value1, const unsigned char* 
                               const int32_t* length1, const int32_t* length2,
                               void** /*unusedSlot*/) {
   return vh_locale_compare(value1, value2, *length1, *length2);
+}
+
+int vh_locale_compare_wide(const unsigned char* value1, const unsigned char* value2,
+                           const int32_t* length1, const int32_t* length2, void** formSlot) {
+  const auto* form = static_cast<const WideLocaleForm*>(*formSlot);
+  thread_local std::vector<char> first;
+  thread_local std::vector<char> second;
+  const int32_t l1 = *length1 > 0 ? *length1 : 0;
+  const int32_t l2 = *length2 > 0 ? *length2 : 0;
+  const auto room1 = static_cast<size_t>(vh_wide_locale_room(l1, form->width));
+  const auto room2 = static_cast<size_t>(vh_wide_locale_room(l2, form->width));
+  if (first.size() < room1) first.resize(room1);
+  if (second.size() < room2) second.resize(room2);
+  const int32_t n1 = vh_wide_locale_text(*form, value1, l1, first.data());
+  const int32_t n2 = vh_wide_locale_text(*form, value2, l2, second.data());
+  return vh_locale_compare(reinterpret_cast<const unsigned char*>(first.data()),
+                           reinterpret_cast<const unsigned char*>(second.data()), n1, n2);
 }
 
 int vh_locale_compare_padded(const unsigned char* value1, const unsigned char* value2,

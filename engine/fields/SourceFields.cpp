@@ -1,7 +1,9 @@
 // Fields bound to sources; see SourceFields.h.
 #include "engine/fields/SourceFields.h"
 
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "common/Generic/Utilities/CountedText.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -127,6 +129,195 @@ bool sourceHolds(const TaskDefinition* task, const FieldDefinition* field,
   return false;
 }
 
+
+// ---- The index vhsourcefields_field_of_source reads ----------------------------------------
+//
+// A join side of hundreds of sources asks for each of its fields in each source: searching the
+// task's lists on every call made the set-up quadratic in the sources (and worse in their
+// fields). The index holds what those searches find, built once for a state of the task's
+// lists: the sources by position, for each source number whether it has XML fields of its own
+// and the header layout it is read by, and the names of each header layout and of each source's
+// XML fields (the first field of a name, as the searches found it).
+
+// Bumped whenever a field is bound to a source, so that an index built before the binding is
+// built again.
+std::atomic<uint64_t> sourceBindings{0};
+
+uint64_t sourceBindingCount() { return sourceBindings.load(std::memory_order_relaxed); }
+
+uint64_t sourceNameHash(const char* name, int64_t length) {
+  uint64_t h = 1469598103934665603ull;
+  for (int64_t i = 0; i < length; ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return h;
+}
+
+struct SourceFieldIndex {
+  // The state of the task it was built for.
+  const TaskDefinition* task = nullptr;
+  const FieldDefinition* layoutFields = nullptr;
+  const FieldDefinition* layoutFieldsTail = nullptr;
+  const InputEntry* inputHead = nullptr;
+  const InputEntry* inputTail = nullptr;
+  const HeaderDefinition* headers = nullptr;
+  uint64_t bound = 0;  // sourceBindingCount() then
+  bool built = false;
+  std::vector<const InputEntry*> byPosition;
+  std::vector<int32_t> numberAt;  // the number of the source at each position
+  // By source number: the task's entry of that number, whether it has XML fields of its own,
+  // and the header layout it is read by.
+  std::vector<const InputEntry*> entryOf;
+  std::vector<uint8_t> xmlFields;
+  std::vector<const FieldDefinition*> readBy;
+  // vhsourcefields_placed_apart of the task.
+  int32_t placedApart = 0;
+  // Names: an open-addressed table of (owner, name) -> field; the owner is a header layout's
+  // record entry, or for XML fields the source's number (layout none).
+  struct Name {
+    const FieldDefinition* layout;
+    int32_t xmlSource;
+    uint64_t hash;
+    FieldDefinition* field;
+  };
+  std::vector<Name> names;
+  size_t mask = 0;
+
+  bool current(const TaskDefinition* t) const {
+    return built && task == t && layoutFields == t->layoutFields &&
+           layoutFieldsTail == t->layoutFieldsTail && inputHead == t->inputList.head &&
+           inputTail == t->inputList.tail && headers == t->headerDefinitions &&
+           bound == sourceBindingCount();
+  }
+
+  // The hash of a name of an owner: the sources' layouts share their names.
+  static uint64_t hashOf(const FieldDefinition* owner, int32_t xmlSource,
+                         const FieldDefinition* field) {
+    uint64_t h = sourceNameHash(field->name.data, field->name.length);
+    h ^= (reinterpret_cast<uintptr_t>(owner) >> 4) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(static_cast<uint32_t>(xmlSource)) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 29);
+  }
+
+  // Adds a name unless the owner has one of that name already (the first one stays).
+  void add(const FieldDefinition* owner, int32_t xmlSource, FieldDefinition* field) {
+    const uint64_t h = hashOf(owner, xmlSource, field);
+    for (size_t at = h & mask;; at = (at + 1) & mask) {
+      Name& slot = names[at];
+      if (slot.field == nullptr) {
+        slot = Name{owner, xmlSource, h, field};
+        return;
+      }
+      if (slot.hash == h && slot.layout == owner && slot.xmlSource == xmlSource &&
+          vhinf_same_name(slot.field->name.data, slot.field->name.length, field->name.data,
+                          field->name.length))
+        return;
+    }
+  }
+
+  FieldDefinition* find(const FieldDefinition* owner, int32_t xmlSource,
+                        const FieldDefinition* field) const {
+    const uint64_t h = hashOf(owner, xmlSource, field);
+    for (size_t at = h & mask;; at = (at + 1) & mask) {
+      const Name& slot = names[at];
+      if (slot.field == nullptr) return nullptr;
+      if (slot.hash == h && slot.layout == owner && slot.xmlSource == xmlSource &&
+          vhinf_same_name(slot.field->name.data, slot.field->name.length, field->name.data,
+                          field->name.length))
+        return slot.field;
+    }
+  }
+
+  // What the records of an entry are read by, searched for in the task's lists.
+  static const void* searchedReadOf(const TaskDefinition* t, const InputEntry* e) {
+    return hasXmlFields(t, e->number) ? static_cast<const void*>(e) : layoutReadBy(t, e);
+  }
+
+  // Whether the index answers for the entry: the task's own entry of its number.
+  bool holds(const InputEntry* e) const {
+    return e->number >= 0 && static_cast<size_t>(e->number) < entryOf.size() &&
+           entryOf[static_cast<size_t>(e->number)] == e;
+  }
+
+  // What the records of the task's entry are read by (vhsourcefields_placed_apart_among): the
+  // entry itself for a source of XML fields of its own, else its header layout, or none.
+  const void* readOf(const InputEntry* e) const {
+    const auto n = static_cast<size_t>(e->number);
+    return xmlFields[n] != 0 ? static_cast<const void*>(e) : readBy[n];
+  }
+
+  void build(const TaskDefinition* t) {
+    task = t;
+    layoutFields = t->layoutFields;
+    layoutFieldsTail = t->layoutFieldsTail;
+    inputHead = t->inputList.head;
+    inputTail = t->inputList.tail;
+    headers = t->headerDefinitions;
+    bound = sourceBindingCount();
+    byPosition.clear();
+    numberAt.clear();
+    int32_t numbers = 0;
+    for (const InputEntry* e = t->inputList.head; e != nullptr; e = e->next) {
+      byPosition.push_back(e);
+      numberAt.push_back(e->number);
+      if (e->number + 1 > numbers) numbers = e->number + 1;
+      if (e == t->inputList.tail) break;
+    }
+    int64_t fields = 0;
+    for (const FieldDefinition* f = t->layoutFields; f != nullptr; f = f->layout.nextLayoutField)
+      ++fields;
+    entryOf.assign(static_cast<size_t>(numbers), nullptr);
+    xmlFields.assign(static_cast<size_t>(numbers), 0);
+    readBy.assign(static_cast<size_t>(numbers), nullptr);
+    size_t slots = 16;
+    while (slots < 2 * static_cast<size_t>(fields) + 16) slots *= 2;
+    names.assign(slots, Name{nullptr, 0, 0, nullptr});
+    mask = slots - 1;
+    // XML fields by their source, header layouts by the source bound to them, and each layout's
+    // names, in the order of the task's fields.
+    std::vector<const FieldDefinition*> own(static_cast<size_t>(numbers), nullptr);
+    for (FieldDefinition* f = t->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+      const int32_t source = f->layout.boundSource - 1;
+      if (xmlBound(f)) {
+        if (source < numbers) xmlFields[static_cast<size_t>(source)] = 1;
+        add(nullptr, source, f);
+      } else if (isLayoutRecord(f) && f->layout.flags[0] == kHeaderBuilt) {
+        if (source >= 0 && source < numbers && own[static_cast<size_t>(source)] == nullptr)
+          own[static_cast<size_t>(source)] = f;
+        for (FieldDefinition* n = f->layout.nextLayoutField; headerName(n);
+             n = n->layout.nextLayoutField)
+          add(f, -1, n);
+      }
+    }
+    for (const InputEntry* e : byPosition) {
+      if (e->number < 0 || e->number >= numbers) continue;
+      const auto n = static_cast<size_t>(e->number);
+      if (entryOf[n] != nullptr) continue;  // (the first of a number, as the searches found)
+      entryOf[n] = e;
+      const FieldDefinition* layout = own[n];
+      readBy[n] = layout != nullptr ? layout : sharedLayoutOf(t, e);
+    }
+    placedApart = 0;
+    const void* seen = nullptr;
+    for (const InputEntry* e : byPosition) {
+      const void* read = holds(e) ? readOf(e) : searchedReadOf(t, e);
+      if (read == nullptr) continue;
+      if (seen != nullptr && read != seen) placedApart = 1;
+      seen = read;
+    }
+    built = true;
+  }
+};
+
+// The calling thread's index for the task, built again when the task's lists or bindings
+// changed since it was built.
+const SourceFieldIndex& sourceFieldIndexOf(const TaskDefinition* task) {
+  thread_local SourceFieldIndex index;
+  if (!index.current(task)) index.build(task);
+  return index;
+}
 }  // namespace
 
 int32_t vhsourcefields_join_side_of(const TaskDefinition* task, const FieldDefinition* field) {
@@ -162,10 +353,12 @@ void vhsourcefields_bind_xml(FieldDefinition* field, int32_t source) {
   if (field->kind != kKindLayout) return;
   field->layout.flags[0] = kXmlBuilt;
   field->layout.boundSource = source + 1;
+  sourceBindings.fetch_add(1, std::memory_order_relaxed);
 }
 
 void vhsourcefields_bind(FieldDefinition* field, int32_t source) {
   if (field->kind != kKindLayout) return;
+  sourceBindings.fetch_add(1, std::memory_order_relaxed);
   if (field->layout.boundSource == 0) {
     field->layout.boundSource = source + 1;
   } else if (field->layout.boundSource != source + 1) {
@@ -192,10 +385,11 @@ int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const Inpu
   if (task == nullptr) return 0;
   // Each source is read by its header layout (its own or one it shares) or by its own XML
   // fields; two sources read by different ones place their fields apart.
+  const SourceFieldIndex& index = sourceFieldIndexOf(task);
   const void* seen = nullptr;
   for (const InputEntry* e = first; e != nullptr; e = e->next) {
-    const void* readBy = hasXmlFields(task, e->number) ? static_cast<const void*>(e)
-                                                       : layoutReadBy(task, e);
+    const void* readBy =
+        index.holds(e) ? index.readOf(e) : SourceFieldIndex::searchedReadOf(task, e);
     if (readBy != nullptr) {
       if (seen != nullptr && readBy != seen) return 1;
       seen = readBy;
@@ -223,7 +417,7 @@ int32_t vhsourcefields_header_built(const FieldDefinition* field) {
 
 int32_t vhsourcefields_placed_apart(const TaskDefinition* task) {
   if (task == nullptr) return 0;
-  return vhsourcefields_placed_apart_among(task, task->inputList.head, task->inputList.tail);
+  return sourceFieldIndexOf(task).placedApart;
 }
 
 FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
@@ -234,47 +428,34 @@ FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
       field->layout.boundSource == 0) {
     return field;
   }
+  const SourceFieldIndex& index = sourceFieldIndexOf(task);
   // The source's number in the task's definition, which bound the headers' fields.
-  const InputEntry* entry = task->inputList.head;
-  for (int32_t n = 0; n < position && entry != nullptr; ++n) {
-    entry = entry == task->inputList.tail ? nullptr : entry->next;
-  }
-  if (entry == nullptr) return field;
-  const int32_t source = entry->number;
+  // (A position below 0 is the first source's.)
+  const size_t at = position > 0 ? static_cast<size_t>(position) : 0;
+  if (at >= index.byPosition.size()) return field;
+  const int32_t source = index.numberAt[at];
   if (field->layout.boundSource == source + 1) return field;
+  const bool known = source >= 0 && static_cast<size_t>(source) < index.readBy.size();
   // A source of XML fields of its own reads the name among them, whether the field is another
   // XML source's or a header's: a header's delimited field says nothing of an XML record.
-  const bool xml = hasXmlFields(task, source);
+  const bool xml = known && index.xmlFields[static_cast<size_t>(source)] != 0;
   // A source whose header shares an earlier source's layout reads its records by that layout.
-  const FieldDefinition* layout = xml ? nullptr : layoutReadBy(task, entry);
+  const FieldDefinition* layout =
+      xml || !known ? nullptr : index.readBy[static_cast<size_t>(source)];
   if (!xml && layout == nullptr) return field;
   if (!xml && layout->layout.boundSource == field->layout.boundSource) return field;
   if (field->layout.sharedSources == kOwnSourceOnly) {
     *missing = 1;
     return nullptr;
   }
-  if (xml) {
-    FieldDefinition* same = xmlFieldOfSource(task, field, source);
-    *missing = same == nullptr ? 1 : 0;
-    return same;
-  }
-  for (FieldDefinition* f = layout->layout.nextLayoutField; headerName(f);
-       f = f->layout.nextLayoutField) {
-    if (vhinf_same_name(f->name.data, f->name.length, field->name.data, field->name.length))
-      return f;
-  }
-  *missing = 1;
-  return nullptr;
+  FieldDefinition* same = xml ? index.find(nullptr, source, field) : index.find(layout, -1, field);
+  *missing = same == nullptr ? 1 : 0;
+  return same;
 }
 
 int32_t vhsourcefields_source_count(const TaskDefinition* task) {
-  int32_t count = 0;
   if (task == nullptr) return 0;
-  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
-    ++count;
-    if (e == task->inputList.tail) break;
-  }
-  return count;
+  return static_cast<int32_t>(sourceFieldIndexOf(task).byPosition.size());
 }
 
 int32_t vhsourcefields_read_alike(int32_t type, const void* format, int32_t otherType,

@@ -29,6 +29,7 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/conversions/vhwideloc.h"
 #include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/RecordInstance.h"
@@ -340,6 +341,9 @@ struct DelimitedKeyLocator {
   // length, the bytes beyond it that weigh as the fill byte left out (the length of a join
   // partner key at a fixed place); 0: at its own length.
   int32_t filledLength;
+  // Text of two- or four-byte characters collated by the locale: how its characters are read
+  // as the locale's (vhwideloc.h), which the locale then collates or weighs.
+  WideLocaleForm wideLocale;
 };
 
 // A located value's length word: its length in the low 16 bits (a record holds at most 65535
@@ -697,6 +701,23 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->dates = date ? dateReader : nullptr;
   locator->collate = collate;
   locator->collateParameter = collateParameter;
+  if (locator->width > 1 && collate != nullptr && collate != &vh_compare_weight_strings) {
+    // The locale collates the characters, read as its own (the task's changes to its order
+    // weigh a byte at a time, not a character of two or four bytes); inputs delimited apart in
+    // other encodings would read them otherwise.
+    if (collate != &vh_locale_compare_lengths)
+      vh_raise_not_built(
+          "not built: delimited keys of two or four bytes a character collated by the task's "
+          "changes to the locale's order");
+    for (int32_t n = 0; n < locator->sourceCount; ++n) {
+      const DelimitedScanInfo* own = locator->perSource[n];
+      if (own->width != scan->width || std::memcmp(own->blank, scan->blank, 4) != 0)
+        vh_raise_not_built(
+            "not built: delimited keys collated by the locale over inputs of two or four bytes a "
+            "character in different encodings");
+    }
+    locator->wideLocale = vh_wide_locale_form(locator->width, scan->blank);
+  }
   // Only text collated by the locale is compared filled (the join asks for it of no other key).
   if (filledLength > 0 && collate != &vh_locale_compare_lengths &&
       collate != &vh_locale_compare_weighted)
@@ -1054,6 +1075,60 @@ int compareCollatedValues(const DelimitedKeyLocator* locator, const DelimitedKey
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+// The thread's room for a value of two- or four-byte characters read as the locale's
+// characters: its characters without a doubled closing character's repeat, filled to the
+// locator's filled length, and the locale's characters they are.
+struct WideLocaleWork {
+  std::vector<unsigned char> units;
+  std::vector<unsigned char> filled;
+  std::vector<char> text;
+};
+
+// A value of two- or four-byte characters collated by the locale, without its enclosing
+// characters (a doubled closing character once), filled as filledText fills it where the locator
+// compares filled values, as the locale's characters (vh_wide_locale_text), into work. Answers
+// them and their number in *length.
+const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const WideKeyValue& value,
+                                    WideLocaleWork* work, int32_t* length) {
+  const int32_t w = locator->width;
+  const unsigned char* bytes = value.data;
+  int32_t n = value.length;
+  if (value.closing != nullptr && n >= 2 * w) {
+    if (work->units.size() < static_cast<size_t>(n)) work->units.resize(static_cast<size_t>(n));
+    const auto width = static_cast<size_t>(w);
+    int32_t kept = 0;
+    for (int32_t at = 0; at + w <= n;) {
+      std::memcpy(work->units.data() + kept, bytes + at, width);
+      kept += w;
+      const bool doubled = n - at >= 2 * w && std::memcmp(bytes + at, value.closing, width) == 0 &&
+                           std::memcmp(bytes + at + w, value.closing, width) == 0;
+      at += doubled ? 2 * w : w;
+    }
+    bytes = work->units.data();
+    n = kept;
+  }
+  if (locator->filledLength > 0) bytes = filledText(locator, bytes, &n, &work->filled);
+  const auto room = static_cast<size_t>(vh_wide_locale_room(n, w));
+  if (work->text.size() < room) work->text.resize(room);
+  *length = vh_wide_locale_text(locator->wideLocale, bytes, n, work->text.data());
+  return reinterpret_cast<const unsigned char*>(work->text.data());
+}
+
+// Text of two- or four-byte characters collated by the locale: the locale's characters of the
+// two values compared as compareCollatedValues compares one-byte text.
+int compareWideCollatedValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
+                              const WideKeyValue& y) {
+  thread_local WideLocaleWork first;
+  thread_local WideLocaleWork second;
+  int32_t a = 0;
+  int32_t b = 0;
+  const unsigned char* p = wideLocaleText(locator, x, &first, &a);
+  const unsigned char* q = wideLocaleText(locator, y, &second, &b);
+  if (locator->filledLength > 0) return compareLocaleWeights(locator, p, a, q, b);
+  const int order = vh_locale_compare(p, q, a, b);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 inline DelimitedKeyValue locatedValue(const unsigned char* value, const int32_t* length) {
   return DelimitedKeyValue{value, *length & kLocatedLengthMask,
                            (*length >> kLocatedLengthBits) - 1};
@@ -1177,14 +1252,23 @@ int compareLocatedWideDates(const unsigned char* value1, const unsigned char* va
 int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned char* record2,
                                  const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  if (locator->wideLocale.width > 1) {
+    return compareWideCollatedValues(locator, wideKeyValue(locator, record1, *length1),
+                                     wideKeyValue(locator, record2, *length2));
+  }
   return compareCollatedValues(locator, delimitedKeyValue(locator, record1, *length1),
                                delimitedKeyValue(locator, record2, *length2));
 }
 
 int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char* value2,
                                const int32_t* length1, const int32_t* length2, void** parameter) {
-  return compareCollatedValues(static_cast<const DelimitedKeyLocator*>(*parameter),
-                               locatedValue(value1, length1), locatedValue(value2, length2));
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  if (locator->wideLocale.width > 1) {
+    return compareWideCollatedValues(locator, locatedWideValue(locator, value1, length1),
+                                     locatedWideValue(locator, value2, length2));
+  }
+  return compareCollatedValues(locator, locatedValue(value1, length1),
+                               locatedValue(value2, length2));
 }
 
 int compareDelimitedWeighedKeys(const unsigned char* record1, const unsigned char* record2,
@@ -1257,7 +1341,10 @@ int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* param
 
 int32_t vh_located_key_prefix_bytes(DelimitedKeyCompare located, const void* parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  // (A value of two- or four-byte characters is weighed as the locale's characters only as it
+  // is compared.)
   return located == &compareLocatedCollatedKeys && locator != nullptr &&
+                 locator->wideLocale.width <= 1 &&
                  (locator->collate == &vh_locale_compare_lengths ||
                   locator->collate == &vh_locale_compare_weighted ||
                   locator->collate == &vh_compare_weight_strings)

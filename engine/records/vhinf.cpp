@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/api/vherrframe.h"
@@ -269,4 +270,21 @@ bool vhinf_same_name(const char* a, int64_t aLength, const char* b, int64_t bLen
     if (x != y) return false;
   }
   return true;
+}
+
+int32_t vhinf_wide_records(const InputList* inputs, uint8_t blank[4]) {
+  std::memset(blank, 0, 4);
+  int32_t found = -1;
+  for (InputEntry* entry = inputs->head; entry != nullptr; entry = entry->next) {
+    const FileSourcePart* file = vhinf_get_file(entry);
+    if (file == nullptr || (found != -1 && file->encoding != found)) return 0;
+    found = file->encoding;
+    if (entry == inputs->tail) break;
+  }
+  const bool big = found == kEncodingUtf16BE || found == kEncodingUtf32BE;
+  const int32_t width = found == kEncodingUtf16BE || found == kEncodingUtf16LE   ? 2
+                        : found == kEncodingUtf32BE || found == kEncodingUtf32LE ? 4
+                                                                                 : 0;
+  if (width > 0) blank[big ? width - 1 : 0] = ' ';
+  return width;
 }

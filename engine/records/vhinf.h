@@ -39,6 +39,12 @@ int vhinf_has_record_control(const InputEntry* entry);
 // error.
 FileSourcePart* vhinf_get_file(InputEntry* entry);
 
+// Records of two- or four-byte characters: when every source of the list is a file of one
+// encoding of UTF-16 or UTF-32 with a byte order, its bytes a character (2 or 4) and its blank
+// in blank; 0 (blank cleared) otherwise.
+struct InputList;
+int32_t vhinf_wide_records(const InputList* inputs, uint8_t blank[4]);
+
 // The object I/O through which a source the calling program feeds (its buffer or its reader) is
 // read, made for one reading of it; none for any other source. A buffer source given neither
 // raises 2276 with its number (from 1).

@@ -279,11 +279,16 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
         collation->weights->width != 1)
       return nullptr;
     changes = collation->weights;
-  } else if (n->kind != kKeyPartVariable || item.compareRoutine != &vh_locale_compare_lengths) {
+  } else if (n->kind != kKeyPartVariable || (item.compareRoutine != &vh_locale_compare_lengths &&
+                                               item.compareRoutine != &vh_locale_compare_wide)) {
     return nullptr;
   }
   auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
-  *weighed = KeyAreaLocale{changes, vh_key_area_locale_place(*length, changes)};
+  *weighed = KeyAreaLocale{changes, vh_key_area_locale_place(*length, changes), {}};
+  // Text of the records' two- or four-byte characters, compared as the locale's characters:
+  // weighed as them.
+  if (item.compareRoutine == &vh_locale_compare_wide)
+    weighed->wide = *static_cast<const WideLocaleForm*>(item.routineParameter);
   return weighed;
 }
 

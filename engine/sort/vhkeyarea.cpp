@@ -225,24 +225,44 @@ int32_t localeText(const CollationTable* changes, int32_t length, const unsigned
 void weighByLocale(const KeyAreaCopySlot& copy, const unsigned char* value, int32_t present,
                    uint8_t pad, unsigned char* to) {
   vh_weigh_by_locale(value, present, copy.length, pad, copy.locale->changes, copy.locale->place,
-                     to);
+                     to, &copy.locale->wide);
 }
 
 }  // namespace
 
 void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t length, uint8_t pad,
-                        const CollationTable* changes, int32_t place, unsigned char* to) {
+                        const CollationTable* changes, int32_t place, unsigned char* to,
+                        const WideLocaleForm* wide) {
   // The text needs a NUL behind it: short ones on the stack, longer ones in the thread's own
   // buffer, which grows to the longest key once.
   constexpr int32_t kStackText = 256;
   char stackText[kStackText];
   thread_local std::vector<char> longText;
   char* text = stackText;
-  if (length + 1 > kStackText) {
-    if (longText.size() < static_cast<size_t>(length) + 1) longText.resize(length + 1);
-    text = longText.data();
+  int32_t n = 0;
+  if (wide != nullptr && wide->width > 1) {
+    // The value filled with the pad character, read as the locale's characters.
+    thread_local std::vector<unsigned char> filled;
+    thread_local std::vector<char> characters;
+    const int32_t w = wide->width;
+    if (filled.size() < static_cast<size_t>(length)) filled.resize(static_cast<size_t>(length));
+    const int32_t given = present < length ? present : length;
+    if (given > 0) std::memcpy(filled.data(), value, static_cast<size_t>(given));
+    for (int32_t k = given; k < length; ++k) {
+      const int32_t within = (k - given) % w;
+      filled[k] = within == (wide->bigEndian != 0 ? w - 1 : 0) ? pad : 0;
+    }
+    const auto room = static_cast<size_t>(vh_wide_locale_room(length, w));
+    if (characters.size() < room) characters.resize(room);
+    text = characters.data();
+    n = vh_wide_locale_text(*wide, filled.data(), length, text);
+  } else {
+    if (length + 1 > kStackText) {
+      if (longText.size() < static_cast<size_t>(length) + 1) longText.resize(length + 1);
+      text = longText.data();
+    }
+    n = localeText(changes, length, value, present, pad, text);
   }
-  const int32_t n = localeText(changes, length, value, present, pad, text);
   int32_t at = 0;
   for (int32_t part = 0; part <= n;) {
     const char* from = text + part;

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "engine/conversions/vhwideloc.h"
+
 struct CollationTable;
 struct KeyCompareContext;
 struct KeyDescList;
@@ -31,9 +33,13 @@ struct ProcessingDescriptor;
 // by a 0 byte and followed by 0 bytes up to the place's end. The weights then compare byte by
 // byte as the locale orders the texts. The place's bytes (set up for the longest weights the
 // locale gives a value of that length) are too few for a value's weights: internal error.
+// A text of two- or four-byte characters (wide: width above 1; changes none) is weighed as the
+// locale's characters it holds (vhwideloc.h), filled with the pad byte as a character of its
+// encoding.
 struct KeyAreaLocale {
   const CollationTable* changes;
   int32_t place;
+  WideLocaleForm wide;
 };
 
 // One located part: its field's locator (the parameter of its routine) and the slot's offset
@@ -178,9 +184,11 @@ int32_t vh_key_area_locale_place(int32_t length, const CollationTable* changes);
 // Weighs a text under the LC_COLLATE locale into place bytes at to, as KeyAreaLocale says: the
 // value (its first present bytes, the rest of length the pad byte) passed through changes. The
 // place (vh_key_area_locale_place for length and changes) too few for its weights: internal
-// error.
+// error. With wide (width above 1) the text's characters are weighed as the locale's, the pad
+// byte a character of their encoding.
 void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t length, uint8_t pad,
-                        const CollationTable* changes, int32_t place, unsigned char* to);
+                        const CollationTable* changes, int32_t place, unsigned char* to,
+                        const WideLocaleForm* wide = nullptr);
 
 // Builds the area of a record whose data (length bytes) is given: area is where the area
 // starts. Allocates nothing. A computed value is evaluated over the record as it is given.

@@ -244,6 +244,27 @@ unsigned char* weighArea(JoinSideRun* side, int64_t need) {
   return side->weighWork;
 }
 
+// The side's area for keys read as the locale's characters, with room for need bytes.
+char* wideLocaleArea(JoinSideRun* side, int64_t need) {
+  if (need > side->wideLocaleRoom) {
+    void* old = side->wideLocaleWork;
+    if (old != nullptr) vhfrmef(&old);
+    side->wideLocaleWork = static_cast<char*>(vhgtmef(need));
+    side->wideLocaleRoom = need;
+  }
+  return side->wideLocaleWork;
+}
+
+// A key of two- or four-byte characters compared by the locale (JoinKeyItem::wideLocale): its
+// length bytes at text read as the locale's characters into the side's area. Answers them and
+// their number in *length.
+const unsigned char* asLocaleCharacters(JoinSideRun* side, const JoinKeyItem* item,
+                                        const unsigned char* text, int32_t* length) {
+  char* to = wideLocaleArea(side, vh_wide_locale_room(*length, item->wideLocale.width));
+  *length = vh_wide_locale_text(item->wideLocale, text, *length, to);
+  return reinterpret_cast<const unsigned char*>(to);
+}
+
 // A key filled to its partner's length (filledToPartner): its bytes beyond that length that weigh
 // as the fill byte (through the task's changes to the locale's order) left out, a shorter value
 // filled to it with the key's fill byte (whole fill characters of two or four bytes where its
@@ -294,6 +315,8 @@ void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned ch
     }
   }
   text[n] = 0;
+  // Characters of two or four bytes are weighed as the locale's characters they are.
+  if (item->wideLocale.width > 1) text = const_cast<unsigned char*>(asLocaleCharacters(side, item, text, &n));
   int64_t at = 0;
   for (int32_t part = 0; part <= n;) {
     const char* from = reinterpret_cast<const char*>(text + part);
@@ -424,6 +447,41 @@ void wideUnenclosed(const JoinSideRun* side, int32_t input, const unsigned char*
   }
 }
 
+// unenclosed of a text of two- or four-byte characters compared by the locale: without the
+// enclosing pair whose opening character it starts with, a doubled closing character inside it
+// once (read into the side's enclosed area), as its side's sort reads it.
+void wideTextUnenclosed(const JoinSideRun* side, int32_t input, const unsigned char** value,
+                        int32_t* length) {
+  const unsigned char* before = *value;
+  wideUnenclosed(side, input, value, length);
+  if (*value == before) return;
+  const DelimitedScanInfo* info =
+      side->inputScans != nullptr && input >= 0 && input < side->inputCount
+          ? side->inputScans[input]
+          : side->scanInfo;
+  const int32_t w = info->width;
+  const auto width = static_cast<size_t>(w);
+  const uint8_t* closing = nullptr;
+  for (int32_t i = 0; i < info->pairCount && closing == nullptr; ++i) {
+    const uint8_t* pair = info->pairs + static_cast<ptrdiff_t>(2 * w * i);
+    if (std::memcmp(before, pair, width) == 0) closing = pair + w;
+  }
+  const unsigned char* text = *value;
+  const int32_t n = *length;
+  unsigned char* to = side->enclosedWork;
+  int32_t written = 0;
+  for (int32_t at = 0; at + w <= n;) {
+    std::memcpy(to + written, text + at, width);
+    written += w;
+    const bool doubled = closing != nullptr && n - at >= 2 * w &&
+                         std::memcmp(text + at, closing, width) == 0 &&
+                         std::memcmp(text + at + w, closing, width) == 0;
+    at += doubled ? 2 * w : w;
+  }
+  *value = to;
+  *length = written;
+}
+
 // Whether a key null when blank holds blanks only; a number of two- or four-byte characters is
 // read as the characters it spells, as its side's sort reads it.
 bool blankValue(const JoinKeyItem& item, const unsigned char* value, int32_t length) {
@@ -450,6 +508,8 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
       if (enclosed != 0) {
         if (items[i].wideNumbers != nullptr) {
           wideUnenclosed(side, node->source, &value, &valueLength);
+        } else if (items[i].wideLocale.width > 1) {
+          wideTextUnenclosed(side, node->source, &value, &valueLength);
         } else {
           unenclosed(side, node->source, &value, &valueLength);
         }
@@ -471,6 +531,9 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
       numericText(side, &items[i], &value, &valueLength, &key.absent);
     } else if (items[i].weighed != 0 && key.absent == 0) {
       weigh(side, &items[i], &value, &valueLength);
+    } else if (items[i].wideLocale.width > 1 && key.absent == 0) {
+      // Collated at its own length as the locale's characters.
+      value = asLocaleCharacters(side, &items[i], value, &valueLength);
     }
     if (valueLength > 0 && (value < node->data || value + valueLength > node->data + length)) {
       value = keepValue(node, i, side->keyCount, value, valueLength);

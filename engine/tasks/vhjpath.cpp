@@ -348,31 +348,10 @@ void resolveListed(TaskDefinition* task, void* reformat) {
   }
 }
 
-// The encoding of a side's records when every input of the side is a file of that encoding; -1
-// otherwise.
-int32_t sideEncoding(const JoinSideRun* side) {
-  int32_t found = -1;
-  const InputList& inputs = side->definition->inputs;
-  for (InputEntry* entry = inputs.head; entry != nullptr; entry = entry->next) {
-    const FileSourcePart* file = vhinf_get_file(entry);
-    if (file == nullptr || (found != -1 && file->encoding != found)) return -1;
-    found = file->encoding;
-    if (entry == inputs.tail) break;
-  }
-  return found;
-}
-
 }  // namespace
 
 int32_t sideBlank(const JoinSideRun* side, uint8_t blank[4]) {
-  const int32_t encoding = sideEncoding(side);
-  const bool big = encoding == kEncodingUtf16BE || encoding == kEncodingUtf32BE;
-  const int32_t width = encoding == kEncodingUtf16BE || encoding == kEncodingUtf16LE   ? 2
-                        : encoding == kEncodingUtf32BE || encoding == kEncodingUtf32LE ? 4
-                                                                                       : 0;
-  std::memset(blank, 0, 4);
-  if (width > 0) blank[big ? width - 1 : 0] = ' ';
-  return width;
+  return vhinf_wide_records(&side->definition->inputs, blank);
 }
 
 namespace {
@@ -1582,6 +1561,22 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "compares only with one of its own type: it has no reading as a number of another)");
     }
   }
+  // Text of two- or four-byte characters is weighed or collated by the locale as the locale's
+  // characters it holds, as the sides' sorts order it.
+  for (JoinSideRun* side : {control->left, control->right}) {
+    for (int32_t k = 0; k < side->keyCount; ++k) {
+      JoinKeyItem& key = side->keys[k];
+      if (key.dataType != kTypeCharacter || key.localeChanges != nullptr) continue;
+      if (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
+          side->scanInfo->width > 1 &&
+          (key.byLocale != 0 || key.valueRoutine == &vh_locale_compare_lengths)) {
+        key.wideLocale = vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);
+      } else if (key.kind == kJoinValueFixed && key.byLocale != 0 && key.fillWidth > 1) {
+        // A field without an encoding of its own in such records (encodedBlank).
+        key.wideLocale = vh_wide_locale_form(key.fillWidth, key.fillCharacter);
+      }
+    }
+  }
   // Each input's keys compare as the side's do.
   for (JoinSideRun* side : {control->left, control->right}) {
     for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
@@ -1597,6 +1592,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         own.valueParameter = common.valueParameter;
         own.textRoutine = common.textRoutine;
         own.byDouble = common.byDouble;
+        own.wideLocale = common.wideLocale;
         if (common.weighLength > own.length) own.weighLength = common.weighLength;
         // A blank of two or four bytes the rest of a longer partner compares against.
         if (common.padWidth != 0) {

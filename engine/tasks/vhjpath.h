@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "engine/conversions/vhrvfld.h"
+#include "engine/conversions/vhwideloc.h"
 
 struct FieldDefinition;
 struct JoinSide;
@@ -138,6 +139,12 @@ struct JoinKeyItem {
   // EBCDIC code page): compared as it stands, the rest of the longer value against that blank
   // (padWeights, weightWidth bytes), which its hash leaves out.
   int32_t encodedBlank;
+  // Text of two- or four-byte characters compared by the locale as it stands (a delimited field
+  // weighed or collated at its own length by vh_locale_compare_lengths, a field at a fixed place
+  // without an encoding of its own weighed): its characters are read as the locale's
+  // (vhwideloc.h) before they are weighed or collated, as its side's sort reads them. Width 0 for
+  // every other key.
+  WideLocaleForm wideLocale;
 };
 
 // A key value of a held record.
@@ -215,6 +222,10 @@ struct JoinSideRun {
   // A delimited key read with a doubled closing character inside its enclosing characters is
   // read here with it once (room for the side's longest record); none without a scanner.
   unsigned char* enclosedWork;
+  // Keys of two- or four-byte characters read as the locale's characters are written here
+  // (JoinKeyItem::wideLocale); it grows as a value needs it.
+  char* wideLocaleWork;
+  int64_t wideLocaleRoom;
   double pairedRecords;
   double pairedBytes;
   int64_t processedRecords;

@@ -538,6 +538,17 @@ WIDE_ENCODINGS = (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"), ("UTF-32
                   ("UTF-32BE", "utf-32-be"))
 
 
+def wide_output(work, case, task, environment, codec):
+    """Runs the task and answers out.txt decoded from codec; None, the case failed, when the run
+    fails."""
+    status, err = run(work, task, environment)
+    if status != 0:
+        fail(case, f"status {status}: {err}")
+        return None
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        return f.read().decode(codec)
+
+
 def wide_number_keys(work):
     """Edited-numeric keys over delimited fields of UTF-16 and UTF-32 records compare by value,
     as the characters they spell: generated lines decoded equal GNU sort -s -n of the same lines
@@ -560,17 +571,12 @@ def wide_number_keys(work):
         for encoding, codec in WIDE_ENCODINGS:
             for memory_name, memory in MEMORY:
                 case = f"wide {name} {encoding} {memory_name}"
-                status, err = run(work, f"{memory}/INFILE {codec}.txt STREAM LF "
+                got = wide_output(work, case, f"{memory}/INFILE {codec}.txt STREAM LF "
                                   f"FIELDSEPARATOR \",\" ENCODING {encoding}\n"
                                   "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
                                   f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF "
-                                  f"ENCODING {encoding}\n", {})
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = f.read().decode(codec).encode()
-                if got != gnu:
+                                  f"ENCODING {encoding}\n", {}, codec)
+                if got is not None and got.encode() != gnu:
                     fail(case, "differs from GNU sort")
     # Enclosed values (a separator inside one), blanks around digits, empty and blank values of
     # a key null when empty, and a character whose low byte is a digit's.
@@ -598,13 +604,9 @@ def wide_number_keys(work):
                         f"{memory_name}")
                 with open(os.path.join(work, "t.txt"), "wb") as f:
                     f.write("".join(line + "\n" for line in table).encode(codec))
-                status, err = run(work, memory + (source + body).replace("@", encoding), {})
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = f.read().decode(codec)
-                if got != reference:
+                got = wide_output(work, case, memory + (source + body).replace("@", encoding),
+                                  {}, codec)
+                if got is not None and got != reference:
                     fail(case, f"{got!r} != {reference!r}")
 
 
@@ -638,18 +640,79 @@ def wide_date_keys(work):
         for encoding, codec in WIDE_ENCODINGS:
             for memory_name, memory in MEMORY:
                 case = f"wide dates {keys_statement} {encoding} {memory_name}"
-                status, err = run(work, f"{memory}/INFILE {codec}.txt STREAM LF "
+                got = wide_output(work, case, f"{memory}/INFILE {codec}.txt STREAM LF "
                                   f"FIELDSEPARATOR \",\" ENCLOSEDBY '\"' ENCODING {encoding}\n"
                                   "/DELIMITEDRECORDLAYOUT r { a, d DATETIME (DD0.MM0.YEAR) }\n"
                                   f"{keys_statement}\n/STABLE\n/OUTFILE out.txt OVERWRITE "
-                                  f"STREAM LF ENCODING {encoding}\n", {})
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = f.read().decode(codec)
-                if got != expected:
+                                  f"STREAM LF ENCODING {encoding}\n", {}, codec)
+                if got is not None and got != expected:
                     fail(case, "differs from python3's order by date")
+
+
+def wide_locale_keys(work):
+    """Character keys over delimited fields of UTF-16 and UTF-32 records under /COLLATINGSEQUENCE
+    DEFAULT LOCALE (en_US.utf8) collate as the characters they hold, not the bytes that encode
+    them: a table of keys of mixed case and accents (and a character beyond 16 bits) decoded
+    equals GNU sort -s -t, -k1,1 of the same lines in UTF-8 under the locale ("Ab" before "ac");
+    read with ENCLOSEDBY, values holding the separator and doubled quotes order without their
+    enclosing characters, as python3's locale.strcoll orders the values csv reads; keys of three
+    characters at a fixed place of such records order as python3's locale.strxfrm weighs them.
+    In memory and through sortwork. Such keys collated through the task's changes to the locale's
+    order (LOCALE FOLDED) stop as not built, nothing written."""
+    import csv
+    import locale
+    rng = random.Random(5354)
+    table = ["ac", "Ab", "ab", "AB", "aB", "\u00e9a", "\u00c9b", "ea", "eb", "e", "\u00c9",
+             "\u00e8", "zz", "Zz", "\u00e7a", "Ca", "cb", "\u2c41", "\U0001d538x", "a b", "",
+             "A", "a", "\u00c0c", "ad"]
+    keys = table * 2 + ["".join(rng.choice("aAbBc\u00e9\u00c9\u00e8\u00e7 \u2c41")
+                                for _ in range(rng.randrange(0, 5))) for _ in range(60000)]
+    plain = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
+    marked = [k.replace("B", '"').replace("c", ",") for k in keys]
+    quoted = ["%s,t%05d" % (enclosed(k, i % 3 == 0), i) for i, k in enumerate(marked)]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    collated = functools.cmp_to_key(locale.strcoll)
+    values = [row[0] for row in csv.reader(quoted)]
+    by_strcoll = sorted(range(len(quoted)), key=lambda i: collated(values[i]))
+    # Keys of three characters at a fixed place, weighed filled with blanks (strxfrm).
+    placed = ["%s%05d" % (k[:3].ljust(3), i) for i, k in enumerate(keys)]
+    by_weights = sorted(placed, key=lambda line: locale.strxfrm(line[:3]))
+    locale.setlocale(locale.LC_COLLATE, "C")
+    with open(os.path.join(work, "plain.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(line + "\n" for line in plain))
+    gnu = subprocess.run(["sort", "-s", "-t,", "-k1,1", "plain.txt"], cwd=work,
+                         stdout=subprocess.PIPE, check=True,
+                         env=dict(os.environ, LC_ALL="en_US.utf8")).stdout.decode("utf-8")
+    python_order = "".join(quoted[i] + "\n" for i in by_strcoll)
+    for form, lines, expected, oracle in (
+            ("", plain, gnu, "GNU sort"),
+            (" ENCLOSEDBY '\"'", quoted, python_order, "python3 strcoll"),
+            ("placed", placed, "".join(line + "\n" for line in by_weights), "python3 strxfrm")):
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            with open(os.path.join(work, "w.txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+            fields = (f"/FIELDS k 1 CHARACTER {3 * width}, t {3 * width + 1} CHARACTER "
+                      f"{5 * width}\n" if form == "placed" else "/FIELDS k 1:, t 2:\n")
+            source = "" if form == "placed" else f" FIELDSEPARATOR \",\"{form}"
+            for memory_name, memory in MEMORY:
+                case = f"wide locale keys {form or 'delimited'} {encoding} {memory_name}"
+                got = wide_output(work, case, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
+                                  f"/INFILE w.txt STREAM LF{source} ENCODING {encoding}\n"
+                                  f"{fields}/KEYS k\n/STABLE\n"
+                                  f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                                  {"LC_ALL": "en_US.utf8"}, codec)
+                if got is not None and got != expected:
+                    fail(case, f"differs from {oracle}: {got.splitlines()[:8]!r}")
+            # The task's changes to the locale's order weigh a byte at a time: not built.
+            case = f"wide locale keys {form or 'delimited'} {encoding} folded"
+            status, err = run(work, "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n"
+                              f"/INFILE w.txt STREAM LF{source} ENCODING {encoding}\n"
+                              f"{fields}/KEYS k\n/OUTFILE folded.txt OVERWRITE STREAM LF "
+                              f"ENCODING {encoding}\n", {"LC_ALL": "de_DE.iso88591"})
+            if status != 2 or "not built" not in err or \
+                    os.path.exists(os.path.join(work, "folded.txt")):
+                fail(case, f"status {status}: {err}")
 
 
 def main():
@@ -669,6 +732,7 @@ def main():
         enclosed_weighed_keys(work)
         wide_number_keys(work)
         wide_date_keys(work)
+        wide_locale_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -678,7 +742,7 @@ def main():
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             2 * len(WIDE_ENCODINGS) * len(MEMORY) +
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")

@@ -1,0 +1,93 @@
+// Text of two- or four-byte characters as the locale's characters; see vhwideloc.h.
+#include "engine/conversions/vhwideloc.h"
+
+#include <langinfo.h>
+
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+// The UTF-8 bytes of a code point into out; answers their number.
+int32_t utf8Of(uint32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  if (c < 0x200000) {
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+  }
+  // A unit beyond every character: its six bits at a time, as the oldest UTF-8 forms did.
+  out[0] = static_cast<char>(0xFC | ((c >> 30) & 0x01));
+  for (int k = 1; k < 6; ++k) out[k] = static_cast<char>(0x80 | ((c >> (6 * (5 - k))) & 0x3F));
+  return 6;
+}
+
+uint32_t unitAt(const unsigned char* p, int32_t width, bool big) {
+  uint32_t u = 0;
+  for (int32_t k = 0; k < width; ++k) {
+    const uint32_t byte = p[big ? k : width - 1 - k];
+    u = (u << 8) | byte;
+  }
+  return u;
+}
+
+}  // namespace
+
+WideLocaleForm vh_wide_locale_form(int32_t width, const uint8_t* blank) {
+  WideLocaleForm form{};
+  form.width = width == 4 ? 4 : 2;
+  form.bigEndian = blank != nullptr && blank[0] != ' ' ? 1 : 0;
+  const char* codeset = nl_langinfo(CODESET);
+  form.localeUtf8 =
+      codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)
+          ? 1
+          : 0;
+  return form;
+}
+
+int32_t vh_wide_locale_text(const WideLocaleForm& form, const unsigned char* value,
+                            int32_t length, char* out) {
+  const int32_t w = form.width;
+  const bool big = form.bigEndian != 0;
+  int32_t n = 0;
+  std::mbstate_t state{};
+  for (int32_t at = 0; at + w <= length; at += w) {
+    uint32_t c = unitAt(value + at, w, big);
+    if (w == 2 && c >= 0xD800 && c < 0xDC00 && at + 2 * w <= length) {
+      const uint32_t low = unitAt(value + at + w, w, big);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        at += w;
+      }
+    }
+    if (form.localeUtf8 != 0 || c < 0x80) {
+      n += utf8Of(c, out + n);
+      continue;
+    }
+    const size_t written = std::wcrtomb(out + n, static_cast<wchar_t>(c), &state);
+    if (written == static_cast<size_t>(-1)) {
+      state = std::mbstate_t{};
+      n += utf8Of(c, out + n);
+    } else {
+      n += static_cast<int32_t>(written);
+    }
+  }
+  out[n] = 0;
+  return n;
+}

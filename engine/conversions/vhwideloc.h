@@ -1,0 +1,35 @@
+// Text of two- or four-byte characters (UTF-16 or UTF-32, either byte order) read as the
+// LC_COLLATE locale's own characters, so that the locale collates and weighs the characters
+// rather than the bytes that encode them: "Ab" before "ac" under en_US.UTF-8, as strcoll orders
+// the same text in the locale's own encoding. Nothing is allocated: the caller gives the room.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+// How a text of such characters is read: bytes a character (2 or 4), its byte order, and whether
+// the locale's characters are UTF-8 (written here directly) or another multibyte form (written by
+// the C library's wcrtomb, a character the locale's set lacks as its UTF-8 bytes).
+struct WideLocaleForm {
+  int32_t width;
+  int32_t bigEndian;
+  int32_t localeUtf8;
+};
+
+// The form for text of width bytes a character whose blank is the bytes given (the byte order is
+// where the blank's ' ' lies), under the calling thread's LC_CTYPE locale.
+WideLocaleForm vh_wide_locale_form(int32_t width, const uint8_t* blank);
+
+// The most bytes vh_wide_locale_text writes for a text of length bytes (and a NUL behind them).
+inline int32_t vh_wide_locale_room(int32_t length, int32_t width) {
+  return (length / (width > 1 ? width : 1) + 1) * MB_LEN_MAX + 1;
+}
+
+// Writes the characters of the length bytes at value as the locale's characters into out (room
+// for vh_wide_locale_room bytes), a NUL behind them; a character cut short at the text's end is
+// left out, a surrogate of UTF-16 without its partner and a unit beyond U+10FFFF read as the
+// number it holds. A character U+0000 is written as a 0 byte, so that the locale's compares see
+// the parts of the text between them as they see those of a one-byte text. Answers the bytes
+// written before the NUL.
+int32_t vh_wide_locale_text(const WideLocaleForm& form, const unsigned char* value,
+                            int32_t length, char* out);
