@@ -1079,10 +1079,10 @@ void advanceWriting(ParallelPhase1Control* c) {
       c->writeNext = 0;
       c->writePartial = 0;
     }
-    if (!writeSettled(c)) return;
     SortworkStringWriter* w = &c->writer;
     const bool copied = c->writeNext >= c->writing->area->entryCount;
     if (w->used == w->capacity || (copied && w->used > 0)) {
+      if (!writeSettled(c)) return;
       flushWriteBuffer(c);
       continue;
     }
@@ -1093,6 +1093,7 @@ void advanceWriting(ParallelPhase1Control* c) {
       startStep(c, kStepWriteOut, c);
       return;
     }
+    if (!writeSettled(c)) return;
     vh_writer_settle(w);
     Phase1Load* load = c->writing;
     c->writing = nullptr;
@@ -1721,8 +1722,11 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
         c->writing == nullptr || c->writeOutBusy != 0 || !writeSettled(c);
     const bool writeWaits = c->writing != nullptr && !writeSettled(c);
     const bool aggregationWaits = aggregationOnWorkers(c);
+    // A step that ran on this thread (no CPU workers) has its completion waiting to be taken:
+    // nothing is to be waited for then (its write-out step may run while a write is in flight).
+    const bool completionWaits = c->outstanding > c->inFlightCount;
     if ((c->inFlightCount > 0 || writeWaits || aggregationWaits || readWaits) &&
-        anyStepDone(c, nullptr) == 0 && writerBusy) {
+        !completionWaits && anyStepDone(c, nullptr) == 0 && writerBusy) {
       // Every step on a worker answers on the master's request queue: block on it rather than
       // spin, so that the workers have the processors.
       vh_trace_begin(c->trace, 'W');
