@@ -1018,16 +1018,29 @@ void loadWritten(ParallelPhase1Control* c, Phase1Load* load) {
   freeLoad(c, load);
 }
 
+// The longest records of one length the copy into the write buffer asks for whole.
+constexpr int64_t kWholePrefetchBytes = 256;
+
 // Copies the records of the load being written, in key order from where the last buffer ended,
 // into the writer's buffer until it is full or the load ends; a record may end in the next one.
-// The records lie anywhere in their load: each copy asks for one a few entries ahead.
+// The records lie anywhere in their load: each copy asks for one a few entries ahead (the whole
+// of it when they are short and all of one length).
 void fillWriteBuffer(ParallelPhase1Control* c) {
   SortRunState* run = c->run;
   RecordStorageArea* area = c->writing->area;
   SortworkStringWriter* w = &c->writer;
   const int32_t prefix = c->prefix;
-  while (c->writeNext < area->entryCount && w->used < w->capacity) {
-    vh_prefetch_stored(area->tableStart, c->writeNext, area->entryCount, prefix);
+  // Short records of one length are asked for whole (the lines of a longer one follow each
+  // other: the processor fetches them ahead itself).
+  const int64_t stored = prefix + std::max(run->recordLength, run->keyMinimum);
+  const int64_t fixedSpan = run->variable == 0 && stored <= kWholePrefetchBytes ? stored : 0;
+  const int32_t count = area->entryCount;
+  while (c->writeNext < count && w->used < w->capacity) {
+    if (fixedSpan == 0) {
+      vh_prefetch_stored(area->tableStart, c->writeNext, count, prefix);
+    } else {
+      vh_prefetch_stored_span(area->tableStart, c->writeNext, count, prefix, fixedSpan);
+    }
     const unsigned char* data = area->tableStart[c->writeNext];
     const int64_t span = vh_stored_span(run, data);
     const int64_t n = std::min(span - c->writePartial, w->capacity - w->used);
@@ -1079,10 +1092,10 @@ void advanceWriting(ParallelPhase1Control* c) {
       c->writeNext = 0;
       c->writePartial = 0;
     }
-    if (!writeSettled(c)) return;
     SortworkStringWriter* w = &c->writer;
     const bool copied = c->writeNext >= c->writing->area->entryCount;
     if (w->used == w->capacity || (copied && w->used > 0)) {
+      if (!writeSettled(c)) return;
       flushWriteBuffer(c);
       continue;
     }
@@ -1093,6 +1106,7 @@ void advanceWriting(ParallelPhase1Control* c) {
       startStep(c, kStepWriteOut, c);
       return;
     }
+    if (!writeSettled(c)) return;
     vh_writer_settle(w);
     Phase1Load* load = c->writing;
     c->writing = nullptr;
@@ -1724,8 +1738,11 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
         c->writing == nullptr || c->writeOutBusy != 0 || !writeSettled(c);
     const bool writeWaits = c->writing != nullptr && !writeSettled(c);
     const bool aggregationWaits = aggregationOnWorkers(c);
+    // A step that ran on this thread (no CPU workers) has its completion waiting to be taken:
+    // nothing is to be waited for then (its write-out step may run while a write is in flight).
+    const bool completionWaits = c->outstanding > c->inFlightCount;
     if ((c->inFlightCount > 0 || writeWaits || aggregationWaits || readWaits) &&
-        anyStepDone(c, nullptr) == 0 && writerBusy) {
+        !completionWaits && anyStepDone(c, nullptr) == 0 && writerBusy) {
       // Every step on a worker answers on the master's request queue: block on it rather than
       // spin, so that the workers have the processors.
       vh_trace_begin(c->trace, 'W');

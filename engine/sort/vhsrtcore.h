@@ -149,6 +149,18 @@ inline void vh_prefetch_stored(const KeyAddress* records, int32_t i, int32_t cou
   __builtin_prefetch(ahead + 64);
 }
 
+// As vh_prefetch_stored for records of one length, span bytes each (prefix included): asks for
+// every line of the record sixteen entries after entry i, its last one too (a record that does
+// not start at a line's start reaches into one line more).
+inline void vh_prefetch_stored_span(const KeyAddress* records, int32_t i, int32_t count,
+                                    int32_t prefix, int64_t span) {
+  constexpr int32_t kAhead = 16;
+  if (i + kAhead >= count) return;
+  const unsigned char* ahead = records[i + kAhead] - prefix;
+  for (int64_t at = 0; at < span; at += 64) __builtin_prefetch(ahead + at);
+  __builtin_prefetch(ahead + span - 1);
+}
+
 // Discards the selected records of a batch (results[i] not -1) that are shorter than the run's
 // shortestKeyed: message 189 for each, its result becomes -1, and it is counted with its bytes
 // as discarded on the input's counters (when given). Called only while shortestKeyed is set.
