@@ -58,8 +58,6 @@ constexpr const char* kApartNotBuilt =
 constexpr const char* kOwnFormForeignNotBuilt =
     "not built: summarising texts that sources hold in forms of their own in records of two- or "
     "four-byte characters or of EBCDIC bytes";
-constexpr const char* kRepeatedNotBuilt =
-    "not built: summarising repeated bit or delimited fields of input-reformatted records";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
 constexpr int kMsgAmbiguousReference = 464;  // IQNAM
 constexpr int kMsgNullIfEmptyOnBinary = 2628;  // NULLIEBF
@@ -893,12 +891,22 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
 // The occurrences of a repeated field that the records an input reformat reshaped hold: those
 // the kept field holding the first occurrence holds too, as far from the first as they were (a
 // member of a repeated group kept alone keeps the occurrences of the group's first occurrence
-// only, and the others are in no reshaped record, so they are not summarised). Positional
-// fields only: the reshaped places of repeated bit fields and delimited fields are not
-// followed.
+// only, and the others are in no reshaped record, so they are not summarised).
+// A delimited field is summarised only where it is kept itself (FNASM otherwise), and each kept
+// delimited field is one field of the reshaped records: they hold its first occurrence alone. A
+// delimited field repeating by its own REPEAT never gets here, as the reformat's steps take no
+// whole delimited array.
+// A repeated bit field is no case: one repeating by its own REPEAT is refused by the input
+// reformat (577), and a member of a repeated group can only be totalled under an input reformat
+// (1879 for other functions), which bits are not (432).
 void keepReshapedOccurrences(const InputReformat* reformat, const FieldDefinition* field,
                              const PositionPart* part, std::vector<Occurrence>* occurrences) {
-  if (part->subKind != 1) vh_raise_not_built(kRepeatedNotBuilt);
+  if (part->subKind == 0) vhinterr("VHSMINI", 29);
+  if (part->subKind == 2) {
+    if (part->delimited.occurrenceCount > 1) vhinterr("VHSMINI", 30);
+    occurrences->erase(occurrences->begin() + 1, occurrences->end());
+    return;
+  }
   const auto notHeld = [reformat, field](const Occurrence& o) {
     return o.shift != 0 && vh_input_reformat_holds_repeats(reformat, field, o.shift) == 0;
   };

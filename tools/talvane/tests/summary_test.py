@@ -1928,8 +1928,10 @@ def repeated_fields_of_reshaped_records(work):
     """Under an input reformat a repeated field is folded occurrence by occurrence where the
     reshaped records hold it: a kept field that holds its occurrences holds them as far apart as
     they were, a member of a repeated group kept alone holds the group's first occurrence only
-    (the others are in no reshaped record). A table of tasks, then generated records in memory
-    and over sortwork against python3."""
+    (the others are in no reshaped record), a delimited one as one field of the reshaped
+    records; bit fields that repeat are refused before the run (NFIVRF, FSMIV, 1879). Tables of
+    tasks, then generated fixed and delimited records in memory and over sortwork against
+    python3."""
     task = ("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r {{ {layout} }}\n{fields}"
             "/REFORMAT {kept}\n/KEYS k\n/SUMMARIZE {summary}\n{memory}"
             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
@@ -1951,6 +1953,43 @@ def repeated_fields_of_reshaped_records(work):
         lines_case(work, f"{summary} of {layout!r} kept as {kept!r} {lines}",
                    task.format(layout=layout, fields=fields, kept=kept, summary=summary,
                                memory=""), lines, expected)
+    # A delimited member of a repeated group kept alone is one field of the reshaped records:
+    # the group's first occurrence; kept with other delimited fields or after a positional one.
+    delimited = ('/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n{fields}'
+                 "/DELIMITEDRECORDLAYOUT d {{ {layout} }}\n/REFORMAT {kept}\n/KEYS {key}\n"
+                 "/SUMMARIZE TOTAL v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    lines = ["k,1,x,20,a", "k,3,y,40,b", "j,5,z,60,c", "k,-7,w,5,d"]
+    cases = [
+        ("k, g { v EN, w } REPEAT 2", "", "k, v", "k", lines, ["j,5", "k,-3"]),
+        ("k, g { v EN, w } REPEAT 2", "", "k, v, w", "k", lines, ["j,5,z", "k,-3,x"]),
+        ("k, g { w, v EN } REPEAT 2", "", "k, w, v", "k",
+         ["k,a,1,b,20", "k,c,3,d,40", "j,e,5,f,60"], ["j,e,5", "k,a,4"]),
+        ("k, g { v EN, w } REPEAT 2", "/FIELDS c 1 CHARACTER 1\n", "c, v", "c", lines,
+         ["j5", "k-3"]),
+    ]
+    for layout, fields, kept, key, lines, expected in cases:
+        lines_case(work, f"TOTAL v of {layout!r} kept as {kept!r}",
+                   delimited.format(layout=layout, fields=fields, kept=kept, key=key, memory=""),
+                   lines, expected)
+    # Bits never repeat in reshaped records: a REPEAT bit field is no field of an input
+    # reformat, and a bit member of a repeated group has no total.
+    bits = ("/INFILE in.bin 3 FIXED\n/RECORDLAYOUT r {{ {layout} }}\n/REFORMAT {kept}\n"
+            "/KEYS k\n/SUMMARIZE {summary}\n/OUTFILE out.bin OVERWRITE 2 FIXED\n")
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"k\x12\x34j\x56\x78k\x9a\xbc")
+    for layout, kept, summary, message in (
+            ("k CHARACTER 1, b BITS 4 REPEAT 4", "k, b", "TOTAL b", "(NFIVRF)"),
+            ("k CHARACTER 1, g { b BITS 4, c BITS 4 } REPEAT 2", "k, b", "TOTAL b", "(FSMIV)"),
+            ("k CHARACTER 1, g { b BITS 4, c BITS 4 } REPEAT 2", "k, b", "MINIMUM b",
+             "(SUMINRFMTNOTALLOWED)")):
+        case = f"{summary} of {layout!r} kept as {kept!r}"
+        out = os.path.join(work, "out.bin")
+        if os.path.exists(out):
+            os.remove(out)
+        status, err = run(work, bits.format(layout=layout, kept=kept, summary=summary))
+        if status == 0 or message not in err or "(INERR)" in err or "not built" in err or \
+                os.path.exists(out):
+            fail(case, f"status {status}: {err}")
     rng = random.Random(5337)
     lines, sums = [], {}
     for i in range(120000):
@@ -1968,6 +2007,18 @@ def repeated_fields_of_reshaped_records(work):
         lines_case(work, f"generated occurrences of reshaped records {memory!r}",
                    task.format(layout=layout, fields="/FIELDS us 29 CHARACTER 12\n",
                                kept="k, v, us", summary="TOTAL v, TOTAL u", memory=memory),
+                   lines, expected)
+    # The same records delimited: the first occurrence of v is the one summed.
+    lines = [line[:4] + "".join("," + line[4 + 8 * n:10 + 8 * n].strip() + ","
+                                + line[10 + 8 * n:12 + 8 * n] for n in range(3))
+             for line in lines]
+    expected = ["%s,%d,%s" % (key, sums[key][0], first)
+                for key, first in sorted({line[:4]: line.split(",")[2]
+                                          for line in reversed(lines)}.items())]
+    for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+        lines_case(work, f"generated delimited occurrences of reshaped records {memory!r}",
+                   delimited.format(layout="k, g { v EN, w } REPEAT 3", fields="",
+                                    kept="k, v, w", key="k", memory=memory),
                    lines, expected)
 
 
