@@ -279,6 +279,11 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   bool varying = false;
   int32_t delimitedKept = 0;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
+    // A delimited field that repeats (or a group of them) would be several fields of the
+    // reshaped records; nothing after it is placed for that yet.
+    if (isDelimited(p->field) && positionOf(p->field)->delimited.occurrenceCount > 1)
+      vh_raise_not_built("not built: keeping a repeated delimited field, or a repeated group of "
+                         "delimited fields, in an input reformat");
     varying = varying || placedVarying(p);
     if (isDelimited(p->field)) ++delimitedKept;
     fields.push_back(p->field);
