@@ -718,9 +718,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     }
     locator->wideLocale = vh_wide_locale_form(locator->width, scan->blank);
   }
-  // Only text collated by the locale is compared filled (the join asks for it of no other key).
+  // Only text collated by the locale, or through a sequence's transform in one-byte characters,
+  // is compared filled (the join asks for it of no other key).
   if (filledLength > 0 && collate != &vh_locale_compare_lengths &&
-      collate != &vh_locale_compare_weighted)
+      collate != &vh_locale_compare_weighted &&
+      (collate != &vh_compare_weight_strings || locator->width > 1))
     vhinterr("vh_setup_delimited_key_part", 1);
   locator->filledLength = filledLength;
   locator->weights = weights;
@@ -1068,7 +1070,9 @@ int compareCollatedValues(const DelimitedKeyLocator* locator, const DelimitedKey
   if (locator->filledLength > 0) {
     p = filledText(locator, p, &a, &firstFilled);
     q = filledText(locator, q, &b, &secondFilled);
-    return compareLocaleWeights(locator, p, a, q, b);
+    // A sequence's transform weighs the filled values as the routine weighs any two.
+    if (locator->collate != &vh_compare_weight_strings)
+      return compareLocaleWeights(locator, p, a, q, b);
   }
   void* parameter = locator->collateParameter;
   order = locator->collate(p, q, &a, &b, &parameter);
@@ -1358,13 +1362,17 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
   std::memset(to, 0, kLocatedPrefixBytes);
   const DelimitedKeyValue found = locatedValue(value, &lengthWord);
   if (locator->collate == &vh_compare_weight_strings && found.closing < 0) {
-    // A sequence's transform weighs a value as it reads it: its first weights only, whatever
-    // its length.
+    // A sequence's transform weighs a value as it reads it (filled, where it is compared filled):
+    // its first weights only, whatever its length.
     to[0] = 1;
     if (locator->nullIfBlank && vh_is_blank_value(locator->blanks, found.data, found.length))
       return;
-    vh_first_level_weights(static_cast<const CollationTable*>(locator->collateParameter),
-                           found.data, found.length, to + 1, kLocatedPrefixBytes - 1);
+    int32_t n = found.length;
+    const unsigned char* bytes = found.data;
+    thread_local std::vector<unsigned char> filled;
+    if (locator->filledLength > 0) bytes = filledText(locator, bytes, &n, &filled);
+    vh_first_level_weights(static_cast<const CollationTable*>(locator->collateParameter), bytes,
+                           n, to + 1, kLocatedPrefixBytes - 1);
     return;
   }
   // A longer value is left without weights: strxfrm weighs all of it at every level, which

@@ -103,9 +103,10 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // is such a key too: its values compare at their own lengths, as the variable section would
 // compare them. With atOwnLength a field of a given length within one field, in inputs without
 // enclosing characters, is collated so too: its value within that length at its own length.
-// With filledLength (a field without a length of its own collated by the locale) each value is
-// compared by its locale weights filled with the fill byte to that length, the bytes beyond it
-// that weigh as the fill byte left out. Answers false, leaving the part alone, for every other
+// With filledLength (a field without a length of its own collated by the locale, or in one-byte
+// characters by a sequence's weight strings) each value is compared by its locale weights (its
+// weight strings) filled with the fill byte to that length, the bytes beyond it that weigh as the
+// fill byte left out. Answers false, leaving the part alone, for every other
 // field.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,

@@ -355,12 +355,16 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
   }
   if (item->transform != nullptr) {
     // The value filled with blanks to the key's length (or its partner's, when longer) behind
-    // the weights' room, then weighed over that length.
-    const int32_t full = item->weighLength > 0 ? item->weighLength : item->length;
+    // the weights' room, then weighed over that length; a key filled to its partner's length
+    // with its fill byte, a longer value of it weighed whole (filledValue).
+    int32_t full = item->weighLength > 0 ? item->weighLength : item->length;
+    unsigned char fill = ' ';
+    int32_t given = std::min(*length, full);
+    if (item->filledToPartner != 0) filledValue(*item, *value, *length, &full, &given, &fill);
     const int64_t weighed = static_cast<int64_t>(full) * item->transform->width;
     unsigned char* filled = weighArea(side, weighed + full) + weighed;
-    std::memcpy(filled, *value, static_cast<size_t>(std::min(*length, full)));
-    if (*length < full) std::memset(filled + *length, ' ', static_cast<size_t>(full - *length));
+    std::memcpy(filled, *value, static_cast<size_t>(given));
+    if (given < full) std::memset(filled + given, fill, static_cast<size_t>(full - given));
     *length = vh_collation_transform(item->transform, filled, full, side->weighWork, 0);
     *value = side->weighWork;
     return;

@@ -1267,9 +1267,23 @@ bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
   return key->valueRoutine == &vh_locale_compare_lengths;
 }
 
+// 1 when two transforms of a single level and one weight byte a byte weigh every byte alike
+// (each field holds its own table of the sequence): the same transform over the same weights and
+// lengths. False for any other pair (several levels, expansions, contractions).
+bool sameOneByteWeights(const CollationTable* a, const CollationTable* b) {
+  if (a == nullptr || b == nullptr || a->levelCount != 0 || b->levelCount != 0 ||
+      a->width != 1 || b->width != 1 || a->transform != b->transform || a->weights == nullptr ||
+      b->weights == nullptr || (a->lengths == nullptr) != (b->lengths == nullptr)) {
+    return false;
+  }
+  return a == b || (std::memcmp(a->weights, b->weights, 256) == 0 &&
+                    (a->lengths == nullptr || std::memcmp(a->lengths, b->lengths, 256) == 0));
+}
+
 // A key of a delimited field without a length of its own collated by the locale (as it stands or
-// changed by the task one byte a byte, ignored bytes dropped), whose partner has a length (at a
-// fixed place, or a computed value of one length) and is weighed by the locale the same way:
+// changed by the task one byte a byte, ignored bytes dropped) or, in one-byte characters, through
+// a sequence's transform of one weight byte a byte (ignored bytes dropped), whose partner has a length (at a fixed place, or a
+// computed value of one length) and is weighed by the locale or that transform the same way:
 // weighed as its partner is, filled with the fill byte to the partner's length, bytes beyond that
 // length that weigh as the fill byte left out, so that trailing blanks do not count ("ab" pairs
 // with "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so
@@ -1290,8 +1304,15 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   const int32_t width = side->scanInfo->width > 1 ? side->scanInfo->width : 1;
   JoinKeyItem filled = *key;
   if (width > 1 && !wideFilled(side, &filled, partner)) return false;
+  // Weighed by the locale, or in one-byte characters through the partner's transform of one
+  // level and one weight byte a byte (a longer value's weights of several levels, or of more
+  // bytes a byte, would not line up with the partner's as its side's sort compares them).
+  const auto* table = static_cast<const CollationTable*>(filled.valueParameter);
+  const bool transformed = filled.valueRoutine == &vh_compare_weight_strings;
   if (filled.kind != kJoinValueDelimited || !collatedValues(filled) || filled.weighLength != 0 ||
-      partner.dataType != kTypeCharacter || partnerLength <= 0 || partner.byLocale == 0) {
+      partner.dataType != kTypeCharacter || partnerLength <= 0 ||
+      (transformed ? width > 1 || !sameOneByteWeights(table, partner.transform)
+                   : partner.byLocale == 0)) {
     return false;
   }
   // (What wideFilled allows passes every test below.)
@@ -1320,13 +1341,13 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
       return false;
     }
   }
-  const auto* table = static_cast<const CollationTable*>(key->valueParameter);
   const bool changed = key->valueRoutine == &vh_locale_compare_weighted;
-  if (key->valueRoutine == &vh_compare_weight_strings ||
-      (partner.localeChanges != nullptr) != changed) {
-    return false;
-  }
-  key->byLocale = 1;
+  if (!transformed && (partner.localeChanges != nullptr) != changed) return false;
+  // Weighed through the transform as the partner is, the fill after its weights what the hash
+  // leaves out (collateKey).
+  key->transform = transformed ? table : nullptr;
+  key->weights = transformed ? table->weights : nullptr;
+  key->byLocale = transformed ? 0 : 1;
   key->localeChanges = changed ? table : nullptr;
   key->valueRoutine = nullptr;
   key->valueParameter = nullptr;
@@ -1501,7 +1522,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "task's changes to the locale's order, a null test or inputs delimited apart (the "
           "key without a length is sorted at its values' own lengths: it pairs only with a "
           "partner its side sorts alike, a delimited field at given offsets of inputs without "
-          "enclosing characters, or weighed filled to a partner's length by the locale)");
+          "enclosing characters, or weighed filled to a partner's length by the locale or, in "
+          "one-byte characters, by a sequence of one level and one weight a character)");
     }
     // A caller's routine reads values of its key's length: both keys compared by it, of one
     // length (a key read in its partner's Unicode encoding keeps no sequence).
@@ -1603,6 +1625,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         if (common.filledToPartner != 0) {
           own.byLocale = common.byLocale;
           own.localeChanges = common.localeChanges;
+          own.transform = common.transform;
+          own.weights = common.weights;
           own.weightWidth = common.weightWidth;
           std::memcpy(own.padWeights, common.padWeights, sizeof own.padWeights);
           own.weighed = common.weighed;

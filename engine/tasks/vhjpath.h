@@ -123,8 +123,8 @@ struct JoinKeyItem {
   // A delimited key of a given length compared as its partner without a length of its own is,
   // at its own length within its length: its side's sort orders it so (kKeyAtOwnLength).
   int32_t atOwnLength;
-  // A delimited key without a length of its own weighed by the locale (byLocale) against a
-  // partner at a fixed place: its value filled with fillByte to weighLength (the partner's
+  // A delimited key without a length of its own weighed by the locale (byLocale), or through a
+  // sequence's transform in one-byte characters, against a partner at a fixed place: its value filled with fillByte to weighLength (the partner's
   // length), the bytes beyond it that weigh as fillByte left out, so that trailing blanks do not
   // count; its side's sort orders it so (KeyDefinition::filledLength). In records of two- or four-
   // byte characters (fillWidth) the fill is that many bytes, fillCharacter (the encoding's blank

@@ -660,13 +660,15 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
     nothing written); a key of a delimited field without a length of its own compared by a
-    sequence whose weights are not one string a character, joined to a key at a fixed place or to
-    one with a length read from inputs with enclosing characters, is a stop the run names, never
-    pairs made by their bytes."""
+    sequence whose weights are not one string a character, joined to a key at a fixed place (by
+    a sequence of several levels or of two weights a byte: one of one weight a byte fills it) or
+    to one with a length read from inputs with enclosing characters, is a stop the run names,
+    never pairs made by their bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = ("/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
-              "/COLLATINGSEQUENCE m LOCALE NULLCHAR '-'\n")
+              "/COLLATINGSEQUENCE m LOCALE NULLCHAR '-'\n/COLLATINGSEQUENCE v MULTINATIONAL\n"
+              "/COLLATINGSEQUENCE w MULTINATIONAL NULLCHAR '-'\n")
     unsized = ("not built: join keys weighed by the locale or by a sequence whose weights are "
                "not one string a character, one without a length of its own and one at a fixed "
                "place, by a sequence that ignores characters, or of two or four bytes a "
@@ -679,8 +681,12 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)", ""),
-            ("ignoring sequence, a delimited key without a length and one at a fixed place",
-             "lk 1: - 1: CHARACTER n, rk 1 CHARACTER 8 n", locale, unsized, delimited),
+            # Filled to the fixed key's length only through one level of one weight a byte.
+            ("sequence of several levels, a delimited key without a length and one at a fixed "
+             "place", "lk 1: - 1: CHARACTER v, rk 1 CHARACTER 8 v", locale, unsized, delimited),
+            ("sequence of two weights a byte, a delimited key without a length and one at a "
+             "fixed place", "lk 1: - 1: CHARACTER w, rk 1 CHARACTER 8 w", locale, unsized,
+             delimited),
             ("ignoring sequence, a delimited key without a length, enclosed inputs",
              "lk 1:1 - 1:10 CHARACTER n, rk 1: - 1: CHARACTER", locale, unsized,
              delimited + " ENCLOSEDBY '\"'")):
@@ -1243,6 +1249,11 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
     folded_locale = ("LOCALE FOLDED", lambda k: locale.strxfrm(k.upper()), "de_DE.iso88591")
     # '-' ignored: dropped from the filled value before the locale weighs the rest.
     ignoring = ("LOCALE NULLCHAR '-'", lambda k: locale.strxfrm(k.replace("-", "")), "en_US.utf8")
+    # A sequence's transform, not the locale: the filled value's bytes in ASCII order, '-'
+    # dropped (a value whose weights end first orders first), folded to capitals.
+    transform = ("ASCII NULLCHAR '-'", lambda k: k.replace("-", "").encode(), "C")
+    folded_transform = ("ASCII NULLCHAR '-' FOLDED",
+                        lambda k: k.replace("-", "").upper().encode(), "C")
     size = 6
     cases = (
         # (name, sequence, the delimited key's side, the sequence's name: the keys' own, or the
@@ -1253,6 +1264,11 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
         ("folded locale, delimited right", folded_locale, "right", "f"),
         ("locale ignoring '-', delimited left", ignoring, "left", "f"),
         ("the task's locale ignoring '-', delimited right", ignoring, "right", "DEFAULT"),
+        ("transform ignoring '-', delimited left", transform, "left", "f"),
+        ("transform ignoring '-', delimited right", transform, "right", "f"),
+        ("folded transform ignoring '-', delimited left", folded_transform, "left", "f"),
+        ("the task's folded transform ignoring '-', delimited right", folded_transform, "right",
+         "DEFAULT"),
     )
 
     def filled(k):
