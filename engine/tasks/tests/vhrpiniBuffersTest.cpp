@@ -392,3 +392,83 @@ TEST_F(CallerBuffersTest, ACopyOrMergeMayNotWriteIntoItsSourceBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output of a shell command.
+std::string commandOutput(const std::string& command) {
+  FILE* out = popen(command.c_str(), "r");
+  std::string result;
+  char block[65536];
+  size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, out)) > 0) result.append(block, n);
+  pclose(out);
+  return result;
+}
+
+// A summarising sort whose keys hardly repeat gives its folded loads up after the first: from the
+// caller's buffer it runs as from a file of the same bytes, serial or with workers. The totals
+// are what GNU sort -s and an awk fold make of the lines, and in the run's own memory neither
+// input writes to sortwork.
+TEST_F(CallerBuffersTest, ASummaryOfABufferWhoseKeysHardlyRepeatStaysInMemoryAsFromAFile) {
+  std::mt19937 random(53);
+  std::string lines;
+  char line[32];
+  for (int i = 0; i < 600000; ++i) {
+    std::snprintf(line, sizeof line, "k%07u%8d%04u\n", static_cast<unsigned>(random() % 10000000),
+                  static_cast<int>(random() % 2001) - 1000, static_cast<unsigned>(random() % 10000));
+    lines += line;
+  }
+  char path[] = "/tmp/tlv_buffers_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* file = fdopen(fd, "w");
+  std::fwrite(lines.data(), 1, lines.size(), file);
+  std::fclose(file);
+  const std::string fold =
+      "{k = substr($0, 1, 8); a = substr($0, 9, 8) + 0; t = substr($0, 17, 4); "
+      "if (n && k == key) {v += a} else {if (n) printf \"%s%8d%s\\n\", key, v, tag; "
+      "key = k; v = a; tag = t; n = 1}} END {if (n) printf \"%s%8d%s\\n\", key, v, tag}";
+  const std::string expected = commandOutput(std::string("LC_ALL=C sort -s -k1.1,1.8 ") + path +
+                                             " | awk '" + fold + "'");
+  ASSERT_FALSE(expected.empty());
+  const std::string summary =
+      " /FIELDS k 1 CHARACTER 8, amount 9 EN 8 /KEYS k /SUMMARIZE TOTAL amount "
+      "/OUTBUFFER STREAM LF";
+  const char* const processes[] = {"0", nullptr};  // serial phase 1, then the machine's workers
+  for (const char* setting : processes) {
+    if (setting != nullptr) {
+      setenv("VARNHOLT_MAXIMUM_PROCESSES", setting, 1);
+    } else {
+      unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
+    }
+    for (const bool fromBuffer : {true, false}) {
+      SCOPED_TRACE(std::string(fromBuffer ? "buffer" : "file") + ", processes " +
+                   (setting != nullptr ? setting : "unset"));
+      std::string input = lines;
+      std::string output(input.size() + 100, '\0');
+      int length = static_cast<int>(output.size());
+      int handle = define((fromBuffer ? std::string("/INBUFFER STREAM LF")
+                                      : std::string("/INFILE ") + path + " STREAM LF") +
+                          summary);
+      if (fromBuffer) {
+        ASSERT_EQ(varn_set_source_buffer(input.data(), static_cast<int>(input.size()), handle), 0);
+      }
+      ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+      EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+      EXPECT_TRUE(output.substr(0, static_cast<size_t>(length)) == expected)
+          << "differs from sort -s | awk: " << length << " bytes, " << expected.size()
+          << " expected";
+      short id = 0x100 + 12;  // sortwork bytes used, as a double
+      short target = 1;
+      double sortwork = -1;
+      ASSERT_EQ(varn_statistic(&id, &sortwork, &target, &handle), 0) << varn_get_error_number();
+      EXPECT_EQ(sortwork, 0);
+      EXPECT_EQ(varn_end(&handle), 0);
+    }
+  }
+  unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
+  std::remove(path);
+}
+
+}  // namespace
