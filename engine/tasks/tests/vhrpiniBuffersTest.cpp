@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/api/tests/CallHarness.h"
 #include "engine/sort/tests/TestFiles.h"
 #include "talvane/varn.h"
@@ -406,10 +408,10 @@ std::string commandOutput(const std::string& command) {
   return result;
 }
 
-// A summarising sort whose keys hardly repeat gives its folded loads up after the first: from the
-// caller's buffer it runs as from a file of the same bytes, serial or with workers. The totals
-// are what GNU sort -s and an awk fold make of the lines, and in the run's own memory neither
-// input writes to sortwork.
+// A summarising sort whose keys hardly repeat, from the caller's buffer, runs as from a file of
+// the same bytes: lines and fixed records, serial or with workers. The totals are what GNU sort -s
+// and an awk fold make of the records, and in the run's own memory neither input writes to
+// sortwork.
 TEST_F(CallerBuffersTest, ASummaryOfABufferWhoseKeysHardlyRepeatStaysInMemoryAsFromAFile) {
   std::mt19937 random(53);
   std::string lines;
@@ -419,52 +421,72 @@ TEST_F(CallerBuffersTest, ASummaryOfABufferWhoseKeysHardlyRepeatStaysInMemoryAsF
                   static_cast<int>(random() % 2001) - 1000, static_cast<unsigned>(random() % 10000));
     lines += line;
   }
+  // The fixed records are the lines without their ends; awk reads them as lines.
+  std::string fixed;
+  for (size_t at = 0; at < lines.size(); at += 21) fixed += lines.substr(at, 20);
   char path[] = "/tmp/tlv_buffers_XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  FILE* file = fdopen(fd, "w");
-  std::fwrite(lines.data(), 1, lines.size(), file);
-  std::fclose(file);
+  close(fd);
   const std::string fold =
       "{k = substr($0, 1, 8); a = substr($0, 9, 8) + 0; t = substr($0, 17, 4); "
       "if (n && k == key) {v += a} else {if (n) printf \"%s%8d%s\\n\", key, v, tag; "
       "key = k; v = a; tag = t; n = 1}} END {if (n) printf \"%s%8d%s\\n\", key, v, tag}";
-  const std::string expected = commandOutput(std::string("LC_ALL=C sort -s -k1.1,1.8 ") + path +
-                                             " | awk '" + fold + "'");
-  ASSERT_FALSE(expected.empty());
   const std::string summary =
-      " /FIELDS k 1 CHARACTER 8, amount 9 EN 8 /KEYS k /SUMMARIZE TOTAL amount "
-      "/OUTBUFFER STREAM LF";
-  const char* const processes[] = {"0", nullptr};  // serial phase 1, then the machine's workers
-  for (const char* setting : processes) {
-    if (setting != nullptr) {
-      setenv("VARNHOLT_MAXIMUM_PROCESSES", setting, 1);
-    } else {
-      unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
-    }
-    for (const bool fromBuffer : {true, false}) {
-      SCOPED_TRACE(std::string(fromBuffer ? "buffer" : "file") + ", processes " +
-                   (setting != nullptr ? setting : "unset"));
-      std::string input = lines;
-      std::string output(input.size() + 100, '\0');
-      int length = static_cast<int>(output.size());
-      int handle = define((fromBuffer ? std::string("/INBUFFER STREAM LF")
-                                      : std::string("/INFILE ") + path + " STREAM LF") +
-                          summary);
-      if (fromBuffer) {
-        ASSERT_EQ(varn_set_source_buffer(input.data(), static_cast<int>(input.size()), handle), 0);
+      " /FIELDS k 1 CHARACTER 8, amount 9 EN 8 /KEYS k /SUMMARIZE TOTAL amount";
+  struct Form {
+    const char* name;
+    const std::string* records;
+    const char* format;  // of the source and the target
+    const char* lineEnds;  // what makes the target's records lines for awk
+  };
+  const Form forms[] = {
+      {"lines", &lines, " STREAM LF", ""},
+      {"fixed records", &fixed, " 20 FIXED", " | fold -w 20"},
+  };
+  for (const Form& form : forms) {
+    writeFile(path, *form.records);
+    const std::string ordered = commandOutput(std::string("cat ") + path + form.lineEnds +
+                                              " | LC_ALL=C sort -s -k1.1,1.8 | awk '" + fold + "'");
+    ASSERT_FALSE(ordered.empty());
+    const char* const processes[] = {"0", nullptr};  // serial phase 1, then the machine's workers
+    for (const char* setting : processes) {
+      if (setting != nullptr) {
+        setenv("VARNHOLT_MAXIMUM_PROCESSES", setting, 1);
+      } else {
+        unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
       }
-      ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
-      EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
-      EXPECT_TRUE(output.substr(0, static_cast<size_t>(length)) == expected)
-          << "differs from sort -s | awk: " << length << " bytes, " << expected.size()
-          << " expected";
-      short id = 0x100 + 12;  // sortwork bytes used, as a double
-      short target = 1;
-      double sortwork = -1;
-      ASSERT_EQ(varn_statistic(&id, &sortwork, &target, &handle), 0) << varn_get_error_number();
-      EXPECT_EQ(sortwork, 0);
-      EXPECT_EQ(varn_end(&handle), 0);
+      for (const bool fromBuffer : {true, false}) {
+        SCOPED_TRACE(std::string(form.name) + (fromBuffer ? ", buffer" : ", file") +
+                     ", processes " + (setting != nullptr ? setting : "unset"));
+        std::string input = *form.records;
+        std::string output(input.size() + 100, '\0');
+        int length = static_cast<int>(output.size());
+        const std::string source = fromBuffer ? std::string("/INBUFFER")
+                                              : std::string("/INFILE ") + path;
+        int handle = define(source + form.format + summary + " /OUTBUFFER" + form.format);
+        if (fromBuffer) {
+          ASSERT_EQ(varn_set_source_buffer(input.data(), static_cast<int>(input.size()), handle),
+                    0);
+        }
+        ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+        EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+        std::string got = output.substr(0, static_cast<size_t>(length));
+        if (*form.lineEnds != '\0') {
+          std::string ended;
+          for (size_t at = 0; at < got.size(); at += 20) ended += got.substr(at, 20) + "\n";
+          got = ended;
+        }
+        EXPECT_TRUE(got == ordered) << "differs from sort -s | awk: " << got.size()
+                                    << " bytes, " << ordered.size() << " expected";
+        short id = 0x100 + 12;  // sortwork bytes used, as a double
+        short target = 1;
+        double sortwork = -1;
+        ASSERT_EQ(varn_statistic(&id, &sortwork, &target, &handle), 0)
+            << varn_get_error_number();
+        EXPECT_EQ(sortwork, 0);
+        EXPECT_EQ(varn_end(&handle), 0);
+      }
     }
   }
   unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
