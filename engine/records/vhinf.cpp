@@ -191,6 +191,15 @@ VarnholtObjectIO* vhinf_caller_source_io(InputEntry* entry, int32_t number) {
   return vh_new_caller_source_io(supplied);
 }
 
+int vhinf_caller_source_buffer(InputEntry* entry, const void** address, int64_t* length) {
+  if (vhgtityp(entry) != 2) return 0;
+  const CallerSourceSpecification* supplied = vhsrc_caller_spec(entry);
+  if (supplied->kind != 1) return 0;
+  *address = supplied->buffer.address;
+  *length = supplied->buffer.length;
+  return 1;
+}
+
 void vhinf_set_name(InputEntry* entry, const char* name, int32_t length) {
   if (name == nullptr || length <= 0) vhperr_raise(kMsgInvalidName, 1024, 1, kInsertText, "", 0);
   FileSourcePart* part = vhinf_get_file(entry);

@@ -50,6 +50,10 @@ int32_t vhinf_wide_records(const InputList* inputs, uint8_t blank[4]);
 // raises 2276 with its number (from 1).
 VarnholtObjectIO* vhinf_caller_source_io(InputEntry* entry, int32_t number);
 
+// A source the calling program hands over in one buffer: 1 with its address and length in bytes,
+// known before it is read; 0 for any other source (a reader's, a file's).
+int vhinf_caller_source_buffer(InputEntry* entry, const void** address, int64_t* length);
+
 // Stores a copy of a file name the calling program gives; an empty name or a null pointer raises
 // 339.
 void vhinf_set_name(InputEntry* entry, const char* name, int32_t length);

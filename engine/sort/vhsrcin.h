@@ -112,6 +112,11 @@ struct FileInputEntry {
   // A source the calling program feeds (its buffer or reader), read through its object I/O
   // instead of a descriptor; none for files.
   VarnholtObjectIO* objectIo;
+  // 1: the object I/O reads a caller's single buffer, objectBytes bytes at objectData, known
+  // before the run reads it; 0: a source whose size is not known until it has been read.
+  int32_t objectSized;
+  int64_t objectBytes;
+  const unsigned char* objectData;
   // 1: the object I/O is an XML document's, whose records its extraction makes one by one.
   int32_t extracted;
   // The task's input reformat as it applies to this input (none without one): each cut record

@@ -68,11 +68,16 @@ int64_t inputDataSize(const SortRunState* run, bool* known) {
   int64_t total = 0;
   if (run->inputs == nullptr) return 0;
   for (int32_t i = 0; i < run->inputs->count; ++i) {
-    // A source read through object I/O (an XML document's extracted records, a caller's
-    // buffer) is of unknown size: a document's bytes are not its records'.
-    if (run->inputs->entries[i].objectIo != nullptr) return 0;
+    // A source read through object I/O is of unknown size (an XML document's bytes are not its
+    // records', a reader's chunks come as it hands them), but for a caller's single buffer.
+    const FileInputEntry& entry = run->inputs->entries[i];
+    if (entry.objectIo != nullptr) {
+      if (entry.objectSized == 0) return 0;
+      total += entry.objectBytes;
+      continue;
+    }
     struct stat st {};
-    if (stat(run->inputs->entries[i].name, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (stat(entry.name, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     total += st.st_size;
   }
   *known = true;

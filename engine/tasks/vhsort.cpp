@@ -724,6 +724,10 @@ FileInputList* fileInputs(const RunInputDescription* input) {
     FileSourcePart* part = vhinf_get_file(f->entry);
     if (part == nullptr) {
       list->entries[i].objectIo = vhinf_caller_source_io(f->entry, i + 1);
+      FileInputEntry& entry = list->entries[i];
+      const void* data = nullptr;
+      entry.objectSized = vhinf_caller_source_buffer(f->entry, &data, &entry.objectBytes);
+      entry.objectData = static_cast<const unsigned char*>(data);
       continue;
     }
     if (VarnholtObjectIO* xml = vhxmlinput_source_io(f->entry)) {
@@ -962,24 +966,33 @@ void requireNoKeyCopies(const KeyDescList* keys) {
 int32_t expectedLength(const RecordProcessingControl* control, const FileInputList* inputs) {
   const int32_t fallback = control->settings->bufferRecordLength;
   if (inputs->count == 0 || control->inputs[0]->code != kLevelInputStream) return fallback;
+  const FileInputEntry& first = inputs->entries[0];
   // A compressed input's raw bytes say nothing about its lines.
-  if (inputs->entries[0].compression != 0) return fallback;
+  if (first.compression != 0) return fallback;
+  constexpr int64_t kSample = 65536;
+  const auto average = [fallback](const char* sample, int64_t got) {
+    const int64_t lines = std::count(sample, sample + std::max<int64_t>(got, 0), '\n');
+    if (lines == 0) return fallback;
+    const int64_t length = got / lines;
+    return static_cast<int32_t>(std::clamp<int64_t>(length, 1, fallback > 0 ? fallback : length));
+  };
+  // A caller's single buffer holds its lines already.
+  if (first.objectSized != 0) {
+    return average(reinterpret_cast<const char*>(first.objectData),
+                   std::min(first.objectBytes, kSample));
+  }
   // Only a regular file is looked at: a pipe's bytes would be lost to the read that follows, and
   // opening a named pipe twice waits for a second writer that never comes.
   struct stat status {};
-  if (stat(inputs->entries[0].name, &status) != 0 || !S_ISREG(status.st_mode)) return fallback;
-  const int fd = open(inputs->entries[0].name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (stat(first.name, &status) != 0 || !S_ISREG(status.st_mode)) return fallback;
+  const int fd = open(first.name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fallback;
-  constexpr int64_t kSample = 65536;
   auto* sample = static_cast<char*>(vhgtmef(kSample));
   const ssize_t got = pread(fd, sample, kSample, 0);
   close(fd);
-  int64_t lines = 0;
-  for (ssize_t i = 0; i < got; ++i) lines += sample[i] == '\n' ? 1 : 0;
+  const int32_t length = average(sample, got);
   vhfrmef(reinterpret_cast<void**>(&sample));
-  if (lines == 0) return fallback;
-  const int64_t average = got / lines;
-  return static_cast<int32_t>(std::clamp<int64_t>(average, 1, fallback > 0 ? fallback : average));
+  return length;
 }
 
 // Keys over delimited fields are located once per record, into the key area before it

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/api/tests/CallHarness.h"
 #include "engine/sort/tests/TestFiles.h"
 #include "talvane/varn.h"
@@ -389,6 +391,106 @@ TEST_F(CallerBuffersTest, ACopyOrMergeMayNotWriteIntoItsSourceBuffer) {
   EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
   EXPECT_EQ(output.substr(0, static_cast<size_t>(length)), lines);
   varn_end(&handle);
+}
+
+}  // namespace
+
+namespace {
+
+// The output of a shell command.
+std::string commandOutput(const std::string& command) {
+  FILE* out = popen(command.c_str(), "r");
+  std::string result;
+  char block[65536];
+  size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, out)) > 0) result.append(block, n);
+  pclose(out);
+  return result;
+}
+
+// A summarising sort whose keys hardly repeat, from the caller's buffer, runs as from a file of
+// the same bytes: lines and fixed records, serial or with workers. The totals are what GNU sort -s
+// and an awk fold make of the records, and in the run's own memory neither input writes to
+// sortwork.
+TEST_F(CallerBuffersTest, ASummaryOfABufferWhoseKeysHardlyRepeatStaysInMemoryAsFromAFile) {
+  std::mt19937 random(53);
+  std::string lines;
+  char line[32];
+  for (int i = 0; i < 600000; ++i) {
+    std::snprintf(line, sizeof line, "k%07u%8d%04u\n", static_cast<unsigned>(random() % 10000000),
+                  static_cast<int>(random() % 2001) - 1000, static_cast<unsigned>(random() % 10000));
+    lines += line;
+  }
+  // The fixed records are the lines without their ends; awk reads them as lines.
+  std::string fixed;
+  for (size_t at = 0; at < lines.size(); at += 21) fixed += lines.substr(at, 20);
+  char path[] = "/tmp/tlv_buffers_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string fold =
+      "{k = substr($0, 1, 8); a = substr($0, 9, 8) + 0; t = substr($0, 17, 4); "
+      "if (n && k == key) {v += a} else {if (n) printf \"%s%8d%s\\n\", key, v, tag; "
+      "key = k; v = a; tag = t; n = 1}} END {if (n) printf \"%s%8d%s\\n\", key, v, tag}";
+  const std::string summary =
+      " /FIELDS k 1 CHARACTER 8, amount 9 EN 8 /KEYS k /SUMMARIZE TOTAL amount";
+  struct Form {
+    const char* name;
+    const std::string* records;
+    const char* format;  // of the source and the target
+    const char* lineEnds;  // what makes the target's records lines for awk
+  };
+  const Form forms[] = {
+      {"lines", &lines, " STREAM LF", ""},
+      {"fixed records", &fixed, " 20 FIXED", " | fold -w 20"},
+  };
+  for (const Form& form : forms) {
+    writeFile(path, *form.records);
+    const std::string ordered = commandOutput(std::string("cat ") + path + form.lineEnds +
+                                              " | LC_ALL=C sort -s -k1.1,1.8 | awk '" + fold + "'");
+    ASSERT_FALSE(ordered.empty());
+    const char* const processes[] = {"0", nullptr};  // serial phase 1, then the machine's workers
+    for (const char* setting : processes) {
+      if (setting != nullptr) {
+        setenv("VARNHOLT_MAXIMUM_PROCESSES", setting, 1);
+      } else {
+        unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
+      }
+      for (const bool fromBuffer : {true, false}) {
+        SCOPED_TRACE(std::string(form.name) + (fromBuffer ? ", buffer" : ", file") +
+                     ", processes " + (setting != nullptr ? setting : "unset"));
+        std::string input = *form.records;
+        std::string output(input.size() + 100, '\0');
+        int length = static_cast<int>(output.size());
+        const std::string source = fromBuffer ? std::string("/INBUFFER")
+                                              : std::string("/INFILE ") + path;
+        int handle = define(source + form.format + summary + " /OUTBUFFER" + form.format);
+        if (fromBuffer) {
+          ASSERT_EQ(varn_set_source_buffer(input.data(), static_cast<int>(input.size()), handle),
+                    0);
+        }
+        ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+        EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+        std::string got = output.substr(0, static_cast<size_t>(length));
+        if (*form.lineEnds != '\0') {
+          std::string ended;
+          for (size_t at = 0; at < got.size(); at += 20) ended += got.substr(at, 20) + "\n";
+          got = ended;
+        }
+        EXPECT_TRUE(got == ordered) << "differs from sort -s | awk: " << got.size()
+                                    << " bytes, " << ordered.size() << " expected";
+        short id = 0x100 + 12;  // sortwork bytes used, as a double
+        short target = 1;
+        double sortwork = -1;
+        ASSERT_EQ(varn_statistic(&id, &sortwork, &target, &handle), 0)
+            << varn_get_error_number();
+        EXPECT_EQ(sortwork, 0);
+        EXPECT_EQ(varn_end(&handle), 0);
+      }
+    }
+  }
+  unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
+  std::remove(path);
 }
 
 }  // namespace
