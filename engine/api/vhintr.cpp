@@ -19,6 +19,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
 #include "engine/api/vhwarn.h"
+#include "engine/files/vhmapin.h"
 
 namespace {
 
@@ -252,8 +253,14 @@ void appendDecimal(char* out, size_t* length, int value) {
 }
 
 // Only async-signal-safe calls: write the line, put the default action back and raise the
-// signal again, so that the system's default action (usually a core dump) ends the process.
-extern "C" void trapHandler(int signal) {
+// signal again, so that the system's default action (usually a core dump) ends the process. A
+// touch of a mapped input's page that its file no longer holds is not a trap: the mapping takes
+// it, and the reader reports the file cut short.
+extern "C" void trapHandler(int signal, siginfo_t* info, void*) {
+  if (signal == SIGBUS && info != nullptr && info->si_code == BUS_ADRERR &&
+      vh_mapped_input_take_fault(info->si_addr) != 0) {
+    return;
+  }
   g_trapped = 1;
   struct sigaction standard;
   std::memset(&standard, 0, sizeof standard);
@@ -292,7 +299,8 @@ void vh_install_trap_handler() {
   if (block->installed == 0) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = trapHandler;
+    action.sa_sigaction = trapHandler;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 4; ++i) sigaction(kTrapSignals[i], &action, &block->saved[i]);
     block->installed = 1;

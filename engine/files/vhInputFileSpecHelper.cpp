@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kMsgOpen = 12;         // unable to open
-constexpr int kMsgClose = 7;         // unable to close
+constexpr int kMsgSpecClose = 7;         // unable to close
 constexpr int kMsgRemoteOpen = 2260;  // unable to open through a remote connection
 
 const char* nameOf(const FileDefinition* definition) {
@@ -100,7 +100,7 @@ int peekRereadable(FileDefinition* definition, FileDescriptorRecord* record,
   }
   if (!given && ::close(descriptor) != 0) {
     const int error = errno;
-    vhperr_raise(kMsgClose, 1024, 2, kInsertText, nameOf(definition), nameLengthOf(definition),
+    vhperr_raise(kMsgSpecClose, 1024, 2, kInsertText, nameOf(definition), nameLengthOf(definition),
                  kInsertSystemError, &error, 4);
   }
   return done;
