@@ -612,6 +612,25 @@ int32_t vh_first_level_weights(const CollationTable* table, const unsigned char*
   return n;
 }
 
+int32_t vh_level_weights_room(const CollationTable* table, int32_t length) {
+  return 2 * table->width * (length > 0 ? length : 0) + 4;
+}
+
+int32_t vh_level_weight_string(const CollationTable* table, const unsigned char* value,
+                               int32_t length, unsigned char* out) {
+  WeightCursor cursor(table, value, length);
+  int32_t n = 0;
+  for (;;) {
+    // A weight of 0 or 1 takes two bytes, so that the 0 behind each level orders below them all.
+    for (int w; (w = cursor.next()) >= 0;) {
+      if (w <= 1) out[n++] = 1;
+      out[n++] = static_cast<unsigned char>(w <= 1 ? w + 1 : w);
+    }
+    out[n++] = 0;
+    if (!cursor.nextLevel()) return n;
+  }
+}
+
 int vh_compare_weight_strings_padded(const unsigned char* value1, const unsigned char* value2,
                                      const int32_t* length1, const int32_t* length2,
                                      void** paddingSlot) {

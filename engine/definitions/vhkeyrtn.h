@@ -117,6 +117,16 @@ int vh_compare_weight_strings(const unsigned char* value1, const unsigned char* 
 int32_t vh_first_level_weights(const CollationTable* table, const unsigned char* value,
                                int32_t length, unsigned char* out, int32_t room);
 
+// The weights of a value under a collating transform as one string that orders byte by byte
+// (memcmp, the shorter first) as vh_compare_weight_strings orders the values: each level's
+// weights in turn, each level ended by a 0 byte, a weight of 0 or 1 written as 1 and the weight
+// plus 1. Unlike the transform's own output, whose levels each take a place fixed by the value's
+// length, the levels of values of different lengths line up. out has room for
+// vh_level_weights_room bytes; answers the bytes written.
+int32_t vh_level_weights_room(const CollationTable* table, int32_t length);
+int32_t vh_level_weight_string(const CollationTable* table, const unsigned char* value,
+                               int32_t length, unsigned char* out);
+
 // A collating transform with the byte a shorter value is filled with.
 struct CollatedPadding {
   const CollationTable* table;

@@ -361,11 +361,16 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
     unsigned char fill = ' ';
     int32_t given = std::min(*length, full);
     if (item->filledToPartner != 0) filledValue(*item, *value, *length, &full, &given, &fill);
-    const int64_t weighed = static_cast<int64_t>(full) * item->transform->width;
+    // (Weights of levels that line up take up to twice the transform's room.)
+    const int64_t weighed = item->levelWeighed != 0
+                                ? vh_level_weights_room(item->transform, full)
+                                : static_cast<int64_t>(full) * item->transform->width;
     unsigned char* filled = weighArea(side, weighed + full) + weighed;
     std::memcpy(filled, *value, static_cast<size_t>(given));
     if (given < full) std::memset(filled + given, fill, static_cast<size_t>(full - given));
-    *length = vh_collation_transform(item->transform, filled, full, side->weighWork, 0);
+    *length = item->levelWeighed != 0
+                  ? vh_level_weight_string(item->transform, filled, full, side->weighWork)
+                  : vh_collation_transform(item->transform, filled, full, side->weighWork, 0);
     *value = side->weighWork;
     return;
   }

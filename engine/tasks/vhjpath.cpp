@@ -1267,23 +1267,31 @@ bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
   return key->valueRoutine == &vh_locale_compare_lengths;
 }
 
-// 1 when two transforms of a single level and one weight byte a byte weigh every byte alike
-// (each field holds its own table of the sequence): the same transform over the same weights and
-// lengths. False for any other pair (several levels, expansions, contractions).
-bool sameOneByteWeights(const CollationTable* a, const CollationTable* b) {
-  if (a == nullptr || b == nullptr || a->levelCount != 0 || b->levelCount != 0 ||
-      a->width != 1 || b->width != 1 || a->transform != b->transform || a->weights == nullptr ||
+// 1 when two transforms weigh every byte alike (each field holds its own table of the sequence):
+// the same table, or the same transform over the same weights and lengths at each level. False
+// for tables of contractions that are not one table.
+bool sameWeights(const CollationTable* a, const CollationTable* b) {
+  if (a == nullptr || b == nullptr) return false;
+  if (a == b) return true;
+  if (a->levelCount != b->levelCount || a->width != b->width || a->transform != b->transform)
+    return false;
+  for (int32_t level = 0; level < a->levelCount; ++level) {
+    if (!sameWeights(a->levels[level], b->levels[level])) return false;
+  }
+  if (a->levelCount > 0) return true;
+  if (a->twoToTwo != nullptr || b->twoToTwo != nullptr || a->width > 2 || a->weights == nullptr ||
       b->weights == nullptr || (a->lengths == nullptr) != (b->lengths == nullptr)) {
     return false;
   }
-  return a == b || (std::memcmp(a->weights, b->weights, 256) == 0 &&
-                    (a->lengths == nullptr || std::memcmp(a->lengths, b->lengths, 256) == 0));
+  return std::memcmp(a->weights, b->weights, 256 * static_cast<size_t>(a->width)) == 0 &&
+         (a->lengths == nullptr || std::memcmp(a->lengths, b->lengths, 256) == 0);
 }
 
 // A key of a delimited field without a length of its own collated by the locale (as it stands or
 // changed by the task one byte a byte, ignored bytes dropped) or, in one-byte characters, through
-// a sequence's transform of one weight byte a byte (ignored bytes dropped), whose partner has a length (at a fixed place, or a
-// computed value of one length) and is weighed by the locale or that transform the same way:
+// a sequence's transform (ignored bytes dropped, several levels, two weights a byte), whose
+// partner has a length (at a fixed place, or a computed value of one length) and is weighed by
+// the locale or that transform the same way:
 // weighed as its partner is, filled with the fill byte to the partner's length, bytes beyond that
 // length that weigh as the fill byte left out, so that trailing blanks do not count ("ab" pairs
 // with "ab  ", as the two compare filled to the longer one's length). Its side's sort orders it so
@@ -1294,7 +1302,12 @@ bool sameOneByteWeights(const CollationTable* a, const CollationTable* b) {
 // characters where wideFilled allows it. A value longer than the partner's length (after the fill
 // beyond it is left out) is weighed whole: with ignored bytes dropped it may weigh as a value of
 // the partner's, and pairs with it ("ab-" with a key "ab" of two bytes where '-' is ignored), as
-// its side's sort and the partner's order them alike. False, the key left alone, otherwise.
+// its side's sort and the partner's order them alike. Through a transform of several levels or of
+// more than one weight byte a byte, such a longer value's levels would not line up with the
+// partner's in the transform's output: both keys are weighed so that they do (levelWeighed; the
+// set-up marks the partner), which orders as the side's sort compares the filled values by their
+// levels and as the partner's sort compares its values of one length. False, the key left alone,
+// otherwise.
 bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   // The partner's length: at a fixed place, or a computed value's of one length.
   const int32_t partnerLength = partner.kind == kJoinValueFixed       ? partner.length
@@ -1304,14 +1317,12 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   const int32_t width = side->scanInfo->width > 1 ? side->scanInfo->width : 1;
   JoinKeyItem filled = *key;
   if (width > 1 && !wideFilled(side, &filled, partner)) return false;
-  // Weighed by the locale, or in one-byte characters through the partner's transform of one
-  // level and one weight byte a byte (a longer value's weights of several levels, or of more
-  // bytes a byte, would not line up with the partner's as its side's sort compares them).
+  // Weighed by the locale, or in one-byte characters through the partner's transform.
   const auto* table = static_cast<const CollationTable*>(filled.valueParameter);
   const bool transformed = filled.valueRoutine == &vh_compare_weight_strings;
   if (filled.kind != kJoinValueDelimited || !collatedValues(filled) || filled.weighLength != 0 ||
       partner.dataType != kTypeCharacter || partnerLength <= 0 ||
-      (transformed ? width > 1 || !sameOneByteWeights(table, partner.transform)
+      (transformed ? width > 1 || !sameWeights(table, partner.transform)
                    : partner.byLocale == 0)) {
     return false;
   }
@@ -1347,6 +1358,7 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   // leaves out (collateKey).
   key->transform = transformed ? table : nullptr;
   key->weights = transformed ? table->weights : nullptr;
+  key->levelWeighed = transformed && (table->levelCount > 0 || table->width > 1) ? 1 : 0;
   key->byLocale = transformed ? 0 : 1;
   key->localeChanges = changed ? table : nullptr;
   key->valueRoutine = nullptr;
@@ -1488,6 +1500,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (!fillToPartner(control->left, &control->left->keys[i], b)) {
       fillToPartner(control->right, &control->right->keys[i], a);
     }
+    // The partner of a key weighed by its levels lined up is weighed so too.
+    if (control->left->keys[i].levelWeighed != 0 || control->right->keys[i].levelWeighed != 0)
+      control->left->keys[i].levelWeighed = control->right->keys[i].levelWeighed = 1;
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled): weighed filled with one-byte
     // blanks, or at a length its sort does not weigh it at, it would pair other values than
@@ -1523,7 +1538,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "key without a length is sorted at its values' own lengths: it pairs only with a "
           "partner its side sorts alike, a delimited field at given offsets of inputs without "
           "enclosing characters, or weighed filled to a partner's length by the locale or, in "
-          "one-byte characters, by a sequence of one level and one weight a character)");
+          "one-byte characters, by the partner's sequence)");
     }
     // A caller's routine reads values of its key's length: both keys compared by it, of one
     // length (a key read in its partner's Unicode encoding keeps no sequence).
@@ -1615,6 +1630,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         own.textRoutine = common.textRoutine;
         own.byDouble = common.byDouble;
         own.wideLocale = common.wideLocale;
+        own.levelWeighed = common.levelWeighed;
         if (common.weighLength > own.length) own.weighLength = common.weighLength;
         // A blank of two or four bytes the rest of a longer partner compares against.
         if (common.padWidth != 0) {

@@ -106,6 +106,11 @@ struct JoinKeyItem {
   // through this transform into the weight strings the side's sort compares (both sides' keys
   // have a length of their own). None otherwise.
   const CollationTable* transform;
+  // A key filled to its partner's length (filledToPartner) through a transform of several levels
+  // or of more than one weight byte a byte, and that partner: weighed into one string whose
+  // levels line up whatever the value's length (vh_level_weight_string), which orders as its
+  // side's sort compares the filled values. 0: the transform's own output.
+  int32_t levelWeighed;
   // Compared by the LC_COLLATE locale: the value, filled with blanks to the key's length (both
   // sides' keys have a length of their own; of one length, or see weighLength) and passed through
   // the task's changes to the locale's order when it has some (localeChanges: ignored characters
@@ -124,7 +129,8 @@ struct JoinKeyItem {
   // at its own length within its length: its side's sort orders it so (kKeyAtOwnLength).
   int32_t atOwnLength;
   // A delimited key without a length of its own weighed by the locale (byLocale), or through a
-  // sequence's transform in one-byte characters, against a partner at a fixed place: its value filled with fillByte to weighLength (the partner's
+  // sequence's transform in one-byte characters, against a partner at a fixed place: its value
+  // filled with fillByte to weighLength (the partner's
   // length), the bytes beyond it that weigh as fillByte left out, so that trailing blanks do not
   // count; its side's sort orders it so (KeyDefinition::filledLength). In records of two- or four-
   // byte characters (fillWidth) the fill is that many bytes, fillCharacter (the encoding's blank

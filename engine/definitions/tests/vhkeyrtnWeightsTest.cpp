@@ -1,6 +1,8 @@
 // Compare routines of keys under collating transforms whose weights are not one byte per byte:
 // the weight strings produced while comparing must order as the built transforms do, and the
 // locale's order changed by a task drops and folds characters before collating.
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,6 +106,54 @@ TEST_F(WeightStringCompare, OrdersValuesOfOneLengthAsTheBuiltWeightStringsForEve
           reinterpret_cast<const uint8_t*>(b.data()), static_cast<int32_t>(b.size()), instance));
       ASSERT_EQ(routineCompare(&vh_compare_weight_strings, a, b, c.table), expected)
           << c.what << ": '" << a << "' against '" << b << "'";
+    }
+  }
+}
+
+TEST_F(WeightStringCompare, LevelWeightStringsOrderAsTheComparisonAtAnyLengths) {
+  struct Case {
+    const char* what;
+    const CollationTable* table;
+  };
+  CollatingChange* twoChanges = modification('X', 0, "KS");
+  twoChanges->next = ignoring(character('-'));
+  const std::vector<Case> cases = {
+      {"multinational levels", vh_standard_collation(5)},
+      {"one-to-one ignoring '-'", tableOf(1, ignoring(character('-')))},
+      {"one-to-two: X weighs as KS, '-' ignored", tableOf(1, twoChanges)},
+      {"two-byte weights: Z just below B", tableOf(1, modification('Z', 1, "B"))},
+      {"explicit order with the contraction CH",
+       tableOf(0, nullptr, character('C', pair("CH", character('D', character('H')))))},
+  };
+  // Bytes whose weights are 0 or 1 (NUL under MULTINATIONAL), and values of different lengths
+  // whose first level fills all its room ("\xDF" weighs two bytes), which the transform's own
+  // output would set against the other value's second level.
+  const std::string alphabet = std::string("abAB-XCHZ \xDF\xE0", 12) + std::string(1, '\0') + "\x01";
+  std::mt19937 rng(31);
+  std::vector<unsigned char> x, y;
+  for (const Case& c : cases) {
+    ASSERT_NE(c.table, nullptr) << c.what;
+    for (int i = 0; i < 4000; ++i) {
+      std::string a, b;
+      const size_t la = rng() % 9;
+      const size_t lb = i % 4 == 0 ? la : rng() % 9;
+      for (size_t k = 0; k < la; ++k) a += alphabet[rng() % alphabet.size()];
+      for (size_t k = 0; k < lb; ++k) b += alphabet[rng() % alphabet.size()];
+      if (i % 3 == 0) b.replace(0, std::min(a.size(), b.size()), a, 0, std::min(a.size(), b.size()));
+      x.resize(static_cast<size_t>(vh_level_weights_room(c.table, static_cast<int32_t>(la))));
+      y.resize(static_cast<size_t>(vh_level_weights_room(c.table, static_cast<int32_t>(lb))));
+      const int32_t n = vh_level_weight_string(
+          c.table, reinterpret_cast<const unsigned char*>(a.data()), static_cast<int32_t>(la),
+          x.data());
+      const int32_t m = vh_level_weight_string(
+          c.table, reinterpret_cast<const unsigned char*>(b.data()), static_cast<int32_t>(lb),
+          y.data());
+      ASSERT_LE(static_cast<size_t>(n), x.size());
+      ASSERT_LE(static_cast<size_t>(m), y.size());
+      int order = sign(std::memcmp(x.data(), y.data(), static_cast<size_t>(std::min(n, m))));
+      if (order == 0) order = (n > m) - (n < m);
+      ASSERT_EQ(order, routineCompare(&vh_compare_weight_strings, a, b, c.table))
+          << c.what << ": value " << i;
     }
   }
 }

@@ -660,15 +660,13 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
     nothing written); a key of a delimited field without a length of its own compared by a
-    sequence whose weights are not one string a character, joined to a key at a fixed place (by
-    a sequence of several levels or of two weights a byte: one of one weight a byte fills it) or
-    to one with a length read from inputs with enclosing characters, is a stop the run names,
-    never pairs made by their bytes."""
+    sequence whose weights are not one string a character, joined to one with a length read from
+    inputs with enclosing characters, is a stop the run names, never pairs made by their
+    bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = ("/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
-              "/COLLATINGSEQUENCE m LOCALE NULLCHAR '-'\n/COLLATINGSEQUENCE v MULTINATIONAL\n"
-              "/COLLATINGSEQUENCE w MULTINATIONAL NULLCHAR '-'\n")
+              "/COLLATINGSEQUENCE m LOCALE NULLCHAR '-'\n")
     unsized = ("not built: join keys weighed by the locale or by a sequence whose weights are "
                "not one string a character, one without a length of its own and one at a fixed "
                "place, by a sequence that ignores characters, or of two or four bytes a "
@@ -681,12 +679,6 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)", ""),
-            # Filled to the fixed key's length only through one level of one weight a byte.
-            ("sequence of several levels, a delimited key without a length and one at a fixed "
-             "place", "lk 1: - 1: CHARACTER v, rk 1 CHARACTER 8 v", locale, unsized, delimited),
-            ("sequence of two weights a byte, a delimited key without a length and one at a "
-             "fixed place", "lk 1: - 1: CHARACTER w, rk 1 CHARACTER 8 w", locale, unsized,
-             delimited),
             ("ignoring sequence, a delimited key without a length, enclosed inputs",
              "lk 1:1 - 1:10 CHARACTER n, rk 1: - 1: CHARACTER", locale, unsized,
              delimited + " ENCLOSEDBY '\"'")):
@@ -1210,11 +1202,11 @@ def filled_key_methods(given_sorted):
 
 
 def check_filled_pairs(work, case, task, method, where, expected, weighed, warned=None,
-                       ordered=True):
+                       ordered=True, codec="utf-8"):
     """Runs task by method (a {"NOTSORTED": ...} method adds /NOTSORTEDOUTPUT) under LC_ALL=where
     and checks it: status 0; where warned is not None, that warning (or no hash-join warning when
-    it is empty); the records as python3's pairs (expected, as a multiset); with ordered, in the
-    order of their keys' weights (weighed: the first 6 bytes' weight)."""
+    it is empty); the records (read in codec) as python3's pairs (expected, as a multiset); with
+    ordered, in the order of their keys' weights (weighed: the first 6 bytes' weight)."""
     unsorted = "NOTSORTED" in method
     status, err = run(work, task + ("/NOTSORTEDOUTPUT\n" if unsorted else ""),
                       {"LC_ALL": where} if unsorted else dict(method, LC_ALL=where))
@@ -1222,7 +1214,7 @@ def check_filled_pairs(work, case, task, method, where, expected, weighed, warne
                                                (not warned and "(HSJ" in err))):
         fail(case, f"status {status}: {err}")
         return
-    got = read(os.path.join(work, "out.txt")).decode().splitlines()
+    got = read(os.path.join(work, "out.txt")).decode(codec).splitlines()
     if sorted(got) != sorted(expected):
         fail(case, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
     elif ordered and [weighed[g.strip()[:6]] for g in got] != \
@@ -1324,6 +1316,105 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
                                        warned)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def multinational_weights(text, ignored=""):
+    """The weights of a Latin-1 text by MULTINATIONAL, in the order its sort compares them: level 1
+    the base letters (accents and case dropped, "\xdf" as "SS", the signs "\xd7" and "\xf7"
+    followed by a weight 1), level 2 the letters without case, level 3 the case (a small letter
+    first). With ignored characters (NULLCHAR) the sequence keeps level 1 alone, without them."""
+    latin = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYPS"  # the capitals of 192-223
+
+    def small(b):
+        return 97 <= b <= 122 or (224 <= b <= 254 and b != 247)
+
+    def base(b):
+        b = b - 32 if small(b) else b
+        return ord(latin[b - 192]) if 192 <= b <= 222 and b != 215 else 89 if b == 255 else b
+    data = [b for b in text.encode("latin-1") if chr(b) not in ignored]
+    first = []
+    for b in data:
+        first += [83, 83] if b == 223 else [b, 1] if b in (215, 247) else [base(b)]
+    if ignored:
+        return (tuple(first),)
+    return (tuple(first), tuple(b - 32 if small(b) else b for b in data),
+            tuple(1 if small(b) else 2 for b in data))
+
+
+def delimited_keys_filled_under_levels_pair_with_fixed_keys(work):
+    """A delimited key without a length of its own joined to a key at a fixed place of 6 bytes,
+    both by MULTINATIONAL (three levels, two weights for "\xdf") or by MULTINATIONAL NULLCHAR
+    '-' (one level of two-byte weights, '-' ignored), in Latin-1 records: the delimited value is
+    filled with blanks to 6 bytes, blanks beyond them not counting, as its side's sort compares
+    it; python3 weighs the filled values level by level. Fixed keys whose first level takes all
+    its room ("\xdf" six times) against longer delimited values starting so ("\xdf" six times
+    then "a") order by their levels, where weights laid out at places fixed by the length put
+    the fixed key's second level against the longer value's first and paired nothing of what
+    followed. Sides given in that order or sorted by the run, every run method; the hash join
+    declines such keys (HSJKTM) and the merge join writes the same records."""
+    rng = random.Random(97)
+    letters = "aA\xe0\xc0bB\xdfs- "
+    size = 6
+    full = "\xdf" * size
+    cases = (
+        ("MULTINATIONAL", "", "left"),
+        ("MULTINATIONAL", "", "right"),
+        ("MULTINATIONAL NULLCHAR '-'", "-", "left"),
+        ("MULTINATIONAL NULLCHAR '-'", "-", "right"),
+    )
+
+    def filled(k):
+        while len(k) > size and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(size)
+
+    def key():
+        k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 9)))
+        return k + rng.choice(("", "", " ", "   "))
+    for sequence, ignored, delimited_side in cases:
+        fixed_side = "right" if delimited_side == "left" else "left"
+        sides = {delimited_side: [(key(), "") for _ in range(1200)] +
+                 [(v, "") for v in (full, full + "a", full + "a", full + "  ", full[:-1] + "a",
+                                    full + "\xe0", full + "-", "\xdf\xd7" * 3 + "b")],
+                 fixed_side: [(key()[:size], "") for _ in range(800)] +
+                 [(v, "") for v in (full, full, full[:-1] + "a", "\xdf\xd7" * 3, "\xdf" * 5)]}
+        for side, records in sides.items():
+            rng.shuffle(records)
+            sides[side] = [(k, side[0].upper() + "%05d" % i) for i, (k, _) in enumerate(records)]
+        weighed = {p: multinational_weights(filled(k), ignored)
+                   for side in sides.values() for k, p in side}
+        groups = {}
+        for number, side in enumerate(("left", "right")):
+            for _, p in sides[side]:
+                groups.setdefault(weighed[p], [[], []])[number].append(p)
+        blank = {delimited_side: "", fixed_side: " " * 6}
+        expected = []
+        for lefts, rights in (groups[w] for w in sorted(groups)):
+            expected += [lp + rp for lp in lefts or [blank["left"]]
+                         for rp in rights or [blank["right"]]]
+        for given_sorted in (True, False):
+            for side, records in sides.items():
+                ordered = sorted(records, key=lambda r: weighed[r[1]]) if given_sorted \
+                    else records
+                form = "%s,%s" if side == delimited_side else "%-6s%s"
+                with open(os.path.join(work, side + ".txt"), "wb") as f:
+                    f.write("".join(form % r + "\n" for r in ordered).encode("latin-1"))
+            joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+            forms = {delimited_side: "{s}k 1: - 1: CHARACTER f, {s}p 2: - 2: CHARACTER",
+                     fixed_side: "{s}k 1 CHARACTER 6 f, {s}p 7 CHARACTER 6"}
+            fields = ", ".join(forms[s].format(s=s[0]) for s in ("left", "right"))
+            separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
+            task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                    f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
+                    f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
+                    f"/FIELDS {fields}\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            order = "sorted" if given_sorted else "to sort"
+            for method, warned in filled_key_methods(given_sorted):
+                case = (f"delimited keys filled under levels: {sequence}, delimited "
+                        f"{delimited_side}, {order} {method}")
+                check_filled_pairs(work, case, task, method, "C", expected, weighed, warned,
+                                   codec="latin-1")
 
 
 def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
@@ -2673,6 +2764,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
+             delimited_keys_filled_under_levels_pair_with_fixed_keys,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
