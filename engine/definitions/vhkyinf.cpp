@@ -135,9 +135,10 @@ bool comparedInRecordByRoutine(const FieldProcessingInfo* info, const KeyPartFla
 }
 
 // A key read by value where it lies (an edited numeric, a datetime by its mask, a display
-// decimal with a sign, a number in scientific notation): as above, but a join side's sort compares it there too. The
-// join pairs such keys by the same routines (engine/tasks/vhjoin.cpp), so the side's order is
-// the pairing's order whatever form the other side writes them in.
+// decimal with a sign, a number in scientific notation, a big-endian integer): as above, but a
+// join side's sort compares it there too. The join pairs such keys by the same values
+// (engine/tasks/vhjoin.cpp), so the side's order is the pairing's order whatever form the other
+// side writes them in.
 bool comparedByValueWhereItLies(const FieldProcessingInfo* info, const KeyPartFlags* flags) {
   KeyPartFlags side = *flags;
   side.joinSide = 0;
@@ -583,8 +584,9 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeBits:
       if ((info->dataType == kTypeSigned || info->dataType == kTypeUnsigned) &&
           info->encoding != nullptr && info->encoding->code == kBigEndian &&
-          comparedInRecordByRoutine(info, flags)) {
-        // A big-endian integer is compared by value where it lies.
+          comparedByValueWhereItLies(info, flags)) {
+        // A big-endian integer is compared by value where it lies (a join reads its partner's
+        // values in the machine's byte order and compares them by value too).
         part->padAllowed = flags->pad;
         *compareCode = 18;
         vhky1in(part, info, comparedInfo, flags);

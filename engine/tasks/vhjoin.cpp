@@ -142,6 +142,22 @@ void numericText(JoinSideRun* side, const JoinKeyItem* item, const unsigned char
   *length = textLength;
 }
 
+// A big-endian integer key (JoinKeyItem::bigEndian) in the machine's byte order in the side's
+// area; absent when the record ends inside it.
+void nativeInteger(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
+                   int32_t* length, int32_t* absent) {
+  const int32_t n = *length;
+  if (n <= 0 || n > static_cast<int32_t>(sizeof side->nativeInteger) ||
+      (item->kind == kJoinValueFixed && n != item->length)) {
+    *value = nullptr;
+    *length = 0;
+    *absent = 1;
+    return;
+  }
+  for (int32_t k = 0; k < n; ++k) side->nativeInteger[k] = (*value)[n - 1 - k];
+  *value = side->nativeInteger;
+}
+
 // Reads a number as the nearest double into *reading (-0 read as 0). A value that is no number of
 // its type, or no finite number, is absent: the side's sort puts such values before the numbers,
 // as the join orders absent keys. An edited numeric is always a number (its sort reads text
@@ -532,6 +548,8 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
       valueOf(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
               node->source);
     }
+    if (items[i].bigEndian != 0 && key.absent == 0)
+      nativeInteger(side, &items[i], &value, &valueLength, &key.absent);
     double reading = 0;
     if (items[i].byDouble != 0) {
       if (key.absent == 0) doubleValue(side, &items[i], &value, &valueLength, &key.absent,

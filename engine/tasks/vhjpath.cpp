@@ -15,6 +15,7 @@
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -231,6 +232,14 @@ uint32_t dataTypeOf(ProcessingContext* context, FieldDefinition* field,
   if (info == nullptr || info->valueDescriptor == nullptr) vhinterr("vhcetij_new_side", 2);
   *value = info->valueDescriptor;
   return info->dataType;
+}
+
+// A binary integer field of big-endian byte order (its encoding's byte-order code 1).
+bool bigEndianInteger(ProcessingContext* context, FieldDefinition* field) {
+  constexpr int32_t kBigEndianOrder = 1;
+  const FieldProcessingInfo* info = vhflini(context, field);
+  return (info->dataType == kTypeSignedInteger || info->dataType == kTypeUnsignedInteger) &&
+         info->encoding != nullptr && info->encoding->code == kBigEndianOrder;
 }
 
 int32_t inputCount(const JoinSide* side) {
@@ -1110,6 +1119,7 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
   source->field = field;
   source->dataType = dataTypeOf(side->context, field, &source->value);
   source->compare = comparisonOf(source->dataType);
+  source->bigEndian = bigEndianInteger(side->context, field) ? 1 : 0;
   if (source->dataType == kTypeEditedNumeric) source->numberText = vh_new_numeric_text_area();
   if (source->dataType == kTypeDatetime) {
     if (const DateMaskElement* mask = vh_field_date_mask(field)) {
@@ -1582,7 +1592,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // Numbers written as text (edited numerics) on both sides compare by value, as the sides'
     // sorts order them: "1.50" pairs with "1.5", "007" with "7".
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
-    const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
+    // Values compared as they stand: a binary integer's or a digit string's comparison reads both
+    // at one length, so only keys at fixed places of one length (packed decimals of any) compare
+    // so; others of one type compare by value as numbers of different types do ("0005" pairs
+    // with "000005", an INTEGER 4 of 5 not with an INTEGER 8 of 2 to the 32nd plus 5).
+    const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited &&
+                     (a.dataType == kTypePacked || (a.kind == kJoinValueFixed &&
+                                                    b.kind == kJoinValueFixed &&
+                                                    a.length == b.length));
     // Text in an EBCDIC code page and text in an ASCII-based encoding share no bytes for one
     // letter: the key check reads the EBCDIC key in its partner's encoding (with the partner's
     // sequence, when it has one).

@@ -86,6 +86,11 @@ struct JoinKeyItem {
   // numeric text (the decimal character of numberText) when it is extracted, and both keys
   // compare by value as edited numerics; none when the value is compared as it stands.
   int (*textRoutine)(const void*, int32_t, char*, int32_t*, char**, int32_t*, ConversionStatus*);
+  // A binary integer in big-endian byte order (INTEGER BIGENDIAN): its bytes are read in the
+  // machine's order when it is extracted, then compared or read as a native integer of its
+  // length, by value as its side's sort compares it; a value cut short by its record's end is
+  // absent (that sort orders it before every whole one).
+  int32_t bigEndian;
   // A number paired with a floating-point or scientific key of the other side: its value is read
   // as the nearest double when it is extracted (through textRoutine for decimal, packed and
   // binary types) and both keys compare as doubles.
@@ -221,6 +226,7 @@ struct JoinSideRun {
   int32_t batchDataOffset;         // bytes from a record's address to its data
   uint32_t batchFixedLength;       // the length of fixed records
   char* numberWork;                // keys written as numeric text are made here
+  unsigned char nativeInteger[8];  // a big-endian integer key in the machine's byte order
   unsigned char* weighWork;        // keys compared by a collating sequence are weighed here
   int64_t weighRoom;
   unsigned char* localeWork;       // keys compared by the locale are weighed here

@@ -503,6 +503,72 @@ def binary_keys_pair_by_value(work):
         fail("binary keys", f"{got} != {expected}")
 
 
+def integer_keys_of_other_forms_pair_by_value(work):
+    """An INTEGER or UINTEGER BIGENDIAN key pairs by value with a number of another type or
+    length: a packed decimal, a zoned decimal, a native INTEGER, another big-endian integer of
+    another length, a DFLOAT; values such as 1 and 256, -1 and 255, whose bytes order otherwise
+    in the machine's order. Keys of one type and different lengths pair by value too: a native
+    INTEGER 4 with an INTEGER 8 (5 not with 2 to the 32nd plus 5) and digits AN 4 with AN 6
+    ("0005" with "000005"), which were compared at the first key's length. Both sides' unpaired
+    records are kept; python3 gives the same records (the merge join's in key order by value)
+    whichever method runs the join."""
+    import struct
+    rng = random.Random(83)
+
+    def big(width, signed):
+        return lambda v: v.to_bytes(width, "big", signed=signed)
+    cases = (
+        ("INTEGER BIGENDIAN 4 against PD 4", "INTEGER BIGENDIAN 4", 4, big(4, True),
+         "PD 4", 4, lambda v: packed(v, 4), range(-70000, 70000, 37), range(-300, 300)),
+        ("UINTEGER BIGENDIAN 2 against ZD 6", "UINTEGER BIGENDIAN 2", 2, big(2, False),
+         "ZD 6", 6, lambda v: zoned(v, 6), range(0, 65536, 97), range(-5, 1200)),
+        ("INTEGER 4 against INTEGER BIGENDIAN 8", "INTEGER 4", 4,
+         lambda v: struct.pack("<i", v), "INTEGER BIGENDIAN 8", 8, big(8, True),
+         range(-2000, 2000, 3), list(range(-1500, 1500, 2)) + [2 ** 40, -2 ** 40]),
+        ("INTEGER BIGENDIAN 2 against INTEGER BIGENDIAN 4", "INTEGER BIGENDIAN 2", 2,
+         big(2, True), "INTEGER BIGENDIAN 4", 4, big(4, True), range(-32768, 32768, 129),
+         range(-1000, 1000)),
+        ("DFLOAT against UINTEGER BIGENDIAN 4", "DFLOAT 8", 8, lambda v: struct.pack("=d", v),
+         "UINTEGER BIGENDIAN 4", 4, big(4, False), [v / 2 for v in range(-200, 2000, 3)],
+         range(0, 1000)),
+        ("INTEGER 4 against INTEGER 8", "INTEGER 4", 4, lambda v: struct.pack("<i", v),
+         "INTEGER 8", 8, lambda v: struct.pack("<q", v), range(-3000, 3000, 7),
+         [v + k * 2 ** 32 for v in range(-1000, 1000, 5) for k in (0, 1, -1)]),
+        ("AN 4 against AN 6", "AN 4", 4, lambda v: b"%04d" % v, "AN 6", 6, lambda v: b"%06d" % v,
+         range(0, 10000, 7), list(range(0, 3000, 3)) + [v * 100 for v in range(0, 3000, 11)]),
+    )
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
+               {"TLV_SMALL_JOIN_SIDE": "2"})
+    for name, left_field, lw, left_key, right_field, rw, right_key, lvals, rvals in cases:
+        # With 1 and 256, -1 and 255 wherever a side's type holds them.
+        lvals, rvals = [list(values) + [v for v in (1, 256, -1, 255) if min(values) <= v]
+                        for values in (lvals, rvals)]
+        left = [(rng.choice(lvals), "L%05d" % i) for i in range(2000)]
+        right = [(rng.choice(rvals), "R%05d" % i) for i in range(1500)]
+        for file, records, key in (("left.dat", left, left_key), ("right.dat", right, right_key)):
+            with open(os.path.join(work, file), "wb") as f:
+                f.write(b"".join(key(v) + p.encode() for v, p in records))
+        expected, groups = outer_join_by_value(left, right, float)
+        task = (f"/INFILE left.dat FIXED {lw + 6}\n/JOINKEYS lk\n/INFILE right.dat FIXED {rw + 6}\n"
+                f"/JOINKEYS rk\n/FIELDS lk 1 {left_field}, lp {lw + 1} CHARACTER 6, "
+                f"rk 1 {right_field}, rp {rw + 1} CHARACTER 6\n/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        key_of = {p: float(v) for v, p in left + right}
+        for method in methods:
+            case = f"{name} {method}"
+            status, err = run(work, task, method)
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.txt")).decode().splitlines()
+            if sorted(got) != sorted(expected):
+                fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
+            elif "TLV_SMALL_JOIN_SIDE" not in method:
+                shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
+                if shown != sorted(shown):
+                    fail(case, "not in key order by value")
+
+
 def memory_limits_hold(work):
     """Under /MEMORY 2 MEGABYTES: one key of 50000 records on both sides cannot be held, the run
     ends with JTOOMANYPAIRS and INMEM and leaves no target; a small side too large for the hash
@@ -2752,7 +2818,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              sides_of_varying_records_read_in_batches,
              every_method_gives_the_same_pairs, wide_delimited_sides_pair_as_their_text,
              wide_fixed_items_filled_with_their_blanks, wide_number_keys_pair_by_value,
-             one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
+             one_keys_records_pair_in_order, binary_keys_pair_by_value,
+             integer_keys_of_other_forms_pair_by_value, memory_limits_hold,
              statistics_count_each_side, hash_join_counts_what_the_held_side_read,
              numbers_as_text_pair_by_value,
              keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,
