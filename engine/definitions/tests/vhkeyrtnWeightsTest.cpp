@@ -67,27 +67,32 @@ class WeightStringCompare : public DefinitionsTest {
     definition->baseCharacters = baseCharacters;
     return vhasini(definition)->table;
   }
-};
-
-TEST_F(WeightStringCompare, OrdersValuesOfOneLengthAsTheBuiltWeightStringsForEveryWidth) {
-  struct Case {
+  struct NamedTable {
     const char* what;
     const CollationTable* table;
   };
-  CollatingChange* twoChanges = modification('X', 0, "KS");
-  twoChanges->next = ignoring(character('-'));
-  const std::vector<Case> cases = {
-      {"multinational levels", vh_standard_collation(5)},
-      {"one-to-one ignoring '-' and '.'", tableOf(1, ignoring(character('-', character('.'))))},
-      {"one-to-two: X weighs as KS, '-' ignored", tableOf(1, twoChanges)},
-      {"two-byte weights: Z just below B", tableOf(1, modification('Z', 1, "B"))},
-      {"explicit order with the contraction CH", tableOf(0, nullptr,
-                                                        character('A', character('C', pair("CH",
-                                                            character('D', character('H'))))))},
-  };
+  // A table of each kind of weights: several levels, ignored bytes, two weights a byte, two-byte
+  // weights, contractions.
+  static std::vector<NamedTable> tablesOfEveryWidth() {
+    CollatingChange* twoChanges = modification('X', 0, "KS");
+    twoChanges->next = ignoring(character('-'));
+    return {
+        {"multinational levels", vh_standard_collation(5)},
+        {"one-to-one ignoring '-' and '.'", tableOf(1, ignoring(character('-', character('.'))))},
+        {"one-to-two: X weighs as KS, '-' ignored", tableOf(1, twoChanges)},
+        {"two-byte weights: Z just below B", tableOf(1, modification('Z', 1, "B"))},
+        {"explicit order with the contraction CH",
+         tableOf(0, nullptr,
+                 character('A', character('C', pair("CH", character('D', character('H'))))))},
+    };
+  }
+};
+
+TEST_F(WeightStringCompare, OrdersValuesOfOneLengthAsTheBuiltWeightStringsForEveryWidth) {
+  const std::vector<NamedTable> cases = tablesOfEveryWidth();
   const std::string alphabet = "abcABCHDKSXZ-. \xE0\xC0\xDF";
   std::mt19937 rng(12);
-  for (const Case& c : cases) {
+  for (const NamedTable& c : cases) {
     ASSERT_NE(c.table, nullptr) << c.what;
     CollationDescriptor descriptor{};
     descriptor.tableBased = 1;
@@ -111,27 +116,14 @@ TEST_F(WeightStringCompare, OrdersValuesOfOneLengthAsTheBuiltWeightStringsForEve
 }
 
 TEST_F(WeightStringCompare, LevelWeightStringsOrderAsTheComparisonAtAnyLengths) {
-  struct Case {
-    const char* what;
-    const CollationTable* table;
-  };
-  CollatingChange* twoChanges = modification('X', 0, "KS");
-  twoChanges->next = ignoring(character('-'));
-  const std::vector<Case> cases = {
-      {"multinational levels", vh_standard_collation(5)},
-      {"one-to-one ignoring '-'", tableOf(1, ignoring(character('-')))},
-      {"one-to-two: X weighs as KS, '-' ignored", tableOf(1, twoChanges)},
-      {"two-byte weights: Z just below B", tableOf(1, modification('Z', 1, "B"))},
-      {"explicit order with the contraction CH",
-       tableOf(0, nullptr, character('C', pair("CH", character('D', character('H')))))},
-  };
+  const std::vector<NamedTable> cases = tablesOfEveryWidth();
   // Bytes whose weights are 0 or 1 (NUL under MULTINATIONAL), and values of different lengths
   // whose first level fills all its room ("\xDF" weighs two bytes), which the transform's own
   // output would set against the other value's second level.
   const std::string alphabet = std::string("abAB-XCHZ \xDF\xE0", 12) + std::string(1, '\0') + "\x01";
   std::mt19937 rng(31);
   std::vector<unsigned char> x, y;
-  for (const Case& c : cases) {
+  for (const NamedTable& c : cases) {
     ASSERT_NE(c.table, nullptr) << c.what;
     for (int i = 0; i < 4000; ++i) {
       std::string a, b;

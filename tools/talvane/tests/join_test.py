@@ -503,6 +503,21 @@ def binary_keys_pair_by_value(work):
         fail("binary keys", f"{got} != {expected}")
 
 
+def binary_sides_task(work, left, right):
+    """Writes each side, (records of (value, payload), key width, key writer, key field), as
+    fixed records of the key then its 6-byte payload, and answers the join task over them: the
+    keys lk and rk as the fields give them, both sides' unpaired records kept, the payloads (lp,
+    rp) written."""
+    for file, (records, _, key, _) in (("left.dat", left), ("right.dat", right)):
+        with open(os.path.join(work, file), "wb") as f:
+            f.write(b"".join(key(v) + p.encode() for v, p in records))
+    (_, lw, _, left_field), (_, rw, _, right_field) = left, right
+    return (f"/INFILE left.dat FIXED {lw + 6}\n/JOINKEYS lk\n/INFILE right.dat FIXED {rw + 6}\n"
+            f"/JOINKEYS rk\n/FIELDS {left_field}, lp {lw + 1} CHARACTER 6, {right_field}, "
+            f"rp {rw + 1} CHARACTER 6\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+
+
 def integer_keys_of_other_forms_pair_by_value(work):
     """An INTEGER or UINTEGER BIGENDIAN key pairs by value with a number of another type or
     length: a packed decimal, a zoned decimal, a native INTEGER, another big-endian integer of
@@ -511,7 +526,7 @@ def integer_keys_of_other_forms_pair_by_value(work):
     INTEGER 4 with an INTEGER 8 (5 not with 2 to the 32nd plus 5) and digits AN 4 with AN 6
     ("0005" with "000005"), which were compared at the first key's length. Both sides' unpaired
     records are kept; python3 gives the same records (the merge join's in key order by value)
-    whichever method runs the join."""
+    whichever method runs the join (the hash join asked for declines them with HSJNSK)."""
     import struct
     rng = random.Random(83)
 
@@ -545,28 +560,10 @@ def integer_keys_of_other_forms_pair_by_value(work):
                         for values in (lvals, rvals)]
         left = [(rng.choice(lvals), "L%05d" % i) for i in range(2000)]
         right = [(rng.choice(rvals), "R%05d" % i) for i in range(1500)]
-        for file, records, key in (("left.dat", left, left_key), ("right.dat", right, right_key)):
-            with open(os.path.join(work, file), "wb") as f:
-                f.write(b"".join(key(v) + p.encode() for v, p in records))
-        expected, groups = outer_join_by_value(left, right, float)
-        task = (f"/INFILE left.dat FIXED {lw + 6}\n/JOINKEYS lk\n/INFILE right.dat FIXED {rw + 6}\n"
-                f"/JOINKEYS rk\n/FIELDS lk 1 {left_field}, lp {lw + 1} CHARACTER 6, "
-                f"rk 1 {right_field}, rp {rw + 1} CHARACTER 6\n/JOIN UNPAIRED\n"
-                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        key_of = {p: float(v) for v, p in left + right}
-        for method in methods:
-            case = f"{name} {method}"
-            status, err = run(work, task, method)
-            if status != 0:
-                fail(case, f"status {status}: {err}")
-                continue
-            got = read(os.path.join(work, "out.txt")).decode().splitlines()
-            if sorted(got) != sorted(expected):
-                fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
-            elif "TLV_SMALL_JOIN_SIDE" not in method:
-                shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
-                if shown != sorted(shown):
-                    fail(case, "not in key order by value")
+        task = binary_sides_task(work, (left, lw, left_key, f"lk 1 {left_field}"),
+                                 (right, rw, right_key, f"rk 1 {right_field}"))
+        expected, _ = outer_join_by_value(left, right, float)
+        joins_by_value(work, name, task, expected, left + right, float, methods)
 
 
 def memory_limits_hold(work):
@@ -1288,6 +1285,55 @@ def check_filled_pairs(work, case, task, method, where, expected, weighed, warne
         fail(case, "not in the keys' order")
 
 
+def filled_pairs(groups, delimited_side):
+    """The records of a join of a delimited key and a key at a fixed place of 6 bytes, both
+    sides' unpaired kept, from groups ({group: [weights, left payloads, right payloads]}) in the
+    weights' order: a missing delimited side's payload written empty, a fixed one's blank."""
+    blank = {"left": "", "right": " " * 6} if delimited_side == "left" else \
+        {"left": " " * 6, "right": ""}
+    expected = []
+    for _, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
+        expected += [lp + rp for lp in lefts or [blank["left"]]
+                     for rp in rights or [blank["right"]]]
+    return expected
+
+
+def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, own, where,
+                         codec="utf-8"):
+    """Joins sides ({"left": [(key, payload)], "right": ...}), a delimited key without a length
+    of its own on delimited_side and a key at a fixed place of 6 bytes on the other, both
+    collated by the sequence the statement sequence names (own: the fields' " f", or "" for the
+    task's DEFAULT), under LC_ALL=where, records written and read in codec; sides given in the
+    keys' order or sorted by the run, each by every method of filled_key_methods. The records
+    are python3's pairs of the keys' weights (weighed: a payload's key's weights), in their
+    order."""
+    fixed_side = "right" if delimited_side == "left" else "left"
+    groups = {}
+    for number, side in enumerate(("left", "right")):
+        for _, p in sides[side]:
+            groups.setdefault(weighed[p], [weighed[p], [], []])[1 + number].append(p)
+    expected = filled_pairs(groups, delimited_side)
+    for given_sorted in (True, False):
+        for side, records in sides.items():
+            ordered = sorted(records, key=lambda r: weighed[r[1]]) if given_sorted else records
+            form = "%s,%s" if side == delimited_side else "%-6s%s"
+            with open(os.path.join(work, side + ".txt"), "wb") as f:
+                f.write("".join(form % r + "\n" for r in ordered).encode(codec))
+        joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+        forms = {delimited_side: "{s}k 1: - 1: CHARACTER{f}, {s}p 2: - 2: CHARACTER",
+                 fixed_side: "{s}k 1 CHARACTER 6{f}, {s}p 7 CHARACTER 6"}
+        fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right"))
+        separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
+        task = (sequence + f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
+                f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
+                f"/FIELDS {fields}\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        order = "sorted" if given_sorted else "to sort"
+        for method, warned in filled_key_methods(given_sorted):
+            check_filled_pairs(work, f"{name}, {order} {method}", task, method, where, expected,
+                               weighed, warned, codec=codec)
+
+
 def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work):
     """A key over a delimited field without a length of its own (to the field's end) joined to a
     key at a fixed place, both compared by the locale (en_US.utf8; folded in de_DE.iso88591;
@@ -1347,39 +1393,10 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             fixed_side = "right" if delimited_side == "left" else "left"
             sides[fixed_side] = [(k[:size], p) for k, p in sides[fixed_side]]
             weighed = {p: weights(filled(k)) for side in sides.values() for k, p in side}
-            groups = {}
-            for number, side in enumerate(("left", "right")):
-                for _, p in sides[side]:
-                    groups.setdefault(weighed[p], [weighed[p], [], []])[1 + number].append(p)
-            # The delimited payload of a missing side is written empty, the fixed one blank.
-            blank = {delimited_side: "", fixed_side: " " * 6}
-            expected = []
-            for _, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
-                expected += [lp + rp for lp in lefts or [blank["left"]]
-                             for rp in rights or [blank["right"]]]
-            for given_sorted in (True, False):
-                for side, records in sides.items():
-                    ordered = sorted(records, key=lambda r: weighed[r[1]]) if given_sorted \
-                        else records
-                    form = "%s,%s" if side == delimited_side else "%-6s%s"
-                    write(os.path.join(work, side + ".txt"), [form % r for r in ordered])
-                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-                own = " f" if sequence_name == "f" else ""
-                forms = {delimited_side: "{s}k 1: - 1: CHARACTER{f}, {s}p 2: - 2: CHARACTER",
-                         fixed_side: "{s}k 1 CHARACTER 6{f}, {s}p 7 CHARACTER 6"}
-                fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right"))
-                separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
-                task = (f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n"
-                        f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
-                        f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
-                        f"/FIELDS {fields}\n/JOIN UNPAIRED\n"
-                        "/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-                order = "sorted" if given_sorted else "to sort"
-                for method, warned in filled_key_methods(given_sorted):
-                    case = f"delimited keys filled to a fixed key: {name}, {order} {method}"
-                    check_filled_pairs(work, case, task, method, where, expected, weighed,
-                                       warned)
+            own = " f" if sequence_name == "f" else ""
+            filled_against_fixed(work, f"delimited keys filled to a fixed key: {name}", sides,
+                                 delimited_side, weighed,
+                                 f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n", own, where)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1449,38 +1466,9 @@ def delimited_keys_filled_under_levels_pair_with_fixed_keys(work):
             sides[side] = [(k, side[0].upper() + "%05d" % i) for i, (k, _) in enumerate(records)]
         weighed = {p: multinational_weights(filled(k), ignored)
                    for side in sides.values() for k, p in side}
-        groups = {}
-        for number, side in enumerate(("left", "right")):
-            for _, p in sides[side]:
-                groups.setdefault(weighed[p], [[], []])[number].append(p)
-        blank = {delimited_side: "", fixed_side: " " * 6}
-        expected = []
-        for lefts, rights in (groups[w] for w in sorted(groups)):
-            expected += [lp + rp for lp in lefts or [blank["left"]]
-                         for rp in rights or [blank["right"]]]
-        for given_sorted in (True, False):
-            for side, records in sides.items():
-                ordered = sorted(records, key=lambda r: weighed[r[1]]) if given_sorted \
-                    else records
-                form = "%s,%s" if side == delimited_side else "%-6s%s"
-                with open(os.path.join(work, side + ".txt"), "wb") as f:
-                    f.write("".join(form % r + "\n" for r in ordered).encode("latin-1"))
-            joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-            forms = {delimited_side: "{s}k 1: - 1: CHARACTER f, {s}p 2: - 2: CHARACTER",
-                     fixed_side: "{s}k 1 CHARACTER 6 f, {s}p 7 CHARACTER 6"}
-            fields = ", ".join(forms[s].format(s=s[0]) for s in ("left", "right"))
-            separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
-            task = (f"/COLLATINGSEQUENCE f {sequence}\n"
-                    f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
-                    f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
-                    f"/FIELDS {fields}\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            order = "sorted" if given_sorted else "to sort"
-            for method, warned in filled_key_methods(given_sorted):
-                case = (f"delimited keys filled under levels: {sequence}, delimited "
-                        f"{delimited_side}, {order} {method}")
-                check_filled_pairs(work, case, task, method, "C", expected, weighed, warned,
-                                   codec="latin-1")
+        filled_against_fixed(work, f"delimited keys filled under levels: {sequence}, delimited "
+                             f"{delimited_side}", sides, delimited_side, weighed,
+                             f"/COLLATINGSEQUENCE f {sequence}\n", " f", "C", "latin-1")
 
 
 def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
@@ -1550,11 +1538,7 @@ def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
                     # A null pairs with no fixed value (the fixed side holds none).
                     group = (w, p) if w[0] == 0 else w
                     groups.setdefault(group, [w, [], []])[1 + number].append(p)
-            blank = {delimited_side: "", fixed_side: " " * 6}
-            expected = []
-            for _, lefts, rights in sorted(groups.values(), key=lambda g: g[0]):
-                expected += [lp + rp for lp in lefts or [blank["left"]]
-                             for rp in rights or [blank["right"]]]
+            expected = filled_pairs(groups, delimited_side)
             for given_sorted in (True, False):
                 records = sides[delimited_side]
                 if given_sorted:
@@ -2039,14 +2023,15 @@ def missing_sides_indicated_field_is_null(work):
                  f"{len(got)} records, {len(expected)} expected; first differences {wrong}")
 
 
-def joins_by_value(work, name, task, expected, records, value_of):
-    """Runs the task with and without the hash join asked for (declined with HSJNSK: the merge
-    join runs) and checks its records against expected, in key order by value_of."""
+def joins_by_value(work, name, task, expected, records, value_of,
+                   environments=({}, {"TLV_SMALL_JOIN_SIDE": "1"})):
+    """Runs the task in each environment, the hash join asked for or not (declined with HSJNSK:
+    the merge join runs), and checks its records against expected, in key order by value_of."""
     key_of = {p: value_of(v) for v, p in records}
-    for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+    for environment in environments:
         case = f"{name} {environment}"
         status, err = run(work, task, environment)
-        if status != 0 or ("(HSJNSK)" in err) != bool(environment):
+        if status != 0 or ("(HSJNSK)" in err) != ("TLV_SMALL_JOIN_SIDE" in environment):
             fail(case, f"status {status}: {err}")
             continue
         got = read(os.path.join(work, "out.txt")).decode().splitlines()
@@ -2139,14 +2124,9 @@ def floating_point_keys_pair_by_value(work):
     for name, left_field, lw, left_key, right_field, rw, right_key, lvals, rvals in cases:
         left = [(rng.choice(lvals), "L%05d" % i) for i in range(2000)]
         right = [(float(rng.choice(rvals)), "R%05d" % i) for i in range(1500)]
-        for file, records, key in (("left.dat", left, left_key), ("right.dat", right, right_key)):
-            with open(os.path.join(work, file), "wb") as f:
-                f.write(b"".join(key(v) + p.encode() for v, p in records))
+        task = binary_sides_task(work, (left, lw, left_key, left_field),
+                                 (right, rw, right_key, right_field))
         expected, groups = outer_join_by_value(left, right, float)
-        task = (f"/INFILE left.dat FIXED {lw + 6}\n/JOINKEYS lk\n/INFILE right.dat FIXED {rw + 6}\n"
-                f"/JOINKEYS rk\n/FIELDS {left_field}, lp {lw + 1} CHARACTER 6, {right_field}, "
-                f"rp {rw + 1} CHARACTER 6\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         joins_by_value(work, name, task, expected, left + right, float)
 
 
