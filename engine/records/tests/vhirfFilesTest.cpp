@@ -55,6 +55,18 @@ class InputReformatFiles : public TalvaneDirectoryTest {
     EXPECT_NE(log.find(message), std::string::npos) << log;
     EXPECT_FALSE(exists(dir_ + "/out.txt"));
   }
+  // Runs the task, which writes out.txt: the file must hold want.
+  void expectOutput(const std::string& task, const std::string& want) {
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(task, &log), 0) << log;
+    const std::string got = readFile(dir_ + "/out.txt");
+    if (want.size() < 1000) {
+      EXPECT_EQ(got, want);
+    } else {
+      EXPECT_TRUE(got == want) << "output differs";
+    }
+  }
   // A task of delimited fields kept by an input reformat and the file python3 wrote for it.
   struct KeptCase {
     const char* what;
@@ -1573,16 +1585,11 @@ TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptAreAllTheirFieldsInTheResh
   };
   for (const KeptCase& c : cases) expectWritten(c);
   SCOPED_TRACE("a target's items read the occurrences where the reshaped records hold them");
-  shell("cd '" + dir_ + "' && rm -f out.txt");
-  std::string log;
-  ASSERT_EQ(run(groups + "/REFORMAT code, g\n/KEYS code\n/OUTFILE out.txt STREAM LF ';'\n"
-                         "/REFORMAT tag[3], code, n[1]\n",
-                &log),
-            0)
-      << log;
   const std::string want = readFile(dir_ + "/items.expected");
   EXPECT_GT(want.size(), 50000u);
-  EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  expectOutput(groups + "/REFORMAT code, g\n/KEYS code\n/OUTFILE out.txt STREAM LF ';'\n"
+                        "/REFORMAT tag[3], code, n[1]\n",
+               want);
 }
 
 // Small tasks over repeated delimited fields kept by an input reformat, and the records they
@@ -1639,9 +1646,6 @@ TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptWriteTheirFieldsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeFile(dir_ + "/in.txt", c.input);
-    shell("cd '" + dir_ + "' && rm -f out.txt");
-    std::string log;
-    ASSERT_EQ(run(std::string(c.task) + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
-    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.want);
+    expectOutput(std::string(c.task) + "/OUTFILE out.txt STREAM LF\n", c.want);
   }
 }
