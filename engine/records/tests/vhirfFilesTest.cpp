@@ -1596,15 +1596,22 @@ TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptAreAllTheirFieldsInTheResh
 // write: a group within a repeated group, records lacking the last occurrences (the reshaped
 // records hold them as empty fields, so the fields after them keep their numbers), blank-
 // separated records, keys over a member of a kept group and over an occurrence of a positional
-// group inside a kept block, totals of each occurrence.
+// group inside a kept block, totals of each occurrence, a target's layout over a kept group.
 TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptWriteTheirFieldsInOrder) {
   struct Case {
     const char* what;
     const char* input;
     const char* task;
     const char* want;
+    const char* output = "/OUTFILE out.txt STREAM LF\n";
   };
   const Case cases[] = {
+      {"a target's delimited layout over a kept group", "x,k,1,b,2,a\nx,j,3,a,4,b\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT rec { a, k, g { v EN, w } REPEAT 2 }\n"
+       "/DYNAMICLAYOUT out DELIMITED VALUE rec.w ALIAS ww, rec.g ALIAS gg, rec.k ALIAS kk\n"
+       "/REFORMAT k, g\n/KEYS k\n",
+       "a;3;a;4;b;j\nb;1;b;2;a;k\n", "/OUTFILE out.txt STREAM LF ';'\n/REFORMAT LAYOUT out\n"},
       {"a repeated field kept with the key", "x,k,1,2,a\nx,j,3,4,b\nx,k,5,6,c\n",
        "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
        "/DELIMITEDRECORDLAYOUT d { a, k, v EN REPEAT 2, t }\n/REFORMAT k, v\n/KEYS k\n",
@@ -1646,6 +1653,6 @@ TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptWriteTheirFieldsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeFile(dir_ + "/in.txt", c.input);
-    expectOutput(std::string(c.task) + "/OUTFILE out.txt STREAM LF\n", c.want);
+    expectOutput(std::string(c.task) + c.output, c.want);
   }
 }
