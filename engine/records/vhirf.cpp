@@ -874,10 +874,9 @@ int vh_input_reformat_holds_repeats(const InputReformat* reformat, const FieldDe
     // A delimited field's occurrences are held by the kept array that holds its first.
     int32_t shift = 0;
     const PlacedReformatField* array = arrayHolding(reformat, field, &shift);
-    return array != nullptr && part->delimited.startField + lastShift + fieldsOfOccurrence(field) -
-                                       1 <= lastFieldOf(array->field)
-               ? 1
-               : 0;
+    if (array == nullptr) return 0;
+    const int64_t last = part->delimited.startField + lastShift + fieldsOfOccurrence(field) - 1;
+    return last <= lastFieldOf(array->field) ? 1 : 0;
   }
   if (part == nullptr || part->subKind != 1 || part->positional.length <= 0) return 0;
   // The kept field the first occurrence is read in (vh_input_reformat_place_of) must hold all.
