@@ -67,10 +67,40 @@ bool isWholeDelimited(const FieldDefinition* field) {
          (d.endField <= 0 || (d.endField == d.startField && d.endOffset <= 0));
 }
 
-// A range over several delimited fields: its value holds the separators between them.
+// A delimited field that repeats, by its own REPEAT or as a repeated group: kept whole, its
+// fields are written one after another as they stand (see vhgrfmi), so the reshaped
+// records hold each of its fields, in order, as the records read hold them.
+bool isDelimitedArray(const FieldDefinition* field) {
+  return isDelimited(field) && positionOf(field)->delimited.occurrenceCount > 1;
+}
+
+// A range over several delimited fields: its value holds the separators between them. (An
+// array of groups, whose first occurrence is a range, is kept as its fields.)
 bool isRangeOfFields(const FieldDefinition* field) {
   const auto& d = positionOf(field)->delimited;
-  return d.endField > d.startField;
+  return d.endField > d.startField && !isDelimitedArray(field);
+}
+
+// The fields of the records one occurrence of a delimited field spans.
+int32_t fieldsOfOccurrence(const FieldDefinition* field) {
+  const auto& d = positionOf(field)->delimited;
+  return std::max(d.endField - d.startField + 1, 1);
+}
+
+// The number of the last field of the records a delimited field spans with its own repeats.
+int32_t lastFieldOf(const FieldDefinition* field) {
+  const auto& d = positionOf(field)->delimited;
+  const int32_t one = fieldsOfOccurrence(field);
+  const int32_t stride = d.fieldCount > 0 ? d.fieldCount : one;
+  return d.startField + (std::max(d.occurrenceCount, 1) - 1) * stride + one - 1;
+}
+
+// The fields of the reshaped records a kept delimited field takes, and the steps its entry has
+// for it: an array all of its fields, any other field one (a part or a range kept with others
+// is one field there).
+int32_t reshapedFieldsOf(const FieldDefinition* field) {
+  if (!isDelimitedArray(field)) return 1;
+  return lastFieldOf(field) - positionOf(field)->delimited.startField + 1;
 }
 
 bool isBits(const FieldDefinition* field) {
@@ -279,13 +309,9 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   bool varying = false;
   int32_t delimitedKept = 0;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
-    // A delimited field that repeats (or a group of them) would be several fields of the
-    // reshaped records; nothing after it is placed for that yet.
-    if (isDelimited(p->field) && positionOf(p->field)->delimited.occurrenceCount > 1)
-      vh_raise_not_built("not built: keeping a repeated delimited field, or a repeated group of "
-                         "delimited fields, in an input reformat");
     varying = varying || placedVarying(p);
-    if (isDelimited(p->field)) ++delimitedKept;
+    // A delimited array is as many fields of the reshaped records as it spans.
+    if (isDelimited(p->field)) delimitedKept += reshapedFieldsOf(p->field);
     fields.push_back(p->field);
   }
   const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
@@ -307,15 +333,16 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   if (varying ? end > length : end != length) vhinterr("vhirfmi", 3);
   // Parts and ranges kept with other delimited fields: their steps, which are the entry's last
   // ones with the fields from the first delimited field on (those are values of their own,
-  // never merged with a neighbour).
+  // never merged with a neighbour; an array has one for each of its fields, which are written
+  // as they stand).
   int32_t* partSteps = nullptr;
   int32_t partCount = 0;
   if (delimitedKept > 1) {
-    int32_t tail = 0;  // fields from the first delimited one on
+    int32_t tail = 0;  // steps from the first delimited field on
     bool seen = false;
     for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
       seen = seen || isDelimited(p->field);
-      if (seen) ++tail;
+      if (seen) tail += reshapedFieldsOf(p->field);
     }
     if (tail > entry->stepCount) vhinterr("vhirfmi", 6);
     partSteps = static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * tail));
@@ -324,8 +351,9 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
     for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
       seen = seen || isDelimited(p->field);
       if (!seen) continue;
-      if (isDelimited(p->field) && !isWholeDelimited(p->field)) partSteps[partCount++] = step;
-      ++step;
+      if (isDelimited(p->field) && !isDelimitedArray(p->field) && !isWholeDelimited(p->field))
+        partSteps[partCount++] = step;
+      step += reshapedFieldsOf(p->field);
     }
   }
   const int32_t shortest = end;
@@ -465,12 +493,18 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     if (!isDelimited(p->field)) continue;
     if (lastDelimited != nullptr && isRangeOfFields(lastDelimited->field)) rangesBefore = true;
     const auto& d = positionOf(p->field)->delimited;
-    const bool after = lastDelimited == nullptr ||
-                       d.startField > positionOf(lastDelimited->field)->delimited.startField;
+    // (An array kept before is passed by all its fields.)
+    const bool after =
+        lastDelimited == nullptr ||
+        d.startField > (isDelimitedArray(lastDelimited->field)
+                            ? lastFieldOf(lastDelimited->field)
+                            : positionOf(lastDelimited->field)->delimited.startField);
     wholeRangeLast = wholeInOrder && after && isRangeOfFields(p->field) && d.startOffset <= 1 &&
                      d.startNoBlank != 1 && d.endOffset <= 0 && d.endNoBlank != 1;
-    wholeInOrder = wholeInOrder && isWholeDelimited(p->field) && d.endField <= d.startField &&
-                   after;
+    // An array's members are its whole fields in their order.
+    const bool whole = isDelimitedArray(p->field) ||
+                       (isWholeDelimited(p->field) && d.endField <= d.startField);
+    wholeInOrder = wholeInOrder && whole && after;
     lastDelimited = p;
   }
   // Records without enclosing characters keep a range kept last as the fields it spans, records
@@ -560,16 +594,36 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
 
 namespace {
 
-// The 0-based number of a kept delimited field among the delimited fields the reformat keeps,
-// or -1 when it keeps the field alone (read from its place to the record's end) or not at all.
+// The 0-based number of a kept delimited field among the fields of the reshaped records (an
+// array kept before it taking all of its fields), or -1 when the reformat keeps the field alone
+// (read from its place to the record's end) or not at all.
 int32_t delimitedNumber(const InputReformat* reformat, const FieldDefinition* field) {
   if (reformat->delimitedKept < 2) return -1;
   int32_t n = 0;
   for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
     if (p->field == field) return n;
-    if (isDelimited(p->field)) ++n;
+    if (isDelimited(p->field)) n += reshapedFieldsOf(p->field);
   }
   return -1;
+}
+
+// The kept delimited array whose fields hold all the fields of a delimited field, with its own
+// repeats (the array itself, a member of a kept group, a field over the same fields), and in
+// *shift what the field's numbers grow by in the reshaped records; none when no array holds it.
+const PlacedReformatField* arrayHolding(const InputReformat* reformat,
+                                        const FieldDefinition* field, int32_t* shift) {
+  if (reformat->delimitedKept < 2 || !isDelimited(field)) return nullptr;
+  const int32_t first = positionOf(field)->delimited.startField;
+  const int32_t last = lastFieldOf(field);
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    if (!isDelimitedArray(p->field)) continue;
+    const int32_t start = positionOf(p->field)->delimited.startField;
+    if (first >= start && last <= lastFieldOf(p->field)) {
+      *shift = delimitedNumber(reformat, p->field) + 1 - start;
+      return p;
+    }
+  }
+  return nullptr;
 }
 
 // Whether the field is a range of delimited fields kept last with other delimited fields.
@@ -588,6 +642,18 @@ int32_t fieldsSpanned(const InputReformat* reformat, const FieldDefinition* fiel
   if (reformat->rangeLast == 0 || !rangeKeptLast(reformat, field)) return 0;
   const auto& d = positionOf(field)->delimited;
   return d.endField - d.startField;
+}
+
+// A copy of the field with its place in the reshaped records.
+FieldDefinition* copyWithPlace(const FieldDefinition* field, PositionPart* place) {
+  auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
+  *copy = *field;
+  copy->layout.positionPart = place;
+  copy->layout.flags[1] = kReshapedField;
+  // The reshaped records of every source hold the field at this one place: it is no longer
+  // read where each record's own source places the name (engine/fields/SourceFields.h).
+  copy->layout.boundSource = 0;
+  return copy;
 }
 
 // A copy of the field at its place in the reshaped record (start its 0-based byte, bitOffset
@@ -623,14 +689,32 @@ FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t 
       moved->positional.reserved = 0;
     }
   }
-  auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
-  *copy = *field;
-  copy->layout.positionPart = moved;
-  copy->layout.flags[1] = kReshapedField;
-  // The reshaped records of every source hold the field at this one place: it is no longer
-  // read where each record's own source places the name (engine/fields/SourceFields.h).
-  copy->layout.boundSource = 0;
-  return copy;
+  return copyWithPlace(field, moved);
+}
+
+// A copy of a delimited field held by a kept array, its field numbers grown by shift: the
+// reshaped records hold the array's fields in their order from its place there.
+FieldDefinition* shiftedCopy(const FieldDefinition* field, int32_t shift) {
+  auto* moved = static_cast<PositionPart*>(vhgtmef(sizeof(PositionPart)));
+  *moved = *positionOf(field);
+  moved->delimited.startField += shift;
+  if (moved->delimited.endField > 0) moved->delimited.endField += shift;
+  return copyWithPlace(field, moved);
+}
+
+// The copy of a field the reshaped records hold at its place there: a listed field where it
+// was laid out (start, bitOffset), a delimited field an array holds by its shift, any other
+// field at start.
+FieldDefinition* reshapedCopy(const InputReformat* reformat, const FieldDefinition* field,
+                              int32_t start, int32_t bitOffset) {
+  int32_t shift = 0;
+  const PlacedReformatField* listed = placedFor(reformat->fields, field);
+  if ((listed == nullptr || isDelimitedArray(field)) &&
+      arrayHolding(reformat, field, &shift) != nullptr) {
+    return shiftedCopy(field, shift);
+  }
+  return movedCopy(field, start, bitOffset, delimitedNumber(reformat, field),
+                   fieldsSpanned(reformat, field));
 }
 
 constexpr uint32_t kDatetimeType = 15;
@@ -718,8 +802,7 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
     FieldProcessingInfo* info =
         reformat->spannedBySource != nullptr && rangeKeptLast(reformat, field)
             ? rangeBySource(reformat, side, field, start)
-            : vhflini(side, movedCopy(field, start, bitOffset, delimitedNumber(reformat, field),
-                                      fieldsSpanned(reformat, field)));
+            : vhflini(side, reshapedCopy(reformat, field, start, bitOffset));
     info->field = field;
     vh_context_add_field(side, info);
   };
@@ -746,18 +829,26 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
       bind(f, start);
     }
   }
+  // So is a key's occurrence of an array (a subscripted name is a field of its own).
+  for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
+    auto* f = static_cast<FieldDefinition*>(key->resolvedField);
+    int32_t start = 0;
+    if (f != nullptr && f->kind == kFieldOfLayout && vh_context_find_field(side, f) == nullptr &&
+        vh_input_reformat_place_of(reformat, f, &start)) {
+      bind(f, start);
+    }
+  }
 }
 
 FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
                                                const FieldDefinition* field) {
   if (field == nullptr || positionOf(field) == nullptr) return nullptr;
   if (const PlacedReformatField* p = placedFor(reformat->fields, field)) {
-    return movedCopy(field, p->byteOffset, p->bitOffset, delimitedNumber(reformat, field),
-                     fieldsSpanned(reformat, field));
+    return reshapedCopy(reformat, field, p->byteOffset, p->bitOffset);
   }
   int32_t start = 0;
   if (vh_input_reformat_place_of(reformat, field, &start) == 0) return nullptr;
-  return movedCopy(field, start, 0);
+  return reshapedCopy(reformat, field, start, 0);
 }
 
 void vh_input_reformat_summary_place(const void* place, const FieldDefinition* field,
@@ -779,6 +870,14 @@ void vh_input_reformat_summary_place(const void* place, const FieldDefinition* f
 int vh_input_reformat_holds_repeats(const InputReformat* reformat, const FieldDefinition* field,
                                     int64_t lastShift) {
   const PositionPart* part = positionOf(field);
+  if (part != nullptr && part->subKind == 2) {
+    // A delimited field's occurrences are held by the kept array that holds its first.
+    int32_t shift = 0;
+    const PlacedReformatField* array = arrayHolding(reformat, field, &shift);
+    if (array == nullptr) return 0;
+    const int64_t last = part->delimited.startField + lastShift + fieldsOfOccurrence(field) - 1;
+    return last <= lastFieldOf(array->field) ? 1 : 0;
+  }
   if (part == nullptr || part->subKind != 1 || part->positional.length <= 0) return 0;
   // The kept field the first occurrence is read in (vh_input_reformat_place_of) must hold all.
   int32_t from = 0;
@@ -799,6 +898,11 @@ int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinit
                                int32_t* start) {
   if (const PlacedReformatField* p = placedFor(reformat->fields, field)) {
     *start = p->byteOffset;
+    return 1;
+  }
+  int32_t shift = 0;
+  if (const PlacedReformatField* array = arrayHolding(reformat, field, &shift)) {
+    *start = array->byteOffset;
     return 1;
   }
   int32_t from = 0;
@@ -842,6 +946,8 @@ int32_t vh_input_reformat_check_side(const InputReformat* reformat,
   auto check = [&](const FieldDefinition* field) {
     while (field != nullptr && field->kind == 5) field = field->aliased;
     if (field == nullptr || field->kind != kFieldOfLayout || field->name.length <= 0) return;
+    // A copy at its place in the reshaped records (an occurrence of a kept array read there).
+    if (field->layout.flags[1] == kReshapedField) return;
     int32_t start = 0;
     if (vh_input_reformat_place_of(reformat, field, &start) != 0) return;
     vhperr(kMsgNotAvailable, 32, nullptr, 0);

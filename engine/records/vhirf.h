@@ -15,7 +15,10 @@
 // without enclosing characters) is enclosed again by the input's first enclosing pair, closing
 // characters doubled, when it holds the separator or an enclosing character; from records
 // without enclosing characters a range kept last stays the fields it spans (each input's own
-// form when only some inputs have enclosing characters). Fields of
+// form when only some inputs have enclosing characters). A delimited array (a field that
+// repeats, or a repeated group) is all of its fields there, each written as it stands, so the
+// fields within it (its occurrences, a group's members) are read there as many fields apart as
+// in the records read; a field the records lack is written empty. Fields of
 // blank-separated records are written as they stand, each after the first with the run of
 // blanks that separated it, so only whole fields kept in the records' order can be read again.
 #pragma once
@@ -136,11 +139,12 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
 
 // Enters every kept field of the reformat into the side at its place in the reshaped record, so
 // that the side's keys, conditions and output items read the reshaped records; so are the
-// task's other fields whose bytes lie wholly within a kept field. A named value field kept (a
-// derived field, a date component) is read there as the bytes its step wrote, of the type its
-// description gives, not computed again from fields the records no longer hold. A range kept
-// last that inputs hold in two forms (spannedBySource) is one value per input, chosen by the
-// record's input.
+// task's other fields whose bytes lie wholly within a kept field (or whose fields lie within a
+// kept delimited array), and the occurrences of kept arrays that the task's keys name. A named
+// value field kept (a derived field, a date component) is read there as the bytes its step
+// wrote, of the type its description gives, not computed again from fields the records no
+// longer hold. A range kept last that inputs hold in two forms (spannedBySource) is one value
+// per input, chosen by the record's input.
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
                                  const TaskDefinition* task);
 
@@ -158,13 +162,15 @@ void vh_input_reformat_summary_place(const void* place, const FieldDefinition* f
                                      SummaryPositionNode* node);
 
 // 1 when one positional field the reformat keeps holds the bytes of a positional field's
-// occurrences in the records as read, the last lastShift bytes after the first; the reshaped
-// records then hold them as far apart. 0 otherwise.
+// occurrences in the records as read, the last lastShift bytes after the first, or a kept
+// delimited array holds the fields of a delimited field's occurrences, the last lastShift
+// fields after the first; the reshaped records then hold them as far apart. 0 otherwise.
 int vh_input_reformat_holds_repeats(const InputReformat* reformat, const FieldDefinition* field,
                                     int64_t lastShift);
 
-// 1 when the field is in the reshaped records (listed, or its bytes within a listed positional
-// field), with its 0-based start there in *start; else 0.
+// 1 when the field is in the reshaped records (listed, its bytes within a listed positional
+// field, or its fields within a listed delimited array), with its 0-based start there in *start
+// (of a delimited field, the array's); else 0.
 int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,
                                int32_t* start);
 

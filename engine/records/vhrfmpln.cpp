@@ -26,6 +26,7 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhctxfld.h"
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhcrval.h"
@@ -304,6 +305,27 @@ std::vector<FieldDefinition*> membersOf(FieldDefinition* field) {
   }
   if (members.empty()) reportInternalError("vhrfmpln", 6);
   return members;
+}
+
+// The fields of a delimited array in order, each one field of the records: its occurrences,
+// and of a repeated group the fields of each occurrence (the sub-fields that have none).
+std::vector<FieldDefinition*> fieldsOfArray(FieldDefinition* field) {
+  std::vector<FieldDefinition*> fields;
+  SubfieldSpecIterator walk(field);
+  FieldDefinition* pending = nullptr;
+  int32_t pendingLevel = 0;
+  while (walk.next()) {
+    FieldDefinition* sub = nullptr;
+    int32_t level = 0;
+    walk.get(&sub, &level);
+    // The field before is one of the array's fields unless this one is a sub-field of it.
+    if (pending != nullptr && level <= pendingLevel) fields.push_back(pending);
+    pending = sub;
+    pendingLevel = level;
+  }
+  if (pending != nullptr) fields.push_back(pending);
+  if (fields.empty()) reportInternalError("vhrfmpln", 11);
+  return fields;
 }
 
 // The conversion of a target's text into its encoding when the records are read in another:
@@ -969,6 +991,13 @@ void readWhereReshaped(const InputReformat* reshaped, ProcessingContext* side,
                        std::vector<FieldDefinition*>* fields) {
   for (FieldDefinition*& field : *fields) {
     const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
+    if (part != nullptr && part->subKind == kDelimitedPart &&
+        vh_context_find_field(side, field) == nullptr) {
+      // An occurrence of a kept delimited array (a subscripted name) is no field the side has:
+      // it is read where the array's fields lie in the reshaped records.
+      if (FieldDefinition* moved = vh_input_reformat_moved_field(reshaped, field)) field = moved;
+      continue;
+    }
     if (part == nullptr || part->subKind == kDelimitedPart) continue;
     if (part->subKind == 1 && part->positional.length <= 0 &&
         tablevaluefield_place(part) == nullptr)
@@ -1097,6 +1126,12 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     } else if (writtenByMembers(field)) {
       bool first = true;
       for (FieldDefinition* member : membersOf(field)) {
+        // Under an input reformat each member of a delimited array is read where the reshaped
+        // records hold it (a positional array was read there already: readWhereReshaped).
+        if (reshaped != nullptr && member->layout.positionPart->subKind == kDelimitedPart) {
+          if (FieldDefinition* moved = vh_input_reformat_moved_field(reshaped, member))
+            member = moved;
+        }
         addStep(&made, side, settings, member, conversion, first ? apartFromPrevious : separated);
         first = false;
       }
@@ -1561,8 +1596,19 @@ ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
       addMadeStep(&made, tableTextStepOf(side, settings, fields[i]), fillByte, false);
       continue;
     }
-    addStep(&made, side, settings, fields[i], nullptr,
-            separateDelimited && delimited && delimitedBefore);
+    if (delimited && writtenByMembers(f)) {
+      // A whole delimited array: every field of it, one after another, each as it stands (an
+      // enclosed field with its enclosing characters), so that the records built hold every
+      // field of the array as the records read do.
+      bool apart = separateDelimited && delimitedBefore;
+      for (FieldDefinition* member : fieldsOfArray(fields[i])) {
+        addStep(&made, side, settings, member, nullptr, apart);
+        apart = separateDelimited;
+      }
+    } else {
+      addStep(&made, side, settings, fields[i], nullptr,
+              separateDelimited && delimited && delimitedBefore);
+    }
     delimitedBefore = delimitedBefore || delimited;
   }
   packBitSteps(made);

@@ -120,7 +120,9 @@ void vhrnauto(ReformatInputDescriptor* entry, ProcessingContext* side, uint8_t f
 // fields copied from the record as read, values evaluated on the side (a text of an offset-table
 // record as wide as its fixed place). *length receives the length of the records it builds
 // (without separators). With separateDelimited, a delimited field that follows another is
-// separated from it by the separator the build is given.
+// separated from it by the separator the build is given. A delimited array (a field that
+// repeats, or a repeated group) is laid out as all of its fields, each as it stands, separated
+// as delimited fields are.
 ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
                                  int32_t longest, FieldDefinition** fields,
                                  int32_t count, int32_t* length, bool separateDelimited = false);

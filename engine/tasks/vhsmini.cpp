@@ -892,21 +892,16 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
 // the kept field holding the first occurrence holds too, as far from the first as they were (a
 // member of a repeated group kept alone keeps the occurrences of the group's first occurrence
 // only, and the others are in no reshaped record, so they are not summarised).
-// A delimited field is summarised only where it is kept itself (FNASM otherwise), and each kept
-// delimited field is one field of the reshaped records: they hold its first occurrence alone. A
-// delimited field repeating by its own REPEAT never gets here, as the reformat's steps take no
-// whole delimited array.
+// A delimited field is summarised only where the reshaped records hold it (FNASM otherwise): a
+// kept array (a field that repeats, or a repeated group) holds all its fields in their order, so
+// the occurrences within it are as many fields apart as they were; any other kept delimited
+// field is one field of the reshaped records, which hold its first occurrence alone.
 // A repeated bit field is no case: one repeating by its own REPEAT is refused by the input
 // reformat (577), and a member of a repeated group can only be totalled under an input reformat
 // (1879 for other functions), which bits are not (432).
 void keepReshapedOccurrences(const InputReformat* reformat, const FieldDefinition* field,
                              const PositionPart* part, std::vector<Occurrence>* occurrences) {
   if (part->subKind == 0) vhinterr("VHSMINI", 29);
-  if (part->subKind == 2) {
-    if (part->delimited.occurrenceCount > 1) vhinterr("VHSMINI", 30);
-    occurrences->erase(occurrences->begin() + 1, occurrences->end());
-    return;
-  }
   const auto notHeld = [reformat, field](const Occurrence& o) {
     return o.shift != 0 && vh_input_reformat_holds_repeats(reformat, field, o.shift) == 0;
   };

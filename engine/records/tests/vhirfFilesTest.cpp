@@ -55,6 +55,18 @@ class InputReformatFiles : public TalvaneDirectoryTest {
     EXPECT_NE(log.find(message), std::string::npos) << log;
     EXPECT_FALSE(exists(dir_ + "/out.txt"));
   }
+  // Runs the task, which writes out.txt: the file must hold want.
+  void expectOutput(const std::string& task, const std::string& want) {
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(task, &log), 0) << log;
+    const std::string got = readFile(dir_ + "/out.txt");
+    if (want.size() < 1000) {
+      EXPECT_EQ(got, want);
+    } else {
+      EXPECT_TRUE(got == want) << "output differs";
+    }
+  }
   // A task of delimited fields kept by an input reformat and the file python3 wrote for it.
   struct KeptCase {
     const char* what;
@@ -1498,3 +1510,149 @@ TEST_F(InputReformatFiles, ATargetsConditionMustReadFieldsTheReshapedRecordsHold
 }
 
 }  // namespace
+
+// Rows by python3's csv of a lead, a code, a group of a number and a tag repeated three times
+// (tags quoted where they hold the separator or a quote) and a tail, and of a lead, a code,
+// three numbers and a tail; what python3 expects of the input reformats that keep the repeated
+// group, or the repeated number, with the code: sorted by the second occurrence's number
+// descending (stable), the occurrences written by a target in another order, and the totals of
+// each occurrence per code.
+constexpr const char* kRepeatedDelimitedRows = R"(
+import csv, io, random
+random.seed(61)
+def word(n):
+    return ''.join(random.choice('abmqxyz') for _ in range(n))
+def tag():
+    w = word(random.randint(0, 5))
+    if random.random() < 0.2: w = w[:1] + ',' + w[1:]
+    if random.random() < 0.1: w = w[:2] + '"' + w[2:]
+    return w
+rows = [[word(3), ''.join(random.choice('ABCDE') for _ in range(5)),
+         [(random.randint(0, 999), tag()) for _ in range(3)], word(2)] for _ in range(30000)]
+flat = [[r[0], r[1], [n for n, _ in r[2]], r[3]] for r in rows]
+def text(lines):
+    out = io.StringIO()
+    csv.writer(out, lineterminator='\n').writerows(lines)
+    return out.getvalue()
+def group(r):
+    return [v for n, t in r[2] for v in (str(n), t)]
+open('groups.csv', 'w').write(text([[r[0], r[1]] + group(r) + [r[3]] for r in rows]))
+open('flat.csv', 'w').write(text([[r[0], r[1]] + [str(n) for n in r[2]] + [r[3]] for r in flat]))
+by_second = sorted(rows, key=lambda r: r[2][1][0], reverse=True)
+open('by_second.expected', 'w').write(text([[r[1]] + group(r) for r in by_second]))
+open('flat_moved.expected', 'w').write(
+    text([[str(n) for n in r[2]] + [r[1]] for r in sorted(flat, key=lambda r: r[1])]))
+def raw(v):
+    return '"' + v.replace('"', '""') + '"' if ',' in v or '"' in v else v
+open('items.expected', 'w').write(''.join(
+    ';'.join([raw(r[2][2][1]), r[1], str(r[2][0][0])]) + '\n'
+    for r in sorted(rows, key=lambda r: r[1])))
+firsts, totals = {}, {}
+for r in rows:
+    firsts.setdefault(r[1], r)
+    t = totals.setdefault(r[1], [0, 0, 0])
+    for i in range(3): t[i] += r[2][i][0]
+open('totals.expected', 'w').write(text(
+    [[c] + [v for i in range(3) for v in (str(totals[c][i]), firsts[c][2][i][1])]
+     for c in sorted(firsts)]))
+)";
+
+// A delimited field that repeats, and a repeated group of delimited fields, kept by an input
+// reformat are all their fields in the reshaped records, in order and as they stand (enclosed
+// tags with their enclosing characters), moved by the fields the reformat drops before them:
+// keys read an occurrence there (through sortwork), a target's items and totals of every
+// occurrence too; python3's csv writes the inputs and the expected records.
+TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptAreAllTheirFieldsInTheReshapedRecords) {
+  writeFile(dir_ + "/rows.py", kRepeatedDelimitedRows);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string groups =
+      "/INFILE groups.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/DELIMITEDRECORDLAYOUT d { lead, code, g { n EN, tag } REPEAT 3, tail }\n";
+  const KeptCase cases[] = {
+      {"a repeated group sorted by its second occurrence's number through sortwork",
+       groups + "/REFORMAT code, g\n/KEYS n[2] DESCENDING\n/MEMORY 1 MEGABYTES\n/WORKSPACE " +
+           dir_ + "\n",
+       "by_second.expected"},
+      {"a repeated field kept before the field before it",
+       "/INFILE flat.csv STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT d { lead, code, n EN REPEAT 3, tail }\n/REFORMAT n, code\n"
+       "/KEYS code\n",
+       "flat_moved.expected"},
+      {"totals of every occurrence of a repeated group through sortwork",
+       groups + "/REFORMAT code, g\n/KEYS code\n/SUMMARIZE TOTAL n\n/MEMORY 1 MEGABYTES\n"
+                "/WORKSPACE " + dir_ + "\n",
+       "totals.expected"},
+  };
+  for (const KeptCase& c : cases) expectWritten(c);
+  SCOPED_TRACE("a target's items read the occurrences where the reshaped records hold them");
+  const std::string want = readFile(dir_ + "/items.expected");
+  EXPECT_GT(want.size(), 50000u);
+  expectOutput(groups + "/REFORMAT code, g\n/KEYS code\n/OUTFILE out.txt STREAM LF ';'\n"
+                        "/REFORMAT tag[3], code, n[1]\n",
+               want);
+}
+
+// Small tasks over repeated delimited fields kept by an input reformat, and the records they
+// write: a group within a repeated group, records lacking the last occurrences (the reshaped
+// records hold them as empty fields, so the fields after them keep their numbers), blank-
+// separated records, keys over a member of a kept group and over an occurrence of a positional
+// group inside a kept block, totals of each occurrence, a target's layout over a kept group.
+TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptWriteTheirFieldsInOrder) {
+  struct Case {
+    const char* what;
+    const char* input;
+    const char* task;
+    const char* want;
+    const char* output = "/OUTFILE out.txt STREAM LF\n";
+  };
+  const Case cases[] = {
+      {"a target's delimited layout over a kept group", "x,k,1,b,2,a\nx,j,3,a,4,b\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT rec { a, k, g { v EN, w } REPEAT 2 }\n"
+       "/DYNAMICLAYOUT out DELIMITED VALUE rec.w ALIAS ww, rec.g ALIAS gg, rec.k ALIAS kk\n"
+       "/REFORMAT k, g\n/KEYS k\n",
+       "a;3;a;4;b;j\nb;1;b;2;a;k\n", "/OUTFILE out.txt STREAM LF ';'\n/REFORMAT LAYOUT out\n"},
+      {"a repeated field kept with the key", "x,k,1,2,a\nx,j,3,4,b\nx,k,5,6,c\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT d { a, k, v EN REPEAT 2, t }\n/REFORMAT k, v\n/KEYS k\n",
+       "j,3,4\nk,1,2\nk,5,6\n"},
+      {"sorted by the second occurrence", "x,k,1,2,a\nx,j,3,4,b\nx,k,5,6,c\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT d { a, k, v EN REPEAT 2, t }\n/REFORMAT k, v\n"
+       "/KEYS v[2] DESCENDING\n",
+       "k,5,6\nj,3,4\nk,1,2\n"},
+      {"totals of each occurrence", "x,k,1,2,a\nx,j,3,4,b\nx,k,5,6,c\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT d { a, k, v EN REPEAT 2, t }\n/REFORMAT k, v\n/KEYS k\n"
+       "/SUMMARIZE TOTAL v\n",
+       "j,3,4\nk,6,8\n"},
+      {"a group kept first, sorted by its member", "x,k,1,b,2,a\nx,j,3,a,4,b\nx,k,5,c,6,c\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT d { a, k, g { v EN, w } REPEAT 2 }\n/REFORMAT g, k\n/KEYS w\n",
+       "3,a,4,b,j\n1,b,2,a,k\n5,c,6,c,k\n"},
+      {"a group within a repeated group, the last field missing",
+       "x,k,1,b,2,p,q,a,3,r,s\nx,j,4,c,5,t,u,d,6,v,w,z\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT d { a, k, g { v, h { y, z } REPEAT 2 } REPEAT 2 }\n"
+       "/REFORMAT g, k\n/KEYS k\n",
+       "4,c,5,t,u,d,6,v,w,z,j\n1,b,2,p,q,a,3,r,s,,k\n"},
+      {"records lacking the second occurrence", "k,1,a\nj,2,b,3,c\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT d { k, g { v, w } REPEAT 2 }\n/REFORMAT g, k\n/KEYS k\n",
+       "2,b,3,c,j\n1,a,,,k\n"},
+      {"blank-separated records", "x k 1 b 2 a\nx j 3 a 4 b\nx k 5 c 6 c\n",
+       "/INFILE in.txt STREAM LF\n/DELIMITEDRECORDLAYOUT d { a, k, g { v, w } REPEAT 2 }\n"
+       "/REFORMAT k, g\n/KEYS w[1]\n",
+       " j 3 a 4 b\n k 1 b 2 a\n k 5 c 6 c\n"},
+      {"an occurrence of a positional group inside a kept block", "xk1a2b\nxj3a9b\nxk5a4b\n",
+       "/INFILE in.txt STREAM LF\n"
+       "/RECORDLAYOUT d { a CHARACTER 1, k CHARACTER 1, g { v EN 1, w CHARACTER 1 } REPEAT 2 }\n"
+       "/FIELDS block 3 CHARACTER 4\n/REFORMAT k, block\n/KEYS v[2] DESCENDING\n",
+       "j3a9b\nk5a4b\nk1a2b\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir_ + "/in.txt", c.input);
+    expectOutput(std::string(c.task) + c.output, c.want);
+  }
+}

@@ -18,7 +18,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   };
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
-  writeFile(dir_ + "/c.txt", "k,1,2,a\nj,3,4,b\n");
   const Case cases[] = {
       // The join builds the records before the target's partitioner places them by their
       // bytes.
@@ -34,15 +33,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " RECORDNUMBER EACHPARTITION /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
        "not built: record numbers within each partition of a join's target whose partitions "
        "take records by their bytes"},
-      // An input reformat keeping a delimited field that repeats, alone or in its group.
-      {"/INFILE c.txt STREAM LF FIELDSEPARATOR \",\" /DELIMITEDRECORDLAYOUT d { k, v EN REPEAT 2,"
-       " t } /REFORMAT k, v /KEYS k /OUTFILE out.txt STREAM LF OVERWRITE\n",
-       "not built: keeping a repeated delimited field, or a repeated group of delimited fields, "
-       "in an input reformat"},
-      {"/INFILE c.txt STREAM LF FIELDSEPARATOR \",\" /DELIMITEDRECORDLAYOUT d { k, g { v EN, w }"
-       " REPEAT 2 } /REFORMAT k, g /KEYS k /OUTFILE out.txt STREAM LF OVERWRITE\n",
-       "not built: keeping a repeated delimited field, or a repeated group of delimited fields, "
-       "in an input reformat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
