@@ -52,9 +52,9 @@ constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
-constexpr const char* kApartNotBuilt =
-    "not built: summarising repeated values, or values of another length (but texts), format, "
-    "form or null indication, that XML sources' layouts place apart";
+constexpr const char* kTextsApartNotBuilt =
+    "not built: summarising texts that XML sources' layouts place apart in documents of "
+    "different encodings, or as binary values beside texts";
 constexpr const char* kOwnFormForeignNotBuilt =
     "not built: summarising texts that sources hold in forms of their own in records of two- or "
     "four-byte characters or of EBCDIC bytes";
@@ -294,30 +294,33 @@ void setUpAccumulator(SummaryField* f) {
   f->sumResult = static_cast<unsigned char*>(smZeroed(f->accumulatorLength));
 }
 
-// The null indication of a field: kind 2 null when blank or empty, 8 an indicator byte just
-// before the field (null when 0); fields of any other kind are never null. A field nullable by
-// the task's setting is null when empty if the task's /NULLIF classes (nullIfEmpty) take its
-// data type, and never null otherwise.
+// The null kind of a field of the null indication: 2 null when blank or empty, 8 an indicator
+// byte just before the field (null when 0); fields of any other kind are never null (0). A field
+// nullable by the task's setting is null when empty if the task's /NULLIF classes (nullIfEmpty)
+// take its data type, and never null otherwise.
+uint8_t nullKindOf(int32_t indication, int32_t dataType, int32_t nullIfEmpty) {
+  switch (indication) {
+    case kNullIfEmptyIndication:
+      return 2;
+    case kNullBytePrefixIndication:
+      return 8;
+    case kTaskSettingIndication:
+      return type_class_matches(dataType, nullIfEmpty & 15) ? 2 : 0;
+    default:
+      return 0;
+  }
+}
+
+// The field's null kind, and for an indicator byte its place.
 void setNullIndication(SummaryField* f, int32_t indication, int32_t dataType,
                        int32_t nullIfEmpty) {
   f->nullPosition = -1;
-  switch (indication) {
-    case kNullIfEmptyIndication:
-      f->nullKind = 2;
-      break;
-    case kNullBytePrefixIndication:
-      // No record holds an indicator byte in front of its first byte: refused as the field
-      // set-up of conditions and reformats refuses it (128).
-      if (f->position < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
-      f->nullKind = 8;
-      f->nullPosition = f->position - 1;
-      break;
-    case kTaskSettingIndication:
-      f->nullKind = type_class_matches(dataType, nullIfEmpty & 15) ? 2 : 0;
-      break;
-    default:
-      f->nullKind = 0;
-      break;
+  f->nullKind = nullKindOf(indication, dataType, nullIfEmpty);
+  if (f->nullKind == 8) {
+    // No record holds an indicator byte in front of its first byte: refused as the field
+    // set-up of conditions and reformats refuses it (128).
+    if (f->position < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
+    f->nullPosition = f->position - 1;
   }
 }
 
@@ -362,8 +365,7 @@ void typeOfPart(const PositionPart* part, int32_t* type, const void** format);
 // A header field the sources' headers place apart: the words of the same-named field of each
 // source's header, by the number its records carry (a source whose header lacks the name is
 // marked, its records holding the field empty). Sources that hold the name in encodings that do
-// not read alike end the run with 464 naming it, as keys over it do; fields of another span or
-// null indication in another source's header stop the run as not built.
+// not read alike end the run with 464 naming it, as keys over it do.
 void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition* field,
                    int32_t shift) {
   const int32_t count = vhsourcefields_source_count(task);
@@ -386,14 +388,12 @@ void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition*
         vhsourcefields_read_alike(part->delimited.dataType, part->delimited.formatSettings,
                                   own.dataType, own.formatSettings) == 0)
       raiseAmbiguous(field);
+    // A header names single delimited fields, never null (vhHeaderLayout): every source's
+    // header gives the name the same span and null indication.
     const bool alike = (part->delimited.endField <= 0 ||
                         part->delimited.endField == part->delimited.startField) == oneField &&
                        placed->layout.nullIndication == field->layout.nullIndication;
-    if (!alike) {
-      vh_raise_not_built(
-          "not built: summarising header fields of another span or null indication in another "
-          "source's header");
-    }
+    if (!alike) vhinterr("VHSMINI", 32);
     delimitedWordsOf(placed, shift, words + static_cast<ptrdiff_t>(n) * 6);
   }
   f->sourceWords = words;
@@ -435,11 +435,17 @@ bool sameFixedFormat(const PositionPart& a, const PositionPart& b) {
 // layout end the run with 464 naming it, as keys over the name do (fields a header names are
 // set up by addTextOfEachSource). A layout may give the name an indicator byte (a nillable
 // element) where another gives it none: each record's value is then null by its own source's
-// (SummaryField::sourceNullKinds). Fields of another length or format there (or at no fixed
-// place), another null indication, and repeated ones stop the run as not built.
+// (SummaryField::sourceNullKinds). Texts of another format there (documents of different
+// encodings, or binary values beside texts) stop the run as not built.
+//
+// The layouts of XML sources give each name one value at a fixed place (the fixed form, or the
+// varying form where every name the summary lists is at a fixed place in every source,
+// vhXmlInput), never repeated; a number the same width and ASCII form in every layout, a boolean
+// one bit; and an indicator byte (a nillable element) or no null indication. Any other field is
+// an internal error.
 void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
                         FieldDefinition* field, int64_t shift) {
-  if (shift != 0) vh_raise_not_built(kApartNotBuilt);
+  if (shift != 0) vhinterr("VHSMINI", 33);
   const int32_t count = vhsourcefields_source_count(task);
   auto* places = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) *
                                                 std::max(count, 1)));
@@ -458,7 +464,7 @@ void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, Sum
       continue;
     }
     const PositionPart* part = placed->layout.positionPart;
-    if (part == nullptr || !atFixedPlace(part)) vh_raise_not_built(kApartNotBuilt);
+    if (part == nullptr || !atFixedPlace(part)) vhinterr("VHSMINI", 34);
     // Values of types that do not read alike have no one type to be folded in.
     int32_t type = 0;
     int32_t placedType = 0;
@@ -469,10 +475,12 @@ void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, Sum
     if (vhsourcefields_read_alike(type, format, placedType, placedFormat) == 0)
       raiseAmbiguous(field);
     const int32_t indication = placed->layout.nullIndication;
-    if (!sameFixedFormat(*part, own) ||
-        (indication != field->layout.nullIndication &&
-         (!byIndicator(indication) || !byIndicator(field->layout.nullIndication))))
-      vh_raise_not_built(kApartNotBuilt);
+    if (!byIndicator(indication) || !byIndicator(field->layout.nullIndication))
+      vhinterr("VHSMINI", 35);
+    if (!sameFixedFormat(*part, own)) {
+      if (type != kTypeCharacter) vhinterr("VHSMINI", 36);
+      vh_raise_not_built(kTextsApartNotBuilt);
+    }
     places[n] = part->subKind == 0 ? part->bit.bytePosition - 1
                                    : part->positional.startPosition - 1;
     nullKinds[n] = static_cast<uint8_t>(
@@ -535,9 +543,10 @@ bool textOfEachSource(const TaskDefinition* task, FieldDefinition* field) {
 // the number the record carries: a delimited field's words or a fixed place and length
 // (SummaryField::sourceFixed), none where the source lacks the name. A header's fields are
 // texts: sources that hold the name as values of another type leave no one type to compare it
-// in, and the run ends with 464 naming it, as for keys and conditions over such a name. Texts
-// of an offset table, another null indication, and records of two- or four-byte characters or
-// EBCDIC bytes stop the run as not built.
+// in, and the run ends with 464 naming it, as for keys and conditions over such a name. Each
+// record's value is null by its own source's null indication (a nillable element's indicator
+// byte in front of its place, SummaryField::sourceNullKinds) where the sources' indications
+// differ. Records of two- or four-byte characters or EBCDIC bytes stop the run as not built.
 void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
                          const SummaryFieldEntry* entry, FieldDefinition* field,
                          int32_t longestRecord, int32_t nullIfEmpty) {
@@ -546,10 +555,12 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
   auto* words = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) * 6 * slots));
   auto* fixed = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) * 2 * slots));
   auto* lacks = static_cast<uint8_t*>(smZeroed(slots));
+  auto* nullKinds = static_cast<uint8_t*>(smZeroed(slots));
   int32_t type = 0;
   const void* format = nullptr;
   typeOfPart(field->layout.positionPart, &type, &format);
   const int32_t* firstWords = nullptr;
+  int32_t heldKinds = 0;  // the null kinds of the sources that hold the name, by bit
   const int32_t encoding = vh_sources_encoding(task);
   if ((encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) ||
       (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland))
@@ -575,19 +586,27 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
     const int32_t width = character_in_encoding(
         ' ', kTypeCharacter, static_cast<const FieldEncodingDescriptor*>(placedFormat), blank);
     if (width != 0 && (width != 1 || blank[0] != ' ')) vh_raise_not_built(kOwnFormForeignNotBuilt);
-    if (placed->layout.nullIndication != field->layout.nullIndication)
-      vh_raise_not_built(kApartNotBuilt);
+    nullKinds[n] = nullKindOf(placed->layout.nullIndication, placedType, nullIfEmpty);
+    heldKinds |= 1 << nullKinds[n];
     if (part->subKind == 2) {
       // A header names single delimited fields.
       if (part->delimited.endField > 0 && part->delimited.endField != part->delimited.startField)
         vhinterr("VHSMINI", 22);
+      // No record holds an indicator byte in front of a delimited field (2640, as the layout
+      // statement refuses it).
+      if (nullKinds[n] == 8) vhperr_raise(kMsgNullByteOnDelimited, 1024, 0);
       delimitedWordsOf(placed, 0, words + static_cast<ptrdiff_t>(n) * 6);
       if (firstWords == nullptr) firstWords = words + static_cast<ptrdiff_t>(n) * 6;
       continue;
     }
-    if (!atFixedPlace(part) || part->subKind != 1) vh_raise_not_built(kApartNotBuilt);
+    // The fixed form gives every value of an XML source's records a place and length of its
+    // own, and a source beside a header's is read in it (its texts of the summary list are
+    // never taken through the offset table of the varying form).
+    if (!atFixedPlace(part) || part->subKind != 1) vhinterr("VHSMINI", 31);
     fixed[2 * n] = part->positional.startPosition - 1;
     fixed[2 * n + 1] = part->positional.length;
+    // As for a field of one place: no record holds an indicator byte in front of its first byte.
+    if (nullKinds[n] == 8 && fixed[2 * n] < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
   }
   // Delimited in some source's records (textOfEachSource).
   if (firstWords == nullptr) vhinterr("VHSMINI", 23);
@@ -595,10 +614,16 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
                                       static_cast<uint32_t>(type), 0, std::max(longestRecord, 1));
   f->variableField = 1;
   std::memcpy(f->delimitedWords, firstWords, sizeof f->delimitedWords);
-  setNullIndication(f, field->layout.nullIndication, type, nullIfEmpty);
-  // No record holds an indicator byte in front of a delimited field (2640, as the layout
-  // statement refuses it); every source's field has the same null indication.
-  if (f->nullKind == 8) vhperr_raise(kMsgNullByteOnDelimited, 1024, 0);
+  f->nullPosition = -1;
+  if ((heldKinds & (heldKinds - 1)) == 0) {
+    // One null kind for all (a delimited source's, never an indicator byte).
+    f->nullKind = heldKinds != 0 ? static_cast<uint32_t>(__builtin_ctz(heldKinds)) : 0;
+    vhfrmef(reinterpret_cast<void**>(&nullKinds));
+  } else {
+    // Null by each record's own source's indication: an indicator byte where it has one.
+    f->sourceNullKinds = nullKinds;
+    f->nullKind = (heldKinds & (1 << 8)) != 0 ? 8 : 2;
+  }
   // Values of fixed places padded with blanks compare with delimited ones.
   if (f->compare == vh_compare_bytes) f->compare = compareBlankPadded;
   f->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
@@ -1088,15 +1113,17 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     // Every layout field is made with its place (vh_add_layout_field).
     if (part == nullptr) vhinterr("VHSMINI", 27);
     // Fields bound to a source are delimited header fields or fields of XML sources, which
-    // are read at a fixed place of each source's records, unless they are texts of the offset
-    // table of the varying form.
-    if (bySource && part->subKind != 2 && !atFixedPlace(part)) vh_raise_not_built(kApartNotBuilt);
+    // are read at a fixed place of each source's records: the varying form, whose texts of the
+    // offset table have none, is not kept for sources whose names the summary folds apart
+    // (vhXmlInput).
+    if (bySource && part->subKind != 2 && !atFixedPlace(part)) vhinterr("VHSMINI", 34);
     // The fields a header names are character data and an input reformat allows totals only
     // (1879 for other functions, 432 for a total of text), so no header field placed apart is
     // summarised in reshaped records.
     if (bySource && reformat != nullptr) vhinterr("VHSMINI", 20);
     if (bySource && textOfEachSource(task, const_cast<FieldDefinition*>(field))) {
-      if (occurrencesOf(field).size() > 1) vh_raise_not_built(kApartNotBuilt);
+      // Neither a header nor an XML layout repeats a name.
+      if (occurrencesOf(field).size() > 1) vhinterr("VHSMINI", 33);
       addTextOfEachSource(task, control, entry, const_cast<FieldDefinition*>(field),
                           longestRecord, task->nullIfEmpty);
       continue;

@@ -510,6 +510,8 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
   if (f->sourceWords != nullptr) {
     const int32_t source = sourceOf(c, data);
     if (source < 0 || source >= f->sourceWordCount) vhinterr("VHSUM", 32);
+    // Null by the record's own source's indication (an empty value where it lacks the name).
+    if (f->sourceNullKinds != nullptr) f->newNullKind = f->sourceNullKinds[source];
     if (f->sourceLacks[source] != 0) {
       f->newHeld = 0;
       f->newFixed = 0;
@@ -565,8 +567,9 @@ bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at,
       return true;
     case 8:
       // Set up with the field: one byte in front of it, or of the first of its own repeats; in
-      // front of it where its source's layout places it.
-      f->newNullPosition = f->sourcePlaces != nullptr ? f->newPosition - 1 : f->nullPosition;
+      // front of it where its source's layout places it (or holds a text at a fixed place).
+      f->newNullPosition =
+          f->sourcePlaces != nullptr || f->newFixed != 0 ? f->newPosition - 1 : f->nullPosition;
       return data[f->newNullPosition] == 0;
     default:
       return false;

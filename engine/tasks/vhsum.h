@@ -186,8 +186,10 @@ struct SummaryField {
   // Its place is found in each record; none for any other field.
   const int32_t* sourcePlaces;
   // Of such a field whose sources' layouts give it an indicator byte in some records and none in
-  // others: the null kind of each source's records (8 or 0), none when it is nullKind for all;
-  // newNullKind the kind of the record being folded.
+  // others, and of a text of each source's own form (sourceFixed) whose sources' null
+  // indications differ: the null kind of each source's records (8, 2 or 0; an indicator byte
+  // lies in front of the value's place), none when it is nullKind for all; newNullKind the kind
+  // of the record being folded.
   const uint8_t* sourceNullKinds;
   uint8_t newNullKind;
   uint32_t toRecordEnd;        // a field whose bytes run from recordEndStart (0-based) to the

@@ -684,6 +684,71 @@ TEST_F(Summaries, TextsAHeaderAndAnXmlSourceHoldApartFoldAtEachRecordsOwnPlace) 
 }
 
 
+// A delimited source whose header names "customer" and "city" beside an XML source whose
+// layout makes city nillable: each record's value is null by its own source's indication (the
+// header's field is never null: an empty one is an empty text). A group of nil values alone
+// keeps its null (written empty, as a copy writes it); a present value taken into an XML record
+// is written at its place padded with blanks.
+TEST_F(Summaries, TextsAHeaderHoldsBesideNillableXmlTextsAreNullByTheirOwnSources) {
+  writeFile(dir_ + "/orders.xsd",
+            "<?xml version=\"1.0\"?>\n"
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+            "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+            "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType>"
+            "<xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>\n"
+            "<xs:element name=\"city\" type=\"xs:string\" nillable=\"true\"/>\n"
+            "</xs:sequence></xs:complexType></xs:element>\n</xs:sequence></xs:complexType>"
+            "</xs:element>\n</xs:schema>\n");
+  auto order = [](const char* customer, const char* city) {
+    const std::string value = city != nullptr ? std::string("<city>") + city + "</city>"
+                                              : std::string("<city xsi:nil=\"true\"/>");
+    return std::string("<order><customer>") + customer + "</customer>" + value + "</order>\n";
+  };
+  // k1: nil, then "pear"; k2: nil alone; k3: nil beside the header's empty city; k4: nil beside
+  // the header's "fig".
+  writeFile(dir_ + "/o.xml",
+            "<?xml version=\"1.0\"?>\n<orders xmlns:xsi=\"http://www.w3.org/2001/"
+            "XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"orders.xsd\">\n" +
+                order("k1", nullptr) + order("k2", nullptr) + order("k1", "pear") +
+                order("k3", nullptr) + order("k4", nullptr) + "</orders>\n");
+  writeFile(dir_ + "/h.csv", "customer,city\nk1,apple\nk3,\nk4,fig\n");
+  auto padded = [](const std::string& text) { return text + std::string(256 - text.size(), ' '); };
+  const std::string xml = "/INFILE o.xml XML\n";
+  const std::string csv = "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n";
+  struct Case {
+    const char* summary;
+    bool xmlFirst;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"MAXIMUM city", true,
+       padded("k1") + "," + padded("pear") + "\n" + padded("k2") + ",\n" + padded("k3") + "," +
+           padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
+      {"MINIMUM city", true,
+       padded("k1") + "," + padded("apple") + "\n" + padded("k2") + ",\n" + padded("k3") + "," +
+           padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
+      {"FIRST city", true,
+       padded("k1") + "," + padded("pear") + "\n" + padded("k2") + ",\n" + padded("k3") + "," +
+           padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
+      {"MINIMUM city", false, "k1,apple\n" + padded("k2") + ",\nk3,\nk4,fig\n"},
+      {"LAST city", false, "k1,pear\n" + padded("k2") + ",\nk3,\nk4,fig\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.summary) + (c.xmlFirst ? ", XML first" : ", header first"));
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    EXPECT_EQ(run("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" + (c.xmlFirst ? xml + csv
+                                                                               : csv + xml) +
+                      "/KEYS customer\n/STABLE\n/SUMMARIZE " + c.summary +
+                      "\n/OUTFILE out.txt STREAM LF ','\n/REFORMAT customer, city\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
+  }
+}
+
+
 // Two XML sources whose layouts place d apart (the second has an element more), d nillable in
 // the first only: each record's value is null by its own source's indicator byte, a key of
 // null values alone keeps its summary record's null (written 0, as a copy writes it).

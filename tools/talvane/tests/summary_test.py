@@ -2753,6 +2753,91 @@ def header_fields_beside_xml_sources(work):
         fail("header beside XML: a name of two types", f"status {status}: {err}")
 
 
+
+def header_texts_beside_nillable_xml_texts(work):
+    """A delimited source whose header names "customer" and "city" beside an XML source whose
+    layout makes city nillable: each record's value is null by its own source's indication (the
+    XML record's indicator byte; the header's field is never null, an empty one is an empty
+    text). MAXIMUM, MINIMUM, FIRST and LAST of city over generated sources with nil and empty
+    cities, either source first, in memory and through sortwork, against python3 over the
+    values that are not null: a group of nil values alone keeps its null (written empty, as a
+    sort without a summary writes it), a present value taken into an XML record is written at
+    its place padded with blanks; without /STABLE (values held beside each group's first
+    record) each key's largest and smallest value."""
+    text_width = 256
+    rng = random.Random(5303)
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(HEADER_BESIDE_XML_XSD.replace('name="city" type="xs:string"',
+                                              'name="city" type="xs:string" nillable="true"'))
+
+    def city():
+        return "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(0, 6)))
+
+    xml_rows = [("k%d" % rng.randrange(400), None if rng.randrange(3) == 0 else city())
+                for _ in range(3000)]
+    csv_rows = [("k%d" % rng.randrange(500), city()) for _ in range(2000)]
+    with open(os.path.join(work, "o.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+                'XMLSchema-instance" xsi:noNamespaceSchemaLocation="orders.xsd">\n')
+        f.write("".join("<order><customer>%s</customer>%s<n>1</n></order>\n"
+                        % (k, '<city xsi:nil="true"/>' if c is None else "<city>%s</city>" % c)
+                        for k, c in xml_rows))
+        f.write("</orders>\n")
+    with open(os.path.join(work, "h.csv"), "w") as f:
+        f.write("customer,city,n\n" + "".join("%s,%s,1\n" % r for r in csv_rows))
+    folds = {"MAXIMUM": max, "MINIMUM": min, "FIRST": lambda vs: vs[0],
+             "LAST": lambda vs: vs[-1]}
+
+    def task(function, xml_first, memory, stable=True):
+        xml = "/INFILE o.xml XML\n"
+        csv = "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n"
+        return ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" +
+                (xml + csv if xml_first else csv + xml) + "/KEYS customer\n" +
+                ("/STABLE\n" if stable else "") + f"/SUMMARIZE {function} city\n{memory}"
+                "/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, city\n")
+
+    def run_task(task_text):
+        out = os.path.join(work, "out.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        status, err = run(work, task_text)
+        return status, err, open(out, "rb").read() if os.path.exists(out) else b""
+
+    for xml_first in (True, False):
+        records = ([(r, True) for r in xml_rows] + [(r, False) for r in csv_rows] if xml_first
+                   else [(r, False) for r in csv_rows] + [(r, True) for r in xml_rows])
+        groups = {}
+        for (k, c), from_xml in records:
+            groups.setdefault(k, []).append((c, from_xml))
+        for function, fold in folds.items():
+            want = b""
+            for k in sorted(groups, key=str.encode):
+                values = [c for c, _ in groups[k] if c is not None]
+                value = fold(values) if values else None
+                if groups[k][0][1]:
+                    want += k.encode().ljust(text_width) + b"," + (
+                        b"" if value is None else value.encode().ljust(text_width)) + b"\n"
+                else:
+                    want += k.encode() + b"," + value.encode() + b"\n"
+            for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+                case = (f"header beside nillable XML texts: {function}, XML first {xml_first} "
+                        f"{memory!r}")
+                status, err, got = run_task(task(function, xml_first, memory))
+                if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
+                    fail(case, f"status {status}: {err[-1500:]}")
+            if function not in ("MAXIMUM", "MINIMUM"):
+                continue
+            case = f"header beside nillable XML texts, held beside the first record: {function}"
+            status, err, written = run_task(task(function, xml_first, "", stable=False))
+            got = [tuple(v.strip() for v in l.split(b",")) for l in written.splitlines()]
+            held = []
+            for k in sorted(groups, key=str.encode):
+                values = [c for c, _ in groups[k] if c is not None]
+                held.append((k.encode(), fold(values).encode() if values else b""))
+            if status != 0 or got != held:
+                fail(case, f"status {status}: {err[-1500:]}")
+
+
 for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
              summaries_of_large_inputs_in_their_own_memory, summaries_whose_keys_hardly_repeat,
              averages_beside_other_functions, averages_folded_in_phase_one,
@@ -2770,7 +2855,7 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
              fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
-             xml_numbers_a_layout_makes_nillable):
+             xml_numbers_a_layout_makes_nillable, header_texts_beside_nillable_xml_texts):
     # Cases named after the program run alone.
     if sys.argv[2:] and case.__name__ not in sys.argv[2:]:
         continue
