@@ -52,9 +52,6 @@ constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
-constexpr const char* kTextsApartNotBuilt =
-    "not built: summarising texts that XML sources' layouts place apart in documents of "
-    "different encodings, or as binary values beside texts";
 constexpr const char* kOwnFormForeignNotBuilt =
     "not built: summarising texts that sources hold in forms of their own in records of two- or "
     "four-byte characters or of EBCDIC bytes";
@@ -435,14 +432,13 @@ bool sameFixedFormat(const PositionPart& a, const PositionPart& b) {
 // layout end the run with 464 naming it, as keys over the name do (fields a header names are
 // set up by addTextOfEachSource). A layout may give the name an indicator byte (a nillable
 // element) where another gives it none: each record's value is then null by its own source's
-// (SummaryField::sourceNullKinds). Texts of another format there (documents of different
-// encodings, or binary values beside texts) stop the run as not built.
+// (SummaryField::sourceNullKinds).
 //
 // The layouts of XML sources give each name one value at a fixed place (the fixed form, or the
 // varying form where every name the summary lists is at a fixed place in every source,
 // vhXmlInput), never repeated; a number the same width and ASCII form in every layout, a boolean
-// one bit; and an indicator byte (a nillable element) or no null indication. Any other field is
-// an internal error.
+// one bit, a text or binary value the same width (in its document's encoding); and an indicator
+// byte (a nillable element) or no null indication. Any other field is an internal error.
 void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
                         FieldDefinition* field, int64_t shift) {
   if (shift != 0) vhinterr("VHSMINI", 33);
@@ -477,10 +473,13 @@ void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, Sum
     const int32_t indication = placed->layout.nullIndication;
     if (!byIndicator(indication) || !byIndicator(field->layout.nullIndication))
       vhinterr("VHSMINI", 35);
-    if (!sameFixedFormat(*part, own)) {
-      if (type != kTypeCharacter) vhinterr("VHSMINI", 36);
-      vh_raise_not_built(kTextsApartNotBuilt);
-    }
+    // Texts of documents of different encodings that read alike (UTF-8 and one-byte encodings
+    // of ASCII), and binary values beside texts, are taken as their bytes stand, as keys,
+    // conditions and targets take them: a value is written into a record of another source as
+    // it stood in its own.
+    const bool textsAlike = type == kTypeCharacter && part->subKind == 1 &&
+                            part->positional.length == own.positional.length;
+    if (!sameFixedFormat(*part, own) && !textsAlike) vhinterr("VHSMINI", 36);
     places[n] = part->subKind == 0 ? part->bit.bytePosition - 1
                                    : part->positional.startPosition - 1;
     nullKinds[n] = static_cast<uint8_t>(

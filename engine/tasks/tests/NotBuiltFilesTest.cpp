@@ -19,26 +19,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
   writeFile(dir_ + "/c.txt", "k,1,2,a\nj,3,4,b\n");
-  // Two XML sources whose layouts place t apart (the second has an element more), their
-  // documents in UTF-8 and ISO-8859-1.
-  for (const char* source : {"u", "l"}) {
-    const bool latin = std::string(source) == "l";
-    writeFile(dir_ + "/" + source + ".xsd",
-              std::string("<?xml version=\"1.0\"?>\n"
-                          "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
-                          "<xs:element name=\"r\"><xs:complexType><xs:sequence>"
-                          "<xs:element name=\"o\" maxOccurs=\"unbounded\"><xs:complexType>"
-                          "<xs:sequence><xs:element name=\"k\" type=\"xs:string\"/>") +
-                  (latin ? "<xs:element name=\"x\" type=\"xs:string\" minOccurs=\"0\"/>" : "") +
-                  "<xs:element name=\"t\" type=\"xs:string\"/></xs:sequence></xs:complexType>"
-                  "</xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>\n");
-    writeFile(dir_ + "/" + source + ".xml",
-              std::string("<?xml version=\"1.0\" encoding=\"") +
-                  (latin ? "ISO-8859-1" : "UTF-8") +
-                  "\"?>\n<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                  "xsi:noNamespaceSchemaLocation=\"" + source + ".xsd\">"
-                  "<o><k>a</k><t>b</t></o></r>\n");
-  }
   const Case cases[] = {
       // The join builds the records before the target's partitioner places them by their
       // bytes.
@@ -63,12 +43,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " REPEAT 2 } /REFORMAT k, g /KEYS k /OUTFILE out.txt STREAM LF OVERWRITE\n",
        "not built: keeping a repeated delimited field, or a repeated group of delimited fields, "
        "in an input reformat"},
-      // A text of documents of different encodings: a value taken into a record of the other
-      // source would have to be written in its encoding.
-      {"/INFILE u.xml XML /INFILE l.xml XML /KEYS k /SUMMARIZE MAXIMUM t"
-       " /OUTFILE out.txt STREAM LF OVERWRITE\n",
-       "not built: summarising texts that XML sources' layouts place apart in documents of "
-       "different encodings, or as binary values beside texts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

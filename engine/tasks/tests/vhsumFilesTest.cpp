@@ -749,6 +749,67 @@ TEST_F(Summaries, TextsAHeaderHoldsBesideNillableXmlTextsAreNullByTheirOwnSource
 }
 
 
+// Two XML sources whose layouts place t apart (the second has an element more), their
+// documents in UTF-8 and ISO-8859-1: the texts read alike, so each value is compared and taken
+// as its bytes stand (as keys compare them and a copy writes them), into the summary record of
+// either source.
+TEST_F(Summaries, XmlTextsOfDocumentsInDifferentEncodingsFoldAsTheirBytesStand) {
+  for (const char* source : {"u", "l"}) {
+    const bool latin = std::string(source) == "l";
+    writeFile(dir_ + "/" + source + ".xsd",
+              std::string("<?xml version=\"1.0\"?>\n"
+                          "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                          "<xs:element name=\"r\"><xs:complexType><xs:sequence>"
+                          "<xs:element name=\"o\" maxOccurs=\"unbounded\"><xs:complexType>"
+                          "<xs:sequence><xs:element name=\"k\" type=\"xs:string\"/>") +
+                  (latin ? "<xs:element name=\"x\" type=\"xs:string\" minOccurs=\"0\"/>" : "") +
+                  "<xs:element name=\"t\" type=\"xs:string\"/></xs:sequence></xs:complexType>"
+                  "</xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>\n");
+  }
+  auto document = [](const char* schema, const char* encoding, const std::string& orders) {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+           "\"?>\n<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:noNamespaceSchemaLocation=\"" + schema + "\">\n" + orders + "</r>\n";
+  };
+  auto order = [](const char* k, const std::string& t) {
+    return std::string("<o><k>") + k + "</k><t>" + t + "</t></o>\n";
+  };
+  // e acute in UTF-8 (C3 A9) beside u umlaut in ISO-8859-1 (FC); "b" beside "a".
+  writeFile(dir_ + "/u.xml", document("u.xsd", "UTF-8", order("k1", "\xc3\xa9") + order("k2", "b")));
+  writeFile(dir_ + "/l.xml", document("l.xsd", "ISO-8859-1", order("k1", "\xfc") + order("k2", "a")));
+  auto line = [](const std::string& k, const std::string& t) {
+    return k + std::string(256 - k.size(), ' ') + "," + t + std::string(256 - t.size(), ' ') +
+           "\n";
+  };
+  struct Case {
+    const char* summary;
+    bool utf8First;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"MAXIMUM t", true, line("k1", "\xfc") + line("k2", "b")},
+      {"MAXIMUM t", false, line("k1", "\xfc") + line("k2", "b")},
+      {"MINIMUM t", true, line("k1", "\xc3\xa9") + line("k2", "a")},
+      {"MINIMUM t", false, line("k1", "\xc3\xa9") + line("k2", "a")},
+      {"LAST t", true, line("k1", "\xfc") + line("k2", "a")},
+      {"LAST t", false, line("k1", "\xc3\xa9") + line("k2", "b")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.summary) + (c.utf8First ? ", UTF-8 first" : ", ISO-8859-1 first"));
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    EXPECT_EQ(run(std::string(c.utf8First ? "/INFILE u.xml XML\n/INFILE l.xml XML\n"
+                                          : "/INFILE l.xml XML\n/INFILE u.xml XML\n") +
+                      "/KEYS k\n/STABLE\n/SUMMARIZE " + c.summary +
+                      "\n/OUTFILE out.txt STREAM LF ','\n/REFORMAT k, t\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
+  }
+}
+
+
 // Two XML sources whose layouts place d apart (the second has an element more), d nillable in
 // the first only: each record's value is null by its own source's indicator byte, a key of
 // null values alone keeps its summary record's null (written 0, as a copy writes it).

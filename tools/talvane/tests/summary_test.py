@@ -2838,6 +2838,60 @@ def header_texts_beside_nillable_xml_texts(work):
                 fail(case, f"status {status}: {err[-1500:]}")
 
 
+
+def xml_texts_of_documents_in_different_encodings(work):
+    """Two XML sources whose layouts place t apart (the second has an element more), their
+    documents in UTF-8 and ISO-8859-1, texts with letters beyond ASCII: the texts read alike, so
+    MAXIMUM, MINIMUM, FIRST and LAST compare each value as its bytes stand and write it so into
+    the summary record of either source, as a copy writes them. Either document first, in memory
+    and through sortwork, against python3 over the documents' bytes padded with blanks; without
+    /STABLE (values held beside each group's first record) each key's largest and smallest."""
+    text_width = 256
+    rng = random.Random(5304)
+    for name, extra in (("u", ""), ("l", '\n<xs:element name="x" type="xs:string" minOccurs="0"/>')):
+        with open(os.path.join(work, name + ".xsd"), "w") as f:
+            f.write(xml_layout('<xs:element name="t" type="xs:string"/>', extra))
+
+    def text():
+        return "".join(rng.choice("abz\u00e9\u00fc\u00df\u00c4") for _ in range(rng.randrange(1, 7)))
+
+    rows = {"u": [("k%d" % rng.randrange(300), text()) for _ in range(3000)],
+            "l": [("k%d" % rng.randrange(300), text()) for _ in range(3000)]}
+    codec = {"u": "utf-8", "l": "iso-8859-1"}
+    for name in rows:
+        with open(os.path.join(work, name + ".xml"), "wb") as f:
+            f.write(xml_orders(name + ".xsd", [(k, "<t>%s</t>" % t) for k, t in rows[name]])
+                    .replace('<?xml version="1.0"?>',
+                             '<?xml version="1.0" encoding="%s"?>' % codec[name].upper())
+                    .encode(codec[name]))
+    folds = {"MAXIMUM": max, "MINIMUM": min, "FIRST": lambda vs: vs[0],
+             "LAST": lambda vs: vs[-1]}
+    for first, second in (("u", "l"), ("l", "u")):
+        groups = {}
+        for name in (first, second):
+            for k, t in rows[name]:
+                groups.setdefault(k, []).append(t.encode(codec[name]).ljust(text_width))
+        for function, fold in folds.items():
+            want = b"".join(k.encode().ljust(text_width) + b"," + fold(groups[k]) + b"\n"
+                            for k in sorted(groups, key=str.encode))
+            for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+                for stable in ("/STABLE\n", ""):
+                    if not stable and function not in ("MAXIMUM", "MINIMUM"):
+                        continue
+                    case = (f"XML texts of documents in different encodings: {function}, "
+                            f"{first} first {memory!r} {stable!r}")
+                    out = os.path.join(work, "out.txt")
+                    if os.path.exists(out):
+                        os.remove(out)
+                    status, err = run(work, f"/INFILE {first}.xml XML\n/INFILE {second}.xml XML\n"
+                                      f"/KEYS customer\n{stable}/SUMMARIZE {function} t\n{memory}"
+                                      "/OUTFILE out.txt OVERWRITE STREAM LF ','\n"
+                                      "/REFORMAT customer, t\n")
+                    got = open(out, "rb").read() if os.path.exists(out) else b""
+                    if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
+                        fail(case, f"status {status}: {err[-1500:]}")
+
+
 for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
              summaries_of_large_inputs_in_their_own_memory, summaries_whose_keys_hardly_repeat,
              averages_beside_other_functions, averages_folded_in_phase_one,
@@ -2855,7 +2909,8 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
              fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
-             xml_numbers_a_layout_makes_nillable, header_texts_beside_nillable_xml_texts):
+             xml_numbers_a_layout_makes_nillable, header_texts_beside_nillable_xml_texts,
+             xml_texts_of_documents_in_different_encodings):
     # Cases named after the program run alone.
     if sys.argv[2:] and case.__name__ not in sys.argv[2:]:
         continue
