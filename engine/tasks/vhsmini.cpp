@@ -52,9 +52,9 @@ constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
-constexpr const char* kOwnFormForeignNotBuilt =
-    "not built: summarising texts that sources hold in forms of their own in records of two- or "
-    "four-byte characters or of EBCDIC bytes";
+constexpr const char* kOwnFormEbcdicNotBuilt =
+    "not built: summarising texts that sources hold in forms of their own in records of EBCDIC "
+    "bytes";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
 constexpr int kMsgAmbiguousReference = 464;  // IQNAM
 constexpr int kMsgNullIfEmptyOnBinary = 2628;  // NULLIEBF
@@ -545,7 +545,9 @@ bool textOfEachSource(const TaskDefinition* task, FieldDefinition* field) {
 // in, and the run ends with 464 naming it, as for keys and conditions over such a name. Each
 // record's value is null by its own source's null indication (a nillable element's indicator
 // byte in front of its place, SummaryField::sourceNullKinds) where the sources' indications
-// differ. Records of two- or four-byte characters or EBCDIC bytes stop the run as not built.
+// differ. In records of two- or four-byte characters the blank is the encoding's (the fold's
+// preparation sets the comparison, vhsmini_blank_padded); records of EBCDIC bytes stop the run
+// as not built.
 void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
                          const SummaryFieldEntry* entry, FieldDefinition* field,
                          int32_t longestRecord, int32_t nullIfEmpty) {
@@ -561,9 +563,8 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
   const int32_t* firstWords = nullptr;
   int32_t heldKinds = 0;  // the null kinds of the sources that hold the name, by bit
   const int32_t encoding = vh_sources_encoding(task);
-  if ((encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) ||
-      (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland))
-    vh_raise_not_built(kOwnFormForeignNotBuilt);
+  if (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland)
+    vh_raise_not_built(kOwnFormEbcdicNotBuilt);
   for (int32_t n = 0; n < count; ++n) {
     int32_t missing = 0;
     const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
@@ -580,11 +581,12 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
       raiseAmbiguous(field);
     // A header's field is a text: a field of the same type is one too.
     if (type != kTypeCharacter) vhinterr("VHSMINI", 21);
-    // Texts of an encoding whose blank is not the one-byte blank (0: an ASCII-compatible one).
+    // Texts of a one-byte encoding whose blank is not the ASCII blank (0: an ASCII-compatible
+    // one; two- and four-byte characters are read as the records' delimiters are).
     uint8_t blank[4];
     const int32_t width = character_in_encoding(
         ' ', kTypeCharacter, static_cast<const FieldEncodingDescriptor*>(placedFormat), blank);
-    if (width != 0 && (width != 1 || blank[0] != ' ')) vh_raise_not_built(kOwnFormForeignNotBuilt);
+    if (width == 1 && blank[0] != ' ') vh_raise_not_built(kOwnFormEbcdicNotBuilt);
     nullKinds[n] = nullKindOf(placed->layout.nullIndication, placedType, nullIfEmpty);
     heldKinds |= 1 << nullKinds[n];
     if (part->subKind == 2) {
@@ -680,9 +682,9 @@ int compareBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bL
   return vh_compare_padded(a, aLength, b, bLength, ' ', nullptr);
 }
 
-// The same for UTF-16 texts, filled with the blank of their byte order: the bytes kEven and
-// kOdd at even and odd offsets from the text's start.
-template <unsigned char kEven, unsigned char kOdd>
+// The same for texts of two- or four-byte characters (kWidth), filled with the blank of their
+// byte order: the ASCII blank's byte at offset kLow of each character, zero bytes elsewhere.
+template <int32_t kWidth, int32_t kLow>
 int compareWideBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bLength) {
   const int32_t common = std::min(aLength, bLength);
   if (common > 0) {
@@ -693,7 +695,7 @@ int compareWideBlankPadded(const void* a, int32_t aLength, const void* b, int32_
   const auto* tail = static_cast<const unsigned char*>(aLonger ? a : b);
   const int32_t longer = aLonger ? aLength : bLength;
   for (int32_t i = common; i < longer; ++i) {
-    const unsigned char blank = (i & 1) == 0 ? kEven : kOdd;
+    const unsigned char blank = i % kWidth == kLow ? ' ' : 0;
     if (tail[i] == blank) continue;
     const int longerIsHigher = tail[i] > blank ? 1 : -1;
     return aLonger ? longerIsHigher : -longerIsHigher;
@@ -751,8 +753,8 @@ void addTableText(SummaryControl* control, const SummaryFieldEntry* entry,
   f->tableEntry = tableEntry;
   if (f->compare == vh_compare_bytes) {
     static constexpr CompareRoutine kByBlank[] = {compareBlankPadded,
-                                                  compareWideBlankPadded<0x20, 0x00>,
-                                                  compareWideBlankPadded<0x00, 0x20>};
+                                                  compareWideBlankPadded<2, 0>,
+                                                  compareWideBlankPadded<2, 1>};
     f->compare = kByBlank[blank];
   }
   setNullIndication(f, field->layout.nullIndication, p.dataType, nullIfEmpty);
@@ -1241,6 +1243,15 @@ namespace {
 bool notDelimited(const SummaryField* f) { return vhosumky_kind(f) == 0; }
 
 }  // namespace
+
+CompareRoutine vhsmini_blank_padded(int32_t width, int32_t low) {
+  if (width == 1) return compareBlankPadded;
+  if (width == 2) return low == 0 ? compareWideBlankPadded<2, 0> : compareWideBlankPadded<2, 1>;
+  if (width == 4) return low == 0 ? compareWideBlankPadded<4, 0> : compareWideBlankPadded<4, 3>;
+  // The records' delimiters are characters of one, two or four bytes, the blank's byte first or
+  // last (vh_input_delimited_info).
+  vhinterr("VHSMINI", 37);
+}
 
 void vhsmini_order_places(SummaryControl* control) {
   const int64_t slots = std::max<int32_t>(control->fieldCount, 1);

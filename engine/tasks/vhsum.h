@@ -426,6 +426,12 @@ SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint
                                 int32_t position, int32_t length,
                                 const DateMaskElement* dateMask = nullptr);
 
+// The comparison of texts padded with blanks of width bytes, the ASCII blank's byte at offset
+// low of each (1 and 0 for one-byte encodings of ASCII), as a summary compares texts that some
+// sources hold delimited and others at a fixed place.
+using SummaryCompareRoutine = int (*)(const void*, int32_t, const void*, int32_t);
+SummaryCompareRoutine vhsmini_blank_padded(int32_t width, int32_t low);
+
 // Orders the control's fields without a fixed place for the rebuild of grown records
 // (SummaryControl::placeOrder) by the summary field list of the output (vhosumky_build) and makes
 // the rebuild's work array (byPosition). Called once the fields are set up.

@@ -749,6 +749,81 @@ TEST_F(Summaries, TextsAHeaderHoldsBesideNillableXmlTextsAreNullByTheirOwnSource
 }
 
 
+// The same in UTF-16LE: city is a text of 128 characters at a fixed place in the XML records,
+// padded with the encoding's blanks (20 00), and a delimited field in the header's. The header's
+// customer is padded to 128 characters, so that the key compares equal across the sources.
+TEST_F(Summaries, WideTextsAHeaderAndAnXmlSourceHoldApartFoldWithTheEncodingsBlanks) {
+  writeFile(dir_ + "/orders.xsd",
+            "<?xml version=\"1.0\"?>\n"
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+            "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+            "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType>"
+            "<xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>\n"
+            "<xs:element name=\"city\" type=\"xs:string\"/>\n"
+            "</xs:sequence></xs:complexType></xs:element>\n</xs:sequence></xs:complexType>"
+            "</xs:element>\n</xs:schema>\n");
+  // ASCII text as UTF-16LE.
+  auto wide = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  auto order = [](const char* customer, const char* city) {
+    return std::string("<order><customer>") + customer + "</customer><city>" + city +
+           "</city></order>\n";
+  };
+  writeFile(dir_ + "/o.xml",
+            "\xff\xfe" + wide("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<orders "
+                               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                               "xsi:noNamespaceSchemaLocation=\"orders.xsd\">\n" +
+                               order("k1", "pear") + order("k2", "fig") + order("k1", "apple") +
+                               "</orders>\n"));
+  auto padded = [&wide](const std::string& text) {
+    return wide(text + std::string(128 - text.size(), ' '));
+  };
+  writeFile(dir_ + "/h.csv", wide("customer,city\n") + padded("k1") + wide(",quince\n") +
+                                 padded("k3") + wide(",plum\n") + padded("k2") + wide(",b\n"));
+  const std::string xml = "/INFILE o.xml XML\n";
+  const std::string csv =
+      "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING UTF-16LE LAYOUT hn\n";
+  const std::string comma = wide(",");
+  const std::string lf = wide("\n");
+  struct Case {
+    const char* summary;
+    bool xmlFirst;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"MAXIMUM city", true,
+       padded("k1") + comma + padded("quince") + lf + padded("k2") + comma + padded("fig") + lf +
+           padded("k3") + comma + wide("plum") + lf},
+      {"MINIMUM city", true,
+       padded("k1") + comma + padded("apple") + lf + padded("k2") + comma + padded("b") + lf +
+           padded("k3") + comma + wide("plum") + lf},
+      {"MAXIMUM city", false,
+       padded("k1") + comma + wide("quince") + lf + padded("k2") + comma + wide("fig") + lf +
+           padded("k3") + comma + wide("plum") + lf},
+      {"LAST city", false,
+       padded("k1") + comma + wide("apple") + lf + padded("k2") + comma + wide("fig") + lf +
+           padded("k3") + comma + wide("plum") + lf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.summary) + (c.xmlFirst ? ", XML first" : ", header first"));
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    EXPECT_EQ(run("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" + (c.xmlFirst ? xml + csv
+                                                                               : csv + xml) +
+                      "/KEYS customer\n/STABLE\n/SUMMARIZE " + c.summary +
+                      "\n/OUTFILE out.txt STREAM LF ',' ENCODING UTF-16LE\n"
+                      "/REFORMAT customer, city\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
+  }
+}
+
+
 // Two XML sources whose layouts place t apart (the second has an element more), their
 // documents in UTF-8 and ISO-8859-1: the texts read alike, so each value is compared and taken
 // as its bytes stand (as keys compare them and a copy writes them), into the summary record of

@@ -2892,6 +2892,95 @@ def xml_texts_of_documents_in_different_encodings(work):
                         fail(case, f"status {status}: {err[-1500:]}")
 
 
+
+def header_texts_beside_xml_texts_of_wide_characters(work):
+    """A delimited source whose header names "customer", "city" and "n" beside an XML source of
+    the same names, both in UTF-16LE or both in UTF-16BE: city is delimited in the one's records
+    and a text of 128 characters at a fixed place in the other's, padded with the blanks of the
+    byte order. MAXIMUM, MINIMUM, FIRST and LAST of it compare the texts padded with those blanks
+    (their bytes, as the fold compares texts) and write the group's value as its summary record
+    holds the field: into a delimited field as it stands, into the XML record's place padded with
+    the encoding's blanks. The header's customer is padded to the XML place's 128 characters, so
+    that the key compares equal across the sources. Either source first, in memory and through
+    sortwork, against python3 over the texts in the encoding; without /STABLE (values held beside
+    each group's first record) each key's largest and smallest city."""
+    chars = 128
+    rng = random.Random(5305)
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(HEADER_BESIDE_XML_XSD)
+
+    def city():
+        return "".join(rng.choice("abcXYZ\u00e9\u0101") for _ in range(rng.randrange(1, 9)))
+
+    xml_rows = [("k%d" % rng.randrange(300), city()) for _ in range(2000)]
+    csv_rows = [("k%d" % rng.randrange(400), city()) for _ in range(2000)]
+    folds = {"MAXIMUM": max, "MINIMUM": min, "FIRST": lambda vs: vs[0],
+             "LAST": lambda vs: vs[-1]}
+    for encoding, codec, bom in (("UTF-16LE", "utf-16-le", b"\xff\xfe"),
+                                 ("UTF-16BE", "utf-16-be", b"\xfe\xff")):
+        with open(os.path.join(work, "o.xml"), "wb") as f:
+            f.write(bom + ('<?xml version="1.0" encoding="UTF-16"?>\n<orders xmlns:xsi='
+                           '"http://www.w3.org/2001/XMLSchema-instance" '
+                           'xsi:noNamespaceSchemaLocation="orders.xsd">\n' +
+                           "".join("<order><customer>%s</customer><city>%s</city><n>1</n>"
+                                   "</order>\n" % r for r in xml_rows) +
+                           "</orders>\n").encode(codec))
+        with open(os.path.join(work, "h.csv"), "wb") as f:
+            f.write(("customer,city,n\n" + "".join("%s,%s,1\n" % (k.ljust(chars), c)
+                                                   for k, c in csv_rows)).encode(codec))
+
+        def task(function, xml_first, memory, stable=True):
+            xml = "/INFILE o.xml XML\n"
+            csv = f"/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING {encoding} LAYOUT hn\n"
+            return ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" +
+                    (xml + csv if xml_first else csv + xml) + "/KEYS customer\n" +
+                    ("/STABLE\n" if stable else "") + f"/SUMMARIZE {function} city\n{memory}"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF ',' ENCODING {encoding}\n"
+                    "/REFORMAT customer, city\n")
+
+        def run_task(task_text):
+            out = os.path.join(work, "out.txt")
+            if os.path.exists(out):
+                os.remove(out)
+            status, err = run(work, task_text)
+            return status, err, open(out, "rb").read() if os.path.exists(out) else b""
+
+        def padded(text):
+            return text.ljust(chars).encode(codec)
+
+        for xml_first in (True, False):
+            records = ([(r, True) for r in xml_rows] + [(r, False) for r in csv_rows]
+                       if xml_first else
+                       [(r, False) for r in csv_rows] + [(r, True) for r in xml_rows])
+            groups = {}
+            for (k, c), from_xml in records:
+                groups.setdefault(k, []).append((c, from_xml))
+            keys = sorted(groups, key=lambda k: padded(k))
+            for function, fold in folds.items():
+                want = b""
+                for k in keys:
+                    value = fold([padded(c) for c, _ in groups[k]])
+                    if not groups[k][0][1]:
+                        value = value.decode(codec).rstrip(" ").encode(codec)
+                    want += padded(k) + ",".encode(codec) + value + "\n".encode(codec)
+                for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+                    case = (f"header beside XML texts in {encoding}: {function}, XML first "
+                            f"{xml_first} {memory!r}")
+                    status, err, got = run_task(task(function, xml_first, memory))
+                    if status != 0 or got != want or (memory and workspace_used(err) <= 0):
+                        fail(case, f"status {status}: {err[-1500:]}")
+                if function not in ("MAXIMUM", "MINIMUM"):
+                    continue
+                case = f"header beside XML texts in {encoding}, held: {function} {xml_first}"
+                status, err, written = run_task(task(function, xml_first, "", stable=False))
+                got = [tuple(v.strip(" ") for v in l.split(","))
+                       for l in written.decode(codec).split("\n")[:-1]]
+                held = [(k, fold([padded(c) for c, _ in groups[k]]).decode(codec).rstrip(" "))
+                        for k in keys]
+                if status != 0 or got != held:
+                    fail(case, f"status {status}: {err[-1500:]}")
+
+
 for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
              summaries_of_large_inputs_in_their_own_memory, summaries_whose_keys_hardly_repeat,
              averages_beside_other_functions, averages_folded_in_phase_one,
@@ -2910,7 +2999,8 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
              fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
              xml_numbers_a_layout_makes_nillable, header_texts_beside_nillable_xml_texts,
-             xml_texts_of_documents_in_different_encodings):
+             xml_texts_of_documents_in_different_encodings,
+             header_texts_beside_xml_texts_of_wide_characters):
     # Cases named after the program run alone.
     if sys.argv[2:] and case.__name__ not in sys.argv[2:]:
         continue
