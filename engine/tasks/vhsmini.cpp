@@ -52,9 +52,6 @@ constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
-constexpr const char* kOwnFormEbcdicNotBuilt =
-    "not built: summarising texts that sources hold in forms of their own in records of EBCDIC "
-    "bytes";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
 constexpr int kMsgAmbiguousReference = 464;  // IQNAM
 constexpr int kMsgNullIfEmptyOnBinary = 2628;  // NULLIEBF
@@ -546,8 +543,9 @@ bool textOfEachSource(const TaskDefinition* task, FieldDefinition* field) {
 // record's value is null by its own source's null indication (a nillable element's indicator
 // byte in front of its place, SummaryField::sourceNullKinds) where the sources' indications
 // differ. In records of two- or four-byte characters the blank is the encoding's (the fold's
-// preparation sets the comparison, vhsmini_blank_padded); records of EBCDIC bytes stop the run
-// as not built.
+// preparation sets the comparison, vhsmini_blank_padded). XML sources take no document in an
+// EBCDIC code page (their reader refuses it), and texts of an EBCDIC header read alike with no
+// other encoding's (464 above): records of EBCDIC bytes are an internal error.
 void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
                          const SummaryFieldEntry* entry, FieldDefinition* field,
                          int32_t longestRecord, int32_t nullIfEmpty) {
@@ -563,8 +561,7 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
   const int32_t* firstWords = nullptr;
   int32_t heldKinds = 0;  // the null kinds of the sources that hold the name, by bit
   const int32_t encoding = vh_sources_encoding(task);
-  if (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland)
-    vh_raise_not_built(kOwnFormEbcdicNotBuilt);
+  if (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland) vhinterr("VHSMINI", 38);
   for (int32_t n = 0; n < count; ++n) {
     int32_t missing = 0;
     const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
@@ -581,12 +578,13 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
       raiseAmbiguous(field);
     // A header's field is a text: a field of the same type is one too.
     if (type != kTypeCharacter) vhinterr("VHSMINI", 21);
-    // Texts of a one-byte encoding whose blank is not the ASCII blank (0: an ASCII-compatible
-    // one; two- and four-byte characters are read as the records' delimiters are).
+    // No text of a one-byte encoding whose blank is not the ASCII blank (EBCDIC, as above; 0
+    // is an ASCII-compatible one; two- and four-byte characters are read as the records'
+    // delimiters are).
     uint8_t blank[4];
     const int32_t width = character_in_encoding(
         ' ', kTypeCharacter, static_cast<const FieldEncodingDescriptor*>(placedFormat), blank);
-    if (width == 1 && blank[0] != ' ') vh_raise_not_built(kOwnFormEbcdicNotBuilt);
+    if (width == 1 && blank[0] != ' ') vhinterr("VHSMINI", 38);
     nullKinds[n] = nullKindOf(placed->layout.nullIndication, placedType, nullIfEmpty);
     heldKinds |= 1 << nullKinds[n];
     if (part->subKind == 2) {
