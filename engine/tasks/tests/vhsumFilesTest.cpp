@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
 
@@ -44,6 +45,44 @@ class Summaries : public TalvaneDirectoryTest {
         "  if (n && k == key) { " + fold + " } else { out(); key = k; v = a; tag = t; n = 1 } }"
         "END { out() }' > expected";
     ASSERT_EQ(shell(script), 0);
+  }
+  // orders.xsd: an XML Schema of orders of a customer and a city (with the attributes given),
+  // then the elements of after.
+  void writeOrdersSchema(const std::string& cityAttributes, const std::string& after) {
+    writeFile(dir_ + "/orders.xsd",
+              "<?xml version=\"1.0\"?>\n"
+              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+              "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+              "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\">"
+              "<xs:complexType><xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>\n"
+              "<xs:element name=\"city\" type=\"xs:string\"" + cityAttributes + "/>\n" + after +
+                  "</xs:sequence></xs:complexType></xs:element>\n</xs:sequence></xs:complexType>"
+                  "</xs:element>\n</xs:schema>\n");
+  }
+  // A summary over the XML source o.xml and the header's source that csv reads, either first,
+  // by customer, whose target (out.txt of the form given) holds customer and city; status 0
+  // and the bytes the case expects.
+  struct BesideCase {
+    const char* summary;
+    bool xmlFirst;
+    std::string bytes;
+  };
+  void expectBesideXml(const std::vector<BesideCase>& cases, const std::string& csv,
+                       const std::string& target) {
+    const std::string xml = "/INFILE o.xml XML\n";
+    for (const BesideCase& c : cases) {
+      SCOPED_TRACE(std::string(c.summary) + (c.xmlFirst ? ", XML first" : ", header first"));
+      unlink((dir_ + "/out.txt").c_str());
+      std::string log;
+      EXPECT_EQ(run("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" +
+                        (c.xmlFirst ? xml + csv : csv + xml) +
+                        "/KEYS customer\n/STABLE\n/SUMMARIZE " + c.summary + "\n/OUTFILE out.txt " +
+                        target + "\n/REFORMAT customer, city\n",
+                    &log),
+                0)
+          << log;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
+    }
   }
   void sortAndCompare(const std::string& summary, const std::string& memory) {
     unlink((dir_ + "/out.txt").c_str());
@@ -619,15 +658,7 @@ TEST_F(Summaries, EditedNumericsAreSummarisedInTheLocalesForm) {
 // record holds the field (the XML record's place padded, the delimited field as it stands); n
 // is a number in the one and a text in the other, so that no type compares both (464).
 TEST_F(Summaries, TextsAHeaderAndAnXmlSourceHoldApartFoldAtEachRecordsOwnPlace) {
-  writeFile(dir_ + "/orders.xsd",
-            "<?xml version=\"1.0\"?>\n"
-            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
-            "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
-            "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType>"
-            "<xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>\n"
-            "<xs:element name=\"city\" type=\"xs:string\"/>\n"
-            "<xs:element name=\"n\" type=\"xs:decimal\"/></xs:sequence></xs:complexType>"
-            "</xs:element>\n</xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n");
+  writeOrdersSchema("", "<xs:element name=\"n\" type=\"xs:decimal\"/>");
   auto order = [](const char* customer, const char* city) {
     return std::string("<order><customer>") + customer + "</customer><city>" + city +
            "</city><n>1</n></order>\n";
@@ -690,15 +721,7 @@ TEST_F(Summaries, TextsAHeaderAndAnXmlSourceHoldApartFoldAtEachRecordsOwnPlace) 
 // keeps its null (written empty, as a copy writes it); a present value taken into an XML record
 // is written at its place padded with blanks.
 TEST_F(Summaries, TextsAHeaderHoldsBesideNillableXmlTextsAreNullByTheirOwnSources) {
-  writeFile(dir_ + "/orders.xsd",
-            "<?xml version=\"1.0\"?>\n"
-            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
-            "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
-            "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType>"
-            "<xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>\n"
-            "<xs:element name=\"city\" type=\"xs:string\" nillable=\"true\"/>\n"
-            "</xs:sequence></xs:complexType></xs:element>\n</xs:sequence></xs:complexType>"
-            "</xs:element>\n</xs:schema>\n");
+  writeOrdersSchema(" nillable=\"true\"", "");
   auto order = [](const char* customer, const char* city) {
     const std::string value = city != nullptr ? std::string("<city>") + city + "</city>"
                                               : std::string("<city xsi:nil=\"true\"/>");
@@ -713,39 +736,20 @@ TEST_F(Summaries, TextsAHeaderHoldsBesideNillableXmlTextsAreNullByTheirOwnSource
                 order("k3", nullptr) + order("k4", nullptr) + "</orders>\n");
   writeFile(dir_ + "/h.csv", "customer,city\nk1,apple\nk3,\nk4,fig\n");
   auto padded = [](const std::string& text) { return text + std::string(256 - text.size(), ' '); };
-  const std::string xml = "/INFILE o.xml XML\n";
-  const std::string csv = "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n";
-  struct Case {
-    const char* summary;
-    bool xmlFirst;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"MAXIMUM city", true,
-       padded("k1") + "," + padded("pear") + "\n" + padded("k2") + ",\n" + padded("k3") + "," +
-           padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
-      {"MINIMUM city", true,
-       padded("k1") + "," + padded("apple") + "\n" + padded("k2") + ",\n" + padded("k3") + "," +
-           padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
-      {"FIRST city", true,
-       padded("k1") + "," + padded("pear") + "\n" + padded("k2") + ",\n" + padded("k3") + "," +
-           padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
-      {"MINIMUM city", false, "k1,apple\n" + padded("k2") + ",\nk3,\nk4,fig\n"},
-      {"LAST city", false, "k1,pear\n" + padded("k2") + ",\nk3,\nk4,fig\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.summary) + (c.xmlFirst ? ", XML first" : ", header first"));
-    unlink((dir_ + "/out.txt").c_str());
-    std::string log;
-    EXPECT_EQ(run("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" + (c.xmlFirst ? xml + csv
-                                                                               : csv + xml) +
-                      "/KEYS customer\n/STABLE\n/SUMMARIZE " + c.summary +
-                      "\n/OUTFILE out.txt STREAM LF ','\n/REFORMAT customer, city\n",
-                  &log),
-              0)
-        << log;
-    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
-  }
+  const std::string nilAlone = padded("k2") + ",\n";
+  expectBesideXml(
+      {{"MAXIMUM city", true,
+        padded("k1") + "," + padded("pear") + "\n" + nilAlone + padded("k3") + "," +
+            padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
+       {"MINIMUM city", true,
+        padded("k1") + "," + padded("apple") + "\n" + nilAlone + padded("k3") + "," +
+            padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
+       {"FIRST city", true,
+        padded("k1") + "," + padded("pear") + "\n" + nilAlone + padded("k3") + "," +
+            padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
+       {"MINIMUM city", false, "k1,apple\n" + nilAlone + "k3,\nk4,fig\n"},
+       {"LAST city", false, "k1,pear\n" + nilAlone + "k3,\nk4,fig\n"}},
+      "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n", "STREAM LF ','");
 }
 
 
@@ -753,15 +757,7 @@ TEST_F(Summaries, TextsAHeaderHoldsBesideNillableXmlTextsAreNullByTheirOwnSource
 // padded with the encoding's blanks (20 00), and a delimited field in the header's. The header's
 // customer is padded to 128 characters, so that the key compares equal across the sources.
 TEST_F(Summaries, WideTextsAHeaderAndAnXmlSourceHoldApartFoldWithTheEncodingsBlanks) {
-  writeFile(dir_ + "/orders.xsd",
-            "<?xml version=\"1.0\"?>\n"
-            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
-            "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
-            "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType>"
-            "<xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>\n"
-            "<xs:element name=\"city\" type=\"xs:string\"/>\n"
-            "</xs:sequence></xs:complexType></xs:element>\n</xs:sequence></xs:complexType>"
-            "</xs:element>\n</xs:schema>\n");
+  writeOrdersSchema("", "");
   // ASCII text as UTF-16LE.
   auto wide = [](const std::string& text) {
     std::string out;
@@ -783,44 +779,23 @@ TEST_F(Summaries, WideTextsAHeaderAndAnXmlSourceHoldApartFoldWithTheEncodingsBla
   };
   writeFile(dir_ + "/h.csv", wide("customer,city\n") + padded("k1") + wide(",quince\n") +
                                  padded("k3") + wide(",plum\n") + padded("k2") + wide(",b\n"));
-  const std::string xml = "/INFILE o.xml XML\n";
-  const std::string csv =
-      "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING UTF-16LE LAYOUT hn\n";
   const std::string comma = wide(",");
   const std::string lf = wide("\n");
-  struct Case {
-    const char* summary;
-    bool xmlFirst;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"MAXIMUM city", true,
-       padded("k1") + comma + padded("quince") + lf + padded("k2") + comma + padded("fig") + lf +
-           padded("k3") + comma + wide("plum") + lf},
-      {"MINIMUM city", true,
-       padded("k1") + comma + padded("apple") + lf + padded("k2") + comma + padded("b") + lf +
-           padded("k3") + comma + wide("plum") + lf},
-      {"MAXIMUM city", false,
-       padded("k1") + comma + wide("quince") + lf + padded("k2") + comma + wide("fig") + lf +
-           padded("k3") + comma + wide("plum") + lf},
-      {"LAST city", false,
-       padded("k1") + comma + wide("apple") + lf + padded("k2") + comma + wide("fig") + lf +
-           padded("k3") + comma + wide("plum") + lf},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.summary) + (c.xmlFirst ? ", XML first" : ", header first"));
-    unlink((dir_ + "/out.txt").c_str());
-    std::string log;
-    EXPECT_EQ(run("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" + (c.xmlFirst ? xml + csv
-                                                                               : csv + xml) +
-                      "/KEYS customer\n/STABLE\n/SUMMARIZE " + c.summary +
-                      "\n/OUTFILE out.txt STREAM LF ',' ENCODING UTF-16LE\n"
-                      "/REFORMAT customer, city\n",
-                  &log),
-              0)
-        << log;
-    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
-  }
+  expectBesideXml(
+      {{"MAXIMUM city", true,
+        padded("k1") + comma + padded("quince") + lf + padded("k2") + comma + padded("fig") + lf +
+            padded("k3") + comma + wide("plum") + lf},
+       {"MINIMUM city", true,
+        padded("k1") + comma + padded("apple") + lf + padded("k2") + comma + padded("b") + lf +
+            padded("k3") + comma + wide("plum") + lf},
+       {"MAXIMUM city", false,
+        padded("k1") + comma + wide("quince") + lf + padded("k2") + comma + wide("fig") + lf +
+            padded("k3") + comma + wide("plum") + lf},
+       {"LAST city", false,
+        padded("k1") + comma + wide("apple") + lf + padded("k2") + comma + wide("fig") + lf +
+            padded("k3") + comma + wide("plum") + lf}},
+      "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING UTF-16LE LAYOUT hn\n",
+      "STREAM LF ',' ENCODING UTF-16LE");
 }
 
 
@@ -850,8 +825,10 @@ TEST_F(Summaries, XmlTextsOfDocumentsInDifferentEncodingsFoldAsTheirBytesStand) 
     return std::string("<o><k>") + k + "</k><t>" + t + "</t></o>\n";
   };
   // e acute in UTF-8 (C3 A9) beside u umlaut in ISO-8859-1 (FC); "b" beside "a".
-  writeFile(dir_ + "/u.xml", document("u.xsd", "UTF-8", order("k1", "\xc3\xa9") + order("k2", "b")));
-  writeFile(dir_ + "/l.xml", document("l.xsd", "ISO-8859-1", order("k1", "\xfc") + order("k2", "a")));
+  writeFile(dir_ + "/u.xml",
+            document("u.xsd", "UTF-8", order("k1", "\xc3\xa9") + order("k2", "b")));
+  writeFile(dir_ + "/l.xml",
+            document("l.xsd", "ISO-8859-1", order("k1", "\xfc") + order("k2", "a")));
   auto line = [](const std::string& k, const std::string& t) {
     return k + std::string(256 - k.size(), ' ') + "," + t + std::string(256 - t.size(), ' ') +
            "\n";

@@ -119,7 +119,6 @@ def average_over_sortwork(work):
             fail(f"average {setting}", "differs from the python3 reference")
 
 
-
 def summaries_of_large_inputs_in_their_own_memory(work):
     """A summarising sort of an input larger than the loads phase 1 folds (2M lines over 10,000
     keys, no /MEMORY: the run plans its own memory) equals python3's totals and averages rounded
@@ -2567,6 +2566,15 @@ def xml_orders(schema, orders):
             "</orders>\n")
 
 
+def run_to_output(work, task):
+    """Runs the task with no out.txt in work: its status, log and the bytes it wrote there."""
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    status, err = run(work, task)
+    return status, err, open(out, "rb").read() if os.path.exists(out) else b""
+
+
 def xml_numbers_a_layout_makes_nillable(work):
     """Two XML sources whose layouts place d apart (one has an element more), d nillable in the
     one and not in the other: each record's value is null by its own source's indicator byte.
@@ -2604,14 +2612,10 @@ def xml_numbers_a_layout_makes_nillable(work):
             for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
                 case = (f"XML numbers one layout makes nillable: {function}, {first} first "
                         f"{memory!r}")
-                out = os.path.join(work, "out.txt")
-                if os.path.exists(out):
-                    os.remove(out)
-                status, err = run(work, f"/INFILE {first} XML\n/INFILE {second} XML\n"
-                                  f"/KEYS customer\n/SUMMARIZE {function} d\n{memory}"
-                                  "/OUTFILE out.txt OVERWRITE STREAM LF ','\n"
-                                  "/REFORMAT customer, d\n")
-                got = open(out, "rb").read() if os.path.exists(out) else b""
+                status, err, got = run_to_output(
+                    work, f"/INFILE {first} XML\n/INFILE {second} XML\n"
+                    f"/KEYS customer\n/SUMMARIZE {function} d\n{memory}"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, d\n")
                 if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
                     fail(case, f"status {status}: {err[-1500:]}")
     with open(os.path.join(work, "b.xsd"), "w") as f:
@@ -2692,11 +2696,7 @@ def header_fields_beside_xml_sources(work):
             for k in sorted(groups, key=str.encode))
 
     def check(case, task_text, want, statuses=(0,)):
-        path = os.path.join(work, "out.txt")
-        if os.path.exists(path):
-            os.remove(path)
-        status, err = run(work, task_text)
-        got = open(path, "rb").read() if os.path.exists(path) else b""
+        status, err, got = run_to_output(work, task_text)
         if status not in statuses or got != want:
             fail(case, f"status {status}: {err[-2000:]}")
 
@@ -2729,12 +2729,8 @@ def header_fields_beside_xml_sources(work):
     for function, fold in (("MAXIMUM", max), ("MINIMUM", min)):
         for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
             case = f"header beside XML, held beside the first record: {function} {memory!r}"
-            out = os.path.join(work, "out.txt")
-            if os.path.exists(out):
-                os.remove(out)
-            status, err = run(work,
-                              task(function + " city", True, memory).replace("/STABLE\n", ""))
-            written = open(out, "rb").read() if os.path.exists(out) else b""
+            status, err, written = run_to_output(
+                work, task(function + " city", True, memory).replace("/STABLE\n", ""))
             got = [tuple(v.strip() for v in l.split(b",")) for l in written.splitlines()]
             want = [(k.encode(), fold(groups[k]).encode()) for k in sorted(groups, key=str.encode)]
             if status != 0 or got != want:
@@ -2751,7 +2747,6 @@ def header_fields_beside_xml_sources(work):
     status, err = run(work, task("MAXIMUM n", True))
     if status != 2 or "(IQNAM)" not in err or os.path.exists(os.path.join(work, "out.txt")):
         fail("header beside XML: a name of two types", f"status {status}: {err}")
-
 
 
 def header_texts_beside_nillable_xml_texts(work):
@@ -2796,13 +2791,6 @@ def header_texts_beside_nillable_xml_texts(work):
                 ("/STABLE\n" if stable else "") + f"/SUMMARIZE {function} city\n{memory}"
                 "/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, city\n")
 
-    def run_task(task_text):
-        out = os.path.join(work, "out.txt")
-        if os.path.exists(out):
-            os.remove(out)
-        status, err = run(work, task_text)
-        return status, err, open(out, "rb").read() if os.path.exists(out) else b""
-
     for xml_first in (True, False):
         records = ([(r, True) for r in xml_rows] + [(r, False) for r in csv_rows] if xml_first
                    else [(r, False) for r in csv_rows] + [(r, True) for r in xml_rows])
@@ -2822,13 +2810,14 @@ def header_texts_beside_nillable_xml_texts(work):
             for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
                 case = (f"header beside nillable XML texts: {function}, XML first {xml_first} "
                         f"{memory!r}")
-                status, err, got = run_task(task(function, xml_first, memory))
+                status, err, got = run_to_output(work, task(function, xml_first, memory))
                 if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
                     fail(case, f"status {status}: {err[-1500:]}")
             if function not in ("MAXIMUM", "MINIMUM"):
                 continue
             case = f"header beside nillable XML texts, held beside the first record: {function}"
-            status, err, written = run_task(task(function, xml_first, "", stable=False))
+            status, err, written = run_to_output(work,
+                                                 task(function, xml_first, "", stable=False))
             got = [tuple(v.strip() for v in l.split(b",")) for l in written.splitlines()]
             held = []
             for k in sorted(groups, key=str.encode):
@@ -2836,7 +2825,6 @@ def header_texts_beside_nillable_xml_texts(work):
                 held.append((k.encode(), fold(values).encode() if values else b""))
             if status != 0 or got != held:
                 fail(case, f"status {status}: {err[-1500:]}")
-
 
 
 def xml_texts_of_documents_in_different_encodings(work):
@@ -2848,12 +2836,14 @@ def xml_texts_of_documents_in_different_encodings(work):
     /STABLE (values held beside each group's first record) each key's largest and smallest."""
     text_width = 256
     rng = random.Random(5304)
-    for name, extra in (("u", ""), ("l", '\n<xs:element name="x" type="xs:string" minOccurs="0"/>')):
+    extra_element = '\n<xs:element name="x" type="xs:string" minOccurs="0"/>'
+    for name, extra in (("u", ""), ("l", extra_element)):
         with open(os.path.join(work, name + ".xsd"), "w") as f:
             f.write(xml_layout('<xs:element name="t" type="xs:string"/>', extra))
 
     def text():
-        return "".join(rng.choice("abz\u00e9\u00fc\u00df\u00c4") for _ in range(rng.randrange(1, 7)))
+        return "".join(rng.choice("abz\u00e9\u00fc\u00df\u00c4")
+                       for _ in range(rng.randrange(1, 7)))
 
     rows = {"u": [("k%d" % rng.randrange(300), text()) for _ in range(3000)],
             "l": [("k%d" % rng.randrange(300), text()) for _ in range(3000)]}
@@ -2880,17 +2870,12 @@ def xml_texts_of_documents_in_different_encodings(work):
                         continue
                     case = (f"XML texts of documents in different encodings: {function}, "
                             f"{first} first {memory!r} {stable!r}")
-                    out = os.path.join(work, "out.txt")
-                    if os.path.exists(out):
-                        os.remove(out)
-                    status, err = run(work, f"/INFILE {first}.xml XML\n/INFILE {second}.xml XML\n"
-                                      f"/KEYS customer\n{stable}/SUMMARIZE {function} t\n{memory}"
-                                      "/OUTFILE out.txt OVERWRITE STREAM LF ','\n"
-                                      "/REFORMAT customer, t\n")
-                    got = open(out, "rb").read() if os.path.exists(out) else b""
+                    status, err, got = run_to_output(
+                        work, f"/INFILE {first}.xml XML\n/INFILE {second}.xml XML\n"
+                        f"/KEYS customer\n{stable}/SUMMARIZE {function} t\n{memory}"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, t\n")
                     if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
                         fail(case, f"status {status}: {err[-1500:]}")
-
 
 
 def header_texts_beside_xml_texts_of_wide_characters(work):
@@ -2931,19 +2916,13 @@ def header_texts_beside_xml_texts_of_wide_characters(work):
 
         def task(function, xml_first, memory, stable=True):
             xml = "/INFILE o.xml XML\n"
-            csv = f"/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING {encoding} LAYOUT hn\n"
+            csv = (f"/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING {encoding} "
+                   "LAYOUT hn\n")
             return ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" +
                     (xml + csv if xml_first else csv + xml) + "/KEYS customer\n" +
                     ("/STABLE\n" if stable else "") + f"/SUMMARIZE {function} city\n{memory}"
                     f"/OUTFILE out.txt OVERWRITE STREAM LF ',' ENCODING {encoding}\n"
                     "/REFORMAT customer, city\n")
-
-        def run_task(task_text):
-            out = os.path.join(work, "out.txt")
-            if os.path.exists(out):
-                os.remove(out)
-            status, err = run(work, task_text)
-            return status, err, open(out, "rb").read() if os.path.exists(out) else b""
 
         def padded(text):
             return text.ljust(chars).encode(codec)
@@ -2966,13 +2945,14 @@ def header_texts_beside_xml_texts_of_wide_characters(work):
                 for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
                     case = (f"header beside XML texts in {encoding}: {function}, XML first "
                             f"{xml_first} {memory!r}")
-                    status, err, got = run_task(task(function, xml_first, memory))
+                    status, err, got = run_to_output(work, task(function, xml_first, memory))
                     if status != 0 or got != want or (memory and workspace_used(err) <= 0):
                         fail(case, f"status {status}: {err[-1500:]}")
                 if function not in ("MAXIMUM", "MINIMUM"):
                     continue
                 case = f"header beside XML texts in {encoding}, held: {function} {xml_first}"
-                status, err, written = run_task(task(function, xml_first, "", stable=False))
+                status, err, written = run_to_output(work,
+                                                 task(function, xml_first, "", stable=False))
                 got = [tuple(v.strip(" ") for v in l.split(","))
                        for l in written.decode(codec).split("\n")[:-1]]
                 held = [(k, fold([padded(c) for c, _ in groups[k]]).decode(codec).rstrip(" "))
