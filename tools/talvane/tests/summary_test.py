@@ -2575,6 +2575,17 @@ def run_to_output(work, task):
     return status, err, open(out, "rb").read() if os.path.exists(out) else b""
 
 
+def expect_xml_summary(work, case, sources, summary, field, memory, want, stable=""):
+    """A summary over the XML sources by customer, whose target holds customer and the field:
+    status 0, the bytes wanted, and sortwork used only with a memory limit."""
+    status, err, got = run_to_output(
+        work, "".join(f"/INFILE {source} XML\n" for source in sources) +
+        f"/KEYS customer\n{stable}/SUMMARIZE {summary}\n{memory}"
+        f"/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, {field}\n")
+    if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
+        fail(case, f"status {status}: {err[-1500:]}")
+
+
 def xml_numbers_a_layout_makes_nillable(work):
     """Two XML sources whose layouts place d apart (one has an element more), d nillable in the
     one and not in the other: each record's value is null by its own source's indicator byte.
@@ -2610,14 +2621,9 @@ def xml_numbers_a_layout_makes_nillable(work):
                                                               key=lambda g: g[0].encode()))
         for first, second in (("a.xml", "b.xml"), ("b.xml", "a.xml")):
             for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
-                case = (f"XML numbers one layout makes nillable: {function}, {first} first "
-                        f"{memory!r}")
-                status, err, got = run_to_output(
-                    work, f"/INFILE {first} XML\n/INFILE {second} XML\n"
-                    f"/KEYS customer\n/SUMMARIZE {function} d\n{memory}"
-                    "/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, d\n")
-                if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
-                    fail(case, f"status {status}: {err[-1500:]}")
+                expect_xml_summary(work, f"XML numbers one layout makes nillable: {function}, "
+                                   f"{first} first {memory!r}", (first, second),
+                                   f"{function} d", "d", memory, want)
     with open(os.path.join(work, "b.xsd"), "w") as f:
         f.write(xml_layout('<xs:element name="d" type="xs:string"/>',
                            '\n<xs:element name="x" type="xs:string" minOccurs="0"/>'))
@@ -2868,14 +2874,10 @@ def xml_texts_of_documents_in_different_encodings(work):
                 for stable in ("/STABLE\n", ""):
                     if not stable and function not in ("MAXIMUM", "MINIMUM"):
                         continue
-                    case = (f"XML texts of documents in different encodings: {function}, "
-                            f"{first} first {memory!r} {stable!r}")
-                    status, err, got = run_to_output(
-                        work, f"/INFILE {first}.xml XML\n/INFILE {second}.xml XML\n"
-                        f"/KEYS customer\n{stable}/SUMMARIZE {function} t\n{memory}"
-                        "/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, t\n")
-                    if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
-                        fail(case, f"status {status}: {err[-1500:]}")
+                    expect_xml_summary(
+                        work, f"XML texts of documents in different encodings: {function}, "
+                        f"{first} first {memory!r} {stable!r}", (first + ".xml", second + ".xml"),
+                        f"{function} t", "t", memory, want, stable)
 
 
 def header_texts_beside_xml_texts_of_wide_characters(work):
