@@ -52,12 +52,6 @@ constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
-constexpr const char* kApartNotBuilt =
-    "not built: summarising repeated values, or values of another length (but texts), format, "
-    "form or null indication, that XML sources' layouts place apart";
-constexpr const char* kOwnFormForeignNotBuilt =
-    "not built: summarising texts that sources hold in forms of their own in records of two- or "
-    "four-byte characters or of EBCDIC bytes";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
 constexpr int kMsgAmbiguousReference = 464;  // IQNAM
 constexpr int kMsgNullIfEmptyOnBinary = 2628;  // NULLIEBF
@@ -294,30 +288,33 @@ void setUpAccumulator(SummaryField* f) {
   f->sumResult = static_cast<unsigned char*>(smZeroed(f->accumulatorLength));
 }
 
-// The null indication of a field: kind 2 null when blank or empty, 8 an indicator byte just
-// before the field (null when 0); fields of any other kind are never null. A field nullable by
-// the task's setting is null when empty if the task's /NULLIF classes (nullIfEmpty) take its
-// data type, and never null otherwise.
+// The null kind of a field of the null indication: 2 null when blank or empty, 8 an indicator
+// byte just before the field (null when 0); fields of any other kind are never null (0). A field
+// nullable by the task's setting is null when empty if the task's /NULLIF classes (nullIfEmpty)
+// take its data type, and never null otherwise.
+uint8_t nullKindOf(int32_t indication, int32_t dataType, int32_t nullIfEmpty) {
+  switch (indication) {
+    case kNullIfEmptyIndication:
+      return 2;
+    case kNullBytePrefixIndication:
+      return 8;
+    case kTaskSettingIndication:
+      return type_class_matches(dataType, nullIfEmpty & 15) ? 2 : 0;
+    default:
+      return 0;
+  }
+}
+
+// The field's null kind, and for an indicator byte its place.
 void setNullIndication(SummaryField* f, int32_t indication, int32_t dataType,
                        int32_t nullIfEmpty) {
   f->nullPosition = -1;
-  switch (indication) {
-    case kNullIfEmptyIndication:
-      f->nullKind = 2;
-      break;
-    case kNullBytePrefixIndication:
-      // No record holds an indicator byte in front of its first byte: refused as the field
-      // set-up of conditions and reformats refuses it (128).
-      if (f->position < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
-      f->nullKind = 8;
-      f->nullPosition = f->position - 1;
-      break;
-    case kTaskSettingIndication:
-      f->nullKind = type_class_matches(dataType, nullIfEmpty & 15) ? 2 : 0;
-      break;
-    default:
-      f->nullKind = 0;
-      break;
+  f->nullKind = nullKindOf(indication, dataType, nullIfEmpty);
+  if (f->nullKind == 8) {
+    // No record holds an indicator byte in front of its first byte: refused as the field
+    // set-up of conditions and reformats refuses it (128).
+    if (f->position < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
+    f->nullPosition = f->position - 1;
   }
 }
 
@@ -362,8 +359,7 @@ void typeOfPart(const PositionPart* part, int32_t* type, const void** format);
 // A header field the sources' headers place apart: the words of the same-named field of each
 // source's header, by the number its records carry (a source whose header lacks the name is
 // marked, its records holding the field empty). Sources that hold the name in encodings that do
-// not read alike end the run with 464 naming it, as keys over it do; fields of another span or
-// null indication in another source's header stop the run as not built.
+// not read alike end the run with 464 naming it, as keys over it do.
 void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition* field,
                    int32_t shift) {
   const int32_t count = vhsourcefields_source_count(task);
@@ -386,14 +382,12 @@ void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition*
         vhsourcefields_read_alike(part->delimited.dataType, part->delimited.formatSettings,
                                   own.dataType, own.formatSettings) == 0)
       raiseAmbiguous(field);
+    // A header names single delimited fields, never null (vhHeaderLayout): every source's
+    // header gives the name the same span and null indication.
     const bool alike = (part->delimited.endField <= 0 ||
                         part->delimited.endField == part->delimited.startField) == oneField &&
                        placed->layout.nullIndication == field->layout.nullIndication;
-    if (!alike) {
-      vh_raise_not_built(
-          "not built: summarising header fields of another span or null indication in another "
-          "source's header");
-    }
+    if (!alike) vhinterr("VHSMINI", 32);
     delimitedWordsOf(placed, shift, words + static_cast<ptrdiff_t>(n) * 6);
   }
   f->sourceWords = words;
@@ -435,11 +429,16 @@ bool sameFixedFormat(const PositionPart& a, const PositionPart& b) {
 // layout end the run with 464 naming it, as keys over the name do (fields a header names are
 // set up by addTextOfEachSource). A layout may give the name an indicator byte (a nillable
 // element) where another gives it none: each record's value is then null by its own source's
-// (SummaryField::sourceNullKinds). Fields of another length or format there (or at no fixed
-// place), another null indication, and repeated ones stop the run as not built.
+// (SummaryField::sourceNullKinds).
+//
+// The layouts of XML sources give each name one value at a fixed place (the fixed form, or the
+// varying form where every name the summary lists is at a fixed place in every source,
+// vhXmlInput), never repeated; a number the same width and ASCII form in every layout, a boolean
+// one bit, a text or binary value the same width (in its document's encoding); and an indicator
+// byte (a nillable element) or no null indication. Any other field is an internal error.
 void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
                         FieldDefinition* field, int64_t shift) {
-  if (shift != 0) vh_raise_not_built(kApartNotBuilt);
+  if (shift != 0) vhinterr("VHSMINI", 33);
   const int32_t count = vhsourcefields_source_count(task);
   auto* places = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) *
                                                 std::max(count, 1)));
@@ -458,7 +457,7 @@ void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, Sum
       continue;
     }
     const PositionPart* part = placed->layout.positionPart;
-    if (part == nullptr || !atFixedPlace(part)) vh_raise_not_built(kApartNotBuilt);
+    if (part == nullptr || !atFixedPlace(part)) vhinterr("VHSMINI", 34);
     // Values of types that do not read alike have no one type to be folded in.
     int32_t type = 0;
     int32_t placedType = 0;
@@ -469,10 +468,15 @@ void placeFixedBySource(const TaskDefinition* task, SummaryControl* control, Sum
     if (vhsourcefields_read_alike(type, format, placedType, placedFormat) == 0)
       raiseAmbiguous(field);
     const int32_t indication = placed->layout.nullIndication;
-    if (!sameFixedFormat(*part, own) ||
-        (indication != field->layout.nullIndication &&
-         (!byIndicator(indication) || !byIndicator(field->layout.nullIndication))))
-      vh_raise_not_built(kApartNotBuilt);
+    if (!byIndicator(indication) || !byIndicator(field->layout.nullIndication))
+      vhinterr("VHSMINI", 35);
+    // Texts of documents of different encodings that read alike (UTF-8 and one-byte encodings
+    // of ASCII), and binary values beside texts, are taken as their bytes stand, as keys,
+    // conditions and targets take them: a value is written into a record of another source as
+    // it stood in its own.
+    const bool textsAlike = type == kTypeCharacter && part->subKind == 1 &&
+                            part->positional.length == own.positional.length;
+    if (!sameFixedFormat(*part, own) && !textsAlike) vhinterr("VHSMINI", 36);
     places[n] = part->subKind == 0 ? part->bit.bytePosition - 1
                                    : part->positional.startPosition - 1;
     nullKinds[n] = static_cast<uint8_t>(
@@ -535,9 +539,13 @@ bool textOfEachSource(const TaskDefinition* task, FieldDefinition* field) {
 // the number the record carries: a delimited field's words or a fixed place and length
 // (SummaryField::sourceFixed), none where the source lacks the name. A header's fields are
 // texts: sources that hold the name as values of another type leave no one type to compare it
-// in, and the run ends with 464 naming it, as for keys and conditions over such a name. Texts
-// of an offset table, another null indication, and records of two- or four-byte characters or
-// EBCDIC bytes stop the run as not built.
+// in, and the run ends with 464 naming it, as for keys and conditions over such a name. Each
+// record's value is null by its own source's null indication (a nillable element's indicator
+// byte in front of its place, SummaryField::sourceNullKinds) where the sources' indications
+// differ. In records of two- or four-byte characters the blank is the encoding's (the fold's
+// preparation sets the comparison, vhsmini_blank_padded). XML sources take no document in an
+// EBCDIC code page (their reader refuses it), and texts of an EBCDIC header read alike with no
+// other encoding's (464 above): records of EBCDIC bytes are an internal error.
 void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
                          const SummaryFieldEntry* entry, FieldDefinition* field,
                          int32_t longestRecord, int32_t nullIfEmpty) {
@@ -546,14 +554,14 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
   auto* words = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) * 6 * slots));
   auto* fixed = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) * 2 * slots));
   auto* lacks = static_cast<uint8_t*>(smZeroed(slots));
+  auto* nullKinds = static_cast<uint8_t*>(smZeroed(slots));
   int32_t type = 0;
   const void* format = nullptr;
   typeOfPart(field->layout.positionPart, &type, &format);
   const int32_t* firstWords = nullptr;
+  int32_t heldKinds = 0;  // the null kinds of the sources that hold the name, by bit
   const int32_t encoding = vh_sources_encoding(task);
-  if ((encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) ||
-      (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland))
-    vh_raise_not_built(kOwnFormForeignNotBuilt);
+  if (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland) vhinterr("VHSMINI", 38);
   for (int32_t n = 0; n < count; ++n) {
     int32_t missing = 0;
     const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
@@ -570,24 +578,34 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
       raiseAmbiguous(field);
     // A header's field is a text: a field of the same type is one too.
     if (type != kTypeCharacter) vhinterr("VHSMINI", 21);
-    // Texts of an encoding whose blank is not the one-byte blank (0: an ASCII-compatible one).
+    // No text of a one-byte encoding whose blank is not the ASCII blank (EBCDIC, as above; 0
+    // is an ASCII-compatible one; two- and four-byte characters are read as the records'
+    // delimiters are).
     uint8_t blank[4];
     const int32_t width = character_in_encoding(
         ' ', kTypeCharacter, static_cast<const FieldEncodingDescriptor*>(placedFormat), blank);
-    if (width != 0 && (width != 1 || blank[0] != ' ')) vh_raise_not_built(kOwnFormForeignNotBuilt);
-    if (placed->layout.nullIndication != field->layout.nullIndication)
-      vh_raise_not_built(kApartNotBuilt);
+    if (width == 1 && blank[0] != ' ') vhinterr("VHSMINI", 38);
+    nullKinds[n] = nullKindOf(placed->layout.nullIndication, placedType, nullIfEmpty);
+    heldKinds |= 1 << nullKinds[n];
     if (part->subKind == 2) {
       // A header names single delimited fields.
       if (part->delimited.endField > 0 && part->delimited.endField != part->delimited.startField)
         vhinterr("VHSMINI", 22);
+      // No record holds an indicator byte in front of a delimited field (2640, as the layout
+      // statement refuses it).
+      if (nullKinds[n] == 8) vhperr_raise(kMsgNullByteOnDelimited, 1024, 0);
       delimitedWordsOf(placed, 0, words + static_cast<ptrdiff_t>(n) * 6);
       if (firstWords == nullptr) firstWords = words + static_cast<ptrdiff_t>(n) * 6;
       continue;
     }
-    if (!atFixedPlace(part) || part->subKind != 1) vh_raise_not_built(kApartNotBuilt);
+    // The fixed form gives every value of an XML source's records a place and length of its
+    // own, and a source beside a header's is read in it (its texts of the summary list are
+    // never taken through the offset table of the varying form).
+    if (!atFixedPlace(part) || part->subKind != 1) vhinterr("VHSMINI", 31);
     fixed[2 * n] = part->positional.startPosition - 1;
     fixed[2 * n + 1] = part->positional.length;
+    // As for a field of one place: no record holds an indicator byte in front of its first byte.
+    if (nullKinds[n] == 8 && fixed[2 * n] < 1) vhperr_raise(kMsgInvalidStart, 1024, 0);
   }
   // Delimited in some source's records (textOfEachSource).
   if (firstWords == nullptr) vhinterr("VHSMINI", 23);
@@ -595,10 +613,16 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
                                       static_cast<uint32_t>(type), 0, std::max(longestRecord, 1));
   f->variableField = 1;
   std::memcpy(f->delimitedWords, firstWords, sizeof f->delimitedWords);
-  setNullIndication(f, field->layout.nullIndication, type, nullIfEmpty);
-  // No record holds an indicator byte in front of a delimited field (2640, as the layout
-  // statement refuses it); every source's field has the same null indication.
-  if (f->nullKind == 8) vhperr_raise(kMsgNullByteOnDelimited, 1024, 0);
+  f->nullPosition = -1;
+  if ((heldKinds & (heldKinds - 1)) == 0) {
+    // One null kind for all (a delimited source's, never an indicator byte).
+    f->nullKind = heldKinds != 0 ? static_cast<uint32_t>(__builtin_ctz(heldKinds)) : 0;
+    vhfrmef(reinterpret_cast<void**>(&nullKinds));
+  } else {
+    // Null by each record's own source's indication: an indicator byte where it has one.
+    f->sourceNullKinds = nullKinds;
+    f->nullKind = (heldKinds & (1 << 8)) != 0 ? 8 : 2;
+  }
   // Values of fixed places padded with blanks compare with delimited ones.
   if (f->compare == vh_compare_bytes) f->compare = compareBlankPadded;
   f->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
@@ -656,9 +680,9 @@ int compareBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bL
   return vh_compare_padded(a, aLength, b, bLength, ' ', nullptr);
 }
 
-// The same for UTF-16 texts, filled with the blank of their byte order: the bytes kEven and
-// kOdd at even and odd offsets from the text's start.
-template <unsigned char kEven, unsigned char kOdd>
+// The same for texts of two- or four-byte characters (kWidth), filled with the blank of their
+// byte order: the ASCII blank's byte at offset kLow of each character, zero bytes elsewhere.
+template <int32_t kWidth, int32_t kLow>
 int compareWideBlankPadded(const void* a, int32_t aLength, const void* b, int32_t bLength) {
   const int32_t common = std::min(aLength, bLength);
   if (common > 0) {
@@ -669,7 +693,7 @@ int compareWideBlankPadded(const void* a, int32_t aLength, const void* b, int32_
   const auto* tail = static_cast<const unsigned char*>(aLonger ? a : b);
   const int32_t longer = aLonger ? aLength : bLength;
   for (int32_t i = common; i < longer; ++i) {
-    const unsigned char blank = (i & 1) == 0 ? kEven : kOdd;
+    const unsigned char blank = i % kWidth == kLow ? ' ' : 0;
     if (tail[i] == blank) continue;
     const int longerIsHigher = tail[i] > blank ? 1 : -1;
     return aLonger ? longerIsHigher : -longerIsHigher;
@@ -727,8 +751,8 @@ void addTableText(SummaryControl* control, const SummaryFieldEntry* entry,
   f->tableEntry = tableEntry;
   if (f->compare == vh_compare_bytes) {
     static constexpr CompareRoutine kByBlank[] = {compareBlankPadded,
-                                                  compareWideBlankPadded<0x20, 0x00>,
-                                                  compareWideBlankPadded<0x00, 0x20>};
+                                                  compareWideBlankPadded<2, 0>,
+                                                  compareWideBlankPadded<2, 1>};
     f->compare = kByBlank[blank];
   }
   setNullIndication(f, field->layout.nullIndication, p.dataType, nullIfEmpty);
@@ -1083,15 +1107,17 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     // Every layout field is made with its place (vh_add_layout_field).
     if (part == nullptr) vhinterr("VHSMINI", 27);
     // Fields bound to a source are delimited header fields or fields of XML sources, which
-    // are read at a fixed place of each source's records, unless they are texts of the offset
-    // table of the varying form.
-    if (bySource && part->subKind != 2 && !atFixedPlace(part)) vh_raise_not_built(kApartNotBuilt);
+    // are read at a fixed place of each source's records: the varying form, whose texts of the
+    // offset table have none, is not kept for sources whose names the summary folds apart
+    // (vhXmlInput).
+    if (bySource && part->subKind != 2 && !atFixedPlace(part)) vhinterr("VHSMINI", 34);
     // The fields a header names are character data and an input reformat allows totals only
     // (1879 for other functions, 432 for a total of text), so no header field placed apart is
     // summarised in reshaped records.
     if (bySource && reformat != nullptr) vhinterr("VHSMINI", 20);
     if (bySource && textOfEachSource(task, const_cast<FieldDefinition*>(field))) {
-      if (occurrencesOf(field).size() > 1) vh_raise_not_built(kApartNotBuilt);
+      // Neither a header nor an XML layout repeats a name.
+      if (occurrencesOf(field).size() > 1) vhinterr("VHSMINI", 33);
       addTextOfEachSource(task, control, entry, const_cast<FieldDefinition*>(field),
                           longestRecord, task->nullIfEmpty);
       continue;
@@ -1210,6 +1236,15 @@ namespace {
 bool notDelimited(const SummaryField* f) { return vhosumky_kind(f) == 0; }
 
 }  // namespace
+
+CompareRoutine vhsmini_blank_padded(int32_t width, int32_t low) {
+  if (width == 1) return compareBlankPadded;
+  if (width == 2) return low == 0 ? compareWideBlankPadded<2, 0> : compareWideBlankPadded<2, 1>;
+  if (width == 4) return low == 0 ? compareWideBlankPadded<4, 0> : compareWideBlankPadded<4, 3>;
+  // The records' delimiters are characters of one, two or four bytes, the blank's byte first or
+  // last (vh_input_delimited_info).
+  vhinterr("VHSMINI", 37);
+}
 
 void vhsmini_order_places(SummaryControl* control) {
   const int64_t slots = std::max<int32_t>(control->fieldCount, 1);

@@ -510,6 +510,8 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
   if (f->sourceWords != nullptr) {
     const int32_t source = sourceOf(c, data);
     if (source < 0 || source >= f->sourceWordCount) vhinterr("VHSUM", 32);
+    // Null by the record's own source's indication (an empty value where it lacks the name).
+    if (f->sourceNullKinds != nullptr) f->newNullKind = f->sourceNullKinds[source];
     if (f->sourceLacks[source] != 0) {
       f->newHeld = 0;
       f->newFixed = 0;
@@ -565,8 +567,9 @@ bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at,
       return true;
     case 8:
       // Set up with the field: one byte in front of it, or of the first of its own repeats; in
-      // front of it where its source's layout places it.
-      f->newNullPosition = f->sourcePlaces != nullptr ? f->newPosition - 1 : f->nullPosition;
+      // front of it where its source's layout places it (or holds a text at a fixed place).
+      f->newNullPosition =
+          f->sourcePlaces != nullptr || f->newFixed != 0 ? f->newPosition - 1 : f->nullPosition;
       return data[f->newNullPosition] == 0;
     default:
       return false;
@@ -631,6 +634,21 @@ const unsigned char* carriedAverages(const SummaryControl* c, const unsigned cha
   return slot[0] != 0 ? slot + 1 : nullptr;
 }
 
+// The bytes of a text at a fixed place without the pad characters behind it: pad bytes, or in
+// records of wider characters (narrowText) characters of their width.
+int32_t unpaddedLength(const SummaryControl* c, const SummaryField* f, const unsigned char* at,
+                       int32_t length) {
+  if (f->narrowText == nullptr || c->charWidth <= 1) {
+    while (length > 0 && at[length - 1] == f->padByte) --length;
+    return length;
+  }
+  const int32_t w = c->charWidth;
+  length -= length % w;
+  while (length >= w && std::memcmp(at + length - w, f->padCharacter, static_cast<size_t>(w)) == 0)
+    length -= w;
+  return length;
+}
+
 // Takes the values of the record's summary fields into their newValue buffers (a null value
 // takes none and clears newPresent, and so does an occurrence the record lacks).
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
@@ -692,10 +710,9 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
         continue;
       }
     }
-    // A text at a fixed place beside delimited ones: taken without its padding.
-    if (f->newFixed != 0) {
-      while (fieldLength > 0 && at[fieldLength - 1] == f->padByte) --fieldLength;
-    }
+    // A text at a fixed place beside delimited ones: taken without its padding (characters of
+    // the encoding's width).
+    if (f->newFixed != 0) fieldLength = unpaddedLength(c, f, at, fieldLength);
     if (isNull(f, data, at, fieldLength)) {
       f->newPresent = 0;
       f->newLength = 0;
@@ -1142,10 +1159,15 @@ void writePlaced(const SummaryControl* c, const SummaryField* f, unsigned char* 
     return;
   }
   if (f->placeFixed != 0) {
-    // A text at a fixed place: from its start, pad bytes behind it (the fold took none longer).
+    // A text at a fixed place: from its start, pad characters behind it (the fold took none
+    // longer).
     const int32_t shown = std::min(f->outLength, f->outWidth);
     std::memcpy(at, f->outText, static_cast<size_t>(shown));
-    pad(f, at + shown, f->outWidth - shown);
+    if (f->narrowText != nullptr) {
+      fill_with_pattern(f->padCharacter, c->charWidth, at + shown, f->outWidth - shown);
+    } else {
+      pad(f, at + shown, f->outWidth - shown);
+    }
     return;
   }
   const int32_t shown = std::min(f->outLength, f->outWidth);
@@ -2384,8 +2406,9 @@ void prepareWideFields(SummaryControl* c, const DelimitedScanInfo* scan) {
   }
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     if (f->variableField == 0) continue;
-    // Texts of each source's own form are set up in one-byte encodings only (vhsmini).
-    if (f->sourceFixed != nullptr) vhinterr("VHSUM", 40);
+    // Texts of each source's own form compare padded with the encoding's blank.
+    if (f->sourceFixed != nullptr && f->compare != nullptr)
+      f->compare = vhsmini_blank_padded(w, c->charLow);
     if (f->toRecordEnd == 0) {
       wideWords(f->delimitedWords, w);
       if (f->sourceWords != nullptr) {

@@ -186,8 +186,10 @@ struct SummaryField {
   // Its place is found in each record; none for any other field.
   const int32_t* sourcePlaces;
   // Of such a field whose sources' layouts give it an indicator byte in some records and none in
-  // others: the null kind of each source's records (8 or 0), none when it is nullKind for all;
-  // newNullKind the kind of the record being folded.
+  // others, and of a text of each source's own form (sourceFixed) whose sources' null
+  // indications differ: the null kind of each source's records (8, 2 or 0; an indicator byte
+  // lies in front of the value's place), none when it is nullKind for all; newNullKind the kind
+  // of the record being folded.
   const uint8_t* sourceNullKinds;
   uint8_t newNullKind;
   uint32_t toRecordEnd;        // a field whose bytes run from recordEndStart (0-based) to the
@@ -423,6 +425,12 @@ SummaryControl* vhsmini_new_control();
 SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint32_t dataType,
                                 int32_t position, int32_t length,
                                 const DateMaskElement* dateMask = nullptr);
+
+// The comparison of texts padded with blanks of width bytes, the ASCII blank's byte at offset
+// low of each (1 and 0 for one-byte encodings of ASCII), as a summary compares texts that some
+// sources hold delimited and others at a fixed place.
+using SummaryCompareRoutine = int (*)(const void*, int32_t, const void*, int32_t);
+SummaryCompareRoutine vhsmini_blank_padded(int32_t width, int32_t low);
 
 // Orders the control's fields without a fixed place for the rebuild of grown records
 // (SummaryControl::placeOrder) by the summary field list of the output (vhosumky_build) and makes

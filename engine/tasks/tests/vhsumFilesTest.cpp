@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
 
@@ -44,6 +45,44 @@ class Summaries : public TalvaneDirectoryTest {
         "  if (n && k == key) { " + fold + " } else { out(); key = k; v = a; tag = t; n = 1 } }"
         "END { out() }' > expected";
     ASSERT_EQ(shell(script), 0);
+  }
+  // orders.xsd: an XML Schema of orders of a customer and a city (with the attributes given),
+  // then the elements of after.
+  void writeOrdersSchema(const std::string& cityAttributes, const std::string& after) {
+    writeFile(dir_ + "/orders.xsd",
+              "<?xml version=\"1.0\"?>\n"
+              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+              "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+              "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\">"
+              "<xs:complexType><xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>\n"
+              "<xs:element name=\"city\" type=\"xs:string\"" + cityAttributes + "/>\n" + after +
+                  "</xs:sequence></xs:complexType></xs:element>\n</xs:sequence></xs:complexType>"
+                  "</xs:element>\n</xs:schema>\n");
+  }
+  // A summary over the XML source o.xml and the header's source that csv reads, either first,
+  // by customer, whose target (out.txt of the form given) holds customer and city; status 0
+  // and the bytes the case expects.
+  struct BesideCase {
+    const char* summary;
+    bool xmlFirst;
+    std::string bytes;
+  };
+  void expectBesideXml(const std::vector<BesideCase>& cases, const std::string& csv,
+                       const std::string& target) {
+    const std::string xml = "/INFILE o.xml XML\n";
+    for (const BesideCase& c : cases) {
+      SCOPED_TRACE(std::string(c.summary) + (c.xmlFirst ? ", XML first" : ", header first"));
+      unlink((dir_ + "/out.txt").c_str());
+      std::string log;
+      EXPECT_EQ(run("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" +
+                        (c.xmlFirst ? xml + csv : csv + xml) +
+                        "/KEYS customer\n/STABLE\n/SUMMARIZE " + c.summary + "\n/OUTFILE out.txt " +
+                        target + "\n/REFORMAT customer, city\n",
+                    &log),
+                0)
+          << log;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
+    }
   }
   void sortAndCompare(const std::string& summary, const std::string& memory) {
     unlink((dir_ + "/out.txt").c_str());
@@ -619,15 +658,7 @@ TEST_F(Summaries, EditedNumericsAreSummarisedInTheLocalesForm) {
 // record holds the field (the XML record's place padded, the delimited field as it stands); n
 // is a number in the one and a text in the other, so that no type compares both (464).
 TEST_F(Summaries, TextsAHeaderAndAnXmlSourceHoldApartFoldAtEachRecordsOwnPlace) {
-  writeFile(dir_ + "/orders.xsd",
-            "<?xml version=\"1.0\"?>\n"
-            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
-            "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
-            "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType>"
-            "<xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/>\n"
-            "<xs:element name=\"city\" type=\"xs:string\"/>\n"
-            "<xs:element name=\"n\" type=\"xs:decimal\"/></xs:sequence></xs:complexType>"
-            "</xs:element>\n</xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n");
+  writeOrdersSchema("", "<xs:element name=\"n\" type=\"xs:decimal\"/>");
   auto order = [](const char* customer, const char* city) {
     return std::string("<order><customer>") + customer + "</customer><city>" + city +
            "</city><n>1</n></order>\n";
@@ -680,6 +711,153 @@ TEST_F(Summaries, TextsAHeaderAndAnXmlSourceHoldApartFoldAtEachRecordsOwnPlace) 
       EXPECT_NE(log.find("(IQNAM) field reference \"n\" is ambiguous"), std::string::npos) << log;
       EXPECT_FALSE(exists(dir_ + "/out.txt"));
     }
+  }
+}
+
+
+// A delimited source whose header names "customer" and "city" beside an XML source whose
+// layout makes city nillable: each record's value is null by its own source's indication (the
+// header's field is never null: an empty one is an empty text). A group of nil values alone
+// keeps its null (written empty, as a copy writes it); a present value taken into an XML record
+// is written at its place padded with blanks.
+TEST_F(Summaries, TextsAHeaderHoldsBesideNillableXmlTextsAreNullByTheirOwnSources) {
+  writeOrdersSchema(" nillable=\"true\"", "");
+  auto order = [](const char* customer, const char* city) {
+    const std::string value = city != nullptr ? std::string("<city>") + city + "</city>"
+                                              : std::string("<city xsi:nil=\"true\"/>");
+    return std::string("<order><customer>") + customer + "</customer>" + value + "</order>\n";
+  };
+  // k1: nil, then "pear"; k2: nil alone; k3: nil beside the header's empty city; k4: nil beside
+  // the header's "fig".
+  writeFile(dir_ + "/o.xml",
+            "<?xml version=\"1.0\"?>\n<orders xmlns:xsi=\"http://www.w3.org/2001/"
+            "XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"orders.xsd\">\n" +
+                order("k1", nullptr) + order("k2", nullptr) + order("k1", "pear") +
+                order("k3", nullptr) + order("k4", nullptr) + "</orders>\n");
+  writeFile(dir_ + "/h.csv", "customer,city\nk1,apple\nk3,\nk4,fig\n");
+  auto padded = [](const std::string& text) { return text + std::string(256 - text.size(), ' '); };
+  const std::string nilAlone = padded("k2") + ",\n";
+  expectBesideXml(
+      {{"MAXIMUM city", true,
+        padded("k1") + "," + padded("pear") + "\n" + nilAlone + padded("k3") + "," +
+            padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
+       {"MINIMUM city", true,
+        padded("k1") + "," + padded("apple") + "\n" + nilAlone + padded("k3") + "," +
+            padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
+       {"FIRST city", true,
+        padded("k1") + "," + padded("pear") + "\n" + nilAlone + padded("k3") + "," +
+            padded("") + "\n" + padded("k4") + "," + padded("fig") + "\n"},
+       {"MINIMUM city", false, "k1,apple\n" + nilAlone + "k3,\nk4,fig\n"},
+       {"LAST city", false, "k1,pear\n" + nilAlone + "k3,\nk4,fig\n"}},
+      "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n", "STREAM LF ','");
+}
+
+
+// The same in UTF-16LE: city is a text of 128 characters at a fixed place in the XML records,
+// padded with the encoding's blanks (20 00), and a delimited field in the header's. The header's
+// customer is padded to 128 characters, so that the key compares equal across the sources.
+TEST_F(Summaries, WideTextsAHeaderAndAnXmlSourceHoldApartFoldWithTheEncodingsBlanks) {
+  writeOrdersSchema("", "");
+  // ASCII text as UTF-16LE.
+  auto wide = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  auto order = [](const char* customer, const char* city) {
+    return std::string("<order><customer>") + customer + "</customer><city>" + city +
+           "</city></order>\n";
+  };
+  writeFile(dir_ + "/o.xml",
+            "\xff\xfe" + wide("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<orders "
+                               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                               "xsi:noNamespaceSchemaLocation=\"orders.xsd\">\n" +
+                               order("k1", "pear") + order("k2", "fig") + order("k1", "apple") +
+                               "</orders>\n"));
+  auto padded = [&wide](const std::string& text) {
+    return wide(text + std::string(128 - text.size(), ' '));
+  };
+  writeFile(dir_ + "/h.csv", wide("customer,city\n") + padded("k1") + wide(",quince\n") +
+                                 padded("k3") + wide(",plum\n") + padded("k2") + wide(",b\n"));
+  const std::string comma = wide(",");
+  const std::string lf = wide("\n");
+  expectBesideXml(
+      {{"MAXIMUM city", true,
+        padded("k1") + comma + padded("quince") + lf + padded("k2") + comma + padded("fig") + lf +
+            padded("k3") + comma + wide("plum") + lf},
+       {"MINIMUM city", true,
+        padded("k1") + comma + padded("apple") + lf + padded("k2") + comma + padded("b") + lf +
+            padded("k3") + comma + wide("plum") + lf},
+       {"MAXIMUM city", false,
+        padded("k1") + comma + wide("quince") + lf + padded("k2") + comma + wide("fig") + lf +
+            padded("k3") + comma + wide("plum") + lf},
+       {"LAST city", false,
+        padded("k1") + comma + wide("apple") + lf + padded("k2") + comma + wide("fig") + lf +
+            padded("k3") + comma + wide("plum") + lf}},
+      "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING UTF-16LE LAYOUT hn\n",
+      "STREAM LF ',' ENCODING UTF-16LE");
+}
+
+
+// Two XML sources whose layouts place t apart (the second has an element more), their
+// documents in UTF-8 and ISO-8859-1: the texts read alike, so each value is compared and taken
+// as its bytes stand (as keys compare them and a copy writes them), into the summary record of
+// either source.
+TEST_F(Summaries, XmlTextsOfDocumentsInDifferentEncodingsFoldAsTheirBytesStand) {
+  for (const char* source : {"u", "l"}) {
+    const bool latin = std::string(source) == "l";
+    writeFile(dir_ + "/" + source + ".xsd",
+              std::string("<?xml version=\"1.0\"?>\n"
+                          "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                          "<xs:element name=\"r\"><xs:complexType><xs:sequence>"
+                          "<xs:element name=\"o\" maxOccurs=\"unbounded\"><xs:complexType>"
+                          "<xs:sequence><xs:element name=\"k\" type=\"xs:string\"/>") +
+                  (latin ? "<xs:element name=\"x\" type=\"xs:string\" minOccurs=\"0\"/>" : "") +
+                  "<xs:element name=\"t\" type=\"xs:string\"/></xs:sequence></xs:complexType>"
+                  "</xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>\n");
+  }
+  auto document = [](const char* schema, const char* encoding, const std::string& orders) {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+           "\"?>\n<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:noNamespaceSchemaLocation=\"" + schema + "\">\n" + orders + "</r>\n";
+  };
+  auto order = [](const char* k, const std::string& t) {
+    return std::string("<o><k>") + k + "</k><t>" + t + "</t></o>\n";
+  };
+  // e acute in UTF-8 (C3 A9) beside u umlaut in ISO-8859-1 (FC); "b" beside "a".
+  writeFile(dir_ + "/u.xml",
+            document("u.xsd", "UTF-8", order("k1", "\xc3\xa9") + order("k2", "b")));
+  writeFile(dir_ + "/l.xml",
+            document("l.xsd", "ISO-8859-1", order("k1", "\xfc") + order("k2", "a")));
+  auto line = [](const std::string& k, const std::string& t) {
+    return k + std::string(256 - k.size(), ' ') + "," + t + std::string(256 - t.size(), ' ') +
+           "\n";
+  };
+  struct Case {
+    const char* summary;
+    bool utf8First;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"MAXIMUM t", true, line("k1", "\xfc") + line("k2", "b")},
+      {"MAXIMUM t", false, line("k1", "\xfc") + line("k2", "b")},
+      {"MINIMUM t", true, line("k1", "\xc3\xa9") + line("k2", "a")},
+      {"MINIMUM t", false, line("k1", "\xc3\xa9") + line("k2", "a")},
+      {"LAST t", true, line("k1", "\xfc") + line("k2", "a")},
+      {"LAST t", false, line("k1", "\xc3\xa9") + line("k2", "b")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.summary) + (c.utf8First ? ", UTF-8 first" : ", ISO-8859-1 first"));
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    EXPECT_EQ(run(std::string(c.utf8First ? "/INFILE u.xml XML\n/INFILE l.xml XML\n"
+                                          : "/INFILE l.xml XML\n/INFILE u.xml XML\n") +
+                      "/KEYS k\n/STABLE\n/SUMMARIZE " + c.summary +
+                      "\n/OUTFILE out.txt STREAM LF ','\n/REFORMAT k, t\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
   }
 }
 

@@ -119,7 +119,6 @@ def average_over_sortwork(work):
             fail(f"average {setting}", "differs from the python3 reference")
 
 
-
 def summaries_of_large_inputs_in_their_own_memory(work):
     """A summarising sort of an input larger than the loads phase 1 folds (2M lines over 10,000
     keys, no /MEMORY: the run plans its own memory) equals python3's totals and averages rounded
@@ -2567,6 +2566,26 @@ def xml_orders(schema, orders):
             "</orders>\n")
 
 
+def run_to_output(work, task):
+    """Runs the task with no out.txt in work: its status, log and the bytes it wrote there."""
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    status, err = run(work, task)
+    return status, err, open(out, "rb").read() if os.path.exists(out) else b""
+
+
+def expect_xml_summary(work, case, sources, summary, field, memory, want, stable=""):
+    """A summary over the XML sources by customer, whose target holds customer and the field:
+    status 0, the bytes wanted, and sortwork used only with a memory limit."""
+    status, err, got = run_to_output(
+        work, "".join(f"/INFILE {source} XML\n" for source in sources) +
+        f"/KEYS customer\n{stable}/SUMMARIZE {summary}\n{memory}"
+        f"/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, {field}\n")
+    if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
+        fail(case, f"status {status}: {err[-1500:]}")
+
+
 def xml_numbers_a_layout_makes_nillable(work):
     """Two XML sources whose layouts place d apart (one has an element more), d nillable in the
     one and not in the other: each record's value is null by its own source's indicator byte.
@@ -2602,18 +2621,9 @@ def xml_numbers_a_layout_makes_nillable(work):
                                                               key=lambda g: g[0].encode()))
         for first, second in (("a.xml", "b.xml"), ("b.xml", "a.xml")):
             for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
-                case = (f"XML numbers one layout makes nillable: {function}, {first} first "
-                        f"{memory!r}")
-                out = os.path.join(work, "out.txt")
-                if os.path.exists(out):
-                    os.remove(out)
-                status, err = run(work, f"/INFILE {first} XML\n/INFILE {second} XML\n"
-                                  f"/KEYS customer\n/SUMMARIZE {function} d\n{memory}"
-                                  "/OUTFILE out.txt OVERWRITE STREAM LF ','\n"
-                                  "/REFORMAT customer, d\n")
-                got = open(out, "rb").read() if os.path.exists(out) else b""
-                if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
-                    fail(case, f"status {status}: {err[-1500:]}")
+                expect_xml_summary(work, f"XML numbers one layout makes nillable: {function}, "
+                                   f"{first} first {memory!r}", (first, second),
+                                   f"{function} d", "d", memory, want)
     with open(os.path.join(work, "b.xsd"), "w") as f:
         f.write(xml_layout('<xs:element name="d" type="xs:string"/>',
                            '\n<xs:element name="x" type="xs:string" minOccurs="0"/>'))
@@ -2692,11 +2702,7 @@ def header_fields_beside_xml_sources(work):
             for k in sorted(groups, key=str.encode))
 
     def check(case, task_text, want, statuses=(0,)):
-        path = os.path.join(work, "out.txt")
-        if os.path.exists(path):
-            os.remove(path)
-        status, err = run(work, task_text)
-        got = open(path, "rb").read() if os.path.exists(path) else b""
+        status, err, got = run_to_output(work, task_text)
         if status not in statuses or got != want:
             fail(case, f"status {status}: {err[-2000:]}")
 
@@ -2729,12 +2735,8 @@ def header_fields_beside_xml_sources(work):
     for function, fold in (("MAXIMUM", max), ("MINIMUM", min)):
         for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
             case = f"header beside XML, held beside the first record: {function} {memory!r}"
-            out = os.path.join(work, "out.txt")
-            if os.path.exists(out):
-                os.remove(out)
-            status, err = run(work,
-                              task(function + " city", True, memory).replace("/STABLE\n", ""))
-            written = open(out, "rb").read() if os.path.exists(out) else b""
+            status, err, written = run_to_output(
+                work, task(function + " city", True, memory).replace("/STABLE\n", ""))
             got = [tuple(v.strip() for v in l.split(b",")) for l in written.splitlines()]
             want = [(k.encode(), fold(groups[k]).encode()) for k in sorted(groups, key=str.encode)]
             if status != 0 or got != want:
@@ -2751,6 +2753,214 @@ def header_fields_beside_xml_sources(work):
     status, err = run(work, task("MAXIMUM n", True))
     if status != 2 or "(IQNAM)" not in err or os.path.exists(os.path.join(work, "out.txt")):
         fail("header beside XML: a name of two types", f"status {status}: {err}")
+
+
+def header_texts_beside_nillable_xml_texts(work):
+    """A delimited source whose header names "customer" and "city" beside an XML source whose
+    layout makes city nillable: each record's value is null by its own source's indication (the
+    XML record's indicator byte; the header's field is never null, an empty one is an empty
+    text). MAXIMUM, MINIMUM, FIRST and LAST of city over generated sources with nil and empty
+    cities, either source first, in memory and through sortwork, against python3 over the
+    values that are not null: a group of nil values alone keeps its null (written empty, as a
+    sort without a summary writes it), a present value taken into an XML record is written at
+    its place padded with blanks; without /STABLE (values held beside each group's first
+    record) each key's largest and smallest value."""
+    text_width = 256
+    rng = random.Random(5303)
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(HEADER_BESIDE_XML_XSD.replace('name="city" type="xs:string"',
+                                              'name="city" type="xs:string" nillable="true"'))
+
+    def city():
+        return "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(0, 6)))
+
+    xml_rows = [("k%d" % rng.randrange(400), None if rng.randrange(3) == 0 else city())
+                for _ in range(3000)]
+    csv_rows = [("k%d" % rng.randrange(500), city()) for _ in range(2000)]
+    with open(os.path.join(work, "o.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+                'XMLSchema-instance" xsi:noNamespaceSchemaLocation="orders.xsd">\n')
+        f.write("".join("<order><customer>%s</customer>%s<n>1</n></order>\n"
+                        % (k, '<city xsi:nil="true"/>' if c is None else "<city>%s</city>" % c)
+                        for k, c in xml_rows))
+        f.write("</orders>\n")
+    with open(os.path.join(work, "h.csv"), "w") as f:
+        f.write("customer,city,n\n" + "".join("%s,%s,1\n" % r for r in csv_rows))
+    folds = {"MAXIMUM": max, "MINIMUM": min, "FIRST": lambda vs: vs[0],
+             "LAST": lambda vs: vs[-1]}
+
+    def task(function, xml_first, memory, stable=True):
+        xml = "/INFILE o.xml XML\n"
+        csv = "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h LAYOUT hn\n"
+        return ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" +
+                (xml + csv if xml_first else csv + xml) + "/KEYS customer\n" +
+                ("/STABLE\n" if stable else "") + f"/SUMMARIZE {function} city\n{memory}"
+                "/OUTFILE out.txt OVERWRITE STREAM LF ','\n/REFORMAT customer, city\n")
+
+    for xml_first in (True, False):
+        records = ([(r, True) for r in xml_rows] + [(r, False) for r in csv_rows] if xml_first
+                   else [(r, False) for r in csv_rows] + [(r, True) for r in xml_rows])
+        groups = {}
+        for (k, c), from_xml in records:
+            groups.setdefault(k, []).append((c, from_xml))
+        for function, fold in folds.items():
+            want = b""
+            for k in sorted(groups, key=str.encode):
+                values = [c for c, _ in groups[k] if c is not None]
+                value = fold(values) if values else None
+                if groups[k][0][1]:
+                    want += k.encode().ljust(text_width) + b"," + (
+                        b"" if value is None else value.encode().ljust(text_width)) + b"\n"
+                else:
+                    want += k.encode() + b"," + value.encode() + b"\n"
+            for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+                case = (f"header beside nillable XML texts: {function}, XML first {xml_first} "
+                        f"{memory!r}")
+                status, err, got = run_to_output(work, task(function, xml_first, memory))
+                if status != 0 or got != want or (workspace_used(err) > 0) != bool(memory):
+                    fail(case, f"status {status}: {err[-1500:]}")
+            if function not in ("MAXIMUM", "MINIMUM"):
+                continue
+            case = f"header beside nillable XML texts, held beside the first record: {function}"
+            status, err, written = run_to_output(work,
+                                                 task(function, xml_first, "", stable=False))
+            got = [tuple(v.strip() for v in l.split(b",")) for l in written.splitlines()]
+            held = []
+            for k in sorted(groups, key=str.encode):
+                values = [c for c, _ in groups[k] if c is not None]
+                held.append((k.encode(), fold(values).encode() if values else b""))
+            if status != 0 or got != held:
+                fail(case, f"status {status}: {err[-1500:]}")
+
+
+def xml_texts_of_documents_in_different_encodings(work):
+    """Two XML sources whose layouts place t apart (the second has an element more), their
+    documents in UTF-8 and ISO-8859-1, texts with letters beyond ASCII: the texts read alike, so
+    MAXIMUM, MINIMUM, FIRST and LAST compare each value as its bytes stand and write it so into
+    the summary record of either source, as a copy writes them. Either document first, in memory
+    and through sortwork, against python3 over the documents' bytes padded with blanks; without
+    /STABLE (values held beside each group's first record) each key's largest and smallest."""
+    text_width = 256
+    rng = random.Random(5304)
+    extra_element = '\n<xs:element name="x" type="xs:string" minOccurs="0"/>'
+    for name, extra in (("u", ""), ("l", extra_element)):
+        with open(os.path.join(work, name + ".xsd"), "w") as f:
+            f.write(xml_layout('<xs:element name="t" type="xs:string"/>', extra))
+
+    def text():
+        return "".join(rng.choice("abz\u00e9\u00fc\u00df\u00c4")
+                       for _ in range(rng.randrange(1, 7)))
+
+    rows = {"u": [("k%d" % rng.randrange(300), text()) for _ in range(3000)],
+            "l": [("k%d" % rng.randrange(300), text()) for _ in range(3000)]}
+    codec = {"u": "utf-8", "l": "iso-8859-1"}
+    for name in rows:
+        with open(os.path.join(work, name + ".xml"), "wb") as f:
+            f.write(xml_orders(name + ".xsd", [(k, "<t>%s</t>" % t) for k, t in rows[name]])
+                    .replace('<?xml version="1.0"?>',
+                             '<?xml version="1.0" encoding="%s"?>' % codec[name].upper())
+                    .encode(codec[name]))
+    folds = {"MAXIMUM": max, "MINIMUM": min, "FIRST": lambda vs: vs[0],
+             "LAST": lambda vs: vs[-1]}
+    for first, second in (("u", "l"), ("l", "u")):
+        groups = {}
+        for name in (first, second):
+            for k, t in rows[name]:
+                groups.setdefault(k, []).append(t.encode(codec[name]).ljust(text_width))
+        for function, fold in folds.items():
+            want = b"".join(k.encode().ljust(text_width) + b"," + fold(groups[k]) + b"\n"
+                            for k in sorted(groups, key=str.encode))
+            for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+                for stable in ("/STABLE\n", ""):
+                    if not stable and function not in ("MAXIMUM", "MINIMUM"):
+                        continue
+                    expect_xml_summary(
+                        work, f"XML texts of documents in different encodings: {function}, "
+                        f"{first} first {memory!r} {stable!r}", (first + ".xml", second + ".xml"),
+                        f"{function} t", "t", memory, want, stable)
+
+
+def header_texts_beside_xml_texts_of_wide_characters(work):
+    """A delimited source whose header names "customer", "city" and "n" beside an XML source of
+    the same names, both in UTF-16LE or both in UTF-16BE: city is delimited in the one's records
+    and a text of 128 characters at a fixed place in the other's, padded with the blanks of the
+    byte order. MAXIMUM, MINIMUM, FIRST and LAST of it compare the texts padded with those blanks
+    (their bytes, as the fold compares texts) and write the group's value as its summary record
+    holds the field: into a delimited field as it stands, into the XML record's place padded with
+    the encoding's blanks. The header's customer is padded to the XML place's 128 characters, so
+    that the key compares equal across the sources. Either source first, in memory and through
+    sortwork, against python3 over the texts in the encoding; without /STABLE (values held beside
+    each group's first record) each key's largest and smallest city."""
+    chars = 128
+    rng = random.Random(5305)
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(HEADER_BESIDE_XML_XSD)
+
+    def city():
+        return "".join(rng.choice("abcXYZ\u00e9\u0101") for _ in range(rng.randrange(1, 9)))
+
+    xml_rows = [("k%d" % rng.randrange(300), city()) for _ in range(2000)]
+    csv_rows = [("k%d" % rng.randrange(400), city()) for _ in range(2000)]
+    folds = {"MAXIMUM": max, "MINIMUM": min, "FIRST": lambda vs: vs[0],
+             "LAST": lambda vs: vs[-1]}
+    for encoding, codec, bom in (("UTF-16LE", "utf-16-le", b"\xff\xfe"),
+                                 ("UTF-16BE", "utf-16-be", b"\xfe\xff")):
+        with open(os.path.join(work, "o.xml"), "wb") as f:
+            f.write(bom + ('<?xml version="1.0" encoding="UTF-16"?>\n<orders xmlns:xsi='
+                           '"http://www.w3.org/2001/XMLSchema-instance" '
+                           'xsi:noNamespaceSchemaLocation="orders.xsd">\n' +
+                           "".join("<order><customer>%s</customer><city>%s</city><n>1</n>"
+                                   "</order>\n" % r for r in xml_rows) +
+                           "</orders>\n").encode(codec))
+        with open(os.path.join(work, "h.csv"), "wb") as f:
+            f.write(("customer,city,n\n" + "".join("%s,%s,1\n" % (k.ljust(chars), c)
+                                                   for k, c in csv_rows)).encode(codec))
+
+        def task(function, xml_first, memory, stable=True):
+            xml = "/INFILE o.xml XML\n"
+            csv = (f"/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING {encoding} "
+                   "LAYOUT hn\n")
+            return ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" +
+                    (xml + csv if xml_first else csv + xml) + "/KEYS customer\n" +
+                    ("/STABLE\n" if stable else "") + f"/SUMMARIZE {function} city\n{memory}"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF ',' ENCODING {encoding}\n"
+                    "/REFORMAT customer, city\n")
+
+        def padded(text):
+            return text.ljust(chars).encode(codec)
+
+        for xml_first in (True, False):
+            records = ([(r, True) for r in xml_rows] + [(r, False) for r in csv_rows]
+                       if xml_first else
+                       [(r, False) for r in csv_rows] + [(r, True) for r in xml_rows])
+            groups = {}
+            for (k, c), from_xml in records:
+                groups.setdefault(k, []).append((c, from_xml))
+            keys = sorted(groups, key=lambda k: padded(k))
+            for function, fold in folds.items():
+                want = b""
+                for k in keys:
+                    value = fold([padded(c) for c, _ in groups[k]])
+                    if not groups[k][0][1]:
+                        value = value.decode(codec).rstrip(" ").encode(codec)
+                    want += padded(k) + ",".encode(codec) + value + "\n".encode(codec)
+                for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+                    case = (f"header beside XML texts in {encoding}: {function}, XML first "
+                            f"{xml_first} {memory!r}")
+                    status, err, got = run_to_output(work, task(function, xml_first, memory))
+                    if status != 0 or got != want or (memory and workspace_used(err) <= 0):
+                        fail(case, f"status {status}: {err[-1500:]}")
+                if function not in ("MAXIMUM", "MINIMUM"):
+                    continue
+                case = f"header beside XML texts in {encoding}, held: {function} {xml_first}"
+                status, err, written = run_to_output(work,
+                                                 task(function, xml_first, "", stable=False))
+                got = [tuple(v.strip(" ") for v in l.split(","))
+                       for l in written.decode(codec).split("\n")[:-1]]
+                held = [(k, fold([padded(c) for c, _ in groups[k]]).decode(codec).rstrip(" "))
+                        for k in keys]
+                if status != 0 or got != held:
+                    fail(case, f"status {status}: {err[-1500:]}")
 
 
 for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
@@ -2770,7 +2980,9 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
              fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
-             xml_numbers_a_layout_makes_nillable):
+             xml_numbers_a_layout_makes_nillable, header_texts_beside_nillable_xml_texts,
+             xml_texts_of_documents_in_different_encodings,
+             header_texts_beside_xml_texts_of_wide_characters):
     # Cases named after the program run alone.
     if sys.argv[2:] and case.__name__ not in sys.argv[2:]:
         continue
