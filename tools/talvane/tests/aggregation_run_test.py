@@ -2746,7 +2746,8 @@ def labels_inside_a_summed_field(work):
     written, and the coarser levels fold the group's total, not the label; an entry whose total
     the fold writes into its record (a zoned decimal) still takes the later records of its group.
     A CUBE and a ROLLUP of (b, c) against a GROUP BY reference computed here, one record per
-    group: in memory, and with groups enough to outgrow a small memory (sortwork used)."""
+    group: in memory, and with groups enough to outgrow a small memory (sortwork used); the
+    first also read once from a pipe (the paths folded in tables only)."""
     rng = random.Random(5441)
 
     def rows_of(count, bs, cs):
@@ -2766,16 +2767,28 @@ def labels_inside_a_summed_field(work):
     inputs = [("in memory", rows_of(3000, 4, (11, 22, 33)), ""),
               ("over sortwork", rows_of(150000, 9000, range(100)),
                "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n")]
+    # Read once from a pipe, the paths are folded in tables only, which compare the dimension's
+    # copy in the records' key areas, not its bytes where the total is written.
+    if not MODE:
+        inputs.append(("over a pipe", inputs[0][1], ""))
+        os.mkfifo(os.path.join(work, "pipe.dat"))
     for where, rows, memory in inputs:
-        with open(os.path.join(work, "in.dat"), "w") as f:
-            f.write("".join(f"{b}{amount:012d}\n" for b, amount in rows))
+        data = "".join(f"{b}{amount:012d}\n" for b, amount in rows)
+        fifo = os.path.join(work, "pipe.dat") if "pipe" in where else None
+        if fifo is None:
+            with open(os.path.join(work, "in.dat"), "w") as f:
+                f.write(data)
         for kind, sets, amount in (("CUBE", cube(("b", "c")), "EN"),
                                    ("ROLLUP", [{"b", "c"}, {"b"}, set()], "EN"),
-                                   ("ROLLUP", [{"b", "c"}, {"b"}, set()], "ZD")):
+                                   ("ROLLUP", [{"b", "c"}, {"b"}, set()], "ZD"),
+                                   ("CUBE", cube(("b", "c")), "ZD")):
             what = f"labels inside a summed field, {kind} {where}, {amount}"
-            status, ids, text = run(work, fields.format(amount) + memory +
-                                    f"/DIMENSIONSET S {kind} (b, c) ALLVALUELABELS b '****' c '**'"
-                                    "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+            task = (fields.format(amount) + memory +
+                    f"/DIMENSIONSET S {kind} (b, c) ALLVALUELABELS b '****' c '**'"
+                    "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+            if fifo is not None:
+                task = task.replace("in.dat", "pipe.dat")
+            status, ids, text = run_fed(work, task, fifo, data.encode())
             if status not in (0, 1) or [i for i in ids if i != "CBAGGMEM"]:
                 fail(what, f"status {status}, {ids}\n{text[-1500:]}")
                 continue
@@ -2796,18 +2809,16 @@ def labels_inside_a_summed_field(work):
             if not same(got, want):
                 fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
                            f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
-    if MODE:
-        return  # a pipe is read once on every road
-    # Read once from a pipe, the paths are folded in tables only, which compare the dimension
-    # where the total is written: the run stops as not built instead of splitting groups.
-    fifo = os.path.join(work, "pipe.dat")
-    os.mkfifo(fifo)
-    data = "".join(f"{b}{amount:012d}\n" for b, amount in inputs[0][1]).encode()
-    status, ids, text = run_fed(work, fields.format("ZD").replace("in.dat", "pipe.dat") +
-                                "/DIMENSIONSET S CUBE (b, c)\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                "/OUTFILE out.dat OVERWRITE\n", fifo, data)
+    # A path expanding hierarchies compares the dimension where the total is written: the run
+    # stops as not built instead of splitting groups.
+    status, ids, text = run(work, fields.format("ZD") +
+                            "/HIERARCHY H PARENT '99' OFFSPRING '11', OFFSPRING '22'\n"
+                            "/DIMENSIONSET S ROLLUP (b, c HIERARCHY H) "
+                            "ORPHANVALUES H INCLUDE NOWARN\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
     if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "summed field shares" not in text:
-        fail("labels inside a summed field, over a pipe", f"status {status}, {ids}\n{text[-1500:]}")
+        fail("labels inside a summed field, expanding hierarchies",
+             f"status {status}, {ids}\n{text[-1500:]}")
 
 
 def labels_over_delimited_totals(work):
