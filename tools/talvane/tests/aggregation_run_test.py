@@ -2740,6 +2740,18 @@ def levels_over_copies_sharing_a_summed_field(work):
              f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def ran_within(case, status, ids, text, memory):
+    """True when a run (its status, message ids and report) ended well, warned at most that its
+    memory holds a path a pass (2745); the case fails when it did not, and when a run given a
+    memory (memory: its statements, none for the default) used no sortwork."""
+    if status not in (0, 1) or [i for i in ids if i != "CBAGGMEM"]:
+        fail(case, f"status {status}, {ids}\n{text[-1500:]}")
+        return False
+    if memory and "Workspace used (bytes):                0" in text:
+        fail(case, "no sortwork used")
+    return True
+
+
 def labels_inside_a_summed_field(work):
     """A dimension whose bytes lie inside the summed field (c, the amount's ninth and tenth
     digits): where a grouping set drops it, its label stands over those digits of the record
@@ -2789,11 +2801,8 @@ def labels_inside_a_summed_field(work):
             if fifo is not None:
                 task = task.replace("in.dat", "pipe.dat")
             status, ids, text = run_fed(work, task, fifo, data.encode())
-            if status not in (0, 1) or [i for i in ids if i != "CBAGGMEM"]:
-                fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+            if not ran_within(what, status, ids, text, memory):
                 continue
-            if memory and "Workspace used (bytes):                0" in text:
-                fail(what, "no sortwork used")
             want = collections.Counter()
             for kept in sets:
                 totals = collections.defaultdict(int)
@@ -2840,11 +2849,8 @@ def labels_over_delimited_totals(work):
                                     "/FIELDS m 1: - 1: EN, p 1 CHARACTER 2, a 2: - 2: CHARACTER\n"
                                     f"/DIMENSIONSET S {kind} (a, p) ALLVALUELABELS p 'ZZ' a '**'\n"
                                     "/GROUPBY S /SUMMARIZE TOTAL m\n/OUTFILE out.txt OVERWRITE\n")
-            if status not in (0, 1) or [i for i in ids if i != "CBAGGMEM"]:
-                fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+            if not ran_within(what, status, ids, text, memory):
                 continue
-            if memory and "Workspace used (bytes):                0" in text:
-                fail(what, "no sortwork used")
             want = collections.Counter()
             for kept in sets:
                 totals = collections.defaultdict(int)
