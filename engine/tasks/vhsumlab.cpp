@@ -10,6 +10,7 @@
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/RecordMessageReport.h"
@@ -31,6 +32,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhsrcenc.h"
+#include "engine/execution/RunContext.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
@@ -55,6 +57,7 @@ class LocalTextConverter {
   LocalTextConverter(const LocalTextConverter&) = delete;
   LocalTextConverter& operator=(const LocalTextConverter&) = delete;
   UnicodeConverterOfVarnholt* operator->() const { return converter_; }
+  UnicodeConverterOfVarnholt* get() const { return converter_; }
 
  private:
   UnicodeConverterOfVarnholt* converter_;
@@ -199,6 +202,16 @@ bool convertLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fiel
 int32_t wideRecordsEncoding();
 const unsigned char* wideAsciiTable(int32_t encoding, int32_t width);
 
+// A converter of the task's characters into encoding, for texts up to the longest record,
+// released with the invocation.
+UnicodeConverterOfVarnholt* wideConverterOf(int32_t encoding) {
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) vhinterr("vhsumlab", 14);
+  auto* owner = new LocalTextConverter(encoding, kLabelledLongest);
+  collector->add(owner);
+  return owner->get();
+}
+
 // The records labels are evaluated over: the records as read, over which the run's keys and
 // conditions are set up.
 ProcessingContext* labelSide() {
@@ -267,19 +280,24 @@ bool widenLabel(SummaryLabelField* f) {
 }
 
 // Writes text of the task's characters (n bytes) as the records' characters into to, at most
-// room of them; false for a character outside 0x20 to 0x7E, which wideAscii does not hold.
-// Answers in *written the bytes written.
+// room bytes of whole characters (a character cut there left out); false for a text the
+// records' encoding cannot hold. Answers in *written the bytes written.
 bool widenText(const SummaryLabelField* f, const unsigned char* text, int32_t n,
                unsigned char* to, int32_t room, int32_t* written) {
-  const int32_t w = f->wideWidth;
-  const int32_t chars = std::min(n, room);
-  for (int32_t i = 0; i < chars; ++i) {
-    const unsigned char c = text[i];
-    if (c < 0x20 || c > 0x7E) return false;
-    std::memcpy(to + static_cast<ptrdiff_t>(i) * w, f->wideAscii + (c - 0x20) * w,
-                static_cast<size_t>(w));
+  auto* converter = static_cast<UnicodeConverterOfVarnholt*>(f->wideConverter);
+  const char* encoded = nullptr;
+  int32_t length = 0;
+  if (!converter->tryConvert(reinterpret_cast<const char*>(text), n, &encoded, &length))
+    return false;
+  int32_t kept = std::min(length, room / f->wideWidth * f->wideWidth);
+  // The first half of a pair of UTF-16 surrogates left at the cut goes too.
+  if (kept < length && f->wideWidth == 2 && kept >= 2) {
+    const bool little = f->wideLittle != 0;
+    const auto high = static_cast<unsigned char>(encoded[kept - (little ? 1 : 2)]);
+    if (high >= 0xD8 && high <= 0xDB) kept -= 2;
   }
-  *written = chars * w;
+  if (kept > 0) std::memcpy(to, encoded, static_cast<size_t>(kept));
+  *written = kept;
   return true;
 }
 
@@ -288,12 +306,11 @@ bool widenText(const SummaryLabelField* f, const unsigned char* text, int32_t n,
 // records' blanks behind it.
 bool takeWideFixedText(SummaryLabelField* f, const unsigned char* value, int32_t n) {
   const int32_t w = f->wideWidth;
-  const int32_t room = f->length / w;
   int32_t at = 0;
   if (f->wideText == kWideRecordText) {
-    at = std::min(n / w, room) * w;
+    at = std::min(n / w, f->length / w) * w;
     if (at > 0) std::memcpy(f->labelBuffer, value, static_cast<size_t>(at));
-  } else if (!widenText(f, value, n, f->labelBuffer, room, &at)) {
+  } else if (!widenText(f, value, n, f->labelBuffer, f->length, &at)) {
     return false;
   }
   for (; at + w <= f->length; at += w)
@@ -305,9 +322,7 @@ bool takeWideFixedText(SummaryLabelField* f, const unsigned char* value, int32_t
 // which the field then writes.
 bool takeWideVariableText(SummaryLabelField* f, const unsigned char* value, int32_t n) {
   int32_t written = 0;
-  if (!widenText(f, value, n, f->wideBuffer, kLabelledLongest / f->wideWidth, &written) ||
-      written < n * f->wideWidth)
-    return false;
+  if (!widenText(f, value, n, f->wideBuffer, kLabelledLongest, &written)) return false;
   f->evaluatedText = f->wideBuffer;
   f->evaluatedLength = written;
   return true;
@@ -397,8 +412,12 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
         fieldType == kCharacterType && named != nullptr && vhdflddt(named) == kCharacterType
             ? kWideRecordText
             : kWideTaskText;
-    if (field->variableField != 0 && field->wideText == kWideTaskText)
-      field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
+    if (field->wideText == kWideTaskText) {
+      if (field->variableField != 0)
+        field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
+      field->wideConverter = wideConverterOf(wide);
+      field->wideLittle = wide == kEncodingUtf16LE || wide == kEncodingUtf32LE ? 1 : 0;
+    }
     // Its text is written in the records' encoding already.
     field->labelOwnEncoding = 1;
   }

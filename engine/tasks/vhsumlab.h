@@ -80,6 +80,10 @@ struct SummaryLabelField {
   // records and for other labels.
   int32_t wideText;
   unsigned char* wideBuffer;
+  // kWideTaskText: the converter of the task's characters into the records' encoding (a
+  // UnicodeConverterOfVarnholt, released with the invocation); 0 for other labels.
+  void* wideConverter;
+  int32_t wideLittle;           // the records' characters are little-endian
   int32_t labelFailed;
   const unsigned char* evaluatedText;  // a delimited dimension's evaluated text for the record
   int32_t evaluatedLength;

@@ -2501,11 +2501,13 @@ def wide_evaluated_labels(work):
     """Labels evaluated over each record written, in records of one, two or four bytes a character
     (ASCII, UTF-16 and UTF-32 of either byte order), against a GROUP BY reference computed here:
     a function of constants for a character field at a fixed place and for one running to the
-    record's end, written as the records' characters, the records' blanks behind them; a field of
-    the records for either (its characters as they stand, a shorter one followed by the records'
-    blanks; where the field is a dimension the same set drops, its value, not its label);
-    arithmetic over a number of the records' characters for a binary dimension. A function of a field, which reads the field's bytes and not its
-    characters in the wider records, stops the run as not built there."""
+    record's end, written as the records' characters (letters outside ASCII too, a character
+    that does not fit whole left out), the records' blanks behind them; a field of the records
+    for either (its characters as they stand, a shorter one followed by the records' blanks;
+    where the field is a dimension the same set drops, its value, not its label); arithmetic over
+    a number of the records' characters for a binary dimension. A function of a field, which
+    reads the field's bytes and not its characters in the wider records, stops the run as not
+    built there."""
     if MODE:
         return  # the roads are the same for every encoding
     rng = random.Random(5455)
@@ -2526,14 +2528,21 @@ def wide_evaluated_labels(work):
         named = "" if width == 1 else f" ENCODING {encoding}"
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write("".join(f"{k}{amt:6d}{t}\n" for k, amt, t in rows).encode(codec))
-        for what, labels, t_kept_k, k_none, t_none in cases:
+        # Letters outside ASCII, one beyond the first 65536 characters: in k's two places of
+        # UTF-16 it does not fit whole after the first letter and is left out.
+        wider = [] if width == 1 else [
+            ("text outside ASCII", "k FUNCTIONCALL Trim(' \u00e9\U0001d11e ') "
+             "t FUNCTIONCALL Trim(' Z\u00e9\U0001d11e ')", "Z\u00e9\U0001d11e",
+             "\u00e9\U0001d11e" if width == 4 else "\u00e9 ", "Z\u00e9\U0001d11e")]
+        for what, labels, t_kept_k, k_none, t_none in cases + wider:
             case = f"wide evaluated labels: {what} in {encoding} records"
             status, ids, out = run(work, f"/INFILE in.txt STREAM LF{named}\n"
                                    f"/FIELDS k 1 CHARACTER {2 * width}, j 1 CHARACTER {width}, "
                                    f"amt {2 * width + 1} EN {6 * width}, t {8 * width + 1} "
                                    f"CHARACTER\n/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
                                    f"{labels}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                   f"/OUTFILE out.txt OVERWRITE STREAM LF{named}\n")
+                                   f"/OUTFILE out.txt OVERWRITE STREAM LF{named}\n",
+                                   {"LC_ALL": "C.UTF-8"})
             if status != 0 or ids:
                 fail(case, f"status {status}, {ids}\n{out[-3000:]}")
                 continue
@@ -2588,6 +2597,34 @@ def wide_evaluated_labels(work):
             problems = matched_with_wildcards(got, want)
             if problems:
                 fail(case, problems)
+        # Delimited dimensions: arithmetic of constants for a number, shown as a plain number,
+        # and a function of constants for a text.
+        with open(os.path.join(work, "in.csv"), "wb") as f:
+            f.write("".join(f"{amt},{len(t)},{k}\n" for k, amt, t in rows).encode(codec))
+        case = f"wide evaluated labels: delimited dimensions in {encoding} records"
+        status, ids, out = run(work, f"/INFILE in.csv STREAM LF FIELDSEPARATOR ','{named}\n"
+                               "/FIELDS m 1: - 1: EN, n 2: - 2: EN, a 3: - 3: CHARACTER\n"
+                               "/DIMENSIONSET S ROLLUP (a, n) ALLVALUELABELS n 40 + 2 "
+                               "a FUNCTIONCALL Trim(' Z\u00e9 ')\n/GROUPBY S /SUMMARIZE TOTAL m\n"
+                               f"/OUTFILE out.csv OVERWRITE STREAM LF{named}\n",
+                               {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+        else:
+            want = collections.Counter()
+            for kept in (2, 1, 0):
+                totals = collections.defaultdict(int)
+                for k, amt, t in rows:
+                    totals[(k if kept else "Z\u00e9", str(len(t)) if kept == 2 else "42")] += amt
+                for (k, n), total in totals.items():
+                    want[(k, n, total)] += 1
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = collections.Counter((a, n, int(m)) for m, n, a in
+                                          (line.split(",") for line in
+                                           f.read().decode(codec if width > 1 else "utf-8")
+                                           .splitlines()))
+            if not same(got, want):
+                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
         if width == 1:
             continue
         # A function of a field reads its bytes here.
