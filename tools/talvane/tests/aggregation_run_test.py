@@ -2546,17 +2546,10 @@ def wide_evaluated_labels(work):
             if status != 0 or ids:
                 fail(case, f"status {status}, {ids}\n{out[-3000:]}")
                 continue
-            want = collections.Counter()
-            for kept in (2, 1, 0):
-                totals = collections.defaultdict(int)
-                for k, amt, t in rows:
-                    totals[(k if kept else None, t if kept == 2 else None)] += amt
-                for (k, t), total in totals.items():
-                    if kept == 1:
-                        t = t_kept_k if t_kept_k is not None else k
-                    elif kept == 0:
-                        k, t = k_none, t_none
-                    want[(k, t, total)] += 1
+            want = rollup_of_two(rows, lambda row, kept, t_kept_k=t_kept_k, k_none=k_none,
+                                 t_none=t_none: (row[0], row[2]) if kept == 2 else
+                                 (row[0], row[0] if t_kept_k is None else t_kept_k) if kept else
+                                 (k_none, t_none), lambda row: row[1])
             with open(os.path.join(work, "out.txt"), "rb") as f:
                 lines = f.read().decode(codec).splitlines()
             got = collections.Counter((line[0:2], line[8:], int(line[2:8])) for line in lines)
@@ -2578,15 +2571,10 @@ def wide_evaluated_labels(work):
         if status != 0 or ids:
             fail(case, f"status {status}, {ids}\n{out[-3000:]}")
         else:
-            want = collections.Counter()
-            for kept in (2, 1, 0):
-                totals = collections.defaultdict(int)
-                for k, amt, t in rows:
-                    totals[(k if kept else "Z ", len(t) if kept == 2 else None)] += amt
-                for (k, n), total in totals.items():
-                    # A group's label over its own record: its k's digit times 400.
-                    want[(k, n if n is not None else 400 * int(k[1]) if kept else None,
-                          total)] += 1
+            # A group's label over its own record: its k's digit times 400.
+            want = rollup_of_two(rows, lambda row, kept: (
+                row[0] if kept else "Z ", len(row[2]) if kept == 2 else
+                400 * int(row[0][1]) if kept else None), lambda row: row[1])
             with open(os.path.join(work, "out.dat"), "rb") as f:
                 data = f.read()
             size = 2 + 8 * width
@@ -2611,13 +2599,9 @@ def wide_evaluated_labels(work):
         if status != 0 or ids:
             fail(case, f"status {status}, {ids}\n{out[-3000:]}")
         else:
-            want = collections.Counter()
-            for kept in (2, 1, 0):
-                totals = collections.defaultdict(int)
-                for k, amt, t in rows:
-                    totals[(k if kept else "Z\u00e9", str(len(t)) if kept == 2 else "42")] += amt
-                for (k, n), total in totals.items():
-                    want[(k, n, total)] += 1
+            want = rollup_of_two(rows, lambda row, kept: (
+                row[0] if kept else "Z\u00e9", str(len(row[2])) if kept == 2 else "42"),
+                lambda row: row[1])
             with open(os.path.join(work, "out.csv"), "rb") as f:
                 got = collections.Counter((a, n, int(m)) for m, n, a in
                                           (line.split(",") for line in
