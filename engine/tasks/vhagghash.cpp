@@ -2890,11 +2890,16 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // A dimension whose bytes a summed field shares, compared where it lies: a fold writes the
       // total over them in the entry's record, which would then no longer compare equal to the
       // records of its group. A path a sort can stand in for is sorted, comparing the copy its
-      // key area keeps of the value read.
+      // key area keeps of the value read; a path folded from one read compares that copy as the
+      // run does (each entry's record keeps its key area).
       if (compare == 0 && hierarchy == nullptr) return nullptr;
-      vh_raise_not_built("not built: aggregation paths only a table folds (several read once, or "
-                         "expanding hierarchies) over a dimension whose bytes a summed field "
-                         "shares");
+      if (hierarchy == nullptr) {
+        descriptors.push_back(KeyPartDescriptor{0, 0, -1});
+        compared = 1;
+        continue;
+      }
+      vh_raise_not_built("not built: aggregation paths expanding hierarchies over a dimension "
+                         "whose bytes a summed field shares");
     }
     descriptors.push_back(part);
   }

@@ -2530,6 +2530,41 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
   return 42;
 }
 
+bool vhsum_field_place(SummaryControl* control, SummaryField* field, const unsigned char* data,
+                       int32_t length, int32_t* at, int32_t* bytes) {
+  SummaryField& f = *field;
+  // The place of the record being folded, which the search writes over.
+  const int32_t position = f.newPosition;
+  const int32_t fieldLength = f.newFieldLength;
+  const uint8_t held = f.newHeld;
+  const uint8_t fixed = f.newFixed;
+  const uint8_t nullKind = f.newNullKind;
+  f.newHeld = 1;
+  bool found = false;
+  if (f.variableField != 0) {
+    found = findDelimited(control, &f, data, length);
+  } else if (f.countPlaced != 0) {
+    // The counts of the record, read again (its number is that of the last record read).
+    found = readCounts(control, f.countSet, data, length, control->recordsRead) &&
+            placeByCounts(control, &f, length);
+  } else if (f.sourcePlaces != nullptr) {
+    found = placeInSource(control, &f, data, length);
+  } else {
+    f.newPosition = f.position;
+    f.newFieldLength = f.length;
+    found = f.position + f.length <= length;
+  }
+  found = found && f.newHeld != 0;
+  *at = f.newPosition;
+  *bytes = found ? f.newFieldLength : 0;
+  f.newPosition = position;
+  f.newFieldLength = fieldLength;
+  f.newHeld = held;
+  f.newFixed = fixed;
+  f.newNullKind = nullKind;
+  return found && *bytes > 0;
+}
+
 int32_t vhsum_binary_total_count(const SummaryControl* control) {
   static_assert(VHSUM_MOST_BINARY_TOTALS == kMostPlainFields);
   if (control == nullptr || control->hasAverage != 0 || !plainTotalFields(control)) return 0;

@@ -462,6 +462,13 @@ void vhsum_carry_counters(SummaryControl* control, int32_t weightOffset);
 // and a rebuilt record gets its area built again. The record buffers are made anew with that room.
 // A summary whose averages are carried (averagesCarried) takes the area's carried bytes for them
 // (averageSlot) when the area was planned with vhsum_carried_bytes.
+// Where a summed field lies in a record's data (length bytes) as a fold finds it (found by
+// delimiters, by its source's layout or header, by the record's counts, or at its fixed place),
+// without taking its value: *at and *bytes, false when the record does not hold it. The field's
+// place in the record being folded is kept.
+bool vhsum_field_place(SummaryControl* control, SummaryField* field, const unsigned char* data,
+                       int32_t length, int32_t* at, int32_t* bytes);
+
 void vhsum_set_key_area(SummaryControl* control, const struct KeyAreaPlan* keyArea,
                         int32_t front);
 

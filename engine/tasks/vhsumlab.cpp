@@ -10,6 +10,7 @@
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/RecordMessageReport.h"
@@ -22,6 +23,7 @@
 #include "engine/api/vhtaskcur.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhfldatt.h"
 #include "engine/conversions/vhopval.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/vhctvini.h"
@@ -30,9 +32,11 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhsrcenc.h"
+#include "engine/execution/RunContext.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
+#include "engine/functions/VHFunctionNode.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhaggopt.h"
@@ -53,6 +57,7 @@ class LocalTextConverter {
   LocalTextConverter(const LocalTextConverter&) = delete;
   LocalTextConverter& operator=(const LocalTextConverter&) = delete;
   UnicodeConverterOfVarnholt* operator->() const { return converter_; }
+  UnicodeConverterOfVarnholt* get() const { return converter_; }
 
  private:
   UnicodeConverterOfVarnholt* converter_;
@@ -129,6 +134,39 @@ bool prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t
   return true;
 }
 
+constexpr int32_t kValueChoice = 3;
+constexpr int32_t kValueFunction = 9;
+
+// Whether a value reads a field of the records inside a function (over records of two or four
+// bytes a character, a function reads a text field's bytes, not its characters).
+bool readsFieldInFunction(const ValueSpec* value, bool inFunction) {
+  if (value == nullptr) return false;
+  switch (value->valueKind) {
+    case kValueField:
+      return inFunction;
+    case kValueArithmetic: {
+      const auto* node = static_cast<const ArithmeticNode*>(value->node);
+      return node != nullptr && (readsFieldInFunction(node->left, inFunction) ||
+                                 readsFieldInFunction(node->right, inFunction));
+    }
+    case kValueChoice: {
+      const auto* choice = static_cast<const ConditionalValue*>(value->node);
+      return choice != nullptr && (readsFieldInFunction(choice->whenTrue, inFunction) ||
+                                   readsFieldInFunction(choice->whenFalse, inFunction));
+    }
+    case kValueFunction: {
+      const auto* node = static_cast<const VHFunctionNode*>(value->node);
+      if (node == nullptr) return false;
+      for (int32_t i = 0; i < node->arguments.count(); ++i) {
+        if (readsFieldInFunction(node->arguments[i], true)) return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
 // Whether a label is a constant or a signed number, which is converted once.
 bool constantLabel(const ValueSpec* label) {
   return label->valueKind == kValueConstant || signedConstant(label);
@@ -162,6 +200,17 @@ bool convertLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fiel
 }
 
 int32_t wideRecordsEncoding();
+const unsigned char* wideAsciiTable(int32_t encoding, int32_t width);
+
+// A converter of the task's characters into encoding, for texts up to the longest record,
+// released with the invocation.
+UnicodeConverterOfVarnholt* wideConverterOf(int32_t encoding) {
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) vhinterr("vhsumlab", 14);
+  auto* owner = new LocalTextConverter(encoding, kLabelledLongest);
+  collector->add(owner);
+  return owner->get();
+}
 
 // The records labels are evaluated over: the records as read, over which the run's keys and
 // conditions are set up.
@@ -230,6 +279,55 @@ bool widenLabel(SummaryLabelField* f) {
   return true;
 }
 
+// Writes text of the task's characters (n bytes) as the records' characters into to, at most
+// room bytes of whole characters (a character cut there left out); false for a text the
+// records' encoding cannot hold. Answers in *written the bytes written.
+bool widenText(const SummaryLabelField* f, const unsigned char* text, int32_t n,
+               unsigned char* to, int32_t room, int32_t* written) {
+  auto* converter = static_cast<UnicodeConverterOfVarnholt*>(f->wideConverter);
+  const char* encoded = nullptr;
+  int32_t length = 0;
+  if (!converter->tryConvert(reinterpret_cast<const char*>(text), n, &encoded, &length))
+    return false;
+  int32_t kept = std::min(length, room / f->wideWidth * f->wideWidth);
+  // The first half of a pair of UTF-16 surrogates left at the cut goes too.
+  if (kept < length && f->wideWidth == 2 && kept >= 2) {
+    const bool little = f->wideLittle != 0;
+    const auto high = static_cast<unsigned char>(encoded[kept - (little ? 1 : 2)]);
+    if (high >= 0xD8 && high <= 0xDB) kept -= 2;
+  }
+  if (kept > 0) std::memcpy(to, encoded, static_cast<size_t>(kept));
+  *written = kept;
+  return true;
+}
+
+// An evaluated text label at a fixed place of records of two or four bytes a character: its
+// value (n bytes; none for the default label) cut to the whole characters the field holds, the
+// records' blanks behind it.
+bool takeWideFixedText(SummaryLabelField* f, const unsigned char* value, int32_t n) {
+  const int32_t w = f->wideWidth;
+  int32_t at = 0;
+  if (f->wideText == kWideRecordText) {
+    at = std::min(n / w, f->length / w) * w;
+    if (at > 0) std::memcpy(f->labelBuffer, value, static_cast<size_t>(at));
+  } else if (!widenText(f, value, n, f->labelBuffer, f->length, &at)) {
+    return false;
+  }
+  for (; at + w <= f->length; at += w)
+    std::memcpy(f->labelBuffer + at, f->wideAscii, static_cast<size_t>(w));
+  return true;
+}
+
+// A delimited or running text of the task's characters (n bytes) as the records' characters,
+// which the field then writes.
+bool takeWideVariableText(SummaryLabelField* f, const unsigned char* value, int32_t n) {
+  int32_t written = 0;
+  if (!widenText(f, value, n, f->wideBuffer, kLabelledLongest, &written)) return false;
+  f->evaluatedText = f->wideBuffer;
+  f->evaluatedLength = written;
+  return true;
+}
+
 // Takes the evaluated label's value for a record into the field (a delimited dimension's text
 // where it lies, until the next record): false when it cannot stand there, its evaluation failed
 // or it is a value of a fixed length other than the field's. A null value is the default label.
@@ -248,7 +346,15 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
     return true;
   }
   if (f->variableField != 0) {
+    if (present && f->labelEvaluatedText != 0 && f->wideText == kWideTaskText)
+      return takeWideVariableText(f, value, n);
     if (f->labelEvaluatedText != 0 || !present) {
+      if (present) {
+        // A field's value lies in the record, where labels at fixed places are written next.
+        n = std::min(n, kLabelledLongest);
+        std::memcpy(f->evaluatedCopy, value, static_cast<size_t>(n));
+        value = f->evaluatedCopy;
+      }
       f->evaluatedText = present ? value : f->labelBuffer;
       f->evaluatedLength = present ? n : 0;
       return true;
@@ -259,9 +365,11 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
     trimConverted(f, static_cast<int32_t>(f->labelType));
     f->evaluatedText = f->labelBuffer;
     f->evaluatedLength = static_cast<int32_t>(f->labelLength);
-    return true;
+    return f->wideText != kWideTaskText ||
+           takeWideVariableText(f, f->labelBuffer, static_cast<int32_t>(f->labelLength));
   }
   const int32_t places = f->wideChars > 0 ? f->wideChars : f->length;
+  if (f->wideText != 0) return takeWideFixedText(f, present ? value : nullptr, present ? n : 0);
   if (f->labelEvaluatedText != 0 || !present) {
     vh_copy_blank_padded(value, present ? n : 0, f->labelBuffer, places);
     return f->wideChars == 0 || widenLabel(f);
@@ -281,14 +389,38 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
 // converts to the field's (2286).
 void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
                            void* fieldFormat) {
-  // In records of two or four bytes a character the engine evaluates text over their bytes,
-  // not their characters (a function of a field reads its bytes): only an edited number at a
-  // fixed place takes such a label, its text written as the records' characters (wideChars).
-  if (wideRecordsEncoding() != 0 &&
-      (field->variableField != 0 || field->bitLength > 0 || fieldType != kEditedNumericType))
-    vh_raise_not_built("not built: aggregation labels other than constants and fields at a fixed "
-                       "place in records of two or four bytes a character, but for edited "
-                       "numbers at a fixed place");
+  // In records of two or four bytes a character bits and numbers of bytes (binary, packed,
+  // zoned, floating) take their labels as in other records, and an edited number at a fixed
+  // place its text as the records' characters (wideChars); a text label of character data or of
+  // a dimension found by delimiters or running to the record's end is the task's characters or
+  // the records' (wideText).
+  const int32_t wide = wideRecordsEncoding();
+  const bool wideText = wide != 0 && field->bitLength == 0 &&
+                        (field->variableField != 0 || fieldType == kCharacterType);
+  if (wideText && field->variableField == 0 && fieldFormat != nullptr)
+    vh_raise_not_built("not built: aggregation labels evaluated for a character field of an "
+                       "encoding of its own in records of two or four bytes a character");
+  if (wideText && readsFieldInFunction(label, false))
+    vh_raise_not_built("not built: aggregation labels of text from a function of a field in "
+                       "records of two or four bytes a character (the function reads the "
+                       "field's bytes, not its characters)");
+  if (wideText) {
+    field->wideWidth = wide <= kEncodingUtf16LE ? 2 : 4;
+    field->wideAscii = wideAsciiTable(wide, field->wideWidth);
+    const FieldDefinition* named = labelField(label);
+    field->wideText =
+        fieldType == kCharacterType && named != nullptr && vhdflddt(named) == kCharacterType
+            ? kWideRecordText
+            : kWideTaskText;
+    if (field->wideText == kWideTaskText) {
+      if (field->variableField != 0)
+        field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
+      field->wideConverter = wideConverterOf(wide);
+      field->wideLittle = wide == kEncodingUtf16LE || wide == kEncodingUtf32LE ? 1 : 0;
+    }
+    // Its text is written in the records' encoding already.
+    field->labelOwnEncoding = 1;
+  }
   ProcessingContext* side = labelSide();
   if (field->bitLength > 0) {
     // Bits take only bits (or null): copied from where the value gives them.
@@ -297,15 +429,20 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     field->labelEvaluation = info->valueDescriptor;
   } else {
     const bool text = fieldType == kCharacterType;
-    const int32_t length = field->variableField == 0 ? field->length
-                           : text                    ? 0
-                                                     : kDelimitedLabelWidth;
+    // A text of the records' characters as it comes; the task's characters at a fixed place as
+    // many as the field holds.
+    const int32_t length = field->variableField != 0 ? text ? 0 : kDelimitedLabelWidth
+                           : field->wideText == kWideRecordText ? 0
+                           : field->wideText == kWideTaskText   ? field->length / field->wideWidth
+                                                                : field->length;
     int32_t changed = 0;
     int32_t fixed = 0;
     int32_t converted = 0;
     field->labelEvaluation = vh_make_operand_value(side, label, fieldType, fieldFormat, length,
                                                    0, &changed, &fixed, &converted);
     field->labelEvaluatedText = text ? 1 : 0;
+    if (text && field->variableField != 0)
+      field->evaluatedCopy = zeroedRecord<unsigned char>(kLabelledLongest);
     if (field->variableField != 0 && !text) {
       field->labelBuffer = zeroedRecord<unsigned char>(kDelimitedLabelWidth);
       field->labelType = static_cast<uint32_t>(fieldType);
@@ -934,9 +1071,22 @@ void keepTotals(SummaryLabels* labels, const unsigned char* data, int32_t length
   for (int32_t k = 0; k < labels->sharedTotalCount; ++k) {
     LabelSharedTotal& t = labels->sharedTotals[k];
     t.held = t.label->active != 0 && (t.keeper == nullptr || t.keeper->active == 0) &&
-                     t.at + t.length <= length
+                     (t.placed != nullptr || t.at + t.length <= length)
                  ? 1
                  : 0;
+    if (t.held != 0 && t.placed != nullptr) {
+      // Where this record holds the field, and its bytes under the label.
+      int32_t at = 0;
+      int32_t bytes = 0;
+      const int32_t from = t.label->position;
+      const int32_t to = from + t.label->length;
+      t.held = 0;
+      if (!vhsum_field_place(labels->placedControl, t.placed, data, length, &at, &bytes))
+        continue;
+      t.at = std::max(from, at);
+      t.length = std::min(to, at + bytes) - t.at;
+      t.held = t.length > 0 ? 1 : 0;
+    }
     if (t.held == 0) continue;
     unsigned char* kept = labels->keptTotals + t.keptAt;
     if (t.bitLength > 0) {
@@ -947,9 +1097,24 @@ void keepTotals(SummaryLabels* labels, const unsigned char* data, int32_t length
   }
 }
 
+// Where a dimension's field lies at a fixed place of every record (its bytes, or the bits of a
+// bit field); a length of 0 for a field found otherwise.
+UnlabelledPlace fixedPlaceOf(const PositionPart* part) {
+  if (part != nullptr && part->subKind == kBitPart && part->bit.bitCount > 0 &&
+      part->bit.bytePosition >= 1) {
+    const int32_t offset = part->bit.bitLocation - 1;
+    return UnlabelledPlace{part->bit.bytePosition - 1, (offset + part->bit.bitCount + 7) / 8,
+                           offset, part->bit.bitCount};
+  }
+  if (part != nullptr && part->subKind == kPositionalPart && part->positional.length > 0 &&
+      part->positional.startPosition >= 1)
+    return UnlabelledPlace{part->positional.startPosition - 1, part->positional.length, 0, 0};
+  return UnlabelledPlace{0, 0, 0, 0};
+}
+
 }  // namespace
 
-void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* control) {
+void vh_summary_labels_keep_totals(SummaryLabels* labels, SummaryControl* control) {
   std::vector<LabelSharedTotal> shared;
   int32_t kept = 0;
   // The bytes [at, end) a label lies over of a field at (position, length), bitLength bits from
@@ -960,9 +1125,9 @@ void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* 
     const int32_t at = std::max(from, position);
     const int32_t end = std::min(to, position + length);
     if (at >= end) return;
-    LabelSharedTotal t{l, at, end - at, 0, 0, kept, 0, keeper};
+    LabelSharedTotal t{l, at, end - at, 0, 0, kept, 0, keeper, nullptr};
     if (bitLength > 0) t = LabelSharedTotal{l, position, length, bitOffset, bitLength, kept, 0,
-                                            keeper};
+                                            keeper, nullptr};
     kept += t.bitLength > 0 ? (t.bitLength + 7) / 8 : t.length;
     shared.push_back(t);
   };
@@ -972,13 +1137,24 @@ void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* 
     if (!fixedLabelBytes(l, &from, &to)) continue;
     // A bit field's bits are kept whole, the bytes of any other field only where the label lies
     // over them (the label's other bytes stay).
-    for (const SummaryField* f = control->fields; f != nullptr; f = f->next) {
-      if (summedAtFixedPlace(f))
+    for (SummaryField* f = control->fields; f != nullptr; f = f->next) {
+      if (summedAtFixedPlace(f)) {
         share(l, from, to, f->position, f->length, f->bitOffset, f->bitLength, nullptr);
+        continue;
+      }
+      if (f->variableField == 0 && f->sourcePlaces == nullptr && f->countPlaced == 0) continue;
+      // Found in each record: room for the label's bytes.
+      shared.push_back(LabelSharedTotal{l, from, to - from, 0, 0, kept, 0, nullptr, f});
+      kept += to - from;
     }
     for (const SummaryLabelField* k = labels->labelFields; k != nullptr; k = k->next) {
       if (k != l && k->variableField == 0)
         share(l, from, to, k->position, k->length, k->bitOffset, k->bitLength, k);
+    }
+    // A dimension without a label field is kept by every grouping set: always put back.
+    for (int32_t u = 0; u < labels->unlabelledCount; ++u) {
+      const UnlabelledPlace& p = labels->unlabelled[u];
+      share(l, from, to, p.position, p.length, p.bitOffset, p.bitLength, nullptr);
     }
   }
   if (shared.empty()) return;
@@ -987,6 +1163,7 @@ void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* 
       static_cast<int64_t>(sizeof(LabelSharedTotal)) * labels->sharedTotalCount);
   std::copy(shared.begin(), shared.end(), labels->sharedTotals);
   labels->keptTotals = zeroedRecord<unsigned char>(kept);
+  labels->placedControl = control;
 }
 
 void vh_summary_labels_restore_totals(SummaryLabels* labels, unsigned char* record) {
@@ -1017,11 +1194,16 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
   labels->labelValueCount = valueCount;
   SummaryLabelField** tail = &labels->labelFields;
   int32_t index = 0;
+  std::vector<UnlabelledPlace> unlabelled;
   for (AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension, ++index) {
-    if (vh_dimension_needs_label(d, kind) != 1) continue;
     const FieldDefinition* f = d->field;
     const PositionPart* part =
         f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
+    if (vh_dimension_needs_label(d, kind) != 1) {
+      if (const UnlabelledPlace place = fixedPlaceOf(part); place.length > 0)
+        unlabelled.push_back(place);
+      continue;
+    }
     if (part != nullptr && part->subKind == kDelimitedPart) {
       SummaryLabelField* field = delimitedLabelField(part, d->label);
       field->delimitedField = f;
@@ -1076,9 +1258,16 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings,
                    part->positional.encoding);
     }
-    if (wide != 0 && (part->positional.dataType == kCharacterType ||
-                      part->positional.dataType == kEditedNumericType))
+    if (wide != 0 && field->labelFromRecord != 0 &&
+        part->positional.dataType == kCharacterType) {
+      // A field of the records named as the label: blank-padded with the records' blanks.
+      field->wideWidth = wide <= kEncodingUtf16LE ? 2 : 4;
+      field->wideAscii = wideAsciiTable(wide, field->wideWidth);
+    } else if (wide != 0 && field->wideText == 0 &&
+               (part->positional.dataType == kCharacterType ||
+                part->positional.dataType == kEditedNumericType)) {
       encodeFixedLabel(field, wide);
+    }
     *tail = field;
     tail = &field->next;
   }
@@ -1092,6 +1281,12 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       encodeDelimitedLabels(labels, encoding);
       wideBlank(labels, encoding);
     }
+  }
+  if (!unlabelled.empty()) {
+    labels->unlabelledCount = static_cast<int32_t>(unlabelled.size());
+    labels->unlabelled = zeroedRecord<UnlabelledPlace>(
+        static_cast<int64_t>(sizeof(UnlabelledPlace)) * labels->unlabelledCount);
+    std::copy(unlabelled.begin(), unlabelled.end(), labels->unlabelled);
   }
   if (labels->variableCount + labels->toEndCount > 0) {
     labels->places = zeroedRecord<LabelPlace>(
@@ -1192,7 +1387,14 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
         from < length ? std::min(f->labelSourceLength, length - from) : 0;
     const int32_t n = std::min(present, f->length);
     if (n > 0) std::memcpy(f->labelBuffer, data + from, static_cast<size_t>(n));
-    std::memset(f->labelBuffer + n, kLabelBlank, static_cast<size_t>(f->length - n));
+    if (f->wideAscii == nullptr) {
+      std::memset(f->labelBuffer + n, kLabelBlank, static_cast<size_t>(f->length - n));
+      continue;
+    }
+    // The records' blanks behind the whole characters taken.
+    const int32_t w = f->wideWidth;
+    for (int32_t at = n / w * w; at + w <= f->length; at += w)
+      std::memcpy(f->labelBuffer + at, f->wideAscii, static_cast<size_t>(w));
   }
   // So do labels evaluated over the record; one that cannot be has the record reported, its
   // field keeping what the record holds.

@@ -28,6 +28,11 @@ struct LabelValue {
   int32_t length;
 };
 
+// Of an evaluated text label in records of two or four bytes a character: the task's characters,
+// or the records' own (SummaryLabelField::wideText).
+constexpr int32_t kWideTaskText = 1;
+constexpr int32_t kWideRecordText = 2;
+
 // One label field: where the dimension lies, its bit and its label in the field's format.
 struct SummaryLabelField {
   uint32_t labelBit;
@@ -65,9 +70,25 @@ struct SummaryLabelField {
   int32_t wideChars;
   int32_t wideWidth;
   const unsigned char* wideAscii;
+  // Records of two or four bytes a character, an evaluated label of character data at a fixed
+  // place or of a dimension found by delimiters or running to the record's end (wideWidth and
+  // wideAscii as above): kWideTaskText when its value is text of the task's characters (a
+  // function, arithmetic, a number converted), written as the records' characters (a delimited
+  // or running one into wideBuffer); kWideRecordText when it is the records' own characters
+  // (character data of a field of the records), taken as they stand. At a fixed place either is
+  // cut to the whole characters the field holds and followed by the records' blanks. 0 in other
+  // records and for other labels.
+  int32_t wideText;
+  unsigned char* wideBuffer;
+  // kWideTaskText: the converter of the task's characters into the records' encoding (a
+  // UnicodeConverterOfVarnholt, released with the invocation); 0 for other labels.
+  void* wideConverter;
+  int32_t wideLittle;           // the records' characters are little-endian
   int32_t labelFailed;
   const unsigned char* evaluatedText;  // a delimited dimension's evaluated text for the record
   int32_t evaluatedLength;
+  unsigned char* evaluatedCopy;  // the text taken out of the record before labels are written
+
   uint32_t active;
   // A delimited dimension: found in each record by these words (start field, offset, no-blank;
   // end field, offset, no-blank), and where the record being labelled holds it.
@@ -116,6 +137,20 @@ struct LabelSharedTotal {
   int32_t keptAt;               // where they are kept in SummaryLabels::keptTotals
   int32_t held;                 // 1: kept from the record last labelled
   const SummaryLabelField* keeper;  // a dimension's label, kept while inactive; none: a total
+  // A summed field not at a fixed place (found by delimiters, by its source's layout or header,
+  // by the record's counts): found in each record labelled, at and length then its bytes under
+  // the label (room for the label's length kept at keptAt); none for the others.
+  SummaryField* placed;
+};
+
+// A dimension at a fixed place without a label field (a SUBCUBE's dimension that no grouping
+// set of the path drops): a label at a fixed place lying over its bytes keeps them aside, as a
+// total's, for the coarser levels to compare.
+struct UnlabelledPlace {
+  int32_t position;             // 0-based byte of the record's data
+  int32_t length;               // bytes (of a bit field, the bytes its bits touch)
+  int32_t bitOffset;            // a bit field: its first bit in the byte at position
+  int32_t bitLength;            // a bit field's bits; 0 for bytes
 };
 
 struct SummaryLabels {
@@ -148,6 +183,9 @@ struct SummaryLabels {
   int32_t sharedTotalCount;
   unsigned char* keptTotals;
   const unsigned char* keptFrom;  // the data of the record they were kept from
+  UnlabelledPlace* unlabelled;  // the path's dimensions at fixed places without a label field
+  int32_t unlabelledCount;
+  SummaryControl* placedControl;  // the summary whose fields LabelSharedTotal::placed are
 };
 
 // Sets up the label fields of a path's dimensions (checked, in list order; kind the dimension
@@ -166,9 +204,13 @@ struct SummaryLabels {
 // arithmetic, a field the record does not hold at a fixed place in the dimension's type and
 // length, a constant for a field with a format or of another bit form) is taken by the engine's
 // conversion of values into the field's type: a constant once, any other over each record
-// labelled (SummaryLabelField::labelEvaluation). Such labels in records of two or four bytes a
-// character, dimensions of other kinds and delimited dimensions of inputs without delimiters stop
-// the run as not built.
+// labelled (SummaryLabelField::labelEvaluation); in records of two or four bytes a character a
+// text of the task's characters is written as the records' characters, a field's characters as
+// they stand (SummaryLabelField::wideText). There a text label from a function of a field (which
+// reads the field's bytes) or for a character field of an encoding of its own stops the run as
+// not built, as do dimensions of other kinds and delimited dimensions of inputs without
+// delimiters. Dimensions at fixed places without a label field (a SUBCUBE's) are noted for
+// vh_summary_labels_keep_totals.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
 
@@ -214,13 +256,14 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
 // 857 and left out).
 unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* record);
 
-// Notes the summed fields at fixed places (the summary control's) and the labelled dimensions at
-// fixed places whose bytes labels at fixed places lie over, so that vh_summary_label_record keeps
-// those bytes of each record it labels (of a dimension, while the grouping set keeps it) for
+// Notes the summed fields (the summary control's) and the dimensions at fixed
+// places (labelled ones, and those without a label field, which every grouping set keeps) whose
+// bytes labels at fixed places lie over, so that vh_summary_label_record keeps those bytes of
+// each record it labels (of a labelled dimension, while the grouping set keeps it) for
 // vh_summary_labels_restore_totals. For a path whose coarser levels fold the records a level
 // writes: they fold the group's totals and compare its dimensions, not the labels written over
 // them.
-void vh_summary_labels_keep_totals(SummaryLabels* labels, const SummaryControl* control);
+void vh_summary_labels_keep_totals(SummaryLabels* labels, SummaryControl* control);
 
 // Puts back into record (the stored record last given to vh_summary_label_record, once its
 // labelled form is written) the bytes of summed fields and kept dimensions its labels were

@@ -159,6 +159,13 @@ TEST_F(AggregationLabels, SummedBytesALabelLiesOverArePutBackOnceWritten) {
        "ALLVALUELABELS c '**'",
        4, 4, 0, 0, {'B', '1', 'C', '2', '0', '0', '4', '2'},
        {'B', '*', '*', '2', '0', '0', '4', '2'}, {'B', '1', '*', '2', '0', '0', '4', '2'}},
+      // The same in a SUBCUBE, whose b has no label field (no grouping set drops it): b's bytes
+      // come back all the same.
+      {"b 1 CHARACTER 2, c 2 CHARACTER 2, amt 5 EN 4 /HIERARCHY H PARENT 'XX' OFFSPRING 'C2' "
+       "/DIMENSIONSET S SUBCUBE (b, c HIERARCHY H) ALLVALUELABELS c '**' "
+       "ORPHANVALUES H INCLUDE NOWARN",
+       4, 4, 0, 0, {'B', '1', 'C', '2', '0', '0', '4', '2'},
+       {'B', '*', '*', '2', '0', '0', '4', '2'}, {'B', '1', '*', '2', '0', '0', '4', '2'}},
       // A character dimension over a total of four bits in its byte: the total's bits come back,
       // the byte's other bits keep the label's.
       {"b 2 CHARACTER 1, c 1 CHARACTER 1, amt 3 EN 6 /DIMENSIONSET S ROLLUP (b, c) "

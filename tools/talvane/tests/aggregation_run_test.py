@@ -2497,6 +2497,132 @@ def wide_number_labels(work):
                            f"ASCII records' {sorted(outputs['ASCII'] - outputs[encoding])[:3]}")
 
 
+def wide_evaluated_labels(work):
+    """Labels evaluated over each record written, in records of one, two or four bytes a character
+    (ASCII, UTF-16 and UTF-32 of either byte order), against a GROUP BY reference computed here:
+    a function of constants for a character field at a fixed place and for one running to the
+    record's end, written as the records' characters (letters outside ASCII too, a character
+    that does not fit whole left out), the records' blanks behind them; a field of the records
+    for either (its characters as they stand, a shorter one followed by the records' blanks;
+    where the field is a dimension the same set drops, its value, not its label); arithmetic over
+    a number of the records' characters for a binary dimension. A function of a field, which
+    reads the field's bytes and not its characters in the wider records, stops the run as not
+    built there."""
+    if MODE:
+        return  # the roads are the same for every encoding
+    rng = random.Random(5455)
+    rows = [("k%d" % rng.randrange(1, 5), rng.randrange(100),
+             rng.choice(["ab", "cde", "f", "ghij"])) for _ in range(2000)]
+    ks = {k for k, _, _ in rows}
+    encodings = (("ASCII", "ascii", 1), ("UTF-16LE", "utf-16-le", 2),
+                 ("UTF-16BE", "utf-16-be", 2), ("UTF-32LE", "utf-32-le", 4),
+                 ("UTF-32BE", "utf-32-be", 4))
+    # (what, labels of k and t, what a record of a set keeping k shows as t and of the grand
+    # total as k and t; None: any of ks)
+    cases = [("functions of constants", "k FUNCTIONCALL Trim(' Z ') t FUNCTIONCALL Trim(' ZQ ')",
+              "ZQ", "Z ", "ZQ"),
+             ("fields of the records", "t k k 'Z'", None, "Z ", None),
+             # j is k's first character: the records' blank behind it.
+             ("a shorter field of the records", "k j t 'T'", "T", "k ", "T")]
+    for encoding, codec, width in encodings:
+        named = "" if width == 1 else f" ENCODING {encoding}"
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(f"{k}{amt:6d}{t}\n" for k, amt, t in rows).encode(codec))
+        # Letters outside ASCII, one beyond the first 65536 characters: in k's two places of
+        # UTF-16 it does not fit whole after the first letter and is left out.
+        wider = [] if width == 1 else [
+            ("text outside ASCII", "k FUNCTIONCALL Trim(' \u00e9\U0001d11e ') "
+             "t FUNCTIONCALL Trim(' Z\u00e9\U0001d11e ')", "Z\u00e9\U0001d11e",
+             "\u00e9\U0001d11e" if width == 4 else "\u00e9 ", "Z\u00e9\U0001d11e")]
+        for what, labels, t_kept_k, k_none, t_none in cases + wider:
+            case = f"wide evaluated labels: {what} in {encoding} records"
+            status, ids, out = run(work, f"/INFILE in.txt STREAM LF{named}\n"
+                                   f"/FIELDS k 1 CHARACTER {2 * width}, j 1 CHARACTER {width}, "
+                                   f"amt {2 * width + 1} EN {6 * width}, t {8 * width + 1} "
+                                   f"CHARACTER\n/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
+                                   f"{labels}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   f"/OUTFILE out.txt OVERWRITE STREAM LF{named}\n",
+                                   {"LC_ALL": "C.UTF-8"})
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            want = rollup_of_two(rows, lambda row, kept, t_kept_k=t_kept_k, k_none=k_none,
+                                 t_none=t_none: (row[0], row[2]) if kept == 2 else
+                                 (row[0], row[0] if t_kept_k is None else t_kept_k) if kept else
+                                 (k_none, t_none), lambda row: row[1])
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                lines = f.read().decode(codec).splitlines()
+            got = collections.Counter((line[0:2], line[8:], int(line[2:8])) for line in lines)
+            problems = matched_with_wildcards(got, want)
+            # The grand total's t shows the k of one of its records.
+            if problems or not any(t in ks for k, t, _ in got if k == k_none) and t_none is None:
+                fail(case, problems or "the grand total's t is no k of the records")
+        # A binary dimension labelled by arithmetic over the records' characters: m, k's digit.
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            f.write(b"".join(struct.pack(">H", len(t)) + f"{k}{amt:6d}".encode(codec)
+                             for k, amt, t in rows))
+        case = f"wide evaluated labels: arithmetic for a binary dimension in {encoding} records"
+        status, ids, out = run(work, f"/INFILE in.dat FIXED {2 + 8 * width}{named}\n"
+                               f"/FIELDS n 1 BIGENDIAN INTEGER 2, k 3 CHARACTER {2 * width}, "
+                               f"m {3 + width} EN {width}, amt {3 + 2 * width} EN {6 * width}\n"
+                               "/DIMENSIONSET S ROLLUP (k, n) ALLVALUELABELS n m * 400 k 'Z'\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               f"/OUTFILE out.dat OVERWRITE FIXED {2 + 8 * width}{named}\n")
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+        else:
+            # A group's label over its own record: its k's digit times 400.
+            want = rollup_of_two(rows, lambda row, kept: (
+                row[0] if kept else "Z ", len(row[2]) if kept == 2 else
+                400 * int(row[0][1]) if kept else None), lambda row: row[1])
+            with open(os.path.join(work, "out.dat"), "rb") as f:
+                data = f.read()
+            size = 2 + 8 * width
+            got = collections.Counter()
+            for at in range(0, len(data), size):
+                text = data[at + 2:at + size].decode(codec)
+                got[(text[0:2], struct.unpack(">H", data[at:at + 2])[0], int(text[2:8]))] += 1
+            problems = matched_with_wildcards(got, want)
+            if problems:
+                fail(case, problems)
+        # Delimited dimensions: arithmetic of constants for a number, shown as a plain number,
+        # and a function of constants for a text.
+        with open(os.path.join(work, "in.csv"), "wb") as f:
+            f.write("".join(f"{amt},{len(t)},{k}\n" for k, amt, t in rows).encode(codec))
+        case = f"wide evaluated labels: delimited dimensions in {encoding} records"
+        status, ids, out = run(work, f"/INFILE in.csv STREAM LF FIELDSEPARATOR ','{named}\n"
+                               "/FIELDS m 1: - 1: EN, n 2: - 2: EN, a 3: - 3: CHARACTER\n"
+                               "/DIMENSIONSET S ROLLUP (a, n) ALLVALUELABELS n 40 + 2 "
+                               "a FUNCTIONCALL Trim(' Z\u00e9 ')\n/GROUPBY S /SUMMARIZE TOTAL m\n"
+                               f"/OUTFILE out.csv OVERWRITE STREAM LF{named}\n",
+                               {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+        else:
+            want = rollup_of_two(rows, lambda row, kept: (
+                row[0] if kept else "Z\u00e9", str(len(row[2])) if kept == 2 else "42"),
+                lambda row: row[1])
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = collections.Counter((a, n, int(m)) for m, n, a in
+                                          (line.split(",") for line in
+                                           f.read().decode(codec if width > 1 else "utf-8")
+                                           .splitlines()))
+            if not same(got, want):
+                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+        if width == 1:
+            continue
+        # A function of a field reads its bytes here.
+        status, ids, out = run(work, f"/INFILE in.txt STREAM LF{named}\n"
+                               f"/FIELDS k 1 CHARACTER {2 * width}, "
+                               f"amt {2 * width + 1} EN {6 * width}\n"
+                               "/DIMENSIONSET S ROLLUP (k) ALLVALUELABELS "
+                               "k FUNCTIONCALL Substring(k, 2, 1)\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "function of a field" not in out:
+            fail(f"wide evaluated labels: a function of a field in {encoding} records",
+                 f"status {status}, {ids}\n{out[-3000:]}")
+
+
 def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
     grouping set that drops the bits shows its label there (a bit string, shorter ones followed
@@ -2635,13 +2761,26 @@ def levels_over_copies_sharing_a_summed_field(work):
              f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
+def ran_within(case, status, ids, text, memory):
+    """True when a run (its status, message ids and report) ended well, warned at most that its
+    memory holds a path a pass (2745); the case fails when it did not, and when a run given a
+    memory (memory: its statements, none for the default) used no sortwork."""
+    if status not in (0, 1) or [i for i in ids if i != "CBAGGMEM"]:
+        fail(case, f"status {status}, {ids}\n{text[-1500:]}")
+        return False
+    if memory and "Workspace used (bytes):                0" in text:
+        fail(case, "no sortwork used")
+    return True
+
+
 def labels_inside_a_summed_field(work):
     """A dimension whose bytes lie inside the summed field (c, the amount's ninth and tenth
     digits): where a grouping set drops it, its label stands over those digits of the record
     written, and the coarser levels fold the group's total, not the label; an entry whose total
     the fold writes into its record (a zoned decimal) still takes the later records of its group.
     A CUBE and a ROLLUP of (b, c) against a GROUP BY reference computed here, one record per
-    group: in memory, and with groups enough to outgrow a small memory (sortwork used)."""
+    group: in memory, and with groups enough to outgrow a small memory (sortwork used); the
+    first also read once from a pipe (the paths folded in tables only)."""
     rng = random.Random(5441)
 
     def rows_of(count, bs, cs):
@@ -2661,21 +2800,30 @@ def labels_inside_a_summed_field(work):
     inputs = [("in memory", rows_of(3000, 4, (11, 22, 33)), ""),
               ("over sortwork", rows_of(150000, 9000, range(100)),
                "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n")]
+    # Read once from a pipe, the paths are folded in tables only, which compare the dimension's
+    # copy in the records' key areas, not its bytes where the total is written.
+    if not MODE:
+        inputs.append(("over a pipe", inputs[0][1], ""))
+        os.mkfifo(os.path.join(work, "pipe.dat"))
     for where, rows, memory in inputs:
-        with open(os.path.join(work, "in.dat"), "w") as f:
-            f.write("".join(f"{b}{amount:012d}\n" for b, amount in rows))
+        data = "".join(f"{b}{amount:012d}\n" for b, amount in rows)
+        fifo = os.path.join(work, "pipe.dat") if "pipe" in where else None
+        if fifo is None:
+            with open(os.path.join(work, "in.dat"), "w") as f:
+                f.write(data)
         for kind, sets, amount in (("CUBE", cube(("b", "c")), "EN"),
                                    ("ROLLUP", [{"b", "c"}, {"b"}, set()], "EN"),
-                                   ("ROLLUP", [{"b", "c"}, {"b"}, set()], "ZD")):
+                                   ("ROLLUP", [{"b", "c"}, {"b"}, set()], "ZD"),
+                                   ("CUBE", cube(("b", "c")), "ZD")):
             what = f"labels inside a summed field, {kind} {where}, {amount}"
-            status, ids, text = run(work, fields.format(amount) + memory +
-                                    f"/DIMENSIONSET S {kind} (b, c) ALLVALUELABELS b '****' c '**'"
-                                    "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
-            if status not in (0, 1) or [i for i in ids if i != "CBAGGMEM"]:
-                fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+            task = (fields.format(amount) + memory +
+                    f"/DIMENSIONSET S {kind} (b, c) ALLVALUELABELS b '****' c '**'"
+                    "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+            if fifo is not None:
+                task = task.replace("in.dat", "pipe.dat")
+            status, ids, text = run_fed(work, task, fifo, data.encode())
+            if not ran_within(what, status, ids, text, memory):
                 continue
-            if memory and "Workspace used (bytes):                0" in text:
-                fail(what, "no sortwork used")
             want = collections.Counter()
             for kept in sets:
                 totals = collections.defaultdict(int)
@@ -2691,18 +2839,56 @@ def labels_inside_a_summed_field(work):
             if not same(got, want):
                 fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
                            f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
-    if MODE:
-        return  # a pipe is read once on every road
-    # Read once from a pipe, the paths are folded in tables only, which compare the dimension
-    # where the total is written: the run stops as not built instead of splitting groups.
-    fifo = os.path.join(work, "pipe.dat")
-    os.mkfifo(fifo)
-    data = "".join(f"{b}{amount:012d}\n" for b, amount in inputs[0][1]).encode()
-    status, ids, text = run_fed(work, fields.format("ZD").replace("in.dat", "pipe.dat") +
-                                "/DIMENSIONSET S CUBE (b, c)\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                "/OUTFILE out.dat OVERWRITE\n", fifo, data)
+    # A path expanding hierarchies compares the dimension where the total is written: the run
+    # stops as not built instead of splitting groups.
+    status, ids, text = run(work, fields.format("ZD") +
+                            "/HIERARCHY H PARENT '99' OFFSPRING '11', OFFSPRING '22'\n"
+                            "/DIMENSIONSET S ROLLUP (b, c HIERARCHY H) "
+                            "ORPHANVALUES H INCLUDE NOWARN\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
     if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "summed field shares" not in text:
-        fail("labels inside a summed field, over a pipe", f"status {status}, {ids}\n{text[-1500:]}")
+        fail("labels inside a summed field, expanding hierarchies",
+             f"status {status}, {ids}\n{text[-1500:]}")
+
+
+def labels_over_delimited_totals(work):
+    """A dimension at a fixed place over the first two digits of a delimited summed field (p,
+    in lines "amount,a"): where a grouping set drops p, its label stands over those digits of
+    the record written, and the coarser levels fold the group's total found in the record, not
+    the label; a ROLLUP and a CUBE of (a, p) against a GROUP BY reference computed here, also
+    over sortwork. Where p is kept its bytes are the group's total's, as the fold writes it."""
+    rng = random.Random(5447)
+    for where, count, keys, memory in (("in memory", 3000, 5, ""),
+                                       ("over sortwork", 120000, 20000,
+                                        "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n")):
+        rows = [("K%05d" % rng.randrange(keys), rng.randrange(300)) for _ in range(count)]
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join(f"{amount:06d},{a}\n" for a, amount in rows))
+        for kind, sets in (("ROLLUP", [{"a", "p"}, {"a"}, set()]), ("CUBE", cube(("a", "p")))):
+            what = f"labels over delimited totals, {kind} {where}"
+            status, ids, text = run(work, memory + "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+                                    "/FIELDS m 1: - 1: EN, p 1 CHARACTER 2, a 2: - 2: CHARACTER\n"
+                                    f"/DIMENSIONSET S {kind} (a, p) ALLVALUELABELS p 'ZZ' a '**'\n"
+                                    "/GROUPBY S /SUMMARIZE TOTAL m\n/OUTFILE out.txt OVERWRITE\n")
+            if not ran_within(what, status, ids, text, memory):
+                continue
+            want = collections.Counter()
+            for kept in sets:
+                totals = collections.defaultdict(int)
+                for a, amount in rows:
+                    key = (a if "a" in kept else "**", "%02d" % (amount // 10000)
+                           if "p" in kept else None)
+                    totals[key] += amount
+                for (a, p), total in totals.items():
+                    want[(total, a) if p is not None else ("ZZ", total % 10000, a)] += 1
+            with open(os.path.join(work, "out.txt")) as f:
+                # A total is written right-aligned (wider than the field when it grows), a group
+                # of one record keeps its zeros; a label hides the total's first two places.
+                got = collections.Counter((int(m), a) if m[:2] != "ZZ" else ("ZZ", int(m[2:]) % 10000, a)
+                                          for m, a in (line.split(",") for line in
+                                                       f.read().splitlines()))
+            if not same(got, want):
+                fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
 def levels_over_part_of_a_number(work):
@@ -3467,11 +3653,12 @@ def main():
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
               wide_delimited_labels, wide_fixed_labels_and_totals, wide_number_labels,
+              wide_evaluated_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
               derived_dimensions, null_indicated_bit_dimensions,
               levels_over_copies_sharing_a_summed_field, labels_inside_a_summed_field,
-              levels_over_part_of_a_number,
+              labels_over_delimited_totals, levels_over_part_of_a_number,
               sources_inheriting_the_first_separator,
               rollup_order,
               cube_cases,
