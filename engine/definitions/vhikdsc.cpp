@@ -51,13 +51,16 @@ void raise(int32_t* extent, int32_t value) {
 }
 
 // The form of a text collated by the locale that is the records' own characters of two or four
-// bytes: a character field at a fixed place without an encoding of its own, when every input is
-// a file of one UTF-16 or UTF-32 encoding (vhinf_wide_records); none for any other text. Such a
-// text collated through the task's changes to the locale's order (asItStands false: they weigh a
-// byte at a time, not a character) stops the run as not built.
+// bytes: a character field at a fixed place, or a delimited field found in each record (of a
+// given length: one to its field's end is compared by its own routine), without an encoding of
+// its own, when every input is a file of one UTF-16 or UTF-32 encoding (vhinf_wide_records);
+// none for any other text. Such a text collated through the task's changes to the locale's order
+// (asItStands false: they weigh a byte at a time, not a character) stops the run as not built.
 const WideLocaleForm* wideRecordText(const KeyNode* part, bool asItStands) {
   const ProcessingDescriptor* d = part->valueDescriptor;
-  const bool placed = d == nullptr ? part->position >= 0 : d->kind == kDescRecordField;
+  const bool placed = d == nullptr ? part->position >= 0
+                                   : d->kind == kDescRecordField || d->kind == kDescDelimited ||
+                                         d->kind == kDescEnclosed;
   if (!placed || part->encoding != nullptr || part->dataType != 0) return nullptr;
   const TaskDefinition* task = vhtask_current();
   uint8_t blank[4];

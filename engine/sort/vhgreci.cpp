@@ -269,8 +269,13 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
                                                               : static_cast<int32_t>(d->length);
   if (*length <= 0) return nullptr;
   // A value found in each record (a delimited field) is weighed over its given length; a field
-  // without one could hold more than a key area takes.
+  // without one could hold more than a key area takes. A delimited field of two- or four-byte
+  // characters counts its length in characters: it is weighed over their bytes.
   const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
+  const auto* wide = item.compareRoutine == &vh_locale_compare_wide
+                         ? static_cast<const WideLocaleForm*>(item.routineParameter)
+                         : nullptr;
+  if (wide != nullptr && !fixed) *length *= wide->width;
   if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
@@ -287,8 +292,7 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
   *weighed = KeyAreaLocale{changes, vh_key_area_locale_place(*length, changes), {}};
   // Text of the records' two- or four-byte characters, compared as the locale's characters:
   // weighed as them.
-  if (item.compareRoutine == &vh_locale_compare_wide)
-    weighed->wide = *static_cast<const WideLocaleForm*>(item.routineParameter);
+  if (wide != nullptr) weighed->wide = *wide;
   return weighed;
 }
 

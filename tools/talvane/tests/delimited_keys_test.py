@@ -715,6 +715,98 @@ def wide_locale_keys(work):
                 fail(case, f"status {status}: {err}")
 
 
+def wide_keys_of_a_given_length(work):
+    """Keys of three characters of a delimited field ("1:1 - 1:3") of UTF-16 and UTF-32 records
+    under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) weigh the characters they hold, filled
+    with blanks, not the first three bytes that encode them: keys of mixed case and accents, a
+    character beyond 16 bits, keys longer than three characters alike in their first three and
+    keys shorter than three, plain and read with ENCLOSEDBY (separators and doubled quotes inside
+    them), decoded equal python3's stable order by locale.strxfrm of each value's first three
+    characters, in memory and through sortwork; a /MERGE of the two halves of the file, each
+    sorted by the engine so, gives the same order. Such keys collated through the task's changes
+    to the locale's order, and keys of such records weighed by a sequence (its transform over
+    any key, its table of one weight a byte over a delimited key), stop as not built, nothing
+    written."""
+    import csv
+    import locale
+    rng = random.Random(5355)
+    table = ["abcd", "Abce", "abc", "ABc", "ab", "Ab", "a", "", "\u00e9ab", "\u00c9a", "ea",
+             "\u2c41a", "\U0001d538xy", "a b", "ab ", "zz", "\u00e7a"]
+    letters = "aAbBc\u00e9\u00c9 \u2c41\""
+    keys = table * 2 + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 7)))
+                        for _ in range(20000)]
+    plain = ["%s,t%05d" % (k.replace('"', "B"), i) for i, k in enumerate(keys)]
+    quoted = ["%s,t%05d" % (enclosed(k.replace("c", ","), i % 3 == 0), i)
+              for i, k in enumerate(keys)]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    expected = {}
+    for form, lines in (("", plain), (" ENCLOSEDBY '\"'", quoted)):
+        values = [row[0] for row in csv.reader(lines)]
+        order = sorted(range(len(lines)), key=lambda i: locale.strxfrm(values[i][:3].ljust(3)))
+        expected[form] = (lines, "".join(lines[i] + "\n" for i in order))
+    locale.setlocale(locale.LC_COLLATE, "C")
+    in_locale = {"LC_ALL": "en_US.utf8"}
+    body = "/FIELDS k 1:1 - 1:3, t 2:\n/KEYS k\n"
+    for form, (lines, reference) in expected.items():
+        for encoding, codec in WIDE_ENCODINGS:
+            source = f"STREAM LF FIELDSEPARATOR \",\"{form} ENCODING {encoding}"
+            target = f"STREAM LF ENCODING {encoding}"
+            with open(os.path.join(work, "w.txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+            for memory_name, memory in MEMORY:
+                case = f"wide given-length keys{form} {encoding} {memory_name}"
+                got = wide_output(work, case, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
+                                  f"/INFILE w.txt {source}\n{body}/STABLE\n"
+                                  f"/OUTFILE out.txt OVERWRITE {target}\n", in_locale, codec)
+                if got is not None and got != reference:
+                    fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+            half = len(lines) // 2
+            for n, part in enumerate((lines[:half], lines[half:])):
+                with open(os.path.join(work, f"h{n}.txt"), "wb") as f:
+                    f.write("".join(line + "\n" for line in part).encode(codec))
+                status, err = run(work, f"/COLLATINGSEQUENCE DEFAULT LOCALE\n/INFILE h{n}.txt "
+                                  f"{source}\n{body}/STABLE\n/OUTFILE s{n}.txt OVERWRITE "
+                                  f"{target}\n", in_locale)
+                if status != 0:
+                    fail(f"wide given-length keys{form} {encoding} half {n}", err)
+            case = f"wide given-length keys{form} {encoding} merged"
+            got = wide_output(work, case, f"/MERGE\n/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+                              f"/INFILE s0.txt {source}\n/INFILE s1.txt {source}\n{body}"
+                              f"/OUTFILE out.txt OVERWRITE {target}\n", in_locale, codec)
+            if got is not None and got != reference:
+                fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+    # Stops: (case, sequence statement, the key's field, the locale).
+    delimited = ' FIELDSEPARATOR ","'
+    stops = (
+        ("changes to the locale's order", "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n",
+         "k 1:1 - 1:3, t 2:", delimited, "de_DE.iso88591"),
+        ("table over a given length", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+         "k 1:1 - 1:3, t 2:", delimited, "C"),
+        ("table to the field's end", "/COLLATINGSEQUENCE s EBCDIC\n",
+         "k 1: CHARACTER s, t 2:", delimited, "C"),
+        ("transform over a given length", "/COLLATINGSEQUENCE s ASCII NULLCHAR '-' FOLDED\n",
+         "k 1:1 - 1:3 CHARACTER s, t 2:", delimited, "C"),
+        ("transform at a fixed place", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n",
+         "k 1 CHARACTER @3, t @4 CHARACTER @5", "", "C"),
+    )
+    for name, sequence, fields, separator, language in stops:
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            fields_here = fields.replace("@3", str(3 * width)).replace(
+                "@4", str(3 * width + 1)).replace("@5", str(5 * width))
+            with open(os.path.join(work, "w.txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in plain[:200]).encode(codec))
+            case = f"wide keys by {name} {encoding} refused"
+            if os.path.exists(os.path.join(work, "refused.txt")):
+                os.remove(os.path.join(work, "refused.txt"))
+            status, err = run(work, sequence + f"/INFILE w.txt STREAM LF{separator} ENCODING "
+                              f"{encoding}\n/FIELDS {fields_here}\n/KEYS k\n/OUTFILE refused.txt "
+                              f"OVERWRITE STREAM LF ENCODING {encoding}\n", {"LC_ALL": language})
+            if status != 2 or "not built" not in err or \
+                    os.path.exists(os.path.join(work, "refused.txt")):
+                fail(case, f"status {status}: {err}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -733,6 +825,7 @@ def main():
         wide_number_keys(work)
         wide_date_keys(work)
         wide_locale_keys(work)
+        wide_keys_of_a_given_length(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -744,7 +837,8 @@ def main():
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY) +
-             len(MEMORY) * len(READERS))
+             len(MEMORY) * len(READERS) +
+             2 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) + 5 * len(WIDE_ENCODINGS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
