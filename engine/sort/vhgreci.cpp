@@ -276,13 +276,25 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
                          ? static_cast<const WideLocaleForm*>(item.routineParameter)
                          : nullptr;
   if (wide != nullptr && !fixed) *length *= wide->width;
+  // Such text weighed through the task's changes to the locale's order is changed as its
+  // characters only here: the variable section changes its bytes.
+  const bool changedWide = wide != nullptr && n->kind == kKeyPartVariableCollated;
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  const bool byChanges = n->kind == kKeyPartVariableCollated && collation != nullptr &&
+                         collation->localeFlag != 0 && collation->weights != nullptr &&
+                         collation->weights->width == 1;
+  if (changedWide && !fixed && *length > kLongestFoundLocaleText)
+    vh_raise_not_built(
+        "not built: keys of two or four bytes a character longer than 256 bytes collated by the "
+        "task's changes to the locale's order");
+  if (changedWide && !byChanges)
+    vh_raise_not_built(
+        "not built: keys of two or four bytes a character collated by the task's changes to the "
+        "locale's order of more than one weight a byte");
   if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
-    const auto* collation = static_cast<const ContextCollation*>(n->routine);
-    if (collation == nullptr || collation->localeFlag == 0 || collation->weights == nullptr ||
-        collation->weights->width != 1)
-      return nullptr;
+    if (!byChanges) return nullptr;
     changes = collation->weights;
   } else if (n->kind != kKeyPartVariable || (item.compareRoutine != &vh_locale_compare_lengths &&
                                                item.compareRoutine != &vh_locale_compare_wide)) {

@@ -657,8 +657,7 @@ def wide_locale_keys(work):
     read with ENCLOSEDBY, values holding the separator and doubled quotes order without their
     enclosing characters, as python3's locale.strcoll orders the values csv reads; keys of three
     characters at a fixed place of such records order as python3's locale.strxfrm weighs them.
-    In memory and through sortwork. Such keys collated through the task's changes to the locale's
-    order (LOCALE FOLDED) stop as not built, nothing written."""
+    In memory and through sortwork."""
     import csv
     import locale
     rng = random.Random(5354)
@@ -704,15 +703,6 @@ def wide_locale_keys(work):
                                   {"LC_ALL": "en_US.utf8"}, codec)
                 if got is not None and got != expected:
                     fail(case, f"differs from {oracle}: {got.splitlines()[:8]!r}")
-            # The task's changes to the locale's order weigh a byte at a time: not built.
-            case = f"wide locale keys {form or 'delimited'} {encoding} folded"
-            status, err = run(work, "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n"
-                              f"/INFILE w.txt STREAM LF{source} ENCODING {encoding}\n"
-                              f"{fields}/KEYS k\n/OUTFILE folded.txt OVERWRITE STREAM LF "
-                              f"ENCODING {encoding}\n", {"LC_ALL": "de_DE.iso88591"})
-            if status != 2 or "not built" not in err or \
-                    os.path.exists(os.path.join(work, "folded.txt")):
-                fail(case, f"status {status}: {err}")
 
 
 def wide_keys_of_a_given_length(work):
@@ -723,10 +713,7 @@ def wide_keys_of_a_given_length(work):
     keys shorter than three, plain and read with ENCLOSEDBY (separators and doubled quotes inside
     them), decoded equal python3's stable order by locale.strxfrm of each value's first three
     characters, in memory and through sortwork; a /MERGE of the two halves of the file, each
-    sorted by the engine so, gives the same order. Such keys collated through the task's changes
-    to the locale's order, and keys of such records weighed by a sequence (its transform over
-    any key, its table of one weight a byte over a delimited key), stop as not built, nothing
-    written."""
+    sorted by the engine so, gives the same order."""
     import csv
     import locale
     rng = random.Random(5355)
@@ -775,11 +762,100 @@ def wide_keys_of_a_given_length(work):
                               f"/OUTFILE out.txt OVERWRITE {target}\n", in_locale, codec)
             if got is not None and got != reference:
                 fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
-    # Stops: (case, sequence statement, the key's field, the locale).
+
+
+def folded(text):
+    """The task's FOLDED change: a-z and the Latin-1 lower-case letters as their capitals."""
+    return "".join(chr(ord(c) - 32) if "a" <= c <= "z" or "\u00e0" <= c <= "\u00fe" and
+                   c != "\u00f7" else c for c in text)
+
+
+WIDE_CHANGES = (
+    # (sequence, locale, the change python3 makes before strxfrm, the keys' characters)
+    ("LOCALE FOLDED", "de_DE.iso88591", folded, "aAbBc\u00e9\u00c9 -\u00e0\u00c0"),
+    ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""),
+     "aAbBc\u00e9\u00c9 -\u2c41"),
+)
+WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed")
+
+
+def wide_keys_through_changes_to_the_locale(work):
+    """Keys of UTF-16 and UTF-32 records collated through the task's changes to the locale's
+    order weigh the characters the locale writes as one byte as the changes weigh that byte:
+    LOCALE FOLDED under de_DE.iso88591 (Latin-1 letters folded too) and LOCALE NULLCHAR '-'
+    under en_US.utf8 (an ignored '-'), over a delimited key of three characters, one to its
+    field's end, one read with ENCLOSEDBY and one of three characters at a fixed place, decoded
+    equal python3's stable order by locale.strxfrm of the changed text, in memory and through
+    sortwork; a /MERGE of two halves each sorted so gives the same order. Keys of such records
+    weighed by a sequence (its transform over any key, its table of one weight a byte over a
+    delimited key), and a delimited key longer than 256 bytes through the changes, stop as not
+    built, nothing written."""
+    import csv
+    import locale
+    rng = random.Random(5356)
+    for sequence, language, change, letters in WIDE_CHANGES:
+        keys = [k for k in ("a-b", "ab", "AB", "-ab", "\u00e9a", "\u00c9a", "") if
+                all(c in letters for c in k)] * 2
+        keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+                 for _ in range(4000)]
+        locale.setlocale(locale.LC_COLLATE, language)
+        for form in WIDE_FORMS:
+            if form == "placed":
+                lines = ["%s%05d" % (k[:3].ljust(3), i) for i, k in enumerate(keys)]
+                values = [line[:3] for line in lines]
+            elif "ENCLOSEDBY" in form:
+                lines = ["%s,t%05d" % (enclosed(k.replace("b", ","), i % 3 == 0), i)
+                         for i, k in enumerate(keys)]
+                values = [row[0] for row in csv.reader(lines)]
+            else:
+                lines = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
+                values = [k[:3].ljust(3) if form == "1:1 - 1:3" else k for k in keys]
+            order = sorted(range(len(lines)), key=lambda i: locale.strxfrm(change(values[i])))
+            reference = "".join(lines[i] + "\n" for i in order)
+            for encoding, codec in WIDE_ENCODINGS:
+                width = 2 if "16" in codec else 4
+                if form == "placed":
+                    source = ""
+                    fields = f"k 1 CHARACTER {3 * width}, t {3 * width + 1} CHARACTER {5 * width}"
+                else:
+                    source = " FIELDSEPARATOR \",\"" + (form if "ENCLOSEDBY" in form else "")
+                    fields = f"k {form if ':' in form else '1:'}, t 2:"
+                body = (f"/INFILE @.txt STREAM LF{source} ENCODING {encoding}\n/FIELDS {fields}\n"
+                        f"/KEYS k\n")
+                target = f" STREAM LF ENCODING {encoding}\n"
+                with open(os.path.join(work, "w.txt"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+                for memory_name, memory in MEMORY:
+                    case = f"wide keys by {sequence} {form} {encoding} {memory_name}"
+                    got = wide_output(work, case, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" +
+                                      memory + body.replace("@", "w") +
+                                      "/STABLE\n/OUTFILE out.txt OVERWRITE" + target,
+                                      {"LC_ALL": language}, codec)
+                    if got is not None and got != reference:
+                        fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+                half = len(lines) // 2
+                for n, part in enumerate((lines[:half], lines[half:])):
+                    with open(os.path.join(work, f"h{n}.txt"), "wb") as f:
+                        f.write("".join(line + "\n" for line in part).encode(codec))
+                    status, err = run(work, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" +
+                                      body.replace("@", f"h{n}") +
+                                      f"/STABLE\n/OUTFILE s{n}.txt OVERWRITE" + target,
+                                      {"LC_ALL": language})
+                    if status != 0:
+                        fail(f"wide keys by {sequence} {form} {encoding} half {n}", err)
+                case = f"wide keys by {sequence} {form} {encoding} merged"
+                merged = body.replace("@", "s0") + body.split("\n")[0].replace("@", "s1") + "\n"
+                got = wide_output(work, case, f"/MERGE\n/COLLATINGSEQUENCE DEFAULT {sequence}\n" +
+                                  merged + "/OUTFILE out.txt OVERWRITE" + target,
+                                  {"LC_ALL": language}, codec)
+                if got is not None and got != reference:
+                    fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+        locale.setlocale(locale.LC_COLLATE, "C")
+    # Stops: (case, sequence statement, the key's field, field separator, the locale).
     delimited = ' FIELDSEPARATOR ","'
     stops = (
-        ("changes to the locale's order", "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n",
-         "k 1:1 - 1:3, t 2:", delimited, "de_DE.iso88591"),
+        ("changes over more than 256 bytes", "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n",
+         "k 1:1 - 1:@L, t 2:", delimited, "de_DE.iso88591"),
         ("table over a given length", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
          "k 1:1 - 1:3, t 2:", delimited, "C"),
         ("table to the field's end", "/COLLATINGSEQUENCE s EBCDIC\n",
@@ -789,13 +865,15 @@ def wide_keys_of_a_given_length(work):
         ("transform at a fixed place", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n",
          "k 1 CHARACTER @3, t @4 CHARACTER @5", "", "C"),
     )
+    lines = ["%s,t%05d" % ("ab" * (i % 7), i) for i in range(200)]
     for name, sequence, fields, separator, language in stops:
         for encoding, codec in WIDE_ENCODINGS:
             width = 2 if "16" in codec else 4
-            fields_here = fields.replace("@3", str(3 * width)).replace(
-                "@4", str(3 * width + 1)).replace("@5", str(5 * width))
+            fields_here = fields.replace("@L", str(256 // width + 1)).replace(
+                "@3", str(3 * width)).replace("@4", str(3 * width + 1)).replace(
+                "@5", str(5 * width))
             with open(os.path.join(work, "w.txt"), "wb") as f:
-                f.write("".join(line + "\n" for line in plain[:200]).encode(codec))
+                f.write("".join(line + "\n" for line in lines).encode(codec))
             case = f"wide keys by {name} {encoding} refused"
             if os.path.exists(os.path.join(work, "refused.txt")):
                 os.remove(os.path.join(work, "refused.txt"))
@@ -826,6 +904,7 @@ def main():
         wide_date_keys(work)
         wide_locale_keys(work)
         wide_keys_of_a_given_length(work)
+        wide_keys_through_changes_to_the_locale(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -835,10 +914,12 @@ def main():
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS) +
-             2 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) + 5 * len(WIDE_ENCODINGS))
+             2 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             len(WIDE_CHANGES) * len(WIDE_FORMS) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             5 * len(WIDE_ENCODINGS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
