@@ -705,6 +705,36 @@ def wide_locale_keys(work):
                     fail(case, f"differs from {oracle}: {got.splitlines()[:8]!r}")
 
 
+def wide_sorted_and_merged(work, name, lines, codec, order, source, rest, target, environment,
+                           reference):
+    """Sorts the lines written in codec (the task: order, the /INFILE line source names with "@"
+    for its file, rest, /STABLE and an /OUTFILE of target) in memory and through sortwork, and
+    merges the two halves of the lines each sorted so: each output decoded must equal
+    reference."""
+    with open(os.path.join(work, "w.txt"), "wb") as f:
+        f.write("".join(line + "\n" for line in lines).encode(codec))
+    for memory_name, memory in MEMORY:
+        case = f"{name} {memory_name}"
+        got = wide_output(work, case, order + memory + source.replace("@", "w") + rest +
+                          f"/STABLE\n/OUTFILE out.txt OVERWRITE {target}\n", environment, codec)
+        if got is not None and got != reference:
+            fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+    half = len(lines) // 2
+    for n, part in enumerate((lines[:half], lines[half:])):
+        with open(os.path.join(work, f"h{n}.txt"), "wb") as f:
+            f.write("".join(line + "\n" for line in part).encode(codec))
+        status, err = run(work, order + source.replace("@", f"h{n}") + rest +
+                          f"/STABLE\n/OUTFILE s{n}.txt OVERWRITE {target}\n", environment)
+        if status != 0:
+            fail(f"{name} half {n}", err)
+    case = f"{name} merged"
+    got = wide_output(work, case, "/MERGE\n" + order + source.replace("@", "s0") +
+                      source.replace("@", "s1") + rest +
+                      f"/OUTFILE out.txt OVERWRITE {target}\n", environment, codec)
+    if got is not None and got != reference:
+        fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+
+
 def wide_keys_of_a_given_length(work):
     """Keys of three characters of a delimited field ("1:1 - 1:3") of UTF-16 and UTF-32 records
     under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) weigh the characters they hold, filled
@@ -732,36 +762,15 @@ def wide_keys_of_a_given_length(work):
         order = sorted(range(len(lines)), key=lambda i: locale.strxfrm(values[i][:3].ljust(3)))
         expected[form] = (lines, "".join(lines[i] + "\n" for i in order))
     locale.setlocale(locale.LC_COLLATE, "C")
-    in_locale = {"LC_ALL": "en_US.utf8"}
-    body = "/FIELDS k 1:1 - 1:3, t 2:\n/KEYS k\n"
     for form, (lines, reference) in expected.items():
         for encoding, codec in WIDE_ENCODINGS:
-            source = f"STREAM LF FIELDSEPARATOR \",\"{form} ENCODING {encoding}"
-            target = f"STREAM LF ENCODING {encoding}"
-            with open(os.path.join(work, "w.txt"), "wb") as f:
-                f.write("".join(line + "\n" for line in lines).encode(codec))
-            for memory_name, memory in MEMORY:
-                case = f"wide given-length keys{form} {encoding} {memory_name}"
-                got = wide_output(work, case, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
-                                  f"/INFILE w.txt {source}\n{body}/STABLE\n"
-                                  f"/OUTFILE out.txt OVERWRITE {target}\n", in_locale, codec)
-                if got is not None and got != reference:
-                    fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
-            half = len(lines) // 2
-            for n, part in enumerate((lines[:half], lines[half:])):
-                with open(os.path.join(work, f"h{n}.txt"), "wb") as f:
-                    f.write("".join(line + "\n" for line in part).encode(codec))
-                status, err = run(work, f"/COLLATINGSEQUENCE DEFAULT LOCALE\n/INFILE h{n}.txt "
-                                  f"{source}\n{body}/STABLE\n/OUTFILE s{n}.txt OVERWRITE "
-                                  f"{target}\n", in_locale)
-                if status != 0:
-                    fail(f"wide given-length keys{form} {encoding} half {n}", err)
-            case = f"wide given-length keys{form} {encoding} merged"
-            got = wide_output(work, case, f"/MERGE\n/COLLATINGSEQUENCE DEFAULT LOCALE\n"
-                              f"/INFILE s0.txt {source}\n/INFILE s1.txt {source}\n{body}"
-                              f"/OUTFILE out.txt OVERWRITE {target}\n", in_locale, codec)
-            if got is not None and got != reference:
-                fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+            wide_sorted_and_merged(work, f"wide given-length keys{form} {encoding}", lines, codec,
+                                   "/COLLATINGSEQUENCE DEFAULT LOCALE\n",
+                                   f"/INFILE @.txt STREAM LF FIELDSEPARATOR \",\"{form} "
+                                   f"ENCODING {encoding}\n",
+                                   "/FIELDS k 1:1 - 1:3, t 2:\n/KEYS k\n",
+                                   f"STREAM LF ENCODING {encoding}", {"LC_ALL": "en_US.utf8"},
+                                   reference)
 
 
 def folded(text):
@@ -820,36 +829,12 @@ def wide_keys_through_changes_to_the_locale(work):
                 else:
                     source = " FIELDSEPARATOR \",\"" + (form if "ENCLOSEDBY" in form else "")
                     fields = f"k {form if ':' in form else '1:'}, t 2:"
-                body = (f"/INFILE @.txt STREAM LF{source} ENCODING {encoding}\n/FIELDS {fields}\n"
-                        f"/KEYS k\n")
-                target = f" STREAM LF ENCODING {encoding}\n"
-                with open(os.path.join(work, "w.txt"), "wb") as f:
-                    f.write("".join(line + "\n" for line in lines).encode(codec))
-                for memory_name, memory in MEMORY:
-                    case = f"wide keys by {sequence} {form} {encoding} {memory_name}"
-                    got = wide_output(work, case, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" +
-                                      memory + body.replace("@", "w") +
-                                      "/STABLE\n/OUTFILE out.txt OVERWRITE" + target,
-                                      {"LC_ALL": language}, codec)
-                    if got is not None and got != reference:
-                        fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
-                half = len(lines) // 2
-                for n, part in enumerate((lines[:half], lines[half:])):
-                    with open(os.path.join(work, f"h{n}.txt"), "wb") as f:
-                        f.write("".join(line + "\n" for line in part).encode(codec))
-                    status, err = run(work, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" +
-                                      body.replace("@", f"h{n}") +
-                                      f"/STABLE\n/OUTFILE s{n}.txt OVERWRITE" + target,
-                                      {"LC_ALL": language})
-                    if status != 0:
-                        fail(f"wide keys by {sequence} {form} {encoding} half {n}", err)
-                case = f"wide keys by {sequence} {form} {encoding} merged"
-                merged = body.replace("@", "s0") + body.split("\n")[0].replace("@", "s1") + "\n"
-                got = wide_output(work, case, f"/MERGE\n/COLLATINGSEQUENCE DEFAULT {sequence}\n" +
-                                  merged + "/OUTFILE out.txt OVERWRITE" + target,
-                                  {"LC_ALL": language}, codec)
-                if got is not None and got != reference:
-                    fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+                wide_sorted_and_merged(work, f"wide keys by {sequence} {form} {encoding}",
+                                       lines, codec, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
+                                       f"/INFILE @.txt STREAM LF{source} ENCODING {encoding}\n",
+                                       f"/FIELDS {fields}\n/KEYS k\n",
+                                       f"STREAM LF ENCODING {encoding}", {"LC_ALL": language},
+                                       reference)
         locale.setlocale(locale.LC_COLLATE, "C")
     # Stops: (case, sequence statement, the key's field, field separator, the locale).
     delimited = ' FIELDSEPARATOR ","'
