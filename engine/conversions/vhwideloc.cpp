@@ -1,6 +1,8 @@
 // Text of two- or four-byte characters as the locale's characters; see vhwideloc.h.
 #include "engine/conversions/vhwideloc.h"
 
+#include "engine/conversions/vhcolseq.h"
+
 #include <langinfo.h>
 
 #include <cstring>
@@ -76,17 +78,25 @@ int32_t vh_wide_locale_text(const WideLocaleForm& form, const unsigned char* val
         at += w;
       }
     }
+    int32_t written = 0;
     if (form.localeUtf8 != 0 || c < 0x80) {
-      n += utf8Of(c, out + n);
-      continue;
-    }
-    const size_t written = std::wcrtomb(out + n, static_cast<wchar_t>(c), &state);
-    if (written == static_cast<size_t>(-1)) {
-      state = std::mbstate_t{};
-      n += utf8Of(c, out + n);
+      written = utf8Of(c, out + n);
     } else {
-      n += static_cast<int32_t>(written);
+      const size_t bytes = std::wcrtomb(out + n, static_cast<wchar_t>(c), &state);
+      if (bytes == static_cast<size_t>(-1)) {
+        state = std::mbstate_t{};
+        written = utf8Of(c, out + n);
+      } else {
+        written = static_cast<int32_t>(bytes);
+      }
     }
+    if (form.changes != nullptr && written == 1) {
+      // A character of one byte, weighed or left out by the changes as that byte.
+      const auto byte = static_cast<unsigned char>(out[n]);
+      if (form.changes->lengths != nullptr && form.changes->lengths[byte] == 0) continue;
+      out[n] = static_cast<char>(form.changes->weights[byte]);
+    }
+    n += written;
   }
   out[n] = 0;
   return n;

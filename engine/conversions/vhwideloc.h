@@ -7,13 +7,19 @@
 #include <climits>
 #include <cstdint>
 
+struct CollationTable;
+
 // How a text of such characters is read: bytes a character (2 or 4), its byte order, and whether
 // the locale's characters are UTF-8 (written here directly) or another multibyte form (written by
-// the C library's wcrtomb, a character the locale's set lacks as its UTF-8 bytes).
+// the C library's wcrtomb, a character the locale's set lacks as its UTF-8 bytes). changes: the
+// task's changes to the locale's order, which weigh a byte at a time: a character the locale
+// writes as one byte is written as that byte's weight, or left out where the changes ignore the
+// byte; none: the characters as they stand.
 struct WideLocaleForm {
   int32_t width;
   int32_t bigEndian;
   int32_t localeUtf8;
+  const CollationTable* changes;
 };
 
 // The form for text of width bytes a character whose blank is the bytes given (the byte order is
@@ -26,7 +32,8 @@ inline int32_t vh_wide_locale_room(int32_t length, int32_t width) {
 }
 
 // Writes the characters of the length bytes at value as the locale's characters into out (room
-// for vh_wide_locale_room bytes), a NUL behind them; a character cut short at the text's end is
+// for vh_wide_locale_room bytes), changed as form says, a NUL behind them; a character cut short
+// at the text's end is
 // left out, a surrogate of UTF-16 without its partner and a unit beyond U+10FFFF read as the
 // number it holds. A character U+0000 is written as a 0 byte, so that the locale's compares see
 // the parts of the text between them as they see those of a one-byte text. Answers the bytes

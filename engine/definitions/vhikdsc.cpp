@@ -51,24 +51,25 @@ void raise(int32_t* extent, int32_t value) {
 }
 
 // The form of a text collated by the locale that is the records' own characters of two or four
-// bytes: a character field at a fixed place without an encoding of its own, when every input is
-// a file of one UTF-16 or UTF-32 encoding (vhinf_wide_records); none for any other text. Such a
-// text collated through the task's changes to the locale's order (asItStands false: they weigh a
-// byte at a time, not a character) stops the run as not built.
-const WideLocaleForm* wideRecordText(const KeyNode* part, bool asItStands) {
+// bytes: a character field at a fixed place, or a delimited field found in each record (of a
+// given length: one to its field's end is compared by its own routine), without an encoding of
+// its own, when every input is a file of one UTF-16 or UTF-32 encoding (vhinf_wide_records);
+// none for any other text. changes: the task's changes to the locale's order the text is
+// collated through where it lies (none where its value is weighed through them before it is
+// compared, in the key area).
+const WideLocaleForm* wideRecordText(const KeyNode* part, const CollationTable* changes) {
   const ProcessingDescriptor* d = part->valueDescriptor;
-  const bool placed = d == nullptr ? part->position >= 0 : d->kind == kDescRecordField;
+  const bool placed = d == nullptr ? part->position >= 0
+                                   : d->kind == kDescRecordField || d->kind == kDescDelimited ||
+                                         d->kind == kDescEnclosed;
   if (!placed || part->encoding != nullptr || part->dataType != 0) return nullptr;
   const TaskDefinition* task = vhtask_current();
   uint8_t blank[4];
   const int32_t width = task != nullptr ? vhinf_wide_records(&task->inputList, blank) : 0;
   if (width <= 1) return nullptr;
-  if (!asItStands)
-    vh_raise_not_built(
-        "not built: keys of two or four bytes a character collated by the task's changes to the "
-        "locale's order");
   auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
   *form = vh_wide_locale_form(width, blank);
+  form->changes = changes;
   return form;
 }
 
@@ -185,7 +186,9 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
     item->compareRoutine = &vh_locale_compare_weighted;
     item->routineParameter = const_cast<CollationTable*>(collation->weights);
   }
-  if (const WideLocaleForm* wide = wideRecordText(part, !weighed)) {
+  const bool changedWhereItLies = weighed && item->compareCode != kCmpVariableRoutine;
+  if (const WideLocaleForm* wide =
+          wideRecordText(part, changedWhereItLies ? collation->weights : nullptr)) {
     // Text of the records' two- or four-byte characters: collated as the locale's characters.
     item->compareRoutine = &vh_locale_compare_wide;
     item->routineParameter = const_cast<WideLocaleForm*>(wide);

@@ -27,6 +27,8 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/vhvarkey.h"
 #include "engine/api/vhlocale.h"
+#include "engine/api/vhtaskcur.h"
+#include "engine/records/vhinf.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/vhdelimfld.h"
@@ -471,6 +473,18 @@ void vhky1in(KeyNode* part, const FieldProcessingInfo* info,
   }
 }
 
+namespace {
+
+// Whether the task's records are of two- or four-byte characters (every input a file of one
+// UTF-16 or UTF-32 encoding).
+bool wideRecords() {
+  const TaskDefinition* task = vhtask_current();
+  uint8_t blank[4];
+  return task != nullptr && vhinf_wide_records(&task->inputList, blank) > 1;
+}
+
+}  // namespace
+
 KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                            ProcessingContext* compared, const KeyPartFlags* flags,
                            int16_t* compareCode, int* variable) {
@@ -489,6 +503,18 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   const DateMaskElement* dateMask = info->dataType == kTypeDatetime ? dateMaskOf(info) : nullptr;
   void* dateReader =
       dateMask != nullptr ? vh_datetime_key_parameter(dateMask, flags->datePart) : nullptr;
+  if (info->dataType == kTypeCharacter && info->encoding == nullptr && collation != nullptr &&
+      collation->localeFlag == 0 &&
+      (collation->weights != nullptr ||
+       (collation->table != nullptr && !plainField(info->valueDescriptor))) &&
+      wideRecords())
+    // A sequence weighs one-byte characters: over characters of two or four bytes its transform
+    // would leave out, pair and weigh the bytes that encode them, and a value found in each
+    // record would be weighed over as many bytes as it has characters, filled with one-byte
+    // fill bytes. (A table of one weight a byte weighs each byte of a field at a fixed place
+    // where it lies, as the join pairs such keys.)
+    vh_raise_not_built(
+        "not built: keys of two or four bytes a character collated by a sequence's weights");
   // A delimited character field is found and compared in each record where it lies.
   if (vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
                                   compareCode, dateReader, flags->atOwnLength != 0,

@@ -702,13 +702,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->collate = collate;
   locator->collateParameter = collateParameter;
   if (locator->width > 1 && collate != nullptr && collate != &vh_compare_weight_strings) {
-    // The locale collates the characters, read as its own (the task's changes to its order
-    // weigh a byte at a time, not a character of two or four bytes); inputs delimited apart in
-    // other encodings would read them otherwise.
-    if (collate != &vh_locale_compare_lengths)
+    // The locale collates the characters, read as its own (through the task's changes to its
+    // order, which weigh the characters it writes as one byte); inputs delimited apart in other
+    // encodings would read them otherwise.
+    if (collate != &vh_locale_compare_lengths && collate != &vh_locale_compare_weighted)
       vh_raise_not_built(
-          "not built: delimited keys of two or four bytes a character collated by the task's "
-          "changes to the locale's order");
+          "not built: delimited keys of two or four bytes a character collated otherwise than "
+          "by the locale");
     for (int32_t n = 0; n < locator->sourceCount; ++n) {
       const DelimitedScanInfo* own = locator->perSource[n];
       if (own->width != scan->width || std::memcmp(own->blank, scan->blank, 4) != 0)
@@ -717,6 +717,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
             "character in different encodings");
     }
     locator->wideLocale = vh_wide_locale_form(locator->width, scan->blank);
+    if (collate == &vh_locale_compare_weighted)
+      locator->wideLocale.changes = static_cast<const CollationTable*>(collateParameter);
   }
   // Only text collated by the locale, or through a sequence's transform in one-byte characters,
   // is compared filled (the join asks for it of no other key).
@@ -965,7 +967,9 @@ const unsigned char* filledText(const DelimitedKeyLocator* locator, const unsign
 int32_t localeWeights(const DelimitedKeyLocator* locator, const unsigned char* value,
                       int32_t length, std::vector<char>* text,
                       std::vector<unsigned char>* weights) {
-  const auto* changes = locator->collate == &vh_locale_compare_weighted
+  // (Text of two- or four-byte characters was changed as it was read as the locale's.)
+  const auto* changes = locator->collate == &vh_locale_compare_weighted &&
+                                locator->wideLocale.width <= 1
                             ? static_cast<const CollationTable*>(locator->collateParameter)
                             : nullptr;
   if (text->size() < static_cast<size_t>(length) + 1) text->resize(static_cast<size_t>(length) + 1);

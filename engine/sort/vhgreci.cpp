@@ -269,15 +269,32 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
                                                               : static_cast<int32_t>(d->length);
   if (*length <= 0) return nullptr;
   // A value found in each record (a delimited field) is weighed over its given length; a field
-  // without one could hold more than a key area takes.
+  // without one could hold more than a key area takes. A delimited field of two- or four-byte
+  // characters counts its length in characters: it is weighed over their bytes.
   const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
+  const auto* wide = item.compareRoutine == &vh_locale_compare_wide
+                         ? static_cast<const WideLocaleForm*>(item.routineParameter)
+                         : nullptr;
+  if (wide != nullptr && !fixed) *length *= wide->width;
+  // Such text weighed through the task's changes to the locale's order is changed as its
+  // characters only here: the variable section changes its bytes.
+  const bool changedWide = wide != nullptr && n->kind == kKeyPartVariableCollated;
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  const bool byChanges = n->kind == kKeyPartVariableCollated && collation != nullptr &&
+                         collation->localeFlag != 0 && collation->weights != nullptr &&
+                         collation->weights->width == 1;
+  if (changedWide && !fixed && *length > kLongestFoundLocaleText)
+    vh_raise_not_built(
+        "not built: keys of two or four bytes a character longer than 256 bytes collated by the "
+        "task's changes to the locale's order");
+  if (changedWide && !byChanges)
+    vh_raise_not_built(
+        "not built: keys of two or four bytes a character collated by the task's changes to the "
+        "locale's order of more than one weight a byte");
   if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
-    const auto* collation = static_cast<const ContextCollation*>(n->routine);
-    if (collation == nullptr || collation->localeFlag == 0 || collation->weights == nullptr ||
-        collation->weights->width != 1)
-      return nullptr;
+    if (!byChanges) return nullptr;
     changes = collation->weights;
   } else if (n->kind != kKeyPartVariable || (item.compareRoutine != &vh_locale_compare_lengths &&
                                                item.compareRoutine != &vh_locale_compare_wide)) {
@@ -287,8 +304,7 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
   *weighed = KeyAreaLocale{changes, vh_key_area_locale_place(*length, changes), {}};
   // Text of the records' two- or four-byte characters, compared as the locale's characters:
   // weighed as them.
-  if (item.compareRoutine == &vh_locale_compare_wide)
-    weighed->wide = *static_cast<const WideLocaleForm*>(item.routineParameter);
+  if (wide != nullptr) weighed->wide = *wide;
   return weighed;
 }
 

@@ -255,7 +255,9 @@ void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t len
     const auto room = static_cast<size_t>(vh_wide_locale_room(length, w));
     if (characters.size() < room) characters.resize(room);
     text = characters.data();
-    n = vh_wide_locale_text(*wide, filled.data(), length, text);
+    WideLocaleForm changed = *wide;
+    changed.changes = changes;
+    n = vh_wide_locale_text(changed, filled.data(), length, text);
   } else {
     if (length + 1 > kStackText) {
       if (longText.size() < static_cast<size_t>(length) + 1) longText.resize(length + 1);

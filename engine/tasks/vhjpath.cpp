@@ -1620,8 +1620,25 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   for (JoinSideRun* side : {control->left, control->right}) {
     for (int32_t k = 0; k < side->keyCount; ++k) {
       JoinKeyItem& key = side->keys[k];
-      if (key.dataType != kTypeCharacter || key.localeChanges != nullptr) continue;
+      if (key.dataType != kTypeCharacter) continue;
+      const bool wide = (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
+                         side->scanInfo->width > 1) ||
+                        (key.kind == kJoinValueFixed && key.fillWidth > 1);
+      // The sides' sorts change such text as the locale's characters; the join changes bytes.
+      if (key.localeChanges != nullptr && wide)
+        vh_raise_not_built(
+            "not built: join keys of two or four bytes a character collated by the task's "
+            "changes to the locale's order");
+      if (key.localeChanges != nullptr) continue;
       if (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
+          side->scanInfo->width > 1 && key.valueRoutine == &vh_locale_compare_weighted) {
+        // Collated at its own length through the changes, which its characters read as the
+        // locale's take: collated then as the text they are.
+        key.wideLocale = vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);
+        key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
+        key.valueRoutine = &vh_locale_compare_lengths;
+        key.valueParameter = nullptr;
+      } else if (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
           side->scanInfo->width > 1 &&
           (key.byLocale != 0 || key.valueRoutine == &vh_locale_compare_lengths)) {
         key.wideLocale = vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);

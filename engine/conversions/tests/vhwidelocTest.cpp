@@ -2,6 +2,8 @@
 // of the same bytes.
 #include "engine/conversions/vhwideloc.h"
 
+#include "engine/conversions/vhcolseq.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -89,6 +91,49 @@ TEST(WideLocaleText, ASingleByteLocaleTakesItsOwnCharactersAndUtf8ForTheOthers) 
             iconvText(latin, "UTF-8", "ISO-8859-1"));
   // A character the locale's set lacks: its UTF-8 bytes.
   EXPECT_EQ(localeText(form, iconvText("\xe2\xb1\x81", "UTF-8", e.name)), "\xe2\xb1\x81");
+  std::setlocale(LC_CTYPE, before.c_str());
+}
+
+// Changes that fold 'a' and e acute (0xE9) to their capitals and ignore '-'.
+struct FoldingChanges {
+  uint8_t weights[256];
+  uint8_t lengths[256];
+  CollationTable table{};
+  FoldingChanges() {
+    for (int b = 0; b < 256; ++b) {
+      weights[b] = static_cast<uint8_t>(b);
+      lengths[b] = 1;
+    }
+    weights['a'] = 'A';
+    weights[0xE9] = 0xC9;
+    lengths['-'] = 0;
+    table.width = 1;
+    table.weights = weights;
+    table.lengths = lengths;
+  }
+};
+
+TEST(WideLocaleText, TheChangesWeighTheCharactersTheLocaleWritesAsOneByte) {
+  const FoldingChanges changes;
+  // a, '-', e acute, U+2C41, b
+  const std::string text = "a-\xc3\xa9\xe2\xb1\x81" "b";
+  for (const Encoding& e : kEncodings) {
+    SCOPED_TRACE(e.name);
+    WideLocaleForm form = vh_wide_locale_form(e.width, e.blank);
+    form.localeUtf8 = 1;
+    form.changes = &changes.table;
+    // In UTF-8 only the ASCII characters are one byte: e acute stays as it is.
+    EXPECT_EQ(localeText(form, iconvText(text, "UTF-8", e.name)),
+              "A\xc3\xa9\xe2\xb1\x81" "b");
+  }
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, "de_DE.iso88591") == nullptr)
+    GTEST_SKIP() << "no de_DE.iso88591 locale";
+  WideLocaleForm form = vh_wide_locale_form(kEncodings[2].width, kEncodings[2].blank);
+  form.changes = &changes.table;
+  // In ISO-8859-1 e acute is the byte 0xE9, weighed as its capital; U+2C41 has no byte.
+  EXPECT_EQ(localeText(form, iconvText(text, "UTF-8", kEncodings[2].name)),
+            "A\xc9\xe2\xb1\x81" "b");
   std::setlocale(LC_CTYPE, before.c_str());
 }
 

@@ -657,8 +657,7 @@ def wide_locale_keys(work):
     read with ENCLOSEDBY, values holding the separator and doubled quotes order without their
     enclosing characters, as python3's locale.strcoll orders the values csv reads; keys of three
     characters at a fixed place of such records order as python3's locale.strxfrm weighs them.
-    In memory and through sortwork. Such keys collated through the task's changes to the locale's
-    order (LOCALE FOLDED) stop as not built, nothing written."""
+    In memory and through sortwork."""
     import csv
     import locale
     rng = random.Random(5354)
@@ -704,14 +703,170 @@ def wide_locale_keys(work):
                                   {"LC_ALL": "en_US.utf8"}, codec)
                 if got is not None and got != expected:
                     fail(case, f"differs from {oracle}: {got.splitlines()[:8]!r}")
-            # The task's changes to the locale's order weigh a byte at a time: not built.
-            case = f"wide locale keys {form or 'delimited'} {encoding} folded"
-            status, err = run(work, "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n"
-                              f"/INFILE w.txt STREAM LF{source} ENCODING {encoding}\n"
-                              f"{fields}/KEYS k\n/OUTFILE folded.txt OVERWRITE STREAM LF "
-                              f"ENCODING {encoding}\n", {"LC_ALL": "de_DE.iso88591"})
+
+
+def wide_sorted_and_merged(work, name, lines, codec, order, source, rest, target, environment,
+                           reference):
+    """Sorts the lines written in codec (the task: order, the /INFILE line source names with "@"
+    for its file, rest, /STABLE and an /OUTFILE of target) in memory and through sortwork, and
+    merges the two halves of the lines each sorted so: each output decoded must equal
+    reference."""
+    with open(os.path.join(work, "w.txt"), "wb") as f:
+        f.write("".join(line + "\n" for line in lines).encode(codec))
+    for memory_name, memory in MEMORY:
+        case = f"{name} {memory_name}"
+        got = wide_output(work, case, order + memory + source.replace("@", "w") + rest +
+                          f"/STABLE\n/OUTFILE out.txt OVERWRITE {target}\n", environment, codec)
+        if got is not None and got != reference:
+            fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+    half = len(lines) // 2
+    for n, part in enumerate((lines[:half], lines[half:])):
+        with open(os.path.join(work, f"h{n}.txt"), "wb") as f:
+            f.write("".join(line + "\n" for line in part).encode(codec))
+        status, err = run(work, order + source.replace("@", f"h{n}") + rest +
+                          f"/STABLE\n/OUTFILE s{n}.txt OVERWRITE {target}\n", environment)
+        if status != 0:
+            fail(f"{name} half {n}", err)
+    case = f"{name} merged"
+    got = wide_output(work, case, "/MERGE\n" + order + source.replace("@", "s0") +
+                      source.replace("@", "s1") + rest +
+                      f"/OUTFILE out.txt OVERWRITE {target}\n", environment, codec)
+    if got is not None and got != reference:
+        fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+
+
+def wide_keys_of_a_given_length(work):
+    """Keys of three characters of a delimited field ("1:1 - 1:3") of UTF-16 and UTF-32 records
+    under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) weigh the characters they hold, filled
+    with blanks, not the first three bytes that encode them: keys of mixed case and accents, a
+    character beyond 16 bits, keys longer than three characters alike in their first three and
+    keys shorter than three, plain and read with ENCLOSEDBY (separators and doubled quotes inside
+    them), decoded equal python3's stable order by locale.strxfrm of each value's first three
+    characters, in memory and through sortwork; a /MERGE of the two halves of the file, each
+    sorted by the engine so, gives the same order."""
+    import csv
+    import locale
+    rng = random.Random(5355)
+    table = ["abcd", "Abce", "abc", "ABc", "ab", "Ab", "a", "", "\u00e9ab", "\u00c9a", "ea",
+             "\u2c41a", "\U0001d538xy", "a b", "ab ", "zz", "\u00e7a"]
+    letters = "aAbBc\u00e9\u00c9 \u2c41\""
+    keys = table * 2 + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 7)))
+                        for _ in range(20000)]
+    plain = ["%s,t%05d" % (k.replace('"', "B"), i) for i, k in enumerate(keys)]
+    quoted = ["%s,t%05d" % (enclosed(k.replace("c", ","), i % 3 == 0), i)
+              for i, k in enumerate(keys)]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    expected = {}
+    for form, lines in (("", plain), (" ENCLOSEDBY '\"'", quoted)):
+        values = [row[0] for row in csv.reader(lines)]
+        order = sorted(range(len(lines)), key=lambda i: locale.strxfrm(values[i][:3].ljust(3)))
+        expected[form] = (lines, "".join(lines[i] + "\n" for i in order))
+    locale.setlocale(locale.LC_COLLATE, "C")
+    for form, (lines, reference) in expected.items():
+        for encoding, codec in WIDE_ENCODINGS:
+            wide_sorted_and_merged(work, f"wide given-length keys{form} {encoding}", lines, codec,
+                                   "/COLLATINGSEQUENCE DEFAULT LOCALE\n",
+                                   f"/INFILE @.txt STREAM LF FIELDSEPARATOR \",\"{form} "
+                                   f"ENCODING {encoding}\n",
+                                   "/FIELDS k 1:1 - 1:3, t 2:\n/KEYS k\n",
+                                   f"STREAM LF ENCODING {encoding}", {"LC_ALL": "en_US.utf8"},
+                                   reference)
+
+
+def folded(text):
+    """The task's FOLDED change: a-z and the Latin-1 lower-case letters as their capitals."""
+    return "".join(chr(ord(c) - 32) if "a" <= c <= "z" or "\u00e0" <= c <= "\u00fe" and
+                   c != "\u00f7" else c for c in text)
+
+
+WIDE_CHANGES = (
+    # (sequence, locale, the change python3 makes before strxfrm, the keys' characters)
+    ("LOCALE FOLDED", "de_DE.iso88591", folded, "aAbBc\u00e9\u00c9 -\u00e0\u00c0"),
+    ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""),
+     "aAbBc\u00e9\u00c9 -\u2c41"),
+)
+WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed")
+
+
+def wide_keys_through_changes_to_the_locale(work):
+    """Keys of UTF-16 and UTF-32 records collated through the task's changes to the locale's
+    order weigh the characters the locale writes as one byte as the changes weigh that byte:
+    LOCALE FOLDED under de_DE.iso88591 (Latin-1 letters folded too) and LOCALE NULLCHAR '-'
+    under en_US.utf8 (an ignored '-'), over a delimited key of three characters, one to its
+    field's end, one read with ENCLOSEDBY and one of three characters at a fixed place, decoded
+    equal python3's stable order by locale.strxfrm of the changed text, in memory and through
+    sortwork; a /MERGE of two halves each sorted so gives the same order. Keys of such records
+    weighed by a sequence (its transform over any key, its table of one weight a byte over a
+    delimited key), and a delimited key longer than 256 bytes through the changes, stop as not
+    built, nothing written."""
+    import csv
+    import locale
+    rng = random.Random(5356)
+    for sequence, language, change, letters in WIDE_CHANGES:
+        keys = [k for k in ("a-b", "ab", "AB", "-ab", "\u00e9a", "\u00c9a", "") if
+                all(c in letters for c in k)] * 2
+        keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+                 for _ in range(4000)]
+        locale.setlocale(locale.LC_COLLATE, language)
+        for form in WIDE_FORMS:
+            if form == "placed":
+                lines = ["%s%05d" % (k[:3].ljust(3), i) for i, k in enumerate(keys)]
+                values = [line[:3] for line in lines]
+            elif "ENCLOSEDBY" in form:
+                lines = ["%s,t%05d" % (enclosed(k.replace("b", ","), i % 3 == 0), i)
+                         for i, k in enumerate(keys)]
+                values = [row[0] for row in csv.reader(lines)]
+            else:
+                lines = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
+                values = [k[:3].ljust(3) if form == "1:1 - 1:3" else k for k in keys]
+            order = sorted(range(len(lines)), key=lambda i: locale.strxfrm(change(values[i])))
+            reference = "".join(lines[i] + "\n" for i in order)
+            for encoding, codec in WIDE_ENCODINGS:
+                width = 2 if "16" in codec else 4
+                if form == "placed":
+                    source = ""
+                    fields = f"k 1 CHARACTER {3 * width}, t {3 * width + 1} CHARACTER {5 * width}"
+                else:
+                    source = " FIELDSEPARATOR \",\"" + (form if "ENCLOSEDBY" in form else "")
+                    fields = f"k {form if ':' in form else '1:'}, t 2:"
+                wide_sorted_and_merged(work, f"wide keys by {sequence} {form} {encoding}",
+                                       lines, codec, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
+                                       f"/INFILE @.txt STREAM LF{source} ENCODING {encoding}\n",
+                                       f"/FIELDS {fields}\n/KEYS k\n",
+                                       f"STREAM LF ENCODING {encoding}", {"LC_ALL": language},
+                                       reference)
+        locale.setlocale(locale.LC_COLLATE, "C")
+    # Stops: (case, sequence statement, the key's field, field separator, the locale).
+    delimited = ' FIELDSEPARATOR ","'
+    stops = (
+        ("changes over more than 256 bytes", "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n",
+         "k 1:1 - 1:@L, t 2:", delimited, "de_DE.iso88591"),
+        ("table over a given length", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+         "k 1:1 - 1:3, t 2:", delimited, "C"),
+        ("table to the field's end", "/COLLATINGSEQUENCE s EBCDIC\n",
+         "k 1: CHARACTER s, t 2:", delimited, "C"),
+        ("transform over a given length", "/COLLATINGSEQUENCE s ASCII NULLCHAR '-' FOLDED\n",
+         "k 1:1 - 1:3 CHARACTER s, t 2:", delimited, "C"),
+        ("transform at a fixed place", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n",
+         "k 1 CHARACTER @3, t @4 CHARACTER @5", "", "C"),
+    )
+    lines = ["%s,t%05d" % ("ab" * (i % 7), i) for i in range(200)]
+    for name, sequence, fields, separator, language in stops:
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            fields_here = fields.replace("@L", str(256 // width + 1)).replace(
+                "@3", str(3 * width)).replace("@4", str(3 * width + 1)).replace(
+                "@5", str(5 * width))
+            with open(os.path.join(work, "w.txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+            case = f"wide keys by {name} {encoding} refused"
+            if os.path.exists(os.path.join(work, "refused.txt")):
+                os.remove(os.path.join(work, "refused.txt"))
+            status, err = run(work, sequence + f"/INFILE w.txt STREAM LF{separator} ENCODING "
+                              f"{encoding}\n/FIELDS {fields_here}\n/KEYS k\n/OUTFILE refused.txt "
+                              f"OVERWRITE STREAM LF ENCODING {encoding}\n", {"LC_ALL": language})
             if status != 2 or "not built" not in err or \
-                    os.path.exists(os.path.join(work, "folded.txt")):
+                    os.path.exists(os.path.join(work, "refused.txt")):
                 fail(case, f"status {status}: {err}")
 
 
@@ -733,6 +888,8 @@ def main():
         wide_number_keys(work)
         wide_date_keys(work)
         wide_locale_keys(work)
+        wide_keys_of_a_given_length(work)
+        wide_keys_through_changes_to_the_locale(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -742,9 +899,12 @@ def main():
              2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY) +
-             len(MEMORY) * len(READERS))
+             len(MEMORY) * len(READERS) +
+             2 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             len(WIDE_CHANGES) * len(WIDE_FORMS) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             5 * len(WIDE_ENCODINGS))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

@@ -2704,6 +2704,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, 4, "not built: join keys at fixed places of different lengths in records of two or "
          "four bytes a character weighed by a sequence whose weights are not one string a byte",
          "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
+        (3, 3, "not built: join keys of two or four bytes a character collated by the task's "
+         "changes to the locale's order", "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
     )
 
     def key():
@@ -2791,6 +2793,53 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                         fail(case, f"the {side} side not in its sort's order")
 
 
+def wide_delimited_keys_through_changes_to_the_locale_pair_by_them(work):
+    """Delimited keys of records of two or four bytes a character under /COLLATINGSEQUENCE
+    DEFAULT LOCALE NULLCHAR '-' (en_US.utf8), running to their fields' ends on both sides or of
+    a given length ("1:1 - 1:2", compared at its own length within it) on the left, pair as
+    their sides' sorts order them, an ignored '-' left out of the characters ("a-b" pairs with
+    "ab" and "-ab"): the pairs and both sides' unpaired records are those of python3's strxfrm
+    of the keys without '-', whichever method runs the join."""
+    rng = random.Random(5357)
+
+    def key():
+        return "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
+    sides = {"left": [(key(), "L%04d" % i) for i in range(600)],
+             "right": [(key(), "R%04d" % i) for i in range(400)]}
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    right = [(locale.strxfrm(k.replace("-", "")), p) for k, p in sides["right"]]
+    expected = {}
+    for left_key, cut in (("1:", None), ("1:1 - 1:2", 2)):
+        rows, paired = [], set()
+        for k, p in sides["left"]:
+            w = locale.strxfrm(k[:cut].replace("-", ""))
+            partners = [rp for rw, rp in right if rw == w]
+            paired.update(partners)
+            rows += [p + rp for rp in partners] or [p]
+        expected[left_key] = sorted(rows + [rp for _, rp in right if rp not in paired])
+    locale.setlocale(locale.LC_COLLATE, "C")
+    for encoding, codec in WIDE_ENCODINGS:
+        for side, records in sides.items():
+            with open(os.path.join(work, side + ".w"), "wb") as f:
+                f.write("".join(f"{k},{p}\n" for k, p in records).encode(codec))
+        form = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
+        for left_key, rows in expected.items():
+            task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
+                    f"/INFILE left.w {form}\n/JOINKEYS lk\n/INFILE right.w {form}\n"
+                    f"/JOINKEYS rk\n/FIELDS lk {left_key}, lp 2:, rk 1:, rp 2:\n"
+                    f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+                case = f"wide keys {left_key} through the locale's changes {encoding} {method}"
+                status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+                if sorted(got) != rows:
+                    fail(case, f"{len(got)} records, {len(rows)} expected; not python3's pairs")
+
+
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_declines_keys_found_differently, long_joined_record_is_cut,
              unpaired_left_fills_the_right_fields,
@@ -2813,6 +2862,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
+             wide_delimited_keys_through_changes_to_the_locale_pair_by_them,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              delimited_keys_without_a_length_pair_by_their_collation,
