@@ -52,6 +52,9 @@ struct KeyPart {
   int32_t nullIndicatorKind;    // 0 none; else the part has a null indicator
   int32_t nullIndicatorOffset;  // offset of its one-byte indicator (0 null), the record's first
                                 // byte included
+  // Non-zero: a part of no bytes that orders records by their data addresses (the hidden part of
+  // records sorted where a mapping of their input files holds them, in input order).
+  int32_t byAddress;
   KeyCompareRoutine routine;    // routine kinds 18, 20, 22, 26
   void* workArea;               // the routine's private work area
   void* parameter;              // parameter slot: collating table, work area or bit parameter
@@ -193,14 +196,21 @@ inline int vh_key_bytes_compare(const unsigned char* x, const unsigned char* y, 
   return 0;
 }
 
+// The order of a part by address: the record at the lower address first.
+inline int vh_key_address_compare(const unsigned char* a, const unsigned char* b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 // Parts from..to - 1 of a key whose parts are all plain unsigned bytes at their offsets, each
-// negated when descending: the first that differs decides.
+// negated when descending: the first that differs decides. A part by address (of no bytes)
+// decides by the records' addresses.
 inline int vh_compare_byte_parts(const unsigned char* a, const unsigned char* b,
                                  const KeyPart* parts, int32_t from, int32_t to) {
   for (int32_t i = from; i < to; ++i) {
     const KeyPart& p = parts[i];
     const int r = vh_key_bytes_compare(a + p.offset, b + p.offset, static_cast<size_t>(p.length));
     if (r != 0) return p.descending != 0 ? -r : r;
+    if (p.byAddress != 0) return vh_key_address_compare(a, b);
   }
   return 0;
 }
@@ -262,9 +272,11 @@ int vh_compare_key_part_slow(const unsigned char* record1, const unsigned char* 
 inline int vh_compare_key_part(const unsigned char* record1, const unsigned char* record2,
                                const KeyPart* part, const KeyCompareContext* context) {
   switch (part->kind) {
-    case kKeyBytes:
-      return vh_key_bytes_compare(record1 + part->offset, record2 + part->offset,
-                                  static_cast<size_t>(part->length));
+    case kKeyBytes: {
+      const int r = vh_key_bytes_compare(record1 + part->offset, record2 + part->offset,
+                                         static_cast<size_t>(part->length));
+      return r != 0 || part->byAddress == 0 ? r : vh_key_address_compare(record1, record2);
+    }
     case kKeySignedByte:
       return static_cast<int>(static_cast<signed char>(record1[part->offset])) -
              static_cast<int>(static_cast<signed char>(record2[part->offset]));

@@ -38,7 +38,7 @@ namespace {
 constexpr int64_t kMiB = 1048576;
 constexpr int32_t kOutputBlockRecords = 4096;
 constexpr int kReplanAttempts = 8;
-constexpr int kMsgWriteFailed = 75;
+constexpr int kMergePassWriteFailed = 75;
 
 int64_t up(int64_t x, int64_t u) { return (x + u - 1) / u * u; }
 
@@ -299,7 +299,7 @@ void writeAll(int fd, const unsigned char* data, int64_t n) {
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       int err = w < 0 ? errno : ENOSPC;
-      vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
+      vhperr_raise(kMergePassWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
     }
     data += w;
     n -= w;
@@ -508,7 +508,7 @@ void settleOutputs(BlockWorkItem* item) {
   for (int32_t i = 0; i < item->outputCount; ++i) {
     if (item->outputs[i].err != 0) {
       int err = item->outputs[i].err;
-      vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
+      vhperr_raise(kMergePassWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
     }
   }
 }
@@ -867,6 +867,10 @@ void vhimrg(SortRunState* run, StringQueue* q, int32_t share, MergePassPlan* pla
   int attempt = 1;
   for (;;) {
     vhsmpln(run, q->count, sortworkCount(q), runInMemoryBytes(run), percentage, plan);
+    // Records left in their files' mappings carry no sequence numbers for sortwork.
+    if (run->mappedCount > 0 && (plan->finalPass == 0 || plan->writeInMemory != 0)) {
+      vhinterr("VHIMRG", 2);
+    }
     if (plan->writeInMemory != 0) {
       vhwrsas(run, q->count);
       // The written strings now count among the sortwork strings, in their place at the end.

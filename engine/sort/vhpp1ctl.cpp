@@ -35,6 +35,7 @@
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhkeyfit.h"
 #include "engine/sort/vhkeyref.h"
+#include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhntgso.h"
 #include "engine/sort/vhOutputRecordSet.h"
@@ -1394,6 +1395,89 @@ void planVaryingPrefaults(ParallelPhase1Control* c, const Phase1ReadBuffer* b) {
   layPrefaults(c, c->prefix + static_cast<int64_t>(std::ceil(stored)), records);
 }
 
+// The records a load of the control holds, as its partitions would store them.
+int64_t recordsOfLoad(const ParallelPhase1Control* c, const RecordStorageArea* area) {
+  return std::min<int64_t>(area->tableCapacity,
+                           recordsTheAreaHolds(area, c->partitions, c->prefix + c->fixed));
+}
+
+// Maps the inputs when their records can stay where the files' pages hold them: a plain sort of
+// fixed records by keys of plain bytes (no summary, duplicate removal, tie-break routine, merge
+// option, key area or groups), kept whole (no selection, limits or padding), whose records all
+// fit the loads the memory gives, which are made now. The loads keep the records' addresses;
+// the rest of the run (the loads' sorts, the merge) goes on as for stored records.
+bool mapWhenTheyFit(ParallelPhase1Control* c) {
+  SortRunState* run = c->run;
+  const RunModes* modes = run->modes;
+  const KeyDescList* keys = run->context->keys;
+  if (run->mapAllowed == 0 || c->aggregation != nullptr || c->outputSets != nullptr ||
+      c->keepOrder != 0 || c->byProcedure == 0 || c->fixed <= 0 ||
+      vh_get_mpp_type() != 0 || vhsum_current_control() != nullptr ||
+      (modes != nullptr && (modes->summaryWithoutFields != 0 || modes->callerRoutine != nullptr ||
+                            modes->mergeSwitch != 0)) ||
+      run->keyArea != nullptr || run->keyAreaLength != 0 || run->tag != nullptr ||
+      run->shortestKeyed != 0 || run->keyMinimum > c->fixed || run->source->kind != kSourceLengthArray ||
+      !selectionIdle(vhselct_source_block(run->source)) || keys->groups != nullptr ||
+      keys->copyCount != 0 || keys->hiddenPartCount != 1 || keys->partCount < 2 ||
+      keys->nullablePartCount != 0) {
+    return false;
+  }
+  for (int16_t i = 0; i < keys->partCount; ++i) {
+    if (keys->parts[i].kind != kKeyBytes || keys->parts[i].nullIndicatorKind != 0) return false;
+  }
+  const int64_t records = vh_mappable_input_records(run);
+  if (records <= 0) return false;
+  // Every record must find a load, and the merge must take every load in one pass: neither a
+  // load nor a pass can go to sortwork, whose records would lack the sequence numbers their
+  // input order needs. The merge is planned at half its memory, as under memory pressure.
+  int64_t held = 0;
+  int64_t loadBytes = 0;
+  for (int32_t i = 0; i < c->loadCount; ++i) {
+    const RecordStorageArea* area = c->loads[i].area;
+    held += recordsOfLoad(c, area);
+    loadBytes += area->recordBytes + 8 * int64_t{area->tableCapacity} + area->extraBytes;
+  }
+  if (c->loadCount < 1 || held <= 0) return false;
+  const RecordStorageArea* last = c->loads[c->loadCount - 1].area;
+  const int64_t perLoad = recordsOfLoad(c, last);
+  const int64_t added = records > held ? (records - held + perLoad - 1) / perLoad : 0;
+  if (c->loadCount + added > c->largestLoads) return false;
+  MergePassPlan merge{};
+  vhsmpln(run, static_cast<int32_t>(c->loadCount + added), 0,
+          loadBytes + added * (last->recordBytes + 8 * int64_t{last->tableCapacity} + last->extraBytes),
+          50, &merge);
+  if (merge.finalPass == 0) return false;
+  while (held < records) {
+    if (vh_make_storage_area(c) == 0) return false;
+    held += recordsOfLoad(c, c->loads[c->loadCount - 1].area);
+  }
+  if (!vh_map_phase1_inputs(run)) return false;
+  c->prefix = vh_record_prefix(run);
+  c->mapped = 1;
+  c->mapCursor = MappedRecordCursor{0, 0};
+  return true;
+}
+
+// Each free load takes the addresses of the next records it holds and waits for its sort.
+void feedMappedLoads(ParallelPhase1Control* c) {
+  while (c->allInputEnded == 0) {
+    auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
+    if (load == nullptr) return;
+    // An interrupt stops the run before the next load, as before the next read.
+    if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);
+    RecordStorageArea* area = load->area;
+    vh_rsa_empty(area);
+    const auto holds = static_cast<int32_t>(recordsOfLoad(c, area));
+    const int32_t n = vh_cut_mapped_records(c->run, &c->mapCursor, area->tableStart, holds);
+    area->entryCount = n;
+    area->tableCursor = area->tableStart + n;
+    area->shortestRecord = n > 0 ? c->fixed : kRsaNoShortestRecord;
+    area->nullKeyFlag = 0;
+    if (n < holds) c->allInputEnded = 1;
+    vh_list_append(queue(c, kQueueFullLoads), load);
+  }
+}
+
 // Starts the touch of further stretches on spare workers while the input goes on.
 void startPrefaults(ParallelPhase1Control* c) {
   while (c->prefaultNext < c->prefaultCount && c->prefaultsInFlight < c->prefaultLimit &&
@@ -1698,11 +1782,17 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
         AggregationHooks{relayRecycle, relayFinishOutputs, relayDeliver, &relay});
     c->aggregation = &aggregation;
   }
-  planPrefaults(c);
-  vhsinit(run->inputs);
+  if (!mapWhenTheyFit(c)) {
+    planPrefaults(c);
+    vhsinit(run->inputs);
+  }
   for (;;) {
-    vhIssueInputReads(c);
-    vhpp1_pair_areas(c);
+    if (c->mapped != 0) {
+      feedMappedLoads(c);
+    } else {
+      vhIssueInputReads(c);
+      vhpp1_pair_areas(c);
+    }
     if (c->filling != nullptr && !inputContinues(c)) closeFilling(c);
     sortLoads(c);
     startPrefaults(c);

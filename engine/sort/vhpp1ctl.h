@@ -14,6 +14,7 @@
 
 #include "engine/sort/vhcntlst.h"
 #include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhpp1map.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrtcore.h"
 
@@ -186,6 +187,10 @@ struct ParallelPhase1Control {
   Phase1SortShare* shares;
   int32_t shareCount;
   int32_t sharesLeft;            // share sorts not yet taken back
+  // The inputs are mapped (vhpp1map.h): each free load takes the addresses of the next records
+  // it holds, instead of reads and key-building steps storing copies; where the next ones lie.
+  int32_t mapped;
+  MappedRecordCursor mapCursor;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan

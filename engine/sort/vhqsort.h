@@ -41,6 +41,7 @@ inline int vh_cmp_hidden_part(const unsigned char* a, const unsigned char* b,
                               const KeyDescList* keys) {
   if (keys->hiddenPartCount != 1) return 0;
   const KeyPart* part = &keys->parts[keys->partCount - 1];
+  if (part->byAddress != 0) return vh_key_address_compare(a, b);
   return vh_key_bytes_compare(a + part->offset, b + part->offset,
                               static_cast<size_t>(part->length));
 }

@@ -13,6 +13,7 @@
 #include "engine/sort/vhswio.h"
 #include "engine/records/vhblksz.h"
 #include "engine/sort/vhpp1ctl.h"
+#include "engine/sort/vhpp1map.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
@@ -150,6 +151,7 @@ SortworkString* vh_writer_finish(SortworkStringWriter* writer) {
 void vh_sort_core_end(SortRunState* run) {
   // Workers may still hold transfers of the sortwork files: they end first.
   vh_workers_end();
+  vh_end_mapped_inputs(run, false);
   if (run->inputs != nullptr) vh_close_input_files(run->inputs);
   if (run->tag != nullptr) vh_tag_run_end(run->tag);
   if (run->sortwork != nullptr) vhsw_close_files(run->sortwork->directories);
@@ -180,4 +182,6 @@ void vh_run_sort_phases(SortRunState* run) {
   vh_phase1_by_read_mode(run);
   vh_merge_sorted_strings(run);
   vh_workers_end();
+  // Records written from a file cut short meanwhile were zeros from the cut: the run fails.
+  vh_end_mapped_inputs(run, true);
 }

@@ -7,6 +7,10 @@
 // padded with the key fill byte when it is shorter than the run's key minimum. The key address
 // of a record is its data address. The sequence number is the key list's hidden part, so equal
 // keys keep their input order through the in-memory sort and the merge.
+//
+// Records of plain fixed-length files that fit in memory are not stored at all: the loads hold
+// the records' addresses in a mapping of the files (vhpp1map.h), they carry no prefix, and the
+// hidden part orders equal keys by address, which is input order.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +22,7 @@
 
 struct InputCounters;
 struct KeyAreaPlan;
+struct MappedInput;
 struct RecordStorageArea;
 struct SortworkString;
 struct RecordSource;
@@ -117,11 +122,18 @@ struct SortRunState {
   int32_t mergePasses;      // passes of the merge, the final one included
   int32_t largestOrder;     // most strings one pass merged
   int32_t replans;          // merge plans made again for lack of memory
+  // Phase 1 may sort the records where a mapping of their files holds them: the run's phases
+  // write every record to the outputs before they end, and the mappings end with them; the
+  // mappings, one per input in input order, while they are held.
+  int32_t mapAllowed;
+  MappedInput* mappedInputs;
+  int32_t mappedCount;
 };
 
 // Bytes in front of a record's data: the sequence number, the key area and the length of a
-// variable record.
+// variable record; none for records left in their files' mappings.
 inline int32_t vh_record_prefix(const SortRunState* run) {
+  if (run->mappedCount > 0) return 0;
   return kSequenceBytes + run->keyAreaLength + (run->variable != 0 ? 2 : 0);
 }
 
@@ -205,7 +217,8 @@ void vh_merge_sorted_strings(SortRunState* run);
 // Closes and removes the run's sortwork files; also after a failed run.
 void vh_sort_core_end(SortRunState* run);
 
-// Phase 1 and the merge of a sort whose run state is set up.
+// Phase 1 and the merge of a sort whose run state is set up. Inputs phase 1 mapped are unmapped
+// at the end; one cut short meanwhile ends the run with message 81 for its file.
 void vh_run_sort_phases(SortRunState* run);
 
 // Writes the bytes of one sortwork string through a buffer of whole blocks: every full buffer

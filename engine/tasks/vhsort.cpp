@@ -1368,6 +1368,9 @@ void vhsort_run(StateRecord* state) {
         return;
       }
     }
+    // The merge writes every record to the outputs before the run's phases end: phase 1 may
+    // leave the records in their files (an aggregation's levels take them on instead).
+    f->run.mapAllowed = f->levelSink == nullptr ? 1 : 0;
     vh_run_sort_phases(&f->run);
     closeFileRun(f, true);
     handFetchToCaller(c, f);

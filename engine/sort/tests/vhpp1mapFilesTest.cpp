@@ -1,0 +1,148 @@
+// Sorts of fixed-record files whose records stay in a mapping of the files, end to end through the
+// command program (VARNHOLT_ULTRA=1234 gives these few megabytes the parallel phase 1, as a large
+// input takes it): equal keys keep the input order across several files, against GNU sort -s
+// over the files in turn; a file that is not whole records is read as before; a file cut short
+// while its records are written out ends the run with the read error instead of success.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/sort/tests/TestFiles.h"
+
+extern char** environ;
+
+namespace {
+
+// count records of `length` bytes: a key of `keyBytes` letters from a small alphabet (so that
+// keys repeat often), the file's tag and the record number (so that the order of equal keys
+// shows), filler and a line feed.
+std::string fixedRecords(int count, int length, int keyBytes, char tag, unsigned seed,
+                         int letters = 3) {
+  std::mt19937 rng(seed);
+  std::string s;
+  s.reserve(static_cast<size_t>(count) * length);
+  for (int r = 0; r < count; ++r) {
+    std::string rec;
+    for (int i = 0; i < keyBytes; ++i) rec += static_cast<char>('A' + rng() % letters);
+    char number[24];
+    std::snprintf(number, sizeof number, " %c%08d ", tag, r);
+    rec += number;
+    rec.resize(static_cast<size_t>(length - 1), 'x');
+    rec += '\n';
+    s += rec;
+  }
+  return s;
+}
+
+class MappedInputFiles : public TalvaneDirectoryTest {};
+
+TEST_F(MappedInputFiles, EqualKeysKeepTheInputOrderAcrossFiles) {
+  struct Case {
+    const char* what;
+    int files;
+    const char* keys;     // the task's keys
+    const char* gnuKeys;  // the same for GNU sort
+  };
+  const Case cases[] = {
+      {"one file", 1, "/KEYS 1 CHARACTER 4\n", "-k1.1,1.4"},
+      {"three files", 3, "/KEYS 1 CHARACTER 4\n", "-k1.1,1.4"},
+      {"three files, descending", 3, "/KEYS 1 CHARACTER 4 DESCENDING\n", "-k1.1,1.4r"},
+      {"two files, two key parts", 2, "/KEYS 3 CHARACTER 2, 1 CHARACTER 1\n",
+       "-k1.3,1.4 -k1.1,1.1"},
+  };
+  std::string names;
+  for (int f = 0; f < 3; ++f) {
+    writeFile(dir_ + "/in" + std::to_string(f) + ".dat",
+              fixedRecords(100000, 64, 4, static_cast<char>('a' + f), 11 + f));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string task;
+    std::string files;
+    for (int f = 0; f < c.files; ++f) {
+      task += "/INFILE in" + std::to_string(f) + ".dat 64 FIXED\n";
+      files += " in" + std::to_string(f) + ".dat";
+    }
+    task += std::string(c.keys) + "/OUTFILE out.dat 64 FIXED\n";
+    shell("cd '" + dir_ + "' && rm -f out.dat");
+    std::string log;
+    ASSERT_EQ(run(task, &log, "VARNHOLT_ULTRA=1234"), 0) << log;
+    const std::string want = gnuSort(c.gnuKeys, files);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
+  }
+}
+
+// A file whose size is not a multiple of the record length is read as before, by both phases 1:
+// its whole records are sorted, the bytes of the part record at its end are left out with a
+// warning (status 1).
+TEST_F(MappedInputFiles, AFileOfPartRecordsIsReadAsBefore) {
+  writeFile(dir_ + "/whole.dat", fixedRecords(100000, 64, 4, 'a', 5));
+  writeFile(dir_ + "/in.dat", readFile(dir_ + "/whole.dat") + "ABC");
+  const std::string want = gnuSort("-k1.1,1.4", "whole.dat");
+  ASSERT_FALSE(want.empty());
+  for (const char* environment : {"VARNHOLT_ULTRA=1234", "VARNHOLT_ULTRA=0"}) {
+    SCOPED_TRACE(environment);
+    shell("cd '" + dir_ + "' && rm -f out.dat");
+    std::string log;
+    ASSERT_EQ(run("/INFILE in.dat 64 FIXED\n/KEYS 1 CHARACTER 4\n/OUTFILE out.dat 64 FIXED\n",
+                  &log, environment),
+              1)
+        << log;
+    EXPECT_NE(log.find("not a multiple of the record length"), std::string::npos) << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
+  }
+}
+
+// The sorted records go to a pipe that this test reads: once the first bytes have come every
+// record is sorted, and the writer waits for the pipe while most records are still to be written
+// from the mapping. The input is then cut to nothing: the records written after it would be
+// zeros, and the run must end with the read error for the file.
+TEST_F(MappedInputFiles, AFileCutShortWhileItsRecordsAreWrittenEndsWithTheReadError) {
+  const std::string input = dir_ + "/in.dat";
+  // Random keys: the records after the first output lie all over the file.
+  writeFile(input, fixedRecords(200000, 100, 10, 'a', 9, 26));
+  const std::string pipe = dir_ + "/out.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  writeFile(dir_ + "/job.task",
+            "/INFILE in.dat 100 FIXED\n/KEYS 1 CHARACTER 10\n/OUTFILE out.pipe 100 FIXED\n");
+  // One merge on the calling thread, which fills one output buffer at a time (with more workers
+  // the merge may copy every record out before its first write, and the cut then comes late
+  // enough to be harmless).
+  const std::string command = "cd '" + dir_ +
+                              "' && VARNHOLT_ULTRA=1234 VARNHOLT_PARALLEL_OUTPUT=0 "
+                              "VARNHOLT_MAXIMUM_CPU_PROCESSES=2 '" +
+                              program_ + "' < job.task > job.log 2>&1";
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+            0);
+  const int fd = open(pipe.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char buffer[1 << 16];
+  int64_t got = 0;
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  ASSERT_GT(n, 0);
+  got += n;
+  ASSERT_EQ(truncate(input.c_str(), 0), 0);
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) got += n;
+  close(fd);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string log = readFile(dir_ + "/job.log");
+  ASSERT_TRUE(WIFEXITED(status)) << log;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << log;
+  EXPECT_NE(log.find("unable to read from file"), std::string::npos) << log;
+  EXPECT_NE(log.find("in.dat"), std::string::npos) << log;
+  EXPECT_EQ(log.find("has completed"), std::string::npos) << log;
+  EXPECT_LE(got, int64_t{200000} * 100);
+}
+
+}  // namespace
