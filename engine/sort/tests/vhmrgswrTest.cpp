@@ -442,4 +442,65 @@ TEST_F(SortworkRangeMergeCommand, TheFinalMergeGivesGnuSortsOutput) {
   }
 }
 
+// The merge of plain fixed files through the command program, its inputs mapped: another process
+// cuts one input down to ten records as soon as it is mapped. The run ends with "unable to read
+// from file" naming that input, and no target is left behind. A run that read the input whole
+// before the cut came may succeed, with GNU sort's merge; it is made again on the input made
+// whole again.
+class FileRangeMergeCommand : public TalvaneDirectoryTest {};
+
+TEST_F(FileRangeMergeCommand, AnInputCutShortDuringTheMergeEndsWithTheReadError) {
+  std::mt19937 rng(41);
+  std::string a;
+  std::string b;
+  for (int r = 0; r < 400000; ++r) {
+    std::string line;
+    for (int i = 0; i < 10; ++i) line += static_cast<char>('!' + rng() % 94);
+    line += ' ' + std::to_string(r) + ' ';
+    line.resize(39, '.');
+    (r % 2 == 0 ? a : b) += line + '\n';
+  }
+  writeFile(dir_ + "/a.raw", a);
+  writeFile(dir_ + "/b.raw", b);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.10 a.raw > a.fix && " +
+                  "LC_ALL=C sort -s -k1.1,1.10 b.raw > b.sorted"),
+            0);
+  writeFile(dir_ + "/job.task",
+            "/MERGE\n/INFILE a.fix 40 FIXED\n/INFILE b.fix 40 FIXED\n/KEYS 1 CHARACTER 10\n"
+            "/OUTFILE out.fix 40 FIXED\n");
+  const std::string cutName = dir_ + "/b.fix";
+  bool failed = false;
+  for (int attempt = 0; attempt < 10 && !failed; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    ASSERT_EQ(shell("cd '" + dir_ + "' && cp b.sorted b.fix && rm -f out.fix pid"), 0);
+    std::atomic<int> status{-1};
+    std::thread program([&] {
+      status = shell("cd '" + dir_ + "' && { VARNHOLT_MAXIMUM_CPU_PROCESSES=3 '" + program_ +
+                     "' < job.task > job.log 2>&1 & echo $! > pid.new && mv pid.new pid; wait $!; }");
+    });
+    // The program's maps show the input once it is mapped.
+    std::string pid;
+    while (status == -1 && pid.empty()) pid = readFile(dir_ + "/pid");
+    while (!pid.empty() && status == -1) {
+      const std::string maps = readFile("/proc/" + pid.substr(0, pid.find('\n')) + "/maps");
+      if (maps.find(cutName) != std::string::npos) {
+        EXPECT_EQ(truncate(cutName.c_str(), 10 * 40), 0);
+        break;
+      }
+    }
+    program.join();
+    const std::string log = readFile(dir_ + "/job.log");
+    if (status == 0) {
+      EXPECT_TRUE(readFile(dir_ + "/out.fix") == gnuSort("-m -k1.1,1.10", "a.fix b.sorted"))
+          << "a run that succeeded lost records";
+      continue;
+    }
+    failed = true;
+    EXPECT_NE(log.find("unable to read from file"), std::string::npos) << log;
+    EXPECT_NE(log.find("b.fix"), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.fix")) << "a failed run left its target";
+  }
+  EXPECT_TRUE(failed) << "no run met the cut";
+}
+
 }  // namespace TALVANE_UNITY_ID
