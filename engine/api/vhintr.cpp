@@ -319,3 +319,10 @@ void vhtrphdl_restore() {
 }
 
 int vhtrphdl_trapped() { return g_trapped; }
+
+int vhtrphdl_installed() {
+  vhlock_signals();
+  const int installed = trapBlock()->installed;
+  vhunlock_signals();
+  return installed;
+}

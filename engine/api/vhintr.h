@@ -25,3 +25,6 @@ void vh_install_trap_handler();
 void vhtrphdl_restore();
 // 1 when a trap hit the process.
 int vhtrphdl_trapped();
+// 1 while the trap handlers are installed: a mapped input's fault is then taken (vhmapin.h)
+// instead of ending the process.
+int vhtrphdl_installed();

@@ -65,12 +65,29 @@ bool vh_map_input(int fd, int64_t offset, int64_t length, int32_t advice, Mapped
   map->rawLength = rawLength;
   map->base = static_cast<const unsigned char*>(raw) + (offset - start);
   map->length = length;
+  map->offset = offset;
   map->slot = slot;
   return true;
 }
 
 bool vh_mapped_input_cut(const MappedInput& map) {
   return map.slot >= 0 && g_mapSlots[map.slot].cut.load(std::memory_order_acquire) != 0;
+}
+
+bool vh_mapped_input_cut(const MappedInput& map, int fd) {
+  if (map.slot < 0) return false;
+  if (vh_mapped_input_cut(map)) return true;
+  struct stat st;
+  return fstat(fd, &st) != 0 || st.st_size < map.offset + map.length;
+}
+
+void vh_mapped_input_release(const MappedInput& map, int64_t from, int64_t length) {
+  if (map.slot < 0 || length <= 0) return;
+  const uintptr_t page = mapPageSize();
+  const auto at = reinterpret_cast<uintptr_t>(map.base);
+  const uintptr_t first = (at + static_cast<uintptr_t>(from) + page - 1) / page * page;
+  const uintptr_t last = (at + static_cast<uintptr_t>(from + length)) / page * page;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void vh_unmap_input(MappedInput* map) {

@@ -15,6 +15,7 @@
 struct MappedInput {
   const unsigned char* base = nullptr;  // byte `offset` of the file
   int64_t length = 0;
+  int64_t offset = 0;   // of base in the file
   void* raw = nullptr;  // the mapping, from the page that holds `offset`
   size_t rawLength = 0;
   int32_t slot = -1;
@@ -32,6 +33,12 @@ bool vh_map_input(int fd, int64_t offset, int64_t length, int32_t advice, Mapped
 // True when a fault was taken on the mapping: the file was cut short while it was read, and
 // bytes from the cut on read as zeros.
 bool vh_mapped_input_cut(const MappedInput& map);
+// The same, or true when the file `fd` (the one mapped) now ends before the mapping does: a cut
+// inside a page zeroes the rest of that page without a fault.
+bool vh_mapped_input_cut(const MappedInput& map, int fd);
+// Gives back the pages that lie wholly within bytes [from, from + length) of the mapping: they
+// leave the process's resident pages, and a later touch reads them from the file again.
+void vh_mapped_input_release(const MappedInput& map, int64_t from, int64_t length);
 // Unmaps and unregisters; *map is empty after. Safe on an empty map.
 void vh_unmap_input(MappedInput* map);
 

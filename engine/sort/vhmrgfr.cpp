@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhqueue.h"
+#include "engine/files/vhmapin.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhcopyout.h"
 #include "engine/records/vhofxsi.h"
@@ -66,6 +68,7 @@ struct FileRangeJob {
   const int64_t* places;
   int32_t targetCount;
   int64_t readBytes;           // whole spans
+  int64_t mapBytes;            // whole spans, of a mapped input taken at a time
   int64_t writeBytes;          // whole records, of each of a step's two output buffers
   // Taken around the writes of the targets: the steps write one at a time, and a step that finds
   // it taken merges on into its other buffer instead of waiting in the kernel's file lock.
@@ -84,6 +87,7 @@ struct FileRangeSlot {
   const unsigned char** at;    // per input its current record, none once it has ended
   const unsigned char** end;   // the end of its buffered records
   int64_t* next;               // its next record to read
+  int64_t* given;              // of a mapped input: the first byte whose pages are not given back
   uint64_t* leading;           // its current record's leading number (~0 once ended)
   uint64_t* nodeKey;           // the tree's losers (nodes 1..count-1) with their numbers
   int32_t* nodeInput;
@@ -228,26 +232,41 @@ bool writePending(FileRangeSlot* s, PendingOutput* pending, bool wait) {
   return written;
 }
 
-// Reads input i's next records of the range into its buffer; an input with none left ends.
+// Takes input i's next records of the range: read into its buffer, or where they lie when it is
+// mapped (the pages of the records before given back); an input with none left ends.
 bool refill(FileRangeSlot* s, int32_t i, const int64_t* last) {
   const FileRangeJob& job = *s->job;
-  const int64_t records = std::min(job.readBytes / job.span, last[i] - s->next[i]);
-  if (records <= 0) {
+  const RangeInput& in = job.inputs[i];
+  const int64_t from = s->next[i] * job.span;
+  if (in.mapped != nullptr) {
+    vh_mapped_input_release(*in.mapped, s->given[i], from - s->given[i]);
+    s->given[i] = from;
+  }
+  const int64_t left = last[i] - s->next[i];
+  if (left <= 0) {
     s->at[i] = nullptr;
     s->end[i] = nullptr;
     s->leading[i] = ~uint64_t{0};
     return true;
   }
-  unsigned char* buffer = s->buffers + job.readBytes * i;
-  const int64_t bytes = records * job.span;
-  if (!readInput(job, job.inputs[i], buffer, bytes, s->next[i] * job.span, &s->failure)) {
-    s->failure.input = i;
-    return false;
+  int64_t records = 0;
+  const unsigned char* at = nullptr;
+  if (in.mapped != nullptr) {
+    records = std::min(job.mapBytes / job.span, left);
+    at = in.mapped->base + from;
+  } else {
+    records = std::min(job.readBytes / job.span, left);
+    unsigned char* buffer = s->buffers + job.readBytes * i;
+    if (!readInput(job, in, buffer, records * job.span, from, &s->failure)) {
+      s->failure.input = i;
+      return false;
+    }
+    at = buffer;
   }
   s->next[i] += records;
-  s->at[i] = buffer;
-  s->end[i] = buffer + bytes;
-  s->leading[i] = leadingOf(job, buffer);
+  s->at[i] = at;
+  s->end[i] = at + records * job.span;
+  s->leading[i] = leadingOf(job, at);
   return true;
 }
 
@@ -261,6 +280,7 @@ void mergeRange(FileRangeSlot* s) {
   int64_t remaining = 0;
   for (int32_t i = 0; i < k; ++i) {
     s->next[i] = s->from[i];
+    s->given[i] = s->from[i] * span;
     remaining += last[i] - s->from[i];
     if (!refill(s, i, last)) return;
   }
@@ -481,13 +501,15 @@ void releaseStretches(const FileRangeJob& job, const int64_t* row, int64_t* rele
                static_cast<int>(std::strlen(e.name)), kInsertSystemError, &error, 4);
 }
 
-// The memory of the application's road and the descriptors it opened itself.
+// The memory of the application's road, the descriptors it opened itself and its mappings.
 struct FileInputTables {
   void* block = nullptr;
   int* opened = nullptr;   // per input: a descriptor opened here, or -1
+  MappedInput* maps = nullptr;
   int32_t count = 0;
 
   ~FileInputTables() {
+    for (int32_t i = 0; maps != nullptr && i < count; ++i) vh_unmap_input(&maps[i]);
     for (int32_t i = 0; opened != nullptr && i < count; ++i) {
       if (opened[i] >= 0) close(opened[i]);
     }
@@ -570,10 +592,11 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   const int64_t writeShare = std::min(kFileRangeWriteBytes, share / 8);
   const int64_t readShare = std::min(kFileRangeReadBytes, (share - writeShare) / k);
   job.readBytes = std::max<int64_t>(readShare / job.span, 1) * job.span;
+  job.mapBytes = std::max<int64_t>(kFileRangeMapBytes / job.span, 1) * job.span;
   job.writeBytes = std::max<int64_t>(writeShare / job.length, 1) * job.length;
   // Per slot: the buffers, then the tables of the tree and the inputs.
   const int64_t tableBytes =
-      ((static_cast<int64_t>(2 * sizeof(unsigned char*) + 3 * sizeof(int64_t) +
+      ((static_cast<int64_t>(2 * sizeof(unsigned char*) + 4 * sizeof(int64_t) +
                              3 * sizeof(int32_t)) *
         (k + 1)) +
        63) &
@@ -609,7 +632,8 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
     slot->job = &job;
     unsigned char* at = memory + slotBytes * s;
     slot->next = reinterpret_cast<int64_t*>(at);
-    slot->leading = reinterpret_cast<uint64_t*>(slot->next + k);
+    slot->given = slot->next + k;
+    slot->leading = reinterpret_cast<uint64_t*>(slot->given + k);
     slot->nodeKey = slot->leading + k;
     slot->at = reinterpret_cast<const unsigned char**>(slot->nodeKey + k);
     slot->end = slot->at + k;
@@ -676,10 +700,19 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
     }
   }
   resources.workersOwed = false;
-  if (failed != nullptr) {
+  // The records copied out of a mapped input are trusted only once every step has ended and its
+  // file is known not to have been cut short meanwhile (the pages from a cut read as zeros).
+  RangeMergeFailure cut{kNoFailure, -1, -1, 0};
+  for (int32_t i = 0; i < k && failed == nullptr && cut.input == kNoFailure; ++i) {
+    const RangeInput& in = merge->inputs[i];
+    if (in.mapped != nullptr && vh_mapped_input_cut(*in.mapped, in.segments[0].fd)) {
+      cut = RangeMergeFailure{i, 0, -1, EIO};
+    }
+  }
+  if (failed != nullptr || cut.input != kNoFailure) {
     // The ranges were written at their own places and the blocks allocated ahead: a failed merge
     // leaves each target as it found it instead of records with gaps of zeros between.
-    *failure = failed->failure;
+    *failure = failed != nullptr ? failed->failure : cut;
     for (int32_t t = 0; t < job.targetCount; ++t) {
       if (ftruncate(job.targets[t], static_cast<off_t>(job.places[t])) != 0) errno = 0;
     }
@@ -705,14 +738,22 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
   if (fstat(file->descriptor, &target) != 0 || !S_ISREG(target.st_mode) || target.st_size != 0)
     return 0;
   FileInputTables tables;
-  tables.block = vhgtmef_try(
-      static_cast<int64_t>(sizeof(RangeSegment) + sizeof(RangeInput) + sizeof(int)) * k);
+  tables.block = vhgtmef_try(static_cast<int64_t>(sizeof(MappedInput) + sizeof(RangeSegment) +
+                                                  sizeof(RangeInput) + sizeof(int)) *
+                             k);
   if (tables.block == nullptr) return 0;
-  auto* segments = static_cast<RangeSegment*>(tables.block);
+  tables.maps = static_cast<MappedInput*>(tables.block);
+  auto* segments = reinterpret_cast<RangeSegment*>(tables.maps + k);
   auto* inputs = reinterpret_cast<RangeInput*>(segments + k);
   tables.opened = reinterpret_cast<int*>(inputs + k);
   tables.count = k;
-  for (int32_t i = 0; i < k; ++i) tables.opened[i] = -1;
+  for (int32_t i = 0; i < k; ++i) {
+    new (&tables.maps[i]) MappedInput{};
+    tables.opened[i] = -1;
+  }
+  // The inputs are read through mappings of their pages while the trap handlers take the fault
+  // of a file cut short under one; an input that cannot be mapped is read.
+  const bool mapping = vhtrphdl_installed() != 0;
   int64_t total = 0;
   for (int32_t i = 0; i < k; ++i) {
     const FileInputEntry* e = entryOf(m, i);
@@ -728,7 +769,10 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
         (st.st_dev == target.st_dev && st.st_ino == target.st_ino))
       return 0;
     segments[i] = RangeSegment{fd, 0, st.st_size, 0};
-    inputs[i] = RangeInput{&segments[i], 1, st.st_size / length, nullptr};
+    inputs[i] = RangeInput{&segments[i], 1, st.st_size / length, nullptr, nullptr};
+    if (mapping && st.st_size > 0 && vh_map_input(fd, 0, st.st_size, 0, &tables.maps[i])) {
+      inputs[i].mapped = &tables.maps[i];
+    }
     total += inputs[i].records;
   }
   if (total == 0) return 0;

@@ -76,6 +76,21 @@ TEST_F(MappedInputs, AFileCutShortWhileMappedIsReportedNotATrap) {
   callMapped([](StateRecord*) { vhtrphdl_restore(); }, StatePair{0, 7}, &handle);
 }
 
+// A cut inside a page leaves that page mapped, its bytes past the cut zeros: no fault is taken,
+// but the file's size tells.
+TEST_F(MappedInputs, ACutInsideAPageIsToldByTheFileSize) {
+  MappedInput map;
+  ASSERT_TRUE(vh_map_input(fd_, 5, page_, kMappedInputPopulate, &map));
+  EXPECT_FALSE(vh_mapped_input_cut(map, fd_));
+  ASSERT_EQ(ftruncate(fd_, page_ + 4), 0);  // one byte short of the mapping's end
+  const volatile unsigned char* bytes = map.base;
+  EXPECT_EQ(bytes[page_ - 2], 'a' + (page_ + 3) % 26);
+  EXPECT_EQ(bytes[page_ - 1], 0);
+  EXPECT_FALSE(vh_mapped_input_cut(map));
+  EXPECT_TRUE(vh_mapped_input_cut(map, fd_));
+  vh_unmap_input(&map);
+}
+
 // A fault outside every mapping stays a trap.
 TEST(MappedInputTraps, AnotherBusErrorStillEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
