@@ -304,13 +304,16 @@ bool nodeBitsForm(const HierarchyNodeOperations* operations, const HierarchyValu
 // The form's value as the 16-byte packed decimal of the number a field of the scale stores (its
 // digits divided by 10^scale); false when digits are lost (a fraction finer than the field's
 // unit, a value beyond 31 digits): the packed number then holds the digits kept.
-bool nodeStoredPacked(const unsigned char* form, int32_t scale, unsigned char* packed) {
+bool nodeStoredPacked(DecimalPlaces places, const unsigned char* form, int32_t scale,
+                      unsigned char* packed) {
   std::memset(packed, 0, kFormPackedLength);
   const bool negative = form[0] == 0;
   bool exact = true;
-  for (int32_t j = 0; j < kFormWholeDigits + kFormFractionDigits; ++j) {
+  for (int32_t j = 0; j < places.whole + places.fraction; ++j) {
     const int digit = negative ? 9 - form[1 + j] : form[1 + j];
-    const int32_t i = j + scale;
+    // The form's place j stands for 10^(whole - 1 - j), the packed number's digit i for
+    // 10^(kFormWholeDigits - 1 - i + scale).
+    const int32_t i = j + scale + (kFormWholeDigits - places.whole);
     if (i < 0 || i >= kFormWholeDigits) {
       exact = exact && digit == 0;
       continue;
@@ -812,16 +815,19 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     default:
       return nullptr;
   }
-  // The scale keeps every stored digit within the form's places (an edited number's text says
-  // where its point is and takes no scale).
+  // The form's places hold every stored digit where the scale moves it: whole places up to the
+  // highest digit, fraction places down to the lowest (an edited number's text says where its
+  // point is and takes no scale).
   if (operations->scale != 0) {
     constexpr int32_t kLongestBinaryDigits = 20;
     const int32_t digits = f.dataType == kTypePacked ? 2 * f.length - 1
                            : binary                  ? kLongestBinaryDigits
                                                      : f.length;
-    if (operations->kind != kHierarchyFormDecimal || f.dataType == kTypeEditedNumeric ||
-        digits + operations->scale > kFormWholeDigits || -operations->scale > kFormFractionDigits)
+    if (operations->kind != kHierarchyFormDecimal || f.dataType == kTypeEditedNumeric)
       return nullptr;
+    operations->wholeDigits = std::max(kFormWholeDigits, digits + operations->scale);
+    operations->fractionDigits = std::max(kFormFractionDigits, -operations->scale);
+    operations->formLength = 1 + operations->wholeDigits + operations->fractionDigits;
   }
   return operations->toForm != nullptr ? operations : nullptr;
 }
@@ -1010,14 +1016,13 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
     // The stored digits of the value's exact form; digits the field's unit cannot hold are an
     // overflow (the image then holds the value cut to that unit; zero for a value beyond the
     // form's digits).
-    unsigned char form[kFormDecimalBytes] = {1};
+    std::vector<unsigned char> form(static_cast<size_t>(operations->formLength), 0);
     unsigned char packed[kFormPackedLength];
-    const bool formed = vh_hierarchy_node_form(operations, value, 0, form);
-    if (!formed) {
-      form[0] = 1;
-      std::memset(form + 1, 0, kFormDecimalBytes - 1);
-    }
-    const bool exact = nodeStoredPacked(form, operations->scale, packed) && formed;
+    const bool formed = vh_hierarchy_node_form(operations, value, 0, form.data());
+    if (!formed) std::fill(form.begin(), form.end(), 0);
+    if (!formed) form[0] = 1;
+    const bool exact =
+        nodeStoredPacked(placesOf(operations), form.data(), operations->scale, packed) && formed;
     ConversionRoutine stored =
         vhcvfix(kTypePacked, kFormPackedLength, operations->fieldType, length);
     if (stored == nullptr) vhinterr("vhHierarchyNodeOperations", 1);

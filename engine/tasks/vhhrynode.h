@@ -5,7 +5,8 @@
 // - decimal numbers: the sign (0 below zero, 1 otherwise), then 31 digits of the whole part and 9
 //   of the fraction, each turned round (9 - digit) below zero; exact for every zoned, packed and
 //   binary integer value; a number with a scale (its stored digits times a power of ten) by the
-//   value it stands for, a binary integer stored high byte first on this host by its value; an
+//   value it stands for, with more whole or fraction places where the scale moves its digits
+//   past those, a binary integer stored high byte first on this host by its value; an
 //   edited number's text (an XML document's numbers among them, their digits ASCII as the
 //   engine's) with as many whole and as many fraction digits as the field has bytes, when more
 //   than those, so that every text the field holds is read with all its digits (no rounding);
@@ -77,9 +78,8 @@ struct HierarchyNodeOperations {
 // The operations of a dimension field of the value class at a fixed place, or of an edited
 // number found by delimiters (its text read as a fixed edited number's, with 64 whole and 64
 // fraction places; its elements above the leaves written 48 bytes wide): none for a character
-// field compared by its bytes and for a field whose values no form covers here (a number whose
-// scale moves its digits past the form's; a date/time without a mask; text collated by a
-// caller's routine; other fields without a fixed place).
+// field compared by its bytes and for a field whose values no form covers here (a date/time
+// without a mask; text collated by a caller's routine; other fields without a fixed place).
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 

@@ -1038,6 +1038,94 @@ def scaled_number_hierarchies(work):
         fail("scaled parent between units", f"status {status}, {ids}\n{text[-2000:]}")
 
 
+# Numbers whose scale moves their digits past 9 fraction places (twelve of a packed item) and past
+# 31 whole places (a zoned item of eight digits in units of 10^25), and their hierarchies: ranges
+# told apart only by their tenth to twelfth fraction digits, and ranges of numbers of 33 digits.
+FAR_SCALED_COPYBOOK = ("       01 R.\n           05 F PIC S9(3)V9(12) COMP-3.\n"
+                       "           05 W PIC 9(8)P(25).\n           05 AMT PIC 9(6).\n")
+FAR_SCALED = ("/HIERARCHY HF PARENT 909 OFFSPRING 901, OFFSPRING 902 "
+              "PARENT 901 OFFSPRING LOW 0 HIGH 0.000000000499, "
+              "OFFSPRING LOW 0.0000000005 HIGH 0.5 "
+              "PARENT 902 OFFSPRING LOW 0.500000000001 HIGH 100\n"
+              "/HIERARCHY HW PARENT 9E32 OFFSPRING LOW 0 HIGH 5E32, "
+              "OFFSPRING LOW 500000010E24 HIGH 8E32\n")
+
+
+def far_fraction_levels(v):
+    if 0 <= v <= Decimal("499E-12") or Decimal("5E-10") <= v <= Decimal("0.5"):
+        return [v, 901, 909]
+    return [v, 902, 909] if Decimal("0.500000000001") <= v <= 100 else ["orphan"]
+
+
+def far_whole_levels(v):
+    inside = 0 <= v <= Decimal("5E32") or Decimal("500000010E24") <= v <= Decimal("8E32")
+    return [v, Decimal("9E32")] if inside else ["orphan"]
+
+
+def numbers_scaled_past_the_form(work):
+    """Hierarchy dimensions of copybook numbers whose scale moves their digits past 9 fraction or
+    31 whole places: each matched and grouped by the value it stands for, exactly as python's
+    Decimal values group them (values and range ends apart in their twelfth fraction digit, or
+    in their 33rd digit), its elements written into the field as the scaled digits, in a SUBCUBE,
+    a ROLLUP with labels and a SUBCUBE spilled to a work file."""
+    def make():
+        rng = random.Random(547)
+        edges = [-5, -4, 0, 499, 500, 501, 499999999999, 500000000000, 500000000001,
+                 100 * 10 ** 12, 100 * 10 ** 12 + 1]
+        tops = [0, 50000000, 50000001, 50000002, 80000000, 80000001]
+        rows, recs = [], []
+        for _ in range(40000):
+            n = rng.choice(edges) if rng.randrange(3) == 0 else rng.randrange(-10, 2 * 10 ** 14)
+            k = rng.choice(tops) if rng.randrange(3) == 0 else rng.randrange(90000000)
+            amt = rng.randrange(10)
+            rows.append(((Decimal(n).scaleb(-12), Decimal(k).scaleb(25)), amt))
+            recs.append(packed(n, 8) + b"%08d%06d" % (k, amt))
+        return rows, b"".join(recs)
+    rows, data = once("far scaled numbers", make)
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(work, "rec.cpy"), "w") as f:
+        f.write(FAR_SCALED_COPYBOOK)
+    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.dat FIXED 22\n" + FAR_SCALED
+    # Labels are the fields' stored digits, below and above every leaf.
+    labels = "ALLVALUELABELS F -999999 W 99999999 "
+    label_values = (Decimal(-999999).scaleb(-12), Decimal(99999999).scaleb(25))
+    orphans = "ORPHANVALUES HF INCLUDE NOWARN HW INCLUDE NOWARN"
+    levels = {0: far_fraction_levels, 1: far_whole_levels}
+    parents = ({901, 902, 909}, {Decimal("9E32")})
+    cases = [("far scaled subcube", "", "SUBCUBE (F HIERARCHY HF, W HIERARCHY HW)", [{0, 1}]),
+             ("far scaled rollup", "", "ROLLUP (F HIERARCHY HF, W HIERARCHY HW)",
+              [{0, 1}, {0}, set()]),
+             ("far scaled spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (F HIERARCHY HF, W HIERARCHY HW)", [{0, 1}])]
+    for what, memory, dimensions, sets in cases:
+        status, ids, text = run(work, head + memory + f"/DIMENSIONSET S {dimensions} "
+                                f"{labels if 'ROLLUP' in dimensions else ''}{orphans}\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL AMT\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = once(("far scaled numbers", what),
+                        lambda: expanded_reference(rows, levels, sets))
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            out = f.read()
+        if len(out) % 23 != 0 or out[22::23] != b"\n" * (len(out) // 23):
+            fail(what, f"records not of 22 bytes and a line end: {out[:60]!r}")
+            continue
+        got = collections.Counter()
+        for i in range(0, len(out), 23):
+            r = out[i:i + 22]
+            f_value = Decimal(int(r[0:8].hex()[:-1]) * (-1 if r[7] & 15 == 0xD else 1)).scaleb(-12)
+            key = []
+            for d, v in enumerate((f_value, Decimal(int(r[8:16])).scaleb(25))):
+                if "ROLLUP" in dimensions and v == label_values[d]:
+                    key.append(LABEL)
+                else:
+                    key.append(v if v in parents[d] or levels[d](v) != ["orphan"] else "orphan")
+            got[tuple(key) + (int(r[16:22]),)] += 1
+        check_groups(what, got, expected, text)
+
+
 # Cities under regions under one root, written in capitals and small letters in the hierarchy
 # and in the records alike: a sequence that folds small letters into capitals matches them.
 COLLATED = ("/COLLATINGSEQUENCE f ASCII FOLDED\n"
@@ -3481,7 +3569,8 @@ def main():
               dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
               datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
-              scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
+              scaled_number_hierarchies, numbers_scaled_past_the_form,
+              collated_text_hierarchies, averages_across_levels,
               first_and_last_across_levels, labels_to_the_record_end, field_labels,
               evaluated_labels)
     # Names after the program run only those checks.
