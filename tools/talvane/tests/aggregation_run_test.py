@@ -2690,6 +2690,39 @@ def bit_dimensions_sharing_a_summed_field(work):
                                                     f"{data[:28]!r} != {expected[:28]!r}")
 
 
+def levels_over_a_byte_bits_share(work):
+    """A text dimension over the very byte a bit dimension's bits lie in (c, n's second byte,
+    and f, its low three bits), both inside the summed field: a coarser level compares c over
+    its own copy of the byte as read (not the bit field's). A SUBCUBE of (f, c, k), (f, c) and
+    (f) against a GROUP BY reference computed here: its totals."""
+    rng = random.Random(5443)
+    rows = []
+    for _ in range(5000):
+        c = rng.choice([0x41, 0x42, 0x49, 0x61, 0x69, 0x43])
+        rows.append((c & 7, c, "%02d" % rng.randrange(3), rng.randrange(256) | c << 8))
+    with open(os.path.join(work, "shared.dat"), "wb") as out:
+        out.write(b"".join(struct.pack("<I", n) + k.encode() + b"\n" for _, _, k, n in rows))
+    status, ids, text = run(work, "/INFILE shared.dat FIXED 7\n/FIELDS f 2b6 3 BITS, "
+                            "c 2 CHARACTER 1, n 1 UINTEGER 4, k 5 CHARACTER 2\n"
+                            "/DIMENSIONSET S SUBCUBE G1 (f, c, k), G2 (f, c), G3 (f)\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL n\n/OUTFILE out.dat OVERWRITE\n")
+    if status != 0 or ids:
+        return fail("levels over a byte bits share", f"status {status}, {ids}\n{text[-1500:]}")
+    want = collections.Counter()
+    for kept in (3, 2, 1):
+        totals = collections.defaultdict(int)
+        for row in rows:
+            totals[row[:kept]] += row[3]
+        want.update(totals.values())
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        data = f.read()
+    got = collections.Counter(struct.unpack("<I", data[i:i + 4])[0]
+                              for i in range(0, len(data), 7))
+    if not same(got, want):
+        fail("levels over a byte bits share", f"{sorted(got - want)[:3]} too many, "
+                                              f"{sorted(want - got)[:3]} missing")
+
+
 def levels_over_copies_sharing_a_summed_field(work):
     """Dimensions whose bytes the summed field holds (n, the amount's sixth to eighth digits as a
     number, and c, the sixth as text, inside n): the run compares the values the records were
@@ -2885,6 +2918,58 @@ def bit_dimensions_spilled_over_a_pipe(work):
         for i in range(0, len(data), 14))
     if not same(got, want):
         fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
+def unplaced_dimensions_beside_joined_keys(work):
+    """A path led by a dimension not at a fixed place (a text to the record's end, a text the
+    task derives) whose run joins the adjacent fixed dimensions after it into one part (compared
+    where the records hold them, or copied side by side into the key area because the summed
+    amount holds their bytes): every coarser level compares the leading dimension by its own
+    part, or by its bytes within the part that joins it. A SUBCUBE of (t, a, b), (t, a) and (t)
+    against a GROUP BY reference computed here: the leading value and the total of each group
+    written."""
+    rng = random.Random(5442)
+    # (what, source, fields, how a line is made of (a, b, t, low digits), where a line shows
+    # its leading value and its total, how the reference groups the leading value, the values
+    # of t)
+    copied = "/FIELDS amt 1 EN 14, a 3 CHARACTER 8, b 11 CHARACTER 2, t 15 CHARACTER{}\n"
+    cases = [("joined where they lie", "FIXED 16",
+              "/FIELDS amt 1 EN 6, a 7 CHARACTER 2, b 9 CHARACTER 2, t 11 CHARACTER\n", "t",
+              lambda a, b, t, low: f"{low:6d}{a[-2:]}{b}{t}",
+              lambda line: (line[10:], int(line[:6])), lambda t: t,
+              ["xxxxxx", "yyyyyy", "zzzzzz"]),
+             ("joined copies", "STREAM LF", copied.format(""), "t",
+              lambda a, b, t, low: f"00{a}{b}{low:02d}{t}",
+              lambda line: (line[14:], int(line[:14])), lambda t: t, ["x", "yy", "zzz"]),
+             ("joined copies after a derived text", "STREAM LF",
+              copied.format(" 2") + "/DERIVEDFIELD y FUNCTIONCALL ToUpper(t) 2 CHARACTER\n",
+              "y", lambda a, b, t, low: f"00{a}{b}{low:02d}{t}",
+              lambda line: (line[14:16].upper(), int(line[:14])), str.upper,
+              ["xa", "XA", "yb"])]
+    for what, source, fields, lead, line_of, shown, grouped, ts in cases:
+        rows = [(rng.choice(["00000001", "00000002"]), rng.choice(["01", "02"]), rng.choice(ts),
+                 rng.randrange(100)) for _ in range(5000)]
+        lines = [line_of(*row) for row in rows]
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("".join(line + ("\n" if "STREAM" in source else "") for line in lines))
+        status, ids, text = run(work, f"/INFILE in.dat {source}\n{fields}"
+                                f"/DIMENSIONSET S SUBCUBE G1 ({lead}, a, b), G2 ({lead}, a), "
+                                f"G3 ({lead})\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.dat OVERWRITE\n")
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        want = collections.Counter()
+        for kept in (2, 1, 0):
+            totals = collections.defaultdict(int)
+            for row, line in zip(rows, lines):
+                key = (grouped(row[2]),) + row[:kept]
+                totals[key] += shown(line)[1]
+            want.update((key[0], total) for key, total in totals.items())
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter(shown(line) for line in f.read().splitlines())
+        if not same(got, want):
+            fail(what, f"{sorted(got - want)[:3]} unexpected, {sorted(want - got)[:3]} missing")
 
 
 def unplaced_dimensions_over_a_pipe(work):
@@ -3557,8 +3642,10 @@ def main():
               wide_delimited_labels, wide_fixed_labels_and_totals, wide_number_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
+              unplaced_dimensions_beside_joined_keys,
               derived_dimensions, null_indicated_bit_dimensions,
-              levels_over_copies_sharing_a_summed_field, labels_inside_a_summed_field,
+              levels_over_copies_sharing_a_summed_field, levels_over_a_byte_bits_share,
+              labels_inside_a_summed_field,
               levels_over_part_of_a_number,
               sources_inheriting_the_first_separator,
               rollup_order,
