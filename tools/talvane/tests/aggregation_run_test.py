@@ -939,6 +939,16 @@ def hundreds_levels(v):
     return [v, 90000] if v < 80000 else ["orphan"]
 
 
+def copybook_records(work, data, copybook, length):
+    """Writes the records (data, of length bytes each) and their copybook into work: the
+    statements of a task that reads them."""
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(work, "rec.cpy"), "w") as f:
+        f.write(copybook)
+    return f"/DATADICTIONARY rec.cpy COBOL\n/INFILE in.dat FIXED {length}\n"
+
+
 def scaled_number_hierarchies(work):
     """Hierarchy dimensions of copybook numbers with a scale (V99 packed, V9 zoned, V99 binary
     stored high byte first, PP): each matched and grouped by the value it stands for, exactly as
@@ -960,11 +970,7 @@ def scaled_number_hierarchies(work):
                         b"%04d%06d" % (q, amt))
         return rows, b"".join(recs)
     rows, data = once("scaled numbers", make)
-    with open(os.path.join(work, "in.dat"), "wb") as f:
-        f.write(data)
-    with open(os.path.join(work, "rec.cpy"), "w") as f:
-        f.write(SCALED_COPYBOOK)
-    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.dat FIXED 26\n" + SCALED
+    head = copybook_records(work, data, SCALED_COPYBOOK, 26) + SCALED
     # Labels are written as the field's stored digits (the label of P shows as 99999.99).
     labels = "ALLVALUELABELS P 9999999 Z 99999 Q '****' "
     orphans = "ORPHANVALUES HP INCLUDE NOWARN HK INCLUDE NOWARN"
@@ -1082,11 +1088,7 @@ def numbers_scaled_past_the_form(work):
             recs.append(packed(n, 8) + b"%08d%06d" % (k, amt))
         return rows, b"".join(recs)
     rows, data = once("far scaled numbers", make)
-    with open(os.path.join(work, "in.dat"), "wb") as f:
-        f.write(data)
-    with open(os.path.join(work, "rec.cpy"), "w") as f:
-        f.write(FAR_SCALED_COPYBOOK)
-    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.dat FIXED 22\n" + FAR_SCALED
+    head = copybook_records(work, data, FAR_SCALED_COPYBOOK, 22) + FAR_SCALED
     # Labels are the fields' stored digits, below and above every leaf.
     labels = "ALLVALUELABELS F -999999 W 99999999 "
     label_values = (Decimal(-999999).scaleb(-12), Decimal(99999999).scaleb(25))

@@ -951,6 +951,19 @@ def delimited_ebcdic_hierarchies(work):
             fail(what, "not in key order")
 
 
+def ancestry(parents):
+    """The levels of a value under a hierarchy given as each value's parent: the value and its
+    ancestors up to the root, or the orphans' group for a value that is no leaf or parent."""
+    def up(value):
+        if value not in parents:
+            return ["orphan"]
+        chain = [value]
+        while chain[-1] in parents:
+            chain.append(parents[chain[-1]])
+        return chain
+    return up
+
+
 def two_own_encodings(work):
     """Two delimited texts of encodings of their own in one path, an EBCDIC code page (CP37USA)
     and UTF-8, each a hierarchy dimension: each matched against its elements as the characters
@@ -974,16 +987,7 @@ def two_own_encodings(work):
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(b"".join(lines))
 
-    def levels(parents):
-        def up(value):
-            if value not in parents:
-                return ["orphan"]
-            chain = [value]
-            while chain[-1] in parents:
-                chain.append(parents[chain[-1]])
-            return chain
-        return up
-    want = grouping_sets(rows, [levels(cities), levels(xs)], [{0, 1}, {0}, set()])
+    want = grouping_sets(rows, [ancestry(cities), ancestry(xs)], [{0, 1}, {0}, set()])
     task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
             "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING CP37USA, "
             "x CHARACTER ENCODING UTF-8 }\n"
@@ -1029,15 +1033,7 @@ def fixed_own_encodings(work):
     parents = {"par": "eu", "köln": "eu", "nyc": "am", "eu": "wörld", "am": "wörld"}
     rows = [((rng.choice(["par", "köln", "nyc", "zz"]), rng.choice(["K1", "K2"])),
              Decimal(rng.randrange(100))) for _ in range(3000)]
-
-    def up(value):
-        if value not in parents:
-            return ["orphan"]
-        chain = [value]
-        while chain[-1] in parents:
-            chain.append(parents[chain[-1]])
-        return chain
-    want = grouping_sets(rows, [up, lambda k: [k]], [{0, 1}])
+    want = grouping_sets(rows, [ancestry(parents), lambda k: [k]], [{0, 1}])
     for name, codec, width in OWN_ENCODINGS:
         what = f"fixed text of {name}"
         blank = " ".encode(codec)
