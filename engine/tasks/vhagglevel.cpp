@@ -233,6 +233,11 @@ RunKeyPlace* runKeyPlaces(const KeyDescList* keys, const KeyDefinition* runKeys,
                           int32_t keyCount, int32_t dataOffset) {
   const int32_t shown = keys->partCount - keys->hiddenPartCount;
   auto* places = levelZeroedArray<RunKeyPlace>(keyCount);
+  if (shown == keyCount) {
+    // A part a key: none joined.
+    for (int32_t j = 0; j < keyCount; ++j) places[j].part = j;
+    return places;
+  }
   int32_t p = 0;
   int32_t taken = 0;  // of part p: the copies, or the bytes where its keys lie, already placed
   int32_t j = 0;
