@@ -41,16 +41,21 @@ bool copiesRecordBytes(const KeyAreaCopy& copy) { return copy.value == nullptr; 
 
 // The copy of the run's key area that holds data byte at (counted from the data), or none.
 // Where copies of several key fields hold it, the copy of the dimension's own field (which
-// begins and ends with it) is taken, else one compared as bytes.
+// begins and ends with it; not that of a bit field whose bits lie in the same bytes) is taken,
+// else one compared as bytes.
 const KeyAreaCopy* copyHolding(const KeyDescList* keys, int32_t at, int32_t start, int32_t end) {
   const KeyAreaCopy* found = nullptr;
+  const KeyAreaCopy* same = nullptr;
   for (int32_t k = 0; keys != nullptr && k < keys->copyCount; ++k) {
     const KeyAreaCopy& copy = keys->copies[k];
     if (!copiesRecordBytes(copy) || copy.source > at || at >= copy.source + copy.length) continue;
-    if (copy.source == start && copy.source + copy.length == end) return &copy;
+    if (copy.source == start && copy.source + copy.length == end) {
+      if (keys->parts[copy.part].kind != kKeyBits) return &copy;
+      same = &copy;
+    }
     if (found == nullptr || keys->parts[copy.part].kind == kKeyBytes) found = &copy;
   }
-  return found;
+  return same != nullptr ? same : found;
 }
 
 // Bytes from at (counted from the data) up to where a copy begins or ends, at most length.
@@ -91,15 +96,16 @@ KeyPart inPlacePart(const KeyCompareContext* run, int32_t dataOffset, int32_t at
 
 // A level's part over bytes [at, at + length) of the data, which lie in one copy of the run's
 // key area or none. A copy holds the value the record was read with (the finer level's totals
-// may since have overwritten a dimension that shares a summed field's bytes) or its weights; a
-// value compared by its routine is copied and compared whole, as the run compares it.
+// may since have overwritten a dimension that shares a summed field's bytes) or its weights (a
+// bit field's copy: the bytes its bits touch, as they are); a value compared by its routine is
+// copied and compared whole, as the run compares it.
 KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, int32_t length,
                   int32_t start, int32_t end) {
   const KeyAreaCopy* copy = copyHolding(run->keys, at, start, end);
   if (copy == nullptr) return inPlacePart(run, dataOffset, at, length, start, end);
   KeyPart part{};
   const KeyPart& copied = run->keys->parts[copy->part];
-  if (copied.kind != kKeyBytes) {
+  if (copied.kind != kKeyBytes && copied.kind != kKeyBits) {
     // Compared by its routine: only the whole value compares.
     if (copy->source == at && copy->length == length && copy->within == 0 &&
         copy->span == copied.length) {
@@ -111,8 +117,11 @@ KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, 
     // bytes is copied whole, so this one's bytes where they lie are those it was read with.
     if (start != copy->source || end != copy->source + copy->length)
       return inPlacePart(run, dataOffset, at, length, start, end);
-    vh_raise_not_built("not built: coarser aggregation levels over a dimension whose own copy the "
-                       "run compares by its routine within a value of several fields");
+    // The dimension's own copy, not the whole of its part: only parts compared as bytes join
+    // several copies (the run joins adjacent keys compared as bytes, and a part that stops at
+    // the record's end compares its copy as fixed bytes), a bit field's copy is taken as bytes,
+    // and a part compared by its routine holds one copy over all its bytes.
+    vhinterr("VHAGGLEVEL", 4);
   }
   part.kind = kKeyBytes;
   part.offset = copied.offset + copy->within + (at - copy->source) * copy->width;
@@ -207,19 +216,93 @@ KeyDescList* levelList(const KeyCompareContext* run, int32_t parts) {
   return list;
 }
 
-// The path's dimensions in its own order where the run, led by another path's keys, holds them
-// in another (several paths folded from one read): a dimension at a fixed place as a level of
+// Where the run compares one of its keys: its part, and when that part joins the key with the
+// keys beside it (adjacent values compared as one string of bytes), the key's bytes within it.
+struct RunKeyPlace {
+  int32_t part;
+  int32_t joined;
+  int32_t within;
+  int32_t length;
+};
+
+// The places of the run's keys (keyCount of them, in the run's order) among its parts, which
+// follow the keys' order: a part joins consecutive keys, copied into the run's key area (one
+// copy each, its bytes where the copy lies within the part) or compared where they lie (fields
+// at a fixed place, side by side in the record). None when the parts are not so.
+RunKeyPlace* runKeyPlaces(const KeyDescList* keys, const KeyDefinition* runKeys,
+                          int32_t keyCount, int32_t dataOffset) {
+  const int32_t shown = keys->partCount - keys->hiddenPartCount;
+  auto* places = levelZeroedArray<RunKeyPlace>(keyCount);
+  if (shown == keyCount) {
+    // A part a key: none joined.
+    for (int32_t j = 0; j < keyCount; ++j) places[j].part = j;
+    return places;
+  }
+  int32_t p = 0;
+  int32_t taken = 0;  // of part p: the copies, or the bytes where its keys lie, already placed
+  int32_t j = 0;
+  for (const KeyDefinition* k = runKeys; k != nullptr; k = k->next, ++j) {
+    if (p >= shown) return nullptr;
+    const KeyPart& part = keys->parts[p];
+    RunKeyPlace& place = places[j];
+    place.part = p;
+    int32_t copies = 0;
+    const KeyAreaCopy* copy = nullptr;
+    for (int32_t c = 0; c < keys->copyCount; ++c) {
+      if (keys->copies[c].part != p) continue;
+      if (copies++ == taken) copy = &keys->copies[c];
+    }
+    if (copies > 1) {
+      if (part.kind != kKeyBytes) return nullptr;
+      place.joined = 1;
+      place.within = copy->within;
+      place.length = copy->length * copy->width;
+      if (++taken == copies) {
+        ++p;
+        taken = 0;
+      }
+      continue;
+    }
+    const PositionPart* at = fixedPlace(static_cast<const FieldDefinition*>(k->field));
+    const bool inPlace = copies == 0 && (part.kind == kKeyBytes || part.kind == kKeyBytesToEnd) &&
+                         at != nullptr &&
+                         at->positional.startPosition - 1 == part.offset - dataOffset + taken;
+    const int32_t length = at != nullptr ? at->positional.length : 0;
+    if (inPlace && taken + length < part.length) {
+      place.joined = 1;
+      place.within = taken;
+      place.length = length;
+      taken += length;
+      continue;
+    }
+    if (taken > 0) {
+      // The last of the keys the part joins where they lie.
+      if (!inPlace || taken + length != part.length) return nullptr;
+      place.joined = 1;
+      place.within = taken;
+      place.length = length;
+    }
+    ++p;
+    taken = 0;
+  }
+  return p == shown ? places : nullptr;
+}
+
+// The path's dimensions in its own order where the run holds them in another or joins some of
+// its keys into one part (a run led by another path's keys, several paths folded from one read;
+// adjacent values compared as one string of bytes): a dimension at a fixed place as a level of
 // such dimensions takes it, any other by the run's own part for its field (a bit field's bits
-// where the run compares them). runKeys: the run's keys, one part each; none when the run's
-// parts are not so.
+// where the run compares them), or its bytes within the part that joins it with others.
+// runKeys: the run's keys; none when the run's parts are not made of them so.
 KeyDescList* runPartsInPathOrder(const KeyCompareContext* run, const AggregationPath* path,
                                  const KeyDefinition* runKeys, int32_t dataOffset,
                                  int32_t parts) {
   const KeyDescList* keys = run->keys;
   int32_t keyCount = 0;
   for (const KeyDefinition* k = runKeys; k != nullptr; k = k->next) ++keyCount;
-  if (keys->groups != nullptr || keys->partCount - keys->hiddenPartCount != keyCount)
-    return nullptr;
+  if (keys->groups != nullptr) return nullptr;
+  const RunKeyPlace* places = runKeyPlaces(keys, runKeys, keyCount, dataOffset);
+  if (places == nullptr) return nullptr;
   KeyDescList* list = levelList(run, parts);
   int32_t count = 0;
   for (int32_t i = 0; i < parts; ++i) {
@@ -232,8 +315,15 @@ KeyDescList* runPartsInPathOrder(const KeyCompareContext* run, const Aggregation
     const KeyDefinition* k = runKeys;
     for (; k != nullptr && k->field != f; k = k->next) ++j;
     if (k == nullptr) return nullptr;
-    list->parts[count] = keys->parts[j];
-    list->parts[count++].descending = 0;
+    const RunKeyPlace& place = places[j];
+    KeyPart& part = list->parts[count++];
+    part = keys->parts[place.part];
+    part.descending = 0;
+    if (place.joined != 0) {
+      part.kind = kKeyBytes;
+      part.offset += place.within;
+      part.length = place.length;
+    }
   }
   for (int32_t i = 0; i < count; ++i) {
     if (list->parts[i].nullIndicatorKind != 0) ++list->nullablePartCount;
@@ -259,7 +349,8 @@ KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
       context->keys = runPartsInPathOrder(run, path, runKeys, dataOffset, parts);
     if (context->keys == nullptr)
       vh_raise_not_built("not built: dimensions not at a fixed place in a path of several "
-                         "levels whose run joins or copies its keys");
+                         "levels whose run joins them with other keys where the records hold "
+                         "them");
     return context;
   }
   KeyDescList* list = levelList(run, parts);

@@ -240,8 +240,7 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
       vh_raise_not_built("not built: hierarchy dimensions not at a fixed place other than "
                          "delimited text and delimited edited numbers and dates, delimited text "
                          "of an encoding of its own other than ASCII, the task's own, UTF-8 and "
-                         "EBCDIC code pages, text collated by a caller's routine, or numbers "
-                         "scaled past 31 whole or 9 fraction digits");
+                         "EBCDIC code pages, or text collated by a caller's routine");
     // Paths folded from one read take dimensions of every kind the language defines (a field
     // the table cannot hold itself is compared as the run compares it): a table refused here
     // is a field definition no task text makes.

@@ -15,6 +15,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhdtclas.h"
@@ -304,13 +305,16 @@ bool nodeBitsForm(const HierarchyNodeOperations* operations, const HierarchyValu
 // The form's value as the 16-byte packed decimal of the number a field of the scale stores (its
 // digits divided by 10^scale); false when digits are lost (a fraction finer than the field's
 // unit, a value beyond 31 digits): the packed number then holds the digits kept.
-bool nodeStoredPacked(const unsigned char* form, int32_t scale, unsigned char* packed) {
+bool nodeStoredPacked(DecimalPlaces places, const unsigned char* form, int32_t scale,
+                      unsigned char* packed) {
   std::memset(packed, 0, kFormPackedLength);
   const bool negative = form[0] == 0;
   bool exact = true;
-  for (int32_t j = 0; j < kFormWholeDigits + kFormFractionDigits; ++j) {
+  for (int32_t j = 0; j < places.whole + places.fraction; ++j) {
     const int digit = negative ? 9 - form[1 + j] : form[1 + j];
-    const int32_t i = j + scale;
+    // The form's place j stands for 10^(whole - 1 - j), the packed number's digit i for
+    // 10^(kFormWholeDigits - 1 - i + scale).
+    const int32_t i = j + scale + (kFormWholeDigits - places.whole);
     if (i < 0 || i >= kFormWholeDigits) {
       exact = exact && digit == 0;
       continue;
@@ -415,6 +419,21 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
   return !ebcdic || order == kTextByBytes ? order : -1;
 }
 
+// The encoding of its own of a character field at a fixed place (not the task's characters or
+// ASCII), or -1.
+int32_t ownEncodingOf(const FieldDefinition* field) {
+  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                 : nullptr;
+  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
+      at->positional.dataType != kTypeCharacter)
+    return -1;
+  const int32_t encoding = at->positional.encoding;
+  return encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
+                 encoding == kFormEncodingLocal
+             ? -1
+             : encoding;
+}
+
 // The longest value (in bytes, without the blanks after it) of the hierarchy and of those
 // grafted below its parents; each hierarchy is walked once (seen).
 int32_t longestValue(const HierarchyDefinition* hierarchy,
@@ -458,6 +477,50 @@ HierarchyNodeOperations* newOperations(const FieldDefinition* field, int32_t fie
   operations->fieldLength = fieldLength;
   operations->fieldName = field->name;
   return operations;
+}
+
+// The operations of a character field at a fixed place in an encoding of its own compared by
+// its bytes: none for UTF-16 and UTF-32 whose byte order the text itself gives.
+HierarchyNodeOperations* encodedOperations(const FieldDefinition* field, int32_t encoding) {
+  if (encoding == kEncodingUtf16 || encoding == kEncodingUtf32) return nullptr;
+  const int32_t length = field->layout.positionPart->positional.length;
+  HierarchyNodeOperations* operations = newOperations(field, kTypeCharacter, length);
+  operations->kind = kHierarchyFormEncoded;
+  operations->formLength = length;
+  UnicodeConverterOfVarnholt* encoder = unicode_converter_new();
+  encoder->setUpByEncodings(kEncodingLocal, 0, encoding, 0, 0, false, 0, false);
+  operations->encoder = encoder;
+  const char* blank = nullptr;
+  int32_t width = 0;
+  if (!encoder->tryConvert(" ", 1, &blank, &width) || width < 1 ||
+      width > static_cast<int32_t>(sizeof operations->blank))
+    vhinterr("vhHierarchyNodeOperations", 2);
+  std::memcpy(operations->blank, blank, static_cast<size_t>(width));
+  operations->blankWidth = width;
+  return operations;
+}
+
+// A constant of the task's characters in the field's encoding, filled with its blank, into
+// form (fieldLength bytes): false when the encoding cannot hold it or it is longer than the
+// field (form then zeroed).
+bool nodeEncodedForm(const HierarchyNodeOperations* operations, const HierarchyValue& value,
+                     unsigned char* form) {
+  const int32_t length = operations->fieldLength;
+  std::memset(form, 0, static_cast<size_t>(length));
+  const auto* text = static_cast<const char*>(value.bytes);
+  int32_t n = value.length;
+  while (n > 0 && text[n - 1] == ' ') --n;
+  const char* encoded = nullptr;
+  int32_t written = 0;
+  auto* encoder = static_cast<UnicodeConverterOfVarnholt*>(operations->encoder);
+  if (text == nullptr || (n > 0 && !encoder->tryConvert(text, n, &encoded, &written)) ||
+      written > length)
+    return false;
+  if (written > 0) std::memcpy(form, encoded, static_cast<size_t>(written));
+  const int32_t w = operations->blankWidth;
+  for (int32_t at = written; at + w <= length; at += w)
+    std::memcpy(form + at, operations->blank, static_cast<size_t>(w));
+  return true;
 }
 
 // Collated text operations over a field of length bytes (textOrder's answers).
@@ -593,7 +656,9 @@ int vh_hierarchy_plain_text(const FieldDefinition* field) {
   const unsigned char* table = nullptr;
   int32_t width = 0;
   const CollationTable* changes = nullptr;
-  return textOrder(field, &table, &width, &changes) == kTextByBytes ? 1 : 0;
+  return textOrder(field, &table, &width, &changes) == kTextByBytes && ownEncodingOf(field) < 0
+             ? 1
+             : 0;
 }
 
 int vh_hierarchy_plain_delimited_text(const FieldDefinition* field) {
@@ -722,6 +787,8 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     int32_t width = 0;
     const CollationTable* changes = nullptr;
     const int order = textOrder(field, &table, &width, &changes);
+    if (order == kTextByBytes && ownEncodingOf(field) >= 0)
+      return encodedOperations(field, ownEncodingOf(field));
     if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights)
       return nullptr;
     return collatedOperations(field, order, field->layout.positionPart->positional.length, table,
@@ -812,16 +879,19 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     default:
       return nullptr;
   }
-  // The scale keeps every stored digit within the form's places (an edited number's text says
-  // where its point is and takes no scale).
+  // The form's places hold every stored digit where the scale moves it: whole places up to the
+  // highest digit, fraction places down to the lowest (an edited number's text says where its
+  // point is and takes no scale).
   if (operations->scale != 0) {
     constexpr int32_t kLongestBinaryDigits = 20;
     const int32_t digits = f.dataType == kTypePacked ? 2 * f.length - 1
                            : binary                  ? kLongestBinaryDigits
                                                      : f.length;
-    if (operations->kind != kHierarchyFormDecimal || f.dataType == kTypeEditedNumeric ||
-        digits + operations->scale > kFormWholeDigits || -operations->scale > kFormFractionDigits)
+    if (operations->kind != kHierarchyFormDecimal || f.dataType == kTypeEditedNumeric)
       return nullptr;
+    operations->wholeDigits = std::max(kFormWholeDigits, digits + operations->scale);
+    operations->fractionDigits = std::max(kFormFractionDigits, -operations->scale);
+    operations->formLength = 1 + operations->wholeDigits + operations->fractionDigits;
   }
   return operations->toForm != nullptr ? operations : nullptr;
 }
@@ -842,6 +912,14 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
   }
   if (operations->kind == kHierarchyFormCollated) {
     return nodeTextForm(operations, at, length, form);
+  }
+  if (operations->kind == kHierarchyFormEncoded) {
+    if (length < operations->fieldLength) {
+      std::memset(form, 0, static_cast<size_t>(operations->formLength));
+      return false;
+    }
+    std::memcpy(form, at, static_cast<size_t>(operations->fieldLength));
+    return true;
   }
   unsigned char native[8];
   if (operations->swapped != 0 && length <= 8) {
@@ -901,6 +979,8 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
       return value.bytes != nullptr &&
              nodeTextForm(operations, static_cast<const unsigned char*>(value.bytes), value.length,
                           form);
+    case kHierarchyFormEncoded:
+      return nodeEncodedForm(operations, value, form);
     case kHierarchyFormDatetime: {
       // The value written in the field's mask and read back by it.
       const int32_t length = operations->fieldLength;
@@ -994,6 +1074,14 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
                  operations->bitCount);
     return value.length > operations->bitCount ? kConversionIntegerOverflow : kConversionSuccess;
   }
+  if (operations->kind == kHierarchyFormEncoded) {
+    // Converted into the field's encoding and filled with its blank; cut to the field where
+    // longer (or not held by the encoding: blanks), an overflow.
+    if (nodeEncodedForm(operations, value, image)) return kConversionSuccess;
+    HierarchyValue cut = value;
+    while (cut.length > 0 && !nodeEncodedForm(operations, cut, image)) --cut.length;
+    return kConversionEditedOverflow;
+  }
   if (operations->kind == kHierarchyFormDatetime || operations->kind == kHierarchyFormCollated) {
     // Text copied into the field, padded with blanks.
     const int32_t n = value.length < length ? value.length : length;
@@ -1010,14 +1098,13 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
     // The stored digits of the value's exact form; digits the field's unit cannot hold are an
     // overflow (the image then holds the value cut to that unit; zero for a value beyond the
     // form's digits).
-    unsigned char form[kFormDecimalBytes] = {1};
+    std::vector<unsigned char> form(static_cast<size_t>(operations->formLength), 0);
     unsigned char packed[kFormPackedLength];
-    const bool formed = vh_hierarchy_node_form(operations, value, 0, form);
-    if (!formed) {
-      form[0] = 1;
-      std::memset(form + 1, 0, kFormDecimalBytes - 1);
-    }
-    const bool exact = nodeStoredPacked(form, operations->scale, packed) && formed;
+    const bool formed = vh_hierarchy_node_form(operations, value, 0, form.data());
+    if (!formed) std::fill(form.begin(), form.end(), 0);
+    if (!formed) form[0] = 1;
+    const bool exact =
+        nodeStoredPacked(placesOf(operations), form.data(), operations->scale, packed) && formed;
     ConversionRoutine stored =
         vhcvfix(kTypePacked, kFormPackedLength, operations->fieldType, length);
     if (stored == nullptr) vhinterr("vhHierarchyNodeOperations", 1);

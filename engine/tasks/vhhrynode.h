@@ -5,7 +5,8 @@
 // - decimal numbers: the sign (0 below zero, 1 otherwise), then 31 digits of the whole part and 9
 //   of the fraction, each turned round (9 - digit) below zero; exact for every zoned, packed and
 //   binary integer value; a number with a scale (its stored digits times a power of ten) by the
-//   value it stands for, a binary integer stored high byte first on this host by its value; an
+//   value it stands for, with more whole or fraction places where the scale moves its digits
+//   past those, a binary integer stored high byte first on this host by its value; an
 //   edited number's text (an XML document's numbers among them, their digits ASCII as the
 //   engine's) with as many whole and as many fraction digits as the field has bytes, when more
 //   than those, so that every text the field holds is read with all its digits (no rounding);
@@ -15,6 +16,10 @@
 // - dates and times: the canonical date-time text of the value read by the field's mask;
 // - bits: the field's bits from the first bit of the form on, the rest of its last byte zero (a
 //   constant B"..." shorter than the field as if padded with zero bits);
+// - text of a field at a fixed place in an encoding of its own (UTF-8, UTF-16 or UTF-32 of a
+//   given byte order, an EBCDIC code page) compared by its bytes: its bytes as they stand, over
+//   the field's length; a constant (the task's characters) converted into that encoding and
+//   filled with its blank (one longer than the field, or that the encoding cannot hold, has none);
 // - text compared by a collating sequence whose weights are one string of the same width for
 //   every byte: each byte's weights, over the field's length (a constant padded with blanks; one
 //   longer than the field has none, unless only blanks follow); text collated by the LC_COLLATE
@@ -45,6 +50,7 @@ constexpr int32_t kHierarchyFormFloat = 2;
 constexpr int32_t kHierarchyFormDatetime = 3;
 constexpr int32_t kHierarchyFormBits = 4;
 constexpr int32_t kHierarchyFormCollated = 5;
+constexpr int32_t kHierarchyFormEncoded = 6;
 
 struct HierarchyNodeOperations {
   int32_t kind;                 // kHierarchyForm...
@@ -72,19 +78,24 @@ struct HierarchyNodeOperations {
   int32_t nextNumber;           // the next number of a date/time element above the leaves
   int32_t whole;                // collated delimited text of a dimension without hierarchies:
                                 // weighed whole (vh_hierarchy_whole_text_form)
+  void* encoder;                // text of an encoding of its own: the converter from the task's
+                                // characters into it (a UnicodeConverterOfVarnholt)
+  unsigned char blank[4];       // and its blank, blankWidth bytes
+  int32_t blankWidth;
 };
 
 // The operations of a dimension field of the value class at a fixed place, or of an edited
 // number found by delimiters (its text read as a fixed edited number's, with 64 whole and 64
 // fraction places; its elements above the leaves written 48 bytes wide): none for a character
-// field compared by its bytes and for a field whose values no form covers here (a number whose
-// scale moves its digits past the form's; a date/time without a mask; text collated by a
-// caller's routine; other fields without a fixed place).
+// field of the task's characters compared by its bytes and for a field whose values no form
+// covers here (a date/time without a mask; text collated by a caller's routine; text of UTF-16
+// or UTF-32 without a byte order of its own; other fields without a fixed place).
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 
-// 1 when a character field at a fixed place compares by its bytes (no collating sequence, one
-// in plain byte order, or a locale without collating rules): it needs no node operations.
+// 1 when a character field at a fixed place of the task's characters compares by its bytes (no
+// collating sequence, one in plain byte order, or a locale without collating rules): it needs
+// no node operations.
 int vh_hierarchy_plain_text(const FieldDefinition* field);
 
 // The same for a character field found by delimiters in the records' own characters (no

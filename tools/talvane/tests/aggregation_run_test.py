@@ -939,6 +939,16 @@ def hundreds_levels(v):
     return [v, 90000] if v < 80000 else ["orphan"]
 
 
+def copybook_records(work, data, copybook, length):
+    """Writes the records (data, of length bytes each) and their copybook into work: the
+    statements of a task that reads them."""
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(work, "rec.cpy"), "w") as f:
+        f.write(copybook)
+    return f"/DATADICTIONARY rec.cpy COBOL\n/INFILE in.dat FIXED {length}\n"
+
+
 def scaled_number_hierarchies(work):
     """Hierarchy dimensions of copybook numbers with a scale (V99 packed, V9 zoned, V99 binary
     stored high byte first, PP): each matched and grouped by the value it stands for, exactly as
@@ -960,11 +970,7 @@ def scaled_number_hierarchies(work):
                         b"%04d%06d" % (q, amt))
         return rows, b"".join(recs)
     rows, data = once("scaled numbers", make)
-    with open(os.path.join(work, "in.dat"), "wb") as f:
-        f.write(data)
-    with open(os.path.join(work, "rec.cpy"), "w") as f:
-        f.write(SCALED_COPYBOOK)
-    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.dat FIXED 26\n" + SCALED
+    head = copybook_records(work, data, SCALED_COPYBOOK, 26) + SCALED
     # Labels are written as the field's stored digits (the label of P shows as 99999.99).
     labels = "ALLVALUELABELS P 9999999 Z 99999 Q '****' "
     orphans = "ORPHANVALUES HP INCLUDE NOWARN HK INCLUDE NOWARN"
@@ -1036,6 +1042,90 @@ def scaled_number_hierarchies(work):
     overflow = '(HROVFLOW) overflow converting a hierarchy "HK" value to the field "K" format'
     if status not in (0, 1) or overflow not in text:
         fail("scaled parent between units", f"status {status}, {ids}\n{text[-2000:]}")
+
+
+# Numbers whose scale moves their digits past 9 fraction places (twelve of a packed item) and past
+# 31 whole places (a zoned item of eight digits in units of 10^25), and their hierarchies: ranges
+# told apart only by their tenth to twelfth fraction digits, and ranges of numbers of 33 digits.
+FAR_SCALED_COPYBOOK = ("       01 R.\n           05 F PIC S9(3)V9(12) COMP-3.\n"
+                       "           05 W PIC 9(8)P(25).\n           05 AMT PIC 9(6).\n")
+FAR_SCALED = ("/HIERARCHY HF PARENT 909 OFFSPRING 901, OFFSPRING 902 "
+              "PARENT 901 OFFSPRING LOW 0 HIGH 0.000000000499, "
+              "OFFSPRING LOW 0.0000000005 HIGH 0.5 "
+              "PARENT 902 OFFSPRING LOW 0.500000000001 HIGH 100\n"
+              "/HIERARCHY HW PARENT 9E32 OFFSPRING LOW 0 HIGH 5E32, "
+              "OFFSPRING LOW 500000010E24 HIGH 8E32\n")
+
+
+def far_fraction_levels(v):
+    if 0 <= v <= Decimal("499E-12") or Decimal("5E-10") <= v <= Decimal("0.5"):
+        return [v, 901, 909]
+    return [v, 902, 909] if Decimal("0.500000000001") <= v <= 100 else ["orphan"]
+
+
+def far_whole_levels(v):
+    inside = 0 <= v <= Decimal("5E32") or Decimal("500000010E24") <= v <= Decimal("8E32")
+    return [v, Decimal("9E32")] if inside else ["orphan"]
+
+
+def numbers_scaled_past_the_form(work):
+    """Hierarchy dimensions of copybook numbers whose scale moves their digits past 9 fraction or
+    31 whole places: each matched and grouped by the value it stands for, exactly as python's
+    Decimal values group them (values and range ends apart in their twelfth fraction digit, or
+    in their 33rd digit), its elements written into the field as the scaled digits, in a SUBCUBE,
+    a ROLLUP with labels and a SUBCUBE spilled to a work file."""
+    def make():
+        rng = random.Random(547)
+        edges = [-5, -4, 0, 499, 500, 501, 499999999999, 500000000000, 500000000001,
+                 100 * 10 ** 12, 100 * 10 ** 12 + 1]
+        tops = [0, 50000000, 50000001, 50000002, 80000000, 80000001]
+        rows, recs = [], []
+        for _ in range(40000):
+            n = rng.choice(edges) if rng.randrange(3) == 0 else rng.randrange(-10, 2 * 10 ** 14)
+            k = rng.choice(tops) if rng.randrange(3) == 0 else rng.randrange(90000000)
+            amt = rng.randrange(10)
+            rows.append(((Decimal(n).scaleb(-12), Decimal(k).scaleb(25)), amt))
+            recs.append(packed(n, 8) + b"%08d%06d" % (k, amt))
+        return rows, b"".join(recs)
+    rows, data = once("far scaled numbers", make)
+    head = copybook_records(work, data, FAR_SCALED_COPYBOOK, 22) + FAR_SCALED
+    # Labels are the fields' stored digits, below and above every leaf.
+    labels = "ALLVALUELABELS F -999999 W 99999999 "
+    label_values = (Decimal(-999999).scaleb(-12), Decimal(99999999).scaleb(25))
+    orphans = "ORPHANVALUES HF INCLUDE NOWARN HW INCLUDE NOWARN"
+    levels = {0: far_fraction_levels, 1: far_whole_levels}
+    parents = ({901, 902, 909}, {Decimal("9E32")})
+    cases = [("far scaled subcube", "", "SUBCUBE (F HIERARCHY HF, W HIERARCHY HW)", [{0, 1}]),
+             ("far scaled rollup", "", "ROLLUP (F HIERARCHY HF, W HIERARCHY HW)",
+              [{0, 1}, {0}, set()]),
+             ("far scaled spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (F HIERARCHY HF, W HIERARCHY HW)", [{0, 1}])]
+    for what, memory, dimensions, sets in cases:
+        status, ids, text = run(work, head + memory + f"/DIMENSIONSET S {dimensions} "
+                                f"{labels if 'ROLLUP' in dimensions else ''}{orphans}\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL AMT\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = once(("far scaled numbers", what),
+                        lambda: expanded_reference(rows, levels, sets))
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            out = f.read()
+        if len(out) % 23 != 0 or out[22::23] != b"\n" * (len(out) // 23):
+            fail(what, f"records not of 22 bytes and a line end: {out[:60]!r}")
+            continue
+        got = collections.Counter()
+        for i in range(0, len(out), 23):
+            r = out[i:i + 22]
+            f_value = Decimal(int(r[0:8].hex()[:-1]) * (-1 if r[7] & 15 == 0xD else 1)).scaleb(-12)
+            key = []
+            for d, v in enumerate((f_value, Decimal(int(r[8:16])).scaleb(25))):
+                if "ROLLUP" in dimensions and v == label_values[d]:
+                    key.append(LABEL)
+                else:
+                    key.append(v if v in parents[d] or levels[d](v) != ["orphan"] else "orphan")
+            got[tuple(key) + (int(r[16:22]),)] += 1
+        check_groups(what, got, expected, text)
 
 
 # Cities under regions under one root, written in capitals and small letters in the hierarchy
@@ -2728,6 +2818,39 @@ def bit_dimensions_sharing_a_summed_field(work):
                                                     f"{data[:28]!r} != {expected[:28]!r}")
 
 
+def levels_over_a_byte_bits_share(work):
+    """A text dimension over the very byte a bit dimension's bits lie in (c, n's second byte,
+    and f, its low three bits), both inside the summed field: a coarser level compares c over
+    its own copy of the byte as read (not the bit field's). A SUBCUBE of (f, c, k), (f, c) and
+    (f) against a GROUP BY reference computed here: its totals."""
+    rng = random.Random(5443)
+    rows = []
+    for _ in range(5000):
+        c = rng.choice([0x41, 0x42, 0x49, 0x61, 0x69, 0x43])
+        rows.append((c & 7, c, "%02d" % rng.randrange(3), rng.randrange(256) | c << 8))
+    with open(os.path.join(work, "shared.dat"), "wb") as out:
+        out.write(b"".join(struct.pack("<I", n) + k.encode() + b"\n" for _, _, k, n in rows))
+    status, ids, text = run(work, "/INFILE shared.dat FIXED 7\n/FIELDS f 2b6 3 BITS, "
+                            "c 2 CHARACTER 1, n 1 UINTEGER 4, k 5 CHARACTER 2\n"
+                            "/DIMENSIONSET S SUBCUBE G1 (f, c, k), G2 (f, c), G3 (f)\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL n\n/OUTFILE out.dat OVERWRITE\n")
+    if status != 0 or ids:
+        return fail("levels over a byte bits share", f"status {status}, {ids}\n{text[-1500:]}")
+    want = collections.Counter()
+    for kept in (3, 2, 1):
+        totals = collections.defaultdict(int)
+        for row in rows:
+            totals[row[:kept]] += row[3]
+        want.update(totals.values())
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        data = f.read()
+    got = collections.Counter(struct.unpack("<I", data[i:i + 4])[0]
+                              for i in range(0, len(data), 7))
+    if not same(got, want):
+        fail("levels over a byte bits share", f"{sorted(got - want)[:3]} too many, "
+                                              f"{sorted(want - got)[:3]} missing")
+
+
 def levels_over_copies_sharing_a_summed_field(work):
     """Dimensions whose bytes the summed field holds (n, the amount's sixth to eighth digits as a
     number, and c, the sixth as text, inside n): the run compares the values the records were
@@ -2983,6 +3106,58 @@ def bit_dimensions_spilled_over_a_pipe(work):
         for i in range(0, len(data), 14))
     if not same(got, want):
         fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
+def unplaced_dimensions_beside_joined_keys(work):
+    """A path led by a dimension not at a fixed place (a text to the record's end, a text the
+    task derives) whose run joins the adjacent fixed dimensions after it into one part (compared
+    where the records hold them, or copied side by side into the key area because the summed
+    amount holds their bytes): every coarser level compares the leading dimension by its own
+    part, or by its bytes within the part that joins it. A SUBCUBE of (t, a, b), (t, a) and (t)
+    against a GROUP BY reference computed here: the leading value and the total of each group
+    written."""
+    rng = random.Random(5442)
+    # (what, source, fields, how a line is made of (a, b, t, low digits), where a line shows
+    # its leading value and its total, how the reference groups the leading value, the values
+    # of t)
+    copied = "/FIELDS amt 1 EN 14, a 3 CHARACTER 8, b 11 CHARACTER 2, t 15 CHARACTER{}\n"
+    cases = [("joined where they lie", "FIXED 16",
+              "/FIELDS amt 1 EN 6, a 7 CHARACTER 2, b 9 CHARACTER 2, t 11 CHARACTER\n", "t",
+              lambda a, b, t, low: f"{low:6d}{a[-2:]}{b}{t}",
+              lambda line: (line[10:], int(line[:6])), lambda t: t,
+              ["xxxxxx", "yyyyyy", "zzzzzz"]),
+             ("joined copies", "STREAM LF", copied.format(""), "t",
+              lambda a, b, t, low: f"00{a}{b}{low:02d}{t}",
+              lambda line: (line[14:], int(line[:14])), lambda t: t, ["x", "yy", "zzz"]),
+             ("joined copies after a derived text", "STREAM LF",
+              copied.format(" 2") + "/DERIVEDFIELD y FUNCTIONCALL ToUpper(t) 2 CHARACTER\n",
+              "y", lambda a, b, t, low: f"00{a}{b}{low:02d}{t}",
+              lambda line: (line[14:16].upper(), int(line[:14])), str.upper,
+              ["xa", "XA", "yb"])]
+    for what, source, fields, lead, line_of, shown, grouped, ts in cases:
+        rows = [(rng.choice(["00000001", "00000002"]), rng.choice(["01", "02"]), rng.choice(ts),
+                 rng.randrange(100)) for _ in range(5000)]
+        lines = [line_of(*row) for row in rows]
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("".join(line + ("\n" if "STREAM" in source else "") for line in lines))
+        status, ids, text = run(work, f"/INFILE in.dat {source}\n{fields}"
+                                f"/DIMENSIONSET S SUBCUBE G1 ({lead}, a, b), G2 ({lead}, a), "
+                                f"G3 ({lead})\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.dat OVERWRITE\n")
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        want = collections.Counter()
+        for kept in (2, 1, 0):
+            totals = collections.defaultdict(int)
+            for row, line in zip(rows, lines):
+                key = (grouped(row[2]),) + row[:kept]
+                totals[key] += shown(line)[1]
+            want.update((key[0], total) for key, total in totals.items())
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter(shown(line) for line in f.read().splitlines())
+        if not same(got, want):
+            fail(what, f"{sorted(got - want)[:3]} unexpected, {sorted(want - got)[:3]} missing")
 
 
 def unplaced_dimensions_over_a_pipe(work):
@@ -3656,8 +3831,10 @@ def main():
               wide_evaluated_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
+              unplaced_dimensions_beside_joined_keys,
               derived_dimensions, null_indicated_bit_dimensions,
-              levels_over_copies_sharing_a_summed_field, labels_inside_a_summed_field,
+              levels_over_copies_sharing_a_summed_field, levels_over_a_byte_bits_share,
+              labels_inside_a_summed_field,
               labels_over_delimited_totals, levels_over_part_of_a_number,
               sources_inheriting_the_first_separator,
               rollup_order,
@@ -3668,7 +3845,8 @@ def main():
               dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
               datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
-              scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels,
+              scaled_number_hierarchies, numbers_scaled_past_the_form,
+              collated_text_hierarchies, averages_across_levels,
               first_and_last_across_levels, labels_to_the_record_end, field_labels,
               evaluated_labels)
     # Names after the program run only those checks.

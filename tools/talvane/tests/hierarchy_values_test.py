@@ -951,6 +951,19 @@ def delimited_ebcdic_hierarchies(work):
             fail(what, "not in key order")
 
 
+def ancestry(parents):
+    """The levels of a value under a hierarchy given as each value's parent: the value and its
+    ancestors up to the root, or the orphans' group for a value that is no leaf or parent."""
+    def up(value):
+        if value not in parents:
+            return ["orphan"]
+        chain = [value]
+        while chain[-1] in parents:
+            chain.append(parents[chain[-1]])
+        return chain
+    return up
+
+
 def two_own_encodings(work):
     """Two delimited texts of encodings of their own in one path, an EBCDIC code page (CP37USA)
     and UTF-8, each a hierarchy dimension: each matched against its elements as the characters
@@ -974,16 +987,7 @@ def two_own_encodings(work):
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(b"".join(lines))
 
-    def levels(parents):
-        def up(value):
-            if value not in parents:
-                return ["orphan"]
-            chain = [value]
-            while chain[-1] in parents:
-                chain.append(parents[chain[-1]])
-            return chain
-        return up
-    want = grouping_sets(rows, [levels(cities), levels(xs)], [{0, 1}, {0}, set()])
+    want = grouping_sets(rows, [ancestry(cities), ancestry(xs)], [{0, 1}, {0}, set()])
     task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
             "/DELIMITEDRECORDLAYOUT d { amt EN, city CHARACTER ENCODING CP37USA, "
             "x CHARACTER ENCODING UTF-8 }\n"
@@ -1004,6 +1008,57 @@ def two_own_encodings(work):
                    None if x == "Ö*" else x if x in (*xs, "XÖ") else "orphan")
             got[key + (Decimal(amt.decode()),)] += 1
     expect_groups("two own encodings", got, want)
+
+
+# Fixed texts of encodings of their own: the encoding's name in the task, python's codec, the
+# field's bytes (six characters).
+OWN_ENCODINGS = [("UTF-16BE", "utf-16-be", 12), ("UTF-16LE", "utf-16-le", 12),
+                 ("UTF-32BE", "utf-32-be", 24), ("UTF-32LE", "utf-32-le", 24),
+                 ("UTF-8", "utf-8", 8), ("CP37USA", "cp037", 6)]
+
+
+def fixed_own_encodings(work):
+    """A hierarchy dimension of text at a fixed place in an encoding of its own (UTF-16 and
+    UTF-32 of either byte order in records of one byte a character, UTF-8, an EBCDIC code page):
+    matched against its elements as the characters it spells, its elements above the leaves
+    written in its own encoding filled with its blank, against a GROUP BY in python (its
+    codecs); every value but the orphans' found its leaf."""
+    try:
+        locale.setlocale(locale.LC_CTYPE, "en_US.utf8")
+        locale.setlocale(locale.LC_CTYPE, "")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    rng = random.Random(5444)
+    parents = {"par": "eu", "köln": "eu", "nyc": "am", "eu": "wörld", "am": "wörld"}
+    rows = [((rng.choice(["par", "köln", "nyc", "zz"]), rng.choice(["K1", "K2"])),
+             Decimal(rng.randrange(100))) for _ in range(3000)]
+    want = grouping_sets(rows, [ancestry(parents), lambda k: [k]], [{0, 1}])
+    for name, codec, width in OWN_ENCODINGS:
+        what = f"fixed text of {name}"
+        blank = " ".encode(codec)
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            for (c, k), amt in rows:
+                text = c.encode(codec)
+                f.write(text + blank * ((width - len(text)) // len(blank)) + k.encode() +
+                        b"%06d" % amt)
+        task = (f"/INFILE in.dat FIXED {width + 8}\n"
+                f"/RECORDLAYOUT r {{ c CHARACTER {width} ENCODING {name}, k CHARACTER 2, "
+                "amt EN 6 }\n"
+                "/HIERARCHY G PARENT 'wörld' OFFSPRING 'eu', OFFSPRING 'am' PARENT 'eu' "
+                "OFFSPRING 'par', OFFSPRING 'köln' PARENT 'am' OFFSPRING 'nyc'\n"
+                "/DIMENSIONSET S SUBCUBE (c HIERARCHY G, k) ORPHANVALUES G INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            for line in f.read().splitlines():
+                c = line[:width].decode(codec, errors="replace").rstrip(" ")
+                key = c if c in parents or c == "wörld" else "orphan"
+                got[(key, line[width:width + 2].decode(), Decimal(line[width + 2:].decode()))] += 1
+        expect_groups(what, got, want)
 
 
 def ignored_characters(work):
@@ -1744,7 +1799,7 @@ def main():
               range_ends_past_the_field, delimited_collated_hierarchies,
               delimited_collated_without_hierarchy, wide_sources_apart,
               delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
-              two_own_encodings, ignored_characters)
+              two_own_encodings, fixed_own_encodings, ignored_characters)
     # Names after the program run only those checks.
     if len(sys.argv) > 2:
         checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])
