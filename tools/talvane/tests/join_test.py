@@ -1175,7 +1175,9 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
     key's, is weighed as a whole as python3 weighs it (locale.strxfrm); keys on both sides, a
     shorter key on one, a key without a sequence that takes its partner's, and a delimited key
     against one at a fixed place. Sides given in that order or sorted by the run pair the same,
-    the merge join in the weights' order."""
+    the merge join in the weights' order. A shorter such key under a sequence that ignores '-'
+    stops before the run: its side's sort weighs it at its own length, where filled values may
+    weigh in another order ("a-" before "a\t" alone, after it filled to three bytes)."""
     rng = random.Random(61)
     letters = "aAbB9-"
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
@@ -1190,6 +1192,7 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
         ("locale left only", by_locale, delimited, 6, True, delimited, 6, False),
         ("folded locale, shorter right", folded_locale, delimited, 6, True, delimited, 4, True),
         ("'-' ignored both", ignored, delimited, 6, True, delimited, 6, True),
+        # Refused: the shorter key's side sorts it at its own length.
         ("'-' ignored, shorter left takes it", ignored, delimited, 4, False, delimited, 6, True),
         ("locale against a longer fixed key", by_locale, delimited, 6, True, fixed, 8, True),
     )
@@ -1243,6 +1246,13 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
                         "/OUTFILE out.txt OVERWRITE STREAM LF\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
                 order = "sorted" if given_sorted else "to sort"
+                if sequence.startswith("ASCII NULLCHAR") and lsize != rsize:
+                    status, err = run(work, task, {"LC_ALL": where})
+                    if status != 2 or "not built: join keys of different lengths weighed by a " \
+                            "sequence" not in err:
+                        fail(f"delimited keys weighed whole: {name}, {order} refused",
+                             f"status {status}: {err}")
+                    continue
                 # Keys found in different ways decline the hash join: the merge join only.
                 methods = methods_for(given_sorted) if lform == rform else \
                     ({}, {"TLV_HIGH_SPEED_JOIN": "7"})
