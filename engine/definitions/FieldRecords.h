@@ -290,8 +290,9 @@ struct KeyDefinition {
   KeyDefinition* next;
   // A delimited text key without a length of its own collated by the locale, whose join partner
   // lies at a fixed place of this length: each value compared by its weights filled with the
-  // fill byte to it, the bytes beyond it that weigh as the fill byte left out (0: compared as it
-  // stands).
+  // fill byte to it, the bytes beyond it that weigh as the fill byte left out; a text key at a
+  // fixed place weighed by a sequence's transform whose join partner is longer: each value
+  // weighed filled with blanks to this length (0: compared as it stands).
   int32_t filledLength;
 };
 

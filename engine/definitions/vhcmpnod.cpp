@@ -576,6 +576,7 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
     // locale's order changed by the task collates what the weighing leaves.
     auto* padding = static_cast<CollatedPadding*>(vhgtmef(sizeof(CollatedPadding)));
     padding->fill = leftContext->keyFillByte;
+    padding->length = 0;
     padding->table = collation->weights;
     if (padding->table == nullptr) {
       auto* table = static_cast<CollationTable*>(vhgtmef(sizeof(CollationTable)));

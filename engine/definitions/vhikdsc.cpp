@@ -168,7 +168,15 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
   }
   const bool weighed = collation != nullptr && collation->weights != nullptr;
   if (weighed && collation->localeFlag == 0) {
-    // Weights of their own length: over the value in the record or over its copy.
+    // Weights of their own length: over the value in the record or over its copy; a join key
+    // weighed as its longer partner's values are, filled with blanks to their length.
+    if (part->filledLength > 0) {
+      auto* padding = static_cast<CollatedPadding*>(vhgtmef(sizeof(CollatedPadding)));
+      *padding = CollatedPadding{collation->weights, ' ', part->filledLength};
+      item->compareRoutine = &vh_compare_weight_strings_padded;
+      item->routineParameter = padding;
+      return;
+    }
     item->compareRoutine = &vh_compare_weight_strings;
     item->routineParameter = const_cast<CollationTable*>(collation->weights);
     return;

@@ -92,6 +92,8 @@ struct KeyNode {
   KeyNode* next;
   int32_t itemOffset;             // fixed-slot parts: their value's offset, variable parts: their
                                   // slot's, as the compare items count (set with the items)
+  int32_t filledLength;           // a text of a fixed place weighed by a sequence's transform:
+                                  // compared filled with blanks to this length (0: as it stands)
 };
 
 // One compared piece of a key entry.

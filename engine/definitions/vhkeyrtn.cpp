@@ -635,7 +635,8 @@ int vh_compare_weight_strings_padded(const unsigned char* value1, const unsigned
                                      const int32_t* length1, const int32_t* length2,
                                      void** paddingSlot) {
   const auto* padding = static_cast<const CollatedPadding*>(*paddingSlot);
-  const int32_t longer = *length1 > *length2 ? *length1 : *length2;
+  int32_t longer = *length1 > *length2 ? *length1 : *length2;
+  if (padding->length > longer) longer = padding->length;
   WeightCursor a(padding->table, value1, *length1, longer, padding->fill);
   WeightCursor b(padding->table, value2, *length2, longer, padding->fill);
   return compareCursors(a, b);

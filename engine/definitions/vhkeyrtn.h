@@ -127,14 +127,17 @@ int32_t vh_level_weights_room(const CollationTable* table, int32_t length);
 int32_t vh_level_weight_string(const CollationTable* table, const unsigned char* value,
                                int32_t length, unsigned char* out);
 
-// A collating transform with the byte a shorter value is filled with.
+// A collating transform with the byte a shorter value is filled with, and the length both values
+// are filled to at least (0: the longer value's).
 struct CollatedPadding {
   const CollationTable* table;
   unsigned char fill;
+  int32_t length;
 };
 
 // vh_compare_weight_strings with the shorter value filled with the fill byte up to the longer
-// length before it is weighed (the comparison of a field with a shorter constant). The slot
+// length (or the padding's length, when longer) before it is weighed (the comparison of a field
+// with a shorter constant; a join key weighed as its longer partner's values are). The slot
 // holds the CollatedPadding. -1, 0 or 1.
 int vh_compare_weight_strings_padded(const unsigned char* value1, const unsigned char* value2,
                                      const int32_t* length1, const int32_t* length2,

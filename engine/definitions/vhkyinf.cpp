@@ -570,6 +570,24 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         vhky1in(part, info, comparedInfo, flags);
         break;
       }
+      // A join key shorter than its partner, weighed by a sequence's transform (which may
+      // ignore characters, expand them or weigh at several levels), is compared as the join
+      // pairs it: filled with blanks to the partner's length before it is weighed. Filled it may
+      // weigh in another order than alone ("a-" before "a\t" alone, after it filled to three
+      // bytes when '-' is ignored).
+      const bool transformed = collation != nullptr && collation->weights != nullptr &&
+                               collation->localeFlag == 0 && collation->callerRoutine == nullptr;
+      if (flags->filledLength > length) {
+        if (!transformed || locale != 0 || info->fixedLength == 0 || info->varyingLength != 0 ||
+            flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0)
+          vh_raise_not_built(
+              "not built: join keys shorter than their partner weighed by a sequence, other than "
+              "text at a fixed place compared where it lies");
+        part->filledLength = flags->filledLength;
+        *compareCode = 18;
+        vhky1in(part, info, comparedInfo, flags);
+        break;
+      }
       if (locale != 0 || info->fixedLength == 0 || info->varyingLength != 0) {
         // Compared by locale or of varying length: the value goes to the variable section. A
         // value of weights of their own length is compared there by its weight strings.

@@ -25,7 +25,8 @@ struct KeyPartFlags {
   int32_t joinSide;
   int32_t datePart;        // a datetime key's period: 1-6 year ... second, 0 none
   int32_t atOwnLength;     // a collated delimited key of a given length compares at its own
-  int32_t filledLength;    // a collated delimited key compares filled to this length (0 none)
+  int32_t filledLength;    // a collated delimited key, or a text at a fixed place weighed by a
+                           // sequence's transform, compares filled to this length (0 none)
 };
 
 // Describes one key part from the key field's information on the input side. Writes its compare

@@ -1177,6 +1177,19 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
   source->kind = kJoinValueEvaluated;
 }
 
+namespace {
+
+// 1 when a key at a fixed place is weighed through a sequence's transform filled with blanks to
+// its longer partner's length: its side's sort compares its values so filled too, as the pairing
+// does (filled, values may weigh in another order than alone: with '-' ignored, "a-" orders
+// before "a\t", "a- " after "a\t ").
+bool filledAtFixedPlace(const JoinKeyItem& key) {
+  return key.kind == kJoinValueFixed && key.transform != nullptr && key.byLocale == 0 &&
+         key.weighLength > key.length;
+}
+
+}  // namespace
+
 TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side, int32_t sort) {
   auto* copy = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
   std::memcpy(copy, task, sizeof(TaskDefinition));
@@ -1211,7 +1224,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->fieldReferenceKind = 1;
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
-      if (side->keys[i].filledToPartner != 0) key->filledLength = side->keys[i].weighLength;
+      if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]))
+        key->filledLength = side->keys[i].weighLength;
       *tail = key;
       tail = &key->next;
     }
@@ -1401,6 +1415,21 @@ void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
   key->weighLength = static_cast<int32_t>(info->length);
 }
 
+// 1 when blanks added behind values of one length keep their order under a transform: at each
+// level every byte gives as many weights (none ignored or expanded, no contractions).
+bool fillKeepsOrder(const CollationTable* table) {
+  for (int32_t level = 0; level < table->levelCount; ++level) {
+    if (!fillKeepsOrder(table->levels[level])) return false;
+  }
+  if (table->levelCount > 0) return true;
+  if (table->twoToTwo != nullptr) return false;
+  if (table->lengths == nullptr) return true;
+  for (int32_t b = 0; b < 256; ++b) {
+    if (table->lengths[b] == 0 || table->lengths[b] != table->lengths[0]) return false;
+  }
+  return true;
+}
+
 // Keys at fixed places of different lengths in records of two- or four-byte characters of one
 // encoding, weighed byte by byte by one table: a value of the shorter compares as if filled with
 // the encoding's blanks to the longer's length, each blank weighed a byte at a time (padWeights,
@@ -1531,9 +1560,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
     // place, a delimited field within one field at given offsets, a converted text). A shorter key
-    // is weighed filled with blanks to its partner's length: values of one length filled with
-    // more blanks keep their order (at each level the blanks added weigh after all of either
-    // value), which is the order the shorter key's side is sorted in.
+    // is weighed filled with blanks to its partner's length; at a fixed place its side's sort
+    // weighs it so too (filledAtFixedPlace), elsewhere only a transform under which values of
+    // one length filled with more blanks keep their order is taken (fillKeepsOrder).
     const bool aWhole = a.transform != nullptr || a.byLocale != 0;
     const bool bWhole = b.transform != nullptr || b.byLocale != 0;
     // Keys without a length of their own compare by their collating routine (the key check
@@ -1584,6 +1613,16 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "to a length, which neither key gives)");
     }
     if (sizedWhole && aLength != bLength) {
+      // A shorter key not at a fixed place is sorted weighed at its own length: filled with
+      // blanks it keeps that order only under a transform that weighs every byte alike.
+      const JoinKeyItem& shorter = aLength < bLength ? a : b;
+      if (shorter.kind != kJoinValueFixed && shorter.transform != nullptr &&
+          !fillKeepsOrder(shorter.transform)) {
+        vh_raise_not_built(
+            "not built: join keys of different lengths weighed by a sequence that ignores, "
+            "expands or contracts characters, the shorter not at a fixed place (its side's sort "
+            "weighs it at its own length, where filled values may weigh in another order)");
+      }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);
     }

@@ -194,6 +194,54 @@ TEST_F(WeightStringCompare, IgnoredCharactersLeaveNoTraceWhateverTheLengths) {
   }
 }
 
+TEST_F(WeightStringCompare, PaddedToALengthWeighsBothValuesFilledToIt) {
+  // Filled, values may order otherwise than alone: "A-" before "A\t" with '-' ignored, after it
+  // filled with blanks to three bytes; "SS" before "\xDF\t" by its levels, after it filled.
+  const CollationTable* noDash = tableOf(1, ignoring(character('-')));
+  const CollationTable* levels = vh_standard_collation(5);
+  struct Case {
+    const CollationTable* table;
+    std::string a;
+    std::string b;
+    int alone;
+    int filled;
+  };
+  const std::vector<Case> cases = {
+      {noDash, "A-", "A\t", -1, 1},
+      {levels, "SS", "\xDF\t", -1, 1},
+      {noDash, "A-", "A ", -1, -1},
+  };
+  for (const Case& c : cases) {
+    const CollatedPadding padding{c.table, ' ', 3};
+    EXPECT_EQ(sign(routineCompare(&vh_compare_weight_strings, c.a, c.b, c.table)), c.alone);
+    EXPECT_EQ(sign(routineCompare(&vh_compare_weight_strings_padded, c.a, c.b, &padding)),
+              c.filled)
+        << c.a << " against " << c.b;
+  }
+  // Whatever the table, the same order as both values filled to the length by hand.
+  std::mt19937 random(53);
+  const std::string letters = "AB-\t .KSXZCH\xDF";
+  const auto draw = [&] {
+    std::string v;
+    for (int n = static_cast<int>(random() % 4); n > 0; --n) v += letters[random() % letters.size()];
+    return v;
+  };
+  for (const NamedTable& t : tablesOfEveryWidth()) {
+    const CollatedPadding padding{t.table, ' ', 5};
+    for (int k = 0; k < 400; ++k) {
+      const std::string a = draw();
+      const std::string b = draw();
+      std::string fa = a;
+      std::string fb = b;
+      fa.resize(5, ' ');
+      fb.resize(5, ' ');
+      EXPECT_EQ(sign(routineCompare(&vh_compare_weight_strings_padded, a, b, &padding)),
+                sign(routineCompare(&vh_compare_weight_strings, fa, fb, t.table)))
+          << t.what << ": " << a << " against " << b;
+    }
+  }
+}
+
 TEST_F(WeightStringCompare, TheChangedLocaleOrderDropsAndFoldsBeforeCollating) {
   // Under the C locale collation is byte order: what remains after the table decides.
   CollatingChange* changes = ignoring(character('-'));

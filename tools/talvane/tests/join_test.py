@@ -1175,7 +1175,9 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
     key's, is weighed as a whole as python3 weighs it (locale.strxfrm); keys on both sides, a
     shorter key on one, a key without a sequence that takes its partner's, and a delimited key
     against one at a fixed place. Sides given in that order or sorted by the run pair the same,
-    the merge join in the weights' order."""
+    the merge join in the weights' order. A shorter such key under a sequence that ignores '-'
+    stops before the run: its side's sort weighs it at its own length, where filled values may
+    weigh in another order ("a-" before "a\t" alone, after it filled to three bytes)."""
     rng = random.Random(61)
     letters = "aAbB9-"
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
@@ -1190,6 +1192,7 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
         ("locale left only", by_locale, delimited, 6, True, delimited, 6, False),
         ("folded locale, shorter right", folded_locale, delimited, 6, True, delimited, 4, True),
         ("'-' ignored both", ignored, delimited, 6, True, delimited, 6, True),
+        # Refused: the shorter key's side sorts it at its own length.
         ("'-' ignored, shorter left takes it", ignored, delimited, 4, False, delimited, 6, True),
         ("locale against a longer fixed key", by_locale, delimited, 6, True, fixed, 8, True),
     )
@@ -1243,6 +1246,13 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
                         "/OUTFILE out.txt OVERWRITE STREAM LF\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
                 order = "sorted" if given_sorted else "to sort"
+                if sequence.startswith("ASCII NULLCHAR") and lsize != rsize:
+                    status, err = run(work, task, {"LC_ALL": where})
+                    if status != 2 or "not built: join keys of different lengths weighed by a " \
+                            "sequence" not in err:
+                        fail(f"delimited keys weighed whole: {name}, {order} refused",
+                             f"status {status}: {err}")
+                    continue
                 # Keys found in different ways decline the hash join: the merge join only.
                 methods = methods_for(given_sorted) if lform == rform else \
                     ({}, {"TLV_HIGH_SPEED_JOIN": "7"})
@@ -1469,6 +1479,94 @@ def delimited_keys_filled_under_levels_pair_with_fixed_keys(work):
         filled_against_fixed(work, f"delimited keys filled under levels: {sequence}, delimited "
                              f"{delimited_side}", sides, delimited_side, weighed,
                              f"/COLLATINGSEQUENCE f {sequence}\n", " f", "C", "latin-1")
+
+
+def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
+    """Keys at fixed places of different lengths, both weighed by a sequence that ignores
+    characters (ASCII NULLCHAR '-', folded or not; MULTINATIONAL NULLCHAR '-') or of several
+    levels ("\xdf" weighed as "SS": MULTINATIONAL), the shorter on either side: a shorter value
+    pairs as it compares filled with blanks to the longer key's length, which may weigh in
+    another order than alone ("a-" before "a\t" alone, after it filled: "a- " and "a\t " when
+    '-' is ignored; "ss" and "\xdf\t" under MULTINATIONAL), so that a merge join over sides
+    ordered at their own lengths paired nothing. python3 weighs the filled values; every run
+    method, sides given in that order or sorted by the run, both sides' unpaired records kept,
+    the merge join in that order. A shorter key not at a fixed place (a delimited field at given
+    offsets) under such a sequence stops before the run."""
+    rng = random.Random(131)
+    letters = "aA-\t b\xdfs"
+    ascii_ignoring = lambda k: (tuple(k.replace("-", "").encode("latin-1")),)
+    folded_ignoring = lambda k: (tuple(b - 32 if 97 <= b <= 122 else b
+                                       for b in k.replace("-", "").encode("latin-1")),)
+    cases = (
+        # (sequence, weights of a filled value, left length, right length, values each side
+        # holds whatever the draw: the faults' fixtures)
+        ("ASCII NULLCHAR '-'", ascii_ignoring, 2, 3, ("a-", "a\t"), ("a\t ", "a  ")),
+        ("ASCII NULLCHAR '-' FOLDED", folded_ignoring, 4, 2, ("A\t  ", "a-  ", "b"),
+         ("a-", "a\t")),
+        ("MULTINATIONAL", multinational_weights, 2, 3, ("ss", "\xdf\t"), ("ss ", "\xdf\t ")),
+        ("MULTINATIONAL", multinational_weights, 3, 2, ("ss ", "\xdf\t "), ("ss", "\xdf\t")),
+        ("MULTINATIONAL NULLCHAR '-'", lambda k: multinational_weights(k, "-"), 3, 5,
+         ("a-", "a\t", "\xdf-"), ("a\t  ", "a    ", "ss \t ")),
+    )
+    for sequence, weights, left_size, right_size, left_fixed, right_fixed in cases:
+        longer = max(left_size, right_size)
+
+        def key(size):
+            return "".join(rng.choice(letters) for _ in range(rng.randrange(0, size + 1)))
+        sides = {"left": [k for k in left_fixed] + [key(left_size) for _ in range(600)],
+                 "right": [k for k in right_fixed] + [key(right_size) for _ in range(400)]}
+        sizes = {"left": left_size, "right": right_size}
+        for side in sides:
+            rng.shuffle(sides[side])
+            sides[side] = [(k.ljust(sizes[side]), side[0].upper() + "%04d" % i)
+                           for i, k in enumerate(sides[side])]
+        filled = {k: weights(k.ljust(longer)) for records in sides.values() for k, _ in records}
+        expected, key_of = unpaired_join_as_python(sides, lambda k: (filled[k], filled[k]))
+        # A missing side's payload is blank.
+        expected = [p if len(p) > 5 else p + " " * 5 if p[0] == "L" else " " * 5 + p
+                    for p in expected]
+
+        def shown(line):
+            return key_of[line[:5] if line[0] == "L" else line[5:]]
+        name = f"fixed keys {left_size} and {right_size} filled: {sequence}"
+        for given_sorted in (True, False):
+            for side, records in sides.items():
+                ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
+                with open(os.path.join(work, side + ".txt"), "wb") as f:
+                    f.write("".join(k + p + "\n" for k, p in ordered).encode("latin-1"))
+            joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+            task = (f"/COLLATINGSEQUENCE f {sequence}\n/INFILE left.txt STREAM LF\n{joinkeys}lk\n"
+                    f"/INFILE right.txt STREAM LF\n{joinkeys}rk\n"
+                    f"/FIELDS lk 1 CHARACTER {left_size} f, lp {left_size + 1} CHARACTER 5, "
+                    f"rk 1 CHARACTER {right_size} f, rp {right_size + 1} CHARACTER 5\n"
+                    "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            methods = [{}] + [{"TLV_HIGH_SPEED_JOIN": v} for v in ("1", "2", "3", "7")]
+            order = "sorted" if given_sorted else "to sort"
+            pairs_as_python(f"{name}, {order}", work, task, {}, methods, expected, shown)
+            if not given_sorted:
+                pairs_as_python(f"{name}, {order}", work, task, {},
+                                [{"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}],
+                                expected, shown)
+                pairs_as_python(f"{name}, {order} /NOTSORTEDOUTPUT", work,
+                                task + "/NOTSORTEDOUTPUT\n", {}, [{}], expected, lambda line: 0)
+    # A delimited key of 2 bytes at given offsets against a key at a fixed place of 3: its side's
+    # sort weighs it alone, and merged so it paired nothing.
+    write(os.path.join(work, "left.txt"), ["a-,L0001", "a\t,L0002"])
+    write(os.path.join(work, "right.txt"), ["a\t R0001", "a  R0002"])
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    status, err = run(work, "/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n"
+                      "/INFILE left.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS lk\n"
+                      "/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+                      "/FIELDS lk 1:1 - 1:2 CHARACTER f, lp 2: - 2: CHARACTER, "
+                      "rk 1 CHARACTER 3 f, rp 4 CHARACTER 5\n/JOIN UNPAIRED\n"
+                      "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    if status != 2 or "not built: join keys of different lengths weighed by a sequence" not in \
+            err or os.path.exists(out):
+        fail("delimited key shorter than a fixed one under '-' ignored refused",
+             f"status {status}: {err}")
 
 
 def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
@@ -2861,6 +2959,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
+             fixed_keys_of_different_lengths_pair_filled_under_transforms,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
              wide_delimited_keys_through_changes_to_the_locale_pair_by_them,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
