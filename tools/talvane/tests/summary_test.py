@@ -2880,6 +2880,20 @@ def xml_texts_of_documents_in_different_encodings(work):
                         f"{function} t", "t", memory, want, stable)
 
 
+def write_wide_orders(work, codec, bom, xml_rows, csv_rows):
+    """Writes o.xml (a UTF-16 document of the byte order bom gives, over HEADER_BESIDE_XML_XSD)
+    and h.csv (the same names in a header), both in codec, of (customer, city) rows, n 1."""
+    with open(os.path.join(work, "o.xml"), "wb") as f:
+        f.write(bom + ('<?xml version="1.0" encoding="UTF-16"?>\n<orders xmlns:xsi='
+                       '"http://www.w3.org/2001/XMLSchema-instance" '
+                       'xsi:noNamespaceSchemaLocation="orders.xsd">\n' +
+                       "".join("<order><customer>%s</customer><city>%s</city><n>1</n>"
+                               "</order>\n" % r for r in xml_rows) +
+                       "</orders>\n").encode(codec))
+    with open(os.path.join(work, "h.csv"), "wb") as f:
+        f.write(("customer,city,n\n" + "".join("%s,%s,1\n" % r for r in csv_rows)).encode(codec))
+
+
 def header_texts_beside_xml_texts_of_wide_characters(work):
     """A delimited source whose header names "customer", "city" and "n" beside an XML source of
     the same names, both in UTF-16LE or both in UTF-16BE: city is delimited in the one's records
@@ -2906,16 +2920,7 @@ def header_texts_beside_xml_texts_of_wide_characters(work):
              "LAST": lambda vs: vs[-1]}
     for encoding, codec, bom in (("UTF-16LE", "utf-16-le", b"\xff\xfe"),
                                  ("UTF-16BE", "utf-16-be", b"\xfe\xff")):
-        with open(os.path.join(work, "o.xml"), "wb") as f:
-            f.write(bom + ('<?xml version="1.0" encoding="UTF-16"?>\n<orders xmlns:xsi='
-                           '"http://www.w3.org/2001/XMLSchema-instance" '
-                           'xsi:noNamespaceSchemaLocation="orders.xsd">\n' +
-                           "".join("<order><customer>%s</customer><city>%s</city><n>1</n>"
-                                   "</order>\n" % r for r in xml_rows) +
-                           "</orders>\n").encode(codec))
-        with open(os.path.join(work, "h.csv"), "wb") as f:
-            f.write(("customer,city,n\n" + "".join("%s,%s,1\n" % r
-                                                   for r in csv_rows)).encode(codec))
+        write_wide_orders(work, codec, bom, xml_rows, csv_rows)
 
         def task(function, xml_first, memory, stable=True):
             xml = "/INFILE o.xml XML\n"
@@ -2997,16 +3002,7 @@ def keys_of_header_texts_beside_xml_texts_of_wide_characters(work):
             # Each record's city names it, so that the order of equal keys shows.
             xml_rows = [(k, "x%d" % i) for i, k in enumerate(xml_keys)]
             csv_rows = [(k, "h%d" % i) for i, k in enumerate(csv_keys)]
-            with open(os.path.join(work, "o.xml"), "wb") as f:
-                f.write(bom + ('<?xml version="1.0" encoding="UTF-16"?>\n<orders xmlns:xsi='
-                               '"http://www.w3.org/2001/XMLSchema-instance" '
-                               'xsi:noNamespaceSchemaLocation="orders.xsd">\n' +
-                               "".join("<order><customer>%s</customer><city>%s</city><n>1</n>"
-                                       "</order>\n" % r for r in xml_rows) +
-                               "</orders>\n").encode(codec))
-            with open(os.path.join(work, "h.csv"), "wb") as f:
-                f.write(("customer,city,n\n" + "".join("%s,%s,1\n" % r
-                                                       for r in csv_rows)).encode(codec))
+            write_wide_orders(work, codec, bom, xml_rows, csv_rows)
             for xml_first in (True, False):
                 records = xml_rows + csv_rows if xml_first else csv_rows + xml_rows
                 # Code points in the basic plane order as UTF-16's code units do.
