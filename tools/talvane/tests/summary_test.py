@@ -16,6 +16,7 @@ records each placed by its own record's counts.
 Usage: summary_test.py <talvane program> [case ...]
 """
 import decimal
+import itertools
 import os
 import random
 import struct
@@ -2970,14 +2971,15 @@ def header_texts_beside_xml_texts_of_wide_characters(work):
                     fail(case, f"status {status}: {err[-1500:]}")
 
 def keys_of_header_texts_beside_xml_texts_of_wide_characters(work):
-    """A plain sort by customer, a delimited field in the header's records and a text of 128
+    """A plain sort and a merge by customer, a delimited field in the header's records and a text of 128
     characters at a fixed place in the XML records, in UTF-16LE and UTF-16BE (XML documents in
     UTF-32 are not read): equal values of the two sources compare equal, the header's as it
     stands and the XML record's padded with the encoding's blanks, so that /STABLE keeps them in
     input order, and a value followed by blanks is the value. A table of cases (values of
     different lengths, values equal but for trailing blanks, a value beside its longer forms,
     characters below and above the blank, generated values), either source first, in memory and
-    through sortwork (the generated values spill), against python3's stable sort over the values
+    through sortwork (the generated values spill), and a merge of the sources each in key order
+    (equal keys in the order of the sources), against python3's stable sort over the values
     padded with blanks."""
     chars = 128
     with open(os.path.join(work, "orders.xsd"), "w") as f:
@@ -2998,10 +3000,14 @@ def keys_of_header_texts_beside_xml_texts_of_wide_characters(work):
     cases.append(("generated", *generated))
     for encoding, codec, bom in (("UTF-16LE", "utf-16-le", b"\xff\xfe"),
                                  ("UTF-16BE", "utf-16-be", b"\xfe\xff")):
-        for name, xml_keys, csv_keys in cases:
-            # Each record's city names it, so that the order of equal keys shows.
+        for (name, xml_keys, csv_keys), merge in itertools.product(cases, (False, True)):
+            # Each record's city names it, so that the order of equal keys shows; a merge reads
+            # each source in key order.
             xml_rows = [(k, "x%d" % i) for i, k in enumerate(xml_keys)]
             csv_rows = [(k, "h%d" % i) for i, k in enumerate(csv_keys)]
+            if merge:
+                xml_rows.sort(key=lambda r: r[0].ljust(chars))
+                csv_rows.sort(key=lambda r: r[0].ljust(chars))
             write_wide_orders(work, codec, bom, xml_rows, csv_rows)
             for xml_first in (True, False):
                 records = xml_rows + csv_rows if xml_first else csv_rows + xml_rows
@@ -3010,24 +3016,24 @@ def keys_of_header_texts_beside_xml_texts_of_wide_characters(work):
                 xml = "/INFILE o.xml XML\n"
                 csv = (f"/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING {encoding} "
                        "LAYOUT hn\n")
-                for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
-                    case = f"keys beside XML texts in {encoding}: {name}, XML first {xml_first} {memory!r}"
+                for how in (("/MERGE\n",) if merge else
+                            ("/STABLE\n", "/STABLE\n/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                    case = f"keys beside XML texts in {encoding}: {name}, XML first {xml_first} {how!r}"
                     out = os.path.join(work, "out.txt")
                     if os.path.exists(out):
                         os.remove(out)
                     status, err = run(work, "/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" +
                                       (xml + csv if xml_first else csv + xml) +
-                                      f"/KEYS customer\n/STABLE\n{memory}"
+                                      f"/KEYS customer\n{how}"
                                       f"/OUTFILE out.txt OVERWRITE STREAM LF ',' ENCODING {encoding}\n"
                                       "/REFORMAT city\n")
                     # The XML record's city is written as its place holds it.
                     got = ([line.rstrip(" ") for line in
                             open(out, "rb").read().decode(codec).split("\n")[:-1]]
                            if os.path.exists(out) else [])
-                    spilled = not memory or name != "generated" or workspace_used(err) > 0
+                    spilled = "MEMORY" not in how or name != "generated" or workspace_used(err) > 0
                     if status != 0 or got != want or not spilled:
                         fail(case, f"status {status}: {got} != {want}: {err[-1500:]}")
-
 
 
 for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
