@@ -401,10 +401,14 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && unicodeText(n) &&
           d != nullptr && d->kind != kDescRecordField && n->dataLength > 0 &&
           item.compareRoutine != nullptr) {
-        // Unicode text read for each record (a text of a record's offset table), evaluated into
-        // a copy of the value's length in its own encoding, and collated there by the routine
-        // of that encoding, as the value is compared where a record holds it at a fixed place.
-        copies[(*count)++] = KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
+        // Unicode text read for each record (a text of a record's offset table, a text each
+        // record's source holds in its own form: a header's delimited field beside an XML
+        // source's fixed place), evaluated into a copy of the value's length in its own
+        // encoding, filled with the encoding's blank, and collated there by the routine of that
+        // encoding, as the value is compared where a record holds it at a fixed place: a value
+        // and the same value filled with blanks compare equal.
+        copies[(*count)++] = KeyAreaCopy{index,   0, n->dataLength, 0, n->dataLength, nullptr, 1, d,
+                                         nullptr, encodedBlank(n->encoding)};
         return true;
       }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && unicodeText(n) &&

@@ -754,8 +754,9 @@ TEST_F(Summaries, TextsAHeaderHoldsBesideNillableXmlTextsAreNullByTheirOwnSource
 
 
 // The same in UTF-16LE: city is a text of 128 characters at a fixed place in the XML records,
-// padded with the encoding's blanks (20 00), and a delimited field in the header's. The header's
-// customer is padded to 128 characters, so that the key compares equal across the sources.
+// padded with the encoding's blanks (20 00), and a delimited field in the header's. The key
+// customer compares equal across the sources, the header's value as it stands and the XML
+// record's padded with the encoding's blanks (a group's summary record holds its first record's).
 TEST_F(Summaries, WideTextsAHeaderAndAnXmlSourceHoldApartFoldWithTheEncodingsBlanks) {
   writeOrdersSchema("", "");
   // ASCII text as UTF-16LE.
@@ -777,23 +778,18 @@ TEST_F(Summaries, WideTextsAHeaderAndAnXmlSourceHoldApartFoldWithTheEncodingsBla
   auto padded = [&wide](const std::string& text) {
     return wide(text + std::string(128 - text.size(), ' '));
   };
-  writeFile(dir_ + "/h.csv", wide("customer,city\n") + padded("k1") + wide(",quince\n") +
-                                 padded("k3") + wide(",plum\n") + padded("k2") + wide(",b\n"));
+  writeFile(dir_ + "/h.csv", wide("customer,city\nk1,quince\nk3,plum\nk2,b\n"));
   const std::string comma = wide(",");
   const std::string lf = wide("\n");
   expectBesideXml(
       {{"MAXIMUM city", true,
         padded("k1") + comma + padded("quince") + lf + padded("k2") + comma + padded("fig") + lf +
-            padded("k3") + comma + wide("plum") + lf},
+            wide("k3,plum\n")},
        {"MINIMUM city", true,
         padded("k1") + comma + padded("apple") + lf + padded("k2") + comma + padded("b") + lf +
-            padded("k3") + comma + wide("plum") + lf},
-       {"MAXIMUM city", false,
-        padded("k1") + comma + wide("quince") + lf + padded("k2") + comma + wide("fig") + lf +
-            padded("k3") + comma + wide("plum") + lf},
-       {"LAST city", false,
-        padded("k1") + comma + wide("apple") + lf + padded("k2") + comma + wide("fig") + lf +
-            padded("k3") + comma + wide("plum") + lf}},
+            wide("k3,plum\n")},
+       {"MAXIMUM city", false, wide("k1,quince\nk2,fig\nk3,plum\n")},
+       {"LAST city", false, wide("k1,apple\nk2,fig\nk3,plum\n")}},
       "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING UTF-16LE LAYOUT hn\n",
       "STREAM LF ',' ENCODING UTF-16LE");
 }

@@ -16,6 +16,7 @@ records each placed by its own record's counts.
 Usage: summary_test.py <talvane program> [case ...]
 """
 import decimal
+import itertools
 import os
 import random
 import struct
@@ -2880,6 +2881,20 @@ def xml_texts_of_documents_in_different_encodings(work):
                         f"{function} t", "t", memory, want, stable)
 
 
+def write_wide_orders(work, codec, bom, xml_rows, csv_rows):
+    """Writes o.xml (a UTF-16 document of the byte order bom gives, over HEADER_BESIDE_XML_XSD)
+    and h.csv (the same names in a header), both in codec, of (customer, city) rows, n 1."""
+    with open(os.path.join(work, "o.xml"), "wb") as f:
+        f.write(bom + ('<?xml version="1.0" encoding="UTF-16"?>\n<orders xmlns:xsi='
+                       '"http://www.w3.org/2001/XMLSchema-instance" '
+                       'xsi:noNamespaceSchemaLocation="orders.xsd">\n' +
+                       "".join("<order><customer>%s</customer><city>%s</city><n>1</n>"
+                               "</order>\n" % r for r in xml_rows) +
+                       "</orders>\n").encode(codec))
+    with open(os.path.join(work, "h.csv"), "wb") as f:
+        f.write(("customer,city,n\n" + "".join("%s,%s,1\n" % r for r in csv_rows)).encode(codec))
+
+
 def header_texts_beside_xml_texts_of_wide_characters(work):
     """A delimited source whose header names "customer", "city" and "n" beside an XML source of
     the same names, both in UTF-16LE or both in UTF-16BE: city is delimited in the one's records
@@ -2887,8 +2902,9 @@ def header_texts_beside_xml_texts_of_wide_characters(work):
     byte order. MAXIMUM, MINIMUM, FIRST and LAST of it compare the texts padded with those blanks
     (their bytes, as the fold compares texts) and write the group's value as its summary record
     holds the field: into a delimited field as it stands, into the XML record's place padded with
-    the encoding's blanks. The header's customer is padded to the XML place's 128 characters, so
-    that the key compares equal across the sources. Either source first, in memory and through
+    the encoding's blanks. The key customer compares equal across the sources, the header's value
+    as it stands and the XML record's padded with the encoding's blanks (a group's summary record
+    holds its first record's). Either source first, in memory and through
     sortwork, against python3 over the texts in the encoding; without /STABLE (values held beside
     each group's first record) each key's largest and smallest city."""
     chars = 128
@@ -2905,16 +2921,7 @@ def header_texts_beside_xml_texts_of_wide_characters(work):
              "LAST": lambda vs: vs[-1]}
     for encoding, codec, bom in (("UTF-16LE", "utf-16-le", b"\xff\xfe"),
                                  ("UTF-16BE", "utf-16-be", b"\xfe\xff")):
-        with open(os.path.join(work, "o.xml"), "wb") as f:
-            f.write(bom + ('<?xml version="1.0" encoding="UTF-16"?>\n<orders xmlns:xsi='
-                           '"http://www.w3.org/2001/XMLSchema-instance" '
-                           'xsi:noNamespaceSchemaLocation="orders.xsd">\n' +
-                           "".join("<order><customer>%s</customer><city>%s</city><n>1</n>"
-                                   "</order>\n" % r for r in xml_rows) +
-                           "</orders>\n").encode(codec))
-        with open(os.path.join(work, "h.csv"), "wb") as f:
-            f.write(("customer,city,n\n" + "".join("%s,%s,1\n" % (k.ljust(chars), c)
-                                                   for k, c in csv_rows)).encode(codec))
+        write_wide_orders(work, codec, bom, xml_rows, csv_rows)
 
         def task(function, xml_first, memory, stable=True):
             xml = "/INFILE o.xml XML\n"
@@ -2943,7 +2950,8 @@ def header_texts_beside_xml_texts_of_wide_characters(work):
                     value = fold([padded(c) for c, _ in groups[k]])
                     if not groups[k][0][1]:
                         value = value.decode(codec).rstrip(" ").encode(codec)
-                    want += padded(k) + ",".encode(codec) + value + "\n".encode(codec)
+                    customer = padded(k) if groups[k][0][1] else k.encode(codec)
+                    want += customer + ",".encode(codec) + value + "\n".encode(codec)
                 for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
                     case = (f"header beside XML texts in {encoding}: {function}, XML first "
                             f"{xml_first} {memory!r}")
@@ -2961,6 +2969,71 @@ def header_texts_beside_xml_texts_of_wide_characters(work):
                         for k in keys]
                 if status != 0 or got != held:
                     fail(case, f"status {status}: {err[-1500:]}")
+
+def keys_of_header_texts_beside_xml_texts_of_wide_characters(work):
+    """A plain sort and a merge by customer, a delimited field in the header's records and a text of 128
+    characters at a fixed place in the XML records, in UTF-16LE and UTF-16BE (XML documents in
+    UTF-32 are not read): equal values of the two sources compare equal, the header's as it
+    stands and the XML record's padded with the encoding's blanks, so that /STABLE keeps them in
+    input order, and a value followed by blanks is the value. A table of cases (values of
+    different lengths, values equal but for trailing blanks, a value beside its longer forms,
+    characters below and above the blank, generated values), either source first, in memory and
+    through sortwork (the generated values spill), and a merge of the sources each in key order
+    (equal keys in the order of the sources), against python3's stable sort over the values
+    padded with blanks."""
+    chars = 128
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(HEADER_BESIDE_XML_XSD)
+    cases = [
+        ("equal values", ["k1", "k2", "k1"], ["k1", "k3", "k2"]),
+        ("different lengths", ["abc", "a", "ab", "abcdefghij"], ["ab", "abcdefghij", "a", "abc"]),
+        ("trailing blanks", ["k", "k1"], ["k  ", "k1 ", "k1" + " " * 10, "k"]),
+        ("longer forms", ["k!", "k", "k-x"], ["k-", "k", "k!!", "k~"]),
+        ("characters of two bytes", ["\u00e9", "e\u0101", "e"], ["e\u0101 ", "e", "\u00e9"]),
+    ]
+    rng = random.Random(5307)
+    letters = "ab \u00e9"
+    generated = (["".join(rng.choice(letters) for _ in range(rng.randrange(1, 6))).strip() or "a"
+                  for _ in range(2000)],
+                 ["".join(rng.choice(letters) for _ in range(rng.randrange(1, 6))).lstrip() or "a"
+                  for _ in range(2000)])
+    cases.append(("generated", *generated))
+    for encoding, codec, bom in (("UTF-16LE", "utf-16-le", b"\xff\xfe"),
+                                 ("UTF-16BE", "utf-16-be", b"\xfe\xff")):
+        for (name, xml_keys, csv_keys), merge in itertools.product(cases, (False, True)):
+            # Each record's city names it, so that the order of equal keys shows; a merge reads
+            # each source in key order.
+            xml_rows = [(k, "x%d" % i) for i, k in enumerate(xml_keys)]
+            csv_rows = [(k, "h%d" % i) for i, k in enumerate(csv_keys)]
+            if merge:
+                xml_rows.sort(key=lambda r: r[0].ljust(chars))
+                csv_rows.sort(key=lambda r: r[0].ljust(chars))
+            write_wide_orders(work, codec, bom, xml_rows, csv_rows)
+            for xml_first in (True, False):
+                records = xml_rows + csv_rows if xml_first else csv_rows + xml_rows
+                # Code points in the basic plane order as UTF-16's code units do.
+                want = [c for _, c in sorted(records, key=lambda r: r[0].ljust(chars))]
+                xml = "/INFILE o.xml XML\n"
+                csv = (f"/INFILE h.csv STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING {encoding} "
+                       "LAYOUT hn\n")
+                for how in (("/MERGE\n",) if merge else
+                            ("/STABLE\n", "/STABLE\n/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                    case = f"keys beside XML texts in {encoding}: {name}, XML first {xml_first} {how!r}"
+                    out = os.path.join(work, "out.txt")
+                    if os.path.exists(out):
+                        os.remove(out)
+                    status, err = run(work, "/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT hn\n" +
+                                      (xml + csv if xml_first else csv + xml) +
+                                      f"/KEYS customer\n{how}"
+                                      f"/OUTFILE out.txt OVERWRITE STREAM LF ',' ENCODING {encoding}\n"
+                                      "/REFORMAT city\n")
+                    # The XML record's city is written as its place holds it.
+                    got = ([line.rstrip(" ") for line in
+                            open(out, "rb").read().decode(codec).split("\n")[:-1]]
+                           if os.path.exists(out) else [])
+                    spilled = "MEMORY" not in how or name != "generated" or workspace_used(err) > 0
+                    if status != 0 or got != want or not spilled:
+                        fail(case, f"status {status}: {got} != {want}: {err[-1500:]}")
 
 
 for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_the_merge, average_over_sortwork,
@@ -2982,7 +3055,8 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
              xml_numbers_a_layout_makes_nillable, header_texts_beside_nillable_xml_texts,
              xml_texts_of_documents_in_different_encodings,
-             header_texts_beside_xml_texts_of_wide_characters):
+             header_texts_beside_xml_texts_of_wide_characters,
+             keys_of_header_texts_beside_xml_texts_of_wide_characters):
     # Cases named after the program run alone.
     if sys.argv[2:] and case.__name__ not in sys.argv[2:]:
         continue
