@@ -3,6 +3,7 @@
 // reads the bounds of every owned slot.
 #include "engine/files/vhmapin.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,11 @@ bool vh_map_input(int fd, int64_t offset, int64_t length, int32_t advice, Mapped
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset + length > st.st_size) return false;
   const int32_t slot = claimMapSlot();
   if (slot < 0) return false;
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    g_mapSlots[slot].owned.store(0, std::memory_order_release);
+    return false;
+  }
   const int64_t page = static_cast<int64_t>(mapPageSize());
   const int64_t start = offset / page * page;
   const size_t rawLength = static_cast<size_t>(offset - start + length);
@@ -53,6 +59,7 @@ bool vh_map_input(int fd, int64_t offset, int64_t length, int32_t advice, Mapped
   if ((advice & kMappedInputPopulate) != 0) flags |= MAP_POPULATE;
   void* raw = mmap(nullptr, rawLength, PROT_READ, flags, fd, static_cast<off_t>(start));
   if (raw == MAP_FAILED) {
+    close(own);
     g_mapSlots[slot].owned.store(0, std::memory_order_release);
     return false;
   }
@@ -66,19 +73,16 @@ bool vh_map_input(int fd, int64_t offset, int64_t length, int32_t advice, Mapped
   map->base = static_cast<const unsigned char*>(raw) + (offset - start);
   map->length = length;
   map->offset = offset;
+  map->fd = own;
   map->slot = slot;
   return true;
 }
 
 bool vh_mapped_input_cut(const MappedInput& map) {
-  return map.slot >= 0 && g_mapSlots[map.slot].cut.load(std::memory_order_acquire) != 0;
-}
-
-bool vh_mapped_input_cut(const MappedInput& map, int fd) {
   if (map.slot < 0) return false;
-  if (vh_mapped_input_cut(map)) return true;
+  if (g_mapSlots[map.slot].cut.load(std::memory_order_acquire) != 0) return true;
   struct stat st;
-  return fstat(fd, &st) != 0 || st.st_size < map.offset + map.length;
+  return fstat(map.fd, &st) != 0 || st.st_size < map.offset + map.length;
 }
 
 void vh_mapped_input_release(const MappedInput& map, int64_t from, int64_t length) {
@@ -96,6 +100,7 @@ void vh_unmap_input(MappedInput* map) {
     s.end.store(0, std::memory_order_relaxed);
     s.begin.store(0, std::memory_order_release);
     munmap(map->raw, map->rawLength);
+    close(map->fd);
     s.owned.store(0, std::memory_order_release);
   }
   *map = MappedInput{};

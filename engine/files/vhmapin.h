@@ -16,6 +16,7 @@ struct MappedInput {
   const unsigned char* base = nullptr;  // byte `offset` of the file
   int64_t length = 0;
   int64_t offset = 0;   // of base in the file
+  int fd = -1;          // the mapping's own descriptor of the file, to ask its size
   void* raw = nullptr;  // the mapping, from the page that holds `offset`
   size_t rawLength = 0;
   int32_t slot = -1;
@@ -30,12 +31,10 @@ enum MappedInputAdvice : int32_t {
 // cannot be mapped (not a regular file, no room for another registered mapping, mmap refused):
 // the caller reads it as before.
 bool vh_map_input(int fd, int64_t offset, int64_t length, int32_t advice, MappedInput* map);
-// True when a fault was taken on the mapping: the file was cut short while it was read, and
-// bytes from the cut on read as zeros.
+// True when the file was cut short while it was mapped: a fault was taken on the mapping (the
+// bytes from the cut on read as zeros), or the file now ends before the mapping does (a cut
+// inside a page zeroes the rest of that page without a fault).
 bool vh_mapped_input_cut(const MappedInput& map);
-// The same, or true when the file `fd` (the one mapped) now ends before the mapping does: a cut
-// inside a page zeroes the rest of that page without a fault.
-bool vh_mapped_input_cut(const MappedInput& map, int fd);
 // Gives back the pages that lie wholly within bytes [from, from + length) of the mapping: they
 // leave the process's resident pages, and a later touch reads them from the file again.
 void vh_mapped_input_release(const MappedInput& map, int64_t from, int64_t length);

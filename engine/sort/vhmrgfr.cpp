@@ -705,7 +705,7 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   RangeMergeFailure cut{kNoFailure, -1, -1, 0};
   for (int32_t i = 0; i < k && failed == nullptr && cut.input == kNoFailure; ++i) {
     const RangeInput& in = merge->inputs[i];
-    if (in.mapped != nullptr && vh_mapped_input_cut(*in.mapped, in.segments[0].fd)) {
+    if (in.mapped != nullptr && vh_mapped_input_cut(*in.mapped)) {
       cut = RangeMergeFailure{i, 0, -1, EIO};
     }
   }

@@ -81,13 +81,12 @@ TEST_F(MappedInputs, AFileCutShortWhileMappedIsReportedNotATrap) {
 TEST_F(MappedInputs, ACutInsideAPageIsToldByTheFileSize) {
   MappedInput map;
   ASSERT_TRUE(vh_map_input(fd_, 5, page_, kMappedInputPopulate, &map));
-  EXPECT_FALSE(vh_mapped_input_cut(map, fd_));
+  EXPECT_FALSE(vh_mapped_input_cut(map));
   ASSERT_EQ(ftruncate(fd_, page_ + 4), 0);  // one byte short of the mapping's end
   const volatile unsigned char* bytes = map.base;
   EXPECT_EQ(bytes[page_ - 2], 'a' + (page_ + 3) % 26);
   EXPECT_EQ(bytes[page_ - 1], 0);
-  EXPECT_FALSE(vh_mapped_input_cut(map));
-  EXPECT_TRUE(vh_mapped_input_cut(map, fd_));
+  EXPECT_TRUE(vh_mapped_input_cut(map));
   vh_unmap_input(&map);
 }
 
