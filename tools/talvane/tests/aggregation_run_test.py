@@ -2292,6 +2292,26 @@ def delimited_label_places(work):
             fail(case, f"status {status}, {ids}, last record {last}\n{out[-3000:]}")
 
 
+WIDE_CODECS = {"UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be", "UTF-32LE": "utf-32-le",
+               "UTF-32BE": "utf-32-be"}
+
+
+def wide_output_lines(work, case, task, env, memory, encoding):
+    """The bytes of out.txt that task writes in env and their lines in the wide encoding (none
+    after a failure told); with memory the run may warn that more would help."""
+    status, ids, out = run(work, task, env)
+    if status != 0 or [i for i in ids if not memory or i != "CBAGGMEM"]:
+        fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+        return None, None
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        data = f.read()
+    try:
+        return data, data.decode(WIDE_CODECS[encoding]).splitlines()
+    except UnicodeDecodeError as e:
+        fail(case, f"{len(data)} bytes that are no text of the encoding: {e}")
+        return None, None
+
+
 def wide_delimited_labels(work):
     """Labels of delimited dimensions of records of two or four bytes a character (UTF-16 and
     UTF-32 of either byte order), each grouping set against a GROUP BY reference computed here,
@@ -2327,8 +2347,7 @@ def wide_delimited_labels(work):
          ("a", "b"), {"a": ("'Å'", "Å"), "b": ("'BB'", "BB")}),
     ]
     roads = ROADS
-    codec = {"UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be", "UTF-32LE": "utf-32-le",
-             "UTF-32BE": "utf-32-be"}
+    codec = WIDE_CODECS
     utf8 = {"LC_ALL": "C.UTF-8"}
     for what, encoding, source, form, memory, kind, dims, labels in cases:
         width = 2 if "16" in encoding else 4
@@ -2359,16 +2378,9 @@ def wide_delimited_labels(work):
         want = once(("wide labels", what), expected)
         for road, env in roads.items():
             case = f"{kind} ({', '.join(dims)}): {what} on the {road} road"
-            status, ids, out = run(work, text, dict(env, **utf8))
-            if status != 0 or [i for i in ids if not memory or i != "CBAGGMEM"]:
-                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-                continue
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                data = f.read()
-            try:
-                lines = data.decode(codec[encoding]).splitlines()
-            except UnicodeDecodeError as e:
-                fail(case, f"bytes that are no text of the encoding: {e}")
+            data, lines = wide_output_lines(work, case, text, dict(env, **utf8), memory,
+                                            encoding)
+            if lines is None:
                 continue
             if source == "fixed":
                 if len(data) != 16 * width * len(lines) or any(len(x) != 15 for x in lines):
@@ -2433,12 +2445,10 @@ def wide_delimited_ranges(work):
         ("a first character by the locale", "UTF-16LE", "3:1 - 3:1", 0, 1, sortwork, local,
          "'#'", "#", "en_US.utf8"),
     ]
-    codec = {"UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be", "UTF-32LE": "utf-32-le",
-             "UTF-32BE": "utf-32-be"}
     for what, encoding, span, first, end, memory, sequence, given, label, where in cases:
         width = 2 if "16" in encoding else 4
         with open(os.path.join(work, "in.txt"), "wb") as f:
-            f.write(text.encode(codec[encoding]))
+            f.write(text.encode(WIDE_CODECS[encoding]))
         collated = " f" if sequence else ""
         task = (memory + sequence +
                 f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
@@ -2463,16 +2473,9 @@ def wide_delimited_ranges(work):
         outside = {b[:first] + ("" if end is None else b[end:]) for _, b, _ in rows}
         for road, env in ROADS.items():
             case = f"CUBE (a, b) over {what} in {encoding} records on the {road} road"
-            status, ids, out = run(work, task, dict(env, LC_ALL=where))
-            if status != 0 or [i for i in ids if not memory or i != "CBAGGMEM"]:
-                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-                continue
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                data = f.read()
-            try:
-                lines = data.decode(codec[encoding]).splitlines()
-            except UnicodeDecodeError as e:
-                fail(case, f"{len(data)} bytes that are no text of the encoding: {e}")
+            _, lines = wide_output_lines(work, case, task, dict(env, LC_ALL=where), memory,
+                                         encoding)
+            if lines is None:
                 continue
             got = collections.Counter()
             for line in lines:
@@ -3745,7 +3748,8 @@ def main():
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
-              wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals, wide_number_labels,
+              wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals,
+              wide_number_labels,
               wide_evaluated_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
