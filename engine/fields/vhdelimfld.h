@@ -46,6 +46,14 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
                             int32_t length, const int32_t position[6], bool analyseEnclosure,
                             DelimitedFieldSpan* span);
 
+// Turns the character offsets of the six position words into the byte offsets
+// vh_find_delimited_field takes, in records of width bytes a character.
+inline void vh_widen_delimited_position(int32_t position[6], int32_t width) {
+  if (width <= 1) return;
+  position[1] *= width;
+  if (position[4] >= 0) position[4] = (position[4] + 1) * width - 1;
+}
+
 // vh_find_delimited_field for a whole field (0-based) of a record whose fields one separator
 // byte parts, enclosing characters not looked at (inline: keys and summaries find their fields
 // by it record by record).

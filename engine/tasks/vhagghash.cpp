@@ -2518,13 +2518,9 @@ void prepareDelimited(AggregationPathState* h) {
   std::memcpy(h->blank, scan->blank, sizeof h->blank);
   for (KeyPartDescriptor& part : h->parts) {
     if (part.delimited == 0) continue;
-    const auto widen = [w](int32_t* words) {
-      words[1] *= w;
-      if (words[4] >= 0) words[4] = (words[4] + 1) * w - 1;
-    };
-    widen(part.words);
+    vh_widen_delimited_position(part.words, w);
     for (size_t at = 0; at + 6 <= part.sourceWords.size(); at += 6)
-      widen(part.sourceWords.data() + at);
+      vh_widen_delimited_position(part.sourceWords.data() + at, w);
   }
   // The closing characters of the enclosing pairs, of each source's delimiters in turn.
   const auto takePairs = [h, w](const DelimitedScanInfo* from) {

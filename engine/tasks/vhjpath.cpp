@@ -50,6 +50,7 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
+#include "engine/fields/vhdelimfld.h"
 #include "engine/fields/vhrnbyrf.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
 #include "engine/files/vhXmlOutput.h"
@@ -1152,10 +1153,7 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
         side->inputScans != nullptr ? side->inputScans[input] : side->scanInfo;
     const int32_t width = scan != nullptr ? scan->width : 1;
     if (width > 1) {
-      source->delimitedPosition[1] *= width;
-      if (source->delimitedPosition[4] >= 0) {
-        source->delimitedPosition[4] = (source->delimitedPosition[4] + 1) * width - 1;
-      }
+      vh_widen_delimited_position(source->delimitedPosition, width);
       // Numbers compare as the characters they spell, as the side's sort compares them.
       if (source->dataType == kTypeEditedNumeric) {
         source->wideNumbers =

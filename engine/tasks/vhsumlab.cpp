@@ -688,9 +688,9 @@ SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* labe
 // field of that source's header (a source whose header lacks the name marked). A field of
 // another type or span there is an internal error: the fields of every header are made alike
 // (character data of one field each, in the source's encoding, which all sources share; XML
-// sources are alone in an aggregate task).
+// sources are alone in an aggregate task). Offsets count characters of width bytes.
 void placeLabelBySource(const TaskDefinition* task, const FieldDefinition* field,
-                        SummaryLabelField* label) {
+                        SummaryLabelField* label, int32_t width) {
   const int32_t count = vhsourcefields_source_count(task);
   label->sourceWordCount = count;
   label->sourceWords =
@@ -712,7 +712,9 @@ void placeLabelBySource(const TaskDefinition* task, const FieldDefinition* field
         (part->delimited.endField <= 0 || part->delimited.endField == part->delimited.startField) !=
             oneField)
       vhinterr("vhsumlab", 3);
-    labelWordsOf(part, label->sourceWords + static_cast<ptrdiff_t>(n) * 6);
+    int32_t* words = label->sourceWords + static_cast<ptrdiff_t>(n) * 6;
+    labelWordsOf(part, words);
+    vh_widen_delimited_position(words, width);
   }
 }
 
@@ -880,7 +882,14 @@ void labelScanInfo(SummaryLabels* labels) {
   if (scan == nullptr || scan->scanner == nullptr) vhinterr("vhsumlab", 4);
   labels->delimitedInfo = scan;
   labels->width = scan->width > 1 ? scan->width : 1;
-  if (labels->width > 1) encodeDelimitedLabels(labels, scan->encoding);
+  if (labels->width > 1) {
+    encodeDelimitedLabels(labels, scan->encoding);
+    // Offsets inside the fields count characters.
+    for (SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next) {
+      if (f->variableField != 0 && f->toRecordEnd == 0)
+        vh_widen_delimited_position(f->delimitedWords, labels->width);
+    }
+  }
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->sourcesDelimitedApart == 0) return;
   auto** each = zeroedRecord<const void*>(static_cast<int64_t>(sizeof(void*)) *
@@ -1300,7 +1309,7 @@ void vh_summary_labels_place_by_source(SummaryLabels* labels, const TaskDefiniti
   if (labels->variableCount == 0 || vhsourcefields_placed_apart(task) == 0) return;
   for (SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next) {
     if (f->delimitedField != nullptr && vhsourcefields_source_of(f->delimitedField) >= 0)
-      placeLabelBySource(task, f->delimitedField, f);
+      placeLabelBySource(task, f->delimitedField, f, labels->width);
   }
 }
 

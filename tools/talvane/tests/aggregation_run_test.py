@@ -2382,6 +2382,26 @@ def delimited_label_places(work):
             fail(case, f"status {status}, {ids}, last record {last}\n{out[-3000:]}")
 
 
+WIDE_CODECS = {"UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be", "UTF-32LE": "utf-32-le",
+               "UTF-32BE": "utf-32-be"}
+
+
+def wide_output_lines(work, case, task, env, memory, encoding):
+    """The bytes of out.txt that task writes in env and their lines in the wide encoding (none
+    after a failure told); with memory the run may warn that more would help."""
+    status, ids, out = run(work, task, env)
+    if status != 0 or [i for i in ids if not memory or i != "CBAGGMEM"]:
+        fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+        return None, None
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        data = f.read()
+    try:
+        return data, data.decode(WIDE_CODECS[encoding]).splitlines()
+    except UnicodeDecodeError as e:
+        fail(case, f"{len(data)} bytes that are no text of the encoding: {e}")
+        return None, None
+
+
 def wide_delimited_labels(work):
     """Labels of delimited dimensions of records of two or four bytes a character (UTF-16 and
     UTF-32 of either byte order), each grouping set against a GROUP BY reference computed here,
@@ -2417,8 +2437,7 @@ def wide_delimited_labels(work):
          ("a", "b"), {"a": ("'Å'", "Å"), "b": ("'BB'", "BB")}),
     ]
     roads = ROADS
-    codec = {"UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be", "UTF-32LE": "utf-32-le",
-             "UTF-32BE": "utf-32-be"}
+    codec = WIDE_CODECS
     utf8 = {"LC_ALL": "C.UTF-8"}
     for what, encoding, source, form, memory, kind, dims, labels in cases:
         width = 2 if "16" in encoding else 4
@@ -2449,16 +2468,9 @@ def wide_delimited_labels(work):
         want = once(("wide labels", what), expected)
         for road, env in roads.items():
             case = f"{kind} ({', '.join(dims)}): {what} on the {road} road"
-            status, ids, out = run(work, text, dict(env, **utf8))
-            if status != 0 or [i for i in ids if not memory or i != "CBAGGMEM"]:
-                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-                continue
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                data = f.read()
-            try:
-                lines = data.decode(codec[encoding]).splitlines()
-            except UnicodeDecodeError as e:
-                fail(case, f"bytes that are no text of the encoding: {e}")
+            data, lines = wide_output_lines(work, case, text, dict(env, **utf8), memory,
+                                            encoding)
+            if lines is None:
                 continue
             if source == "fixed":
                 if len(data) != 16 * width * len(lines) or any(len(x) != 15 for x in lines):
@@ -2487,6 +2499,90 @@ def wide_delimited_labels(work):
                            {"LC_ALL": "C"})
     if status == 0 or ids != ["INUNIVAL"]:
         fail("a label the task's locale cannot give", f"status {status}, {ids}\n{out[-3000:]}")
+
+
+def wide_delimited_ranges(work):
+    """CUBE (a, b) over records of two or four bytes a character (UTF-16 and UTF-32 of either
+    byte order) where b is a range of characters of a delimited field (of a given length, or from
+    an offset to the field's end), with or without a collating sequence, in memory and over
+    sortwork, on every road, against a GROUP BY CUBE reference computed here: each group is that
+    of the range's characters; a set that drops b shows its label (constant or evaluated) over the
+    range's characters, the field's characters outside it those of one of the group's records;
+    every record whole characters of the encoding."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(5402)
+    # Values sharing their first and their last characters, so that a range groups apart from
+    # the whole field.
+    words = ["".join(rng.choice("pqr") for _ in range(rng.randrange(2, 4))) for _ in range(12)]
+    rows = [(rng.choice(["ab", "cd", "e", "fgh"]), rng.choice(words), rng.randrange(10000))
+            for _ in range(6000)]
+    text = "".join(f"{m:04d},{a},{b}\n" for a, b, m in rows)
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    local = "/COLLATINGSEQUENCE f LOCALE\n"
+    # (what, encoding, b's range, its first character and the one behind it (None: to the
+    # field's end), memory, collating sequence, b's label as given and as shown, locale)
+    cases = [
+        ("a first character", "UTF-16LE", "3:1 - 3:1", 0, 1, "", "", "'#'", "#", "C.UTF-8"),
+        ("two characters, an evaluated label", "UTF-16BE", "3:1 - 3:2", 0, 2, sortwork, "",
+         "FUNCTIONCALL Trim(' Z\u00e9 ')", "Z\u00e9", "C.UTF-8"),
+        ("to the field's end from its second character", "UTF-32LE", "3:2 - 3:", 1, None, "",
+         local, "'\u00e9'", "\u00e9", "en_US.utf8"),
+        ("a first character over sortwork", "UTF-32BE", "3:1 - 3:1", 0, 1, sortwork, local,
+         "'#'", "#", "en_US.utf8"),
+        ("to the field's end from its second character", "UTF-16BE", "3:2 - 3:", 1, None,
+         sortwork, "", "'\u00e9'", "\u00e9", "C.UTF-8"),
+        ("a first character by the locale", "UTF-16LE", "3:1 - 3:1", 0, 1, sortwork, local,
+         "'#'", "#", "en_US.utf8"),
+    ]
+    for what, encoding, span, first, end, memory, sequence, given, label, where in cases:
+        width = 2 if "16" in encoding else 4
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(text.encode(WIDE_CODECS[encoding]))
+        collated = " f" if sequence else ""
+        task = (memory + sequence +
+                f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+                f"/FIELDS m 1 CHARACTER {4 * width}, a 2: - 2: CHARACTER{collated}, "
+                f"b {span} CHARACTER{collated}\n"
+                f"/DIMENSIONSET S CUBE (a, b) ALLVALUELABELS a '*' b {given}\n"
+                "/GROUPBY S /SUMMARIZE MAXIMUM m\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+
+        def expected(first=first, end=end, label=label):
+            want = collections.Counter()
+            for kept in cube("ab"):
+                best = {}
+                for a, b, m in rows:
+                    key = (a if "a" in kept else "*", b[first:end] if "b" in kept else label)
+                    best[key] = max(best.get(key, -1), m)
+                for key, m in best.items():
+                    want[key + (m,)] += 1
+            return want
+        want = once(("wide ranges", first, end, label), expected)
+        # What a field shows outside the range, as one of the records has it.
+        outside = {b[:first] + ("" if end is None else b[end:]) for _, b, _ in rows}
+        for road, env in ROADS.items():
+            case = f"CUBE (a, b) over {what} in {encoding} records on the {road} road"
+            _, lines = wide_output_lines(work, case, task, dict(env, LC_ALL=where), memory,
+                                         encoding)
+            if lines is None:
+                continue
+            got = collections.Counter()
+            for line in lines:
+                m, a, b = (line.split(",") + ["", ""])[:3]
+                shown = b[first:first + len(label)]
+                rest = b[:first] + b[first + len(label):]
+                if shown != label or rest not in outside:
+                    # The range's characters as they stand; the field one of the records'.
+                    shown = b[first:end]
+                    if b not in words:
+                        fail(case, f"{line!r}: b is neither a value nor its label")
+                        break
+                got[(a, shown, int(m))] += 1
+            else:
+                if not same(got, want):
+                    fail(case, f"{sorted(got - want)[:3]} too many, "
+                               f"{sorted(want - got)[:3]} missing")
 
 
 def wide_fixed_labels_and_totals(work):
@@ -3827,7 +3923,8 @@ def main():
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
-              wide_delimited_labels, wide_fixed_labels_and_totals, wide_number_labels,
+              wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals,
+              wide_number_labels,
               wide_evaluated_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
