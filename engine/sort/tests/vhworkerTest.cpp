@@ -17,6 +17,7 @@
 #include "engine/api/vhbusy.h"
 #include "engine/api/vhqueue.h"
 #include "engine/api/vhworker.h"
+#include "engine/execution/RunContext.h"
 #include "engine/sort/tests/SortCoreRun.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhmrgpass.h"
@@ -200,6 +201,25 @@ TEST_F(SortWorkers, StoppedWorkerGivesNoReply) {
   EXPECT_EQ(vhnumelq(vhctx()->runtime.requestQueue), 0);
   vh_workers_end();
   EXPECT_EQ(vhctx()->sortWorkers, nullptr);
+}
+
+// A run that leaves its workers waiting on their queues (the command program's copy keeps its
+// CPU worker) has them stopped and joined by the run context's tear-down before the invocation's
+// memory, their queues and monitors with it, goes. Many short runs give a worker left behind
+// every chance to wake on freed memory under the address sanitizer.
+TEST_F(SortWorkers, TheRunsTearDownEndsTheWorkersBeforeItsMemoryGoes) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "2", 1);
+  setenv("VARNHOLT_MAXIMUM_PROCESSES", "4", 1);
+  for (int run = 0; run < 20; ++run) {
+    vhpiini();
+    vhppctl_init();
+    ASSERT_NE(vh_cpu_work_queue(), nullptr) << run;
+    ASSERT_NE(vh_io_worker_for_device(), nullptr) << run;
+    ASSERT_EQ(vhworker_active_count(), 2) << run;
+    vhpiini_term();
+    ASSERT_EQ(vhctx()->sortWorkers, nullptr) << run;
+    renew();
+  }
 }
 
 TEST_F(SortWorkers, WithoutCpuWorkersNoWorkQueueIsMade) {
