@@ -222,6 +222,21 @@ TEST_F(SortWorkers, TheRunsTearDownEndsTheWorkersBeforeItsMemoryGoes) {
   }
 }
 
+// A worker the end of a run stopped and joined is finished for the failed-call clean-up too:
+// that clean-up neither joins its thread again nor counts it off a second time.
+TEST_F(SortWorkers, AWorkerStoppedAtTheEndIsNotStoppedAgainByTheCleanUp) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "2", 1);
+  vhppctl_init();
+  ASSERT_NE(vh_cpu_work_queue(), nullptr);
+  ASSERT_EQ(vhworker_active_count(), 1);
+  vhworker_stop_kind(2);
+  EXPECT_EQ(vhworker_active_count(), 0);
+  vhworker_stop_all_now();
+  EXPECT_EQ(vhworker_active_count(), 0);
+  vh_workers_end();
+  EXPECT_EQ(vhctx()->sortWorkers, nullptr);
+}
+
 TEST_F(SortWorkers, WithoutCpuWorkersNoWorkQueueIsMade) {
   setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "0", 1);
   vhppctl_init();
