@@ -16,6 +16,7 @@
 #include "engine/api/vhmonitor.h"
 #include "engine/api/vhshm.h"
 #include "engine/api/vhthread.h"
+#include "engine/api/vhworker.h"
 #include "engine/sort/vhchkliv.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/records/vhpiores.h"
@@ -245,6 +246,8 @@ void vhprres() {
         std::atomic_ref<std::int32_t>(*count).fetch_sub(1);
       if (worker->thread != nullptr) vhthread_join(worker->thread);
       worker->state = 2;
+      // Joined: the failed-call clean-up has nothing more to stop or wait for.
+      if (worker->entry != nullptr) worker->entry->state = 2;
       break;
     }
     case 4: {

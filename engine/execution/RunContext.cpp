@@ -33,6 +33,7 @@
 #include "engine/execution/TLVExecutionEnvironment.h"
 #include "engine/execution/vhclonemap.h"
 #include "engine/reports/vhdatatypemanager.h"
+#include "engine/sort/vhworker.h"
 #include "engine/execution/vhActivityScheduler.h"
 #include "engine/execution/vhruntimevariables.h"
 #include "engine/execution/vhtemporaryfilemanager.h"
@@ -139,8 +140,12 @@ void vhpiini() {
 void vhpiini_term() {
   InvocationContext* ctx = vhctx();
   RunContext* run = ctx->runContext;
+  if (run != nullptr && run->torndown != 0) return;
+  // Workers a run left waiting on their queues (a road that keeps its CPU worker for the next
+  // input, a run whose end never stopped them) are told to end and joined first: the queues, the
+  // monitors and the free nodes they take from lie in the memory released below.
+  vh_workers_end();
   if (run != nullptr) {
-    if (run->torndown != 0) return;
     run->torndown = 1;
     if (ctx->interruptHandlersInstalled != nullptr && *ctx->interruptHandlersInstalled == 1) {
       vhintr_handlers(0);

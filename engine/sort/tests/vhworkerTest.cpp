@@ -17,6 +17,7 @@
 #include "engine/api/vhbusy.h"
 #include "engine/api/vhqueue.h"
 #include "engine/api/vhworker.h"
+#include "engine/execution/RunContext.h"
 #include "engine/sort/tests/SortCoreRun.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhmrgpass.h"
@@ -198,6 +199,40 @@ TEST_F(SortWorkers, StoppedWorkerGivesNoReply) {
   // The failed-call clean-up posts stops and joins the threads.
   vhworker_stop_all_now();
   EXPECT_EQ(vhnumelq(vhctx()->runtime.requestQueue), 0);
+  vh_workers_end();
+  EXPECT_EQ(vhctx()->sortWorkers, nullptr);
+}
+
+// A run that leaves its workers waiting on their queues (the command program's copy keeps its
+// CPU worker) has them stopped and joined by the run context's tear-down before the invocation's
+// memory, their queues and monitors with it, goes. Many short runs give a worker left behind
+// every chance to wake on freed memory under the address sanitizer.
+TEST_F(SortWorkers, TheRunsTearDownEndsTheWorkersBeforeItsMemoryGoes) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "2", 1);
+  setenv("VARNHOLT_MAXIMUM_PROCESSES", "4", 1);
+  for (int run = 0; run < 20; ++run) {
+    vhpiini();
+    vhppctl_init();
+    ASSERT_NE(vh_cpu_work_queue(), nullptr) << run;
+    ASSERT_NE(vh_io_worker_for_device(), nullptr) << run;
+    ASSERT_EQ(vhworker_active_count(), 2) << run;
+    vhpiini_term();
+    ASSERT_EQ(vhctx()->sortWorkers, nullptr) << run;
+    renew();
+  }
+}
+
+// A worker the end of a run stopped and joined is finished for the failed-call clean-up too:
+// that clean-up neither joins its thread again nor counts it off a second time.
+TEST_F(SortWorkers, AWorkerStoppedAtTheEndIsNotStoppedAgainByTheCleanUp) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "2", 1);
+  vhppctl_init();
+  ASSERT_NE(vh_cpu_work_queue(), nullptr);
+  ASSERT_EQ(vhworker_active_count(), 1);
+  vhworker_stop_kind(2);
+  EXPECT_EQ(vhworker_active_count(), 0);
+  vhworker_stop_all_now();
+  EXPECT_EQ(vhworker_active_count(), 0);
   vh_workers_end();
   EXPECT_EQ(vhctx()->sortWorkers, nullptr);
 }
