@@ -2095,7 +2095,8 @@ def keys_inside_the_total(work):
         want = reference(keys)
         for memory in ("", "/MEMORY 1 MEGABYTES\n"):
             for setting in ({}, {"VARNHOLT_MAXIMUM_PROCESSES": "0"}):
-                case = f"keys {', '.join(keys)} inside the total, {memory.strip() or 'own memory'} {setting}"
+                case = (f"keys {', '.join(keys)} inside the total, "
+                        f"{memory.strip() or 'own memory'} {setting}")
                 task = (f"{memory}/INFILE in.dat FIXED 17\n/FIELDS b 1 CHARACTER 4, amt 5 ZD 12, "
                         "c 12 CHARACTER 2, d 14 CHARACTER 2, e 15 CHARACTER 2\n"
                         f"/KEYS {', '.join(keys)}\n/SUMMARIZE TOTAL amt\n/WORKSPACE .\n"
