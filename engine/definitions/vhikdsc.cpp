@@ -340,5 +340,6 @@ void vhikdsc(KeyNode** list, const KeyItemSetup* setup, KeyControl* control,
   result->items = items;
   result->itemCount = count;
   if (setup->perGroup == 0 && !handedOver && setup->joinSide == 0)
-    vh_merge_key_compare_items(items, &result->itemCount, setup->tieBreakCount);
+    vh_merge_key_compare_items(items, &result->itemCount, setup->tieBreakCount,
+                               setup->recordDataStart);
 }

@@ -141,7 +141,8 @@ int32_t vh_count_nullable_parts(const KeyNode* list) {
   return count;
 }
 
-void vh_merge_key_compare_items(KeyCompareItem* items, int32_t* count, uint32_t tieBreakCount) {
+void vh_merge_key_compare_items(KeyCompareItem* items, int32_t* count, uint32_t tieBreakCount,
+                                int32_t recordDataStart) {
   const int32_t n = *count;
   const int32_t mergeable = n - static_cast<int32_t>(tieBreakCount);
   auto qualifies = [&](int32_t i) {
@@ -154,8 +155,11 @@ void vh_merge_key_compare_items(KeyCompareItem* items, int32_t* count, uint32_t 
     int32_t j = i + 1;
     if (qualifies(i)) {
       int32_t end = run.offset + run.length;
+      // The key slots and the record's data lie apart in a stored record (the slots' values
+      // are copied into its key area, each by itself): a run never spans both.
+      const bool inSlots = run.offset < recordDataStart;
       while (j < n && qualifies(j) && items[j].descending == run.descending &&
-             items[j].offset == end) {
+             items[j].offset == end && (items[j].offset < recordDataStart) == inSlots) {
         run.length += items[j].length;
         end = items[j].offset + items[j].length;
         ++j;

@@ -192,9 +192,11 @@ int32_t vh_count_nullable_parts(const KeyNode* list);
 
 // Merges runs of adjacent byte items into one: an item qualifies when it is not among the last
 // tieBreakCount items, has compare code 0 and nullKind 0; a following item joins the run when it
-// qualifies, has the run's direction and starts where the item before it ends. The first item
-// of a run takes the summed length, the array is compacted and *count shrinks.
-void vh_merge_key_compare_items(KeyCompareItem* items, int32_t* count, uint32_t tieBreakCount);
+// qualifies, has the run's direction and starts where the item before it ends, on the same side
+// of recordDataStart (the key slots in front of it and the record's data after it never join).
+// The first item of a run takes the summed length, the array is compacted and *count shrinks.
+void vh_merge_key_compare_items(KeyCompareItem* items, int32_t* count, uint32_t tieBreakCount,
+                                int32_t recordDataStart);
 
 // Retypes the items of a header (the trailing tie-break items excepted) by whether each lies
 // within the given length: codes 0 and 17 become 17 when the item ends beyond it and 0 when it

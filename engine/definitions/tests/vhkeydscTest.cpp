@@ -28,9 +28,11 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
-std::vector<Span> merged(std::vector<KeyCompareItem> items, uint32_t tieBreaks) {
+// dataStart: where the record's data begins among the items (the key slots lie before it).
+std::vector<Span> merged(std::vector<KeyCompareItem> items, uint32_t tieBreaks,
+                         int32_t dataStart = 0) {
   int32_t count = static_cast<int32_t>(items.size());
-  vh_merge_key_compare_items(items.data(), &count, tieBreaks);
+  vh_merge_key_compare_items(items.data(), &count, tieBreaks, dataStart);
   std::vector<Span> spans;
   for (int32_t i = 0; i < count; ++i) spans.push_back({items[i].offset, items[i].length});
   return spans;
@@ -42,6 +44,7 @@ TEST(KeyCompareItems, AdjacentByteItemsOfOneDirectionMerge) {
     std::vector<KeyCompareItem> items;
     uint32_t tieBreaks;
     std::vector<Span> expected;
+    int32_t dataStart = 0;
   };
   const std::vector<Case> cases = {
       {"two adjacent ascending", {item(0, 0, 0, 4), item(0, 0, 4, 6)}, 0, {{0, 10}}},
@@ -55,8 +58,16 @@ TEST(KeyCompareItems, AdjacentByteItemsOfOneDirectionMerge) {
       {"sequence number stays apart", {item(0, 0, 0, 4), item(0, 0, 4, 8)}, 1, {{0, 4}, {4, 8}}},
       {"both tie-breaks stay apart", {item(0, 0, 0, 4), item(0, 0, 4, 2), item(0, 0, 6, 8)}, 2,
        {{0, 4}, {4, 2}, {6, 8}}},
+      // A slot's value is copied into the key area by itself: the record's bytes after it are
+      // not, so a part over both would compare what the area holds past the copy.
+      {"a slot and the record's first bytes stay apart", {item(0, 0, 0, 2), item(0, 0, 2, 4)},
+       0, {{0, 2}, {2, 4}}, 2},
+      {"slots join slots, record bytes record bytes",
+       {item(0, 0, 0, 2), item(0, 0, 2, 2), item(0, 0, 4, 4), item(0, 0, 8, 1)}, 0,
+       {{0, 4}, {4, 5}}, 4},
   };
-  for (const Case& c : cases) EXPECT_EQ(merged(c.items, c.tieBreaks), c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(merged(c.items, c.tieBreaks, c.dataStart), c.expected) << c.what;
 }
 
 TEST(KeyCompareItems, CodesFollowTheShortestRecordAndComeBack) {

@@ -169,6 +169,49 @@ def task(dims_text, kind, memory="", inputs="in.dat"):
             "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
 
 
+def dimensions_inside_the_total(work):
+    """SUBCUBE groups led by dimensions that lie inside the summed field and followed by one at
+    the record's first byte, in fixed records: the records equal, as a multiset, a python3 GROUP
+    BY of the dimensions, in the run's own memory and over sortwork, on every road. The later
+    dimension stays one of its own (a group by the earlier ones alone writes a few records)."""
+    rng = random.Random(83)
+    pieces = ["11", "22", "33"]
+    # b of 3000 values: the groups outgrow a memory of 1 MiB (sortwork).
+    lines = ["%04d00000%02d%s%s%d\n" % (rng.randrange(3000), rng.randrange(100),
+                                       rng.choice(pieces), rng.choice(pieces), rng.randrange(10))
+             for _ in range(200000)]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(lines))
+    places = {"b": (0, 4), "c": (11, 2), "d": (13, 2)}
+    for dims in (["c", "b"], ["d", "c", "b"]):
+        groups = collections.defaultdict(int)
+        heads = {}
+        for line in lines:
+            key = tuple(line[places[d][0]:places[d][0] + places[d][1]] for d in dims)
+            groups[key] += int(line[4:16])
+            heads[key] = line[:4]
+        want = collections.Counter(("%s%012d\n" % (heads[k], v)).encode()
+                                   for k, v in groups.items())
+        for memory in ("", "/MEMORY 1 MEGABYTES\n"):
+            for road, env in ROADS.items():
+                case = f"subcube ({', '.join(dims)}) inside the total, " \
+                       f"{memory.strip() or 'own memory'}, {road}"
+                text = (f"{memory}/INFILE in.dat FIXED 17\n/FIELDS b 1 CHARACTER 4, amt 5 ZD 12, "
+                        "c 12 CHARACTER 2, d 14 CHARACTER 2\n"
+                        f"/DIMENSIONSET G1 SUBCUBE ({', '.join(dims)})\n/GROUPBY G1\n"
+                        "/SUMMARIZE TOTAL amt\n/WORKSPACE .\n/OUTFILE out.dat OVERWRITE\n")
+                status, _, output = run(work, text, env)
+                if status != 0:
+                    fail(case, output[-300:])
+                    continue
+                with open(os.path.join(work, "out.dat"), "rb") as f:
+                    got = collections.Counter(f.read().splitlines(keepends=True))
+                if not same(got, want):
+                    fail(case, f"{sum(got.values())} records, python3 gives {len(want)}")
+                if memory and re.search(r"Workspace used \(bytes\): +0\n", output):
+                    fail(case, "no sortwork used")
+
+
 def rollup_order(work):
     with open(os.path.join(work, "small.dat"), "w") as f:
         f.write("A1B1C1D1000010xyz\nA1B2C1D1000020xyz\nA2B1C1D1000005xyz\n")
@@ -3931,7 +3974,7 @@ def main():
               unplaced_dimensions_beside_joined_keys,
               derived_dimensions, null_indicated_bit_dimensions,
               levels_over_copies_sharing_a_summed_field, levels_over_a_byte_bits_share,
-              labels_inside_a_summed_field,
+              labels_inside_a_summed_field, dimensions_inside_the_total,
               labels_over_delimited_totals, levels_over_part_of_a_number,
               sources_inheriting_the_first_separator,
               rollup_order,

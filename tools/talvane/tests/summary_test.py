@@ -2061,6 +2061,62 @@ def value_fields(work):
         fail("a field summarised directly and through a value field", f"status {status}: {err}")
 
 
+def keys_inside_the_total(work):
+    """Keys that lie inside the summed field, led by them and followed by a key at the record's
+    first byte, in fixed records: the totals equal LC_ALL=C sort -s on the keys piped into an awk
+    fold, byte for byte, in the run's own memory and over sortwork, serial and with workers. The
+    later key stays a key of its own (one folded with the copy of the earlier ones would group
+    the records by the earlier keys alone)."""
+    rng = random.Random(71)
+    pieces = ["11", "22", "33"]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        # b, then amt (12 digits): 5 zeros, two digits, c, d, a digit (e: d's second digit and
+        # the last one).
+        f.write("".join("%04d00000%02d%s%s%d\n" % (rng.randrange(4), rng.randrange(100),
+                                                   rng.choice(pieces), rng.choice(pieces),
+                                                   rng.randrange(10))
+                        for _ in range(200000)))
+    fields = {"b": (1, 4), "c": (12, 2), "d": (14, 2), "e": (15, 2)}
+
+    def reference(keys):
+        sort_keys = [f"-k1.{fields[k][0]},1.{fields[k][0] + fields[k][1] - 1}" for k in keys]
+        key = " ".join(f"substr($0, {fields[k][0]}, {fields[k][1]})" for k in keys)
+        fold = (f'{{k = {key}; a = substr($0, 5, 12) + 0; '
+                'if (n && k == key) {v += a} else {if (n) printf "%s%012.0f%s\\n", head, v, tail; '
+                'key = k; v = a; head = substr($0, 1, 4); tail = substr($0, 17); n = 1}} '
+                'END {if (n) printf "%s%012.0f%s\\n", head, v, tail}')
+        with open(os.path.join(work, "in.dat")) as f:
+            ordered = subprocess.run(["sort", "-s"] + sort_keys, stdin=f, stdout=subprocess.PIPE,
+                                     env=dict(os.environ, LC_ALL="C"), check=True).stdout
+        return subprocess.run(["awk", fold], input=ordered, stdout=subprocess.PIPE,
+                              check=True).stdout
+
+    orders = (["c", "b"], ["d", "b"], ["e", "b"], ["c", "d", "b"], ["d", "c", "b"])
+    for keys in orders:
+        want = reference(keys)
+        for memory in ("", "/MEMORY 1 MEGABYTES\n"):
+            for setting in ({}, {"VARNHOLT_MAXIMUM_PROCESSES": "0"}):
+                case = (f"keys {', '.join(keys)} inside the total, "
+                        f"{memory.strip() or 'own memory'} {setting}")
+                task = (f"{memory}/INFILE in.dat FIXED 17\n/FIELDS b 1 CHARACTER 4, amt 5 ZD 12, "
+                        "c 12 CHARACTER 2, d 14 CHARACTER 2, e 15 CHARACTER 2\n"
+                        f"/KEYS {', '.join(keys)}\n/SUMMARIZE TOTAL amt\n/WORKSPACE .\n"
+                        "/OUTFILE out.dat OVERWRITE\n")
+                status, err = run(work, task, setting)
+                if status != 0:
+                    fail(case, err[-300:])
+                    continue
+                with open(os.path.join(work, "out.dat"), "rb") as f:
+                    got = f.read()
+                if got != want:
+                    fail(case, "%d records, sort -s | awk gives %d" %
+                         (got.count(b"\n"), want.count(b"\n")))
+                used = [l.split(":")[1].strip() for l in err.splitlines()
+                        if l.startswith("Workspace used (bytes):")]
+                if memory and used == ["0"]:
+                    fail(case, "no sortwork used")
+
+
 def fields_running_to_the_record_end(work):
     """A positional field without a length runs from its place to each record's end: MINIMUM and
     MAXIMUM compare its bytes (a shorter value that is a prefix is lower), FIRST and LAST take a
@@ -3050,7 +3106,8 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              foreign_fixed_numbers_and_dates, ebcdic_delimited_fields,
              foreign_null_character_fields, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, repeated_fields_of_reshaped_records, value_fields,
-             fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
+             fields_running_to_the_record_end, keys_inside_the_total,
+             null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
              fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
              xml_numbers_a_layout_makes_nillable, header_texts_beside_nillable_xml_texts,
