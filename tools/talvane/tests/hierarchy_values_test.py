@@ -1061,6 +1061,67 @@ def fixed_own_encodings(work):
         expect_groups(what, got, want)
 
 
+def ebcdic_records(work):
+    """Records read from EBCDIC files (the input's ENCODING CP37USA, none on the fields): a
+    hierarchy dimension at a fixed place and one found by delimiters matched against its
+    elements as the characters it spells, its elements above the leaves and the labels (given,
+    and the default blanks) written in the code page, and the labels of dimensions without
+    hierarchies so too, against a GROUP BY in python (its cp037 codec)."""
+    try:
+        locale.setlocale(locale.LC_CTYPE, "en_US.utf8")
+        locale.setlocale(locale.LC_CTYPE, "")
+    except locale.Error:
+        print("skipped: no locale en_US.utf8")
+        return
+    rng = random.Random(5454)
+    parents = {"par": "eu", "köln": "eu", "nyc": "am", "eu": "wörld", "am": "wörld"}
+    rows = [((rng.choice(["par", "köln", "nyc", "zz"]), rng.choice("xy")),
+             Decimal(rng.randrange(100))) for _ in range(2000)]
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write("".join(f"{c:<5}{k}{int(amt):06d}" for (c, k), amt in rows).encode("cp037"))
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write("".join(f"{amt},{c},{k}\n" for (c, k), amt in rows).encode("cp037"))
+    fixed = ("in.dat FIXED 12", "/FIELDS c 1 CHARACTER 5, k 6 CHARACTER 1, amt 7 EN 6\n")
+    delimited = ("in.txt STREAM LF FIELDSEPARATOR ','",
+                 "/FIELDS amt 1: - 1: EN, c 2: - 2: CHARACTER, k 3: - 3: CHARACTER\n")
+    given = " ALLVALUELABELS c 'ÄLL' k '*'"
+    for what, (source, fields), hierarchy, labels, (c_label, k_label) in (
+            ("ebcdic records, fixed", fixed, True, given, ("ÄLL  ", "*")),
+            ("ebcdic records, fixed, default labels", fixed, True, "", ("     ", " ")),
+            ("ebcdic records, delimited", delimited, True, given, ("ÄLL", "*")),
+            ("ebcdic records, fixed, no hierarchy", fixed, False, given, ("ÄLL  ", "*")),
+            ("ebcdic records, delimited, no hierarchy, spilled", delimited, False, given,
+             ("ÄLL", "*"))):
+        levels = ancestry(parents) if hierarchy else (lambda c: [c])
+        want = grouping_sets(rows, [levels, lambda k: [k]], [{0, 1}, {0}, set()])
+        task = (f"/INFILE {source} ENCODING CP37USA\n" + fields +
+                ("/HIERARCHY G PARENT 'wörld' OFFSPRING 'eu', OFFSPRING 'am' PARENT 'eu' "
+                 "OFFSPRING 'par', OFFSPRING 'köln' PARENT 'am' OFFSPRING 'nyc'\n"
+                 if hierarchy else "") +
+                "/DIMENSIONSET S ROLLUP (c" + (" HIERARCHY G" if hierarchy else "") + ", k)" +
+                labels + (" ORPHANVALUES G INCLUDE NOWARN" if hierarchy else "") + "\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            text = f.read().decode("cp037", errors="replace")
+        for line in text.splitlines():
+            if source == fixed[0]:
+                c, k, amt = line[:5], line[5:6], line[6:]
+            else:
+                amt, c, k = line.split(",")
+            if c == c_label:
+                c = None
+            elif hierarchy:
+                c = c.rstrip() if c.rstrip() in (*parents, "wörld") else "orphan"
+            else:
+                c = c.rstrip()
+            got[(c, None if k == k_label else k, Decimal(amt.strip()))] += 1
+        expect_groups(what, got, want)
+
+
 def ignored_characters(work):
     """Text collated by a sequence that ignores a character and folds case (weights that are not
     one string a byte) as a hierarchy dimension, grouped and matched as the run's keys weigh it:
@@ -1799,7 +1860,7 @@ def main():
               range_ends_past_the_field, delimited_collated_hierarchies,
               delimited_collated_without_hierarchy, wide_sources_apart,
               delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
-              two_own_encodings, fixed_own_encodings, ignored_characters)
+              two_own_encodings, fixed_own_encodings, ebcdic_records, ignored_characters)
     # Names after the program run only those checks.
     if len(sys.argv) > 2:
         checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])
