@@ -397,6 +397,19 @@ int32_t textEncodingOf(int32_t encoding) {
   return vh_field_text_encoding(task, encoding);
 }
 
+// A number or date written as text (an edited number, scientific notation, a date/time) in an
+// EBCDIC code page (its own, or its files' for a field naming none): its hierarchies would read
+// the code page's bytes as ASCII text, so they stop as not built.
+void refuseEbcdicNumberText(int32_t dataType, int32_t encoding) {
+  if (dataType != kTypeEditedNumeric && dataType != kTypeScientific &&
+      dataType != kTypeDatetime)
+    return;
+  const int32_t text = textEncodingOf(encoding);
+  if (text >= kFormEncodingEbcdic && text <= kFormEncodingLastEbcdic)
+    vh_raise_not_built("not built: hierarchy dimensions of numbers or dates written as text in "
+                       "an EBCDIC code page");
+}
+
 // textOrder of a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8), or in an EBCDIC code page of its own compared by its
 // bytes (with a sequence too: such text takes none, as the run's keys compare it); -1 for any
@@ -829,6 +842,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     return operations->formLength <= kLongestHierarchyForm ? operations : nullptr;
   }
   if (at != nullptr && at->subKind == kFormDelimitedPart) {
+    refuseEbcdicNumberText(at->delimited.dataType, at->delimited.encoding);
     if (valueClass == kTypeClassNumeric) return delimitedNumberOperations(field, at->delimited);
     if (valueClass != kTypeClassDatetime || at->delimited.startField < 1 ||
         (at->delimited.encoding != kFormEncodingNotGiven &&
@@ -844,6 +858,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0)
     return nullptr;
   const auto& f = at->positional;
+  refuseEbcdicNumberText(f.dataType, f.encoding);
   if (valueClass == kTypeClassDatetime) return datetimeOperations(field, f.dataType, f.length);
   HierarchyNodeOperations* operations = newOperations(field, f.dataType, f.length);
   // An edited number's decimals are written in its text, which is read as it stands; a

@@ -9,6 +9,7 @@
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/MessageRecord.h"
@@ -543,6 +544,25 @@ void fillEncodedLabel(SummaryLabelField* field, const std::string& text, int32_t
         blank[static_cast<size_t>(at - static_cast<int32_t>(encoded.size())) % blank.size()]);
 }
 
+// An edited number's label in records of an EBCDIC code page (its files', for a field naming no
+// encoding of its own), converted once as the task's characters: written as the code page's
+// characters. One evaluated over each record is not built.
+void numberLabelInCodePage(SummaryLabelField* field, int32_t fieldType, const void* fieldFormat,
+                           int32_t encoding) {
+  if (fieldType != kEditedNumericType || field->labelFromRecord != 0 ||
+      field->labelOwnEncoding != 0)
+    return;
+  const int32_t codePage = labelEncoding(fieldFormat, encoding);
+  if (codePage < kEncodingEbcdic || codePage > kEncodingCp871Iceland) return;
+  if (field->labelCached == 0)
+    vh_raise_not_built("not built: aggregation labels of numbers evaluated over records of an "
+                       "EBCDIC code page");
+  const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
+  const int32_t n =
+      field->variableField != 0 ? static_cast<int32_t>(field->labelLength) : field->length;
+  for (int32_t i = 0; i < n; ++i) field->labelBuffer[i] = table[field->labelBuffer[i]];
+}
+
 // The label of a field at a fixed place, converted once into the field's length (a character
 // field of an encoding of its own: into its encoding, its blanks behind it).
 void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
@@ -701,6 +721,7 @@ SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* labe
   field->labelValueNode = label;
   field->labelValueIndex = -1;
   prepareDelimitedLabel(field, label, d.dataType, d.formatSettings, d.encoding);
+  numberLabelInCodePage(field, d.dataType, d.formatSettings, d.encoding);
   return field;
 }
 
@@ -1256,6 +1277,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       field->labelValueIndex = -1;
       prepareDelimitedLabel(field, d->label, part->positional.dataType,
                             part->positional.formatSettings, part->positional.encoding);
+      numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
+                            part->positional.encoding);
       ++labels->toEndCount;
       *tail = field;
       tail = &field->next;
@@ -1288,6 +1311,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
                 part->positional.dataType == kEditedNumericType)) {
       encodeFixedLabel(field, wide);
     }
+    numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
+                          part->positional.encoding);
     *tail = field;
     tail = &field->next;
   }
