@@ -1073,7 +1073,8 @@ def ebcdic_records(work):
     hierarchy dimension at a fixed place and one found by delimiters matched against its
     elements as the characters it spells, its elements above the leaves and the labels (given,
     and the default blanks) written in the code page, and the labels of dimensions without
-    hierarchies so too, against a GROUP BY in python (its cp037 codec)."""
+    hierarchies so too, against a GROUP BY in python (its cp037 codec); an edited number's label
+    written as the code page's characters."""
     if not utf8_locale():
         return
     rng = random.Random(5454)
@@ -1122,7 +1123,8 @@ def ebcdic_records(work):
             got[(c, None if k == k_label else k, Decimal(amt.strip()))] += 1
         expect_groups(what, got, want)
     # An edited number's label, and its default blanks, are written as the code page's
-    # characters; hierarchies of such numbers (read as ASCII text) stop as not built.
+    # characters; hierarchies of such numbers (read as ASCII text), and of text collated by a
+    # sequence there, stop as not built.
     numbers = [(rng.randrange(10), rng.randrange(100)) for _ in range(500)]
     with open(os.path.join(work, "in.dat"), "wb") as f:
         f.write("".join(f"{n:2d}{amt:06d}" for n, amt in numbers).encode("cp037"))
@@ -1142,12 +1144,16 @@ def ebcdic_records(work):
             for line in f.read().decode("cp037", errors="replace").splitlines():
                 got[(line[:2],)] += int(line[2:])
         expect_groups(what, set(got.items()), set(want.items()))
-    status, ids, log = run(work, fields + "/HIERARCHY N PARENT 10 OFFSPRING 3, OFFSPRING 4\n"
-                           "/DIMENSIONSET S SUBCUBE (n HIERARCHY N) "
-                           "ORPHANVALUES N INCLUDE NOWARN\n"
-                           "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
-    if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "EBCDIC code page" not in log:
-        fail("ebcdic records, number hierarchy", f"status {status}, {ids}\n{log[-1500:]}")
+    for what, dimension in (
+            ("ebcdic records, number hierarchy", "/HIERARCHY N PARENT 10 OFFSPRING 3\n"
+             "/DIMENSIONSET S SUBCUBE (n HIERARCHY N)"),
+            ("ebcdic records, collated text hierarchy",
+             "/COLLATINGSEQUENCE f ASCII FOLDED\n/FIELDS t 3 CHARACTER 2 f\n"
+             "/HIERARCHY N PARENT 'ab' OFFSPRING 'cd'\n/DIMENSIONSET S SUBCUBE (t HIERARCHY N)")):
+        status, ids, log = run(work, fields + dimension + " ORPHANVALUES N INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "EBCDIC code page" not in log:
+            fail(what, f"status {status}, {ids}\n{log[-1500:]}")
 
 
 def ignored_characters(work):
