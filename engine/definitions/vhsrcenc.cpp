@@ -39,3 +39,10 @@ int32_t vh_number_text_encoding(const TaskDefinition* task, int32_t fieldEncodin
   }
   return encoding;
 }
+
+int32_t vh_field_text_encoding(const TaskDefinition* task, int32_t fieldEncoding) {
+  if (fieldEncoding != kEncodingDefaultAscii) return fieldEncoding;
+  const int32_t encoding = vh_sources_encoding(task);
+  return encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland ? encoding
+                                                                          : kEncodingDefaultAscii;
+}

@@ -24,3 +24,8 @@ bool vh_encoding_is_foreign_text(int32_t encoding);
 // ASCII bytes and none of them is an XML document (whose records hold its numbers in ASCII,
 // whatever the document's encoding); -1 otherwise.
 int32_t vh_number_text_encoding(const TaskDefinition* task, int32_t fieldEncoding);
+
+// The encoding a character field's text is in, given the field's own encoding id (9 none): its
+// own when it names one; else the EBCDIC code page every file source of the task is written in
+// (records of one byte a character, whose fields hold the files' bytes); 9 otherwise.
+int32_t vh_field_text_encoding(const TaskDefinition* task, int32_t fieldEncoding);

@@ -50,6 +50,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhkyinf.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
@@ -2772,7 +2773,8 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
       KeyPartDescriptor part = delimitedPart(*at);
-      const int32_t encoding = at->delimited.encoding;
+      // Text naming no encoding of its own in records of EBCDIC files is of their code page.
+      const int32_t encoding = vh_field_text_encoding(task, at->delimited.encoding);
       part.converted = encoding == kEncodingUtf8 ||
                                (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland)
                            ? 1

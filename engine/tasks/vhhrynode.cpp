@@ -12,9 +12,12 @@
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "common/ValueHandling/DateTimeEdit.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhcvfix.h"
@@ -29,6 +32,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhnumtxt.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/execution/RunContext.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhhryopt.h"
@@ -384,6 +388,28 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
   return collationOrder(at->positional, table, width, changes);
 }
 
+// The encoding the text of a field is in (its own, or the EBCDIC code page of the records it
+// is read from when it names none: vh_field_text_encoding), given its own encoding id.
+int32_t textEncodingOf(int32_t encoding) {
+  const TaskDefinition* task = vhtask_current();
+  const InvocationContext* invocation = vhctx();
+  if (task == nullptr && invocation != nullptr) task = invocation->firstTask;
+  return vh_field_text_encoding(task, encoding);
+}
+
+// A number or date written as text (an edited number, scientific notation, a date/time) in an
+// EBCDIC code page (its own, or its files' for a field naming none): its hierarchies would read
+// the code page's bytes as ASCII text, so they stop as not built.
+void refuseEbcdicNumberText(int32_t dataType, int32_t encoding) {
+  if (dataType != kTypeEditedNumeric && dataType != kTypeScientific &&
+      dataType != kTypeDatetime)
+    return;
+  const int32_t text = textEncodingOf(encoding);
+  if (text >= kFormEncodingEbcdic && text <= kFormEncodingLastEbcdic)
+    vh_raise_not_built("not built: hierarchy dimensions of numbers or dates written as text in "
+                       "an EBCDIC code page");
+}
+
 // textOrder of a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8), or in an EBCDIC code page of its own compared by its
 // bytes (with a sequence too: such text takes none, as the run's keys compare it); -1 for any
@@ -395,7 +421,7 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
   if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
       at->delimited.dataType != kTypeCharacter)
     return -1;
-  const int32_t encoding = at->delimited.encoding;
+  const int32_t encoding = textEncodingOf(at->delimited.encoding);
   const bool ebcdic = encoding >= kFormEncodingEbcdic && encoding <= kFormEncodingLastEbcdic;
   // Text in the task's own characters (LOCAL) is the elements' text as it stands, as ASCII is.
   if (encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
@@ -419,15 +445,15 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
   return !ebcdic || order == kTextByBytes ? order : -1;
 }
 
-// The encoding of its own of a character field at a fixed place (not the task's characters or
-// ASCII), or -1.
+// The encoding of a character field at a fixed place, its own or the EBCDIC code page of its
+// records (not the task's characters or ASCII), or -1.
 int32_t ownEncodingOf(const FieldDefinition* field) {
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                  : nullptr;
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
       at->positional.dataType != kTypeCharacter)
     return -1;
-  const int32_t encoding = at->positional.encoding;
+  const int32_t encoding = textEncodingOf(at->positional.encoding);
   return encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
                  encoding == kFormEncodingLocal
              ? -1
@@ -789,6 +815,9 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     const int order = textOrder(field, &table, &width, &changes);
     if (order == kTextByBytes && ownEncodingOf(field) >= 0)
       return encodedOperations(field, ownEncodingOf(field));
+    if (order >= 0 && ownEncodingOf(field) >= 0)
+      vh_raise_not_built("not built: hierarchy dimensions of text collated by a sequence or the "
+                         "locale in records of an EBCDIC code page");
     if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights)
       return nullptr;
     return collatedOperations(field, order, field->layout.positionPart->positional.length, table,
@@ -813,6 +842,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     return operations->formLength <= kLongestHierarchyForm ? operations : nullptr;
   }
   if (at != nullptr && at->subKind == kFormDelimitedPart) {
+    refuseEbcdicNumberText(at->delimited.dataType, at->delimited.encoding);
     if (valueClass == kTypeClassNumeric) return delimitedNumberOperations(field, at->delimited);
     if (valueClass != kTypeClassDatetime || at->delimited.startField < 1 ||
         (at->delimited.encoding != kFormEncodingNotGiven &&
@@ -828,6 +858,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0)
     return nullptr;
   const auto& f = at->positional;
+  refuseEbcdicNumberText(f.dataType, f.encoding);
   if (valueClass == kTypeClassDatetime) return datetimeOperations(field, f.dataType, f.length);
   HierarchyNodeOperations* operations = newOperations(field, f.dataType, f.length);
   // An edited number's decimals are written in its text, which is read as it stands; a

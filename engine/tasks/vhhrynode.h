@@ -17,7 +17,8 @@
 // - bits: the field's bits from the first bit of the form on, the rest of its last byte zero (a
 //   constant B"..." shorter than the field as if padded with zero bits);
 // - text of a field at a fixed place in an encoding of its own (UTF-8, UTF-16 or UTF-32 of a
-//   given byte order, an EBCDIC code page) compared by its bytes: its bytes as they stand, over
+//   given byte order, an EBCDIC code page), or naming none in records read from EBCDIC files
+//   (their code page), compared by its bytes: its bytes as they stand, over
 //   the field's length; a constant (the task's characters) converted into that encoding and
 //   filled with its blank (one longer than the field, or that the encoding cannot hold, has none);
 // - text compared by a collating sequence whose weights are one string of the same width for
@@ -89,7 +90,9 @@ struct HierarchyNodeOperations {
 // fraction places; its elements above the leaves written 48 bytes wide): none for a character
 // field of the task's characters compared by its bytes and for a field whose values no form
 // covers here (a date/time without a mask; text collated by a caller's routine; text of UTF-16
-// or UTF-32 without a byte order of its own; other fields without a fixed place).
+// or UTF-32 without a byte order of its own; other fields without a fixed place). Text collated
+// by a sequence or the locale in records read from EBCDIC files, and numbers and dates written
+// as text in an EBCDIC code page, stop the run as not built.
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 
@@ -100,8 +103,8 @@ int vh_hierarchy_plain_text(const FieldDefinition* field);
 
 // The same for a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8: a UTF-8 field compares by its bytes, which are its
-// characters' order) or in an EBCDIC code page of its own without a collating sequence (by its
-// bytes).
+// characters' order) or in an EBCDIC code page, its own or that of the EBCDIC files it is read
+// from, without a collating sequence (by its bytes).
 int vh_hierarchy_plain_delimited_text(const FieldDefinition* field);
 
 // The operations of such a delimited character field collated by a sequence of one weight

@@ -9,6 +9,7 @@
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/MessageRecord.h"
@@ -514,11 +515,52 @@ std::string encodedLabel(const std::string& text, int32_t encoding, int64_t limi
 
 int32_t wideRecordsEncoding();
 
-// Whether a label is a character constant for a character field of an encoding of its own.
-bool ownEncodingLabel(const ConditionOperand* constant, int32_t fieldType, void* fieldFormat,
-                      int32_t encoding) {
+// The encoding a character label of a field is written in: the field's own (a layout field's
+// ENCODING, which gives it a format), or for a field naming none the EBCDIC code page of the
+// records it is read from (vh_field_text_encoding); kEncodingDefaultAscii: the task's
+// characters as they stand.
+int32_t labelEncoding(const void* fieldFormat, int32_t encoding) {
+  if (fieldFormat != nullptr) return encoding;
+  if (encoding != kEncodingDefaultAscii) return kEncodingDefaultAscii;
+  const TaskDefinition* task = vhtask_current();
+  return vh_field_text_encoding(task != nullptr ? task : vhctx()->firstTask, encoding);
+}
+
+// Whether a label is a character constant for a character field whose text is of an encoding
+// (labelEncoding's answer).
+bool ownEncodingLabel(const ConditionOperand* constant, int32_t fieldType, int32_t encoding) {
   return constant->constantKind == kConstantString && fieldType == kCharacterType &&
-         fieldFormat != nullptr && encoding != kEncodingDefaultAscii;
+         encoding != kEncodingDefaultAscii;
+}
+
+// The label's text, cut or filled to the field's length with the encoding's blank (a character
+// field whose text is of an encoding: the default label too).
+void fillEncodedLabel(SummaryLabelField* field, const std::string& text, int32_t encoding) {
+  std::string blank;
+  const std::string encoded = encodedLabel(text, encoding, field->length, &blank);
+  std::memcpy(field->labelBuffer, encoded.data(), encoded.size());
+  for (auto at = static_cast<int32_t>(encoded.size()); at < field->length; ++at)
+    field->labelBuffer[at] = static_cast<unsigned char>(
+        blank[static_cast<size_t>(at - static_cast<int32_t>(encoded.size())) % blank.size()]);
+}
+
+// An edited number's label in records of an EBCDIC code page (its files', for a field naming no
+// encoding of its own), converted once as the task's characters: written as the code page's
+// characters. One evaluated over each record is not built.
+void numberLabelInCodePage(SummaryLabelField* field, int32_t fieldType, const void* fieldFormat,
+                           int32_t encoding) {
+  if (fieldType != kEditedNumericType || field->labelFromRecord != 0 ||
+      field->labelOwnEncoding != 0)
+    return;
+  const int32_t codePage = labelEncoding(fieldFormat, encoding);
+  if (codePage < kEncodingEbcdic || codePage > kEncodingCp871Iceland) return;
+  if (field->labelCached == 0)
+    vh_raise_not_built("not built: aggregation labels of numbers evaluated over records of an "
+                       "EBCDIC code page");
+  const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
+  const int32_t n =
+      field->variableField != 0 ? static_cast<int32_t>(field->labelLength) : field->length;
+  for (int32_t i = 0; i < n; ++i) field->labelBuffer[i] = table[field->labelBuffer[i]];
 }
 
 // The label of a field at a fixed place, converted once into the field's length (a character
@@ -529,8 +571,11 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelLength = static_cast<uint32_t>(field->length);
   field->labelFixedLength = 1;
   std::memset(field->labelBuffer, kLabelBlank, static_cast<size_t>(field->length));
+  encoding = labelEncoding(fieldFormat, encoding);
   if (label == nullptr || label->valueKind == kLabelNull) {
     // The default label: the field blank.
+    if (fieldType == kCharacterType && encoding != kEncodingDefaultAscii)
+      fillEncodedLabel(field, std::string(), encoding);
     field->labelIsConstant = 1;
     field->labelCached = 1;
     return;
@@ -545,14 +590,8 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelType = static_cast<uint32_t>(fieldType);
   field->labelIsConstant = 1;
   field->labelCached = 1;
-  if (ownEncodingLabel(constant, fieldType, fieldFormat, encoding)) {
-    std::string blank;
-    const std::string text =
-        encodedLabel(constantText(constant, kLabelledLongest), encoding, field->length, &blank);
-    std::memcpy(field->labelBuffer, text.data(), text.size());
-    for (auto at = static_cast<int32_t>(text.size()); at < field->length; ++at)
-      field->labelBuffer[at] = static_cast<unsigned char>(
-          blank[static_cast<size_t>(at - static_cast<int32_t>(text.size())) % blank.size()]);
+  if (ownEncodingLabel(constant, fieldType, encoding)) {
+    fillEncodedLabel(field, constantText(constant, kLabelledLongest), encoding);
     return;
   }
   if (constant->constantKind != kConstantString || fieldType != kCharacterType ||
@@ -616,7 +655,8 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
       fieldType == kCharacterType) {
     fieldFormat = nullptr;
   }
-  if (ownEncodingLabel(constant, fieldType, fieldFormat, encoding)) {
+  encoding = labelEncoding(fieldFormat, encoding);
+  if (ownEncodingLabel(constant, fieldType, encoding)) {
     const std::string text = encodedLabel(constantText(constant, kLabelledLongest), encoding,
                                           kLabelledLongest, nullptr);
     field->labelBuffer = zeroedRecord<unsigned char>(text.empty() ? 1 : text.size());
@@ -681,6 +721,7 @@ SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* labe
   field->labelValueNode = label;
   field->labelValueIndex = -1;
   prepareDelimitedLabel(field, label, d.dataType, d.formatSettings, d.encoding);
+  numberLabelInCodePage(field, d.dataType, d.formatSettings, d.encoding);
   return field;
 }
 
@@ -1245,6 +1286,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       field->labelValueIndex = -1;
       prepareDelimitedLabel(field, d->label, part->positional.dataType,
                             part->positional.formatSettings, part->positional.encoding);
+      numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
+                            part->positional.encoding);
       ++labels->toEndCount;
       *tail = field;
       tail = &field->next;
@@ -1277,6 +1320,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
                 part->positional.dataType == kEditedNumericType)) {
       encodeFixedLabel(field, wide);
     }
+    numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
+                          part->positional.encoding);
     *tail = field;
     tail = &field->next;
   }

@@ -199,7 +199,11 @@ struct SummaryLabels {
 // text as written (repeats included), a number into an edited numeric as a plain number (no
 // plus sign, no leading zeros), the default label empty; records of two or four bytes a
 // character take the text in their encoding (2425 for a text it cannot hold), their enclosing
-// pairs and blanks as their delimiters give them. A bit field: a bit string's bits (its
+// pairs and blanks as their delimiters give them. A character field of an encoding of its
+// own, or naming none in records read from EBCDIC files (their code page), takes a character
+// constant and the default blanks in that encoding; in such records an edited number takes its
+// constant label as the code page's characters (one evaluated over each record stops the run as
+// not built). A bit field: a bit string's bits (its
 // repeats one after another), the default label all bits clear. Any other label (a function,
 // arithmetic, a field the record does not hold at a fixed place in the dimension's type and
 // length, a constant for a field with a format or of another bit form) is taken by the engine's

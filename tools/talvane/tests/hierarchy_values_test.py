@@ -964,16 +964,29 @@ def ancestry(parents):
     return up
 
 
-def two_own_encodings(work):
-    """Two delimited texts of encodings of their own in one path, an EBCDIC code page (CP37USA)
-    and UTF-8, each a hierarchy dimension: each matched against its elements as the characters
-    it spells, its elements above the leaves and its label written in its own encoding, against
-    a GROUP BY in python (its cp037 and utf-8 codecs)."""
+def utf8_locale():
+    """Whether the locale en_US.utf8 is there (the check skipped, and said so, when not)."""
     try:
         locale.setlocale(locale.LC_CTYPE, "en_US.utf8")
         locale.setlocale(locale.LC_CTYPE, "")
     except locale.Error:
         print("skipped: no locale en_US.utf8")
+        return False
+    return True
+
+
+# Cities under regions under the world, as each value's parent, and as a hierarchy G.
+WORLD = {"par": "eu", "köln": "eu", "nyc": "am", "eu": "wörld", "am": "wörld"}
+WORLD_HIERARCHY = ("/HIERARCHY G PARENT 'wörld' OFFSPRING 'eu', OFFSPRING 'am' PARENT 'eu' "
+                   "OFFSPRING 'par', OFFSPRING 'köln' PARENT 'am' OFFSPRING 'nyc'\n")
+
+
+def two_own_encodings(work):
+    """Two delimited texts of encodings of their own in one path, an EBCDIC code page (CP37USA)
+    and UTF-8, each a hierarchy dimension: each matched against its elements as the characters
+    it spells, its elements above the leaves and its label written in its own encoding, against
+    a GROUP BY in python (its cp037 and utf-8 codecs)."""
+    if not utf8_locale():
         return
     rng = random.Random(5414)
     cities = {"par": "eu", "köln": "eu", "eu": "TÖP"}
@@ -1023,14 +1036,10 @@ def fixed_own_encodings(work):
     matched against its elements as the characters it spells, its elements above the leaves
     written in its own encoding filled with its blank, against a GROUP BY in python (its
     codecs); every value but the orphans' found its leaf."""
-    try:
-        locale.setlocale(locale.LC_CTYPE, "en_US.utf8")
-        locale.setlocale(locale.LC_CTYPE, "")
-    except locale.Error:
-        print("skipped: no locale en_US.utf8")
+    if not utf8_locale():
         return
     rng = random.Random(5444)
-    parents = {"par": "eu", "köln": "eu", "nyc": "am", "eu": "wörld", "am": "wörld"}
+    parents = WORLD
     rows = [((rng.choice(["par", "köln", "nyc", "zz"]), rng.choice(["K1", "K2"])),
              Decimal(rng.randrange(100))) for _ in range(3000)]
     want = grouping_sets(rows, [ancestry(parents), lambda k: [k]], [{0, 1}])
@@ -1044,9 +1053,7 @@ def fixed_own_encodings(work):
                         b"%06d" % amt)
         task = (f"/INFILE in.dat FIXED {width + 8}\n"
                 f"/RECORDLAYOUT r {{ c CHARACTER {width} ENCODING {name}, k CHARACTER 2, "
-                "amt EN 6 }\n"
-                "/HIERARCHY G PARENT 'wörld' OFFSPRING 'eu', OFFSPRING 'am' PARENT 'eu' "
-                "OFFSPRING 'par', OFFSPRING 'köln' PARENT 'am' OFFSPRING 'nyc'\n"
+                "amt EN 6 }\n" + WORLD_HIERARCHY +
                 "/DIMENSIONSET S SUBCUBE (c HIERARCHY G, k) ORPHANVALUES G INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
         status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
@@ -1059,6 +1066,94 @@ def fixed_own_encodings(work):
                 key = c if c in parents or c == "wörld" else "orphan"
                 got[(key, line[width:width + 2].decode(), Decimal(line[width + 2:].decode()))] += 1
         expect_groups(what, got, want)
+
+
+def ebcdic_records(work):
+    """Records read from EBCDIC files (the input's ENCODING CP37USA, none on the fields): a
+    hierarchy dimension at a fixed place and one found by delimiters matched against its
+    elements as the characters it spells, its elements above the leaves and the labels (given,
+    and the default blanks) written in the code page, and the labels of dimensions without
+    hierarchies so too, against a GROUP BY in python (its cp037 codec); an edited number's label
+    written as the code page's characters."""
+    if not utf8_locale():
+        return
+    rng = random.Random(5454)
+    parents = WORLD
+    rows = [((rng.choice(["par", "köln", "nyc", "zz"]), rng.choice("xy")),
+             Decimal(rng.randrange(100))) for _ in range(2000)]
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write("".join(f"{c:<5}{k}{int(amt):06d}" for (c, k), amt in rows).encode("cp037"))
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write("".join(f"{amt},{c},{k}\n" for (c, k), amt in rows).encode("cp037"))
+    fixed = ("in.dat FIXED 12", "/FIELDS c 1 CHARACTER 5, k 6 CHARACTER 1, amt 7 EN 6\n")
+    delimited = ("in.txt STREAM LF FIELDSEPARATOR ','",
+                 "/FIELDS amt 1: - 1: EN, c 2: - 2: CHARACTER, k 3: - 3: CHARACTER\n")
+    given = " ALLVALUELABELS c 'ÄLL' k '*'"
+    for what, (source, fields), hierarchy, labels, (c_label, k_label) in (
+            ("ebcdic records, fixed", fixed, True, given, ("ÄLL  ", "*")),
+            ("ebcdic records, fixed, default labels", fixed, True, "", ("     ", " ")),
+            ("ebcdic records, delimited", delimited, True, given, ("ÄLL", "*")),
+            ("ebcdic records, fixed, no hierarchy", fixed, False, given, ("ÄLL  ", "*")),
+            ("ebcdic records, delimited, no hierarchy, spilled", delimited, False, given,
+             ("ÄLL", "*"))):
+        levels = ancestry(parents) if hierarchy else (lambda c: [c])
+        want = grouping_sets(rows, [levels, lambda k: [k]], [{0, 1}, {0}, set()])
+        task = (f"/INFILE {source} ENCODING CP37USA\n" + fields +
+                (WORLD_HIERARCHY if hierarchy else "") +
+                "/DIMENSIONSET S ROLLUP (c" + (" HIERARCHY G" if hierarchy else "") + ", k)" +
+                labels + (" ORPHANVALUES G INCLUDE NOWARN" if hierarchy else "") + "\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            text = f.read().decode("cp037", errors="replace")
+        for line in text.splitlines():
+            if source == fixed[0]:
+                c, k, amt = line[:5], line[5:6], line[6:]
+            else:
+                amt, c, k = line.split(",")
+            if c == c_label:
+                c = None
+            elif hierarchy:
+                c = c.rstrip() if c.rstrip() in (*parents, "wörld") else "orphan"
+            else:
+                c = c.rstrip()
+            got[(c, None if k == k_label else k, Decimal(amt.strip()))] += 1
+        expect_groups(what, got, want)
+    # An edited number's label, and its default blanks, are written as the code page's
+    # characters; hierarchies of such numbers (read as ASCII text), and of text collated by a
+    # sequence there, stop as not built.
+    numbers = [(rng.randrange(10), rng.randrange(100)) for _ in range(500)]
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write("".join(f"{n:2d}{amt:06d}" for n, amt in numbers).encode("cp037"))
+    fields = "/INFILE in.dat FIXED 8 ENCODING CP37USA\n/FIELDS n 1 EN 2, amt 3 EN 6\n"
+    for what, labels, label in (("ebcdic records, number label", " ALLVALUELABELS n -1", "-1"),
+                                ("ebcdic records, default number label", "", "  ")):
+        want = collections.Counter()
+        for n, amt in numbers:
+            want[(f"{n:2d}",)] += amt
+        want[(label,)] = sum(amt for _, amt in numbers)
+        status, ids, log = run(work, fields + f"/DIMENSIONSET S ROLLUP (n){labels}\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if not ran_as_named(what, status, ids, log):
+            continue
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            got = collections.Counter()
+            for line in f.read().decode("cp037", errors="replace").splitlines():
+                got[(line[:2],)] += int(line[2:])
+        expect_groups(what, set(got.items()), set(want.items()))
+    for what, dimension in (
+            ("ebcdic records, number hierarchy", "/HIERARCHY N PARENT 10 OFFSPRING 3\n"
+             "/DIMENSIONSET S SUBCUBE (n HIERARCHY N)"),
+            ("ebcdic records, collated text hierarchy",
+             "/COLLATINGSEQUENCE f ASCII FOLDED\n/FIELDS t 3 CHARACTER 2 f\n"
+             "/HIERARCHY N PARENT 'ab' OFFSPRING 'cd'\n/DIMENSIONSET S SUBCUBE (t HIERARCHY N)")):
+        status, ids, log = run(work, fields + dimension + " ORPHANVALUES N INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "EBCDIC code page" not in log:
+            fail(what, f"status {status}, {ids}\n{log[-1500:]}")
 
 
 def ignored_characters(work):
@@ -1799,7 +1894,7 @@ def main():
               range_ends_past_the_field, delimited_collated_hierarchies,
               delimited_collated_without_hierarchy, wide_sources_apart,
               delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
-              two_own_encodings, fixed_own_encodings, ignored_characters)
+              two_own_encodings, fixed_own_encodings, ebcdic_records, ignored_characters)
     # Names after the program run only those checks.
     if len(sys.argv) > 2:
         checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])
