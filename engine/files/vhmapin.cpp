@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include "engine/api/vhintr.h"
+
 namespace {
 
 constexpr int kMapSlots = 256;
@@ -42,7 +44,7 @@ int32_t claimMapSlot() {
 
 bool vh_map_input(int fd, int64_t offset, int64_t length, int32_t advice, MappedInput* map) {
   *map = MappedInput{};
-  if (offset < 0 || length <= 0) return false;
+  if (offset < 0 || length <= 0 || vhtrphdl_installed() == 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset + length > st.st_size) return false;
   const int32_t slot = claimMapSlot();

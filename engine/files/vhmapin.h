@@ -28,8 +28,9 @@ enum MappedInputAdvice : int32_t {
 };
 
 // Maps `length` bytes of `fd` from `offset` read-only. False, with *map empty, when the file
-// cannot be mapped (not a regular file, no room for another registered mapping, mmap refused):
-// the caller reads it as before.
+// cannot be mapped (not a regular file, no room for another registered mapping, mmap refused) or
+// must not be (the trap handlers are not installed: a cut file would end the process): the
+// caller reads it as before.
 bool vh_map_input(int fd, int64_t offset, int64_t length, int32_t advice, MappedInput* map);
 // True when the file was cut short while it was mapped: a fault was taken on the mapping (the
 // bytes from the cut on read as zeros), or the file now ends before the mapping does (a cut

@@ -751,9 +751,7 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
     new (&tables.maps[i]) MappedInput{};
     tables.opened[i] = -1;
   }
-  // The inputs are read through mappings of their pages while the trap handlers take the fault
-  // of a file cut short under one; an input that cannot be mapped is read.
-  const bool mapping = vhtrphdl_installed() != 0;
+  // The inputs are read through mappings of their pages; an input that cannot be mapped is read.
   int64_t total = 0;
   for (int32_t i = 0; i < k; ++i) {
     const FileInputEntry* e = entryOf(m, i);
@@ -770,7 +768,7 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
       return 0;
     segments[i] = RangeSegment{fd, 0, st.st_size, 0};
     inputs[i] = RangeInput{&segments[i], 1, st.st_size / length, nullptr, nullptr};
-    if (mapping && st.st_size > 0 && vh_map_input(fd, 0, st.st_size, 0, &tables.maps[i])) {
+    if (st.st_size > 0 && vh_map_input(fd, 0, st.st_size, 0, &tables.maps[i])) {
       inputs[i].mapped = &tables.maps[i];
     }
     total += inputs[i].records;

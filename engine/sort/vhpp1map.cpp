@@ -10,7 +10,6 @@
 
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/vherrframe.h"
-#include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/fields/RecordInstance.h"
@@ -73,8 +72,6 @@ int64_t vh_mappable_input_records(const SortRunState* run) {
 }
 
 bool vh_map_phase1_inputs(SortRunState* run) {
-  // Only while the trap handlers take the fault of a file cut short under its mapping.
-  if (vhtrphdl_installed() == 0) return false;
   const int32_t count = run->inputs->count;
   auto* maps = static_cast<MappedInput*>(vhgtmef(static_cast<int64_t>(sizeof(MappedInput)) * count));
   for (int32_t i = 0; i < count; ++i) maps[i] = MappedInput{};

@@ -25,11 +25,15 @@ class MappedInputs : public ::testing::Test {
     std::vector<unsigned char> bytes(static_cast<size_t>(3 * page_));
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>('a' + i % 26);
     ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    // Files are mapped only while the trap handlers take a cut file's fault.
+    callMapped([](StateRecord*) { vh_install_trap_handler(); }, StatePair{0, 7}, &handle_);
   }
   void TearDown() override {
+    callMapped([](StateRecord*) { vhtrphdl_restore(); }, StatePair{0, 7}, &handle_);
     close(fd_);
     endAllInvocations();
   }
+  int handle_ = 0;
   int64_t page_ = 0;
   int fd_ = -1;
 };
@@ -48,6 +52,10 @@ TEST_F(MappedInputs, ReadsTheFileFromAnOffsetWithinAPage) {
 
 TEST_F(MappedInputs, WhatCannotBeMappedIsLeftToTheReader) {
   MappedInput map;
+  // Without the trap handlers a cut file would end the process.
+  callMapped([](StateRecord*) { vhtrphdl_restore(); }, StatePair{0, 7}, &handle_);
+  EXPECT_FALSE(vh_map_input(fd_, 0, page_, 0, &map));
+  callMapped([](StateRecord*) { vh_install_trap_handler(); }, StatePair{0, 7}, &handle_);
   EXPECT_FALSE(vh_map_input(fd_, 0, 3 * page_ + 1, 0, &map));  // past the end
   EXPECT_FALSE(vh_map_input(fd_, 0, 0, 0, &map));
   int pipeEnds[2];
@@ -61,8 +69,6 @@ TEST_F(MappedInputs, WhatCannotBeMappedIsLeftToTheReader) {
 // The pages the file lost read as zeros, the mapping says it was cut, the pages before the cut
 // keep their bytes; the trap handler does not end the process.
 TEST_F(MappedInputs, AFileCutShortWhileMappedIsReportedNotATrap) {
-  int handle = 0;
-  callMapped([](StateRecord*) { vh_install_trap_handler(); }, StatePair{0, 7}, &handle);
   MappedInput map;
   ASSERT_TRUE(vh_map_input(fd_, 0, 3 * page_, kMappedInputPopulate, &map));
   ASSERT_EQ(ftruncate(fd_, page_ + 10), 0);
@@ -73,7 +79,6 @@ TEST_F(MappedInputs, AFileCutShortWhileMappedIsReportedNotATrap) {
   EXPECT_EQ(bytes[5], 'a' + 5);
   EXPECT_EQ(vhtrphdl_trapped(), 0);
   vh_unmap_input(&map);
-  callMapped([](StateRecord*) { vhtrphdl_restore(); }, StatePair{0, 7}, &handle);
 }
 
 // A cut inside a page leaves that page mapped, its bytes past the cut zeros: no fault is taken,

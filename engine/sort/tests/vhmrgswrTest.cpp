@@ -258,6 +258,7 @@ TEST_F(StoredRangeMerge, AShortInputLeavesTheTargetsAsTheyWere) {
 // where they lie the targets are the same as read through buffers, a megabyte at a time or a
 // record at a time.
 TEST_F(StoredRangeMerge, MappedInputsGiveTheSameTargets) {
+  vh_install_trap_handler();  // files are mapped only while it takes a cut file's fault
   StoredInputs stored(200000, 300, false, 13);
   const std::string head(100, '#');
   RangeSegment segments[4];
@@ -287,6 +288,7 @@ TEST_F(StoredRangeMerge, MappedInputsGiveTheSameTargets) {
         << "second target differs";
   }
   for (MappedInput& map : maps) vh_unmap_input(&map);
+  vhtrphdl_restore();
 }
 
 // An input cut short by another process while the merge reads it: once the first records
