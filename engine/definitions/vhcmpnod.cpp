@@ -505,8 +505,8 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
 // The EBCDIC code page (10-20) that every file source of the running task is written in, or 0:
 // a source of another encoding, or one that is no file, leaves the task's text as it is.
 int32_t ebcdicCodePageOfSources() {
-  const int32_t encoding = vh_sources_encoding(vhctx()->firstTask);
-  return encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland ? encoding : 0;
+  const int32_t encoding = vh_field_text_encoding(vhctx()->firstTask, kEncodingDefaultAscii);
+  return encoding != kEncodingDefaultAscii ? encoding : 0;
 }
 
 // A text constant compared with a field of a record read from EBCDIC files: the field holds the
