@@ -38,7 +38,7 @@ int CharBasedValueArchitecture::setEncoding(EncodingEnum encoding) {
     case kEncodingAscii: replaceEncodingInfo(new AsciiCharBasedEncodingInfo()); break;
     case kEncodingDefaultAscii: setDefaultEncoding(); break;
     default:
-      if (encoding < kEncodingEbcdic || encoding > kEncodingCp871Iceland) {
+      if (!isEbcdicCodePage(encoding)) {
         reportInternalError("CharBasedValueArchitecture", 277);
       }
       replaceEncodingInfo(new EBCDICCharBasedEncodingInfo(encoding));

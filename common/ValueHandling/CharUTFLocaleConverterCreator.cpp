@@ -12,7 +12,6 @@
 
 namespace {
 
-bool isEbcdic(EncodingEnum id) { return id >= kEncodingEbcdic && id <= kEncodingCp871Iceland; }
 
 EncodingEnum encodingOf(const ValueArchitecture* architecture) {
   return dynamic_cast<const CharBasedValueArchitecture&>(*architecture)
@@ -35,14 +34,14 @@ EncodingEnum CharUTFLocaleConverterCreator::chooseIntermediateEncoding(EncodingE
     return kEncodingUtf8;
   }
   if (s == kEncodingAscii) {
-    if (t == kEncodingUtf16 || isEbcdic(t)) reportInternalError(source, 89);
+    if (t == kEncodingUtf16 || isEbcdicCodePage(t)) reportInternalError(source, 89);
     return kEncodingUtf16;
   }
   if (t == kEncodingAscii) {
-    if (s == kEncodingUtf16 || isEbcdic(s)) reportInternalError(source, 96);
+    if (s == kEncodingUtf16 || isEbcdicCodePage(s)) reportInternalError(source, 96);
     return kEncodingUtf16;
   }
-  if (isEbcdic(s) || isEbcdic(t)) return kEncodingAscii;
+  if (isEbcdicCodePage(s) || isEbcdicCodePage(t)) return kEncodingAscii;
   reportInternalError(source, 114);
 }
 

@@ -48,7 +48,6 @@ struct Utf8CheckingCopyImp {
 
 class Utf8CheckingCopier : public ValueFormatConverterWithImp<Utf8CheckingCopyImp> {};
 
-bool isEbcdic(EncodingEnum id) { return id >= kEncodingEbcdic && id <= kEncodingCp871Iceland; }
 
 const CharBasedValueArchitecture* charBased(const ValueFormat& format) {
   return dynamic_cast<const CharBasedValueArchitecture*>(format.getArchitecture());
@@ -200,18 +199,18 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
                        dynamic_cast<const NumericStringArchitecture*>(ta);
   // EBCDIC digits are not ASCII digits in another code unit: such numeric strings are
   // translated through the code page below, and padded with the code page's "0".
-  if (numericString && !isEbcdic(e) && !isEbcdic(f)) {
+  if (numericString && !isEbcdicCodePage(e) && !isEbcdicCodePage(f)) {
     auto* converter = new NumericStringEncodingConverter();
     converter->getInfo().setUp(&si, &ti);
     return wrapFixedLength(converter, si, ti, fixed);
   }
-  if (isEbcdic(e) || isEbcdic(f)) {
+  if (isEbcdicCodePage(e) || isEbcdicCodePage(f)) {
     if (e == kEncodingAscii || f == kEncodingAscii) {
       auto* converter = new EbcdicAsciiEncodingConverter();
       converter->getInfo().setUp(e, f);
       if (!numericString || !fixed) return converter;
       unsigned char pad = padCharacter_;
-      if (isEbcdic(f)) pad = ebcdicAsciiTable(f, false)[pad];
+      if (isEbcdicCodePage(f)) pad = ebcdicAsciiTable(f, false)[pad];
       auto* adapter = new MultibyteLengthConverter(converter);
       adapter->getInfo().setUp(si, ti, false, pad);
       return adapter;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr unsigned char kAsciiControls[5] = {0x0A, 0x0B, 0x0C, 0x0D, 0x1B};
 
-bool isEbcdic(int32_t encoding) { return encoding >= 10 && encoding <= 20; }
 bool isUnicode(int32_t encoding) { return encoding >= 0 && encoding <= 6; }
 
 // One ASCII character in the encoding.
@@ -39,7 +38,7 @@ TrimCharacter convert(unsigned char c, int32_t encoding) {
     }
     default:
       out.length = 1;
-      out.bytes[0] = isEbcdic(encoding) ? ebcdicAsciiTable(encoding, false)[c] : c;
+      out.bytes[0] = isEbcdicCodePage(encoding) ? ebcdicAsciiTable(encoding, false)[c] : c;
       return out;
   }
 }
@@ -107,7 +106,7 @@ void vhcstrmi(int32_t kind, const char* characters, int32_t length, int32_t* out
   set->kind = kind;
   set->widthClass = vh_char_width_class(encoding);
   if (kind == 5) {
-    if (isUnicode(encoding) || isEbcdic(encoding)) {
+    if (isUnicode(encoding) || isEbcdicCodePage(encoding)) {
       const int32_t unit = convert(' ', encoding).length;
       auto* bytes = static_cast<unsigned char*>(vhgtmps(length * unit + 1));
       for (int32_t i = 0; i < length; ++i) {
@@ -124,7 +123,7 @@ void vhcstrmi(int32_t kind, const char* characters, int32_t length, int32_t* out
     }
     return;
   }
-  set->table = vh_control_char_table(isEbcdic(encoding) ? 1 : 0);
+  set->table = vh_control_char_table(isEbcdicCodePage(encoding) ? 1 : 0);
   set->count = 5;
   for (int i = 0; i < 5; ++i) set->characters[i] = convert(kAsciiControls[i], encoding);
 }

@@ -1092,7 +1092,7 @@ ForeignNumberText* vh_foreign_number_text(int32_t encoding,
       form.bigEndian = 0;
       break;
     default:
-      if (encoding < kEncodingEbcdic || encoding > kEncodingCp871Iceland) return nullptr;
+      if (!isEbcdicCodePage(encoding)) return nullptr;
       form.table = ebcdicAsciiTable(static_cast<EncodingEnum>(encoding), true);
       break;
   }

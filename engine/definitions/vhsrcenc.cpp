@@ -23,7 +23,7 @@ int32_t vh_sources_encoding(const TaskDefinition* task) {
 
 bool vh_encoding_is_foreign_text(int32_t encoding) {
   return (encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) ||
-         (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland);
+         isEbcdicCodePage(encoding);
 }
 
 int32_t vh_number_text_encoding(const TaskDefinition* task, int32_t fieldEncoding) {
@@ -43,6 +43,6 @@ int32_t vh_number_text_encoding(const TaskDefinition* task, int32_t fieldEncodin
 int32_t vh_field_text_encoding(const TaskDefinition* task, int32_t fieldEncoding) {
   if (fieldEncoding != kEncodingDefaultAscii) return fieldEncoding;
   const int32_t encoding = vh_sources_encoding(task);
-  return encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland ? encoding
+  return isEbcdicCodePage(encoding) ? encoding
                                                                           : kEncodingDefaultAscii;
 }

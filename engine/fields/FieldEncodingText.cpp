@@ -21,7 +21,7 @@ int32_t fieldencodingtext_width(int32_t encoding) {
 
 FieldEncodingText::FieldEncodingText(const char* ascii, int32_t length, int32_t encoding)
     : width_(fieldencodingtext_width(encoding)) {
-  const bool ebcdic = encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland;
+  const bool ebcdic = isEbcdicCodePage(encoding);
   // Unicode forms without a byte order named are written big-endian, as their byte-order mark
   // would say.
   const bool little = encoding == kEncodingUtf16LE || encoding == kEncodingUtf32LE;

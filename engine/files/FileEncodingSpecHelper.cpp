@@ -100,7 +100,6 @@ const char* iconvName(int id) {
   }
 }
 
-bool isEbcdic(int id) { return id >= kEncodingEbcdic && id <= kEncodingCp871Iceland; }
 
 // Converts through iconv into text; false when a byte sequence is invalid or unwritable.
 bool iconvConvert(const unsigned char* bytes, int length, int from, int to, std::string& text) {
@@ -479,12 +478,12 @@ unsigned char* vhfileencodingspec_convert(const unsigned char* bytes, int length
   if (from != to) {
     // EBCDIC goes through "ASCII" by the code page's table.
     int source = from;
-    if (isEbcdic(source)) {
+    if (isEbcdicCodePage(source)) {
       const unsigned char* table = ebcdicAsciiTable(source, true);
       for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
       source = kEncodingAscii;
     }
-    const int target = isEbcdic(to) ? kEncodingAscii : to;
+    const int target = isEbcdicCodePage(to) ? kEncodingAscii : to;
     if (source != target) {
       std::string out;
       if (!iconvConvert(reinterpret_cast<const unsigned char*>(text.data()),
@@ -494,7 +493,7 @@ unsigned char* vhfileencodingspec_convert(const unsigned char* bytes, int length
       }
       text.swap(out);
     }
-    if (isEbcdic(to)) {
+    if (isEbcdicCodePage(to)) {
       const unsigned char* table = ebcdicAsciiTable(to, false);
       for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
     }

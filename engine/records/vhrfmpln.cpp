@@ -1402,7 +1402,7 @@ int32_t vhorfmi_own_characters_target(OutputEntry* entry) {
     case kEncodingUtf32LE:
       return file->encoding;
     default:
-      return file->encoding >= kEncodingEbcdic && file->encoding <= kEncodingCp871Iceland
+      return isEbcdicCodePage(file->encoding)
                  ? file->encoding
                  : 0;
   }

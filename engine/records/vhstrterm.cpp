@@ -19,10 +19,6 @@ const uint8_t kUtf16Le[10] = {10, 0, 11, 0, 12, 0, 13, 0, 27, 0};
 const uint8_t kUtf32Be[20] = {0, 0, 0, 10, 0, 0, 0, 11, 0, 0, 0, 12, 0, 0, 0, 13, 0, 0, 0, 27};
 const uint8_t kUtf32Le[20] = {10, 0, 0, 0, 11, 0, 0, 0, 12, 0, 0, 0, 13, 0, 0, 0, 27, 0, 0, 0};
 
-bool isEbcdic(int32_t encoding) {
-  return encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland;
-}
-
 // Little-endian wide forms; the others (and the unmarked UTF-16 and UTF-32) are big-endian.
 bool isLittleEndian(int32_t encoding) {
   return encoding == kEncodingUtf16LE || encoding == kEncodingUtf32LE;
@@ -44,7 +40,7 @@ void vh_setup_stream_terminators(int32_t recordFormat, const ByteText* terminato
   if (recordFormat == 5) {
     descriptor->terminatorKind = 5;
     const int32_t n = terminatorText != nullptr ? terminatorText->length : 0;
-    if (w == 1 && !isEbcdic(encoding)) {
+    if (w == 1 && !isEbcdicCodePage(encoding)) {
       descriptor->terminatorString = n > 0 ? terminatorText->bytes : nullptr;
       descriptor->terminatorLength = n;
       return;
@@ -75,7 +71,7 @@ void vh_setup_stream_terminators(int32_t recordFormat, const ByteText* terminato
   std::memset(part, 0, sizeof(*part));
   part->count = 5;
   if (w == 1) {
-    part->entries = isEbcdic(encoding) ? kEbcdic : kAscii;
+    part->entries = isEbcdicCodePage(encoding) ? kEbcdic : kAscii;
     for (int i = 0; i < 5; ++i) part->table[part->entries[i]] = 1;
   } else if (w == 2) {
     part->entries = isLittleEndian(encoding) ? kUtf16Le : kUtf16Be;

@@ -2776,7 +2776,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // Text naming no encoding of its own in records of EBCDIC files is of their code page.
       const int32_t encoding = vh_field_text_encoding(task, at->delimited.encoding);
       part.converted = encoding == kEncodingUtf8 ||
-                               (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland)
+                               isEbcdicCodePage(encoding)
                            ? 1
                            : 0;
       part.textEncoding = encoding;

@@ -561,7 +561,7 @@ void addTextOfEachSource(const TaskDefinition* task, SummaryControl* control,
   const int32_t* firstWords = nullptr;
   int32_t heldKinds = 0;  // the null kinds of the sources that hold the name, by bit
   const int32_t encoding = vh_sources_encoding(task);
-  if (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland) vhinterr("VHSMINI", 38);
+  if (isEbcdicCodePage(encoding)) vhinterr("VHSMINI", 38);
   for (int32_t n = 0; n < count; ++n) {
     int32_t missing = 0;
     const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
@@ -1038,7 +1038,7 @@ void convertForeignCharacters(const TaskDefinition* task, SummaryControl* contro
     case kEncodingUtf32BE: width = 4; low = 3; break;
     case kEncodingUtf32LE: width = 4; break;
     default:
-      if (encoding < kEncodingEbcdic || encoding > kEncodingCp871Iceland) return;
+      if (!isEbcdicCodePage(encoding)) return;
       width = 1;
       toAscii = ebcdicAsciiTable(static_cast<EncodingEnum>(encoding), true);
       fromAscii = ebcdicAsciiTable(static_cast<EncodingEnum>(encoding), false);

@@ -2483,7 +2483,7 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
     }
     if (scan->width > 1) {
       prepareWideFields(c, scan);
-    } else if (scan->encoding >= kEncodingEbcdic && scan->encoding <= kEncodingCp871Iceland) {
+    } else if (isEbcdicCodePage(scan->encoding)) {
       prepareEbcdicFields(c, scan);
     }
     c->delimitedInfo = scan;

@@ -553,7 +553,7 @@ void numberLabelInCodePage(SummaryLabelField* field, int32_t fieldType, const vo
       field->labelOwnEncoding != 0)
     return;
   const int32_t codePage = labelEncoding(fieldFormat, encoding);
-  if (codePage < kEncodingEbcdic || codePage > kEncodingCp871Iceland) return;
+  if (!isEbcdicCodePage(codePage)) return;
   if (field->labelCached == 0)
     vh_raise_not_built("not built: aggregation labels of numbers evaluated over records of an "
                        "EBCDIC code page");

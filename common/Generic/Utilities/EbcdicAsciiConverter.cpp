@@ -435,7 +435,7 @@ const unsigned char kEbcdicToAscii[11][256] = {
 }  // namespace
 
 const unsigned char* ebcdicAsciiTable(EncodingEnum ebcdic, bool toAscii) {
-  if (ebcdic < kEncodingEbcdic || ebcdic > kEncodingCp871Iceland)
+  if (!isEbcdicCodePage(ebcdic))
     reportInternalError("EbcdicAsciiConverter", __LINE__);
   const int page = ebcdic - kEncodingEbcdic;
   return toAscii ? kEbcdicToAscii[page] : kAsciiToEbcdic[page];
@@ -443,11 +443,11 @@ const unsigned char* ebcdicAsciiTable(EncodingEnum ebcdic, bool toAscii) {
 
 EbcdicAsciiConverter* newEbcdicAsciiConverter(EncodingEnum source, EncodingEnum target) {
   if (source == kEncodingAscii) {
-    if (target < kEncodingEbcdic || target > kEncodingCp871Iceland)
+    if (!isEbcdicCodePage(target))
       reportInternalError("EbcdicAsciiConverter", 40);
     return new EbcdicAsciiConverter(kAsciiToEbcdic[target - kEncodingEbcdic]);
   }
-  if (target != kEncodingAscii || source < kEncodingEbcdic || source > kEncodingCp871Iceland)
+  if (target != kEncodingAscii || !isEbcdicCodePage(source))
     reportInternalError("EbcdicAsciiConverter", 45);
   return new EbcdicAsciiConverter(kEbcdicToAscii[source - kEncodingEbcdic]);
 }

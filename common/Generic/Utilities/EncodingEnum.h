@@ -29,3 +29,8 @@ enum : EncodingEnum {
   kEncodingCp871Iceland = 20,
   kEncodingCount = 21,
 };
+
+// The EBCDIC code pages: the generic one and the national ones after it.
+inline constexpr bool isEbcdicCodePage(int id) {
+  return id >= kEncodingEbcdic && id <= kEncodingCp871Iceland;
+}
