@@ -1156,6 +1156,27 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
          key.weighLength > key.length;
 }
 
+// 1 when a delimited key of a given length within one field, weighed through a sequence's
+// transform, is weighed filled with blanks to a length beyond its own (a longer partner's) where
+// its side's sort weighs its values so filled too (vh_setup_delimited_key_part): in one-byte
+// characters of one input's delimiters, without enclosing characters (its given offsets would
+// count them) and without a null test. Filled, values may weigh in another order than alone.
+bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
+  const auto* nulls = key.value != nullptr
+                          ? static_cast<const NullIndicationSpec*>(key.value->nullIndication)
+                          : nullptr;
+  if (key.kind != kJoinValueDelimited || key.transform == nullptr || key.byLocale != 0 ||
+      key.filledToPartner != 0 || key.delimitedPosition[4] < 0 || key.nullIfEmpty != 0 ||
+      (nulls != nullptr && nulls->kind != 0) || side->scanInfo == nullptr ||
+      side->scanInfo->width > 1 || side->scanner == nullptr ||
+      side->scanner->enclosedScanner() != nullptr || side->inputScans != nullptr ||
+      side->keysBySource != nullptr) {
+    return false;
+  }
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
+}
+
 // The length a key at a fixed place compared by a caller's routine is read at when its partner
 // is longer (the partner's), else 0: its side's sort hands the routine its values filled to it.
 int32_t callerFilledLength(const JoinKeyItem& key) {
@@ -1202,6 +1223,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
       if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]))
+        key->filledLength = side->keys[i].weighLength;
+      if (filledWithinField(side, side->keys[i], side->keys[i].weighLength))
         key->filledLength = side->keys[i].weighLength;
       if (callerFilledLength(side->keys[i]) > 0)
         key->filledLength = callerFilledLength(side->keys[i]);
@@ -1604,15 +1627,20 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "to a length, which neither key gives)");
     }
     if (sizedWhole && aLength != bLength) {
-      // A shorter key not at a fixed place is sorted weighed at its own length: filled with
-      // blanks it keeps that order only under a transform that weighs every byte alike.
+      // A shorter key not at a fixed place is sorted weighed at its own length unless its sort
+      // fills it as the pairing does (filledWithinField): filled with blanks it keeps that
+      // order only under a transform that weighs every byte alike.
       const JoinKeyItem& shorter = aLength < bLength ? a : b;
+      const JoinSideRun* shorterSide = aLength < bLength ? control->left : control->right;
       if (shorter.kind != kJoinValueFixed && shorter.transform != nullptr &&
-          !fillKeepsOrder(shorter.transform)) {
+          !fillKeepsOrder(shorter.transform) &&
+          !filledWithinField(shorterSide, shorter, std::max(aLength, bLength))) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
-            "expands or contracts characters, the shorter not at a fixed place (its side's sort "
-            "weighs it at its own length, where filled values may weigh in another order)");
+            "expands or contracts characters, the shorter not at a fixed place, other than a "
+            "delimited field of a given length in one-byte characters without enclosing "
+            "characters or a null test (its side's sort weighs it at its own length, where "
+            "filled values may weigh in another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);
