@@ -1160,8 +1160,11 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
 // transform, is weighed filled with blanks to a length beyond its own (a longer partner's) where
 // its side's sort weighs its values so filled too (vh_setup_delimited_key_part): in one-byte
 // characters of one input's delimiters, without enclosing characters (its given offsets would
-// count them) and without a null test. Filled, values may weigh in another order than alone.
-bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
+// count them), without a null test and under a blank key fill (the sort fills with the key fill
+// byte, the pairing with blanks). Filled, values may weigh in another order than alone.
+bool filledWithinField(const TaskDefinition* task, const JoinSideRun* side,
+                       const JoinKeyItem& key, int32_t length) {
+  if (task->padKeyGiven != 0 && task->padKeyByte != ' ') return false;
   const auto* nulls = key.value != nullptr
                           ? static_cast<const NullIndicationSpec*>(key.value->nullIndication)
                           : nullptr;
@@ -1224,7 +1227,7 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
       if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
-      if (filledWithinField(side, side->keys[i], side->keys[i].weighLength))
+      if (filledWithinField(task, side, side->keys[i], side->keys[i].weighLength))
         key->filledLength = side->keys[i].weighLength;
       if (callerFilledLength(side->keys[i]) > 0)
         key->filledLength = callerFilledLength(side->keys[i]);
@@ -1634,13 +1637,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       const JoinSideRun* shorterSide = aLength < bLength ? control->left : control->right;
       if (shorter.kind != kJoinValueFixed && shorter.transform != nullptr &&
           !fillKeepsOrder(shorter.transform) &&
-          !filledWithinField(shorterSide, shorter, std::max(aLength, bLength))) {
+          !filledWithinField(task, shorterSide, shorter, std::max(aLength, bLength))) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
             "expands or contracts characters, the shorter not at a fixed place, other than a "
             "delimited field of a given length in one-byte characters without enclosing "
-            "characters or a null test (its side's sort weighs it at its own length, where "
-            "filled values may weigh in another order)");
+            "characters or a null test under a blank key fill (its side's sort weighs it at its "
+            "own length, where filled values may weigh in another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);

@@ -1561,7 +1561,8 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     order or sorted by the run, both sides' unpaired records kept (a missing delimited payload
     empty, a missing fixed one blank), the merge join in that order (the hash join declines keys
     found differently). Values of such a field read
-    with enclosing characters (ENCLOSEDBY), which its offsets would count, stop before the run."""
+    with enclosing characters (ENCLOSEDBY), which its offsets would count, or under a key fill
+    other than a blank stop before the run."""
     rng = random.Random(137)
     letters = "aA-\t b\xdfs"
     cases = (
@@ -1626,23 +1627,27 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
             methods = [{}] + [{"TLV_HIGH_SPEED_JOIN": v} for v in ("1", "2", "3", "7")]
             order = "sorted" if given_sorted else "to sort"
             pairs_as_python(f"{name}, {order}", work, task, {}, methods, expected, shown)
-    # Read with enclosing characters, a delimited key of 2 bytes at given offsets against a key
-    # at a fixed place of 3 is refused: its sort would weigh it alone.
+    # Read with enclosing characters, or under a key fill other than a blank (which its sort
+    # fills with, the pairing with blanks), a delimited key of 2 bytes at given offsets against a
+    # key at a fixed place of 3 is refused: its sort would weigh it otherwise than it pairs.
     write(os.path.join(work, "left.txt"), ["a-,L0001", "a\t,L0002"])
     write(os.path.join(work, "right.txt"), ["a\t R0001", "a  R0002"])
     out = os.path.join(work, "out.txt")
-    if os.path.exists(out):
-        os.unlink(out)
-    status, err = run(work, "/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n"
-                      "/INFILE left.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
-                      "/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
-                      "/FIELDS lk 1:1 - 1:2 CHARACTER f, lp 2: - 2: CHARACTER, "
-                      "rk 1 CHARACTER 3 f, rp 4 CHARACTER 5\n/JOIN UNPAIRED\n"
-                      "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-    if status != 2 or "not built: join keys of different lengths weighed by a sequence" not in \
-            err or os.path.exists(out):
-        fail("enclosed delimited key shorter than a fixed one under '-' ignored refused",
-             f"status {status}: {err}")
+    for name, task_option, input_option in (("enclosed", "", " ENCLOSEDBY '\"'"),
+                                            ("/PADKEY 'x'", "/PADKEY 'x'\n", "")):
+        if os.path.exists(out):
+            os.unlink(out)
+        status, err = run(work, f"{task_option}/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n"
+                          f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','{input_option}\n"
+                          "/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+                          "/FIELDS lk 1:1 - 1:2 CHARACTER f, lp 2: - 2: CHARACTER, "
+                          "rk 1 CHARACTER 3 f, rp 4 CHARACTER 5\n/JOIN UNPAIRED\n"
+                          "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                          "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        if status != 2 or "not built: join keys of different lengths weighed by a sequence" \
+                not in err or os.path.exists(out):
+            fail(f"{name} delimited key shorter than a fixed one under '-' ignored refused",
+                 f"status {status}: {err}")
 
 
 def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
