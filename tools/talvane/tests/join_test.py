@@ -1483,6 +1483,34 @@ def folded_ignoring(k):
     return (tuple(b - 32 if 97 <= b <= 122 else b for b in k.replace("-", "").encode("latin-1")),)
 
 
+def filled_joins_as_python(name, work, sequence, sides, filled, line_of, inputs, fields, expected,
+                           shown, hash_joins=False):
+    """The /JOIN UNPAIRED of the two sides ({"left": [(key, payload)], ...}, each record written
+    as line_of(side, key, payload), read by inputs[side]) on lk and rk of fields collated by
+    sequence f: the sides given in the order of their filled weights (filled[key]) and as drawn,
+    every run method (with hash_joins, the hash joins over sides to sort too, either side small
+    and /NOTSORTEDOUTPUT) writing python3's pairs (expected), the merge join in key order."""
+    for given_sorted in (True, False):
+        for side, records in sides.items():
+            ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
+            with open(os.path.join(work, side + ".txt"), "wb") as f:
+                f.write("".join(line_of(side, k, p) + "\n" for k, p in ordered).encode("latin-1"))
+        joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+        task = (f"/COLLATINGSEQUENCE f {sequence}\n{inputs['left']}{joinkeys}lk\n"
+                f"{inputs['right']}{joinkeys}rk\n/FIELDS {fields}\n"
+                "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        methods = [{}] + [{"TLV_HIGH_SPEED_JOIN": v} for v in ("1", "2", "3", "7")]
+        order = "sorted" if given_sorted else "to sort"
+        pairs_as_python(f"{name}, {order}", work, task, {}, methods, expected, shown)
+        if hash_joins and not given_sorted:
+            pairs_as_python(f"{name}, {order}", work, task, {},
+                            [{"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}],
+                            expected, shown)
+            pairs_as_python(f"{name}, {order} /NOTSORTEDOUTPUT", work,
+                            task + "/NOTSORTEDOUTPUT\n", {}, [{}], expected, lambda line: 0)
+
+
 def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
     """Keys at fixed places of different lengths, both weighed by a sequence that ignores
     characters (ASCII NULLCHAR '-', folded or not; MULTINATIONAL NULLCHAR '-') or of several
@@ -1527,27 +1555,11 @@ def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
         def shown(line):
             return key_of[line[:5] if line[0] == "L" else line[5:]]
         name = f"fixed keys {left_size} and {right_size} filled: {sequence}"
-        for given_sorted in (True, False):
-            for side, records in sides.items():
-                ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
-                with open(os.path.join(work, side + ".txt"), "wb") as f:
-                    f.write("".join(k + p + "\n" for k, p in ordered).encode("latin-1"))
-            joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-            task = (f"/COLLATINGSEQUENCE f {sequence}\n/INFILE left.txt STREAM LF\n{joinkeys}lk\n"
-                    f"/INFILE right.txt STREAM LF\n{joinkeys}rk\n"
-                    f"/FIELDS lk 1 CHARACTER {left_size} f, lp {left_size + 1} CHARACTER 5, "
-                    f"rk 1 CHARACTER {right_size} f, rp {right_size + 1} CHARACTER 5\n"
-                    "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            methods = [{}] + [{"TLV_HIGH_SPEED_JOIN": v} for v in ("1", "2", "3", "7")]
-            order = "sorted" if given_sorted else "to sort"
-            pairs_as_python(f"{name}, {order}", work, task, {}, methods, expected, shown)
-            if not given_sorted:
-                pairs_as_python(f"{name}, {order}", work, task, {},
-                                [{"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}],
-                                expected, shown)
-                pairs_as_python(f"{name}, {order} /NOTSORTEDOUTPUT", work,
-                                task + "/NOTSORTEDOUTPUT\n", {}, [{}], expected, lambda line: 0)
+        inputs = {side: f"/INFILE {side}.txt STREAM LF\n" for side in sides}
+        fields = (f"lk 1 CHARACTER {left_size} f, lp {left_size + 1} CHARACTER 5, "
+                  f"rk 1 CHARACTER {right_size} f, rp {right_size + 1} CHARACTER 5")
+        filled_joins_as_python(name, work, sequence, sides, filled, lambda side, k, p: k + p,
+                               inputs, fields, expected, shown, hash_joins=True)
 
 
 def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
@@ -1608,25 +1620,13 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
                                      f"{delimited_side[0]}p 2: - 2: CHARACTER",
                      fixed_side: f"{fixed_side[0]}k 1 CHARACTER {longer} f, "
                                  f"{fixed_side[0]}p {longer + 1} CHARACTER 5"}
-        for given_sorted in (True, False):
-            for side, records in sides.items():
-                ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
-                separator = "," if side == delimited_side else ""
-                with open(os.path.join(work, side + ".txt"), "wb") as f:
-                    f.write("".join(k[1] + separator + p + "\n"
-                                    for k, p in ordered).encode("latin-1"))
-            joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-            inputs = {side: f"/INFILE {side}.txt STREAM LF" +
-                      (" FIELDSEPARATOR ','" if side == delimited_side else "") + "\n"
-                      for side in sides}
-            task = (f"/COLLATINGSEQUENCE f {sequence}\n{inputs['left']}{joinkeys}lk\n"
-                    f"{inputs['right']}{joinkeys}rk\n"
-                    f"/FIELDS {fields_of['left']}, {fields_of['right']}\n"
-                    "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            methods = [{}] + [{"TLV_HIGH_SPEED_JOIN": v} for v in ("1", "2", "3", "7")]
-            order = "sorted" if given_sorted else "to sort"
-            pairs_as_python(f"{name}, {order}", work, task, {}, methods, expected, shown)
+        inputs = {side: f"/INFILE {side}.txt STREAM LF" +
+                  (" FIELDSEPARATOR ','" if side == delimited_side else "") + "\n"
+                  for side in sides}
+        filled_joins_as_python(
+            name, work, sequence, sides, filled,
+            lambda side, k, p: k[1] + ("," if side == delimited_side else "") + p, inputs,
+            f"{fields_of['left']}, {fields_of['right']}", expected, shown)
     # Read with enclosing characters, or under a key fill other than a blank (which its sort
     # fills with, the pairing with blanks), a delimited key of 2 bytes at given offsets against a
     # key at a fixed place of 3 is refused: its sort would weigh it otherwise than it pairs.
