@@ -151,6 +151,15 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
   if (collation != nullptr && collation->callerRoutine != nullptr) {
     item->compareRoutine = &vh_compare_caller_sequence;
     item->routineParameter = collation->callerRoutine;
+    if (part->filledLength > 0) {
+      // A join key read as its longer partner's values are: filled to their length.
+      auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
+      *padding = CallerPadding{reinterpret_cast<int (*)(const void*, const void*)>(
+                                   collation->callerRoutine),
+                               part->filledLength, part->filledWith};
+      item->compareRoutine = &vh_compare_caller_sequence_padded;
+      item->routineParameter = padding;
+    }
     if (item->compareCode != kCmpVariableRoutine) result->routineCompare = 1;
     return;
   }

@@ -692,6 +692,33 @@ int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char*
 
 namespace {
 
+// A value of at least the padding's length: the value itself, else its bytes filled with the fill
+// byte in room (grown to that length once in each thread that compares).
+const unsigned char* paddedForCaller(const CallerPadding& padding, const unsigned char* value,
+                                     int32_t length, std::vector<unsigned char>& room) {
+  if (length >= padding.length) return value;
+  if (room.size() < static_cast<size_t>(padding.length))
+    room.resize(static_cast<size_t>(padding.length));
+  const int32_t given = length > 0 ? length : 0;
+  if (given > 0) std::memcpy(room.data(), value, static_cast<size_t>(given));
+  std::memset(room.data() + given, padding.fill, static_cast<size_t>(padding.length - given));
+  return room.data();
+}
+
+}  // namespace
+
+int vh_compare_caller_sequence_padded(const unsigned char* value1, const unsigned char* value2,
+                                      const int32_t* length1, const int32_t* length2,
+                                      void** paddingSlot) {
+  const auto* padding = static_cast<const CallerPadding*>(*paddingSlot);
+  thread_local std::vector<unsigned char> first;
+  thread_local std::vector<unsigned char> second;
+  return padding->routine(paddedForCaller(*padding, value1, *length1, first),
+                          paddedForCaller(*padding, value2, *length2, second));
+}
+
+namespace {
+
 // A display decimal read where it lies: its sign, and its digits as the bytes of the value with
 // the one digit an embedded sign carries replaced.
 struct SignDecimal {

@@ -161,6 +161,22 @@ int vh_locale_compare_weighted_padded(const unsigned char* value1, const unsigne
 int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char* value2,
                                const int32_t* length1, const int32_t* length2, void** routineSlot);
 
+// A caller's compare routine with the length it reads of each value, the bytes of a shorter value
+// up to it filled with the fill byte.
+struct CallerPadding {
+  int (*routine)(const void*, const void*);
+  int32_t length;
+  unsigned char fill;
+};
+
+// vh_compare_caller_sequence over values of the padding's length: a shorter value (a key shorter
+// than its join partner, a record ending inside its key) is handed to the routine filled with the
+// fill byte to that length, so that the routine never reads beyond the value. The slot holds the
+// CallerPadding.
+int vh_compare_caller_sequence_padded(const unsigned char* value1, const unsigned char* value2,
+                                      const int32_t* length1, const int32_t* length2,
+                                      void** paddingSlot);
+
 // The parameter of vh_compare_sign_decimal: the field's data type (2 leading separate, 3 leading
 // embedded, 4 trailing separate, 5 trailing embedded, 7 trailing embedded zoned, 18 leading
 // embedded zoned) and its length.

@@ -531,8 +531,19 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       if (collation != nullptr && collation->callerRoutine != nullptr) {
         // The caller's own compare routine: over the value where it lies, else over its copy.
         // A join side's sort compares it where it lies too: the join pairs such keys by the
-        // routine over the values in the records (engine/tasks/vhjpath.cpp).
-        if (comparedByValueWhereItLies(info, flags)) {
+        // routine over the values in the records (engine/tasks/vhjpath.cpp). A join key shorter
+        // than its partner is handed to the routine filled with the key fill byte to the
+        // partner's length, as the join pairs it.
+        if (flags->filledLength > length) {
+          if (!comparedByValueWhereItLies(info, flags))
+            vh_raise_not_built(
+                "not built: join keys shorter than their partner compared by a caller's routine, "
+                "other than text at a fixed place compared where it lies");
+          part->filledLength = flags->filledLength;
+          part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+          *compareCode = 18;
+          vhky1in(part, info, comparedInfo, flags);
+        } else if (comparedByValueWhereItLies(info, flags)) {
           *compareCode = 18;
           vhky1in(part, info, comparedInfo, flags);
         } else {

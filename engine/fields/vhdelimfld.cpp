@@ -634,9 +634,14 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   void* collateParameter = nullptr;
   const uint8_t* weights = nullptr;
   int32_t weightWidth = 0;
+  // A field of a given length weighed through a sequence's transform filled to a length (a join
+  // key shorter than its partner) is weighed as its value within that length, filled.
+  const bool filledWithin = filledLength > 0 && collation != nullptr &&
+                            collation->weights != nullptr && collation->localeFlag == 0;
   if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr ||
                                collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
-      !collatedToFieldEnd(info, node, collation, atOwnLength, &collate, &collateParameter) &&
+      !collatedToFieldEnd(info, node, collation, atOwnLength || filledWithin, &collate,
+                          &collateParameter) &&
       !weighedToFieldEnd(info, node, collation, &weights, &weightWidth))
     return false;
   // Inputs of one task share their delimiters (the first input's descriptor serves all).

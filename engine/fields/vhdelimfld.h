@@ -114,8 +114,9 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // With filledLength (a field without a length of its own collated by the locale, or in one-byte
 // characters by a sequence's weight strings) each value is compared by its locale weights (its
 // weight strings) filled with the fill byte to that length, the bytes beyond it that weigh as the
-// fill byte left out. Answers false, leaving the part alone, for every other
-// field.
+// fill byte left out; so is a field of a given length in one-byte characters weighed by a
+// sequence's weight strings, in inputs without enclosing characters, its value within that
+// length filled to filledLength. Answers false, leaving the part alone, for every other field.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader = nullptr,

@@ -852,38 +852,6 @@ FieldDefinition* readField(const JoinSideRun* side, const JoinField* f,
   return converts ? checked : resolved;
 }
 
-namespace {
-
-// A key compared by a caller's routine: the routine reads a value of the key's length, which
-// holds in the records of both sides (the set-up pairs such keys of one length at a fixed place
-// only); a record ending inside its key has the rest filled with the pad byte.
-struct CallerKeyCompare {
-  int (*routine)(const void*, const void*);
-  int32_t length;
-  uint8_t fill;
-};
-
-const unsigned char* filledToKey(const CallerKeyCompare& c, const unsigned char* value,
-                                 int32_t length, std::vector<unsigned char>& room) {
-  if (length >= c.length) return value;
-  if (room.size() < static_cast<size_t>(c.length)) room.resize(static_cast<size_t>(c.length));
-  if (length > 0) std::memcpy(room.data(), value, static_cast<size_t>(length));
-  std::memset(room.data() + std::max(length, 0), c.fill,
-              static_cast<size_t>(c.length - std::max(length, 0)));
-  return room.data();
-}
-
-int compareByCallerRoutine(const unsigned char* value1, const unsigned char* value2,
-                           const int32_t* length1, const int32_t* length2, void** slot) {
-  const auto* c = static_cast<const CallerKeyCompare*>(*slot);
-  // (Grown once to the key's length in each thread that compares.)
-  thread_local std::vector<unsigned char> first;
-  thread_local std::vector<unsigned char> second;
-  return c->routine(filledToKey(*c, value1, *length1, first),
-                    filledToKey(*c, value2, *length2, second));
-}
-
-}  // namespace
 
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
 // byte by its weights in the sequence's table, or the whole value through the sequence's
@@ -895,12 +863,14 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   if (collation == nullptr) return;
   if (collation->callerRoutine != nullptr) {
-    // Compared by the routine, as the side's sort orders them.
-    auto* c = static_cast<CallerKeyCompare*>(zeroed(sizeof(CallerKeyCompare)));
+    // Compared by the routine, as the side's sort orders them: the routine reads a value of the
+    // key's length (the set-up lengthens it to a longer partner's), a record ending inside its
+    // key has the rest filled with the pad byte.
+    auto* c = static_cast<CallerPadding*>(zeroed(sizeof(CallerPadding)));
     c->routine = reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine);
     c->length = key->length;
     c->fill = side->context->padByte;
-    key->valueRoutine = &compareByCallerRoutine;
+    key->valueRoutine = &vh_compare_caller_sequence_padded;
     key->valueParameter = c;
     return;
   }
@@ -1186,6 +1156,39 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
          key.weighLength > key.length;
 }
 
+// 1 when a delimited key of a given length within one field, weighed through a sequence's
+// transform, is weighed filled with blanks to a length beyond its own (a longer partner's) where
+// its side's sort weighs its values so filled too (vh_setup_delimited_key_part): in one-byte
+// characters of one input's delimiters, without enclosing characters (its given offsets would
+// count them), without a null test and under a blank key fill (the sort fills with the key fill
+// byte, the pairing with blanks). Filled, values may weigh in another order than alone.
+bool filledWithinField(const TaskDefinition* task, const JoinSideRun* side,
+                       const JoinKeyItem& key, int32_t length) {
+  if (task->padKeyGiven != 0 && task->padKeyByte != ' ') return false;
+  const auto* nulls = key.value != nullptr
+                          ? static_cast<const NullIndicationSpec*>(key.value->nullIndication)
+                          : nullptr;
+  if (key.kind != kJoinValueDelimited || key.transform == nullptr || key.byLocale != 0 ||
+      key.filledToPartner != 0 || key.delimitedPosition[4] < 0 || key.nullIfEmpty != 0 ||
+      (nulls != nullptr && nulls->kind != 0) || side->scanInfo == nullptr ||
+      side->scanInfo->width > 1 || side->scanner == nullptr ||
+      side->scanner->enclosedScanner() != nullptr || side->inputScans != nullptr ||
+      side->keysBySource != nullptr) {
+    return false;
+  }
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
+}
+
+// The length a key at a fixed place compared by a caller's routine is read at when its partner
+// is longer (the partner's), else 0: its side's sort hands the routine its values filled to it.
+int32_t callerFilledLength(const JoinKeyItem& key) {
+  if (key.kind != kJoinValueFixed || key.valueRoutine != &vh_compare_caller_sequence_padded)
+    return 0;
+  const auto* padding = static_cast<const CallerPadding*>(key.valueParameter);
+  return padding->length > key.length ? padding->length : 0;
+}
+
 }  // namespace
 
 TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side, int32_t sort) {
@@ -1224,6 +1227,10 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
       if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
+      if (filledWithinField(task, side, side->keys[i], side->keys[i].weighLength))
+        key->filledLength = side->keys[i].weighLength;
+      if (callerFilledLength(side->keys[i]) > 0)
+        key->filledLength = callerFilledLength(side->keys[i]);
       *tail = key;
       tail = &key->next;
     }
@@ -1577,17 +1584,29 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "enclosing characters, or weighed filled to a partner's length by the locale or, in "
           "one-byte characters, by the partner's sequence)");
     }
-    // A caller's routine reads values of its key's length: both keys compared by it, of one
-    // length (a key read in its partner's Unicode encoding keeps no sequence).
-    const bool aCaller = a.valueRoutine == &compareByCallerRoutine;
-    const bool bCaller = b.valueRoutine == &compareByCallerRoutine;
-    if ((aCaller || bCaller) && (aCaller != bCaller || a.kind != kJoinValueFixed ||
-                                 b.kind != kJoinValueFixed || a.length != b.length)) {
+    // A caller's routine is told no lengths: it reads as many bytes from where each value
+    // starts. Both keys compared by it at fixed places (a key read in its partner's Unicode
+    // encoding keeps no sequence); of different lengths, each value is handed to it filled to
+    // the longer length with the key fill byte of the sides' sorts, which hand it the shorter
+    // key's values so filled too (callerFilledLength).
+    const bool aCaller = a.valueRoutine == &vh_compare_caller_sequence_padded;
+    const bool bCaller = b.valueRoutine == &vh_compare_caller_sequence_padded;
+    if ((aCaller || bCaller) &&
+        (aCaller != bCaller || a.kind != kJoinValueFixed || b.kind != kJoinValueFixed)) {
       vh_raise_not_built(
-          "not built: join keys compared by a caller's routine, of different lengths, not at a "
-          "fixed place or against a key compared otherwise (the routine is told no lengths: "
-          "each side's sort has it read one length from where each key starts, which only two "
-          "keys of one length at fixed places both hold)");
+          "not built: join keys compared by a caller's routine, not at a fixed place or against "
+          "a key compared otherwise (the routine is told no lengths: each side's sort has it "
+          "read one length from where each key starts, which only keys at fixed places hold, "
+          "filled to the longer one's length)");
+    }
+    if (aCaller && a.length != b.length) {
+      const auto fill = static_cast<unsigned char>(task->padKeyGiven != 0 ? task->padKeyByte
+                                                                          : ' ');
+      for (const JoinKeyItem* key : {&a, &b}) {
+        auto* padding = static_cast<CallerPadding*>(key->valueParameter);
+        padding->length = std::max(a.length, b.length);
+        padding->fill = fill;
+      }
     }
     // Keys at fixed places of different lengths in records of two- or four-byte characters
     // weighed by a sequence: the rest of the longer compares against the weights of the
@@ -1611,15 +1630,20 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "to a length, which neither key gives)");
     }
     if (sizedWhole && aLength != bLength) {
-      // A shorter key not at a fixed place is sorted weighed at its own length: filled with
-      // blanks it keeps that order only under a transform that weighs every byte alike.
+      // A shorter key not at a fixed place is sorted weighed at its own length unless its sort
+      // fills it as the pairing does (filledWithinField): filled with blanks it keeps that
+      // order only under a transform that weighs every byte alike.
       const JoinKeyItem& shorter = aLength < bLength ? a : b;
+      const JoinSideRun* shorterSide = aLength < bLength ? control->left : control->right;
       if (shorter.kind != kJoinValueFixed && shorter.transform != nullptr &&
-          !fillKeepsOrder(shorter.transform)) {
+          !fillKeepsOrder(shorter.transform) &&
+          !filledWithinField(task, shorterSide, shorter, std::max(aLength, bLength))) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
-            "expands or contracts characters, the shorter not at a fixed place (its side's sort "
-            "weighs it at its own length, where filled values may weigh in another order)");
+            "expands or contracts characters, the shorter not at a fixed place, other than a "
+            "delimited field of a given length in one-byte characters without enclosing "
+            "characters or a null test under a blank key fill (its side's sort weighs it at its "
+            "own length, where filled values may weigh in another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);

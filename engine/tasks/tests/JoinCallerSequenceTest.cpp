@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -22,17 +23,24 @@ int firstByteDescending(const void* a, const void* b) {
   return x == y ? 0 : (x > y ? -1 : 1);
 }
 
+// Four bytes from where each value starts, the higher first: told no lengths, the routine reads
+// four bytes of a key of three too.
+int fourBytesDescending(const void* a, const void* b) {
+  const int r = std::memcmp(a, b, 4);
+  return r == 0 ? 0 : (r > 0 ? -1 : 1);
+}
+
 class JoinCallerSequence : public CallFilesTest {
  protected:
   // Defines the sequence, then the join naming it on the given keys, and runs it; the run's
   // error number (its messages in log_). Without sides the sides are the fixed records of
   // left.txt and right.txt.
-  int joinWith(const std::string& keys, const std::string& sides = "") {
+  int joinWith(const std::string& keys, const std::string& sides = "",
+               int (*routine)(const void*, const void*) = &firstByteDescending) {
     int handle = 0;
     int type = 1;
     char name[6];
-    EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(&firstByteDescending),
-                                   name, &handle),
+    EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(routine), name, &handle),
               0);
     EXPECT_EQ(std::string(name, 6), "K_0000");
     const std::string text =
@@ -80,26 +88,53 @@ TEST_F(JoinCallerSequence, KeysPairAndLeaveInTheRoutinesOrder) {
   }
 }
 
+TEST_F(JoinCallerSequence, KeysOfDifferentLengthsPairFilledToTheLongerOne) {
+  // The routine reads four bytes of every value: a key of three is handed to it filled with a
+  // blank, in the pairing and in its side's sort alike. Read where it lies, the fourth byte
+  // would be the record's next one ('A', 'z'), which orders the two "abc" records of the
+  // shorter side against their input order; "abc" pairs with "abc " and not with "abcd".
+  const std::string shorter[] = {"abcA_", "abcz_", "ab z_", "b  A_", "a  z_"};
+  const std::string longer[] = {"abc x", "ab  x", "abcdx", "b   x", "c   x"};
+  for (const bool shorterLeft : {false, true}) {
+    std::string left;
+    std::string right;
+    for (int i = 0; i < 5; ++i) {
+      const std::string n = std::to_string(i + 1);
+      left += (shorterLeft ? shorter[i] : longer[i]) + "L" + n + "\n";
+      right += (shorterLeft ? longer[i] : shorter[i]) + "R" + n + "\n";
+    }
+    writeFile(dir_ + "/left.txt", left);
+    writeFile(dir_ + "/right.txt", right);
+    const std::string keys = shorterLeft ? "lk 1 CHARACTER 3 K_0000, rk 1 CHARACTER 4"
+                                         : "lk 1 CHARACTER 4, rk 1 CHARACTER 3 K_0000";
+    const std::string expected = shorterLeft ? "  R5\nL4R4\n  R3\nL1R1\nL2R1\nL3R2\nL5  \n"
+                                             : "L5  \nL4R4\nL3  \nL1R1\nL1R2\nL2R3\n  R5\n";
+    for (const char* method : {"", "7", "small"}) {
+      SCOPED_TRACE(keys + " " + method);
+      if (std::string(method) == "7") setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+      if (std::string(method) == "small") setenv("TLV_SMALL_JOIN_SIDE", "1", 1);
+      EXPECT_EQ(joinWith(keys, "", &fourBytesDescending), 0) << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+}
+
 TEST_F(JoinCallerSequence, KeysTheRoutineCannotReadAlikeStopAsNotBuilt) {
   writeFile(dir_ + "/left.txt", "bxyzxL1\n");
-  writeFile(dir_ + "/right.txt", "b   xR1\n");
-  // Keys of different lengths (the routine reads a value of its key's length), and a key at a
-  // fixed place against a delimited one (the routine is told no length): message 1402 naming
-  // what is not built, nothing written.
+  // A key at a fixed place against a delimited one (the routine is told no length): message
+  // 1402 naming what is not built, nothing written.
   writeFile(dir_ + "/right.csv", "b,R1\n");
   const std::string fixedAndDelimited = "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " +
                                         dir_ + "/right.csv STREAM LF FIELDSEPARATOR ',' "
                                         "/JOINKEYS rk";
-  using Case = std::pair<std::string, std::string>;  // keys, sides
-  for (const auto& [keys, sides] :
-       {Case{"lk 1 CHARACTER 4 K_0000, rk 1 CHARACTER 3 K_0000", ""},
-        Case{"lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rk 1: K_0000, rp 2:", fixedAndDelimited}}) {
-    SCOPED_TRACE(keys);
-    EXPECT_EQ(joinWith(keys, sides), 2402);
-    EXPECT_NE(log_.find("not built: join keys compared by a caller's routine"), std::string::npos)
-        << log_;
-    EXPECT_EQ(readFile(dir_ + "/out.txt"), "");
-  }
+  EXPECT_EQ(joinWith("lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rk 1: K_0000, rp 2:",
+                     fixedAndDelimited),
+            2402);
+  EXPECT_NE(log_.find("not built: join keys compared by a caller's routine"), std::string::npos)
+      << log_;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "");
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -1176,8 +1176,8 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
     shorter key on one, a key without a sequence that takes its partner's, and a delimited key
     against one at a fixed place. Sides given in that order or sorted by the run pair the same,
     the merge join in the weights' order. A shorter such key under a sequence that ignores '-'
-    stops before the run: its side's sort weighs it at its own length, where filled values may
-    weigh in another order ("a-" before "a\t" alone, after it filled to three bytes)."""
+    is sorted filled to its partner's length too, where values may weigh in another order than
+    alone ("a-" before "a\t" alone, after it filled to three bytes)."""
     rng = random.Random(61)
     letters = "aAbB9-"
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
@@ -1192,7 +1192,6 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
         ("locale left only", by_locale, delimited, 6, True, delimited, 6, False),
         ("folded locale, shorter right", folded_locale, delimited, 6, True, delimited, 4, True),
         ("'-' ignored both", ignored, delimited, 6, True, delimited, 6, True),
-        # Refused: the shorter key's side sorts it at its own length.
         ("'-' ignored, shorter left takes it", ignored, delimited, 4, False, delimited, 6, True),
         ("locale against a longer fixed key", by_locale, delimited, 6, True, fixed, 8, True),
     )
@@ -1246,13 +1245,6 @@ def delimited_keys_weighed_as_a_whole_pair_by_them(work):
                         "/OUTFILE out.txt OVERWRITE STREAM LF\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
                 order = "sorted" if given_sorted else "to sort"
-                if sequence.startswith("ASCII NULLCHAR") and lsize != rsize:
-                    status, err = run(work, task, {"LC_ALL": where})
-                    if status != 2 or "not built: join keys of different lengths weighed by a " \
-                            "sequence" not in err:
-                        fail(f"delimited keys weighed whole: {name}, {order} refused",
-                             f"status {status}: {err}")
-                    continue
                 # Keys found in different ways decline the hash join: the merge join only.
                 methods = methods_for(given_sorted) if lform == rform else \
                     ({}, {"TLV_HIGH_SPEED_JOIN": "7"})
@@ -1481,6 +1473,44 @@ def delimited_keys_filled_under_levels_pair_with_fixed_keys(work):
                              f"/COLLATINGSEQUENCE f {sequence}\n", " f", "C", "latin-1")
 
 
+def ascii_ignoring(k):
+    """The weights of a Latin-1 text by ASCII NULLCHAR '-'."""
+    return (tuple(k.replace("-", "").encode("latin-1")),)
+
+
+def folded_ignoring(k):
+    """The weights of a Latin-1 text by ASCII NULLCHAR '-' FOLDED."""
+    return (tuple(b - 32 if 97 <= b <= 122 else b for b in k.replace("-", "").encode("latin-1")),)
+
+
+def filled_joins_as_python(name, work, sequence, sides, filled, line_of, inputs, fields, expected,
+                           shown, hash_joins=False):
+    """The /JOIN UNPAIRED of the two sides ({"left": [(key, payload)], ...}, each record written
+    as line_of(side, key, payload), read by inputs[side]) on lk and rk of fields collated by
+    sequence f: the sides given in the order of their filled weights (filled[key]) and as drawn,
+    every run method (with hash_joins, the hash joins over sides to sort too, either side small
+    and /NOTSORTEDOUTPUT) writing python3's pairs (expected), the merge join in key order."""
+    for given_sorted in (True, False):
+        for side, records in sides.items():
+            ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
+            with open(os.path.join(work, side + ".txt"), "wb") as f:
+                f.write("".join(line_of(side, k, p) + "\n" for k, p in ordered).encode("latin-1"))
+        joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+        task = (f"/COLLATINGSEQUENCE f {sequence}\n{inputs['left']}{joinkeys}lk\n"
+                f"{inputs['right']}{joinkeys}rk\n/FIELDS {fields}\n"
+                "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        methods = [{}] + [{"TLV_HIGH_SPEED_JOIN": v} for v in ("1", "2", "3", "7")]
+        order = "sorted" if given_sorted else "to sort"
+        pairs_as_python(f"{name}, {order}", work, task, {}, methods, expected, shown)
+        if hash_joins and not given_sorted:
+            pairs_as_python(f"{name}, {order}", work, task, {},
+                            [{"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}],
+                            expected, shown)
+            pairs_as_python(f"{name}, {order} /NOTSORTEDOUTPUT", work,
+                            task + "/NOTSORTEDOUTPUT\n", {}, [{}], expected, lambda line: 0)
+
+
 def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
     """Keys at fixed places of different lengths, both weighed by a sequence that ignores
     characters (ASCII NULLCHAR '-', folded or not; MULTINATIONAL NULLCHAR '-') or of several
@@ -1490,13 +1520,9 @@ def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
     '-' is ignored; "ss" and "\xdf\t" under MULTINATIONAL), so that a merge join over sides
     ordered at their own lengths paired nothing. python3 weighs the filled values; every run
     method, sides given in that order or sorted by the run, both sides' unpaired records kept,
-    the merge join in that order. A shorter key not at a fixed place (a delimited field at given
-    offsets) under such a sequence stops before the run."""
+    the merge join in that order."""
     rng = random.Random(131)
     letters = "aA-\t b\xdfs"
-    ascii_ignoring = lambda k: (tuple(k.replace("-", "").encode("latin-1")),)
-    folded_ignoring = lambda k: (tuple(b - 32 if 97 <= b <= 122 else b
-                                       for b in k.replace("-", "").encode("latin-1")),)
     cases = (
         # (sequence, weights of a filled value, left length, right length, values each side
         # holds whatever the draw: the faults' fixtures)
@@ -1529,44 +1555,99 @@ def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
         def shown(line):
             return key_of[line[:5] if line[0] == "L" else line[5:]]
         name = f"fixed keys {left_size} and {right_size} filled: {sequence}"
-        for given_sorted in (True, False):
-            for side, records in sides.items():
-                ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
-                with open(os.path.join(work, side + ".txt"), "wb") as f:
-                    f.write("".join(k + p + "\n" for k, p in ordered).encode("latin-1"))
-            joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-            task = (f"/COLLATINGSEQUENCE f {sequence}\n/INFILE left.txt STREAM LF\n{joinkeys}lk\n"
-                    f"/INFILE right.txt STREAM LF\n{joinkeys}rk\n"
-                    f"/FIELDS lk 1 CHARACTER {left_size} f, lp {left_size + 1} CHARACTER 5, "
-                    f"rk 1 CHARACTER {right_size} f, rp {right_size + 1} CHARACTER 5\n"
-                    "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            methods = [{}] + [{"TLV_HIGH_SPEED_JOIN": v} for v in ("1", "2", "3", "7")]
-            order = "sorted" if given_sorted else "to sort"
-            pairs_as_python(f"{name}, {order}", work, task, {}, methods, expected, shown)
-            if not given_sorted:
-                pairs_as_python(f"{name}, {order}", work, task, {},
-                                [{"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}],
-                                expected, shown)
-                pairs_as_python(f"{name}, {order} /NOTSORTEDOUTPUT", work,
-                                task + "/NOTSORTEDOUTPUT\n", {}, [{}], expected, lambda line: 0)
-    # A delimited key of 2 bytes at given offsets against a key at a fixed place of 3: its side's
-    # sort weighs it alone, and merged so it paired nothing.
+        inputs = {side: f"/INFILE {side}.txt STREAM LF\n" for side in sides}
+        fields = (f"lk 1 CHARACTER {left_size} f, lp {left_size + 1} CHARACTER 5, "
+                  f"rk 1 CHARACTER {right_size} f, rp {right_size + 1} CHARACTER 5")
+        filled_joins_as_python(name, work, sequence, sides, filled, lambda side, k, p: k + p,
+                               inputs, fields, expected, shown, hash_joins=True)
+
+
+def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
+    """A delimited key of a given length within one field (its first 2 or 3 characters) joined to
+    a longer key at a fixed place (3 or 5 bytes), both weighed by a sequence that ignores
+    characters or of several levels, the delimited key on either side: a delimited value (the
+    field cut to that length, or shorter) pairs as it compares filled with blanks to the fixed
+    key's length, which may weigh in another order than alone ("a-" before "a\t" alone, after
+    it filled to "a- " and "a\t " when '-' is ignored), so that its side's sort must weigh it so
+    filled too. python3 cuts, fills and weighs the values; every run method, sides given in that
+    order or sorted by the run, both sides' unpaired records kept (a missing delimited payload
+    empty, a missing fixed one blank), the merge join in that order (the hash join declines keys
+    found differently). Values of such a field read
+    with enclosing characters (ENCLOSEDBY), which its offsets would count, or under a key fill
+    other than a blank stop before the run."""
+    rng = random.Random(137)
+    letters = "aA-\t b\xdfs"
+    cases = (
+        # (sequence, weights of a filled value, the delimited key's length, the fixed key's,
+        # the delimited side, values each side holds whatever the draw: the faults' fixtures)
+        ("ASCII NULLCHAR '-'", ascii_ignoring, 2, 3, "left", ("a-", "a\t", "a-x"),
+         ("a\t ", "a  ")),
+        ("ASCII NULLCHAR '-' FOLDED", folded_ignoring, 2, 5, "right", ("A\t", "a-", "b"),
+         ("a-   ", "a\t   ")),
+        ("MULTINATIONAL", multinational_weights, 2, 3, "right", ("ss", "\xdf\t"),
+         ("ss ", "\xdf\t ")),
+        ("MULTINATIONAL NULLCHAR '-'", lambda k: multinational_weights(k, "-"), 3, 5, "left",
+         ("a-", "a\t", "\xdf-", "a\t--x"), ("a\t  ", "a    ", "ss \t ")),
+    )
+    for sequence, weights, size, longer, delimited_side, delimited_fixed, fixed_fixed in cases:
+        fixed_side = "right" if delimited_side == "left" else "left"
+
+        def draw(n):
+            return "".join(rng.choice(letters) for _ in range(rng.randrange(0, n + 1)))
+        # The delimited side's fields, some longer than the key's length.
+        fields = list(delimited_fixed) + [draw(size + 1) for _ in range(600)]
+        keys = [k.ljust(longer) for k in fixed_fixed + tuple(draw(longer) for _ in range(400))]
+        rng.shuffle(fields)
+        rng.shuffle(keys)
+        # (A field and a fixed key of the same text may weigh apart: keys are told by side.)
+        sides = {delimited_side: [((delimited_side, f), delimited_side[0].upper() + "%04d" % i)
+                                  for i, f in enumerate(fields)],
+                 fixed_side: [((fixed_side, k), fixed_side[0].upper() + "%04d" % i)
+                              for i, k in enumerate(keys)]}
+        filled = {k: weights((k[1][:size] if k[0] == delimited_side else k[1]).ljust(longer))
+                  for records in sides.values() for k, _ in records}
+        expected, key_of = unpaired_join_as_python(sides, lambda k: (filled[k], filled[k]))
+        # A missing fixed payload is blank, a missing delimited one empty.
+        if fixed_side == "right":
+            expected = [p + " " * 5 if len(p) == 5 and p[0] == "L" else p for p in expected]
+        else:
+            expected = [" " * 5 + p if len(p) == 5 and p[0] == "R" else p for p in expected]
+
+        def shown(line):
+            return key_of[line[:5] if line[0] == "L" else line[-5:]]
+        name = f"delimited key of {size} against {longer} filled: {sequence}, {delimited_side}"
+        fields_of = {delimited_side: f"{delimited_side[0]}k 1:1 - 1:{size} CHARACTER f, "
+                                     f"{delimited_side[0]}p 2: - 2: CHARACTER",
+                     fixed_side: f"{fixed_side[0]}k 1 CHARACTER {longer} f, "
+                                 f"{fixed_side[0]}p {longer + 1} CHARACTER 5"}
+        inputs = {side: f"/INFILE {side}.txt STREAM LF" +
+                  (" FIELDSEPARATOR ','" if side == delimited_side else "") + "\n"
+                  for side in sides}
+        filled_joins_as_python(
+            name, work, sequence, sides, filled,
+            lambda side, k, p: k[1] + ("," if side == delimited_side else "") + p, inputs,
+            f"{fields_of['left']}, {fields_of['right']}", expected, shown)
+    # Read with enclosing characters, or under a key fill other than a blank (which its sort
+    # fills with, the pairing with blanks), a delimited key of 2 bytes at given offsets against a
+    # key at a fixed place of 3 is refused: its sort would weigh it otherwise than it pairs.
     write(os.path.join(work, "left.txt"), ["a-,L0001", "a\t,L0002"])
     write(os.path.join(work, "right.txt"), ["a\t R0001", "a  R0002"])
     out = os.path.join(work, "out.txt")
-    if os.path.exists(out):
-        os.unlink(out)
-    status, err = run(work, "/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n"
-                      "/INFILE left.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS lk\n"
-                      "/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
-                      "/FIELDS lk 1:1 - 1:2 CHARACTER f, lp 2: - 2: CHARACTER, "
-                      "rk 1 CHARACTER 3 f, rp 4 CHARACTER 5\n/JOIN UNPAIRED\n"
-                      "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-    if status != 2 or "not built: join keys of different lengths weighed by a sequence" not in \
-            err or os.path.exists(out):
-        fail("delimited key shorter than a fixed one under '-' ignored refused",
-             f"status {status}: {err}")
+    for name, task_option, input_option in (("enclosed", "", " ENCLOSEDBY '\"'"),
+                                            ("/PADKEY 'x'", "/PADKEY 'x'\n", "")):
+        if os.path.exists(out):
+            os.unlink(out)
+        status, err = run(work, f"{task_option}/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n"
+                          f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','{input_option}\n"
+                          "/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+                          "/FIELDS lk 1:1 - 1:2 CHARACTER f, lp 2: - 2: CHARACTER, "
+                          "rk 1 CHARACTER 3 f, rp 4 CHARACTER 5\n/JOIN UNPAIRED\n"
+                          "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                          "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        if status != 2 or "not built: join keys of different lengths weighed by a sequence" \
+                not in err or os.path.exists(out):
+            fail(f"{name} delimited key shorter than a fixed one under '-' ignored refused",
+                 f"status {status}: {err}")
 
 
 def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
@@ -2960,6 +3041,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
              fixed_keys_of_different_lengths_pair_filled_under_transforms,
+             delimited_keys_at_given_offsets_pair_filled_with_longer_keys,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
              wide_delimited_keys_through_changes_to_the_locale_pair_by_them,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
