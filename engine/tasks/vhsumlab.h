@@ -32,6 +32,8 @@ struct LabelValue {
 // or the records' own (SummaryLabelField::wideText).
 constexpr int32_t kWideTaskText = 1;
 constexpr int32_t kWideRecordText = 2;
+// A character field of an encoding of its own at a fixed place of such records.
+constexpr int32_t kWideOwnText = 3;
 
 // One label field: where the dimension lies, its bit and its label in the field's format.
 struct SummaryLabelField {
@@ -76,12 +78,19 @@ struct SummaryLabelField {
   // function, arithmetic, a number converted), written as the records' characters (a delimited
   // or running one into wideBuffer); kWideRecordText when it is the records' own characters
   // (character data of a field of the records), taken as they stand. At a fixed place either is
-  // cut to the whole characters the field holds and followed by the records' blanks. 0 in other
+  // cut to the whole characters the field holds and followed by the records' blanks.
+  // kWideOwnText for a character field of an encoding of its own at a fixed place: the label's
+  // text (the task's characters, or the records' when it reads their text fields, wideWidth
+  // bytes a character) converted by wideConverter into the field's encoding, as many whole
+  // characters as the field holds, that encoding's blank (ownBlank) behind them. 0 in other
   // records and for other labels.
   int32_t wideText;
+  unsigned char ownBlank[4];
+  int32_t ownBlankLength;
   unsigned char* wideBuffer;
   // kWideTaskText: the converter of the task's characters into the records' encoding (a
-  // UnicodeConverterOfVarnholt, released with the invocation); 0 for other labels.
+  // UnicodeConverterOfVarnholt, released with the invocation); kWideOwnText: the one into the
+  // field's encoding; 0 for other labels.
   void* wideConverter;
   int32_t wideLittle;           // the records' characters are little-endian
   int32_t labelFailed;
