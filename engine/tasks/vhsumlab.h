@@ -217,12 +217,12 @@ struct SummaryLabels {
 // arithmetic, a field the record does not hold at a fixed place in the dimension's type and
 // length, a constant for a field with a format or of another bit form) is taken by the engine's
 // conversion of values into the field's type: a constant once, any other over each record
-// labelled (SummaryLabelField::labelEvaluation); in records of two or four bytes a character a
-// text of the task's characters is written as the records' characters, a field's characters as
-// they stand (SummaryLabelField::wideText). There a text label from a function of a field (which
-// reads the field's bytes) or for a character field of an encoding of its own stops the run as
-// not built, as do dimensions of other kinds and delimited dimensions of inputs without
-// delimiters. Dimensions at fixed places without a label field (a SUBCUBE's) are noted for
+// labelled (SummaryLabelField::labelEvaluation); in records of two or four bytes a character the
+// label reads their text fields by their characters, a text of the task's characters is written
+// as the records' characters, the records' characters as they stand, and a character field of
+// an encoding of its own takes either converted into that encoding
+// (SummaryLabelField::wideText). Dimensions of other kinds and delimited dimensions of inputs
+// without delimiters stop the run as not built. Dimensions at fixed places without a label field (a SUBCUBE's) are noted for
 // vh_summary_labels_keep_totals.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
