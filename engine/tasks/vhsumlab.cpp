@@ -554,8 +554,10 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     field->wideLittle = wide == kEncodingUtf16LE || wide == kEncodingUtf32LE ? 1 : 0;
     // Its text is written in the records' encoding already.
     field->labelOwnEncoding = 1;
-    // Any text the label gives is taken in the records' encoding.
-    if (recordsText != nullptr && fieldType == kCharacterType) fieldFormat = recordsText;
+    // Text the label takes from the records is in their encoding, into which the engine
+    // converts any other it gives; without such text the label gives the task's characters
+    // (whatever encoding a delimited field names, its text is of the records' encoding).
+    if (fieldType == kCharacterType) fieldFormat = recordsText;
   } else if (wide != 0 && field->bitLength == 0 && fieldType == kCharacterType) {
     // A field of an encoding of its own: the label's text as it comes, converted into it.
     const EncodingEnum own = getFieldEncoding(kCharacterType, fieldFormat);
