@@ -180,44 +180,48 @@ FieldDefinition* recordsTextField(const FieldDefinition* field, int32_t encoding
 // the value itself when it reads no such field. The copy is analysed again by the caller, which
 // settles each function for the encoding of its arguments (a substring, a trim or a length of
 // the field then counts its characters, not its bytes).
+ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor);
+
+// A copy of a value over another node.
+ValueSpec* valueOver(const ValueSpec* value, void* node) {
+  auto* copy = zeroedRecord<ValueSpec>();
+  *copy = *value;
+  copy->node = node;
+  return copy;
+}
+
+// A value (value) over a node of two values (first and second, an arithmetic's operands or a
+// choice's branches) as recordsTextValue reads it: a copy over a copy of the node when either
+// value reads a text field of the records.
+template <typename Node>
+ValueSpec* recordsTextPair(ValueSpec* value, ValueSpec* Node::*first, ValueSpec* Node::*second,
+                           int32_t encoding, void* descriptor) {
+  const auto* node = static_cast<const Node*>(value->node);
+  if (node == nullptr) return value;
+  ValueSpec* one = recordsTextValue(node->*first, encoding, descriptor);
+  ValueSpec* other = recordsTextValue(node->*second, encoding, descriptor);
+  if (one == node->*first && other == node->*second) return value;
+  auto* copy = zeroedRecord<Node>();
+  *copy = *node;
+  copy->*first = one;
+  copy->*second = other;
+  return valueOver(value, copy);
+}
+
 ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor) {
   if (value == nullptr) return nullptr;
-  auto copied = [value](void* node) {
-    auto* copy = zeroedRecord<ValueSpec>();
-    *copy = *value;
-    copy->node = node;
-    return copy;
-  };
   switch (value->valueKind) {
     case kValueField: {
       FieldDefinition* wide = recordsTextField(labelField(value), encoding, descriptor);
       if (wide == nullptr) return value;
       return vhgvnfld(wide, &static_cast<const ValueNode*>(value->node)->nameLocation);
     }
-    case kValueArithmetic: {
-      const auto* node = static_cast<const ArithmeticNode*>(value->node);
-      if (node == nullptr) return value;
-      ValueSpec* left = recordsTextValue(node->left, encoding, descriptor);
-      ValueSpec* right = recordsTextValue(node->right, encoding, descriptor);
-      if (left == node->left && right == node->right) return value;
-      auto* copy = zeroedRecord<ArithmeticNode>();
-      *copy = *node;
-      copy->left = left;
-      copy->right = right;
-      return copied(copy);
-    }
-    case kValueChoice: {
-      const auto* choice = static_cast<const ConditionalValue*>(value->node);
-      if (choice == nullptr) return value;
-      ValueSpec* whenTrue = recordsTextValue(choice->whenTrue, encoding, descriptor);
-      ValueSpec* whenFalse = recordsTextValue(choice->whenFalse, encoding, descriptor);
-      if (whenTrue == choice->whenTrue && whenFalse == choice->whenFalse) return value;
-      auto* copy = zeroedRecord<ConditionalValue>();
-      *copy = *choice;
-      copy->whenTrue = whenTrue;
-      copy->whenFalse = whenFalse;
-      return copied(copy);
-    }
+    case kValueArithmetic:
+      return recordsTextPair(value, &ArithmeticNode::left, &ArithmeticNode::right, encoding,
+                             descriptor);
+    case kValueChoice:
+      return recordsTextPair(value, &ConditionalValue::whenTrue, &ConditionalValue::whenFalse,
+                             encoding, descriptor);
     case kValueFunction: {
       const auto* node = static_cast<const VHFunctionNode*>(value->node);
       if (node == nullptr) return value;
@@ -234,7 +238,7 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
       collector->add(copy);
       for (int32_t i = 0; i < copy->arguments.count(); ++i)
         copy->arguments.set(i, arguments[static_cast<size_t>(i)]);
-      return copied(copy);
+      return valueOver(value, copy);
     }
     default:
       return value;
@@ -260,8 +264,10 @@ ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descripto
   const TextPosition nowhere{};
   vhvalvl(read, &nowhere, &context, &references, &attributes);
   // The label passed the task's checks over the same fields, which its copy reads as text of
-  // another encoding only.
-  if (attributes.valid != 1) vhinterr("vhsumlab", 16);
+  // another encoding only: a function that refuses such text stops the run.
+  if (attributes.valid != 1)
+    vh_raise_not_built("not built: aggregation labels of a function that takes no text of two "
+                       "or four bytes a character, over a field of such records");
   *descriptor = text;
   return read;
 }
