@@ -477,7 +477,10 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
     if (k.sourceCode == 0 && k.targetCode == 0 && k.sourceEncoding != nullptr &&
         k.targetEncoding != nullptr &&
         unicode_fields_same_encoding(0, k.sourceEncoding, 0, k.targetEncoding) != 0) {
-      // Compatible encodings: only the length changes.
+      // Compatible encodings: only the length changes; a value of varying length asked at the
+      // length it may reach is handed on as it stands (a text running to the record's end).
+      if ((k.options & kConvertFixedLength) == 0 && k.sourceLength == k.targetLength)
+        return source;
       ConversionKey same = k;
       same.source = source;
       same.options |= kConvertFixedLength;

@@ -13,6 +13,7 @@
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/MessageRecord.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
@@ -22,17 +23,22 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhsmallutil.h"
 #include "engine/api/vhtaskcur.h"
+#include "engine/conversions/FieldEncodings.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhfldatt.h"
+#include "engine/conversions/vhopcls.h"
 #include "engine/conversions/vhopval.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/VHValueNodeHelper.h"
+#include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhsrcenc.h"
+#include "engine/definitions/vhvalchk.h"
 #include "engine/execution/RunContext.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
@@ -46,13 +52,14 @@
 
 namespace {
 
-// A converter from the task's characters into encoding for texts of at most width bytes,
-// released when it goes.
+// A converter from the task's characters (or text of the encoding from) into encoding for texts
+// of at most width bytes, released when it goes.
 class LocalTextConverter {
  public:
-  LocalTextConverter(int32_t encoding, int32_t width) : converter_(unicode_converter_new()) {
-    converter_->setUpByEncodings(kEncodingLocal, 0, static_cast<EncodingEnum>(encoding), 0, width,
-                                 false, 0, false);
+  LocalTextConverter(int32_t encoding, int32_t width, int32_t from = kEncodingLocal)
+      : converter_(unicode_converter_new()) {
+    converter_->setUpByEncodings(static_cast<EncodingEnum>(from), 0,
+                                 static_cast<EncodingEnum>(encoding), 0, width, false, 0, false);
   }
   ~LocalTextConverter() { converter_->release(); }
   LocalTextConverter(const LocalTextConverter&) = delete;
@@ -138,34 +145,131 @@ bool prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t
 constexpr int32_t kValueChoice = 3;
 constexpr int32_t kValueFunction = 9;
 
-// Whether a value reads a field of the records inside a function (over records of two or four
-// bytes a character, a function reads a text field's bytes, not its characters).
-bool readsFieldInFunction(const ValueSpec* value, bool inFunction) {
-  if (value == nullptr) return false;
+// A text field of the records (character data naming no encoding of its own, at a fixed place or
+// found by delimiters) read as characters of the records' encoding (descriptor, its text's
+// descriptor): a copy of it in that encoding; none for any other field.
+FieldDefinition* recordsTextField(const FieldDefinition* field, int32_t encoding,
+                                  void* descriptor) {
+  const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                  : nullptr;
+  const bool placed = part != nullptr && part->subKind == kPositionalPart &&
+                      part->positional.dataType == kCharacterType &&
+                      part->positional.formatSettings == nullptr;
+  const bool delimited = part != nullptr && part->subKind == kDelimitedPart &&
+                         part->delimited.dataType == kCharacterType &&
+                         part->delimited.formatSettings == nullptr;
+  if (!placed && !delimited) return nullptr;
+  auto* place = zeroedRecord<PositionPart>();
+  *place = *part;
+  if (placed) {
+    place->positional.formatSettings = descriptor;
+    place->positional.encoding = encoding;
+  } else {
+    place->delimited.formatSettings = descriptor;
+    place->delimited.encoding = encoding;
+  }
+  auto* copy = zeroedRecord<FieldDefinition>();
+  *copy = *field;
+  copy->layout.positionPart = place;
+  return copy;
+}
+
+// A value read over records of two or four bytes a character (encoding; descriptor, its text's
+// descriptor): a copy in which every text field of the records is read as characters of that
+// encoding (recordsTextField), the functions, arithmetic and choices over one copied with it;
+// the value itself when it reads no such field. The copy is analysed again by the caller, which
+// settles each function for the encoding of its arguments (a substring, a trim or a length of
+// the field then counts its characters, not its bytes).
+ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor);
+
+// A copy of a value over another node.
+ValueSpec* valueOver(const ValueSpec* value, void* node) {
+  auto* copy = zeroedRecord<ValueSpec>();
+  *copy = *value;
+  copy->node = node;
+  return copy;
+}
+
+// A value (value) over a node of two values (first and second, an arithmetic's operands or a
+// choice's branches) as recordsTextValue reads it: a copy over a copy of the node when either
+// value reads a text field of the records.
+template <typename Node>
+ValueSpec* recordsTextPair(ValueSpec* value, ValueSpec* Node::*first, ValueSpec* Node::*second,
+                           int32_t encoding, void* descriptor) {
+  const auto* node = static_cast<const Node*>(value->node);
+  if (node == nullptr) return value;
+  ValueSpec* one = recordsTextValue(node->*first, encoding, descriptor);
+  ValueSpec* other = recordsTextValue(node->*second, encoding, descriptor);
+  if (one == node->*first && other == node->*second) return value;
+  auto* copy = zeroedRecord<Node>();
+  *copy = *node;
+  copy->*first = one;
+  copy->*second = other;
+  return valueOver(value, copy);
+}
+
+ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor) {
+  if (value == nullptr) return nullptr;
   switch (value->valueKind) {
-    case kValueField:
-      return inFunction;
-    case kValueArithmetic: {
-      const auto* node = static_cast<const ArithmeticNode*>(value->node);
-      return node != nullptr && (readsFieldInFunction(node->left, inFunction) ||
-                                 readsFieldInFunction(node->right, inFunction));
+    case kValueField: {
+      FieldDefinition* wide = recordsTextField(labelField(value), encoding, descriptor);
+      if (wide == nullptr) return value;
+      return vhgvnfld(wide, &static_cast<const ValueNode*>(value->node)->nameLocation);
     }
-    case kValueChoice: {
-      const auto* choice = static_cast<const ConditionalValue*>(value->node);
-      return choice != nullptr && (readsFieldInFunction(choice->whenTrue, inFunction) ||
-                                   readsFieldInFunction(choice->whenFalse, inFunction));
-    }
+    case kValueArithmetic:
+      return recordsTextPair(value, &ArithmeticNode::left, &ArithmeticNode::right, encoding,
+                             descriptor);
+    case kValueChoice:
+      return recordsTextPair(value, &ConditionalValue::whenTrue, &ConditionalValue::whenFalse,
+                             encoding, descriptor);
     case kValueFunction: {
       const auto* node = static_cast<const VHFunctionNode*>(value->node);
-      if (node == nullptr) return false;
+      if (node == nullptr) return value;
+      std::vector<ValueSpec*> arguments;
+      bool changed = false;
       for (int32_t i = 0; i < node->arguments.count(); ++i) {
-        if (readsFieldInFunction(node->arguments[i], true)) return true;
+        arguments.push_back(recordsTextValue(node->arguments[i], encoding, descriptor));
+        changed = changed || arguments.back() != node->arguments[i];
       }
-      return false;
+      if (!changed) return value;
+      VHFunctionNode* copy = node->clone();
+      ObjectCollector* collector = runcontext_get_object_collector();
+      if (collector == nullptr) vhinterr("vhsumlab", 15);
+      collector->add(copy);
+      for (int32_t i = 0; i < copy->arguments.count(); ++i)
+        copy->arguments.set(i, arguments[static_cast<size_t>(i)]);
+      return valueOver(value, copy);
     }
     default:
-      return false;
+      return value;
   }
+}
+
+// The label as it reads records of two or four bytes a character (encoding): recordsTextValue's
+// copy, analysed for the fields' encoding; *descriptor then the records' text descriptor, which
+// the label's text is taken in. The label itself (*descriptor none) when it reads no text field
+// of the records.
+ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descriptor) {
+  FieldEncodingDescriptor* text = nullptr;
+  makeCharEncodingDescriptor(static_cast<EncodingEnum>(encoding), &text);
+  *descriptor = nullptr;
+  ValueSpec* read = recordsTextValue(label, encoding, text);
+  if (read == label) return label;
+  TaskDefinition* task = vhtask_current();
+  FieldResolutionContext context{};
+  fieldresolutioncontext_setup(&context, task != nullptr ? task : vhctx()->firstTask);
+  ValueAttributes attributes{};
+  vh_init_field_attributes(&attributes);
+  ReferenceSet references;
+  const TextPosition nowhere{};
+  vhvalvl(read, &nowhere, &context, &references, &attributes);
+  // The label passed the task's checks over the same fields, which its copy reads as text of
+  // another encoding only: a function that refuses such text stops the run.
+  if (attributes.valid != 1)
+    vh_raise_not_built("not built: aggregation labels of a function that takes no text of two "
+                       "or four bytes a character, over a field of such records");
+  *descriptor = text;
+  return read;
 }
 
 // Whether a label is a constant or a signed number, which is converted once.
@@ -202,13 +306,15 @@ bool convertLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fiel
 
 int32_t wideRecordsEncoding();
 const unsigned char* wideAsciiTable(int32_t encoding, int32_t width);
+std::string encodedLabel(const std::string& text, int32_t encoding, int64_t limit,
+                         std::string* blank);
 
-// A converter of the task's characters into encoding, for texts up to the longest record,
-// released with the invocation.
-UnicodeConverterOfVarnholt* wideConverterOf(int32_t encoding) {
+// A converter of the task's characters (or text of the encoding from) into encoding, for texts
+// up to the longest record, released with the invocation.
+UnicodeConverterOfVarnholt* wideConverterOf(int32_t encoding, int32_t from = kEncodingLocal) {
   ObjectCollector* collector = runcontext_get_object_collector();
   if (collector == nullptr) vhinterr("vhsumlab", 14);
-  auto* owner = new LocalTextConverter(encoding, kLabelledLongest);
+  auto* owner = new LocalTextConverter(encoding, kLabelledLongest, from);
   collector->add(owner);
   return owner->get();
 }
@@ -280,6 +386,18 @@ bool widenLabel(SummaryLabelField* f) {
   return true;
 }
 
+// The bytes of the whole characters of the records' text (length bytes) that room bytes hold:
+// the first half of a pair of UTF-16 surrogates left at the cut goes too.
+int32_t wholeCharacters(const SummaryLabelField* f, const unsigned char* text, int32_t length,
+                        int32_t room) {
+  int32_t kept = std::min(length, room / f->wideWidth * f->wideWidth);
+  if (kept < length && f->wideWidth == 2 && kept >= 2) {
+    const unsigned char high = text[kept - (f->wideLittle != 0 ? 1 : 2)];
+    if (high >= 0xD8 && high <= 0xDB) kept -= 2;
+  }
+  return kept;
+}
+
 // Writes text of the task's characters (n bytes) as the records' characters into to, at most
 // room bytes of whole characters (a character cut there left out); false for a text the
 // records' encoding cannot hold. Answers in *written the bytes written.
@@ -290,13 +408,8 @@ bool widenText(const SummaryLabelField* f, const unsigned char* text, int32_t n,
   int32_t length = 0;
   if (!converter->tryConvert(reinterpret_cast<const char*>(text), n, &encoded, &length))
     return false;
-  int32_t kept = std::min(length, room / f->wideWidth * f->wideWidth);
-  // The first half of a pair of UTF-16 surrogates left at the cut goes too.
-  if (kept < length && f->wideWidth == 2 && kept >= 2) {
-    const bool little = f->wideLittle != 0;
-    const auto high = static_cast<unsigned char>(encoded[kept - (little ? 1 : 2)]);
-    if (high >= 0xD8 && high <= 0xDB) kept -= 2;
-  }
+  const int32_t kept =
+      wholeCharacters(f, reinterpret_cast<const unsigned char*>(encoded), length, room);
   if (kept > 0) std::memcpy(to, encoded, static_cast<size_t>(kept));
   *written = kept;
   return true;
@@ -309,13 +422,37 @@ bool takeWideFixedText(SummaryLabelField* f, const unsigned char* value, int32_t
   const int32_t w = f->wideWidth;
   int32_t at = 0;
   if (f->wideText == kWideRecordText) {
-    at = std::min(n / w, f->length / w) * w;
+    at = value != nullptr ? wholeCharacters(f, value, n / w * w, f->length) : 0;
     if (at > 0) std::memcpy(f->labelBuffer, value, static_cast<size_t>(at));
   } else if (!widenText(f, value, n, f->labelBuffer, f->length, &at)) {
     return false;
   }
   for (; at + w <= f->length; at += w)
     std::memcpy(f->labelBuffer + at, f->wideAscii, static_cast<size_t>(w));
+  return true;
+}
+
+// An evaluated text label for a character field of an encoding of its own at a fixed place of
+// records of two or four bytes a character: its value (n bytes; none for the default label)
+// converted into the field's encoding, the longest run of its whole characters that the field
+// holds, the encoding's blanks behind it. False for a text the encoding cannot hold.
+bool takeOwnEncodedText(SummaryLabelField* f, const unsigned char* value, int32_t n) {
+  auto* converter = static_cast<UnicodeConverterOfVarnholt*>(f->wideConverter);
+  const int32_t whole = value != nullptr ? n / f->wideWidth * f->wideWidth : 0;
+  const char* encoded = nullptr;
+  int32_t length = 0;
+  for (int32_t kept = whole; kept > 0; kept -= f->wideWidth) {
+    // A cut inside a character (of several bytes, or a pair of surrogates) does not convert.
+    if (converter->tryConvert(reinterpret_cast<const char*>(value), kept, &encoded, &length)) {
+      if (length <= f->length) break;
+    } else if (kept == whole) {
+      return false;
+    }
+    length = 0;
+  }
+  if (length > 0) std::memcpy(f->labelBuffer, encoded, static_cast<size_t>(length));
+  for (int32_t at = length; at < f->length; ++at)
+    f->labelBuffer[at] = f->ownBlank[(at - length) % f->ownBlankLength];
   return true;
 }
 
@@ -370,6 +507,8 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
            takeWideVariableText(f, f->labelBuffer, static_cast<int32_t>(f->labelLength));
   }
   const int32_t places = f->wideChars > 0 ? f->wideChars : f->length;
+  if (f->wideText == kWideOwnText)
+    return takeOwnEncodedText(f, present ? value : nullptr, present ? n : 0);
   if (f->wideText != 0) return takeWideFixedText(f, present ? value : nullptr, present ? n : 0);
   if (f->labelEvaluatedText != 0 || !present) {
     vh_copy_blank_padded(value, present ? n : 0, f->labelBuffer, places);
@@ -392,35 +531,51 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
                            void* fieldFormat) {
   // In records of two or four bytes a character bits and numbers of bytes (binary, packed,
   // zoned, floating) take their labels as in other records, and an edited number at a fixed
-  // place its text as the records' characters (wideChars); a text label of character data or of
-  // a dimension found by delimiters or running to the record's end is the task's characters or
-  // the records' (wideText).
+  // place its text as the records' characters (wideChars); a text label of character data naming
+  // no encoding of its own at a fixed place, or of a dimension found by delimiters or running to
+  // the record's end, is the task's characters or the records' (wideText). The label reads the
+  // records' text fields as their characters (recordsTextLabel): text it takes from them is in
+  // the records' encoding, into which the engine converts any other text it gives. A character
+  // field of an encoding of its own takes the label converted into that encoding, as in other
+  // records.
   const int32_t wide = wideRecordsEncoding();
-  const bool wideText = wide != 0 && field->bitLength == 0 &&
-                        (field->variableField != 0 || fieldType == kCharacterType);
-  if (wideText && field->variableField == 0 && fieldFormat != nullptr)
-    vh_raise_not_built("not built: aggregation labels evaluated for a character field of an "
-                       "encoding of its own in records of two or four bytes a character");
-  if (wideText && readsFieldInFunction(label, false))
-    vh_raise_not_built("not built: aggregation labels of text from a function of a field in "
-                       "records of two or four bytes a character (the function reads the "
-                       "field's bytes, not its characters)");
+  void* recordsText = nullptr;
+  if (wide != 0) label = recordsTextLabel(label, wide, &recordsText);
+  const bool wideText =
+      wide != 0 && field->bitLength == 0 &&
+      (field->variableField != 0 || (fieldType == kCharacterType && fieldFormat == nullptr));
   if (wideText) {
     field->wideWidth = wide <= kEncodingUtf16LE ? 2 : 4;
     field->wideAscii = wideAsciiTable(wide, field->wideWidth);
     const FieldDefinition* named = labelField(label);
-    field->wideText =
-        fieldType == kCharacterType && named != nullptr && vhdflddt(named) == kCharacterType
-            ? kWideRecordText
-            : kWideTaskText;
+    field->wideText = recordsText != nullptr || (fieldType == kCharacterType && named != nullptr &&
+                                                 vhdflddt(named) == kCharacterType)
+                          ? kWideRecordText
+                          : kWideTaskText;
     if (field->wideText == kWideTaskText) {
       if (field->variableField != 0)
         field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
       field->wideConverter = wideConverterOf(wide);
-      field->wideLittle = wide == kEncodingUtf16LE || wide == kEncodingUtf32LE ? 1 : 0;
     }
+    field->wideLittle = wide == kEncodingUtf16LE || wide == kEncodingUtf32LE ? 1 : 0;
     // Its text is written in the records' encoding already.
     field->labelOwnEncoding = 1;
+    // Text the label takes from the records is in their encoding, into which the engine
+    // converts any other it gives; without such text the label gives the task's characters
+    // (whatever encoding a delimited field names, its text is of the records' encoding).
+    if (fieldType == kCharacterType) fieldFormat = recordsText;
+  } else if (wide != 0 && field->bitLength == 0 && fieldType == kCharacterType) {
+    // A field of an encoding of its own: the label's text as it comes, converted into it.
+    const EncodingEnum own = getFieldEncoding(kCharacterType, fieldFormat);
+    field->wideText = kWideOwnText;
+    field->wideWidth = recordsText == nullptr ? 1 : wide <= kEncodingUtf16LE ? 2 : 4;
+    field->wideConverter = wideConverterOf(own, recordsText == nullptr ? kEncodingLocal : wide);
+    std::string blank;
+    encodedLabel(std::string(), own, 0, &blank);
+    field->ownBlankLength = static_cast<int32_t>(std::min<size_t>(blank.size(), 4));
+    std::memcpy(field->ownBlank, blank.data(), static_cast<size_t>(field->ownBlankLength));
+    field->labelOwnEncoding = 1;
+    fieldFormat = recordsText;
   }
   ProcessingContext* side = labelSide();
   if (field->bitLength > 0) {
@@ -433,7 +588,9 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     // A text of the records' characters as it comes; the task's characters at a fixed place as
     // many as the field holds.
     const int32_t length = field->variableField != 0 ? text ? 0 : kDelimitedLabelWidth
-                           : field->wideText == kWideRecordText ? 0
+                           : field->wideText == kWideOwnText ? 0
+                           : field->wideText == kWideRecordText
+                               ? recordsText != nullptr ? field->length : 0
                            : field->wideText == kWideTaskText   ? field->length / field->wideWidth
                                                                 : field->length;
     int32_t changed = 0;

@@ -32,6 +32,8 @@ struct LabelValue {
 // or the records' own (SummaryLabelField::wideText).
 constexpr int32_t kWideTaskText = 1;
 constexpr int32_t kWideRecordText = 2;
+// A character field of an encoding of its own at a fixed place of such records.
+constexpr int32_t kWideOwnText = 3;
 
 // One label field: where the dimension lies, its bit and its label in the field's format.
 struct SummaryLabelField {
@@ -76,12 +78,19 @@ struct SummaryLabelField {
   // function, arithmetic, a number converted), written as the records' characters (a delimited
   // or running one into wideBuffer); kWideRecordText when it is the records' own characters
   // (character data of a field of the records), taken as they stand. At a fixed place either is
-  // cut to the whole characters the field holds and followed by the records' blanks. 0 in other
+  // cut to the whole characters the field holds and followed by the records' blanks.
+  // kWideOwnText for a character field of an encoding of its own at a fixed place: the label's
+  // text (the task's characters, or the records' when it reads their text fields, wideWidth
+  // bytes a character) converted by wideConverter into the field's encoding, as many whole
+  // characters as the field holds, that encoding's blank (ownBlank) behind them. 0 in other
   // records and for other labels.
   int32_t wideText;
+  unsigned char ownBlank[4];
+  int32_t ownBlankLength;
   unsigned char* wideBuffer;
   // kWideTaskText: the converter of the task's characters into the records' encoding (a
-  // UnicodeConverterOfVarnholt, released with the invocation); 0 for other labels.
+  // UnicodeConverterOfVarnholt, released with the invocation); kWideOwnText: the one into the
+  // field's encoding; 0 for other labels.
   void* wideConverter;
   int32_t wideLittle;           // the records' characters are little-endian
   int32_t labelFailed;
@@ -208,12 +217,12 @@ struct SummaryLabels {
 // arithmetic, a field the record does not hold at a fixed place in the dimension's type and
 // length, a constant for a field with a format or of another bit form) is taken by the engine's
 // conversion of values into the field's type: a constant once, any other over each record
-// labelled (SummaryLabelField::labelEvaluation); in records of two or four bytes a character a
-// text of the task's characters is written as the records' characters, a field's characters as
-// they stand (SummaryLabelField::wideText). There a text label from a function of a field (which
-// reads the field's bytes) or for a character field of an encoding of its own stops the run as
-// not built, as do dimensions of other kinds and delimited dimensions of inputs without
-// delimiters. Dimensions at fixed places without a label field (a SUBCUBE's) are noted for
+// labelled (SummaryLabelField::labelEvaluation); in records of two or four bytes a character the
+// label reads their text fields by their characters, a text of the task's characters is written
+// as the records' characters, the records' characters as they stand, and a character field of
+// an encoding of its own takes either converted into that encoding
+// (SummaryLabelField::wideText). Dimensions of other kinds and delimited dimensions of inputs
+// without delimiters stop the run as not built. Dimensions at fixed places without a label field (a SUBCUBE's) are noted for
 // vh_summary_labels_keep_totals.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);

@@ -376,6 +376,16 @@ TEST_F(ConversionChainTest, UnicodeTextIsReencodedIntoAnotherByteOrderOrCharset)
     ASSERT_EQ(d->kind, kDescConstant);
     EXPECT_EQ(eval(d, "").bytes, c.want);
   }
+  // Text of a compatible encoding asked for at its own varying length (a field running to the
+  // record's end) is the field itself, as long as the record holds it.
+  ProcessingDescriptor* open = vh_new_field_descriptor(0, 0, 64, 0, ' ', 0, nullptr, 0);
+  ConversionKey same = key(open, 0, 64, 0, 64, 0);
+  same.sourceEncoding = descriptor(kEncodingUtf16LE);
+  same.targetEncoding = descriptor(kEncodingUtf16LE);
+  ProcessingDescriptor* kept = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { kept = vhifcvfd(&same, nullptr); }).result.errorNumber, 0);
+  EXPECT_EQ(kept, open);
+  EXPECT_EQ(eval(kept, std::string("a\x00\xe9\x00", 4)).bytes, std::string("a\x00\xe9\x00", 4));
   ProcessingDescriptor* pair = constant(std::string("\x00" "a\xd8\x3d\xde\x00", 6), 0);
   ConversionKey k = key(pair, 0, 6, 0, 4, kConvertFixedLength);
   k.sourceEncoding = descriptor(kEncodingUtf16BE);

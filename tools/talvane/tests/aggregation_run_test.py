@@ -2734,9 +2734,7 @@ def wide_evaluated_labels(work):
     that does not fit whole left out), the records' blanks behind them; a field of the records
     for either (its characters as they stand, a shorter one followed by the records' blanks;
     where the field is a dimension the same set drops, its value, not its label); arithmetic over
-    a number of the records' characters for a binary dimension. A function of a field, which
-    reads the field's bytes and not its characters in the wider records, stops the run as not
-    built there."""
+    a number of the records' characters for a binary dimension."""
     if MODE:
         return  # the roads are the same for every encoding
     rng = random.Random(5455)
@@ -2838,18 +2836,135 @@ def wide_evaluated_labels(work):
                                            .splitlines()))
             if not same(got, want):
                 fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
-        if width == 1:
+
+
+def wide_labels_from_fields(work):
+    """Labels that functions make of fields of records of two or four bytes a character (UTF-16
+    and UTF-32 of either byte order) read the fields by their characters, letters outside ASCII
+    and one beyond the first 65536 characters among them, against a GROUP BY reference computed
+    here: a substring of a field at a fixed place cut to the whole characters its dimension holds
+    (the records' blanks behind), the upper case of a field running to the record's end; by
+    delimiters a substring and a lower case; dimensions of an encoding of their own (UTF-8 and
+    the records' own) take such a label and a function of constants converted into their
+    encoding, cut to whole characters, that encoding's blanks behind."""
+    if MODE:
+        return  # the roads are the same for every encoding
+    rng = random.Random(5471)
+    c = "Q\u00e9\U0001d11e"
+    ts = {"K1": "ab", "K2": "c\u00e9d", "K3": "\U0001d11ex", "K4": "f"}
+    rows = [(k, rng.randrange(100)) for k in (rng.choice(sorted(ts)) for _ in range(2000))]
+    for encoding, codec, width in (("UTF-16LE", "utf-16-le", 2), ("UTF-16BE", "utf-16-be", 2),
+                                   ("UTF-32LE", "utf-32-le", 4), ("UTF-32BE", "utf-32-be", 4)):
+        def fits(text, size, codec=codec):
+            """The longest run of text's whole characters whose codec bytes size bytes hold."""
+            while len(text.encode(codec)) > size:
+                text = text[:-1]
+            return text
+
+        def placed(text, size, codec=codec):
+            """text's whole characters in size bytes of codec, its blanks behind them."""
+            data = fits(text, size, codec).encode(codec)
+            space = " ".encode(codec)
+            return data + space * ((size - len(data)) // len(space))
+
+        # k, c (the same in every record: three letters filling the four places of UTF-16, and a
+        # blank behind them in UTF-32), amt and t up to the record's end, which k decides.
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(b"".join(k.encode(codec) + placed(c, 4 * width) +
+                             (f"{amt:6d}" + ts[k] + "\n").encode(codec) for k, amt in rows))
+        shown = placed(c[1:], 2 * width).decode(codec)
+        case = f"wide labels from fields: at fixed places in {encoding} records"
+        status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {encoding}\n"
+                               f"/FIELDS k 1 CHARACTER {2 * width}, c {2 * width + 1} CHARACTER "
+                               f"{4 * width}, amt {6 * width + 1} EN {6 * width}, "
+                               f"t {12 * width + 1} CHARACTER\n"
+                               "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
+                               "k FUNCTIONCALL Substring(c, 2, 2) t FUNCTIONCALL ToUpper(t)\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                               {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+        else:
+            want = rollup_of_two(rows, lambda row, kept: (
+                (row[0], ts[row[0]]) if kept == 2 else (row[0], ts[row[0]].upper()) if kept
+                else (shown, None)), lambda row: row[1])
+            got = collections.Counter()
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                data = f.read()
+            # k, c, amt and t by their bytes.
+            for line in data.decode(codec).splitlines():
+                record = line.encode(codec)
+                got[(record[:2 * width].decode(codec), record[12 * width:].decode(codec),
+                     int(record[6 * width:12 * width].decode(codec)))] += 1
+            problems = matched_with_wildcards(got, want)
+            # The grand total's t: the upper case of a record's.
+            if problems or not any(t in {v.upper() for v in ts.values()}
+                                   for k, t, _ in got if k == shown):
+                fail(case, problems or "the grand total's t is none of the records'")
+        # Found by delimiters.
+        with open(os.path.join(work, "in.csv"), "wb") as f:
+            f.write("".join(f"{amt},{c},{k}\n" for k, amt in rows).encode(codec))
+        case = f"wide labels from fields: delimited in {encoding} records"
+        status, ids, out = run(work, f"/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCODING "
+                               f"{encoding}\n/FIELDS m 1: - 1: EN, b 2: - 2: CHARACTER, "
+                               "a 3: - 3: CHARACTER\n/DIMENSIONSET S ROLLUP (a, b) "
+                               "ALLVALUELABELS a FUNCTIONCALL Substring(b, 2, 2) "
+                               "b FUNCTIONCALL ToLower(a)\n/GROUPBY S /SUMMARIZE TOTAL m\n"
+                               f"/OUTFILE out.csv OVERWRITE STREAM LF ENCODING {encoding}\n",
+                               {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+        else:
+            want = rollup_of_two(rows, lambda row, kept: (
+                (row[0], c) if kept == 2 else (row[0], row[0].lower()) if kept
+                else (c[1:], None)), lambda row: row[1])
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                got = collections.Counter((a, b, int(m)) for m, b, a in
+                                          (line.split(",") for line in
+                                           f.read().decode(codec).splitlines()))
+            problems = matched_with_wildcards(got, want)
+            if problems or not any(b in {k.lower() for k in ts} for a, b, _ in got
+                                   if a == c[1:]):
+                fail(case, problems or "the grand total's b is none of the records'")
+        # Dimensions of an encoding of their own: e in UTF-8, g in the records' encoding.
+        with open(os.path.join(work, "own.txt"), "wb") as f:
+            f.write(b"".join(k.encode("utf-8").ljust(2 * width) +
+                             placed(c, 4 * width) + f"{amt:6d}".encode(codec) +
+                             placed(k[1], 2 * width) + "\n".encode(codec)
+                             for k, amt in rows))
+        case = f"wide labels from fields: dimensions of their own encoding in {encoding} records"
+        status, ids, out = run(work, f"/INFILE own.txt STREAM LF ENCODING {encoding}\n"
+                               f"/RECORDLAYOUT r {{ e CHARACTER {2 * width} ENCODING UTF-8, "
+                               f"c CHARACTER {4 * width}, amt EN {6 * width}, "
+                               f"g CHARACTER {2 * width} ENCODING {encoding} }}\n"
+                               "/DIMENSIONSET S ROLLUP (e, g) ALLVALUELABELS "
+                               "e FUNCTIONCALL Substring(c, 2, 2) "
+                               "g FUNCTIONCALL Trim(' Z\u00e9\U0001d11e ')\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                               {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
             continue
-        # A function of a field reads its bytes here.
-        status, ids, out = run(work, f"/INFILE in.txt STREAM LF{named}\n"
-                               f"/FIELDS k 1 CHARACTER {2 * width}, "
-                               f"amt {2 * width + 1} EN {6 * width}\n"
-                               "/DIMENSIONSET S ROLLUP (k) ALLVALUELABELS "
-                               "k FUNCTIONCALL Substring(k, 2, 1)\n"
-                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
-        if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "function of a field" not in out:
-            fail(f"wide evaluated labels: a function of a field in {encoding} records",
-                 f"status {status}, {ids}\n{out[-3000:]}")
+        # e's label: as many whole characters of UTF-8 as its bytes hold, UTF-8 blanks behind.
+        e_label = fits(c[1:], 2 * width, "utf-8").encode("utf-8").ljust(2 * width)
+        g_label = placed("Z\u00e9\U0001d11e", 2 * width)
+        want = rollup_of_two(rows, lambda row, kept: (
+            row[0].encode("utf-8").ljust(2 * width) if kept else e_label,
+            placed(row[0][1], 2 * width) if kept == 2 else g_label),
+            lambda row: row[1])
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read()
+        got = collections.Counter()
+        # e, c, amt, g and the line's end.
+        line = 2 * width + 10 * width + 2 * width + width
+        for at in range(0, len(data), line):
+            record = data[at:at + line]
+            got[(record[:2 * width], record[12 * width:14 * width],
+                 int(record[6 * width:12 * width].decode(codec)))] += 1
+        if not same(got, want):
+            fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
 def bit_dimension_labels(work):
@@ -3968,7 +4083,7 @@ def main():
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
               wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals,
               wide_number_labels,
-              wide_evaluated_labels,
+              wide_evaluated_labels, wide_labels_from_fields,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
               unplaced_dimensions_beside_joined_keys,
