@@ -2767,8 +2767,11 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     unpaired records are those of the characters compared so (python3), whichever method runs
     the join; where both keys compare at their own lengths the side of the key to the field's end
     comes in the order the engine's own sort of that side's file gives. Delimited keys of a given
-    length on both sides, weighed as a whole, and keys at fixed places of different lengths
-    weighed by a task's sequence that ignores '-' stop as not built, nothing written."""
+    length on both sides are weighed as a whole, the shorter filled with the encoding's blanks to
+    the longer's length ("a" of "1:1 - 1:2" pairs with "a " of "1:1 - 1:4"). Keys weighed by a
+    task's sequence that ignores '-' (which weighs one-byte characters) and keys at fixed places
+    of different lengths through the task's changes to the locale's order stop as not built,
+    nothing written, whether the run sorts the sides or they are given in order."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -2795,15 +2798,18 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, given2, lambda l, r: l == filled(r[:2], 3), locale_order),
         (3, 4, lambda l, r: l.ljust(4) == r, locale_order),
         (4, 3, lambda l, r: l == r.ljust(4), ""),
-        (given2, given4, "not built: join keys of delimited fields of two or four bytes a "
-         "character weighed as a whole value", locale_order),
+        (given2, given4, lambda l, r: l[:2].ljust(4) == r[:4].ljust(4), locale_order),
+        (given4, given2, lambda l, r: l[:4].ljust(4) == r[:2].ljust(4), locale_order),
+        (given2, given2, lambda l, r: l[:2].ljust(2) == r[:2].ljust(2), locale_order),
         (3, 4, lambda l, r: folded(l).ljust(4) == folded(r), ascii_folded),
         (4, 3, lambda l, r: folded(l) == folded(r).ljust(4), ascii_folded),
-        (3, 4, "not built: join keys at fixed places of different lengths in records of two or "
-         "four bytes a character weighed by a sequence whose weights are not one string a byte",
-         "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
-        (3, 3, "not built: join keys of two or four bytes a character collated by the task's "
-         "changes to the locale's order", "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
+        (3, 4, "not built: keys of two or four bytes a character collated by a sequence's "
+         "weights", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
+        (3, 3, "not built: keys of two or four bytes a character collated by a sequence's "
+         "weights", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
+        (3, 4, "not built: join keys of two or four bytes a character of different lengths "
+         "collated by the task's changes to the locale's order",
+         "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
     )
 
     def key():
@@ -2841,13 +2847,16 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
             if isinstance(equal, str):
-                case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} refused"
-                if os.path.exists(os.path.join(work, "out.w")):
-                    os.remove(os.path.join(work, "out.w"))
-                status, err = run(work, task, in_locale)
-                if status != 2 or equal not in err or \
-                        os.path.exists(os.path.join(work, "out.w")):
-                    fail(case, f"status {status}: {err}")
+                # Refused whether the run sorts the sides or they are given in order.
+                for given in (task, task.replace("/JOINKEYS ", "/JOINKEYS SORTED ")):
+                    case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} refused" + \
+                        (" sorted" if given != task else "")
+                    if os.path.exists(os.path.join(work, "out.w")):
+                        os.remove(os.path.join(work, "out.w"))
+                    status, err = run(work, given, in_locale)
+                    if status != 2 or equal not in err or \
+                            os.path.exists(os.path.join(work, "out.w")):
+                        fail(case, f"status {status}: {err}")
                 continue
             # A missing side's delimited payload is empty, a fixed one blank.
             missing = {side: " " * 5 if isinstance(layout, int) else ""
@@ -2891,44 +2900,91 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                         fail(case, f"the {side} side not in its sort's order")
 
 
-def wide_delimited_keys_through_changes_to_the_locale_pair_by_them(work):
-    """Delimited keys of records of two or four bytes a character under /COLLATINGSEQUENCE
-    DEFAULT LOCALE NULLCHAR '-' (en_US.utf8), running to their fields' ends on both sides or of
-    a given length ("1:1 - 1:2", compared at its own length within it) on the left, pair as
-    their sides' sorts order them, an ignored '-' left out of the characters ("a-b" pairs with
-    "ab" and "-ab"): the pairs and both sides' unpaired records are those of python3's strxfrm
-    of the keys without '-', whichever method runs the join."""
+def wide_keys_through_changes_to_the_locale_pair_by_them(work):
+    """Keys of records of two or four bytes a character under /COLLATINGSEQUENCE DEFAULT LOCALE
+    NULLCHAR '-' (en_US.utf8) pair as their sides' sorts order them, an ignored '-' left out of
+    the characters: delimited keys running to their fields' ends on both sides or of a given
+    length ("1:1 - 1:2") on the left, compared at their own lengths ("a-b" pairs with "ab" and
+    "-ab"); delimited keys of that given length on both sides, or against a key of as many
+    characters at a fixed place, and keys of 3 characters at fixed places, weighed filled with
+    the encoding's blanks to their length before '-' is left out ("a-" of two characters pairs
+    with "a", not with "a "). The pairs and both sides' unpaired records are those of python3's
+    strxfrm of the keys so changed, whichever method runs the join. Keys of different lengths
+    weighed so stop as not built, nothing written."""
     rng = random.Random(5357)
 
     def key():
         return "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
     sides = {"left": [(key(), "L%04d" % i) for i in range(600)],
              "right": [(key(), "R%04d" % i) for i in range(400)]}
-    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
-    right = [(locale.strxfrm(k.replace("-", "")), p) for k, p in sides["right"]]
+    to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
+
+    def weighed(layout, partner, k):
+        """The text a key's value is weighed as against its partner's layout, '-' left out: at
+        its own length against a key to its field's end, else filled to its length."""
+        if isinstance(layout, int):
+            k = k[:layout].ljust(layout)
+        elif layout != to_end:
+            cut = 2 if layout == given2 else 4
+            k = k[:cut] if partner == to_end else k[:cut].ljust(cut)
+        return k.replace("-", "")
+    def missing(layout):
+        """A missing side's payload: empty where delimited, blank at a fixed place."""
+        return " " * 5 if isinstance(layout, int) else ""
+    refused = "not built: join keys of two or four bytes a character of different lengths"
     expected = {}
-    for left_key, cut in (("1:", None), ("1:1 - 1:2", 2)):
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
+                                (3, 3), (3, 4), (given2, given4)):
+        if (left_key, right_key) in ((3, 4), (given2, given4)):
+            expected[left_key, right_key] = None
+            continue
+        right = [(locale.strxfrm(weighed(right_key, left_key, k)), p) for k, p in sides["right"]]
         rows, paired = [], set()
         for k, p in sides["left"]:
-            w = locale.strxfrm(k[:cut].replace("-", ""))
+            w = locale.strxfrm(weighed(left_key, right_key, k))
             partners = [rp for rw, rp in right if rw == w]
             paired.update(partners)
-            rows += [p + rp for rp in partners] or [p]
-        expected[left_key] = sorted(rows + [rp for _, rp in right if rp not in paired])
+            rows += [p + rp for rp in partners] or [p + missing(right_key)]
+        expected[left_key, right_key] = sorted(rows + [missing(left_key) + rp for _, rp in right
+                                                       if rp not in paired])
     locale.setlocale(locale.LC_COLLATE, "C")
     for encoding, codec in WIDE_ENCODINGS:
-        for side, records in sides.items():
-            with open(os.path.join(work, side + ".w"), "wb") as f:
-                f.write("".join(f"{k},{p}\n" for k, p in records).encode(codec))
-        form = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
-        for left_key, rows in expected.items():
+        width = 2 if "16" in codec else 4
+        for (left_key, right_key), rows in expected.items():
+            fields, forms = [], {}
+            for side, layout in (("left", left_key), ("right", right_key)):
+                s = side[0]
+                if isinstance(layout, int):
+                    lines = [k[:layout].ljust(layout) + p for k, p in sides[side]]
+                    fields.append(f"{s}k 1 CHARACTER {layout * width}, "
+                                  f"{s}p {layout * width + 1} CHARACTER {5 * width}")
+                    forms[side] = f"STREAM LF ENCODING {encoding}"
+                else:
+                    lines = [f"{k},{p}" for k, p in sides[side]]
+                    fields.append(f"{s}k {layout}, {s}p 2:")
+                    forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
             task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
-                    f"/INFILE left.w {form}\n/JOINKEYS lk\n/INFILE right.w {form}\n"
-                    f"/JOINKEYS rk\n/FIELDS lk {left_key}, lp 2:, rk 1:, rp 2:\n"
+                    f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
+                    f"/FIELDS {', '.join(fields)}\n"
                     f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            name = f"wide keys {left_key} {right_key} through the locale's changes {encoding}"
+            if rows is None:
+                if os.path.exists(os.path.join(work, "out.w")):
+                    os.remove(os.path.join(work, "out.w"))
+                status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
+                message = refused if isinstance(left_key, int) else \
+                    "not built: join keys of delimited fields of two or four bytes a character"
+                if status != 2 or message not in err or \
+                        os.path.exists(os.path.join(work, "out.w")):
+                    fail(name + " refused", f"status {status}: {err}")
+                continue
             for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
-                case = f"wide keys {left_key} through the locale's changes {encoding} {method}"
+                case = f"{name} {method}"
                 status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
                 if status != 0:
                     fail(case, f"status {status}: {err}")
@@ -2961,7 +3017,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
              fixed_keys_of_different_lengths_pair_filled_under_transforms,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
-             wide_delimited_keys_through_changes_to_the_locale_pair_by_them,
+             wide_keys_through_changes_to_the_locale_pair_by_them,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              delimited_keys_without_a_length_pair_by_their_collation,
