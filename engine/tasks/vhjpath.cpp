@@ -1620,9 +1620,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           side->scanInfo->width > 1 && !wideWhole(side, key, partner)) {
         vh_raise_not_built(
             "not built: join keys of delimited fields of two or four bytes a character weighed "
-            "as a whole value, other than one filled to the length of a key at a fixed place by "
-            "the locale as it stands (its side's sort weighs any other such value filled with "
-            "one-byte blanks or changed a byte at a time, not as its characters compare)");
+            "as a whole value, other than by the locale against a key of a length of its own "
+            "(at a fixed place, or delimited of a given length; through the task's changes to "
+            "the locale's order one as long) on a side whose inputs share their delimiters (its "
+            "side's sort weighs the value filled to its own length as its characters, an order "
+            "the join's weights keep only so)");
       }
     }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
