@@ -301,8 +301,10 @@ bool listsComputedValue(TaskDefinition* task, void* reformat) {
 // partition each record goes to where its partitioner places records by a count of them alone
 // (RANDOM: PARTITIONCOUNT dealing a whole number of records a turn, PARTITIONSIZE of a whole
 // number of records), which depends on nothing but the record's place among those the target
-// is given. The other schemes place a record by its bytes or by values of the record the join
-// has not laid out yet: partitionUnknown is set for them.
+// is given. A scheme by sizes in bytes places a record by its bytes as the target writes them,
+// after the join has laid it out: partitionUnknown is set for it. A target's checks refuse a
+// scheme by field values for a task that is neither a sort nor a merge (the target's writer is a
+// copy); a scheme by conditions is refused before (refuseConditionPartitions).
 struct TargetCount {
   JoinedTargetNumbers numbers;
   bool partitionUnknown;  // numbered within partitions the join cannot tell
@@ -335,7 +337,19 @@ void targetNumbers(TaskDefinition* task, OutputEntry* entry, TargetCount* count)
     numbers->partitionSize = static_cast<int64_t>(option->sizeValue.size->chunkSize);
     return;
   }
+  if (scheme->distribution == 1) return;  // refused by the target's checks (INTSKFLD)
   count->partitionUnknown = true;
+}
+
+// A target partitioned by conditions: they test the sides' fields of the joined records, which
+// the target's writer is handed laid out, without the sides' contexts they are read through.
+void refuseConditionPartitions(TaskDefinition* task, OutputEntry* entry) {
+  TargetFilePart* file = vhopf_get_file(entry);
+  const PartitionScheme* scheme = file != nullptr ? vhopf_scheme(file, task) : nullptr;
+  if (scheme == nullptr || scheme->distribution != 2) return;
+  vh_raise_not_built(
+      "not built: partitions by conditions of a join's target (the conditions read the sides' "
+      "fields of the joined records, which the target's writer is handed laid out)");
 }
 
 // Points each listed item at the field it names, as a layout's items are made: the joined
@@ -465,8 +479,8 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       if (count->partitionUnknown && vhrnbyrf_written(static_cast<LayoutItem*>(reformat), task)) {
         vh_raise_not_built(
             "not built: record numbers within each partition of a join's target whose "
-            "partitions take records by their bytes, their field values or conditions (its "
-            "partitioner places a record after the join has laid it out)");
+            "partitions take records by their bytes (its partitioner counts a record's bytes as "
+            "the target writes it, after the join has laid the record and its number out)");
       }
       resolveListed(task, reformat);
       auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
@@ -615,6 +629,7 @@ void mapJoinedSourceTests(JoinControl* control) {
 JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
   auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
   int64_t longest = 0;
+  refuseConditionPartitions(task, entry);
   auto* count = static_cast<TargetCount*>(zeroed(sizeof(TargetCount)));
   targetNumbers(task, entry, count);
   plan->items = reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount,

@@ -2649,6 +2649,44 @@ def record_numbers_count_within_each_partition(work):
                 fail(named, "not python3's records")
 
 
+def partitions_a_join_cannot_place_or_number_are_refused(work):
+    """A join's target partitioned by field values with RECORDNUMBER EACHPARTITION is refused by
+    the target's check as it is without the numbers (INTSKFLD: a join's target is written as a
+    copy writes it); one
+    partitioned by conditions over the sides' fields stops as not built; record numbers within
+    partitions by bytes stop as not built. The run ends with status 2, no partition written."""
+    write(os.path.join(work, "left.txt"), ["K%03d|L%05d" % (i % 7, i) for i in range(40)])
+    write(os.path.join(work, "right.txt"), ["K%03d|R%05d" % (i % 5, i) for i in range(30)])
+    field = "(INTSKFLD) field based partitioning has been specified for target \"part.txt\""
+    conditions = "not built: partitions by conditions of a join's target"
+    numbered = " RECORDNUMBER START 5 EACHPARTITION"
+    cases = (
+        ("BYFIELD", numbered, field),
+        ("BYCONDITION c1, c2 UNSELECTEDRECORDS rest", "", conditions),
+        ("BYCONDITION c1, c2", numbered, conditions),
+        ("RANDOM PARTITIONSIZE 300 BYTES", numbered,
+         "not built: record numbers within each partition of a join's target whose partitions "
+         "take records by their bytes (its partitioner counts a record's bytes as the target "
+         "writes it"),
+    )
+    for scheme, numbers, said in cases:
+        task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n/FIELDS lk 1 CHARACTER 4, rk 1 CHARACTER 4, lp 6 CHARACTER 6, "
+                "rp 6 CHARACTER 6\n/CONDITION c1 LEFTSIDE:lk < \"K003\"\n"
+                "/CONDITION c2 LEFTSIDE:lk >= \"K003\"\n/JOIN UNPAIRED\n"
+                f"/PARTITION p {scheme}\n/OUTFILE part.txt OVERWRITE STREAM LF PARTITION p"
+                f"{numbers}\n/REFORMAT RECORDNUMBER, LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}):
+            case = f"partitions {scheme}{numbers} {method} refused"
+            for name in os.listdir(work):
+                if name.startswith(("part", "rest")):
+                    os.remove(os.path.join(work, name))
+            status, err = run(work, task, method)
+            written = [n for n in os.listdir(work) if n.startswith(("part", "rest"))]
+            if status != 2 or said not in err or written:
+                fail(case, f"status {status}, written {written}: {err}")
+
+
 def keys_an_inputs_header_lacks_pair_as_empty(work):
     """A side of two delimited inputs whose headers place the key apart, the second's header
     lacking it: that input's records hold the key empty, as a sort orders them, and pair with
@@ -3028,7 +3066,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning,
              record_numbers_count_each_targets_records,
-             record_numbers_count_within_each_partition, keys_an_inputs_header_lacks_pair_as_empty,
+             record_numbers_count_within_each_partition,
+             partitions_a_join_cannot_place_or_number_are_refused,
+             keys_an_inputs_header_lacks_pair_as_empty,
              keys_a_sides_sources_type_apart_are_ambiguous):
     if sys.argv[2:] and not any(part in case.__name__ for part in sys.argv[2:]):
         continue
