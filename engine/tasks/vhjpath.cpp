@@ -1620,13 +1620,17 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     for (const JoinSideRun* side : {control->left, control->right}) {
       JoinKeyItem* key = &side->keys[i];
       const JoinKeyItem& partner = side == control->left ? b : a;
-      // A sequence's transform weighs one-byte characters: over the bytes that encode characters
-      // of two or four it would leave out, pair and weigh parts of characters. The sides' sorts
-      // refuse such keys; sides given in order are refused alike.
+      // A sequence weighs one-byte characters: over the bytes that encode characters of two or
+      // four its transform would leave out, pair and weigh parts of characters, and its table
+      // weighs a value found in each record a byte at a time ("\u2d61" pairs with "\u2d41" under
+      // FOLDED). The sides' sorts refuse such keys; sides given in order are refused alike. (A
+      // table weighs each byte of a key at a fixed place where it lies, as its sort does.)
       const bool wide = (key->kind == kJoinValueFixed && key->fillWidth > 1) ||
                         (key->kind != kJoinValueFixed && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1);
-      if (key->transform != nullptr && key->byLocale == 0 && wide) {
+      const bool bySequence =
+          key->transform != nullptr || (key->weights != nullptr && key->kind != kJoinValueFixed);
+      if (bySequence && key->byLocale == 0 && wide) {
         vh_raise_not_built(
             "not built: keys of two or four bytes a character collated by a sequence's weights");
       }

@@ -2801,7 +2801,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     fixed key's length, blanks beyond it left out: "a" and "a    " pair with "a  "), either key
     on either side; and keys at fixed places of 3 and 4 characters, the shorter filled with the
     encoding's blanks, by the locale, by the characters' codes and by ASCII FOLDED (each byte
-    weighed, a blank's two or four bytes too: "ab" pairs with "AB "). The pairs and both sides'
+    weighed where it lies, a blank's two or four bytes too: "ab" pairs with "AB "; delimited keys
+    under it stop). The pairs and both sides'
     unpaired records are those of the characters compared so (python3), whichever method runs
     the join; where both keys compare at their own lengths the side of the key to the field's end
     comes in the order the engine's own sort of that side's file gives. Delimited keys of a given
@@ -2845,6 +2846,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
          "weights", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
         (3, 3, "not built: keys of two or four bytes a character collated by a sequence's "
          "weights", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
+        (to_end, to_end, "not built: keys of two or four bytes a character collated by a "
+         "sequence's weights", ascii_folded),
         (3, 4, "not built: join keys of two or four bytes a character of different lengths "
          "collated by the task's changes to the locale's order",
          "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
