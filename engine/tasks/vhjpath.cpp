@@ -1449,11 +1449,13 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
 // by the locale too: its value is weighed filled with whole blanks of its encoding to its length
 // counted in bytes (or the partner's, when longer), as its side's sort weighs it filled to its
 // own length; the same blanks added behind values of one length keep the order the locale gives
-// them. Only on a side whose inputs share their delimiters. False, the key left alone, otherwise.
+// them (each input of a side found by its own delimiters; every source is in one encoding).
+// Through the task's changes to the locale's order only against a partner as long. False, the key
+// left alone, otherwise (a partner the task computes).
 bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   const int32_t width = side->scanInfo->width;
   if (key->byLocale == 0 || key->transform != nullptr || key->weighLength <= 0 ||
-      side->inputScans != nullptr || side->keysBySource != nullptr || partner.byLocale == 0 ||
+      partner.byLocale == 0 ||
       (partner.localeChanges != nullptr) != (key->localeChanges != nullptr) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed)) {
     return false;
@@ -1640,10 +1642,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of delimited fields of two or four bytes a character weighed "
             "as a whole value, other than by the locale against a key of a length of its own "
-            "(at a fixed place, or delimited of a given length; through the task's changes to "
-            "the locale's order one as long) on a side whose inputs share their delimiters (its "
-            "side's sort weighs the value filled to its own length as its characters, an order "
-            "the join's weights keep only so)");
+            "at a fixed place or delimited of a given length (through the task's changes to the "
+            "locale's order one as long): its side's sort weighs the value filled to its own "
+            "length as its characters, an order the join's weights keep only so");
       }
     }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
@@ -1794,6 +1795,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         own.wideLocale = common.wideLocale;
         own.levelWeighed = common.levelWeighed;
         if (common.weighLength > own.length) own.weighLength = common.weighLength;
+        // A delimited key of two- or four-byte characters weighed filled with its encoding's
+        // blanks (wideWhole): every input's records are in that encoding.
+        if (common.kind == kJoinValueDelimited && own.kind == kJoinValueDelimited &&
+            common.fillWidth > 1) {
+          own.fillByte = common.fillByte;
+          own.fillWidth = common.fillWidth;
+          std::memcpy(own.fillCharacter, common.fillCharacter, sizeof own.fillCharacter);
+        }
         // A blank of two or four bytes the rest of a longer partner compares against.
         if (common.padWidth != 0) {
           std::memcpy(own.padWeights, common.padWeights, sizeof own.padWeights);

@@ -2941,6 +2941,49 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                         fail(case, f"the {side} side not in its sort's order")
 
 
+def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
+    """A left side of two inputs of two- or four-byte characters separated by ',' and by ';'
+    (each found by its own delimiters) whose key "1:1 - 1:2" is weighed by the locale
+    (en_US.utf8) against a right key "1:1 - 1:4": the shorter is filled with the encoding's
+    blanks to the longer's length ("a" pairs with "a " and "a   "); the pairs and both sides'
+    unpaired records are python3's, whichever method runs the join."""
+    rng = random.Random(5359)
+
+    def key():
+        k = "".join(rng.choice("aAb\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
+        return k + rng.choice(("", "", " ", "  ", "    "))
+    inputs = {"l1": ",", "l2": ";", "r": ","}
+    records = {name: [(key(), "%s%04d" % (name[-1].upper() if name != "r" else "R", i))
+                      for i in range(300)] for name in inputs}
+    rows, paired = [], set()
+    for k, p in records["l1"] + records["l2"]:
+        partners = [rp for rk, rp in records["r"] if k[:2].ljust(4) == rk[:4].ljust(4)]
+        paired.update(partners)
+        rows += [p + rp for rp in partners] or [p]
+    rows = sorted(rows + [rp for _, rp in records["r"] if rp not in paired])
+    for encoding, codec in WIDE_ENCODINGS:
+        for name, separator in inputs.items():
+            with open(os.path.join(work, name + ".w"), "wb") as f:
+                f.write("".join(f"{k}{separator}{p}\n" for k, p in records[name]).encode(codec))
+        coded = f"ENCODING {encoding}"
+        task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+                f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' {coded}\n"
+                f"/INFILE l2.w STREAM LF FIELDSEPARATOR ';' {coded}\n/JOINKEYS lk\n"
+                f"/INFILE r.w STREAM LF FIELDSEPARATOR ',' {coded}\n/JOINKEYS rk\n"
+                "/FIELDS lk 1:1 - 1:2, lp 2:, rk 1:1 - 1:4, rp 2:\n/JOIN UNPAIRED\n"
+                f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in methods_for(False):
+            case = f"wide keys of inputs delimited apart {encoding} {method}"
+            status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+            if sorted(got) != rows:
+                fail(case, f"{len(got)} records, {len(rows)} expected; not python3's pairs")
+
+
 def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     """Keys of records of two or four bytes a character under /COLLATINGSEQUENCE DEFAULT LOCALE
     NULLCHAR '-' (en_US.utf8) pair as their sides' sorts order them, an ignored '-' left out of
@@ -3059,6 +3102,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              fixed_keys_of_different_lengths_pair_filled_under_transforms,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
              wide_keys_through_changes_to_the_locale_pair_by_them,
+             wide_delimited_keys_of_inputs_delimited_apart_pair_filled,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              delimited_keys_without_a_length_pair_by_their_collation,
