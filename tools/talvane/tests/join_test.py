@@ -2941,6 +2941,18 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                         fail(case, f"the {side} side not in its sort's order")
 
 
+def wide_pairs_are(work, case, task, method, codec, rows):
+    """Runs a join of records of two- or four-byte characters under en_US.utf8 by the method and
+    checks that out.w holds the rows (sorted), read through codec."""
+    status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+    if status != 0:
+        fail(case, f"status {status}: {err}")
+        return
+    got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+    if sorted(got) != rows:
+        fail(case, f"{len(got)} records, {len(rows)} expected; not python3's pairs")
+
+
 def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
     """A left side of two inputs of two- or four-byte characters separated by ',' and by ';'
     (each found by its own delimiters) whose key "1:1 - 1:2" is weighed by the locale
@@ -2974,14 +2986,8 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
                 f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         for method in methods_for(False):
-            case = f"wide keys of inputs delimited apart {encoding} {method}"
-            status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
-            if status != 0:
-                fail(case, f"status {status}: {err}")
-                continue
-            got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
-            if sorted(got) != rows:
-                fail(case, f"{len(got)} records, {len(rows)} expected; not python3's pairs")
+            wide_pairs_are(work, f"wide keys of inputs delimited apart {encoding} {method}", task,
+                           method, codec, rows)
 
 
 def wide_keys_through_changes_to_the_locale_pair_by_them(work):
@@ -3068,14 +3074,7 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
                     fail(name + " refused", f"status {status}: {err}")
                 continue
             for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
-                case = f"{name} {method}"
-                status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
-                if sorted(got) != rows:
-                    fail(case, f"{len(got)} records, {len(rows)} expected; not python3's pairs")
+                wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
 
 
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
