@@ -318,7 +318,8 @@ void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned ch
   if (item->filledToPartner != 0) filledValue(*item, *value, *length, &full, &given, &fill);
   unsigned char* text = weighArea(side, full + 1);
   int32_t n = 0;
-  const CollationTable* changes = item->localeChanges;
+  // Text of two- or four-byte characters is changed as its characters (wideLocale.changes).
+  const CollationTable* changes = item->wideLocale.width > 1 ? nullptr : item->localeChanges;
   const bool wide = item->fillWidth > 1;
   for (int32_t k = 0; k < full; ++k) {
     const unsigned char c = k < given ? (*value)[k]

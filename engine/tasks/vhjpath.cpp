@@ -301,8 +301,10 @@ bool listsComputedValue(TaskDefinition* task, void* reformat) {
 // partition each record goes to where its partitioner places records by a count of them alone
 // (RANDOM: PARTITIONCOUNT dealing a whole number of records a turn, PARTITIONSIZE of a whole
 // number of records), which depends on nothing but the record's place among those the target
-// is given. The other schemes place a record by its bytes or by values of the record the join
-// has not laid out yet: partitionUnknown is set for them.
+// is given. A scheme by sizes in bytes places a record by its bytes as the target writes them,
+// after the join has laid it out: partitionUnknown is set for it. A target's checks refuse a
+// scheme by field values for a task that is neither a sort nor a merge (the target's writer is a
+// copy); a scheme by conditions is refused before (refuseConditionPartitions).
 struct TargetCount {
   JoinedTargetNumbers numbers;
   bool partitionUnknown;  // numbered within partitions the join cannot tell
@@ -335,7 +337,19 @@ void targetNumbers(TaskDefinition* task, OutputEntry* entry, TargetCount* count)
     numbers->partitionSize = static_cast<int64_t>(option->sizeValue.size->chunkSize);
     return;
   }
+  if (scheme->distribution == 1) return;  // refused by the target's checks (INTSKFLD)
   count->partitionUnknown = true;
+}
+
+// A target partitioned by conditions: they test the sides' fields of the joined records, which
+// the target's writer is handed laid out, without the sides' contexts they are read through.
+void refuseConditionPartitions(TaskDefinition* task, OutputEntry* entry) {
+  TargetFilePart* file = vhopf_get_file(entry);
+  const PartitionScheme* scheme = file != nullptr ? vhopf_scheme(file, task) : nullptr;
+  if (scheme == nullptr || scheme->distribution != 2) return;
+  vh_raise_not_built(
+      "not built: partitions by conditions of a join's target (the conditions read the sides' "
+      "fields of the joined records, which the target's writer is handed laid out)");
 }
 
 // Points each listed item at the field it names, as a layout's items are made: the joined
@@ -465,8 +479,8 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       if (count->partitionUnknown && vhrnbyrf_written(static_cast<LayoutItem*>(reformat), task)) {
         vh_raise_not_built(
             "not built: record numbers within each partition of a join's target whose "
-            "partitions take records by their bytes, their field values or conditions (its "
-            "partitioner places a record after the join has laid it out)");
+            "partitions take records by their bytes (its partitioner counts a record's bytes as "
+            "the target writes it, after the join has laid the record and its number out)");
       }
       resolveListed(task, reformat);
       auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
@@ -615,6 +629,7 @@ void mapJoinedSourceTests(JoinControl* control) {
 JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
   auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
   int64_t longest = 0;
+  refuseConditionPartitions(task, entry);
   auto* count = static_cast<TargetCount*>(zeroed(sizeof(TargetCount)));
   targetNumbers(task, entry, count);
   plan->items = reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount,
@@ -1296,6 +1311,31 @@ bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
   return key->valueRoutine == &vh_locale_compare_lengths;
 }
 
+// A key of two- or four-byte characters weighed by the locale through the task's changes to its
+// order: the changes weigh the characters the locale writes as one byte (WideLocaleForm::changes)
+// as its side's sort weighs them, not the bytes that encode them. Only a value weighed at its own
+// length (a key at a fixed place, or of a given length within a delimited field, against a
+// partner of that length): filled with blanks beyond it, a value whose ignored characters are
+// left out may weigh in another order than its side's sort gives it alone.
+void weighWideThroughChanges(const JoinSideRun* side, JoinKeyItem* key) {
+  if (key->byLocale == 0) vhinterr("vhcetij_setup", 8);  // only the locale's keys keep changes
+  if (key->localeChanges->width != 1) {
+    vh_raise_not_built(
+        "not built: keys of two or four bytes a character collated by the task's changes to the "
+        "locale's order of more than one weight a byte");
+  }
+  if (key->kind == kJoinValueFixed && key->weighLength > key->length) {
+    vh_raise_not_built(
+        "not built: join keys of two or four bytes a character of different lengths collated by "
+        "the task's changes to the locale's order (filled with blanks, a value whose ignored "
+        "characters are left out may weigh in another order than its side's sort gives it)");
+  }
+  const bool fixed = key->kind == kJoinValueFixed;
+  key->wideLocale = fixed ? vh_wide_locale_form(key->fillWidth, key->fillCharacter)
+                          : vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);
+  key->wideLocale.changes = key->localeChanges;
+}
+
 // 1 when two transforms weigh every byte alike (each field holds its own table of the sequence):
 // the same table, or the same transform over the same weights and lengths at each level. False
 // for tables of contractions that are not one table.
@@ -1314,6 +1354,16 @@ bool sameWeights(const CollationTable* a, const CollationTable* b) {
   }
   return std::memcmp(a->weights, b->weights, 256 * static_cast<size_t>(a->width)) == 0 &&
          (a->lengths == nullptr || std::memcmp(a->lengths, b->lengths, 256) == 0);
+}
+
+// The fill of a key of two- or four-byte characters (width) as its side's sort fills it: the
+// side's fill byte, a character of that many bytes (the encoding's blank for a blank fill byte).
+void fillWithSidesCharacter(const JoinSideRun* side, JoinKeyItem* key, int32_t width) {
+  key->fillByte = side->context->keyFillByte;
+  key->fillWidth = width;
+  for (int32_t k = 0; width > 1 && k < width; ++k) {
+    key->fillCharacter[k] = key->fillByte == ' ' ? side->scanInfo->blank[k] : key->fillByte;
+  }
 }
 
 // A key of a delimited field without a length of its own collated by the locale (as it stands or
@@ -1397,13 +1447,37 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   key->weighed = 1;
   key->weighLength = partnerLength;
   key->filledToPartner = 1;
-  key->fillByte = side->context->keyFillByte;
-  // The fill character of two- or four-byte characters as the side's sort fills with it: the
-  // encoding's blank for a blank fill byte.
-  key->fillWidth = width;
-  for (int32_t k = 0; width > 1 && k < width; ++k) {
-    key->fillCharacter[k] = key->fillByte == ' ' ? side->scanInfo->blank[k] : key->fillByte;
+  fillWithSidesCharacter(side, key, width);
+  return true;
+}
+
+// A delimited key of two- or four-byte characters of a given length weighed by the locale as it
+// stands, whose partner is a key of a length of its own (delimited, or at a fixed place) weighed
+// by the locale too: its value is weighed filled with whole blanks of its encoding to its length
+// counted in bytes (or the partner's, when longer), as its side's sort weighs it filled to its
+// own length; the same blanks added behind values of one length keep the order the locale gives
+// them (each input of a side found by its own delimiters; every source is in one encoding).
+// Through the task's changes to the locale's order only against a partner as long. False, the key
+// left alone, otherwise (a partner the task computes).
+bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+  const int32_t width = side->scanInfo->width;
+  if (key->byLocale == 0 || key->transform != nullptr || key->weighLength <= 0 ||
+      partner.byLocale == 0 ||
+      (partner.localeChanges != nullptr) != (key->localeChanges != nullptr) ||
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed)) {
+    return false;
   }
+  // Through the task's changes only against a partner of the same length in characters
+  // (weighWideThroughChanges); a delimited partner set up before this key counts its length in
+  // bytes (fillWidth).
+  const int32_t partnerCharacters =
+      partner.kind == kJoinValueFixed ? partner.length / width
+      : partner.fillWidth > 1         ? partner.weighLength / width
+                                      : partner.weighLength;
+  if (key->localeChanges != nullptr && partnerCharacters != key->weighLength) return false;
+  // (The field's length counts its characters.)
+  key->weighLength *= width;
+  fillWithSidesCharacter(side, key, width);
   return true;
 }
 
@@ -1548,19 +1622,36 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (control->left->keys[i].levelWeighed != 0 || control->right->keys[i].levelWeighed != 0)
       control->left->keys[i].levelWeighed = control->right->keys[i].levelWeighed = 1;
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
-    // at a fixed place by the locale as it stands (wideFilled): weighed filled with one-byte
+    // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
+    // partner of a length by the locale as it stands (wideWhole): weighed filled with one-byte
     // blanks, or at a length its sort does not weigh it at, it would pair other values than
     // those its side's sort orders together.
     for (const JoinSideRun* side : {control->left, control->right}) {
-      const JoinKeyItem& key = side->keys[i];
-      if (key.kind == kJoinValueDelimited && key.filledToPartner == 0 &&
-          (key.byLocale != 0 || key.transform != nullptr) && side->scanInfo != nullptr &&
-          side->scanInfo->width > 1) {
+      JoinKeyItem* key = &side->keys[i];
+      const JoinKeyItem& partner = side == control->left ? b : a;
+      // A sequence weighs one-byte characters: over the bytes that encode characters of two or
+      // four its transform would leave out, pair and weigh parts of characters, and its table
+      // weighs a value found in each record a byte at a time ("\u2d61" pairs with "\u2d41" under
+      // FOLDED). The sides' sorts refuse such keys; sides given in order are refused alike. (A
+      // table weighs each byte of a key at a fixed place where it lies, as its sort does.)
+      const bool wide = (key->kind == kJoinValueFixed && key->fillWidth > 1) ||
+                        (key->kind != kJoinValueFixed && side->scanInfo != nullptr &&
+                         side->scanInfo->width > 1);
+      const bool bySequence =
+          key->transform != nullptr || (key->weights != nullptr && key->kind != kJoinValueFixed);
+      if (bySequence && key->byLocale == 0 && wide) {
+        vh_raise_not_built(
+            "not built: keys of two or four bytes a character collated by a sequence's weights");
+      }
+      if (key->kind == kJoinValueDelimited && key->filledToPartner == 0 &&
+          (key->byLocale != 0 || key->transform != nullptr) && side->scanInfo != nullptr &&
+          side->scanInfo->width > 1 && !wideWhole(side, key, partner)) {
         vh_raise_not_built(
             "not built: join keys of delimited fields of two or four bytes a character weighed "
-            "as a whole value, other than one filled to the length of a key at a fixed place by "
-            "the locale as it stands (its side's sort weighs any other such value filled with "
-            "one-byte blanks or changed a byte at a time, not as its characters compare)");
+            "as a whole value, other than by the locale against a key of a length of its own "
+            "at a fixed place or delimited of a given length (through the task's changes to the "
+            "locale's order one as long): its side's sort weighs the value filled to its own "
+            "length as its characters, an order the join's weights keep only so");
       }
     }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
@@ -1609,16 +1700,16 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       }
     }
     // Keys at fixed places of different lengths in records of two- or four-byte characters
-    // weighed by a sequence: the rest of the longer compares against the weights of the
-    // encoding's blank (widePadWeights).
+    // weighed by a sequence's table (a transform is refused above): the rest of the longer
+    // compares against the weights of the encoding's blank (widePadWeights).
     if (a.kind == kJoinValueFixed && b.kind == kJoinValueFixed && a.length != b.length &&
         ((a.fillWidth > 1 && a.byLocale == 0) || (b.fillWidth > 1 && b.byLocale == 0)) &&
         !widePadWeights(&control->left->keys[i], &control->right->keys[i])) {
       vh_raise_not_built(
           "not built: join keys at fixed places of different lengths in records of two or four "
-          "bytes a character weighed by a sequence whose weights are not one string a byte (the "
-          "shorter filled with the encoding's blanks would not weigh in the order its side's "
-          "sort gives it alone)");
+          "bytes a character weighed byte by byte by tables that differ, of blanks of different "
+          "widths or of more than four bytes of weights a blank (the rest of the longer has no "
+          "one blank's weights to compare against)");
     }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
@@ -1685,11 +1776,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       const bool wide = (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1) ||
                         (key.kind == kJoinValueFixed && key.fillWidth > 1);
-      // The sides' sorts change such text as the locale's characters; the join changes bytes.
-      if (key.localeChanges != nullptr && wide)
-        vh_raise_not_built(
-            "not built: join keys of two or four bytes a character collated by the task's "
-            "changes to the locale's order");
+      // The sides' sorts change such text as the locale's characters, not the bytes that encode
+      // them.
+      if (key.localeChanges != nullptr && wide) {
+        weighWideThroughChanges(side, &key);
+        continue;
+      }
       if (key.localeChanges != nullptr) continue;
       if (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
           side->scanInfo->width > 1 && key.valueRoutine == &vh_locale_compare_weighted) {
@@ -1727,6 +1819,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         own.wideLocale = common.wideLocale;
         own.levelWeighed = common.levelWeighed;
         if (common.weighLength > own.length) own.weighLength = common.weighLength;
+        // A delimited key of two- or four-byte characters weighed filled with its encoding's
+        // blanks (wideWhole): every input's records are in that encoding.
+        if (common.kind == kJoinValueDelimited && own.kind == kJoinValueDelimited &&
+            common.fillWidth > 1) {
+          own.fillByte = common.fillByte;
+          own.fillWidth = common.fillWidth;
+          std::memcpy(own.fillCharacter, common.fillCharacter, sizeof own.fillCharacter);
+        }
         // A blank of two or four bytes the rest of a longer partner compares against.
         if (common.padWidth != 0) {
           std::memcpy(own.padWeights, common.padWeights, sizeof own.padWeights);

@@ -2730,6 +2730,44 @@ def record_numbers_count_within_each_partition(work):
                 fail(named, "not python3's records")
 
 
+def partitions_a_join_cannot_place_or_number_are_refused(work):
+    """A join's target partitioned by field values with RECORDNUMBER EACHPARTITION is refused by
+    the target's check as it is without the numbers (INTSKFLD: a join's target is written as a
+    copy writes it); one
+    partitioned by conditions over the sides' fields stops as not built; record numbers within
+    partitions by bytes stop as not built. The run ends with status 2, no partition written."""
+    write(os.path.join(work, "left.txt"), ["K%03d|L%05d" % (i % 7, i) for i in range(40)])
+    write(os.path.join(work, "right.txt"), ["K%03d|R%05d" % (i % 5, i) for i in range(30)])
+    field = "(INTSKFLD) field based partitioning has been specified for target \"part.txt\""
+    conditions = "not built: partitions by conditions of a join's target"
+    numbered = " RECORDNUMBER START 5 EACHPARTITION"
+    cases = (
+        ("BYFIELD", numbered, field),
+        ("BYCONDITION c1, c2 UNSELECTEDRECORDS rest", "", conditions),
+        ("BYCONDITION c1, c2", numbered, conditions),
+        ("RANDOM PARTITIONSIZE 300 BYTES", numbered,
+         "not built: record numbers within each partition of a join's target whose partitions "
+         "take records by their bytes (its partitioner counts a record's bytes as the target "
+         "writes it"),
+    )
+    for scheme, numbers, said in cases:
+        task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n/FIELDS lk 1 CHARACTER 4, rk 1 CHARACTER 4, lp 6 CHARACTER 6, "
+                "rp 6 CHARACTER 6\n/CONDITION c1 LEFTSIDE:lk < \"K003\"\n"
+                "/CONDITION c2 LEFTSIDE:lk >= \"K003\"\n/JOIN UNPAIRED\n"
+                f"/PARTITION p {scheme}\n/OUTFILE part.txt OVERWRITE STREAM LF PARTITION p"
+                f"{numbers}\n/REFORMAT RECORDNUMBER, LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}):
+            case = f"partitions {scheme}{numbers} {method} refused"
+            for name in os.listdir(work):
+                if name.startswith(("part", "rest")):
+                    os.remove(os.path.join(work, name))
+            status, err = run(work, task, method)
+            written = [n for n in os.listdir(work) if n.startswith(("part", "rest"))]
+            if status != 2 or said not in err or written:
+                fail(case, f"status {status}, written {written}: {err}")
+
+
 def keys_an_inputs_header_lacks_pair_as_empty(work):
     """A side of two delimited inputs whose headers place the key apart, the second's header
     lacking it: that input's records hold the key empty, as a sort orders them, and pair with
@@ -2844,12 +2882,16 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     fixed key's length, blanks beyond it left out: "a" and "a    " pair with "a  "), either key
     on either side; and keys at fixed places of 3 and 4 characters, the shorter filled with the
     encoding's blanks, by the locale, by the characters' codes and by ASCII FOLDED (each byte
-    weighed, a blank's two or four bytes too: "ab" pairs with "AB "). The pairs and both sides'
+    weighed where it lies, a blank's two or four bytes too: "ab" pairs with "AB "; delimited keys
+    under it stop). The pairs and both sides'
     unpaired records are those of the characters compared so (python3), whichever method runs
     the join; where both keys compare at their own lengths the side of the key to the field's end
     comes in the order the engine's own sort of that side's file gives. Delimited keys of a given
-    length on both sides, weighed as a whole, and keys at fixed places of different lengths
-    weighed by a task's sequence that ignores '-' stop as not built, nothing written."""
+    length on both sides are weighed as a whole, the shorter filled with the encoding's blanks to
+    the longer's length ("a" of "1:1 - 1:2" pairs with "a " of "1:1 - 1:4"). Keys weighed by a
+    task's sequence that ignores '-' (which weighs one-byte characters) and keys at fixed places
+    of different lengths through the task's changes to the locale's order stop as not built,
+    nothing written, whether the run sorts the sides or they are given in order."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -2876,15 +2918,20 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, given2, lambda l, r: l == filled(r[:2], 3), locale_order),
         (3, 4, lambda l, r: l.ljust(4) == r, locale_order),
         (4, 3, lambda l, r: l == r.ljust(4), ""),
-        (given2, given4, "not built: join keys of delimited fields of two or four bytes a "
-         "character weighed as a whole value", locale_order),
+        (given2, given4, lambda l, r: l[:2].ljust(4) == r[:4].ljust(4), locale_order),
+        (given4, given2, lambda l, r: l[:4].ljust(4) == r[:2].ljust(4), locale_order),
+        (given2, given2, lambda l, r: l[:2].ljust(2) == r[:2].ljust(2), locale_order),
         (3, 4, lambda l, r: folded(l).ljust(4) == folded(r), ascii_folded),
         (4, 3, lambda l, r: folded(l) == folded(r).ljust(4), ascii_folded),
-        (3, 4, "not built: join keys at fixed places of different lengths in records of two or "
-         "four bytes a character weighed by a sequence whose weights are not one string a byte",
-         "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
-        (3, 3, "not built: join keys of two or four bytes a character collated by the task's "
-         "changes to the locale's order", "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
+        (3, 4, "not built: keys of two or four bytes a character collated by a sequence's "
+         "weights", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
+        (3, 3, "not built: keys of two or four bytes a character collated by a sequence's "
+         "weights", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
+        (to_end, to_end, "not built: keys of two or four bytes a character collated by a "
+         "sequence's weights", ascii_folded),
+        (3, 4, "not built: join keys of two or four bytes a character of different lengths "
+         "collated by the task's changes to the locale's order",
+         "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
     )
 
     def key():
@@ -2922,13 +2969,16 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
             if isinstance(equal, str):
-                case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} refused"
-                if os.path.exists(os.path.join(work, "out.w")):
-                    os.remove(os.path.join(work, "out.w"))
-                status, err = run(work, task, in_locale)
-                if status != 2 or equal not in err or \
-                        os.path.exists(os.path.join(work, "out.w")):
-                    fail(case, f"status {status}: {err}")
+                # Refused whether the run sorts the sides or they are given in order.
+                for given in (task, task.replace("/JOINKEYS ", "/JOINKEYS SORTED ")):
+                    case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} refused" + \
+                        (" sorted" if given != task else "")
+                    if os.path.exists(os.path.join(work, "out.w")):
+                        os.remove(os.path.join(work, "out.w"))
+                    status, err = run(work, given, in_locale)
+                    if status != 2 or equal not in err or \
+                            os.path.exists(os.path.join(work, "out.w")):
+                        fail(case, f"status {status}: {err}")
                 continue
             # A missing side's delimited payload is empty, a fixed one blank.
             missing = {side: " " * 5 if isinstance(layout, int) else ""
@@ -2972,51 +3022,140 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                         fail(case, f"the {side} side not in its sort's order")
 
 
-def wide_delimited_keys_through_changes_to_the_locale_pair_by_them(work):
-    """Delimited keys of records of two or four bytes a character under /COLLATINGSEQUENCE
-    DEFAULT LOCALE NULLCHAR '-' (en_US.utf8), running to their fields' ends on both sides or of
-    a given length ("1:1 - 1:2", compared at its own length within it) on the left, pair as
-    their sides' sorts order them, an ignored '-' left out of the characters ("a-b" pairs with
-    "ab" and "-ab"): the pairs and both sides' unpaired records are those of python3's strxfrm
-    of the keys without '-', whichever method runs the join."""
+def wide_pairs_are(work, case, task, method, codec, rows):
+    """Runs a join of records of two- or four-byte characters under en_US.utf8 by the method and
+    checks that out.w holds the rows (sorted), read through codec."""
+    status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+    if status != 0:
+        fail(case, f"status {status}: {err}")
+        return
+    got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+    if sorted(got) != rows:
+        fail(case, f"{len(got)} records, {len(rows)} expected; not python3's pairs")
+
+
+def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
+    """A left side of two inputs of two- or four-byte characters separated by ',' and by ';'
+    (each found by its own delimiters) whose key "1:1 - 1:2" is weighed by the locale
+    (en_US.utf8) against a right key "1:1 - 1:4": the shorter is filled with the encoding's
+    blanks to the longer's length ("a" pairs with "a " and "a   "); the pairs and both sides'
+    unpaired records are python3's, whichever method runs the join."""
+    rng = random.Random(5359)
+
+    def key():
+        k = "".join(rng.choice("aAb\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
+        return k + rng.choice(("", "", " ", "  ", "    "))
+    inputs = {"l1": ",", "l2": ";", "r": ","}
+    records = {name: [(key(), "%s%04d" % (name[-1].upper() if name != "r" else "R", i))
+                      for i in range(300)] for name in inputs}
+    rows, paired = [], set()
+    for k, p in records["l1"] + records["l2"]:
+        partners = [rp for rk, rp in records["r"] if k[:2].ljust(4) == rk[:4].ljust(4)]
+        paired.update(partners)
+        rows += [p + rp for rp in partners] or [p]
+    rows = sorted(rows + [rp for _, rp in records["r"] if rp not in paired])
+    for encoding, codec in WIDE_ENCODINGS:
+        for name, separator in inputs.items():
+            with open(os.path.join(work, name + ".w"), "wb") as f:
+                f.write("".join(f"{k}{separator}{p}\n" for k, p in records[name]).encode(codec))
+        coded = f"ENCODING {encoding}"
+        task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+                f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' {coded}\n"
+                f"/INFILE l2.w STREAM LF FIELDSEPARATOR ';' {coded}\n/JOINKEYS lk\n"
+                f"/INFILE r.w STREAM LF FIELDSEPARATOR ',' {coded}\n/JOINKEYS rk\n"
+                "/FIELDS lk 1:1 - 1:2, lp 2:, rk 1:1 - 1:4, rp 2:\n/JOIN UNPAIRED\n"
+                f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in methods_for(False):
+            wide_pairs_are(work, f"wide keys of inputs delimited apart {encoding} {method}", task,
+                           method, codec, rows)
+
+
+def wide_keys_through_changes_to_the_locale_pair_by_them(work):
+    """Keys of records of two or four bytes a character under /COLLATINGSEQUENCE DEFAULT LOCALE
+    NULLCHAR '-' (en_US.utf8) pair as their sides' sorts order them, an ignored '-' left out of
+    the characters: delimited keys running to their fields' ends on both sides or of a given
+    length ("1:1 - 1:2") on the left, compared at their own lengths ("a-b" pairs with "ab" and
+    "-ab"); delimited keys of that given length on both sides, or against a key of as many
+    characters at a fixed place, and keys of 3 characters at fixed places, weighed filled with
+    the encoding's blanks to their length before '-' is left out ("a-" of two characters pairs
+    with "a", not with "a "). The pairs and both sides' unpaired records are those of python3's
+    strxfrm of the keys so changed, whichever method runs the join. Keys of different lengths
+    weighed so stop as not built, nothing written."""
     rng = random.Random(5357)
 
     def key():
         return "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
     sides = {"left": [(key(), "L%04d" % i) for i in range(600)],
              "right": [(key(), "R%04d" % i) for i in range(400)]}
-    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
-    right = [(locale.strxfrm(k.replace("-", "")), p) for k, p in sides["right"]]
+    to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
+
+    def weighed(layout, partner, k):
+        """The text a key's value is weighed as against its partner's layout, '-' left out: at
+        its own length against a key to its field's end, else filled to its length."""
+        if isinstance(layout, int):
+            k = k[:layout].ljust(layout)
+        elif layout != to_end:
+            cut = 2 if layout == given2 else 4
+            k = k[:cut] if partner == to_end else k[:cut].ljust(cut)
+        return k.replace("-", "")
+    def missing(layout):
+        """A missing side's payload: empty where delimited, blank at a fixed place."""
+        return " " * 5 if isinstance(layout, int) else ""
+    refused = "not built: join keys of two or four bytes a character of different lengths"
     expected = {}
-    for left_key, cut in (("1:", None), ("1:1 - 1:2", 2)):
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
+                                (3, 3), (3, 4), (given2, given4)):
+        if (left_key, right_key) in ((3, 4), (given2, given4)):
+            expected[left_key, right_key] = None
+            continue
+        right = [(locale.strxfrm(weighed(right_key, left_key, k)), p) for k, p in sides["right"]]
         rows, paired = [], set()
         for k, p in sides["left"]:
-            w = locale.strxfrm(k[:cut].replace("-", ""))
+            w = locale.strxfrm(weighed(left_key, right_key, k))
             partners = [rp for rw, rp in right if rw == w]
             paired.update(partners)
-            rows += [p + rp for rp in partners] or [p]
-        expected[left_key] = sorted(rows + [rp for _, rp in right if rp not in paired])
+            rows += [p + rp for rp in partners] or [p + missing(right_key)]
+        expected[left_key, right_key] = sorted(rows + [missing(left_key) + rp for _, rp in right
+                                                       if rp not in paired])
     locale.setlocale(locale.LC_COLLATE, "C")
     for encoding, codec in WIDE_ENCODINGS:
-        for side, records in sides.items():
-            with open(os.path.join(work, side + ".w"), "wb") as f:
-                f.write("".join(f"{k},{p}\n" for k, p in records).encode(codec))
-        form = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
-        for left_key, rows in expected.items():
+        width = 2 if "16" in codec else 4
+        for (left_key, right_key), rows in expected.items():
+            fields, forms = [], {}
+            for side, layout in (("left", left_key), ("right", right_key)):
+                s = side[0]
+                if isinstance(layout, int):
+                    lines = [k[:layout].ljust(layout) + p for k, p in sides[side]]
+                    fields.append(f"{s}k 1 CHARACTER {layout * width}, "
+                                  f"{s}p {layout * width + 1} CHARACTER {5 * width}")
+                    forms[side] = f"STREAM LF ENCODING {encoding}"
+                else:
+                    lines = [f"{k},{p}" for k, p in sides[side]]
+                    fields.append(f"{s}k {layout}, {s}p 2:")
+                    forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
             task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
-                    f"/INFILE left.w {form}\n/JOINKEYS lk\n/INFILE right.w {form}\n"
-                    f"/JOINKEYS rk\n/FIELDS lk {left_key}, lp 2:, rk 1:, rp 2:\n"
+                    f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
+                    f"/FIELDS {', '.join(fields)}\n"
                     f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            name = f"wide keys {left_key} {right_key} through the locale's changes {encoding}"
+            if rows is None:
+                if os.path.exists(os.path.join(work, "out.w")):
+                    os.remove(os.path.join(work, "out.w"))
+                status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
+                message = refused if isinstance(left_key, int) else \
+                    "not built: join keys of delimited fields of two or four bytes a character"
+                if status != 2 or message not in err or \
+                        os.path.exists(os.path.join(work, "out.w")):
+                    fail(name + " refused", f"status {status}: {err}")
+                continue
             for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
-                case = f"wide keys {left_key} through the locale's changes {encoding} {method}"
-                status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
-                if sorted(got) != rows:
-                    fail(case, f"{len(got)} records, {len(rows)} expected; not python3's pairs")
+                wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
 
 
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
@@ -3043,7 +3182,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              fixed_keys_of_different_lengths_pair_filled_under_transforms,
              delimited_keys_at_given_offsets_pair_filled_with_longer_keys,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
-             wide_delimited_keys_through_changes_to_the_locale_pair_by_them,
+             wide_keys_through_changes_to_the_locale_pair_by_them,
+             wide_delimited_keys_of_inputs_delimited_apart_pair_filled,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              delimited_keys_without_a_length_pair_by_their_collation,
@@ -3054,7 +3194,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning,
              record_numbers_count_each_targets_records,
-             record_numbers_count_within_each_partition, keys_an_inputs_header_lacks_pair_as_empty,
+             record_numbers_count_within_each_partition,
+             partitions_a_join_cannot_place_or_number_are_refused,
+             keys_an_inputs_header_lacks_pair_as_empty,
              keys_a_sides_sources_type_apart_are_ambiguous):
     if sys.argv[2:] and not any(part in case.__name__ for part in sys.argv[2:]):
         continue
