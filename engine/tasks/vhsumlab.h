@@ -70,6 +70,10 @@ struct SummaryLabelField {
   int32_t wideChars;
   int32_t wideWidth;
   const unsigned char* wideAscii;
+  // Records of an EBCDIC code page (of a field naming no encoding of its own) take the same
+  // split one byte a character: wideWidth 1, wideAscii the code page's characters from the
+  // blank on (codePage + 0x20), an edited number's evaluated label in wideChars of the field's
+  // length.
   // Records of two or four bytes a character, an evaluated label of character data at a fixed
   // place or of a dimension found by delimiters or running to the record's end (wideWidth and
   // wideAscii as above): kWideTaskText when its value is text of the task's characters (a
@@ -77,12 +81,17 @@ struct SummaryLabelField {
   // or running one into wideBuffer); kWideRecordText when it is the records' own characters
   // (character data of a field of the records), taken as they stand. At a fixed place either is
   // cut to the whole characters the field holds and followed by the records' blanks. 0 in other
-  // records and for other labels.
+  // records and for other labels. In records of an EBCDIC code page a text cut or joined from
+  // the records' character fields alone (by a function, by arithmetic) is of the records' too.
   int32_t wideText;
   unsigned char* wideBuffer;
   // kWideTaskText: the converter of the task's characters into the records' encoding (a
   // UnicodeConverterOfVarnholt, released with the invocation); 0 for other labels.
   void* wideConverter;
+  // kWideTaskText in records of an EBCDIC code page: the code page's byte of each of the task's
+  // (ebcdicAsciiTable), through which a text of ASCII characters is written (one holding other
+  // characters goes through wideConverter); none in other records.
+  const unsigned char* codePage;
   int32_t wideLittle;           // the records' characters are little-endian
   int32_t labelFailed;
   const unsigned char* evaluatedText;  // a delimited dimension's evaluated text for the record
@@ -202,9 +211,9 @@ struct SummaryLabels {
 // pairs and blanks as their delimiters give them. A character field of an encoding of its
 // own, or naming none in records read from EBCDIC files (their code page), takes a character
 // constant and the default blanks in that encoding; in such records an edited number takes its
-// constant label as the code page's characters (one evaluated over each record stops the run as
-// not built). A bit field: a bit string's bits (its
-// repeats one after another), the default label all bits clear. Any other label (a function,
+// constant label as the code page's characters, an evaluated one too. A bit field: a bit
+// string's bits (its repeats one after another), the default label all bits clear. Any other
+// label (a function,
 // arithmetic, a field the record does not hold at a fixed place in the dimension's type and
 // length, a constant for a field with a format or of another bit form) is taken by the engine's
 // conversion of values into the field's type: a constant once, any other over each record
@@ -213,7 +222,9 @@ struct SummaryLabels {
 // they stand (SummaryLabelField::wideText). There a text label from a function of a field (which
 // reads the field's bytes) or for a character field of an encoding of its own stops the run as
 // not built, as do dimensions of other kinds and delimited dimensions of inputs without
-// delimiters. Dimensions at fixed places without a label field (a SUBCUBE's) are noted for
+// delimiters. Records of an EBCDIC code page take the same split one byte a character (a text
+// cut or joined from their character fields alone is theirs); a text joining the task's
+// characters with theirs stops the run as not built. Dimensions at fixed places without a label field (a SUBCUBE's) are noted for
 // vh_summary_labels_keep_totals.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
