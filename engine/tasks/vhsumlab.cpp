@@ -76,6 +76,8 @@ constexpr int32_t kBitPart = 0;
 constexpr int32_t kConstantBits = 2;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kEditedNumericType = 16;
+constexpr int32_t kDatetimeType = 15;
+constexpr int32_t kScientificType = 22;
 constexpr unsigned char kLabelBlank = ' ';
 constexpr int32_t kLabelledLongest = 65535;
 constexpr int kMsgLabelledTooLong = 857;   // SUM_TOO_LONG
@@ -83,6 +85,12 @@ constexpr int kMsgBadLabel = 2299;         // BADLABEL
 constexpr int kMsgLabelNotEncoded = 2425;  // a label the records' encoding cannot hold
 // The width a label is converted in for a delimited field, which shows it without its blanks.
 constexpr int32_t kDelimitedLabelWidth = 16;
+
+// A number or date/time written as text: an edited number, a date/time, scientific notation.
+bool writtenAsText(int32_t fieldType) {
+  return fieldType == kEditedNumericType || fieldType == kDatetimeType ||
+         fieldType == kScientificType;
+}
 
 template <typename T>
 T* zeroedRecord(int64_t size = sizeof(T)) {
@@ -442,13 +450,13 @@ int32_t textKindsOf(const ValueSpec* value) {
 // taken as it stands; any other text (of constants, a number's text, a field's of an encoding of
 // its own) is the task's, written through the code page's table. Either is filled with the code
 // page's blank; an edited number at a fixed place takes its text in the field's length, written
-// so. A text joining the task's characters with the records' has no one code page and stops the
-// run as not built.
+// so, as does a date/time or a number in scientific notation (writtenAsText). A text joining the
+// task's characters with the records' has no one code page and stops the run as not built.
 void codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
                    int32_t codePage) {
   const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
   if (field->variableField == 0 && fieldType != kCharacterType) {
-    if (fieldType != kEditedNumericType) return;
+    if (!writtenAsText(fieldType)) return;
     field->wideChars = field->length;
     field->wideWidth = 1;
     field->wideAscii = table + kLabelBlank;
@@ -646,26 +654,31 @@ void fillEncodedLabel(SummaryLabelField* field, const std::string& text, int32_t
 }
 
 // The EBCDIC code page of the records a field naming no encoding of its own is read from (its
-// files', vh_field_text_encoding), given its encoding id; 0 in other records and for a field of
-// an encoding of its own.
-int32_t recordsCodePage(const void* fieldFormat, int32_t encoding) {
-  if (fieldFormat != nullptr) return 0;
+// files', vh_field_text_encoding), given its type, format and encoding id (a date/time's format
+// is its mask, an edited number's its mask); 0 in other records and for a field of an encoding
+// of its own.
+int32_t recordsCodePage(const void* fieldFormat, int32_t encoding, int32_t fieldType) {
+  if (fieldFormat != nullptr && !writtenAsText(fieldType)) return 0;
   const int32_t page = labelEncoding(nullptr, encoding);
   return page >= kEncodingEbcdic && page <= kEncodingCp871Iceland ? page : 0;
 }
 
-// An edited number's label in records of an EBCDIC code page (its files', for a field naming no
-// encoding of its own), converted once as the task's characters: written as the code page's
-// characters. One evaluated over each record of such files is written so as it is taken
-// (codePageLabel); for a field of a code page of its own it is not built.
+// The label of a number or date/time written as text (writtenAsText) in records of an EBCDIC
+// code page (its files', for a field naming no encoding of its own), converted once as the
+// task's characters (the default blanks too): written as the code page's characters. One
+// evaluated over each record of such files is written so as it is taken (codePageLabel); for a
+// field of a code page of its own it is not built.
 void numberLabelInCodePage(SummaryLabelField* field, int32_t fieldType, const void* fieldFormat,
                            int32_t encoding) {
-  if (fieldType != kEditedNumericType || field->labelFromRecord != 0 ||
+  if (!writtenAsText(fieldType) || field->labelFromRecord != 0 ||
       field->labelOwnEncoding != 0)
     return;
-  const int32_t codePage = labelEncoding(fieldFormat, encoding);
-  if (codePage < kEncodingEbcdic || codePage > kEncodingCp871Iceland) return;
-  if (field->labelCached == 0 && fieldFormat != nullptr)
+  const int32_t records = recordsCodePage(fieldFormat, encoding, fieldType);
+  const int32_t own = labelEncoding(fieldFormat, encoding);
+  const int32_t codePage =
+      records != 0 || own < kEncodingEbcdic || own > kEncodingCp871Iceland ? records : own;
+  if (codePage == 0) return;
+  if (field->labelCached == 0 && records == 0)
     vh_raise_not_built("not built: aggregation labels of numbers evaluated for a field of an "
                        "EBCDIC code page of its own");
   if (field->labelCached == 0) vhinterr("vhsumlab", 15);
@@ -683,7 +696,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelLength = static_cast<uint32_t>(field->length);
   field->labelFixedLength = 1;
   std::memset(field->labelBuffer, kLabelBlank, static_cast<size_t>(field->length));
-  const int32_t codePage = recordsCodePage(fieldFormat, encoding);
+  const int32_t codePage = recordsCodePage(fieldFormat, encoding, fieldType);
   encoding = labelEncoding(fieldFormat, encoding);
   if (label == nullptr || label->valueKind == kLabelNull) {
     // The default label: the field blank.
@@ -750,7 +763,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   field->labelCached = 1;
   field->labelFixedLength = 0;
   field->labelType = static_cast<uint32_t>(fieldType);
-  const int32_t codePage = recordsCodePage(fieldFormat, encoding);
+  const int32_t codePage = recordsCodePage(fieldFormat, encoding, fieldType);
   if (label == nullptr || label->valueKind == kLabelNull) {
     field->labelBuffer = zeroedRecord<unsigned char>(1);
     field->labelLength = 0;
@@ -1425,7 +1438,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
                    part->positional.encoding);
     }
     const int32_t codePage =
-        recordsCodePage(part->positional.formatSettings, part->positional.encoding);
+        recordsCodePage(part->positional.formatSettings, part->positional.encoding,
+                        part->positional.dataType);
     if (wide != 0 && field->labelFromRecord != 0 &&
         part->positional.dataType == kCharacterType) {
       // A field of the records named as the label: blank-padded with the records' blanks.

@@ -72,8 +72,8 @@ struct SummaryLabelField {
   const unsigned char* wideAscii;
   // Records of an EBCDIC code page (of a field naming no encoding of its own) take the same
   // split one byte a character: wideWidth 1, wideAscii the code page's characters from the
-  // blank on (codePage + 0x20), an edited number's evaluated label in wideChars of the field's
-  // length.
+  // blank on (codePage + 0x20), the evaluated label of an edited number, a date/time or a
+  // number in scientific notation at a fixed place in wideChars of the field's length.
   // Records of two or four bytes a character, an evaluated label of character data at a fixed
   // place or of a dimension found by delimiters or running to the record's end (wideWidth and
   // wideAscii as above): kWideTaskText when its value is text of the task's characters (a
@@ -210,8 +210,9 @@ struct SummaryLabels {
 // character take the text in their encoding (2425 for a text it cannot hold), their enclosing
 // pairs and blanks as their delimiters give them. A character field of an encoding of its
 // own, or naming none in records read from EBCDIC files (their code page), takes a character
-// constant and the default blanks in that encoding; in such records an edited number takes its
-// constant label as the code page's characters, an evaluated one too. A bit field: a bit
+// constant and the default blanks in that encoding; in such records an edited number, a
+// date/time and a number in scientific notation take their labels (the default blanks too) as
+// the code page's characters, an evaluated one too. A bit field: a bit
 // string's bits (its repeats one after another), the default label all bits clear. Any other
 // label (a function,
 // arithmetic, a field the record does not hold at a fixed place in the dimension's type and

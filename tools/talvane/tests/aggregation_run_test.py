@@ -2726,6 +2726,20 @@ def wide_number_labels(work):
                            f"ASCII records' {sorted(outputs['ASCII'] - outputs[encoding])[:3]}")
 
 
+def labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none):
+    """The records of out.txt (k, the amount, t; in codec) of a ROLLUP (k, t) over rows (k, the
+    amount, t), and what keeps them from its GROUP BY reference (none when nothing does), its
+    records of a set keeping k showing t_kept_k as t (None: their k), the grand total's showing
+    k_none and t_none (None: any)."""
+    want = rollup_of_two(rows, lambda row, kept: (row[0], row[2]) if kept == 2 else
+                         (row[0], row[0] if t_kept_k is None else t_kept_k) if kept else
+                         (k_none, t_none), lambda row: row[1])
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        lines = f.read().decode(codec).splitlines()
+    got = collections.Counter((line[0:2], line[8:], int(line[2:8])) for line in lines)
+    return got, matched_with_wildcards(got, want)
+
+
 def wide_evaluated_labels(work):
     """Labels evaluated over each record written, in records of one, two or four bytes a character
     (ASCII, UTF-16 and UTF-32 of either byte order), against a GROUP BY reference computed here:
@@ -2775,14 +2789,7 @@ def wide_evaluated_labels(work):
             if status != 0 or ids:
                 fail(case, f"status {status}, {ids}\n{out[-3000:]}")
                 continue
-            want = rollup_of_two(rows, lambda row, kept, t_kept_k=t_kept_k, k_none=k_none,
-                                 t_none=t_none: (row[0], row[2]) if kept == 2 else
-                                 (row[0], row[0] if t_kept_k is None else t_kept_k) if kept else
-                                 (k_none, t_none), lambda row: row[1])
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                lines = f.read().decode(codec).splitlines()
-            got = collections.Counter((line[0:2], line[8:], int(line[2:8])) for line in lines)
-            problems = matched_with_wildcards(got, want)
+            got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
             # The grand total's t shows the k of one of its records.
             if problems or not any(t in ks for k, t, _ in got if k == k_none) and t_none is None:
                 fail(case, problems or "the grand total's t is no k of the records")
@@ -2891,14 +2898,7 @@ def ebcdic_evaluated_labels(work):
             if status != 0 or ids:
                 fail(case, f"status {status}, {ids}\n{out[-3000:]}")
                 continue
-            want = rollup_of_two(rows, lambda row, kept, t_kept_k=t_kept_k, k_none=k_none,
-                                 t_none=t_none: (row[0], row[2]) if kept == 2 else
-                                 (row[0], row[0] if t_kept_k is None else t_kept_k) if kept else
-                                 (k_none, t_none), lambda row: row[1])
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                lines = f.read().decode(codec).splitlines()
-            got = collections.Counter((line[0:2], line[8:], int(line[2:8])) for line in lines)
-            problems = matched_with_wildcards(got, want)
+            got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
             if problems:
                 fail(case, problems)
         # The task's text joined with the records' has no one code page.
