@@ -87,9 +87,9 @@ struct HierarchyNodeOperations {
   unsigned char blank[4];       // and its blank, blankWidth bytes
   int32_t blankWidth;
   // A number or date/time written as text in records read from EBCDIC files (naming no
-  // encoding of its own): the code page's tables into ASCII and back, through which
-  // a record's text is read into its form and an element's value written into the field; none
-  // for other fields.
+  // encoding of its own): the code page's tables into ASCII and back, through which a record's
+  // text is read into its form and an element's value written into the field; none for other
+  // fields.
   const unsigned char* textToAscii;
   const unsigned char* textFromAscii;
 };

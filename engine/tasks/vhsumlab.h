@@ -212,9 +212,8 @@ struct SummaryLabels {
 // own, or naming none in records read from EBCDIC files (their code page), takes a character
 // constant and the default blanks in that encoding; in such records an edited number, a
 // date/time and a number in scientific notation take their labels (the default blanks too) as
-// the code page's characters, an evaluated one too. A bit field: a bit
-// string's bits (its repeats one after another), the default label all bits clear. Any other
-// label (a function,
+// the code page's characters, an evaluated one too. A bit field: a bit string's bits (its
+// repeats one after another), the default label all bits clear. Any other label (a function,
 // arithmetic, a field the record does not hold at a fixed place in the dimension's type and
 // length, a constant for a field with a format or of another bit form) is taken by the engine's
 // conversion of values into the field's type: a constant once, any other over each record
@@ -225,8 +224,8 @@ struct SummaryLabels {
 // not built, as do dimensions of other kinds and delimited dimensions of inputs without
 // delimiters. Records of an EBCDIC code page take the same split one byte a character (a text
 // cut or joined from their character fields alone is theirs); a text joining the task's
-// characters with theirs stops the run as not built. Dimensions at fixed places without a label field (a SUBCUBE's) are noted for
-// vh_summary_labels_keep_totals.
+// characters with theirs stops the run as not built. Dimensions at fixed places without a label
+// field (a SUBCUBE's) are noted for vh_summary_labels_keep_totals.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
 

@@ -2868,10 +2868,11 @@ def ebcdic_evaluated_labels(work):
     none on the fields) of three code pages, against a GROUP BY reference computed here with
     python's codecs: text of the task's characters (functions of constants, a text joined from
     constants, letters outside ASCII and a character the code pages place apart) written as the
-    code page's characters; the records' own text (a field's) taken as it stands; either followed by the code page's blanks, at a fixed place, running to the record's
-    end and found by delimiters; an edited number's evaluated label written in the code page's
-    digits, as the same task writes it over ASCII records. A label joining the task's text with
-    the records' stops the run as not built."""
+    code page's characters; the records' own text (a field's) taken as it stands; either
+    followed by the code page's blanks, at a fixed place, running to the record's end and found
+    by delimiters; an edited number's evaluated label written in the code page's digits, as the
+    same task writes it over ASCII records. A label joining the task's text with the records'
+    stops the run as not built."""
     if MODE:
         return  # the roads are the same for every code page
     utf8 = {"LC_ALL": "C.UTF-8"}
