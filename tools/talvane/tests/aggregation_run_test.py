@@ -2740,6 +2740,20 @@ def labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none):
     return got, matched_with_wildcards(got, want)
 
 
+def delimited_labelled_rollup(work, rows, codec, label):
+    """What keeps out.csv (the amount, n and a; in codec) of a ROLLUP (a, n) over rows (a, the
+    amount, a text whose length is n) from its GROUP BY reference, the sets dropping a labelled
+    label and those dropping n 42; none when nothing does."""
+    want = rollup_of_two(rows, lambda row, kept: (
+        row[0] if kept else label, str(len(row[2])) if kept == 2 else "42"), lambda row: row[1])
+    with open(os.path.join(work, "out.csv"), "rb") as f:
+        got = collections.Counter((a, n, int(m)) for m, n, a in
+                                  (line.split(",") for line in f.read().decode(codec).splitlines()))
+    if same(got, want):
+        return None
+    return f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing"
+
+
 def wide_evaluated_labels(work):
     """Labels evaluated over each record written, in records of one, two or four bytes a character
     (ASCII, UTF-16 and UTF-32 of either byte order), against a GROUP BY reference computed here:
@@ -2834,17 +2848,9 @@ def wide_evaluated_labels(work):
                                {"LC_ALL": "C.UTF-8"})
         if status != 0 or ids:
             fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-        else:
-            want = rollup_of_two(rows, lambda row, kept: (
-                row[0] if kept else "Z\u00e9", str(len(row[2])) if kept == 2 else "42"),
-                lambda row: row[1])
-            with open(os.path.join(work, "out.csv"), "rb") as f:
-                got = collections.Counter((a, n, int(m)) for m, n, a in
-                                          (line.split(",") for line in
-                                           f.read().decode(codec if width > 1 else "utf-8")
-                                           .splitlines()))
-            if not same(got, want):
-                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+        elif problems := delimited_labelled_rollup(work, rows, codec if width > 1 else "utf-8",
+                                                   "Z\u00e9"):
+            fail(case, problems)
         if width == 1:
             continue
         # A function of a field reads its bytes here.
@@ -2945,15 +2951,8 @@ def ebcdic_evaluated_labels(work):
         if status != 0 or ids:
             fail(case, f"status {status}, {ids}\n{out[-3000:]}")
             continue
-        want = rollup_of_two(rows, lambda row, kept: (
-            row[0] if kept else "Z\u00e9!", str(len(row[2])) if kept == 2 else "42"),
-            lambda row: row[1])
-        with open(os.path.join(work, "out.csv"), "rb") as f:
-            got = collections.Counter((a, n, int(m)) for m, n, a in
-                                      (line.split(",") for line in
-                                       f.read().decode(codec).splitlines()))
-        if not same(got, want):
-            fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+        if problems := delimited_labelled_rollup(work, rows, codec, "Z\u00e9!"):
+            fail(case, problems)
 
 def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
