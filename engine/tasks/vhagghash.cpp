@@ -1520,7 +1520,8 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
               vh_hierarchy_replacement_image(processing->dimensions[d]);
           if (image == nullptr) vhinterr("VHAGGHASH", 4);
           int32_t skipped = 0;
-          while (skipped < part.form->fieldLength && image[skipped] == ' ') ++skipped;
+          const unsigned char blank = vh_hierarchy_image_blank(part.form);
+          while (skipped < part.form->fieldLength && image[skipped] == blank) ++skipped;
           text = elementText(h,
                              DelimitedValue{image + skipped, 0, part.form->fieldLength - skipped});
         }
@@ -2048,7 +2049,8 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
       }
       // A delimited date/time: the element's text, without the blanks after it.
       int32_t length = part.form->fieldLength;
-      while (length > 0 && image[length - 1] == ' ') --length;
+      const unsigned char blank = vh_hierarchy_image_blank(part.form);
+      while (length > 0 && image[length - 1] == blank) --length;
       row[label.slot] = elementText(h, DelimitedValue{image, 0, length});
     }
   }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "common/ValueHandling/DateTimeEdit.h"
 #include "engine/api/InvocationContext.h"
@@ -397,17 +399,35 @@ int32_t textEncodingOf(int32_t encoding) {
   return vh_field_text_encoding(task, encoding);
 }
 
-// A number or date written as text (an edited number, scientific notation, a date/time) in an
-// EBCDIC code page (its own, or its files' for a field naming none): its hierarchies would read
-// the code page's bytes as ASCII text, so they stop as not built.
-void refuseEbcdicNumberText(int32_t dataType, int32_t encoding) {
+// The EBCDIC code page a number or date written as text (an edited number, scientific
+// notation, a date/time) is in: its files' for a field naming no encoding of its own, read and
+// written through the code page's tables; 0 for other fields. One of a code page of its own
+// stops the run as not built (its bytes would be read as ASCII).
+int32_t numberTextCodePage(int32_t dataType, int32_t encoding) {
   if (dataType != kTypeEditedNumeric && dataType != kTypeScientific &&
       dataType != kTypeDatetime)
-    return;
+    return 0;
   const int32_t text = textEncodingOf(encoding);
-  if (text >= kFormEncodingEbcdic && text <= kFormEncodingLastEbcdic)
+  if (text < kFormEncodingEbcdic || text > kFormEncodingLastEbcdic) return 0;
+  if (encoding != kFormEncodingNotGiven)
     vh_raise_not_built("not built: hierarchy dimensions of numbers or dates written as text in "
-                       "an EBCDIC code page");
+                       "an EBCDIC code page of their own");
+  return text;
+}
+
+// Operations (or none) reading and writing their field's text through the code page (0 none).
+HierarchyNodeOperations* throughCodePage(HierarchyNodeOperations* operations, int32_t codePage) {
+  if (operations == nullptr || codePage == 0) return operations;
+  operations->textToAscii = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), true);
+  operations->textFromAscii = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
+  return operations;
+}
+
+// An image of the task's characters (fieldLength bytes) as the field's code page writes it.
+void imageInCodePage(const HierarchyNodeOperations* operations, unsigned char* image) {
+  if (operations->textFromAscii == nullptr) return;
+  for (int32_t i = 0; i < operations->fieldLength; ++i)
+    image[i] = operations->textFromAscii[image[i]];
 }
 
 // textOrder of a character field found by delimiters in the records' own characters (no
@@ -505,6 +525,8 @@ HierarchyNodeOperations* newOperations(const FieldDefinition* field, int32_t fie
   return operations;
 }
 
+void encodeConstants(HierarchyNodeOperations* operations, int32_t encoding);
+
 // The operations of a character field at a fixed place in an encoding of its own compared by
 // its bytes: none for UTF-16 and UTF-32 whose byte order the text itself gives.
 HierarchyNodeOperations* encodedOperations(const FieldDefinition* field, int32_t encoding) {
@@ -513,6 +535,12 @@ HierarchyNodeOperations* encodedOperations(const FieldDefinition* field, int32_t
   HierarchyNodeOperations* operations = newOperations(field, kTypeCharacter, length);
   operations->kind = kHierarchyFormEncoded;
   operations->formLength = length;
+  encodeConstants(operations, encoding);
+  return operations;
+}
+
+// The converter of constants (the task's characters) into the field's encoding and its blank.
+void encodeConstants(HierarchyNodeOperations* operations, int32_t encoding) {
   UnicodeConverterOfVarnholt* encoder = unicode_converter_new();
   encoder->setUpByEncodings(kEncodingLocal, 0, encoding, 0, 0, false, 0, false);
   operations->encoder = encoder;
@@ -523,7 +551,6 @@ HierarchyNodeOperations* encodedOperations(const FieldDefinition* field, int32_t
     vhinterr("vhHierarchyNodeOperations", 2);
   std::memcpy(operations->blank, blank, static_cast<size_t>(width));
   operations->blankWidth = width;
-  return operations;
 }
 
 // A constant of the task's characters in the field's encoding, filled with its blank, into
@@ -815,13 +842,15 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     const int order = textOrder(field, &table, &width, &changes);
     if (order == kTextByBytes && ownEncodingOf(field) >= 0)
       return encodedOperations(field, ownEncodingOf(field));
-    if (order >= 0 && ownEncodingOf(field) >= 0)
-      vh_raise_not_built("not built: hierarchy dimensions of text collated by a sequence or the "
-                         "locale in records of an EBCDIC code page");
     if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights)
       return nullptr;
-    return collatedOperations(field, order, field->layout.positionPart->positional.length, table,
-                              width, changes);
+    HierarchyNodeOperations* operations = collatedOperations(
+        field, order, field->layout.positionPart->positional.length, table, width, changes);
+    // Text of the records' code page collated by a sequence or the locale: its bytes weighed as
+    // the run's keys weigh the field's; an element's text converted into the code page and
+    // filled with its blank before it is weighed or written.
+    if (ownEncodingOf(field) >= 0) encodeConstants(operations, ownEncodingOf(field));
+    return operations;
   }
   if (valueClass != kTypeClassNumeric && valueClass != kTypeClassDatetime &&
       valueClass != kTypeClassBit)
@@ -842,8 +871,9 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     return operations->formLength <= kLongestHierarchyForm ? operations : nullptr;
   }
   if (at != nullptr && at->subKind == kFormDelimitedPart) {
-    refuseEbcdicNumberText(at->delimited.dataType, at->delimited.encoding);
-    if (valueClass == kTypeClassNumeric) return delimitedNumberOperations(field, at->delimited);
+    const int32_t codePage = numberTextCodePage(at->delimited.dataType, at->delimited.encoding);
+    if (valueClass == kTypeClassNumeric)
+      return throughCodePage(delimitedNumberOperations(field, at->delimited), codePage);
     if (valueClass != kTypeClassDatetime || at->delimited.startField < 1 ||
         (at->delimited.encoding != kFormEncodingNotGiven &&
          at->delimited.encoding != kFormEncodingAscii))
@@ -853,13 +883,14 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     HierarchyNodeOperations* operations =
         datetimeOperations(field, at->delimited.dataType, kDelimitedDateImage);
     if (operations != nullptr) operations->trailingBlanks = 1;
-    return operations;
+    return throughCodePage(operations, codePage);
   }
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0)
     return nullptr;
   const auto& f = at->positional;
-  refuseEbcdicNumberText(f.dataType, f.encoding);
-  if (valueClass == kTypeClassDatetime) return datetimeOperations(field, f.dataType, f.length);
+  const int32_t codePage = numberTextCodePage(f.dataType, f.encoding);
+  if (valueClass == kTypeClassDatetime)
+    return throughCodePage(datetimeOperations(field, f.dataType, f.length), codePage);
   HierarchyNodeOperations* operations = newOperations(field, f.dataType, f.length);
   // An edited number's decimals are written in its text, which is read as it stands; a
   // copybook item's picture gives its type, length and scale, and nothing else of its value.
@@ -924,11 +955,24 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     operations->fractionDigits = std::max(kFormFractionDigits, -operations->scale);
     operations->formLength = 1 + operations->wholeDigits + operations->fractionDigits;
   }
-  return operations->toForm != nullptr ? operations : nullptr;
+  return operations->toForm != nullptr ? throughCodePage(operations, codePage) : nullptr;
 }
 
 bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const unsigned char* at,
                              int32_t length, unsigned char* form) {
+  // Text of the code page read as the task's characters.
+  constexpr int32_t kShortCodePageText = 256;
+  unsigned char ascii[kShortCodePageText];
+  std::unique_ptr<unsigned char[]> longAscii;
+  if (operations->textToAscii != nullptr && length > 0) {
+    unsigned char* to = ascii;
+    if (length > kShortCodePageText) {
+      longAscii.reset(new unsigned char[static_cast<size_t>(length)]);
+      to = longAscii.get();
+    }
+    for (int32_t i = 0; i < length; ++i) to[i] = operations->textToAscii[at[i]];
+    at = to;
+  }
   if (operations->kind == kHierarchyFormBits) {
     std::memset(form, 0, static_cast<size_t>(operations->formLength));
     if (length < operations->fieldLength) return false;
@@ -1006,10 +1050,17 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
   switch (operations->kind) {
     case kHierarchyFormBits:
       return nodeBitsForm(operations, value, form);
-    case kHierarchyFormCollated:
-      return value.bytes != nullptr &&
-             nodeTextForm(operations, static_cast<const unsigned char*>(value.bytes), value.length,
-                          form);
+    case kHierarchyFormCollated: {
+      if (value.bytes == nullptr) return false;
+      if (operations->encoder == nullptr)
+        return nodeTextForm(operations, static_cast<const unsigned char*>(value.bytes),
+                            value.length, form);
+      // Weighed as the field's encoding writes it.
+      thread_local std::vector<unsigned char> encoded;
+      encoded.resize(static_cast<size_t>(operations->fieldLength) + 1);
+      return nodeEncodedForm(operations, value, encoded.data()) &&
+             nodeTextForm(operations, encoded.data(), operations->fieldLength, form);
+    }
     case kHierarchyFormEncoded:
       return nodeEncodedForm(operations, value, form);
     case kHierarchyFormDatetime: {
@@ -1028,6 +1079,7 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
         if (status == 2) return false;
         if (written < length)
           std::memset(image + written, ' ', static_cast<size_t>(length - written));
+        imageInCodePage(operations, image);
       } else if (vh_hierarchy_node_image(operations, value, image) != kConversionSuccess) {
         return false;
       }
@@ -1094,8 +1146,11 @@ int vh_hierarchy_range_reversed(const HierarchyNodeOperations* operations,
   return forms[0] > forms[1] ? 1 : 0;
 }
 
-int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
-                            const HierarchyValue& value, unsigned char* image) {
+namespace {
+
+// vh_hierarchy_node_image in the task's characters.
+int taskImage(const HierarchyNodeOperations* operations, const HierarchyValue& value,
+              unsigned char* image) {
   const int32_t length = operations->fieldLength;
   if (operations->kind == kHierarchyFormBits) {
     unsigned char bits[kLongestHierarchyForm];
@@ -1105,7 +1160,8 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
                  operations->bitCount);
     return value.length > operations->bitCount ? kConversionIntegerOverflow : kConversionSuccess;
   }
-  if (operations->kind == kHierarchyFormEncoded) {
+  if (operations->kind == kHierarchyFormEncoded ||
+      (operations->kind == kHierarchyFormCollated && operations->encoder != nullptr)) {
     // Converted into the field's encoding and filled with its blank; cut to the field where
     // longer (or not held by the encoding: blanks), an overflow.
     if (nodeEncodedForm(operations, value, image)) return kConversionSuccess;
@@ -1169,4 +1225,17 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
   const int code = routine(source, sourceLength, image, length, &status);
   swapIfStoredSo(operations, image);
   return code;
+}
+
+}  // namespace
+
+int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
+                            const HierarchyValue& value, unsigned char* image) {
+  const int code = taskImage(operations, value, image);
+  imageInCodePage(operations, image);
+  return code;
+}
+
+unsigned char vh_hierarchy_image_blank(const HierarchyNodeOperations* operations) {
+  return operations->textFromAscii != nullptr ? operations->textFromAscii[' '] : ' ';
 }

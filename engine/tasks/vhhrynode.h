@@ -26,7 +26,9 @@
 //   longer than the field has none, unless only blanks follow); text collated by the LC_COLLATE
 //   locale (and the task's changes to its order): the locale's weights of the text padded with
 //   blanks to the field's length (strxfrm), 0 bytes after them up to the longest weights a text
-//   of that length has.
+//   of that length has. In records read from EBCDIC files such text is weighed by its bytes as
+//   the run's keys weigh it, a constant converted into their code page and filled with its blank
+//   first (one longer than the field, or that the code page cannot hold, has none).
 // The field form of a node value is the value written into the field (a number converted to the
 // field's type, a scaled number's stored digits; text and a date/time hierarchy's parents and
 // single children copied, padded with blanks), which replaces the record's value where an
@@ -79,10 +81,17 @@ struct HierarchyNodeOperations {
   int32_t nextNumber;           // the next number of a date/time element above the leaves
   int32_t whole;                // collated delimited text of a dimension without hierarchies:
                                 // weighed whole (vh_hierarchy_whole_text_form)
-  void* encoder;                // text of an encoding of its own: the converter from the task's
+  void* encoder;                // text of an encoding of its own, or collated text of the
+                                // records' EBCDIC code page: the converter from the task's
                                 // characters into it (a UnicodeConverterOfVarnholt)
   unsigned char blank[4];       // and its blank, blankWidth bytes
   int32_t blankWidth;
+  // A number or date/time written as text in records read from EBCDIC files (naming no
+  // encoding of its own): the code page's tables into ASCII and back, through which a record's
+  // text is read into its form and an element's value written into the field; none for other
+  // fields.
+  const unsigned char* textToAscii;
+  const unsigned char* textFromAscii;
 };
 
 // The operations of a dimension field of the value class at a fixed place, or of an edited
@@ -90,9 +99,12 @@ struct HierarchyNodeOperations {
 // fraction places; its elements above the leaves written 48 bytes wide): none for a character
 // field of the task's characters compared by its bytes and for a field whose values no form
 // covers here (a date/time without a mask; text collated by a caller's routine; text of UTF-16
-// or UTF-32 without a byte order of its own; other fields without a fixed place). Text collated
-// by a sequence or the locale in records read from EBCDIC files, and numbers and dates written
-// as text in an EBCDIC code page, stop the run as not built.
+// or UTF-32 without a byte order of its own; other fields without a fixed place). A number or
+// date/time written as text in records read from EBCDIC files is read and written through the
+// code page (textToAscii); text at a fixed place there collated by a sequence or the locale is
+// weighed by its bytes as the run's keys weigh it, an element's text converted into the code
+// page first. Numbers and dates written as text in an EBCDIC code page of their own stop the
+// run as not built.
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 
@@ -179,3 +191,7 @@ const char* vh_hierarchy_literal_fault(const HierarchyValue& value);
 // (the image then holds what the conversion wrote).
 int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
                             const HierarchyValue& value, unsigned char* image);
+
+// The blank an image of the field is filled with (vh_hierarchy_node_image): the code page's of a
+// number or date/time written as text in records read from EBCDIC files, else ASCII's.
+unsigned char vh_hierarchy_image_blank(const HierarchyNodeOperations* operations);

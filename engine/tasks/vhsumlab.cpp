@@ -31,6 +31,7 @@
 #include "engine/conversions/vhopval.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/vhctvini.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
@@ -82,6 +83,8 @@ constexpr int32_t kBitPart = 0;
 constexpr int32_t kConstantBits = 2;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kEditedNumericType = 16;
+constexpr int32_t kDatetimeType = 15;
+constexpr int32_t kScientificType = 22;
 constexpr unsigned char kLabelBlank = ' ';
 constexpr int32_t kLabelledLongest = 65535;
 constexpr int kMsgLabelledTooLong = 857;   // SUM_TOO_LONG
@@ -89,6 +92,12 @@ constexpr int kMsgBadLabel = 2299;         // BADLABEL
 constexpr int kMsgLabelNotEncoded = 2425;  // a label the records' encoding cannot hold
 // The width a label is converted in for a delimited field, which shows it without its blanks.
 constexpr int32_t kDelimitedLabelWidth = 16;
+
+// A number or date/time written as text: an edited number, a date/time, scientific notation.
+bool writtenAsText(int32_t fieldType) {
+  return fieldType == kEditedNumericType || fieldType == kDatetimeType ||
+         fieldType == kScientificType;
+}
 
 template <typename T>
 T* zeroedRecord(int64_t size = sizeof(T)) {
@@ -403,6 +412,17 @@ int32_t wholeCharacters(const SummaryLabelField* f, const unsigned char* text, i
 // records' encoding cannot hold. Answers in *written the bytes written.
 bool widenText(const SummaryLabelField* f, const unsigned char* text, int32_t n,
                unsigned char* to, int32_t room, int32_t* written) {
+  if (f->codePage != nullptr) {
+    // Records of an EBCDIC code page: a text of ASCII characters byte by byte through its table.
+    int32_t ascii = 0;
+    while (ascii < n && text[ascii] < 0x80) ++ascii;
+    if (ascii == n) {
+      const int32_t kept = std::min(n, room);
+      for (int32_t i = 0; i < kept; ++i) to[i] = f->codePage[text[i]];
+      *written = kept;
+      return true;
+    }
+  }
   auto* converter = static_cast<UnicodeConverterOfVarnholt*>(f->wideConverter);
   const char* encoded = nullptr;
   int32_t length = 0;
@@ -519,6 +539,92 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
   return f->wideChars == 0 || widenLabel(f);
 }
 
+// The kinds of text a label's value is made of in records of an EBCDIC code page, or'ed over its
+// parts: kReadsRecordText for a character field of the records naming no encoding of its own
+// (its bytes the code page's, which a function cuts and arithmetic joins one byte a character),
+// kHoldsTaskText for a text constant or a character field of an encoding of its own (taken in
+// the task's characters). A character field defined by a value of its own may be either.
+constexpr int32_t kReadsRecordText = 1;
+constexpr int32_t kHoldsTaskText = 2;
+int32_t textKindsOf(const ValueSpec* value) {
+  if (value == nullptr) return 0;
+  switch (value->valueKind) {
+    case kValueField: {
+      const FieldDefinition* named = labelField(value);
+      if (named != nullptr && vhdflddt(named) != kCharacterType) return 0;
+      const PositionPart* at =
+          named != nullptr && named->kind == 2 ? named->layout.positionPart : nullptr;
+      if (at == nullptr || (at->subKind != kPositionalPart && at->subKind != kDelimitedPart))
+        return kReadsRecordText | kHoldsTaskText;
+      const void* format = at->subKind == kDelimitedPart ? at->delimited.formatSettings
+                                                         : at->positional.formatSettings;
+      return format == nullptr ? kReadsRecordText : kHoldsTaskText;
+    }
+    case kValueConstant:
+      return static_cast<const ConditionOperand*>(value->node)->constantKind == kConstantString
+                 ? kHoldsTaskText
+                 : 0;
+    case kValueArithmetic: {
+      const auto* node = static_cast<const ArithmeticNode*>(value->node);
+      return node == nullptr ? 0 : textKindsOf(node->left) | textKindsOf(node->right);
+    }
+    case kValueChoice: {
+      const auto* choice = static_cast<const ConditionalValue*>(value->node);
+      return choice == nullptr ? 0 : textKindsOf(choice->whenTrue) | textKindsOf(choice->whenFalse);
+    }
+    case kValueFunction: {
+      const auto* node = static_cast<const VHFunctionNode*>(value->node);
+      int32_t kinds = 0;
+      for (int32_t i = 0; node != nullptr && i < node->arguments.count(); ++i)
+        kinds |= textKindsOf(node->arguments[i]);
+      return kinds;
+    }
+    default:
+      return 0;
+  }
+}
+
+// An evaluated label of a field in records of an EBCDIC code page (a field naming no encoding of
+// its own), one byte a character: text made of the records' character fields alone is theirs,
+// taken as it stands; any other text (of constants, a number's text, a field's of an encoding of
+// its own) is the task's, written through the code page's table. Either is filled with the code
+// page's blank; an edited number at a fixed place takes its text in the field's length, written
+// so, as does a date/time or a number in scientific notation (writtenAsText). A text joining the
+// task's characters with the records' has no one code page and stops the run as not built.
+void codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
+                   int32_t codePage) {
+  const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
+  if (field->variableField == 0 && fieldType != kCharacterType) {
+    if (!writtenAsText(fieldType)) return;
+    field->wideChars = field->length;
+    field->wideWidth = 1;
+    field->wideAscii = table + kLabelBlank;
+    field->labelOwnEncoding = 1;
+    return;
+  }
+  const int32_t kinds = fieldType == kCharacterType ? textKindsOf(label) : 0;
+  bool records = (kinds & kReadsRecordText) != 0;
+  if (records && label->valueKind != kValueField) {
+    // A function or arithmetic of the records' text may give a number, whose text is the task's.
+    const FieldProcessingInfo* info = create_value_for_operand(labelSide(), label, nullptr);
+    records = info != nullptr && vhdtclas(static_cast<int32_t>(info->dataType)) ==
+                                     kTypeClassCharacter;
+  }
+  if (records && (kinds & kHoldsTaskText) != 0)
+    vh_raise_not_built("not built: aggregation labels joining text of the task's characters "
+                       "with the records' text in records of an EBCDIC code page");
+  field->wideWidth = 1;
+  field->wideAscii = table + kLabelBlank;
+  field->wideText = records ? kWideRecordText : kWideTaskText;
+  if (!records) {
+    field->codePage = table;
+    field->wideConverter = wideConverterOf(codePage);
+    if (field->variableField != 0)
+      field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
+  }
+  field->labelOwnEncoding = 1;
+}
+
 // A label the engine's conversions of values give: a function, arithmetic, a field the record
 // does not hold at a fixed place in the dimension's type and length, a constant of a bit value
 // or for a field with a format. Its value node in the field's type: at a fixed place of the
@@ -526,9 +632,10 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
 // text as it comes and any other type converted into kDelimitedLabelWidth places, for a bit
 // field its bits. A constant's value is taken once; any other is evaluated over each record
 // labelled (vh_summary_label_record). The option checks let through only labels whose type
-// converts to the field's (2286).
+// converts to the field's (2286). codePage: the EBCDIC code page of the records the field is
+// read from, for a field naming no encoding of its own (recordsCodePage), else 0.
 void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
-                           void* fieldFormat) {
+                           void* fieldFormat, int32_t codePage) {
   // In records of two or four bytes a character bits and numbers of bytes (binary, packed,
   // zoned, floating) take their labels as in other records, and an edited number at a fixed
   // place its text as the records' characters (wideChars); a text label of character data naming
@@ -576,6 +683,8 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     std::memcpy(field->ownBlank, blank.data(), static_cast<size_t>(field->ownBlankLength));
     field->labelOwnEncoding = 1;
     fieldFormat = recordsText;
+  } else if (codePage != 0 && field->bitLength == 0) {
+    codePageLabel(field, label, fieldType, codePage);
   }
   ProcessingContext* side = labelSide();
   if (field->bitLength > 0) {
@@ -701,19 +810,35 @@ void fillEncodedLabel(SummaryLabelField* field, const std::string& text, int32_t
         blank[static_cast<size_t>(at - static_cast<int32_t>(encoded.size())) % blank.size()]);
 }
 
-// An edited number's label in records of an EBCDIC code page (its files', for a field naming no
-// encoding of its own), converted once as the task's characters: written as the code page's
-// characters. One evaluated over each record is not built.
+// The EBCDIC code page of the records a field naming no encoding of its own is read from (its
+// files', vh_field_text_encoding), given its type, format and encoding id (a date/time's format
+// is its mask, an edited number's its mask); 0 in other records and for a field of an encoding
+// of its own.
+int32_t recordsCodePage(const void* fieldFormat, int32_t encoding, int32_t fieldType) {
+  if (fieldFormat != nullptr && !writtenAsText(fieldType)) return 0;
+  const int32_t page = labelEncoding(nullptr, encoding);
+  return page >= kEncodingEbcdic && page <= kEncodingCp871Iceland ? page : 0;
+}
+
+// The label of a number or date/time written as text (writtenAsText) in records of an EBCDIC
+// code page (its files', for a field naming no encoding of its own), converted once as the
+// task's characters (the default blanks too): written as the code page's characters. One
+// evaluated over each record of such files is written so as it is taken (codePageLabel); for a
+// field of a code page of its own it is not built.
 void numberLabelInCodePage(SummaryLabelField* field, int32_t fieldType, const void* fieldFormat,
                            int32_t encoding) {
-  if (fieldType != kEditedNumericType || field->labelFromRecord != 0 ||
+  if (!writtenAsText(fieldType) || field->labelFromRecord != 0 ||
       field->labelOwnEncoding != 0)
     return;
-  const int32_t codePage = labelEncoding(fieldFormat, encoding);
-  if (!isEbcdicCodePage(codePage)) return;
-  if (field->labelCached == 0)
-    vh_raise_not_built("not built: aggregation labels of numbers evaluated over records of an "
-                       "EBCDIC code page");
+  const int32_t records = recordsCodePage(fieldFormat, encoding, fieldType);
+  const int32_t own = labelEncoding(fieldFormat, encoding);
+  const int32_t codePage =
+      records != 0 || !isEbcdicCodePage(own) ? records : own;
+  if (codePage == 0) return;
+  if (field->labelCached == 0 && records == 0)
+    vh_raise_not_built("not built: aggregation labels of numbers evaluated for a field of an "
+                       "EBCDIC code page of its own");
+  if (field->labelCached == 0) vhinterr("vhsumlab", 15);
   const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
   const int32_t n =
       field->variableField != 0 ? static_cast<int32_t>(field->labelLength) : field->length;
@@ -728,6 +853,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelLength = static_cast<uint32_t>(field->length);
   field->labelFixedLength = 1;
   std::memset(field->labelBuffer, kLabelBlank, static_cast<size_t>(field->length));
+  const int32_t codePage = recordsCodePage(fieldFormat, encoding, fieldType);
   encoding = labelEncoding(fieldFormat, encoding);
   if (label == nullptr || label->valueKind == kLabelNull) {
     // The default label: the field blank.
@@ -740,7 +866,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   if (label->valueKind == kValueField && prepareFieldLabel(field, label, fieldType, fieldFormat))
     return;
   if (!constantLabel(label)) {
-    prepareEvaluatedLabel(field, label, fieldType, fieldFormat);
+    prepareEvaluatedLabel(field, label, fieldType, fieldFormat, codePage);
     return;
   }
   const ConditionOperand* constant = labelConstant(label);
@@ -754,7 +880,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   if (constant->constantKind != kConstantString || fieldType != kCharacterType ||
       fieldFormat != nullptr) {
     if (!convertLabel(field, label, fieldType, fieldFormat))
-      prepareEvaluatedLabel(field, label, fieldType, fieldFormat);
+      prepareEvaluatedLabel(field, label, fieldType, fieldFormat, codePage);
     return;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(constant->valueWords[0]);
@@ -794,6 +920,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   field->labelCached = 1;
   field->labelFixedLength = 0;
   field->labelType = static_cast<uint32_t>(fieldType);
+  const int32_t codePage = recordsCodePage(fieldFormat, encoding, fieldType);
   if (label == nullptr || label->valueKind == kLabelNull) {
     field->labelBuffer = zeroedRecord<unsigned char>(1);
     field->labelLength = 0;
@@ -801,7 +928,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   }
   if (!constantLabel(label)) {
     field->labelBuffer = zeroedRecord<unsigned char>(1);
-    prepareEvaluatedLabel(field, label, fieldType, fieldFormat);
+    prepareEvaluatedLabel(field, label, fieldType, fieldFormat, codePage);
     return;
   }
   const ConditionOperand* constant = labelConstant(label);
@@ -843,7 +970,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   field->labelLength = kDelimitedLabelWidth;
   field->length = 0;
   if (!converted) {
-    prepareEvaluatedLabel(field, label, fieldType, fieldFormat);
+    prepareEvaluatedLabel(field, label, fieldType, fieldFormat, codePage);
     return;
   }
   trimConverted(field, fieldType);
@@ -934,7 +1061,7 @@ SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
   if (label == nullptr || label->valueKind == kLabelNull) return field;
   if (!constantLabel(label) || labelConstant(label)->constantKind != kConstantBits) {
     // A bit field or a function giving bits, or a bit constant of another form.
-    prepareEvaluatedLabel(field, label, kTypeBit, nullptr);
+    prepareEvaluatedLabel(field, label, kTypeBit, nullptr, 0);
     return field;
   }
   const ConditionOperand* constant = labelConstant(label);
@@ -1467,11 +1594,20 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings,
                    part->positional.encoding);
     }
+    const int32_t codePage =
+        recordsCodePage(part->positional.formatSettings, part->positional.encoding,
+                        part->positional.dataType);
     if (wide != 0 && field->labelFromRecord != 0 &&
         part->positional.dataType == kCharacterType) {
       // A field of the records named as the label: blank-padded with the records' blanks.
       field->wideWidth = wide <= kEncodingUtf16LE ? 2 : 4;
       field->wideAscii = wideAsciiTable(wide, field->wideWidth);
+    } else if (codePage != 0 && field->labelFromRecord != 0 &&
+               part->positional.dataType == kCharacterType) {
+      // So in records of an EBCDIC code page, with its blank.
+      field->wideWidth = 1;
+      field->wideAscii =
+          ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false) + kLabelBlank;
     } else if (wide != 0 && field->wideText == 0 &&
                (part->positional.dataType == kCharacterType ||
                 part->positional.dataType == kEditedNumericType)) {

@@ -72,6 +72,10 @@ struct SummaryLabelField {
   int32_t wideChars;
   int32_t wideWidth;
   const unsigned char* wideAscii;
+  // Records of an EBCDIC code page (of a field naming no encoding of its own) take the same
+  // split one byte a character: wideWidth 1, wideAscii the code page's characters from the
+  // blank on (codePage + 0x20), the evaluated label of an edited number, a date/time or a
+  // number in scientific notation at a fixed place in wideChars of the field's length.
   // Records of two or four bytes a character, an evaluated label of character data at a fixed
   // place or of a dimension found by delimiters or running to the record's end (wideWidth and
   // wideAscii as above): kWideTaskText when its value is text of the task's characters (a
@@ -83,7 +87,8 @@ struct SummaryLabelField {
   // text (the task's characters, or the records' when it reads their text fields, wideWidth
   // bytes a character) converted by wideConverter into the field's encoding, as many whole
   // characters as the field holds, that encoding's blank (ownBlank) behind them. 0 in other
-  // records and for other labels.
+  // records and for other labels. In records of an EBCDIC code page a text cut or joined from
+  // the records' character fields alone (by a function, by arithmetic) is of the records' too.
   int32_t wideText;
   unsigned char ownBlank[4];
   int32_t ownBlankLength;
@@ -92,6 +97,10 @@ struct SummaryLabelField {
   // UnicodeConverterOfVarnholt, released with the invocation); kWideOwnText: the one into the
   // field's encoding; 0 for other labels.
   void* wideConverter;
+  // kWideTaskText in records of an EBCDIC code page: the code page's byte of each of the task's
+  // (ebcdicAsciiTable), through which a text of ASCII characters is written (one holding other
+  // characters goes through wideConverter); none in other records.
+  const unsigned char* codePage;
   int32_t wideLittle;           // the records' characters are little-endian
   int32_t labelFailed;
   const unsigned char* evaluatedText;  // a delimited dimension's evaluated text for the record
@@ -210,9 +219,9 @@ struct SummaryLabels {
 // character take the text in their encoding (2425 for a text it cannot hold), their enclosing
 // pairs and blanks as their delimiters give them. A character field of an encoding of its
 // own, or naming none in records read from EBCDIC files (their code page), takes a character
-// constant and the default blanks in that encoding; in such records an edited number takes its
-// constant label as the code page's characters (one evaluated over each record stops the run as
-// not built). A bit field: a bit string's bits (its
+// constant and the default blanks in that encoding; in such records an edited number, a
+// date/time and a number in scientific notation take their labels (the default blanks too) as
+// the code page's characters, an evaluated one too. A bit field: a bit string's bits (its
 // repeats one after another), the default label all bits clear. Any other label (a function,
 // arithmetic, a field the record does not hold at a fixed place in the dimension's type and
 // length, a constant for a field with a format or of another bit form) is taken by the engine's
@@ -221,9 +230,11 @@ struct SummaryLabels {
 // label reads their text fields by their characters, a text of the task's characters is written
 // as the records' characters, the records' characters as they stand, and a character field of
 // an encoding of its own takes either converted into that encoding
-// (SummaryLabelField::wideText). Dimensions of other kinds and delimited dimensions of inputs
-// without delimiters stop the run as not built. Dimensions at fixed places without a label field (a SUBCUBE's) are noted for
-// vh_summary_labels_keep_totals.
+// (SummaryLabelField::wideText). Records of an EBCDIC code page take the same split one byte a
+// character (a text cut or joined from their character fields alone is theirs); a text joining
+// the task's characters with theirs stops the run as not built, as do dimensions of other kinds
+// and delimited dimensions of inputs without delimiters. Dimensions at fixed places without a
+// label field (a SUBCUBE's) are noted for vh_summary_labels_keep_totals.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
 

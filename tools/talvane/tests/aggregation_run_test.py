@@ -2726,6 +2726,34 @@ def wide_number_labels(work):
                            f"ASCII records' {sorted(outputs['ASCII'] - outputs[encoding])[:3]}")
 
 
+def labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none):
+    """The records of out.txt (k, the amount, t; in codec) of a ROLLUP (k, t) over rows (k, the
+    amount, t), and what keeps them from its GROUP BY reference (none when nothing does), its
+    records of a set keeping k showing t_kept_k as t (None: their k), the grand total's showing
+    k_none and t_none (None: any)."""
+    want = rollup_of_two(rows, lambda row, kept: (row[0], row[2]) if kept == 2 else
+                         (row[0], row[0] if t_kept_k is None else t_kept_k) if kept else
+                         (k_none, t_none), lambda row: row[1])
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        lines = f.read().decode(codec).splitlines()
+    got = collections.Counter((line[0:2], line[8:], int(line[2:8])) for line in lines)
+    return got, matched_with_wildcards(got, want)
+
+
+def delimited_labelled_rollup(work, rows, codec, label):
+    """What keeps out.csv (the amount, n and a; in codec) of a ROLLUP (a, n) over rows (a, the
+    amount, a text whose length is n) from its GROUP BY reference, the sets dropping a labelled
+    label and those dropping n 42; none when nothing does."""
+    want = rollup_of_two(rows, lambda row, kept: (
+        row[0] if kept else label, str(len(row[2])) if kept == 2 else "42"), lambda row: row[1])
+    with open(os.path.join(work, "out.csv"), "rb") as f:
+        got = collections.Counter((a, n, int(m)) for m, n, a in
+                                  (line.split(",") for line in f.read().decode(codec).splitlines()))
+    if same(got, want):
+        return None
+    return f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing"
+
+
 def wide_evaluated_labels(work):
     """Labels evaluated over each record written, in records of one, two or four bytes a character
     (ASCII, UTF-16 and UTF-32 of either byte order), against a GROUP BY reference computed here:
@@ -2773,14 +2801,7 @@ def wide_evaluated_labels(work):
             if status != 0 or ids:
                 fail(case, f"status {status}, {ids}\n{out[-3000:]}")
                 continue
-            want = rollup_of_two(rows, lambda row, kept, t_kept_k=t_kept_k, k_none=k_none,
-                                 t_none=t_none: (row[0], row[2]) if kept == 2 else
-                                 (row[0], row[0] if t_kept_k is None else t_kept_k) if kept else
-                                 (k_none, t_none), lambda row: row[1])
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                lines = f.read().decode(codec).splitlines()
-            got = collections.Counter((line[0:2], line[8:], int(line[2:8])) for line in lines)
-            problems = matched_with_wildcards(got, want)
+            got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
             # The grand total's t shows the k of one of its records.
             if problems or not any(t in ks for k, t, _ in got if k == k_none) and t_none is None:
                 fail(case, problems or "the grand total's t is no k of the records")
@@ -2825,17 +2846,9 @@ def wide_evaluated_labels(work):
                                {"LC_ALL": "C.UTF-8"})
         if status != 0 or ids:
             fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-        else:
-            want = rollup_of_two(rows, lambda row, kept: (
-                row[0] if kept else "Z\u00e9", str(len(row[2])) if kept == 2 else "42"),
-                lambda row: row[1])
-            with open(os.path.join(work, "out.csv"), "rb") as f:
-                got = collections.Counter((a, n, int(m)) for m, n, a in
-                                          (line.split(",") for line in
-                                           f.read().decode(codec if width > 1 else "utf-8")
-                                           .splitlines()))
-            if not same(got, want):
-                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+        elif problems := delimited_labelled_rollup(work, rows, codec if width > 1 else "utf-8",
+                                                   "Z\u00e9"):
+            fail(case, problems)
 
 
 def wide_labels_from_fields(work):
@@ -2966,6 +2979,94 @@ def wide_labels_from_fields(work):
         if not same(got, want):
             fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
+
+EBCDIC_CODECS = (("CP37USA", "cp037"), ("CP500GLOBAL", "cp500"), ("CP273GERMANY", "cp273"))
+
+
+def ebcdic_evaluated_labels(work):
+    """Labels evaluated over each record in records read from EBCDIC files (the input's ENCODING,
+    none on the fields) of three code pages, against a GROUP BY reference computed here with
+    python's codecs: text of the task's characters (functions of constants, a text joined from
+    constants, letters outside ASCII and a character the code pages place apart) written as the
+    code page's characters; the records' own text (a field's) taken as it stands; either
+    followed by the code page's blanks, at a fixed place, running to the record's end and found
+    by delimiters; an edited number's evaluated label written in the code page's digits, as the
+    same task writes it over ASCII records. A label joining the task's text with the records'
+    stops the run as not built."""
+    if MODE:
+        return  # the roads are the same for every code page
+    utf8 = {"LC_ALL": "C.UTF-8"}
+    rng = random.Random(5456)
+    rows = [("k%d" % rng.randrange(1, 5), rng.randrange(100),
+             rng.choice(["ab", "cde", "f", "ghij"])) for _ in range(2000)]
+    fields = ("/FIELDS k 1 CHARACTER 2, j 1 CHARACTER 1, amt 3 EN 6, t 9 CHARACTER\n"
+              "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS ")
+    # (what, labels of k and t, what a record of a set keeping k shows as t and of the grand
+    # total as k and t; None: any)
+    cases = (("functions of constants",
+              "k FUNCTIONCALL Trim(' Z ') t FUNCTIONCALL Trim(' ZQ! ')", "ZQ!", "Z ", "ZQ!"),
+             ("a shorter field and a field of the records", "k j t k", None, "k ", None),
+             ("joined constants and text outside ASCII",
+              "k 'Y' + '!' t FUNCTIONCALL Trim(' Z\u00e9 ')", "Z\u00e9", "Y!", "Z\u00e9"))
+    for name, codec in EBCDIC_CODECS:
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(f"{k}{amt:06d}{t}\n" for k, amt, t in rows).encode(codec))
+        for what, labels, t_kept_k, k_none, t_none in cases:
+            case = f"ebcdic evaluated labels: {what} in {name} records"
+            status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n" + fields +
+                                   labels + "\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   "/OUTFILE out.txt OVERWRITE\n", utf8)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
+            if problems:
+                fail(case, problems)
+        # The task's text joined with the records' has no one code page.
+        status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n" + fields +
+                               "k 'X' + j\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE\n")
+        if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "joining text" not in out:
+            fail(f"ebcdic evaluated labels: the task's text joined with the records' in {name}",
+                 f"status {status}, {ids}\n{out[-3000:]}")
+        # An edited number labelled by arithmetic over a number of the records (m, k's digit):
+        # written as the same task writes it over ASCII records.
+        numbers = "".join(f"{k}{100 + amt:8d}{amt:06d}\n" for k, amt, _ in rows)
+        outputs = []
+        for encoding, text_codec in (("", "ascii"), (f" ENCODING {name}", codec)):
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(numbers.encode(text_codec))
+            status, ids, out = run(work, f"/INFILE in.txt STREAM LF{encoding}\n"
+                                   "/FIELDS k 1 CHARACTER 2, m 2 EN 1, v 3 EN 8, t 11 EN 6\n"
+                                   "/DIMENSIONSET S ROLLUP (k, v) ALLVALUELABELS v m * 4 k 'Z'\n"
+                                   "/GROUPBY S /SUMMARIZE TOTAL t\n/OUTFILE out.txt OVERWRITE\n")
+            if status != 0 or ids:
+                fail(f"ebcdic evaluated labels: a number's label in {name} records",
+                     f"status {status}, {ids}\n{out[-3000:]}")
+                break
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                outputs.append(collections.Counter(f.read().decode(text_codec).splitlines()))
+        if len(outputs) == 2 and (not same(outputs[0], outputs[1]) or
+                                  sum(1 for line in outputs[1] if int(line[2:10]) < 100) != 5):
+            fail(f"ebcdic evaluated labels: a number's label in {name} records",
+                 f"{sorted(outputs[1] - outputs[0])[:3]} beside the ASCII records' "
+                 f"{sorted(outputs[0] - outputs[1])[:3]}")
+        # Delimited dimensions: arithmetic of constants for a number, shown as a plain number,
+        # and a function of constants for a text.
+        with open(os.path.join(work, "in.csv"), "wb") as f:
+            f.write("".join(f"{amt},{len(t)},{k}\n" for k, amt, t in rows).encode(codec))
+        case = f"ebcdic evaluated labels: delimited dimensions in {name} records"
+        status, ids, out = run(work, f"/INFILE in.csv STREAM LF FIELDSEPARATOR ',' "
+                               f"ENCODING {name}\n"
+                               "/FIELDS m 1: - 1: EN, n 2: - 2: EN, a 3: - 3: CHARACTER\n"
+                               "/DIMENSIONSET S ROLLUP (a, n) ALLVALUELABELS n 40 + 2 "
+                               "a FUNCTIONCALL Trim(' Z\u00e9! ')\n/GROUPBY S /SUMMARIZE TOTAL m\n"
+                               "/OUTFILE out.csv OVERWRITE\n", utf8)
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        if problems := delimited_labelled_rollup(work, rows, codec, "Z\u00e9!"):
+            fail(case, problems)
 
 def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
@@ -4083,7 +4184,7 @@ def main():
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
               wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals,
               wide_number_labels,
-              wide_evaluated_labels, wide_labels_from_fields,
+              wide_evaluated_labels, wide_labels_from_fields, ebcdic_evaluated_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
               unplaced_dimensions_beside_joined_keys,

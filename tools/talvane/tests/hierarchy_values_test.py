@@ -1123,8 +1123,7 @@ def ebcdic_records(work):
             got[(c, None if k == k_label else k, Decimal(amt.strip()))] += 1
         expect_groups(what, got, want)
     # An edited number's label, and its default blanks, are written as the code page's
-    # characters; hierarchies of such numbers (read as ASCII text), and of text collated by a
-    # sequence there, stop as not built.
+    # characters.
     numbers = [(rng.randrange(10), rng.randrange(100)) for _ in range(500)]
     with open(os.path.join(work, "in.dat"), "wb") as f:
         f.write("".join(f"{n:2d}{amt:06d}" for n, amt in numbers).encode("cp037"))
@@ -1144,16 +1143,157 @@ def ebcdic_records(work):
             for line in f.read().decode("cp037", errors="replace").splitlines():
                 got[(line[:2],)] += int(line[2:])
         expect_groups(what, set(got.items()), set(want.items()))
-    for what, dimension in (
-            ("ebcdic records, number hierarchy", "/HIERARCHY N PARENT 10 OFFSPRING 3\n"
-             "/DIMENSIONSET S SUBCUBE (n HIERARCHY N)"),
-            ("ebcdic records, collated text hierarchy",
-             "/COLLATINGSEQUENCE f ASCII FOLDED\n/FIELDS t 3 CHARACTER 2 f\n"
-             "/HIERARCHY N PARENT 'ab' OFFSPRING 'cd'\n/DIMENSIONSET S SUBCUBE (t HIERARCHY N)")):
-        status, ids, log = run(work, fields + dimension + " ORPHANVALUES N INCLUDE NOWARN\n"
+
+
+def ebcdic_collated_hierarchies(work):
+    """Text at a fixed place in records read from EBCDIC files (CP37USA, none on the field)
+    collated by a sequence (ASCII FOLDED, whose table folds the bytes 0x61-0x7A) as a hierarchy
+    dimension: its bytes weighed as the run's keys weigh them (a summarising sort by the field
+    groups the records so: "," and "." of the code page alike, "a" and "A" apart), each leaf
+    converted into the code page and filled with its blank before it is weighed, the root
+    written in the code page; against a GROUP BY in python over the table's weights of the
+    code page's bytes. So too collated by the locale, against the groups of the run's keys."""
+    rng = random.Random(5458)
+    spellings = ["a.b", "a,b", "A.B", "x+", "x>", "zz"]
+    rows = [(rng.choice(spellings), Decimal(rng.randrange(100))) for _ in range(2000)]
+
+    def weighed(text):
+        data = text.ljust(3).encode("cp037")
+        return bytes(b - 0x20 if 0x61 <= b <= 0x7A else b for b in data)
+    leaves = {weighed("a.b"): "a.b", weighed("x+"): "x+"}
+
+    def levels(t):
+        leaf = leaves.get(weighed(t))
+        return [leaf, "TOP"] if leaf else ["orphan"]
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write("".join(f"{t:<3}{int(amt):06d}" for t, amt in rows).encode("cp037"))
+    fields = ("/INFILE in.dat FIXED 9 ENCODING CP37USA\n/COLLATINGSEQUENCE f ASCII FOLDED\n"
+              "/FIELDS t 1 CHARACTER 3 f, amt 4 EN 6\n")
+    # The run's keys weigh the field so.
+    status, ids, log = run(work, fields + "/KEYS t\n/SUMMARIZE TOTAL amt\n"
+                           "/OUTFILE keys.dat OVERWRITE\n")
+    folded = collections.Counter()
+    for t, amt in rows:
+        folded[weighed(t)] += amt
+    if status != 0 or ids:
+        fail("ebcdic collated keys", f"status {status}, {ids}\n{log[-1500:]}")
+    else:
+        with open(os.path.join(work, "keys.dat"), "rb") as f:
+            lines = f.read().decode("cp037").splitlines()
+        got = collections.Counter({weighed(line[:3]): Decimal(line[3:].strip())
+                                   for line in lines})
+        if got != folded or len(lines) != len(folded):
+            fail("ebcdic collated keys", f"{lines[:8]}")
+    status, ids, log = run(work, fields + "/HIERARCHY N PARENT 'TOP' OFFSPRING 'a.b', "
+                           "OFFSPRING 'x+'\n/DIMENSIONSET S SUBCUBE (t HIERARCHY N) "
+                           "ORPHANVALUES N INCLUDE NOWARN\n"
+                           "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    what = "ebcdic collated hierarchy"
+    if not ran_as_named(what, status, ids, log):
+        return
+    want = grouping_sets([((t,), amt) for t, amt in rows], [levels], [{0}])
+    got = collections.Counter()
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        for line in f.read().decode("cp037").splitlines():
+            t = line[:3]
+            t = "TOP" if t == "TOP" else leaves.get(weighed(t), "orphan")
+            got[(t, Decimal(line[3:].strip()))] += 1
+    expect_groups(what, got, want)
+    # Collated by the locale (ISO 8859-1, whose weights of the code page's bytes tell these
+    # texts apart, as the run's keys show): the leaves group as the keys do.
+    try:
+        locale.setlocale(locale.LC_COLLATE, "de_DE.iso88591")
+        locale.setlocale(locale.LC_COLLATE, "")
+    except locale.Error:
+        print("skipped: no locale de_DE.iso88591")
+        return
+    latin = {"LC_ALL": "de_DE.iso88591"}
+    texts = ["par", "ber", "Rio", "rio", "zz"]
+    rows = [(rng.choice(texts), Decimal(rng.randrange(100))) for _ in range(2000)]
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write("".join(f"{t:<3}{int(amt):06d}" for t, amt in rows).encode("cp037"))
+    fields = fields.replace("ASCII FOLDED", "LOCALE")
+    totals = collections.Counter()
+    for t, amt in rows:
+        totals[t] += amt
+    status, ids, log = run(work, fields + "/KEYS t\n/SUMMARIZE TOTAL amt\n"
+                           "/OUTFILE keys.dat OVERWRITE\n", latin)
+    with open(os.path.join(work, "keys.dat"), "rb") as f:
+        keys = {line[:3].rstrip(): Decimal(line[3:].strip())
+                for line in f.read().decode("cp037").splitlines()}
+    if status != 0 or ids or keys != totals:
+        fail("ebcdic collated keys by the locale", f"status {status}, {ids}, {keys}")
+        return
+    what = "ebcdic hierarchy collated by the locale"
+    status, ids, log = run(work, fields + "/HIERARCHY N PARENT 'TOP' OFFSPRING 'par', "
+                           "OFFSPRING 'ber'\n/DIMENSIONSET S SUBCUBE (t HIERARCHY N) "
+                           "ORPHANVALUES N INCLUDE NOWARN\n"
+                           "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n", latin)
+    if not ran_as_named(what, status, ids, log):
+        return
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        got = collections.Counter((line[:3].rstrip() if line[:3].rstrip() in ("par", "ber", "TOP")
+                                   else "orphan", Decimal(line[3:].strip()))
+                                  for line in f.read().decode("cp037").splitlines())
+    want = collections.Counter({("par", totals["par"]): 1, ("ber", totals["ber"]): 1,
+                                ("TOP", totals["par"] + totals["ber"]): 1,
+                                ("orphan", totals["Rio"] + totals["rio"] + totals["zz"]): 1})
+    expect_groups(what, got, want)
+
+
+def ebcdic_number_hierarchies(work):
+    """An edited number and a date in records read from EBCDIC files (CP37USA and CP500GLOBAL,
+    none on the fields), at fixed places and found by delimiters, as hierarchy dimensions: each
+    read by the number or date its code page's characters spell, matched against the ranges,
+    its elements above the leaves and the labels written in the code page, in a ROLLUP against a
+    GROUP BY in python (its codecs)."""
+    rng = random.Random(5457)
+    prices = ["4.99", "5", "9.995", "12.5", "19.51", "42.125", "0", "-3", "30", "7"]
+    rows = []
+    for _ in range(3000):
+        day = datetime.date(2022, 11, 1) + datetime.timedelta(days=rng.randrange(850))
+        rows.append(((rng.choice(prices), day), Decimal(rng.randrange(100))))
+    want = grouping_sets([((Decimal(p), d), amt) for (p, d), amt in rows],
+                         [price_levels, year_levels], [{0, 1}, {0}, set()])
+    fixed = ("in.dat FIXED 22", "/FIELDS price 1 EN 6, d 7 DATETIME (YEAR-MM0-DD0), amt 17 EN 6\n",
+             lambda line: (line[:6], line[6:16], line[16:]))
+    delimited = ("in.csv STREAM LF FIELDSEPARATOR ','",
+                 "/FIELDS price 1: - 1: EN, d 2: - 2: DATETIME (YEAR-MM0-DD0), amt 3: - 3: EN\n",
+                 lambda line: line.split(","))
+    for (name, codec), (source, fields, split) in itertools.product(
+            (("CP37USA", "cp037"), ("CP500GLOBAL", "cp500")), (fixed, delimited)):
+        what = f"ebcdic number hierarchies in {name}, {source.split()[0]}"
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            f.write("".join(f"{p:>6}{d.isoformat()}{int(amt):06d}" for (p, d), amt in rows)
+                    .encode(codec))
+        with open(os.path.join(work, "in.csv"), "wb") as f:
+            f.write("".join(f"{p},{d.isoformat()},{amt}\n" for (p, d), amt in rows).encode(codec))
+        status, ids, log = run(work, f"/INFILE {source} ENCODING {name}\n" + fields +
+                               NUMBER_HIERARCHY + YEAR_HIERARCHY +
+                               "/DIMENSIONSET S ROLLUP (price HIERARCHY P, d HIERARCHY Y) "
+                               "ALLVALUELABELS price 77777 ORPHANVALUES P INCLUDE NOWARN "
+                               "Y INCLUDE NOWARN\n"
                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
-        if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "EBCDIC code page" not in log:
-            fail(what, f"status {status}, {ids}\n{log[-1500:]}")
+        if not ran_as_named(what, status, ids, log):
+            continue
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            lines = f.read().decode(codec).splitlines()
+        for line in lines:
+            p, d, amt = split(line)
+            p = Decimal(p.strip())
+            if p == 77777:
+                p = None
+            elif p not in PRICE_PARENTS and price_levels(p) == ["orphan"]:
+                p = "orphan"
+            d = d.strip()
+            if d == "":
+                d = None
+            elif d not in ("ALL", "2023", "2024"):
+                d = delimited_date(d)
+                d = "orphan" if year_levels(d) == ["orphan"] else d
+            got[(p, d, Decimal(amt.strip()))] += 1
+        expect_groups(what, got, want)
 
 
 def ignored_characters(work):
@@ -1894,7 +2034,8 @@ def main():
               range_ends_past_the_field, delimited_collated_hierarchies,
               delimited_collated_without_hierarchy, wide_sources_apart,
               delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
-              two_own_encodings, fixed_own_encodings, ebcdic_records, ignored_characters)
+              two_own_encodings, fixed_own_encodings, ebcdic_records, ebcdic_number_hierarchies,
+              ebcdic_collated_hierarchies, ignored_characters)
     # Names after the program run only those checks.
     if len(sys.argv) > 2:
         checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])
