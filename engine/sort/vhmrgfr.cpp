@@ -87,7 +87,7 @@ struct FileRangeSlot {
   const unsigned char** at;    // per input its current record, none once it has ended
   const unsigned char** end;   // the end of its buffered records
   int64_t* next;               // its next record to read
-  int64_t* given;              // of a mapped input: the first byte whose pages are not given back
+  int64_t* given;              // of a mapped input: the first byte whose page is not given back
   uint64_t* leading;           // its current record's leading number (~0 once ended)
   uint64_t* nodeKey;           // the tree's losers (nodes 1..count-1) with their numbers
   int32_t* nodeInput;
@@ -240,7 +240,7 @@ bool refill(FileRangeSlot* s, int32_t i, const int64_t* last) {
   const int64_t from = s->next[i] * job.span;
   if (in.mapped != nullptr) {
     vh_mapped_input_release(*in.mapped, s->given[i], from - s->given[i]);
-    s->given[i] = from;
+    s->given[i] = vh_mapped_input_page_start(*in.mapped, from);
   }
   const int64_t left = last[i] - s->next[i];
   if (left <= 0) {
@@ -280,7 +280,10 @@ void mergeRange(FileRangeSlot* s) {
   int64_t remaining = 0;
   for (int32_t i = 0; i < k; ++i) {
     s->next[i] = s->from[i];
-    s->given[i] = s->from[i] * span;
+    // From the page that holds the range's first record: the range before gives back only the
+    // pages wholly its own.
+    const MappedInput* map = job.inputs[i].mapped;
+    s->given[i] = map != nullptr ? vh_mapped_input_page_start(*map, s->from[i] * span) : 0;
     remaining += last[i] - s->from[i];
     if (!refill(s, i, last)) return;
   }
