@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <new>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
@@ -504,15 +503,13 @@ void releaseStretches(const FileRangeJob& job, const int64_t* row, int64_t* rele
                static_cast<int>(std::strlen(e.name)), kInsertSystemError, &error, 4);
 }
 
-// The memory of the application's road, the descriptors it opened itself and its mappings.
+// The memory of the application's road and the descriptors it opened itself.
 struct FileInputTables {
   void* block = nullptr;
   int* opened = nullptr;   // per input: a descriptor opened here, or -1
-  MappedInput* maps = nullptr;
   int32_t count = 0;
 
   ~FileInputTables() {
-    for (int32_t i = 0; maps != nullptr && i < count; ++i) vh_unmap_input(&maps[i]);
     for (int32_t i = 0; opened != nullptr && i < count; ++i) {
       if (opened[i] >= 0) close(opened[i]);
     }
@@ -593,7 +590,7 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   job.writing = &writing;
   const int64_t share = merge->memory / slotCount;
   const int64_t writeShare = std::min(kFileRangeWriteBytes, share / 8);
-  const int64_t readShare = std::min(kFileRangeReadBytes, (share - writeShare) / k);
+  const int64_t readShare = std::min(merge->readBytes, (share - writeShare) / k);
   job.readBytes = std::max<int64_t>(readShare / job.span, 1) * job.span;
   job.mapBytes = std::max<int64_t>(kFileRangeMapBytes / job.span, 1) * job.span;
   job.writeBytes = std::max<int64_t>(writeShare / job.length, 1) * job.length;
@@ -741,20 +738,17 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
   if (fstat(file->descriptor, &target) != 0 || !S_ISREG(target.st_mode) || target.st_size != 0)
     return 0;
   FileInputTables tables;
-  tables.block = vhgtmef_try(static_cast<int64_t>(sizeof(MappedInput) + sizeof(RangeSegment) +
-                                                  sizeof(RangeInput) + sizeof(int)) *
-                             k);
+  tables.block = vhgtmef_try(
+      static_cast<int64_t>(sizeof(RangeSegment) + sizeof(RangeInput) + sizeof(int)) * k);
   if (tables.block == nullptr) return 0;
-  tables.maps = static_cast<MappedInput*>(tables.block);
-  auto* segments = reinterpret_cast<RangeSegment*>(tables.maps + k);
+  auto* segments = static_cast<RangeSegment*>(tables.block);
   auto* inputs = reinterpret_cast<RangeInput*>(segments + k);
   tables.opened = reinterpret_cast<int*>(inputs + k);
   tables.count = k;
-  for (int32_t i = 0; i < k; ++i) {
-    new (&tables.maps[i]) MappedInput{};
-    tables.opened[i] = -1;
-  }
-  // The inputs are read through mappings of their pages; an input that cannot be mapped is read.
+  for (int32_t i = 0; i < k; ++i) tables.opened[i] = -1;
+  // The inputs are read by position into the steps' buffers, not mapped: the mappings' faults and
+  // the giving back of their pages cost as much as the copies they spare, and every step would
+  // hold up to a megabyte of each input's pages.
   int64_t total = 0;
   for (int32_t i = 0; i < k; ++i) {
     const FileInputEntry* e = entryOf(m, i);
@@ -771,16 +765,14 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
       return 0;
     segments[i] = RangeSegment{fd, 0, st.st_size, 0};
     inputs[i] = RangeInput{&segments[i], 1, st.st_size / length, nullptr, nullptr};
-    if (st.st_size > 0 && vh_map_input(fd, 0, st.st_size, 0, &tables.maps[i])) {
-      inputs[i].mapped = &tables.maps[i];
-    }
     total += inputs[i].records;
   }
   if (total == 0) return 0;
   const int targetFd = file->descriptor;
   const int64_t place = 0;
   const RangeFileMerge merge{inputs,    k,        length,    0,     length,    m->byteParts,
-                             m->bytePartCount, &targetFd, &place, 1, applicationMemory(), 0};
+                             m->bytePartCount, &targetFd, &place, 1, applicationMemory(), 0,
+                             kFileMergeReadBytes};
   RangeMergeFailure failure{};
   if (!vh_merge_stored_by_key_ranges(&merge, &failure)) return 0;
   vh_workers_end_kind(kWorkerCpu);
