@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <new>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
@@ -87,7 +86,7 @@ struct FileRangeSlot {
   const unsigned char** at;    // per input its current record, none once it has ended
   const unsigned char** end;   // the end of its buffered records
   int64_t* next;               // its next record to read
-  int64_t* given;              // of a mapped input: the first byte whose pages are not given back
+  int64_t* given;              // of a mapped input: the first byte whose page is not given back
   uint64_t* leading;           // its current record's leading number (~0 once ended)
   uint64_t* nodeKey;           // the tree's losers (nodes 1..count-1) with their numbers
   int32_t* nodeInput;
@@ -240,7 +239,7 @@ bool refill(FileRangeSlot* s, int32_t i, const int64_t* last) {
   const int64_t from = s->next[i] * job.span;
   if (in.mapped != nullptr) {
     vh_mapped_input_release(*in.mapped, s->given[i], from - s->given[i]);
-    s->given[i] = from;
+    s->given[i] = vh_mapped_input_page_start(*in.mapped, from);
   }
   const int64_t left = last[i] - s->next[i];
   if (left <= 0) {
@@ -280,7 +279,10 @@ void mergeRange(FileRangeSlot* s) {
   int64_t remaining = 0;
   for (int32_t i = 0; i < k; ++i) {
     s->next[i] = s->from[i];
-    s->given[i] = s->from[i] * span;
+    // From the page that holds the range's first record: the range before gives back only the
+    // pages wholly its own.
+    const MappedInput* map = job.inputs[i].mapped;
+    s->given[i] = map != nullptr ? vh_mapped_input_page_start(*map, s->from[i] * span) : 0;
     remaining += last[i] - s->from[i];
     if (!refill(s, i, last)) return;
   }
@@ -501,15 +503,13 @@ void releaseStretches(const FileRangeJob& job, const int64_t* row, int64_t* rele
                static_cast<int>(std::strlen(e.name)), kInsertSystemError, &error, 4);
 }
 
-// The memory of the application's road, the descriptors it opened itself and its mappings.
+// The memory of the application's road and the descriptors it opened itself.
 struct FileInputTables {
   void* block = nullptr;
   int* opened = nullptr;   // per input: a descriptor opened here, or -1
-  MappedInput* maps = nullptr;
   int32_t count = 0;
 
   ~FileInputTables() {
-    for (int32_t i = 0; maps != nullptr && i < count; ++i) vh_unmap_input(&maps[i]);
     for (int32_t i = 0; opened != nullptr && i < count; ++i) {
       if (opened[i] >= 0) close(opened[i]);
     }
@@ -590,7 +590,7 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   job.writing = &writing;
   const int64_t share = merge->memory / slotCount;
   const int64_t writeShare = std::min(kFileRangeWriteBytes, share / 8);
-  const int64_t readShare = std::min(kFileRangeReadBytes, (share - writeShare) / k);
+  const int64_t readShare = std::min(merge->readBytes, (share - writeShare) / k);
   job.readBytes = std::max<int64_t>(readShare / job.span, 1) * job.span;
   job.mapBytes = std::max<int64_t>(kFileRangeMapBytes / job.span, 1) * job.span;
   job.writeBytes = std::max<int64_t>(writeShare / job.length, 1) * job.length;
@@ -738,20 +738,17 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
   if (fstat(file->descriptor, &target) != 0 || !S_ISREG(target.st_mode) || target.st_size != 0)
     return 0;
   FileInputTables tables;
-  tables.block = vhgtmef_try(static_cast<int64_t>(sizeof(MappedInput) + sizeof(RangeSegment) +
-                                                  sizeof(RangeInput) + sizeof(int)) *
-                             k);
+  tables.block = vhgtmef_try(
+      static_cast<int64_t>(sizeof(RangeSegment) + sizeof(RangeInput) + sizeof(int)) * k);
   if (tables.block == nullptr) return 0;
-  tables.maps = static_cast<MappedInput*>(tables.block);
-  auto* segments = reinterpret_cast<RangeSegment*>(tables.maps + k);
+  auto* segments = static_cast<RangeSegment*>(tables.block);
   auto* inputs = reinterpret_cast<RangeInput*>(segments + k);
   tables.opened = reinterpret_cast<int*>(inputs + k);
   tables.count = k;
-  for (int32_t i = 0; i < k; ++i) {
-    new (&tables.maps[i]) MappedInput{};
-    tables.opened[i] = -1;
-  }
-  // The inputs are read through mappings of their pages; an input that cannot be mapped is read.
+  for (int32_t i = 0; i < k; ++i) tables.opened[i] = -1;
+  // The inputs are read by position into the steps' buffers, not mapped: the mappings' faults and
+  // the giving back of their pages cost as much as the copies they spare, and every step would
+  // hold up to a megabyte of each input's pages.
   int64_t total = 0;
   for (int32_t i = 0; i < k; ++i) {
     const FileInputEntry* e = entryOf(m, i);
@@ -768,16 +765,14 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
       return 0;
     segments[i] = RangeSegment{fd, 0, st.st_size, 0};
     inputs[i] = RangeInput{&segments[i], 1, st.st_size / length, nullptr, nullptr};
-    if (st.st_size > 0 && vh_map_input(fd, 0, st.st_size, 0, &tables.maps[i])) {
-      inputs[i].mapped = &tables.maps[i];
-    }
     total += inputs[i].records;
   }
   if (total == 0) return 0;
   const int targetFd = file->descriptor;
   const int64_t place = 0;
   const RangeFileMerge merge{inputs,    k,        length,    0,     length,    m->byteParts,
-                             m->bytePartCount, &targetFd, &place, 1, applicationMemory(), 0};
+                             m->bytePartCount, &targetFd, &place, 1, applicationMemory(), 0,
+                             kFileMergeReadBytes};
   RangeMergeFailure failure{};
   if (!vh_merge_stored_by_key_ranges(&merge, &failure)) return 0;
   vh_workers_end_kind(kWorkerCpu);

@@ -46,11 +46,14 @@ struct StepContext;
 constexpr int64_t kFileRangeLeastRecords = 16384;
 // Ranges per CPU worker.
 constexpr int32_t kFileRangesPerWorker = 4;
-// Bytes of one input's read and of each of the two output buffers of a range's step (whole
-// records), at most: a step's output buffers take at most a quarter of its share of the memory,
-// its read buffers share the rest.
+// Bytes of one input's read (unless the caller gives its own) and of each of the two output
+// buffers of a range's step (whole records), at most: a step's output buffers take at most a
+// quarter of its share of the memory, its read buffers share the rest.
 constexpr int64_t kFileRangeReadBytes = 128 * 1024;
 constexpr int64_t kFileRangeWriteBytes = 256 * 1024;
+// The merge application's reads: a step's read buffers of eight inputs and its output buffers
+// then stay within a processor's own cache, from which the records are gathered.
+constexpr int64_t kFileMergeReadBytes = 64 * 1024;
 // Bytes of a mapped input a step takes at a time (whole records), at most, giving back the pages
 // of the bytes before as it does.
 constexpr int64_t kFileRangeMapBytes = 1024 * 1024;
@@ -93,6 +96,7 @@ struct RangeFileMerge {
   int64_t memory;          // the buffers of all steps in flight together take at most this
   int32_t releaseRead;     // 1: the inputs' stretches are scratch, given back to the file system
                            // (holes punched) once every range that reads them has ended
+  int64_t readBytes = kFileRangeReadBytes;  // of one input's read buffer, at most
 };
 
 // How a key-range merge went: no failure (input -1, target -1), a read of an input (its index,

@@ -8,6 +8,7 @@
 // it is mapped fails the merge as a short read does. End to end through the command program,
 // external sorts with the final merge cut into ranges on several CPU workers or run on one thread
 // give GNU sort's output and leave no sortwork behind.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -444,12 +445,30 @@ TEST_F(SortworkRangeMergeCommand, TheFinalMergeGivesGnuSortsOutput) {
   }
 }
 
-// The merge of plain fixed files through the command program, its inputs mapped: another process
-// cuts one input down to ten records as soon as it is mapped. The run ends with "unable to read
-// from file" naming that input, and no target is left behind. A run that read the input whole
+// The merge of plain fixed files through the command program: another process cuts one input down
+// to ten records as soon as the merge has taken the inputs' sizes (its target then has their
+// total allocated). The run ends with "unable to read from file" naming that input, and no target
+// is left behind. A run that read the input whole
 // before the cut came may succeed, with GNU sort's merge; it is made again on the input made
 // whole again.
 class FileRangeMergeCommand : public TalvaneDirectoryTest {};
+
+// Whether the folder holds a file of some bytes whose name begins with `prefix`.
+bool holdsFileOfBytes(const std::string& folder, const std::string& prefix) {
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (const dirent* e = readdir(d)) {
+    struct stat st {};
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0 &&
+        stat((folder + "/" + e->d_name).c_str(), &st) == 0 && st.st_size > 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
 
 TEST_F(FileRangeMergeCommand, AnInputCutShortDuringTheMergeEndsWithTheReadError) {
   std::mt19937 rng(41);
@@ -474,18 +493,16 @@ TEST_F(FileRangeMergeCommand, AnInputCutShortDuringTheMergeEndsWithTheReadError)
   bool failed = false;
   for (int attempt = 0; attempt < 10 && !failed; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
-    ASSERT_EQ(shell("cd '" + dir_ + "' && cp b.sorted b.fix && rm -f out.fix pid"), 0);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && cp b.sorted b.fix && rm -f out.fix"), 0);
     std::atomic<int> status{-1};
     std::thread program([&] {
-      status = shell("cd '" + dir_ + "' && { VARNHOLT_MAXIMUM_CPU_PROCESSES=3 '" + program_ +
-                     "' < job.task > job.log 2>&1 & echo $! > pid.new && mv pid.new pid; wait $!; }");
+      status = shell("cd '" + dir_ + "' && VARNHOLT_MAXIMUM_CPU_PROCESSES=3 '" + program_ +
+                     "' < job.task > job.log 2>&1");
     });
-    // The program's maps show the input once it is mapped.
-    std::string pid;
-    while (status == -1 && pid.empty()) pid = readFile(dir_ + "/pid");
-    while (!pid.empty() && status == -1) {
-      const std::string maps = readFile("/proc/" + pid.substr(0, pid.find('\n')) + "/maps");
-      if (maps.find(cutName) != std::string::npos) {
+    // The target, written under a name of its own until the run ends, has a size once the
+    // inputs' sizes are taken.
+    while (status == -1) {
+      if (holdsFileOfBytes(dir_, ".out.fix.")) {
         EXPECT_EQ(truncate(cutName.c_str(), 10 * 40), 0);
         break;
       }
