@@ -1458,8 +1458,55 @@ bool mapWhenTheyFit(ParallelPhase1Control* c) {
   return true;
 }
 
+// The free loads (every load, before the first is fed) take the records dealt by key range
+// (vh_deal_mapped_records), each load a range of keys above the one before it: the sorted loads
+// then follow one another in key order, and the final merge finds nothing to merge. Answers
+// false, the loads still free and nothing cut, when the records cannot be dealt so.
+bool dealMappedLoads(ParallelPhase1Control* c) {
+  CountedList* free = queue(c, kQueueFreeLoads);
+  const int32_t count = free->count;
+  if (count < 2 || count != c->loadCount) return false;
+  auto* loads = static_cast<Phase1Load**>(vhgtmef_try(int64_t{sizeof(Phase1Load*)} * count));
+  auto* tables = static_cast<KeyAddress**>(vhgtmef_try(int64_t{sizeof(KeyAddress*)} * count));
+  auto* capacities = static_cast<int64_t*>(vhgtmef_try(int64_t{sizeof(int64_t)} * count));
+  auto* dealt = static_cast<int32_t*>(vhgtmef_try(int64_t{sizeof(int32_t)} * count));
+  bool done = false;
+  if (loads != nullptr && tables != nullptr && capacities != nullptr && dealt != nullptr) {
+    for (int32_t j = 0; j < count; ++j) {
+      loads[j] = static_cast<Phase1Load*>(vh_list_take_first(free));
+      vh_rsa_empty(loads[j]->area);
+      tables[j] = loads[j]->area->tableStart;
+      capacities[j] = recordsOfLoad(c, loads[j]->area);
+    }
+    done = vh_deal_mapped_records(c->run, &c->mapCursor, tables, capacities, count, dealt);
+    for (int32_t j = 0; j < count; ++j) {
+      Phase1Load* load = loads[j];
+      if (!done || dealt[j] == 0) {
+        vh_list_append(free, load);
+        continue;
+      }
+      RecordStorageArea* area = load->area;
+      area->entryCount = dealt[j];
+      area->tableCursor = area->tableStart + dealt[j];
+      area->shortestRecord = c->fixed;
+      area->nullKeyFlag = 0;
+      vh_list_append(queue(c, kQueueFullLoads), load);
+    }
+  }
+  for (void* p : {static_cast<void*>(loads), static_cast<void*>(tables),
+                  static_cast<void*>(capacities), static_cast<void*>(dealt)}) {
+    if (p != nullptr) vhfrmef(&p);
+  }
+  if (done) c->allInputEnded = 1;
+  return done;
+}
+
 // Each free load takes the addresses of the next records it holds and waits for its sort.
 void feedMappedLoads(ParallelPhase1Control* c) {
+  if (c->allInputEnded == 0 && c->mapCursor.input == 0 && c->mapCursor.byte == 0 &&
+      dealMappedLoads(c)) {
+    return;
+  }
   while (c->allInputEnded == 0) {
     auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
     if (load == nullptr) return;

@@ -6,15 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/files/vhmapin.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 
@@ -54,6 +57,23 @@ int64_t mappableSize(const SortRunState* run, const FileInputEntry& e) {
   }
   return st.st_size;
 }
+
+// The values of a key's first two bytes, in key order: 65536 of them.
+constexpr int32_t kLeadingValues = 65536;
+// Records cut at a time while they are dealt.
+constexpr int32_t kDealBatch = 4096;
+constexpr int kMsgInterrupted = 77;
+
+// The blocks a deal takes from the general area, given back however it ends.
+struct DealMemory {
+  void* blocks[3] = {};
+  void* take(int32_t k, int64_t bytes) { return blocks[k] = vhgtmef_try(bytes); }
+  ~DealMemory() {
+    for (void*& p : blocks) {
+      if (p != nullptr) vhfrmef(&p);
+    }
+  }
+};
 
 }  // namespace
 
@@ -152,4 +172,85 @@ void vh_end_mapped_inputs(SortRunState* run, bool check) {
     vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e.name, static_cast<int>(std::strlen(e.name)),
                  kInsertSystemError, &err, 4);
   }
+}
+
+bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
+                            const int64_t* capacities, int32_t loads, int32_t* dealt) {
+  KeyDescList* keys = run->context->keys;
+  const int32_t length = run->recordLength;
+  if (loads < 1 || cursor->input != 0 || cursor->byte != 0 || run->mappedCount < 1 ||
+      keys->partCount < 1 || vh_key_class(keys) != kKeyClassFixedBytes) {
+    return false;
+  }
+  const KeyPart& first = keys->parts[0];
+  if (first.kind != kKeyBytes || first.byAddress != 0 || first.length < 1 ||
+      first.nullIndicatorKind != 0 || first.offset < 0 ||
+      first.offset + std::min(first.length, 2) > length) {
+    return false;
+  }
+  const int32_t offset = first.offset;
+  // A one-byte part leads with that byte alone; a descending part with its bytes' complements.
+  const bool two = first.length >= 2;
+  const uint32_t flip = first.descending != 0 ? 0xFFFF : 0;
+  int64_t records = 0;
+  for (int32_t i = 0; i < run->mappedCount; ++i) records += run->mappedInputs[i].length / length;
+  int64_t room = 0;
+  for (int32_t j = 0; j < loads; ++j) room += capacities[j];
+  if (records > room) return false;
+  DealMemory memory;
+  auto* counts = static_cast<int64_t*>(memory.take(0, int64_t{sizeof(int64_t)} * kLeadingValues));
+  auto* loadOf = static_cast<int32_t*>(memory.take(1, int64_t{sizeof(int32_t)} * kLeadingValues));
+  auto* leading = static_cast<uint16_t*>(memory.take(2, int64_t{sizeof(uint16_t)} * records));
+  if (counts == nullptr || loadOf == nullptr || leading == nullptr) return false;
+  std::memset(counts, 0, sizeof(int64_t) * kLeadingValues);
+  // Each record's leading value, in input order, and how many records have each value.
+  int64_t at = 0;
+  for (int32_t i = 0; i < run->mappedCount; ++i) {
+    const MappedInput& map = run->mappedInputs[i];
+    const unsigned char* key = map.base + offset;
+    const int64_t n = map.length / length;
+    for (int64_t r = 0; r < n; ++r, key += length) {
+      if ((r & (kDealBatch * 16 - 1)) == 0 && vhintr_poll() != 0) {
+        vhperr_raise(kMsgInterrupted, 1024, 0);
+      }
+      const uint32_t second = two ? key[1] : 0;
+      const auto value = static_cast<uint16_t>(((uint32_t{key[0]} << 8) | second) ^ flip);
+      leading[at++] = value;
+      ++counts[value];
+    }
+  }
+  // Table j takes values until the records taken reach its share of them (about an equal part
+  // for each table), as long as its capacity holds them; a value never straddles two tables.
+  int32_t j = 0;
+  int64_t inTable = 0;
+  int64_t taken = 0;
+  for (int32_t v = 0; v < kLeadingValues; ++v) {
+    const int64_t k = counts[v];
+    while (j + 1 < loads && inTable > 0 &&
+           (taken >= records * (j + 1) / loads || inTable + k > capacities[j])) {
+      ++j;
+      inTable = 0;
+    }
+    if (inTable + k > capacities[j]) return false;
+    loadOf[v] = j;
+    inTable += k;
+    taken += k;
+  }
+  // The records cut in input order, each into the table of its value.
+  for (int32_t t = 0; t < loads; ++t) dealt[t] = 0;
+  KeyAddress batch[kDealBatch];
+  at = 0;
+  for (;;) {
+    if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+    const int32_t cut = vh_cut_mapped_records(run, cursor, batch, kDealBatch);
+    if (cut == 0) break;
+    if (at + cut > records) vhinterr("VHPP1MAP", 1);
+    for (int32_t r = 0; r < cut; ++r) {
+      const int32_t t = loadOf[leading[at + r]];
+      tables[t][dealt[t]++] = batch[r];
+    }
+    at += cut;
+  }
+  if (at != records) vhinterr("VHPP1MAP", 2);
+  return true;
 }

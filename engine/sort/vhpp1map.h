@@ -40,6 +40,19 @@ bool vh_map_phase1_inputs(SortRunState* run);
 int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* table,
                               int32_t room);
 
+// The records of the mapped inputs dealt by key range: every record from the cursor on goes, in
+// input order, into one of `loads` tables (room for capacities[j] in table j), each table taking
+// a range of values of the key's first two bytes that follows the range of the table before it,
+// so that the sorted tables follow one another in key order and no table shares a key with
+// another (equal keys keep their input order within their table, by address). The ranges are cut
+// at the counts of the leading values so that the tables hold about equal shares. Answers false,
+// with nothing cut, when the key does not begin with plain bytes, when one value has more records
+// than a table holds, when the records cannot be dealt within the capacities, or when the counting
+// tables cannot be had; else dealt[j] holds table j's records and the cursor is past the last one.
+// The records are cut through each input's record procedure, as vh_cut_mapped_records cuts them.
+bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
+                            const int64_t* capacities, int32_t loads, int32_t* dealt);
+
 // Unmaps the run's inputs (nothing when none are mapped). With check, once every mapping is
 // gone, an input that was cut short while mapped raises message 81 for its file.
 void vh_end_mapped_inputs(SortRunState* run, bool check);
