@@ -753,8 +753,8 @@ inline uint32_t leadingDigit(KeyAddress key) {
   return (static_cast<uint32_t>(key[0]) << 8) | key[1];
 }
 
-// Shares the sort of a load that fills when the input has ended among the CPU workers and this
-// thread: its entries are dealt by their first two key bytes into up to one range for each, in
+// Shares the sort of a load that fills when the input has ended (or of any load dealt by key
+// range, which all fill at once) among the CPU workers and this thread: its entries are dealt by their first two key bytes into up to one range for each, in
 // key order; the first range sorts here, each other on a step of its own. Only keys of fixed
 // bytes from the record's start in ascending order qualify (the order of the first two bytes is
 // then the keys' order), without null values. The dealing goes through the load's lent tables
@@ -769,7 +769,8 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   const int32_t workers = std::min(vhppctl_cpu_workers() + 1, kMostSortShares);
   if (workers < 3 || vhppctl_steps_to_workers() == 0 || c->aggregation != nullptr ||
       c->sharedLoad != nullptr || inputContinues(c) || c->filling != nullptr ||
-      c->queues[kQueueFullLoads].count > 0 || n < kLeastSharedEntries || area->nullKeyFlag != 0 ||
+      (c->queues[kQueueFullLoads].count > 0 && c->dealt == 0) || n < kLeastSharedEntries ||
+      area->nullKeyFlag != 0 ||
       lent == nullptr || lent->enabled == 0) {
     return false;
   }
@@ -956,7 +957,10 @@ void unfoldLoads(ParallelPhase1Control* c) {
 
 // Event 3: full loads start their sorts; a load that received no record is free again.
 void sortLoads(ParallelPhase1Control* c) {
-  while (auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFullLoads)))) {
+  // Loads dealt by key range wait while the sort of the one before is shared out.
+  while (c->dealt == 0 || c->sharedLoad == nullptr) {
+    auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFullLoads)));
+    if (load == nullptr) break;
     RecordStorageArea* area = load->area;
     if (area->entryCount == 0) {
       freeLoad(c, load);
@@ -1469,35 +1473,38 @@ bool dealMappedLoads(ParallelPhase1Control* c) {
   auto* loads = static_cast<Phase1Load**>(vhgtmef_try(int64_t{sizeof(Phase1Load*)} * count));
   auto* tables = static_cast<KeyAddress**>(vhgtmef_try(int64_t{sizeof(KeyAddress*)} * count));
   auto* capacities = static_cast<int64_t*>(vhgtmef_try(int64_t{sizeof(int64_t)} * count));
-  auto* dealt = static_cast<int32_t*>(vhgtmef_try(int64_t{sizeof(int32_t)} * count));
+  auto* held = static_cast<int32_t*>(vhgtmef_try(int64_t{sizeof(int32_t)} * count));
   bool done = false;
-  if (loads != nullptr && tables != nullptr && capacities != nullptr && dealt != nullptr) {
+  if (loads != nullptr && tables != nullptr && capacities != nullptr && held != nullptr) {
     for (int32_t j = 0; j < count; ++j) {
       loads[j] = static_cast<Phase1Load*>(vh_list_take_first(free));
       vh_rsa_empty(loads[j]->area);
       tables[j] = loads[j]->area->tableStart;
       capacities[j] = recordsOfLoad(c, loads[j]->area);
     }
-    done = vh_deal_mapped_records(c->run, &c->mapCursor, tables, capacities, count, dealt);
+    done = vh_deal_mapped_records(c->run, &c->mapCursor, tables, capacities, count, held);
     for (int32_t j = 0; j < count; ++j) {
       Phase1Load* load = loads[j];
-      if (!done || dealt[j] == 0) {
+      if (!done || held[j] == 0) {
         vh_list_append(free, load);
         continue;
       }
       RecordStorageArea* area = load->area;
-      area->entryCount = dealt[j];
-      area->tableCursor = area->tableStart + dealt[j];
+      area->entryCount = held[j];
+      area->tableCursor = area->tableStart + held[j];
       area->shortestRecord = c->fixed;
       area->nullKeyFlag = 0;
       vh_list_append(queue(c, kQueueFullLoads), load);
     }
   }
   for (void* p : {static_cast<void*>(loads), static_cast<void*>(tables),
-                  static_cast<void*>(capacities), static_cast<void*>(dealt)}) {
+                  static_cast<void*>(capacities), static_cast<void*>(held)}) {
     if (p != nullptr) vhfrmef(&p);
   }
-  if (done) c->allInputEnded = 1;
+  if (done) {
+    c->allInputEnded = 1;
+    c->dealt = 1;
+  }
   return done;
 }
 

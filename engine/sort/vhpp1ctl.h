@@ -191,6 +191,10 @@ struct ParallelPhase1Control {
   // it holds, instead of reads and key-building steps storing copies; where the next ones lie.
   int32_t mapped;
   MappedRecordCursor mapCursor;
+  // The mapped records were dealt into the loads by key range (vh_deal_mapped_records): every
+  // load is full at once, and each one's sort is shared out in turn, the next load's once the
+  // last share of the one before is done.
+  int32_t dealt;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan

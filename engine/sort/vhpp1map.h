@@ -53,6 +53,11 @@ int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, Key
 bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
                             const int64_t* capacities, int32_t loads, int32_t* dealt);
 
+// Step 'D' (on a CPU worker): counts the leading key values of the stretch of mapped records
+// that is its work node, for vh_deal_mapped_records.
+struct StepContext;
+void vh_step_count_leading(StepContext* context);
+
 // Unmaps the run's inputs (nothing when none are mapped). With check, once every mapping is
 // gone, an input that was cut short while mapped raises message 81 for its file.
 void vh_end_mapped_inputs(SortRunState* run, bool check);
