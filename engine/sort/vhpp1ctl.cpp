@@ -791,13 +791,20 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   // Each entry's digit (in the lent links), and how many entries each digit has.
   KeyAddress* entries = area->tableStart;
   auto* counts = static_cast<int32_t*>(vhgtmef(int64_t{sizeof(int32_t)} * kDsortBuckets));
-  uint16_t* digits = lent->links;
+  // A load dealt by key range has them from the deal.
+  const uint16_t* digits = load->leading;
   std::memset(counts, 0, sizeof(int32_t) * kDsortBuckets);
-  for (int32_t i = 0; i < n; ++i) {
-    if (i + 8 < n) __builtin_prefetch(entries[i + 8]);
-    const uint32_t g = leadingDigit(entries[i]);
-    digits[i] = static_cast<uint16_t>(g);
-    ++counts[g];
+  if (digits != nullptr) {
+    for (int32_t i = 0; i < n; ++i) ++counts[digits[i]];
+  } else {
+    uint16_t* read = lent->links;
+    for (int32_t i = 0; i < n; ++i) {
+      if (i + 8 < n) __builtin_prefetch(entries[i + 8]);
+      const uint32_t g = leadingDigit(entries[i]);
+      read[i] = static_cast<uint16_t>(g);
+      ++counts[g];
+    }
+    digits = read;
   }
   // Ranges of whole digits, each about an equal part of the entries; counts[g] becomes the
   // range of digit g.
@@ -901,6 +908,7 @@ bool loadGivenUp(const ParallelPhase1Control* c, const Phase1Load* load) {
 // once the run has given them up, gives its memory back (its slot stays, empty).
 void freeLoad(ParallelPhase1Control* c, Phase1Load* load) {
   load->kept = 0;
+  load->leading = nullptr;
   RecordStorageArea* area = load->area;
   if (!loadGivenUp(c, load)) {
     vh_rsa_empty(area);
@@ -1474,15 +1482,28 @@ bool dealMappedLoads(ParallelPhase1Control* c) {
   auto* tables = static_cast<KeyAddress**>(vhgtmef_try(int64_t{sizeof(KeyAddress*)} * count));
   auto* capacities = static_cast<int64_t*>(vhgtmef_try(int64_t{sizeof(int64_t)} * count));
   auto* held = static_cast<int32_t*>(vhgtmef_try(int64_t{sizeof(int32_t)} * count));
+  auto* values = static_cast<uint16_t**>(vhgtmef_try(int64_t{sizeof(uint16_t*)} * count));
   bool done = false;
-  if (loads != nullptr && tables != nullptr && capacities != nullptr && held != nullptr) {
+  if (loads != nullptr && tables != nullptr && capacities != nullptr && held != nullptr &&
+      values != nullptr) {
+    int64_t room = 0;
     for (int32_t j = 0; j < count; ++j) {
       loads[j] = static_cast<Phase1Load*>(vh_list_take_first(free));
       vh_rsa_empty(loads[j]->area);
       tables[j] = loads[j]->area->tableStart;
       capacities[j] = recordsOfLoad(c, loads[j]->area);
+      room += capacities[j];
     }
-    done = vh_deal_mapped_records(c->run, &c->mapCursor, tables, capacities, count, held);
+    // The leading values go beside the entries where the loads' sorts can be shared out (the
+    // deal goes on without them when their memory cannot be had).
+    c->dealtLeading = vhppctl_cpu_workers() >= 2
+                          ? static_cast<uint16_t*>(vhgtmef_try(int64_t{sizeof(uint16_t)} * room))
+                          : nullptr;
+    for (int64_t j = 0, at = 0; j < count; at += capacities[j++]) {
+      values[j] = c->dealtLeading != nullptr ? c->dealtLeading + at : nullptr;
+    }
+    done = vh_deal_mapped_records(c->run, &c->mapCursor, tables, capacities, count, held,
+                                  c->dealtLeading != nullptr ? values : nullptr);
     for (int32_t j = 0; j < count; ++j) {
       Phase1Load* load = loads[j];
       if (!done || held[j] == 0) {
@@ -1494,11 +1515,14 @@ bool dealMappedLoads(ParallelPhase1Control* c) {
       area->tableCursor = area->tableStart + held[j];
       area->shortestRecord = c->fixed;
       area->nullKeyFlag = 0;
+      load->leading = values[j];
       vh_list_append(queue(c, kQueueFullLoads), load);
     }
   }
+  if (!done && c->dealtLeading != nullptr) vhfrmef(reinterpret_cast<void**>(&c->dealtLeading));
   for (void* p : {static_cast<void*>(loads), static_cast<void*>(tables),
-                  static_cast<void*>(capacities), static_cast<void*>(held)}) {
+                  static_cast<void*>(capacities), static_cast<void*>(held),
+                  static_cast<void*>(values)}) {
     if (p != nullptr) vhfrmef(&p);
   }
   if (done) {
@@ -1547,6 +1571,7 @@ void vh_make_area_context(ParallelPhase1Control* c, Phase1Load* load, RecordStor
   load->area = area;
   load->context = newContextCopy(c->run->context);
   load->kept = 0;
+  load->leading = nullptr;
   vh_rsa_empty(area);
   vh_list_append(queue(c, kQueueFreeLoads), load);
 }
@@ -1901,6 +1926,8 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   }
   if (c->reading != nullptr) vhinterr("VHPP1CTL", 362);
   freeSortTables(c);
+  for (int32_t i = 0; i < c->loadCount; ++i) c->loads[i].leading = nullptr;
+  if (c->dealtLeading != nullptr) vhfrmef(reinterpret_cast<void**>(&c->dealtLeading));
   vhfrmef(reinterpret_cast<void**>(&c->sortTables));
   vhfrmef(reinterpret_cast<void**>(&c->spareTables));
   vh_close_input_files(run->inputs);

@@ -212,7 +212,8 @@ void vh_end_mapped_inputs(SortRunState* run, bool check) {
 }
 
 bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
-                            const int64_t* capacities, int32_t loads, int32_t* dealt) {
+                            const int64_t* capacities, int32_t loads, int32_t* dealt,
+                            uint16_t* const* values) {
   KeyDescList* keys = run->context->keys;
   const int32_t length = run->recordLength;
   if (loads < 1 || cursor->input != 0 || cursor->byte != 0 || run->mappedCount < 1 ||
@@ -309,9 +310,18 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
     const int32_t cut = vh_cut_mapped_records(run, cursor, batch, kDealBatch);
     if (cut == 0) break;
     if (at + cut > records) vhinterr("VHPP1MAP", 1);
-    for (int32_t r = 0; r < cut; ++r) {
-      const int32_t t = loadOf[leading[at + r]];
-      tables[t][dealt[t]++] = batch[r];
+    if (values != nullptr) {
+      for (int32_t r = 0; r < cut; ++r) {
+        const uint16_t value = leading[at + r];
+        const int32_t t = loadOf[value];
+        values[t][dealt[t]] = value;
+        tables[t][dealt[t]++] = batch[r];
+      }
+    } else {
+      for (int32_t r = 0; r < cut; ++r) {
+        const int32_t t = loadOf[leading[at + r]];
+        tables[t][dealt[t]++] = batch[r];
+      }
     }
     at += cut;
   }

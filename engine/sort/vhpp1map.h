@@ -50,8 +50,11 @@ int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, Key
 // than a table holds, when the records cannot be dealt within the capacities, or when the counting
 // tables cannot be had; else dealt[j] holds table j's records and the cursor is past the last one.
 // The records are cut through each input's record procedure, as vh_cut_mapped_records cuts them.
+// With values, values[j] gets the leading value of each record of table j beside its entry (the
+// bytes' complements for a descending part).
 bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
-                            const int64_t* capacities, int32_t loads, int32_t* dealt);
+                            const int64_t* capacities, int32_t loads, int32_t* dealt,
+                            uint16_t* const* values);
 
 // Step 'D' (on a CPU worker): counts the leading key values of the stretch of mapped records
 // that is its work node, for vh_deal_mapped_records.
