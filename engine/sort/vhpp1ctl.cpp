@@ -754,13 +754,13 @@ inline uint32_t leadingDigit(KeyAddress key) {
 }
 
 // Shares the sort of a load that fills when the input has ended (or of any load dealt by key
-// range, which all fill at once) among the CPU workers and this thread: its entries are dealt by their first two key bytes into up to one range for each, in
-// key order; the first range sorts here, each other on a step of its own. Only keys of fixed
-// bytes from the record's start in ascending order qualify (the order of the first two bytes is
-// then the keys' order), without null values. The dealing goes through the load's lent tables
-// (made here when they are not yet, as the load's own sort would make them). Answers false, the
-// load untouched but for its key parts typed for its records as its own sort types them, when
-// the sort is not shared.
+// range, which all fill at once) among the CPU workers and this thread: its entries are dealt by
+// their first two key bytes into up to one range for each, in key order; the first range sorts
+// here, each other on a step of its own. Only keys of fixed bytes from the record's start in
+// ascending order qualify (the order of the first two bytes is then the keys' order), without
+// null values. The dealing goes through the load's lent tables (made here when they are not yet,
+// as the load's own sort would make them). Answers false, the load untouched but for its key
+// parts typed for its records as its own sort types them, when the sort is not shared.
 bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   RecordStorageArea* area = load->area;
   DistributionSortState* lent = load->tables;

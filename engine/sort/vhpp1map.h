@@ -3,7 +3,9 @@
 // addresses only, so neither a copy of the file into read buffers nor fresh pages for stored
 // copies are paid. The records carry no prefix then: the run's hidden part orders equal keys by
 // address, and the inputs are mapped at rising addresses in input order, so that address order
-// is input order across every input.
+// is input order across every input. Where the loads can take them so, the records are dealt into
+// the loads by the leading bytes of their key (vh_deal_mapped_records) instead of in input order:
+// each load then holds a key range of its own, and the sorted loads follow one another.
 //
 // The mappings live until the run's merge has written every record; a file cut short meanwhile
 // reads as zeros from the cut, and the run then ends with the read error for that file instead
