@@ -670,7 +670,9 @@ void vh_merge_save_last(MergeControl* c, int32_t w) {
   c->entries[w].current = c->savedRecord + c->recordPrefix;
 }
 
-// The strings of the pass follow one another: their records go out string by string.
+// The strings of the pass follow one another: their records go out string by string. A used-up
+// block asks for the string's next one, but where it is the string's last (lastBlocks) the next
+// string follows at once.
 int32_t vh_merge_loop_concatenate(MergeControl* c) {
   MergeOutputBlock* out = c->output;
   out->count = 0;
@@ -687,7 +689,7 @@ int32_t vh_merge_loop_concatenate(MergeControl* c) {
       }
       out->records[out->count++] = set->tableStart[e->index++];
     }
-    if (set->entryCount > 0) {
+    if (set->entryCount > 0 && c->lastBlocks == 0) {
       c->state = w;
       return w;
     }

@@ -912,9 +912,11 @@ void deliverFinal(void* context, const MergeOutputBlock* block) {
 // this thread writes the outputs (vhmrgrng.h). False when the pass does not qualify (too few
 // records to cut, a string partly on sortwork, a loop that needs the serial merge, a pipeline
 // role, whose parent reads the batches by their number) or the tables could not be had: the
-// caller merges serially.
+// caller merges serially. With follows, the strings' pieces follow one another in key order
+// (one string of pieces that share no key): each range's records are then taken piece after
+// piece, without comparisons.
 bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString** strings,
-                      int32_t n, OutputWriter* output) {
+                      int32_t n, OutputWriter* output, bool follows) {
   if (!vh_range_merge_allowed(control) || vh_get_mpp_type() != 0) return false;
   int32_t pieces = 0;
   int64_t records = 0;
@@ -939,7 +941,9 @@ bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString
   FinalTarget target{run, output};
   // The copies the workers make for the outputs take at most an eighth of the run's memory.
   const int64_t gather = std::clamp<int64_t>(run->plan->memory / 8, kMiB, 256 * kMiB);
-  const bool merged = vh_merge_by_key_ranges(control, loads, pieces, kOutputBlockRecords, gather,
+  MergeControl ranged = *control;
+  ranged.concatenate = follows ? 1 : 0;
+  const bool merged = vh_merge_by_key_ranges(&ranged, loads, pieces, kOutputBlockRecords, gather,
                                              deliverFinal, &target);
   void* p = loads;
   vhfrmef(&p);
@@ -977,8 +981,9 @@ bool mergeSortworkByKeyRanges(SortRunState* run, const MergeControl* control, St
   return true;
 }
 
-// Merges a group of strings pass by pass; its final pass writes the outputs.
-void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
+// Merges a group of strings pass by pass; its final pass writes the outputs. With follows, the
+// group is one string whose pieces follow one another in key order.
+void mergeGroup(SortRunState* run, SortString** strings, int32_t count, bool follows) {
   StringQueue q{};
   // Strings wholly on sortwork first, then those in memory.
   vh_order_strings(strings, count);
@@ -1031,7 +1036,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     // Compressed sortwork reads with a pool buffer and decompressor per string, and a second
     // buffer for the block a string's next bytes start in.
     vhsw_begin_read_pass(dirs, 2 * n);
-    if (!finalPass || !mergeByKeyRanges(run, control, q.strings, n, &output)) {
+    if (!finalPass || !mergeByKeyRanges(run, control, q.strings, n, &output, follows && n == 1)) {
       vh_prepare_merge_strings(run, buffers.readers, n, sets, control, buffers.blocks[0], dirs);
       MergeOutputBlock* blocks[2] = {buffers.blocks[0], buffers.blocks[1]};
       vh_merge_to_output(run, control, blocks, &buffers, finalPass, &output, &writer, dirs);
@@ -1308,11 +1313,14 @@ void vhksmrg(SortRunState* run, StringGroup* group) {
   if (n == 0) return;
   // A string whose pieces follow one another is copied; a group that may hold equal keys of
   // several strings goes through the merge, whose loop sees every record of a key in turn. A
-  // string alone is copied as well where the merge would only copy it.
-  if (n == 1 && (group->merge == 0 || mergesAsCopied(run))) {
+  // string alone is copied as well where the merge would only copy it. Where CPU workers would
+  // cut it into key ranges, a string wholly in memory goes through the merge even when its
+  // pieces follow one another: the workers copy the ranges' records out in parallel, and the
+  // merge of each range meets one piece, or two where a range crosses from one to the next.
+  if (n == 1 && (mergesAsCopied(run) || (group->merge == 0 && !inMemory(strings[0])))) {
     copyString(run, strings[0]);
   } else {
-    mergeGroup(run, strings, n);
+    mergeGroup(run, strings, n, n == 1 && group->merge == 0);
   }
 }
 

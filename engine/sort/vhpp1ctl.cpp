@@ -753,14 +753,14 @@ inline uint32_t leadingDigit(KeyAddress key) {
   return (static_cast<uint32_t>(key[0]) << 8) | key[1];
 }
 
-// Shares the sort of a load that fills when the input has ended among the CPU workers and this
-// thread: its entries are dealt by their first two key bytes into up to one range for each, in
-// key order; the first range sorts here, each other on a step of its own. Only keys of fixed
-// bytes from the record's start in ascending order qualify (the order of the first two bytes is
-// then the keys' order), without null values. The dealing goes through the load's lent tables
-// (made here when they are not yet, as the load's own sort would make them). Answers false, the
-// load untouched but for its key parts typed for its records as its own sort types them, when
-// the sort is not shared.
+// Shares the sort of a load that fills when the input has ended (or of any load dealt by key
+// range, which all fill at once) among the CPU workers and this thread: its entries are dealt by
+// their first two key bytes into up to one range for each, in key order; the first range sorts
+// here, each other on a step of its own. Only keys of fixed bytes from the record's start in
+// ascending order qualify (the order of the first two bytes is then the keys' order), without
+// null values. The dealing goes through the load's lent tables (made here when they are not yet,
+// as the load's own sort would make them). Answers false, the load untouched but for its key
+// parts typed for its records as its own sort types them, when the sort is not shared.
 bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   RecordStorageArea* area = load->area;
   DistributionSortState* lent = load->tables;
@@ -769,7 +769,8 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   const int32_t workers = std::min(vhppctl_cpu_workers() + 1, kMostSortShares);
   if (workers < 3 || vhppctl_steps_to_workers() == 0 || c->aggregation != nullptr ||
       c->sharedLoad != nullptr || inputContinues(c) || c->filling != nullptr ||
-      c->queues[kQueueFullLoads].count > 0 || n < kLeastSharedEntries || area->nullKeyFlag != 0 ||
+      (c->queues[kQueueFullLoads].count > 0 && c->dealt == 0) || n < kLeastSharedEntries ||
+      area->nullKeyFlag != 0 ||
       lent == nullptr || lent->enabled == 0) {
     return false;
   }
@@ -790,13 +791,20 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   // Each entry's digit (in the lent links), and how many entries each digit has.
   KeyAddress* entries = area->tableStart;
   auto* counts = static_cast<int32_t*>(vhgtmef(int64_t{sizeof(int32_t)} * kDsortBuckets));
-  uint16_t* digits = lent->links;
+  // A load dealt by key range has them from the deal.
+  const uint16_t* digits = load->leading;
   std::memset(counts, 0, sizeof(int32_t) * kDsortBuckets);
-  for (int32_t i = 0; i < n; ++i) {
-    if (i + 8 < n) __builtin_prefetch(entries[i + 8]);
-    const uint32_t g = leadingDigit(entries[i]);
-    digits[i] = static_cast<uint16_t>(g);
-    ++counts[g];
+  if (digits != nullptr) {
+    for (int32_t i = 0; i < n; ++i) ++counts[digits[i]];
+  } else {
+    uint16_t* read = lent->links;
+    for (int32_t i = 0; i < n; ++i) {
+      if (i + 8 < n) __builtin_prefetch(entries[i + 8]);
+      const uint32_t g = leadingDigit(entries[i]);
+      read[i] = static_cast<uint16_t>(g);
+      ++counts[g];
+    }
+    digits = read;
   }
   // Ranges of whole digits, each about an equal part of the entries; counts[g] becomes the
   // range of digit g.
@@ -900,6 +908,7 @@ bool loadGivenUp(const ParallelPhase1Control* c, const Phase1Load* load) {
 // once the run has given them up, gives its memory back (its slot stays, empty).
 void freeLoad(ParallelPhase1Control* c, Phase1Load* load) {
   load->kept = 0;
+  load->leading = nullptr;
   RecordStorageArea* area = load->area;
   if (!loadGivenUp(c, load)) {
     vh_rsa_empty(area);
@@ -956,7 +965,10 @@ void unfoldLoads(ParallelPhase1Control* c) {
 
 // Event 3: full loads start their sorts; a load that received no record is free again.
 void sortLoads(ParallelPhase1Control* c) {
-  while (auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFullLoads)))) {
+  // Loads dealt by key range wait while the sort of the one before is shared out.
+  while (c->dealt == 0 || c->sharedLoad == nullptr) {
+    auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFullLoads)));
+    if (load == nullptr) break;
     RecordStorageArea* area = load->area;
     if (area->entryCount == 0) {
       freeLoad(c, load);
@@ -1458,8 +1470,74 @@ bool mapWhenTheyFit(ParallelPhase1Control* c) {
   return true;
 }
 
+// The free loads (every load, before the first is fed) take the records dealt by key range
+// (vh_deal_mapped_records), each load a range of keys above the one before it: the sorted loads
+// then follow one another in key order, and the final merge finds nothing to merge. Answers
+// false, the loads still free and nothing cut, when the records cannot be dealt so.
+bool dealMappedLoads(ParallelPhase1Control* c) {
+  CountedList* free = queue(c, kQueueFreeLoads);
+  const int32_t count = free->count;
+  if (count < 2 || count != c->loadCount) return false;
+  auto* loads = static_cast<Phase1Load**>(vhgtmef_try(int64_t{sizeof(Phase1Load*)} * count));
+  auto* tables = static_cast<KeyAddress**>(vhgtmef_try(int64_t{sizeof(KeyAddress*)} * count));
+  auto* capacities = static_cast<int64_t*>(vhgtmef_try(int64_t{sizeof(int64_t)} * count));
+  auto* held = static_cast<int32_t*>(vhgtmef_try(int64_t{sizeof(int32_t)} * count));
+  auto* values = static_cast<uint16_t**>(vhgtmef_try(int64_t{sizeof(uint16_t*)} * count));
+  bool done = false;
+  if (loads != nullptr && tables != nullptr && capacities != nullptr && held != nullptr &&
+      values != nullptr) {
+    int64_t room = 0;
+    for (int32_t j = 0; j < count; ++j) {
+      loads[j] = static_cast<Phase1Load*>(vh_list_take_first(free));
+      vh_rsa_empty(loads[j]->area);
+      tables[j] = loads[j]->area->tableStart;
+      capacities[j] = recordsOfLoad(c, loads[j]->area);
+      room += capacities[j];
+    }
+    // The leading values go beside the entries where the loads' sorts can be shared out (the
+    // deal goes on without them when their memory cannot be had).
+    c->dealtLeading = vhppctl_cpu_workers() >= 2
+                          ? static_cast<uint16_t*>(vhgtmef_try(int64_t{sizeof(uint16_t)} * room))
+                          : nullptr;
+    for (int64_t j = 0, at = 0; j < count; at += capacities[j++]) {
+      values[j] = c->dealtLeading != nullptr ? c->dealtLeading + at : nullptr;
+    }
+    done = vh_deal_mapped_records(c->run, &c->mapCursor, tables, capacities, count, held,
+                                  c->dealtLeading != nullptr ? values : nullptr);
+    for (int32_t j = 0; j < count; ++j) {
+      Phase1Load* load = loads[j];
+      if (!done || held[j] == 0) {
+        vh_list_append(free, load);
+        continue;
+      }
+      RecordStorageArea* area = load->area;
+      area->entryCount = held[j];
+      area->tableCursor = area->tableStart + held[j];
+      area->shortestRecord = c->fixed;
+      area->nullKeyFlag = 0;
+      load->leading = values[j];
+      vh_list_append(queue(c, kQueueFullLoads), load);
+    }
+  }
+  if (!done && c->dealtLeading != nullptr) vhfrmef(reinterpret_cast<void**>(&c->dealtLeading));
+  for (void* p : {static_cast<void*>(loads), static_cast<void*>(tables),
+                  static_cast<void*>(capacities), static_cast<void*>(held),
+                  static_cast<void*>(values)}) {
+    if (p != nullptr) vhfrmef(&p);
+  }
+  if (done) {
+    c->allInputEnded = 1;
+    c->dealt = 1;
+  }
+  return done;
+}
+
 // Each free load takes the addresses of the next records it holds and waits for its sort.
 void feedMappedLoads(ParallelPhase1Control* c) {
+  if (c->allInputEnded == 0 && c->mapCursor.input == 0 && c->mapCursor.byte == 0 &&
+      dealMappedLoads(c)) {
+    return;
+  }
   while (c->allInputEnded == 0) {
     auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
     if (load == nullptr) return;
@@ -1493,6 +1571,7 @@ void vh_make_area_context(ParallelPhase1Control* c, Phase1Load* load, RecordStor
   load->area = area;
   load->context = newContextCopy(c->run->context);
   load->kept = 0;
+  load->leading = nullptr;
   vh_rsa_empty(area);
   vh_list_append(queue(c, kQueueFreeLoads), load);
 }
@@ -1847,6 +1926,8 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   }
   if (c->reading != nullptr) vhinterr("VHPP1CTL", 362);
   freeSortTables(c);
+  for (int32_t i = 0; i < c->loadCount; ++i) c->loads[i].leading = nullptr;
+  if (c->dealtLeading != nullptr) vhfrmef(reinterpret_cast<void**>(&c->dealtLeading));
   vhfrmef(reinterpret_cast<void**>(&c->sortTables));
   vhfrmef(reinterpret_cast<void**>(&c->spareTables));
   vh_close_input_files(run->inputs);

@@ -68,6 +68,9 @@ struct Phase1Load {
   int32_t kept;                  // 1: sorted and kept in memory
   uint64_t sequence;             // records going to the outputs unsorted: the load's turn
   DistributionSortState* tables; // the distribution tables its running sort holds, or none
+  // Records dealt by key range: the first two key bytes of each table entry, as the deal read
+  // them (so that sharing the load's sort out reads no record for them), or none.
+  const uint16_t* leading;
 };
 
 // A stretch of a load's memory that a spare CPU worker touches before the load's records come
@@ -191,6 +194,11 @@ struct ParallelPhase1Control {
   // it holds, instead of reads and key-building steps storing copies; where the next ones lie.
   int32_t mapped;
   MappedRecordCursor mapCursor;
+  // The mapped records were dealt into the loads by key range (vh_deal_mapped_records): every
+  // load is full at once, and each one's sort is shared out in turn, the next load's once the
+  // last share of the one before is done.
+  int32_t dealt;
+  uint16_t* dealtLeading;        // the loads' leading values (Phase1Load::leading), one block
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan

@@ -6,17 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/files/vhmapin.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhstep.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 
@@ -54,6 +59,58 @@ int64_t mappableSize(const SortRunState* run, const FileInputEntry& e) {
   }
   return st.st_size;
 }
+
+// The values of a key's first two bytes, in key order: 65536 of them.
+constexpr int32_t kLeadingValues = 65536;
+// Records cut at a time while they are dealt.
+constexpr int32_t kDealBatch = 4096;
+constexpr int kMsgInterrupted = 77;
+
+// A stretch of the mapped records whose leading key values one step counts: records `from` to
+// `to` of the inputs taken one after the other, each one's value into leading[record] and the
+// count of each value into counts (kLeadingValues of them).
+struct LeadingStretch {
+  const MappedInput* maps;
+  int32_t mapCount;
+  int32_t length;      // of a record
+  int32_t offset;      // of the key's first part in a record
+  int32_t two;         // the part has two bytes or more
+  uint32_t flip;       // 0xFFFF for a descending part
+  int64_t from;
+  int64_t to;
+  uint16_t* leading;
+  int32_t* counts;
+  StepContext* step;   // the step counting the stretch on a worker, until it has ended
+};
+
+void countLeading(const LeadingStretch& s) {
+  std::memset(s.counts, 0, sizeof(int32_t) * kLeadingValues);
+  int64_t first = 0;  // of the input's records
+  for (int32_t i = 0; i < s.mapCount && first < s.to; ++i) {
+    const int64_t n = s.maps[i].length / s.length;
+    const int64_t from = std::max(s.from, first);
+    const int64_t to = std::min(s.to, first + n);
+    const unsigned char* key = s.maps[i].base + (from - first) * s.length + s.offset;
+    for (int64_t r = from; r < to; ++r, key += s.length) {
+      const uint32_t second = s.two != 0 ? key[1] : 0;
+      const auto value = static_cast<uint16_t>(((uint32_t{key[0]} << 8) | second) ^ s.flip);
+      s.leading[r] = value;
+      ++s.counts[value];
+    }
+    first += n;
+  }
+}
+
+// The blocks a deal takes from the general area, given back however it ends.
+struct DealMemory {
+  void* blocks[5] = {};
+  void* take(int32_t k, int64_t bytes) { return blocks[k] = vhgtmef_try(bytes); }
+  ~DealMemory() {
+    for (void*& p : blocks) {
+      if (p != nullptr) vhfrmef(&p);
+    }
+  }
+};
 
 }  // namespace
 
@@ -152,4 +209,127 @@ void vh_end_mapped_inputs(SortRunState* run, bool check) {
     vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e.name, static_cast<int>(std::strlen(e.name)),
                  kInsertSystemError, &err, 4);
   }
+}
+
+bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
+                            const int64_t* capacities, int32_t loads, int32_t* dealt,
+                            uint16_t* const* values) {
+  KeyDescList* keys = run->context->keys;
+  const int32_t length = run->recordLength;
+  if (loads < 1 || cursor->input != 0 || cursor->byte != 0 || run->mappedCount < 1 ||
+      keys->partCount < 1 || vh_key_class(keys) != kKeyClassFixedBytes) {
+    return false;
+  }
+  const KeyPart& first = keys->parts[0];
+  if (first.kind != kKeyBytes || first.byAddress != 0 || first.length < 1 ||
+      first.nullIndicatorKind != 0 || first.offset < 0 ||
+      first.offset + std::min(first.length, 2) > length) {
+    return false;
+  }
+  const int32_t offset = first.offset;
+  // A one-byte part leads with that byte alone; a descending part with its bytes' complements.
+  const bool two = first.length >= 2;
+  const uint32_t flip = first.descending != 0 ? 0xFFFF : 0;
+  int64_t records = 0;
+  for (int32_t i = 0; i < run->mappedCount; ++i) records += run->mappedInputs[i].length / length;
+  int64_t room = 0;
+  for (int32_t j = 0; j < loads; ++j) room += capacities[j];
+  if (records > room) return false;
+  // The values counted in stretches, one for each CPU worker and one for this thread (more where
+  // a stretch would pass the count a table entry holds).
+  const int32_t workers = vhppctl_steps_to_workers() != 0 ? std::max(vhppctl_cpu_workers(), 0) : 0;
+  const auto stretches = static_cast<int32_t>(
+      std::max<int64_t>(workers + 1, (records + INT32_MAX - 1) / INT32_MAX));
+  DealMemory memory;
+  auto* counts = static_cast<int64_t*>(memory.take(0, int64_t{sizeof(int64_t)} * kLeadingValues));
+  auto* loadOf = static_cast<int32_t*>(memory.take(1, int64_t{sizeof(int32_t)} * kLeadingValues));
+  auto* leading = static_cast<uint16_t*>(memory.take(2, int64_t{sizeof(uint16_t)} * records));
+  auto* parts = static_cast<LeadingStretch*>(
+      memory.take(3, static_cast<int64_t>(sizeof(LeadingStretch)) * stretches));
+  auto* partCounts = static_cast<int32_t*>(
+      memory.take(4, int64_t{sizeof(int32_t)} * kLeadingValues * stretches));
+  if (counts == nullptr || loadOf == nullptr || leading == nullptr || parts == nullptr ||
+      partCounts == nullptr) {
+    return false;
+  }
+  if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+  for (int32_t k = 0; k < stretches; ++k) {
+    parts[k] = LeadingStretch{run->mappedInputs, run->mappedCount, length, offset, two ? 1 : 0,
+                              flip, records * k / stretches, records * (k + 1) / stretches,
+                              leading, partCounts + int64_t{kLeadingValues} * k, nullptr};
+  }
+  // Every stretch but the first on a step (inline where it cannot go to a worker); the first here.
+  int32_t running = 0;
+  for (int32_t k = 1; k < stretches; ++k) {
+    StepContext* step = vh_start_phase1_step(kStepCountLeading, &parts[k]);
+    ++running;
+    if (step->onWorker != 0) parts[k].step = step;
+  }
+  countLeading(parts[0]);
+  // A step on a worker is posted once its wait has ended; one run inline was posted at once.
+  for (int32_t k = 1; k < stretches; ++k) {
+    if (parts[k].step != nullptr) vh_wait_step(parts[k].step);
+    parts[k].step = nullptr;
+  }
+  while (running > 0) {
+    StepContext* done = vh_take_step_completion();
+    if (done == nullptr) vhinterr("VHPP1MAP", 3);
+    int32_t type = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(done, &type, &node);
+    if (type != kStepCountLeading) vhinterr("VHPP1MAP", 4);
+    --running;
+  }
+  std::memset(counts, 0, sizeof(int64_t) * kLeadingValues);
+  for (int32_t k = 0; k < stretches; ++k) {
+    for (int32_t v = 0; v < kLeadingValues; ++v) counts[v] += parts[k].counts[v];
+  }
+  // Table j takes values until the records taken reach its share of them (about an equal part
+  // for each table), as long as its capacity holds them; a value never straddles two tables.
+  int32_t j = 0;
+  int64_t inTable = 0;
+  int64_t taken = 0;
+  for (int32_t v = 0; v < kLeadingValues; ++v) {
+    const int64_t k = counts[v];
+    while (j + 1 < loads && inTable > 0 &&
+           (taken >= records * (j + 1) / loads || inTable + k > capacities[j])) {
+      ++j;
+      inTable = 0;
+    }
+    if (inTable + k > capacities[j]) return false;
+    loadOf[v] = j;
+    inTable += k;
+    taken += k;
+  }
+  // The records cut in input order, each into the table of its value.
+  for (int32_t t = 0; t < loads; ++t) dealt[t] = 0;
+  KeyAddress batch[kDealBatch];
+  int64_t at = 0;
+  for (;;) {
+    if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+    const int32_t cut = vh_cut_mapped_records(run, cursor, batch, kDealBatch);
+    if (cut == 0) break;
+    if (at + cut > records) vhinterr("VHPP1MAP", 1);
+    if (values != nullptr) {
+      for (int32_t r = 0; r < cut; ++r) {
+        const uint16_t value = leading[at + r];
+        const int32_t t = loadOf[value];
+        values[t][dealt[t]] = value;
+        tables[t][dealt[t]++] = batch[r];
+      }
+    } else {
+      for (int32_t r = 0; r < cut; ++r) {
+        const int32_t t = loadOf[leading[at + r]];
+        tables[t][dealt[t]++] = batch[r];
+      }
+    }
+    at += cut;
+  }
+  if (at != records) vhinterr("VHPP1MAP", 2);
+  return true;
+}
+
+void vh_step_count_leading(StepContext* context) {
+  countLeading(*static_cast<const LeadingStretch*>(context->workNode));
+  context->status = 42;
 }

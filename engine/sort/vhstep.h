@@ -44,6 +44,9 @@ constexpr int32_t kStepMergeFileRange = 18;
 // The kernel's copy of one input of the copy's lines road into its place in the target, while the
 // copying thread counts the input's lines (vhkcopy.h).
 constexpr int32_t kStepLineCopy = 20;
+// The leading key values of a stretch of a mapped run's records counted, before they are dealt
+// into the loads by key range (vhpp1map.h).
+constexpr int32_t kStepCountLeading = 21;
 // Merge step types.
 constexpr int32_t kStepMerge = 7;
 constexpr int32_t kStepPointerFill = 8;

@@ -1,7 +1,7 @@
 // Sorts of fixed-record files whose records stay in a mapping of the files, end to end through the
 // command program (VARNHOLT_ULTRA=1234 gives these few megabytes the parallel phase 1, as a large
 // input takes it): equal keys keep the input order across several files, against GNU sort -s
-// over the files in turn; a file that is not whole records is read as before; a file cut short
+// over the files in turn, also where the records are dealt into the loads by key range; a file that is not whole records is read as before; a file cut short
 // while its records are written out ends the run with the read error instead of success.
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,7 +22,7 @@ namespace {
 
 // count records of `length` bytes: a key of `keyBytes` letters from a small alphabet (so that
 // keys repeat often), the file's tag and the record number (so that the order of equal keys
-// shows), filler and a line feed.
+// shows), filler and a line feed. Letters beyond 62 reach bytes above 127.
 std::string fixedRecords(int count, int length, int keyBytes, char tag, unsigned seed,
                          int letters = 3) {
   std::mt19937 rng(seed);
@@ -30,7 +30,9 @@ std::string fixedRecords(int count, int length, int keyBytes, char tag, unsigned
   s.reserve(static_cast<size_t>(count) * length);
   for (int r = 0; r < count; ++r) {
     std::string rec;
-    for (int i = 0; i < keyBytes; ++i) rec += static_cast<char>('A' + rng() % letters);
+    for (int i = 0; i < keyBytes; ++i) {
+      rec += static_cast<char>(static_cast<unsigned char>('A' + rng() % letters));
+    }
     char number[24];
     std::snprintf(number, sizeof number, " %c%08d ", tag, r);
     rec += number;
@@ -77,6 +79,58 @@ TEST_F(MappedInputFiles, EqualKeysKeepTheInputOrderAcrossFiles) {
     const std::string want = gnuSort(c.gnuKeys, files);
     ASSERT_FALSE(want.empty());
     EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
+  }
+}
+
+// Records dealt into the loads by the leading bytes of their key before the loads are sorted
+// (the loads then follow one another and the final pass copies them out, on one CPU worker, two
+// or many): the order is GNU sort's stable order whatever the keys, many equal keys, one key for
+// every record (no deal: one leading value holds more than a load), descending, keys of two
+// parts, a first part of one byte, bytes above 127, and records from three files.
+TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
+  struct Case {
+    const char* what;
+    int letters;          // of the keys' alphabet
+    int files;
+    const char* keys;     // the task's keys
+    const char* gnuKeys;  // the same for GNU sort
+  };
+  const Case cases[] = {
+      {"random keys", 26, 1, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10"},
+      {"many equal keys", 3, 1, "/KEYS 1 CHARACTER 4\n", "-k1.1,1.4"},
+      {"all keys equal", 1, 1, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10"},
+      {"descending", 26, 1, "/KEYS 1 CHARACTER 10 DESCENDING\n", "-k1.1,1.10r"},
+      {"two key parts", 5, 1, "/KEYS 3 CHARACTER 2, 1 CHARACTER 2\n", "-k1.3,1.4 -k1.1,1.2"},
+      {"a first part of one byte", 26, 1, "/KEYS 1 CHARACTER 1, 2 CHARACTER 3\n",
+       "-k1.1,1.1 -k1.2,1.4"},
+      {"bytes above 127, descending", 191, 1, "/KEYS 1 CHARACTER 10 DESCENDING\n",
+       "-k1.1,1.10r"},
+      {"three files", 26, 3, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10"},
+  };
+  for (const Case& c : cases) {
+    std::string task;
+    std::string files;
+    for (int f = 0; f < c.files; ++f) {
+      const std::string name = "in" + std::to_string(f) + ".dat";
+      writeFile(dir_ + "/" + name,
+                fixedRecords(200000 / c.files, 64, 10, static_cast<char>('a' + f), 31 + f,
+                             c.letters));
+      task += "/INFILE " + name + " 64 FIXED\n";
+      files += " " + name;
+    }
+    task += std::string(c.keys) + "/OUTFILE out.dat 64 FIXED\n";
+    const std::string want = gnuSort(c.gnuKeys, files);
+    ASSERT_FALSE(want.empty());
+    for (const char* workers : {"1", "2", "8"}) {
+      SCOPED_TRACE(std::string(c.what) + ", CPU processes " + workers);
+      shell("cd '" + dir_ + "' && rm -f out.dat");
+      std::string log;
+      ASSERT_EQ(run(task, &log,
+                    std::string("VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=") + workers),
+                0)
+          << log;
+      EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
+    }
   }
 }
 
