@@ -311,12 +311,15 @@ CountedFigures vh_counted_figures(const CountedCounts* counts) {
 void vh_counted_out_of_limits(const CountedCounts* k, int32_t node,
                               const unsigned char* standing, int64_t recordNumber) {
   const CountedCountsNode& n = k->nodes[node];
-  int32_t smallest = n.smallest;
-  int32_t largest = n.largest;
+  vh_counted_out_of_range(n.smallest, n.largest, standing, k->counts[n.count].length,
+                          recordNumber);
+}
+
+void vh_counted_out_of_range(int32_t smallest, int32_t largest, const unsigned char* standing,
+                             int32_t length, int64_t recordNumber) {
   auto number = static_cast<int32_t>(std::min<int64_t>(recordNumber, INT32_MAX));
   vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4, kInsertInteger,
-         &largest, 4, kInsertText, standing, k->counts[n.count].length, kInsertInteger, &number,
-         4);
+         &largest, 4, kInsertText, standing, length, kInsertInteger, &number, 4);
 }
 
 // ---- reading a field a record's counts place ----
