@@ -33,16 +33,6 @@ T* generalArray(size_t n) {
   return p;
 }
 
-const FieldDefinition* recordOf(const FieldDefinition* f) {
-  while (f->layout.parent != nullptr) f = f->layout.parent;
-  return f;
-}
-
-bool positional(const FieldDefinition* f) {
-  return f->kind == 2 && f->layout.positionPart != nullptr &&
-         f->layout.positionPart->subKind == 1;
-}
-
 const auto& placeOf(const FieldDefinition* f) { return f->layout.positionPart->positional; }
 
 // The fill value of an item of a missing occurrence, into out (length bytes); false when no
@@ -72,7 +62,7 @@ class MapBuilder {
       : nodes_(nodes), counts_(counts) {
     for (const FieldDefinition* f = task->layoutFields; f != nullptr;
          f = f->layout.nextLayoutField) {
-      if (f != record && positional(f) && recordOf(f) == record)
+      if (f != record && vh_counted_positional(f) && vh_counted_record_of(f) == record)
         members_[f->layout.parent].push_back(f);
     }
   }
@@ -219,7 +209,7 @@ class MapBuilder {
 }  // namespace
 
 OccurrenceMap* vh_occurrence_map(const TaskDefinition* task, const FieldDefinition* field) {
-  const FieldDefinition* record = recordOf(field);
+  const FieldDefinition* record = vh_counted_record_of(field);
   const std::vector<CountedNode> nodes = vh_counted_nodes(task, record);
   if (nodes.empty()) return nullptr;
   if (nodes.size() > static_cast<size_t>(kCountedNodesMost))

@@ -7,9 +7,12 @@
 #include "engine/conversions/vhexpodo.h"
 #include "engine/conversions/vhvalsvc2.h"
 #include "engine/definitions/tests/CheckMessages.h"
+#include "engine/definitions/tests/RecordConditionFixture.h"
+#include "engine/definitions/vhoutdsc.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/records/tests/OccurrenceLayouts.h"
 #include "engine/records/vhoccicp.h"
+#include "engine/records/vhrfm1in.h"
 
 namespace {
 
@@ -254,6 +257,61 @@ TEST_F(Expansion, LayoutsWithoutGroupsAreCutToTheirFixedLength) {
         << c.in;
     EXPECT_EQ(Bytes(record.data, static_cast<size_t>(out)), c.out) << c.in;
     EXPECT_EQ(record.data, c.in.data());  // not copied
+  }
+}
+
+// ---- the layout a condition chooses ----
+
+class LayoutChoice : public RecordConditionTest {
+ protected:
+  void SetUp() override {
+    ValueSetupTest::SetUp();
+    useRecords(6);
+  }
+};
+
+TEST_F(LayoutChoice, TheLeafAConditionReachesChoosesTheLayout) {
+  // First byte 'a': a layout of 4 bytes; 'b': the counted group's; any other: the first.
+  FieldDefinition* first = field(1, 1);
+  DerivedFieldRequest second{compare(first, 1, text("b")), nullptr, 0, 0, nullptr};
+  DerivedFieldRequest one{compare(first, 1, text("a")), nullptr, 0, 0, &second};
+  ChainedDescriptor* chain = nullptr;
+  int32_t slots = 0;
+  int32_t flag = 0;
+  ASSERT_EQ(inCall([&] { chain = vh_build_derived_chain(context_, &one, &slots, &flag); }), 0);
+  ASSERT_NE(chain, nullptr);
+  ProcessingDescriptor* leaves[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const Bytes probe = i == 0 ? "a" : "b";
+    RecordInstance r{};
+    r.data = probe.data();
+    r.length = 1;
+    vhcond_select_leaf(&r, nullptr, chain->binding, &leaves[i]);
+  }
+  ASSERT_NE(leaves[0], leaves[1]);
+  OccurrenceLayout counted;
+  plainGroup(counted);
+  ExpansionLayout layouts[2] = {{nullptr, 4, nullptr}, {nullptr, 0, counted.map()}};
+  ExpansionLayoutSet set{layouts, 2};
+  ExpansionLayoutSelection selection{chain->binding, leaves, 2};
+  std::vector<char> buffer(static_cast<size_t>(vh_field_conversion_capacity(&set, 4096)));
+  struct Case {
+    Bytes in;
+    Bytes out;
+  };
+  const Case cases[] = {
+      {"abc1" "11a" "TT", "abc1"},
+      {"bbc1" "11a" "TT", "bbc1" "11a" "00 " "00 " "TT"},
+      {"cbc1" "11a" "TT", "cbc1"},
+  };
+  for (const Case& c : cases) {
+    RecordInstance record{};
+    record.data = c.in.data();
+    record.length = static_cast<int32_t>(c.in.size());
+    int32_t out = 0;
+    vhexpodo(&selection, &set, nullptr, &record, nullptr, buffer.data(),
+             static_cast<int32_t>(buffer.size()), 4096, &out);
+    EXPECT_EQ(Bytes(record.data, static_cast<size_t>(out)), c.out) << c.in;
   }
 }
 

@@ -140,8 +140,8 @@ import random
 rng = random.Random(53)
 for _ in range(400):
     m = rng.randrange(3)
-    gs = [(rng.randrange(10000), [rng.randrange(10000) for _ in range(m)], chr(rng.randrange(97, 123)))
-          for _ in range(rng.randrange(4))]
+    gs = [(rng.randrange(10000), [rng.randrange(10000) for _ in range(m)],
+           chr(rng.randrange(97, 123))) for _ in range(rng.randrange(4))]
     ds = [rng.randrange(10000) for _ in range(rng.randrange(1, 5))]
     head = "key%d%d" % (len(gs), m)
     tail = "%05d" % rng.randrange(100000)
