@@ -39,12 +39,12 @@ int32_t vh_field_conversion_capacity(const ExpansionLayoutSet* layouts, int32_t 
   return most > INT32_MAX ? INT32_MAX : static_cast<int32_t>(most);
 }
 
-int vhexpodo(const ExpansionLayoutSelection* selection, ExpansionLayoutSet* layouts,
+int vhexpodo(const ExpansionLayoutSelection* selection, const ExpansionLayoutSet* layouts,
              const void* binding, RecordInstance* record, ValueEvaluationState* state,
              char* buffer, int32_t capacity, int32_t lengthLimit, int32_t* lengthOut) {
   const int32_t index = layoutIndex(selection, binding, record, state);
   if (index < 0 || index >= layouts->count) reportInternalError("modules/vhexpodo", 1);
-  ExpansionLayout* layout = &layouts->layouts[index];
+  const ExpansionLayout* layout = &layouts->layouts[index];
   const int32_t fixedLength = layout->fixedLength;
   int answer = 0;
   int32_t out = record->length;
@@ -55,9 +55,6 @@ int vhexpodo(const ExpansionLayoutSelection* selection, ExpansionLayoutSet* layo
     std::memmove(buffer, record->data, static_cast<size_t>(length));
     record->data = buffer;
     record->length = length;
-    // The layout reads its fields by the occurrence map while the record is expanded.
-    const void* recordMap = layout->map;
-    layout->map = occurrences;
     OccurrenceContext context;
     const double number = record->counters[0] + record->counters[1] + record->counters[2];
     vh_occurrence_context_init(&context, occurrences, static_cast<int64_t>(number));
@@ -70,7 +67,6 @@ int vhexpodo(const ExpansionLayoutSelection* selection, ExpansionLayoutSet* layo
     answer = vhoccicp(modeFlag, separator, &cursor, record, &context, capacity, &start,
                       &consumed, &position, separator != nullptr ? INT32_MAX
                                                                   : occurrences->expandedLength);
-    layout->map = recordMap;
     // A delimited walk leaves a separator behind the record's last field.
     out = separator != nullptr ? position - separator->length : position;
   } else if (vh_alt_zoned_mode()) {

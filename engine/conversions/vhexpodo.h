@@ -10,10 +10,9 @@ struct ProcessingDescriptor;
 struct RecordInstance;
 struct ValueEvaluationState;
 
-// One layout a record may have: its current record map, its fixed length and, when it has
-// groups that occur as a count says, its occurrence map.
+// One layout a record may have: its fixed length and, when it has groups that occur as a count
+// says, its occurrence map. The conversion only reads the layouts: phase-1 workers share them.
 struct ExpansionLayout {
-  const void* map;
   int32_t fixedLength;
   const OccurrenceMap* occurrenceMap;  // none: the layout has no occurrence groups
 };
@@ -53,6 +52,6 @@ int32_t vh_field_conversion_capacity(const ExpansionLayoutSet* layouts, int32_t 
 // the layout's fixed length is cut to it (answer 1) and a shorter one keeps its length (0). The
 // record's length becomes the out length. A record longer than the buffer, or a choice of no
 // layout, is an internal error; a count outside its limits stops the run with 2169.
-int vhexpodo(const ExpansionLayoutSelection* selection, ExpansionLayoutSet* layouts,
+int vhexpodo(const ExpansionLayoutSelection* selection, const ExpansionLayoutSet* layouts,
              const void* binding, RecordInstance* record, ValueEvaluationState* state,
              char* buffer, int32_t capacity, int32_t lengthLimit, int32_t* lengthOut);

@@ -116,7 +116,7 @@ class Expansion : public CheckMessagesTest {
   // The record converted by the layout: its bytes and vhexpodo's answer.
   static std::pair<Bytes, int> expand(OccurrenceMap* map, const Bytes& in, int32_t fixed = 0,
                                       int32_t limit = 4096) {
-    ExpansionLayout layout{nullptr, fixed, map};
+    ExpansionLayout layout{fixed, map};
     ExpansionLayoutSet set{&layout, 1};
     std::vector<char> buffer(static_cast<size_t>(vh_field_conversion_capacity(&set, limit)));
     RecordInstance record{};
@@ -127,7 +127,6 @@ class Expansion : public CheckMessagesTest {
     const int answer = vhexpodo(nullptr, &set, nullptr, &record, nullptr, buffer.data(),
                                 static_cast<int32_t>(buffer.size()), limit, &out);
     EXPECT_EQ(out, record.length);
-    EXPECT_EQ(layout.map, nullptr);  // the layout's own map again
     return {Bytes(record.data, static_cast<size_t>(record.length)), answer};
   }
 };
@@ -246,7 +245,7 @@ TEST_F(Expansion, LayoutsWithoutGroupsAreCutToTheirFixedLength) {
   int settings = 0;
   for (const Case& c : cases) {
     vh_set_alt_zoned_settings(c.altZoned ? &settings : nullptr);
-    ExpansionLayout layout{nullptr, 5, nullptr};
+    ExpansionLayout layout{5, nullptr};
     ExpansionLayoutSet set{&layout, 1};
     RecordInstance record{};
     record.data = c.in.data();
@@ -291,7 +290,7 @@ TEST_F(LayoutChoice, TheLeafAConditionReachesChoosesTheLayout) {
   ASSERT_NE(leaves[0], leaves[1]);
   OccurrenceLayout counted;
   plainGroup(counted);
-  ExpansionLayout layouts[2] = {{nullptr, 4, nullptr}, {nullptr, 0, counted.map()}};
+  ExpansionLayout layouts[2] = {{4, nullptr}, {0, counted.map()}};
   ExpansionLayoutSet set{layouts, 2};
   ExpansionLayoutSelection selection{chain->binding, leaves, 2};
   std::vector<char> buffer(static_cast<size_t>(vh_field_conversion_capacity(&set, 4096)));
