@@ -12,6 +12,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/language/tests/CopybookLines.h"
 #include "engine/language/tests/StatementHarness.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhsacbl.h"
@@ -27,22 +28,9 @@ class CopybookExpansion : public StatementTest {
   // Reads the copybook entries (fixed reference format, the text from column 8).
   void read(const std::vector<std::string>& entries) {
     fresh();
-    TextLineBuffer* first = nullptr;
-    TextLineBuffer* last = nullptr;
-    for (const std::string& entry : entries) {
-      const std::string line = "       " + entry;
-      auto* buffer = static_cast<TextLineBuffer*>(vhgtmps(sizeof(TextLineBuffer)));
-      buffer->text = static_cast<char*>(vhgtmps(static_cast<std::int64_t>(line.size() + 1)));
-      std::memcpy(buffer->text, line.data(), line.size());
-      buffer->length = static_cast<int32_t>(line.size() + 1);
-      buffer->capacity = buffer->length;
-      if (last == nullptr) {
-        first = buffer;
-      } else {
-        last->next = buffer;
-      }
-      last = buffer;
-    }
+    std::vector<std::string> lines;
+    for (const std::string& entry : entries) lines.push_back("       " + entry);
+    TextLineBuffer* first = copybookLines(lines);
     vhparse_cobol_copybook_lines(task_, first);
   }
 
