@@ -83,6 +83,14 @@ void fixedGroupHoldingACountedOne(OccurrenceLayout& l) {
   });
 }
 
+//   K PIC X. N PIC 9. G OCCURS 0 TO 2 DEPENDING ON N: A (2 bytes, no fill value). T PIC X.
+void groupWithoutFillValues(OccurrenceLayout& l) {
+  l.field(1, " ");
+  const int32_t n = l.count(1);
+  l.group(0, 2, n, [](OccurrenceLayout& o) { o.bare(2); });
+  l.field(1, " ");
+}
+
 //   K, N, G OCCURS 0 TO 3 DEPENDING ON N: A (fill 0), C (no fill value). T.  Delimited.
 void delimitedGroup(OccurrenceLayout& l) {
   l.field(0, "");
@@ -155,6 +163,8 @@ TEST_F(Expansion, RecordsTakeTheLargestCountsWithMissingOccurrencesFilled) {
       // An occurrence the record lacks is filled with every inner occurrence.
       {"nested, inner none", nestedGroups, "", "k10" "a" "T", "k10" "a...." "-...." "T", 1},
       {"nested, none", nestedGroups, "", "k02T", "k02" "-...." "-...." "T", 1},
+      // A field without a fill value still takes its bytes: zero bytes.
+      {"no fill values", groupWithoutFillValues, "", "k1abT", Bytes("k1ab\0\0T", 7), 1},
       {"group at the end", groupAtTheEnd, "", "ab2" "111" "222", "ab2" "111" "222" "000000", 1},
       {"group at the end, full", groupAtTheEnd, "", "ab4" "111222333444",
        "ab4" "111222333444", 1},
