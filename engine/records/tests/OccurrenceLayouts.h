@@ -62,7 +62,6 @@ class OccurrenceLayout {
     g.smallest = smallest;
     g.largest = largest;
     g.count = count;
-    const size_t at = fields_.size();
     OccurrenceField f{};
     f.countOf = -1;
     f.group = &g;
@@ -76,7 +75,6 @@ class OccurrenceLayout {
         g.occurrenceLength = width(before, fields_.size());
       }
     }
-    (void)at;
     return *this;
   }
 
