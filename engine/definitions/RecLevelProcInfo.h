@@ -8,6 +8,7 @@
 struct RecLevelProcInfo;
 struct FieldSeparatorDescription;
 struct ReportHolder;
+struct FieldConversion;
 using RecLevelCloneProc = RecLevelProcInfo* (*)(RecLevelProcInfo*);
 using RecLevelDeleteProc = void (*)(RecLevelProcInfo*);
 
@@ -43,4 +44,8 @@ struct RecLevelProcInfo {
   int32_t sourceSeparatorCount;
   void* recordSelection;        // outputs: the RecordSelection of the target (vhrecsel.h), or none
   ReportHolder* reportHolder;   // an output with a report: its template; shared by worker copies
+  // Inputs: 1 when records are converted field by field before they are built (vhexpodo, with
+  // what fieldConversion says), else 0.
+  int32_t fieldConversionMode;
+  FieldConversion* fieldConversion;
 };

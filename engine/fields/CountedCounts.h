@@ -42,6 +42,27 @@ struct CountedCounts {
 void vh_counted_out_of_limits(const CountedCounts* counts, int32_t node,
                               const unsigned char* standing, int64_t recordNumber);
 
+// Stops the run with 2169 (ODOFOOR): a count, whose text of length bytes stands in the record,
+// is outside smallest..largest.
+void vh_counted_out_of_range(int32_t smallest, int32_t largest, const unsigned char* standing,
+                             int32_t length, int64_t recordNumber);
+
+// The value of a count field whose length bytes are at value; -1 when they do not read as a
+// number (which no count's limits admit).
+inline int64_t vh_counted_count_value(const CountedCountField& f, const unsigned char* value,
+                                      int32_t length) {
+  unsigned char reversed[8];
+  if (f.bigEndian != 0) {
+    // At most 8 bytes (set-up): read in the host's order.
+    for (int32_t i = 0; i < length; ++i) reversed[i] = value[length - 1 - i];
+    value = reversed;
+  }
+  int64_t count = -1;
+  ConversionStatus status = vh_private_conversion_status();
+  if (f.read(value, length, &count, 8, &status) != 42) count = -1;
+  return count;
+}
+
 // Measures nodes from..to-1 whose counts were read: each node's occurrences (within its limits,
 // else 2169; a node under no occurrence of its outer node is not looked at), the bytes each
 // occurrence lacks and the bytes the node lacks. Inner nodes follow their outer ones, so they
@@ -85,18 +106,8 @@ inline bool vh_counted_read_counts(const CountedCounts* k, const unsigned char* 
         f.placeAtLargest - vh_counted_shift(s, k->terms + f.termsStart, f.termsCount);
     if (at + f.length > length) return false;
     s.standing[j] = data + at;
-    const unsigned char* value = data + at;
-    unsigned char reversed[8];
-    if (f.bigEndian != 0) {
-      // At most 8 bytes (set-up): read in the host's order.
-      for (int32_t i = 0; i < f.length; ++i) reversed[i] = value[f.length - 1 - i];
-      value = reversed;
-    }
-    int64_t count = -1;
-    ConversionStatus status = vh_private_conversion_status();
     // A count that does not read as a number is out of its limits (vh_counted_measure).
-    if (f.read(value, f.length, &count, 8, &status) != 42) count = -1;
-    s.value[j] = count;
+    s.value[j] = vh_counted_count_value(f, data + at, f.length);
   }
   vh_counted_measure(k, s, measured, k->nodeCount, recordNumber);
   return true;

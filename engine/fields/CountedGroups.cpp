@@ -24,26 +24,16 @@ namespace {
 constexpr const char* kOverNotBuilt =
     "not built: fields over the bytes of groups that occur as a count says";
 
-// The outermost field of the layout the field is in (a copybook's record).
-const FieldDefinition* recordOf(const FieldDefinition* f) {
-  while (f->layout.parent != nullptr) f = f->layout.parent;
-  return f;
-}
 
 bool named(const FieldDefinition* f, const NameReference* name) {
   return f->name.length == name->length &&
          strncasecmp(f->name.data, name->text, static_cast<size_t>(name->length)) == 0;
 }
 
-// A positional field of the task's layouts (no REDEFINES marker or RENAMES).
-bool positional(const FieldDefinition* f) {
-  return f->kind == 2 && f->layout.positionPart != nullptr &&
-         f->layout.positionPart->subKind == 1;
-}
 
 bool repeats(const FieldDefinition* f) {
   for (const FieldDefinition* p = f; p != nullptr; p = p->layout.parent) {
-    if (!positional(p)) continue;
+    if (!vh_counted_positional(p)) continue;
     const auto& part = p->layout.positionPart->positional;
     if (part.occurrenceCount > 1 || part.dimension != nullptr) return true;
   }
@@ -52,8 +42,19 @@ bool repeats(const FieldDefinition* f) {
 
 }  // namespace
 
+const FieldDefinition* vh_counted_record_of(const FieldDefinition* f) {
+  while (f->layout.parent != nullptr) f = f->layout.parent;
+  return f;
+}
+
+bool vh_counted_positional(const FieldDefinition* f) {
+  return f->kind == 2 && f->layout.positionPart != nullptr &&
+         f->layout.positionPart->subKind == 1;
+}
+
 bool vh_counted_group(const FieldDefinition* field) {
-  return positional(field) && field->layout.positionPart->positional.dimension != nullptr &&
+  return vh_counted_positional(field) &&
+         field->layout.positionPart->positional.dimension != nullptr &&
          field->layout.positionPart->positional.dimension->dependingOn != nullptr;
 }
 
@@ -63,14 +64,14 @@ int32_t vh_counted_group_step(const FieldDefinition* group) {
 }
 
 bool vh_counted_placed(const TaskDefinition* task, const FieldDefinition* field) {
-  if (task == nullptr || !positional(field) || field->layout.flags[1] == kReshapedField)
+  if (task == nullptr || !vh_counted_positional(field) || field->layout.flags[1] == kReshapedField)
     return false;
   const auto& own = field->layout.positionPart->positional;
   const int64_t end = own.startPosition - 1 + std::max(own.length, 1);
-  const FieldDefinition* record = recordOf(field);
+  const FieldDefinition* record = vh_counted_record_of(field);
   for (const FieldDefinition* g = task->layoutFields; g != nullptr;
        g = g->layout.nextLayoutField) {
-    if (vh_counted_group(g) && recordOf(g) == record &&
+    if (vh_counted_group(g) && vh_counted_record_of(g) == record &&
         g->layout.positionPart->positional.startPosition - 1 < end) {
       return true;
     }
@@ -80,12 +81,13 @@ bool vh_counted_placed(const TaskDefinition* task, const FieldDefinition* field)
 
 const FieldDefinition* vh_counted_group_count(const TaskDefinition* task,
                                               const FieldDefinition* group) {
-  const FieldDefinition* record = recordOf(group);
+  const FieldDefinition* record = vh_counted_record_of(group);
   const NameReference* names = group->layout.positionPart->positional.dimension->dependingOn;
   const FieldDefinition* found = nullptr;
   for (const FieldDefinition* f = task->layoutFields; f != nullptr;
        f = f->layout.nextLayoutField) {
-    if (!positional(f) || !named(f, names) || recordOf(f) != record) continue;
+    if (!vh_counted_positional(f) || !named(f, names) || vh_counted_record_of(f) != record)
+      continue;
     const NameReference* qualifier = names->next;
     for (const FieldDefinition* p = f->layout.parent; p != nullptr && qualifier != nullptr;
          p = p->layout.parent) {
@@ -112,11 +114,11 @@ bool holds(const CountedNode& outer, const CountedNode& inner) {
 
 std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task,
                                           const FieldDefinition* field) {
-  const FieldDefinition* record = recordOf(field);
+  const FieldDefinition* record = vh_counted_record_of(field);
   std::vector<CountedNode> repeated;
   for (const FieldDefinition* g = task->layoutFields; g != nullptr;
        g = g->layout.nextLayoutField) {
-    if (!positional(g) || recordOf(g) != record) continue;
+    if (!vh_counted_positional(g) || vh_counted_record_of(g) != record) continue;
     const auto& p = g->layout.positionPart->positional;
     const bool counted = vh_counted_group(g);
     if (!counted && p.occurrenceCount <= 1) continue;
@@ -311,12 +313,15 @@ CountedFigures vh_counted_figures(const CountedCounts* counts) {
 void vh_counted_out_of_limits(const CountedCounts* k, int32_t node,
                               const unsigned char* standing, int64_t recordNumber) {
   const CountedCountsNode& n = k->nodes[node];
-  int32_t smallest = n.smallest;
-  int32_t largest = n.largest;
+  vh_counted_out_of_range(n.smallest, n.largest, standing, k->counts[n.count].length,
+                          recordNumber);
+}
+
+void vh_counted_out_of_range(int32_t smallest, int32_t largest, const unsigned char* standing,
+                             int32_t length, int64_t recordNumber) {
   auto number = static_cast<int32_t>(std::min<int64_t>(recordNumber, INT32_MAX));
   vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4, kInsertInteger,
-         &largest, 4, kInsertText, standing, k->counts[n.count].length, kInsertInteger, &number,
-         4);
+         &largest, 4, kInsertText, standing, length, kInsertInteger, &number, 4);
 }
 
 // ---- reading a field a record's counts place ----

@@ -16,6 +16,12 @@
 struct FieldDefinition;
 struct TaskDefinition;
 
+// The outermost field of the layout the field is in (a copybook's record).
+const FieldDefinition* vh_counted_record_of(const FieldDefinition* field);
+
+// True for a positional field of the task's layouts (no REDEFINES marker or RENAMES).
+bool vh_counted_positional(const FieldDefinition* field);
+
 // True for a group (or an elementary item) whose occurrences a count field of its record counts.
 bool vh_counted_group(const FieldDefinition* field);
 

@@ -11,14 +11,21 @@
 //   [2-byte tag length] [key area: key parts, the record's 2-byte length where the area has
 //   room] [6-byte locator] [low byte of the file number, with the trailer] [alignment pad]
 //
+// An ordinary input whose records are converted field by field (field-conversion mode 1) has
+// each record converted first (vhexpodo: records with counted groups expanded to the largest
+// counts in a work buffer made once per batch); the record is built from what that gives.
+//
 // A record's size is worked out before anything is written, so a record that does not fit
 // leaves the storage untouched and the batch stops there; the rest is offered again with new
 // storage. Counts are kept for the batch and added to the input's counters once per call.
 #include <cstdio>
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/conversions/vhexpodo.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/records/vhrecproc.h"
@@ -135,7 +142,8 @@ int32_t keyPartsEnd(const KeyBuildPart* part) {
 
 // Builds one batch in the given form; the three level procedures below differ only in it.
 int buildBatch(BuiltForm form, const char* module, RecLevelProcInfo* input,
-               RecLevelProcInfo* processing, RecordInstance* record, char** pointers,
+               RecLevelProcInfo* processing, RecordInstance* record,
+               ValueEvaluationState* state, char** pointers,
                int32_t* lengths, const RecordPositionEntry* addresses, int32_t* sourceIndex,
                int64_t bytesFree, unsigned char** tableCursor, int32_t* count, int32_t* room,
                char** storageCursor) {
@@ -175,6 +183,15 @@ int buildBatch(BuiltForm form, const char* module, RecLevelProcInfo* input,
   double bytesDiscarded = 0;
   int32_t longest = 0;
   int32_t smallest = descriptor->smallestRecordLength;
+  // Inputs converted field by field: one work buffer for the batch.
+  const FieldConversion* conversion =
+      form == BuiltForm::kOrdinary && input->fieldConversionMode == 1 ? input->fieldConversion
+                                                                       : nullptr;
+  if (form == BuiltForm::kOrdinary && input->fieldConversionMode == 1 &&
+      (conversion == nullptr || record == nullptr)) {
+    reportInternalError("modules/vhbkrfm", __LINE__);
+  }
+  void* work = conversion != nullptr ? vhgtmef(conversion->capacity) : nullptr;
 
   for (; taken < offered && built < entriesFree; ++taken) {
     const int32_t source = sourceIndex != nullptr ? sourceIndex[taken] : 0;
@@ -184,6 +201,20 @@ int buildBatch(BuiltForm form, const char* module, RecLevelProcInfo* input,
     const char* prefix = nullptr;
     int32_t prefixLength = 0;
     recordOf(input, pointers, lengths, taken, &data, &length, &prefix, &prefixLength);
+    if (conversion != nullptr) {
+      // The record's number for the conversion's messages: those read before it, and it.
+      record->data = data;
+      record->length = length;
+      record->counters[0] = record->recordsReadBefore;
+      record->counters[1] = taken;
+      record->counters[2] = 1;
+      int32_t converted = 0;
+      vhexpodo(conversion->selection, conversion->layouts, conversion->binding, record, state,
+               static_cast<char*>(work), conversion->capacity, conversion->lengthLimit,
+               &converted);
+      data = record->data;
+      length = record->length;
+    }
     bool tooShort = length < minimum && length < shortestKeyRecord;
     const int32_t stored = length < minimum ? minimum : length;
     const int64_t body = form == BuiltForm::kTag ? tagLength : stored;
@@ -279,6 +310,7 @@ int buildBatch(BuiltForm form, const char* module, RecLevelProcInfo* input,
                                         __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
     }
   }
+  if (work != nullptr) vhfrmef(&work);
   *count = taken;
   *room = built;
   if (built > 0) *storageCursor = cursor;
@@ -288,30 +320,30 @@ int buildBatch(BuiltForm form, const char* module, RecLevelProcInfo* input,
 }  // namespace
 
 int vhbkrfm(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
-            ValueEvaluationState*, char** pointers, int32_t* lengths,
+            ValueEvaluationState* state, char** pointers, int32_t* lengths,
             RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
             unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
             int32_t*) {
-  return buildBatch(BuiltForm::kOrdinary, "VHBKRFM", input, processing, record, pointers,
+  return buildBatch(BuiltForm::kOrdinary, "VHBKRFM", input, processing, record, state, pointers,
                     lengths, addresses, sourceIndex, bytesFree, tableCursor, count, room,
                     storageCursor);
 }
 
 int vhbkatst(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
-             ValueEvaluationState*, char** pointers, int32_t* lengths,
+             ValueEvaluationState* state, char** pointers, int32_t* lengths,
              RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
              unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
              int32_t*) {
-  return buildBatch(BuiltForm::kStream, "VHBKATST", input, processing, record, pointers,
+  return buildBatch(BuiltForm::kStream, "VHBKATST", input, processing, record, state, pointers,
                     lengths, addresses, sourceIndex, bytesFree, tableCursor, count, room,
                     storageCursor);
 }
 
 int VHBKTAI(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
-            ValueEvaluationState*, char** pointers, int32_t* lengths,
+            ValueEvaluationState* state, char** pointers, int32_t* lengths,
             RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
             unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
             int32_t*) {
-  return buildBatch(BuiltForm::kTag, "VHBKTAI", input, processing, record, pointers, lengths,
+  return buildBatch(BuiltForm::kTag, "VHBKTAI", input, processing, record, state, pointers, lengths,
                     addresses, sourceIndex, bytesFree, tableCursor, count, room, storageCursor);
 }

@@ -13,6 +13,7 @@
 #include "engine/definitions/CopybookRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/language/tests/CopybookLines.h"
 #include "engine/language/tests/StatementHarness.h"
 #include "engine/language/vhcbllex.h"
 #include "engine/language/vhread.h"
@@ -54,18 +55,7 @@ class Copybook : public StatementTest {
     fresh();
     task_->cobolSettings.cobolDialect = dialect;
     task_->cobolSettings.cobolOptionBits = bits;
-    TextLineBuffer* first = nullptr;
-    TextLineBuffer* last = nullptr;
-    for (const std::string& line : lines) {
-      auto* buffer = static_cast<TextLineBuffer*>(vhgtmps(sizeof(TextLineBuffer)));
-      buffer->text = static_cast<char*>(vhgtmps(static_cast<std::int64_t>(line.size() + 1)));
-      std::memcpy(buffer->text, line.data(), line.size());
-      buffer->length = static_cast<int32_t>(line.size() + 1);
-      buffer->capacity = buffer->length;
-      if (last == nullptr) first = buffer;
-      else last->next = buffer;
-      last = buffer;
-    }
+    TextLineBuffer* first = copybookLines(lines);
     const std::string log = dir_ + "/copybook" + std::to_string(++logs_);
     vhmsglog_open_for_text_task(log.data(), static_cast<int>(log.size()));
     vhparse_cobol_copybook_lines(task_, first);

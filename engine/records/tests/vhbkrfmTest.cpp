@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversions/vhexpodo.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/records/tests/OccurrenceLayouts.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
 
@@ -193,6 +195,67 @@ TEST_F(RecordBuilder, IndexSortTagRecordsHoldKeyLengthAndLocator) {
   EXPECT_EQ(messages(), std::vector<int>{189});
   EXPECT_EQ(run.counters.recordsDiscarded, 1.0);
   EXPECT_EQ(run.counters.bytesKept, 14.0);
+}
+
+// K PIC X(3). N PIC 9. G OCCURS 0 TO 3 DEPENDING ON N: A PIC 9(2), C PIC X. T PIC X(2).
+struct CountedInput {
+  OccurrenceLayout layout;
+  ExpansionLayout expansion{};
+  ExpansionLayoutSet set{&expansion, 1};
+  FieldConversion conversion{};
+
+  explicit CountedInput(RecLevelProcInfo* input) {
+    layout.field(3, "   ");
+    const int32_t n = layout.count(1);
+    layout.group(0, 3, n, [](OccurrenceLayout& o) { o.field(2, "00").field(1, " "); });
+    layout.field(2, "  ");
+    expansion.occurrenceMap = layout.map();
+    conversion.layouts = &set;
+    conversion.lengthLimit = 4096;
+    conversion.capacity = vh_field_conversion_capacity(&set, conversion.lengthLimit);
+    input->fieldConversionMode = 1;
+    input->fieldConversion = &conversion;
+  }
+};
+
+TEST_F(RecordBuilder, RecordsConvertedFieldByFieldAreBuiltExpanded) {
+  BuildRun run(0, 0, 1);
+  CountedInput counted(&run.input);
+  run.part.offset = 13;  // the key: T, where the expanded record holds it
+  int32_t consumed = 0;
+  std::vector<unsigned char> storage;
+  const std::vector<Bytes> built = run.build(
+      {"abc1" "11a" "TT", "abc0" "UU", "abc3" "11a" "22b" "33c" "VV"}, 4096, &consumed, &storage);
+  ASSERT_EQ(built.size(), 3u);
+  EXPECT_EQ(built[0], internal(15, "TT", "abc1" "11a" "00 " "00 " "TT"));
+  EXPECT_EQ(built[1], internal(15, "UU", "abc0" "00 " "00 " "00 " "UU"));
+  EXPECT_EQ(built[2], internal(15, "VV", "abc3" "11a" "22b" "33c" "VV"));
+  EXPECT_EQ(run.counters.bytesKept, 45.0);
+
+  // The phase-1 processor's stream builder has no field conversion.
+  run.procedure = vhbkatst;
+  EXPECT_EQ(run.build({"abc0" "UU"}, 4096, &consumed, &storage)[0],
+            internal(6, "__", "abc0" "UU"));
+}
+
+TEST_F(RecordBuilder, ConvertedRecordWithACountOutOfItsLimitsStopsTheRunNamingIt) {
+  BuildRun run(0, 0, 1);
+  CountedInput counted(&run.input);
+  run.record.recordsReadBefore = 10;
+  int32_t consumed = 0;
+  std::vector<unsigned char> storage;
+  int32_t number = 0;
+  ErrorFrame frame{};
+  vherrframe_guard(
+      frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr,
+      [&] { run.build({"abc1" "11a" "TT", "abc5" "TT"}, 4096, &consumed, &storage); },
+      [&] {
+        const MessageRecord* m = vhmsg_first_pending();
+        if (m != nullptr && m->number == 2169) number = static_cast<int32_t>(m->inserts[3].value);
+        vhmsg_discard_pending();
+      });
+  // Ten records before the batch, then its second.
+  EXPECT_EQ(number, 12);
 }
 
 TEST_F(RecordBuilder, LengthRules) {
