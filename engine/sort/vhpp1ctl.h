@@ -191,6 +191,10 @@ struct ParallelPhase1Control {
   // it holds, instead of reads and key-building steps storing copies; where the next ones lie.
   int32_t mapped;
   MappedRecordCursor mapCursor;
+  // The bytes a mapped record counts for in a load (what it would take stored), and the shortest
+  // record of the mapped inputs.
+  int64_t mapSpan;
+  int32_t mapShortest;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan
