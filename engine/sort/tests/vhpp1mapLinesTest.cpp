@@ -5,12 +5,6 @@
 // with the same messages, statistics and exit status in every case (a last line without its
 // terminator, empty lines, carriage returns, a line longer than the limit, lines shorter than
 // the key); a file cut short while its lines are written out ends the run with the read error.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -18,8 +12,6 @@
 #include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
-
-extern char** environ;
 
 namespace {
 
@@ -121,36 +113,15 @@ TEST_F(MappedLineFiles, LinesSortAsTheReadingRoadAndGnuSortSortThem) {
 // the mapping. The input is then cut to nothing: the lines written after it would be empty or
 // zeros, and the run must end with the read error for the file.
 TEST_F(MappedLineFiles, AFileCutShortWhileItsLinesAreWrittenEndsWithTheReadError) {
-  const std::string input = dir_ + "/in.txt";
   // Random keys: the lines after the first output lie all over the file.
-  writeFile(input, keyedLines(200000, 10, 'a', 9, 30, 150, "\n", 26));
-  const std::string pipe = dir_ + "/out.pipe";
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  writeFile(dir_ + "/job.task",
-            "/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 10\n/OUTFILE out.pipe STREAM LF\n");
-  // One merge on the calling thread, which fills one output buffer at a time.
-  const std::string command = "cd '" + dir_ +
-                              "' && VARNHOLT_ULTRA=1234 VARNHOLT_PARALLEL_OUTPUT=0 "
-                              "VARNHOLT_MAXIMUM_CPU_PROCESSES=2 '" +
-                              program_ + "' < job.task > job.log 2>&1";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
-            0);
-  const int fd = open(pipe.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  char buffer[1 << 16];
-  ssize_t n = read(fd, buffer, sizeof buffer);
-  ASSERT_GT(n, 0);
-  ASSERT_EQ(truncate(input.c_str(), 0), 0);
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-  }
-  close(fd);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  const std::string log = readFile(dir_ + "/job.log");
-  ASSERT_TRUE(WIFEXITED(status)) << log;
-  EXPECT_EQ(WEXITSTATUS(status), 2) << log;
+  writeFile(dir_ + "/in.txt", keyedLines(200000, 10, 'a', 9, 30, 150, "\n", 26));
+  std::string log;
+  int64_t got = 0;
+  EXPECT_EQ(runCuttingInput(
+                "/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 10\n/OUTFILE out.pipe STREAM LF\n",
+                dir_ + "/in.txt", &log, &got),
+            2)
+      << log;
   EXPECT_NE(log.find("unable to read from file"), std::string::npos) << log;
   EXPECT_NE(log.find("in.txt"), std::string::npos) << log;
   EXPECT_EQ(log.find("has completed"), std::string::npos) << log;
