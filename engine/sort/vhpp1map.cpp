@@ -251,8 +251,12 @@ bool vh_in_mapped_input(const SortRunState* run, const unsigned char* data) {
 int32_t vh_mapped_line_length(const SortRunState* run, const unsigned char* data) {
   const MappedInput& map = mappingAt(run, data);
   // A file cut short since its lines were counted reads as zeros: no line is taken longer than
-  // the longest counted (the run ends with the read error then).
-  const int64_t most = std::min<int64_t>(map.base + map.length - data, run->mappedLongest);
+  // the longest counted (the run ends with the read error then); nor is a copy of a line read
+  // past what a line holds.
+  const bool inside = data >= map.base && data < map.base + map.length;
+  const int64_t most =
+      inside ? std::min<int64_t>(map.base + map.length - data, run->mappedLongest)
+             : run->mappedLongest;
   const void* found = std::memchr(data, run->mappedTerminator, static_cast<size_t>(most));
   return static_cast<int32_t>(
       found != nullptr ? static_cast<const unsigned char*>(found) - data : most);
