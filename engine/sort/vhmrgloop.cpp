@@ -741,6 +741,7 @@ MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
   c->recordPrefix = vh_record_prefix(run);
   c->fixedLength = run->variable != 0 ? 0 : run->recordLength;
   c->keyMinimum = run->keyMinimum;
+  c->mappedLines = run->mappedLines != 0 ? run : nullptr;
   c->slotBytes = c->recordPrefix + std::max(run->recordLength, run->keyMinimum);
   c->slotCount = 2;
   c->saveSlots = static_cast<unsigned char**>(vhgtmef(sizeof(unsigned char*) * 2));
@@ -875,6 +876,16 @@ void vh_merge_gather(MergeControl* c) {
     }
     const KeyAddress r = out->records[i];
     const int32_t span = vh_merge_stored_span(c, r);
+    if (c->mappedLines != nullptr) {
+      // A line goes behind its length, as a stored variable record.
+      if (end - at < 2 + span) break;
+      at[0] = static_cast<unsigned char>(span >> 8);
+      at[1] = static_cast<unsigned char>(span);
+      std::memcpy(at + 2, r, static_cast<size_t>(span));
+      out->records[i] = at + 2;
+      at += 2 + span;
+      continue;
+    }
     if (end - at < span) break;
     std::memcpy(at, r - prefix, static_cast<size_t>(span));
     out->records[i] = at + prefix;

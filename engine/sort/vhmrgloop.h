@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhpp1map.h"
 #include "engine/sort/vhsrtcore.h"
 
 struct RecordStorageArea;
@@ -86,6 +87,10 @@ struct MergeControl {
   int64_t gatherBytes;          // copied here in order as far as they fit, and the block points
                                 // at the copies, which the outputs then read in sequence
   int32_t keyMinimum;           // shorter records are stored padded up to it (0: none)
+  // The run whose records are text lines left in their files' mappings (vhpp1map.h), each as
+  // long as up to its terminator; none for stored records. The gather lays such lines out as
+  // stored variable records, behind their 2-byte lengths.
+  const SortRunState* mappedLines;
   KeyCompareContext context;    // the merge's own copy
 };
 
@@ -130,6 +135,8 @@ void vh_merge_save_last(MergeControl* control, int32_t w);
 
 // Bytes a stored record of the control's merge takes, prefix and key padding included.
 inline int32_t vh_merge_stored_span(const MergeControl* control, const unsigned char* data) {
+  // Mapped lines all reach past the key minimum and have no prefix.
+  if (control->mappedLines != nullptr) return vh_mapped_line_length(control->mappedLines, data);
   const int32_t length = control->fixedLength != 0
                              ? control->fixedLength
                              : (static_cast<int32_t>(data[-2]) << 8) | data[-1];
@@ -137,7 +144,8 @@ inline int32_t vh_merge_stored_span(const MergeControl* control, const unsigned 
 }
 
 // Copies the records of the ended merge's block, prefix and all, into the gather area in block
-// order as far as they fit, and points the block's entries at the copies.
+// order as far as they fit, and points the block's entries at the copies (mapped lines become
+// stored variable records there).
 void vh_merge_gather(MergeControl* control);
 
 // Orders two stored records as the control's merge loop does, hidden parts included: negative

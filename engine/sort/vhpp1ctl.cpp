@@ -1407,51 +1407,27 @@ void planVaryingPrefaults(ParallelPhase1Control* c, const Phase1ReadBuffer* b) {
   layPrefaults(c, c->prefix + static_cast<int64_t>(std::ceil(stored)), records);
 }
 
-// The records a load of the control holds, as its partitions would store them.
-int64_t recordsOfLoad(const ParallelPhase1Control* c, const RecordStorageArea* area) {
-  return std::min<int64_t>(area->tableCapacity,
-                           recordsTheAreaHolds(area, c->partitions, c->prefix + c->fixed));
+// The records a load of the control holds, as its partitions would store them span bytes each.
+int64_t recordsOfLoad(const ParallelPhase1Control* c, const RecordStorageArea* area, int64_t span) {
+  return std::min<int64_t>(area->tableCapacity, recordsTheAreaHolds(area, c->partitions, span));
 }
 
-// Maps the inputs when their records can stay where the files' pages hold them: a plain sort of
-// fixed records by keys of plain bytes (no summary, duplicate removal, tie-break routine, merge
-// option, key area or groups), kept whole (no selection, limits or padding), whose records all
-// fit the loads the memory gives, which are made now. The loads keep the records' addresses;
-// the rest of the run (the loads' sorts, the merge) goes on as for stored records.
-bool mapWhenTheyFit(ParallelPhase1Control* c) {
+// Makes the loads that hold every one of records records of span bytes, when the memory gives
+// them: every record must find a load, and the merge must take every load in one pass: neither a
+// load nor a pass can go to sortwork, whose records would lack the sequence numbers their input
+// order needs. The merge is planned at half its memory, as under memory pressure.
+bool fitMappedRecords(ParallelPhase1Control* c, int64_t records, int64_t span) {
   SortRunState* run = c->run;
-  const RunModes* modes = run->modes;
-  const KeyDescList* keys = run->context->keys;
-  if (run->mapAllowed == 0 || c->aggregation != nullptr || c->outputSets != nullptr ||
-      c->keepOrder != 0 || c->byProcedure == 0 || c->fixed <= 0 ||
-      vh_get_mpp_type() != 0 || vhsum_current_control() != nullptr ||
-      (modes != nullptr && (modes->summaryWithoutFields != 0 || modes->callerRoutine != nullptr ||
-                            modes->mergeSwitch != 0)) ||
-      run->keyArea != nullptr || run->keyAreaLength != 0 || run->tag != nullptr ||
-      run->shortestKeyed != 0 || run->keyMinimum > c->fixed || run->source->kind != kSourceLengthArray ||
-      !selectionIdle(vhselct_source_block(run->source)) || keys->groups != nullptr ||
-      keys->copyCount != 0 || keys->hiddenPartCount != 1 || keys->partCount < 2 ||
-      keys->nullablePartCount != 0) {
-    return false;
-  }
-  for (int16_t i = 0; i < keys->partCount; ++i) {
-    if (keys->parts[i].kind != kKeyBytes || keys->parts[i].nullIndicatorKind != 0) return false;
-  }
-  const int64_t records = vh_mappable_input_records(run);
-  if (records <= 0) return false;
-  // Every record must find a load, and the merge must take every load in one pass: neither a
-  // load nor a pass can go to sortwork, whose records would lack the sequence numbers their
-  // input order needs. The merge is planned at half its memory, as under memory pressure.
   int64_t held = 0;
   int64_t loadBytes = 0;
   for (int32_t i = 0; i < c->loadCount; ++i) {
     const RecordStorageArea* area = c->loads[i].area;
-    held += recordsOfLoad(c, area);
+    held += recordsOfLoad(c, area, span);
     loadBytes += area->recordBytes + 8 * int64_t{area->tableCapacity} + area->extraBytes;
   }
   if (c->loadCount < 1 || held <= 0) return false;
   const RecordStorageArea* last = c->loads[c->loadCount - 1].area;
-  const int64_t perLoad = recordsOfLoad(c, last);
+  const int64_t perLoad = recordsOfLoad(c, last, span);
   const int64_t added = records > held ? (records - held + perLoad - 1) / perLoad : 0;
   if (c->loadCount + added > c->largestLoads) return false;
   MergePassPlan merge{};
@@ -1461,10 +1437,81 @@ bool mapWhenTheyFit(ParallelPhase1Control* c) {
   if (merge.finalPass == 0) return false;
   while (held < records) {
     if (vh_make_storage_area(c) == 0) return false;
-    held += recordsOfLoad(c, c->loads[c->loadCount - 1].area);
+    held += recordsOfLoad(c, c->loads[c->loadCount - 1].area, span);
   }
-  if (!vh_map_phase1_inputs(run)) return false;
+  return true;
+}
+
+// The key's end in a record: no part reads past it.
+int32_t keyEnd(const KeyDescList* keys) {
+  int32_t end = 0;
+  for (int16_t i = 0; i < keys->partCount - keys->hiddenPartCount; ++i) {
+    end = std::max(end, keys->parts[i].offset + keys->parts[i].length);
+  }
+  return end;
+}
+
+// Maps the inputs when their records can stay where the files' pages hold them: a plain sort of
+// fixed records or text lines by keys of plain bytes (no summary, duplicate removal, tie-break
+// routine, merge option, key area or groups), kept whole (no selection, limits or padding),
+// whose records all fit the loads the memory gives, which are made now. Lines are counted in
+// their mappings first: every one must reach past the key (none is padded) and come through
+// the record procedure whole. The loads keep the records' addresses; the rest of the run (the
+// loads' sorts, the merge) goes on as for stored records.
+bool mapWhenTheyFit(ParallelPhase1Control* c) {
+  SortRunState* run = c->run;
+  const RunModes* modes = run->modes;
+  const KeyDescList* keys = run->context->keys;
+  const bool lines = run->variable != 0;
+  if (run->mapAllowed == 0 || c->aggregation != nullptr || c->outputSets != nullptr ||
+      c->keepOrder != 0 || c->byProcedure == 0 || (lines ? run->lineMapAllowed == 0 : c->fixed <= 0) ||
+      vh_get_mpp_type() != 0 || vhsum_current_control() != nullptr ||
+      (modes != nullptr && (modes->summaryWithoutFields != 0 || modes->callerRoutine != nullptr ||
+                            modes->mergeSwitch != 0)) ||
+      run->keyArea != nullptr || run->keyAreaLength != 0 || run->tag != nullptr ||
+      (!lines && (run->shortestKeyed != 0 || run->keyMinimum > c->fixed)) ||
+      run->source->kind != kSourceLengthArray ||
+      !selectionIdle(vhselct_source_block(run->source)) || keys->groups != nullptr ||
+      keys->copyCount != 0 || keys->hiddenPartCount != 1 || keys->partCount < 2 ||
+      keys->nullablePartCount != 0) {
+    return false;
+  }
+  for (int16_t i = 0; i < keys->partCount; ++i) {
+    const KeyPart& part = keys->parts[i];
+    // A part of lines may reach the end of a line: each is counted to reach past every part.
+    const bool bytes = part.kind == kKeyBytes || (lines && part.kind == kKeyBytesToEnd);
+    if (!bytes || part.nullIndicatorKind != 0) return false;
+  }
+  int64_t records = 0;
+  int64_t span = c->prefix + c->fixed;
+  c->mapShortest = c->fixed;
+  if (lines) {
+    const int32_t terminator = vh_mappable_line_inputs(run);
+    if (terminator < 0 || !vh_map_phase1_inputs(run)) return false;
+    run->mappedTerminator = static_cast<uint8_t>(terminator);
+    MappedLineCount count{};
+    const int32_t shortest =
+        std::max({keyEnd(keys), run->keyMinimum, run->shortestKeyed, int32_t{1}});
+    if (!vh_count_mapped_lines(run, shortest, &count)) {
+      vh_end_mapped_inputs(run, false);
+      return false;
+    }
+    records = count.lines;
+    span = c->prefix + (count.bytes + count.lines - 1) / count.lines;
+    c->mapShortest = count.shortest;
+    run->mappedLongest = count.longest;
+  } else {
+    records = vh_mappable_input_records(run);
+  }
+  if (records <= 0 || !fitMappedRecords(c, records, span) ||
+      (!lines && !vh_map_phase1_inputs(run))) {
+    vh_end_mapped_inputs(run, false);
+    return false;
+  }
+  vh_order_mapped_by_address(run);
+  if (lines) run->mappedLines = 1;
   c->prefix = vh_record_prefix(run);
+  c->mapSpan = lines ? span : c->prefix + c->fixed;
   c->mapped = 1;
   c->mapCursor = MappedRecordCursor{0, 0};
   return true;
@@ -1491,7 +1538,7 @@ bool dealMappedLoads(ParallelPhase1Control* c) {
       loads[j] = static_cast<Phase1Load*>(vh_list_take_first(free));
       vh_rsa_empty(loads[j]->area);
       tables[j] = loads[j]->area->tableStart;
-      capacities[j] = recordsOfLoad(c, loads[j]->area);
+      capacities[j] = recordsOfLoad(c, loads[j]->area, c->mapSpan);
       room += capacities[j];
     }
     // The leading values go beside the entries where the loads' sorts can be shared out (the
@@ -1532,10 +1579,11 @@ bool dealMappedLoads(ParallelPhase1Control* c) {
   return done;
 }
 
-// Each free load takes the addresses of the next records it holds and waits for its sort.
+// Each free load takes the addresses of the next records it holds and waits for its sort. Lines
+// are cut one load a turn, so that the loads cut before sort on the workers meanwhile.
 void feedMappedLoads(ParallelPhase1Control* c) {
-  if (c->allInputEnded == 0 && c->mapCursor.input == 0 && c->mapCursor.byte == 0 &&
-      dealMappedLoads(c)) {
+  if (c->allInputEnded == 0 && c->run->mappedLines == 0 && c->mapCursor.input == 0 &&
+      c->mapCursor.byte == 0 && dealMappedLoads(c)) {
     return;
   }
   while (c->allInputEnded == 0) {
@@ -1545,15 +1593,21 @@ void feedMappedLoads(ParallelPhase1Control* c) {
     if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);
     RecordStorageArea* area = load->area;
     vh_rsa_empty(area);
-    const auto holds = static_cast<int32_t>(recordsOfLoad(c, area));
+    const auto holds = static_cast<int32_t>(recordsOfLoad(c, area, c->mapSpan));
     const int32_t n = vh_cut_mapped_records(c->run, &c->mapCursor, area->tableStart, holds);
     area->entryCount = n;
     area->tableCursor = area->tableStart + n;
-    area->shortestRecord = n > 0 ? c->fixed : kRsaNoShortestRecord;
+    area->shortestRecord = n > 0 ? c->mapShortest : kRsaNoShortestRecord;
     area->nullKeyFlag = 0;
     if (n < holds) c->allInputEnded = 1;
     vh_list_append(queue(c, kQueueFullLoads), load);
+    if (c->run->mappedLines != 0) return;
   }
+}
+
+// Mapped lines wait to be cut into a free load: the control goes on without waiting for a reply.
+bool mappedLoadWaits(const ParallelPhase1Control* c) {
+  return c->mapped != 0 && c->allInputEnded == 0 && c->queues[kQueueFreeLoads].count > 0;
 }
 
 // Starts the touch of further stretches on spare workers while the input goes on.
@@ -1911,7 +1965,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     // nothing is to be waited for then (its write-out step may run while a write is in flight).
     const bool completionWaits = c->outstanding > c->inFlightCount;
     if ((c->inFlightCount > 0 || writeWaits || aggregationWaits || readWaits) &&
-        !completionWaits && anyStepDone(c, nullptr) == 0 && writerBusy) {
+        !completionWaits && !mappedLoadWaits(c) && anyStepDone(c, nullptr) == 0 && writerBusy) {
       // Every step on a worker answers on the master's request queue: block on it rather than
       // spin, so that the workers have the processors.
       vh_trace_begin(c->trace, 'W');

@@ -199,6 +199,10 @@ struct ParallelPhase1Control {
   // last share of the one before is done.
   int32_t dealt;
   uint16_t* dealtLeading;        // the loads' leading values (Phase1Load::leading), one block
+  // The bytes a mapped record counts for in a load (what it would take stored), and the shortest
+  // record of the mapped inputs.
+  int64_t mapSpan;
+  int32_t mapShortest;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan

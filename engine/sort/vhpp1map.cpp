@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "common/MessageFormatting/MessageRecord.h"
@@ -16,6 +17,8 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/files/vhmapin.h"
+#include "engine/records/vhfrchk.h"
+#include "engine/records/vhlinecut.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhsrcin.h"
@@ -25,13 +28,31 @@
 
 namespace {
 
-// The input's size when its records can be read through a mapping, else -1.
-int64_t mappableSize(const SortRunState* run, const FileInputEntry& e) {
+// The size of the input's regular file when nothing stands between its bytes and its record
+// procedure (no caller object, compression, byte-order mark, reformat or limit of its own) and
+// no output of the run is this very file (it would overwrite the records while they are sorted);
+// -1 otherwise.
+int64_t plainFileSize(const SortRunState* run, const FileInputEntry& e) {
   if (e.objectIo != nullptr || e.compression != 0 || e.peekedOpen != 0 || e.bomSkip != 0 ||
       e.inputReformat != nullptr || e.dropBlank != 0 || e.stopAfter != 0 || e.extracted != 0 ||
-      e.open != 0 || e.name == nullptr || std::strcmp(e.name, "/dev/stdin") == 0) {
+      e.open != 0 || e.name == nullptr || std::strcmp(e.name, "/dev/stdin") == 0 ||
+      e.recordLevel == nullptr) {
     return -1;
   }
+  struct stat st {};
+  if (stat(e.name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return -1;
+  for (int32_t i = 0; i < run->outputCount; ++i) {
+    struct stat out {};
+    if (run->outputFds == nullptr || run->outputFds[i] < 0) continue;
+    if (fstat(run->outputFds[i], &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
+      return -1;
+    }
+  }
+  return st.st_size;
+}
+
+// The input's size when its records can be read through a mapping, else -1.
+int64_t mappableSize(const SortRunState* run, const FileInputEntry& e) {
   const RecLevelProcInfo* info = e.recordLevel;
   if (info == nullptr || info->code != kLevelInputFixed || info->headerLength != 0 ||
       reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure) != vhbrrff) {
@@ -44,20 +65,69 @@ int64_t mappableSize(const SortRunState* run, const FileInputEntry& e) {
       vh_round_to_alignment(format->recordLength, format->alignment) != format->recordLength) {
     return -1;
   }
-  struct stat st {};
-  if (stat(e.name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-      st.st_size % run->recordLength != 0) {
-    return -1;
+  const int64_t size = plainFileSize(run, e);
+  return size > 0 && size % run->recordLength == 0 ? size : -1;
+}
+
+// The one byte that ends the lines of a stream format (a set of one character or a literal of
+// one byte, of one-byte characters), else -1.
+int32_t lineTerminator(const StreamInputFormat* format) {
+  if (format->width > 1) return -1;
+  if (format->terminatorKind == 4 && format->terminators != nullptr &&
+      format->terminators->count == 1) {
+    return format->terminators->entries[0];
   }
-  // An output that is this very file would overwrite the records while they are sorted.
-  for (int32_t i = 0; i < run->outputCount; ++i) {
-    struct stat out {};
-    if (run->outputFds == nullptr || run->outputFds[i] < 0) continue;
-    if (fstat(run->outputFds[i], &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
-      return -1;
-    }
+  if (format->terminatorKind == 5 && format->literalLength == 1) return format->literal[0];
+  return -1;
+}
+
+// The input's line format when it is cut into lines of one terminator byte by the stream
+// procedure's own loop for them (vh_cut_lines), each within what a stored length holds, else
+// null.
+const StreamInputFormat* plainLineFormat(const FileInputEntry& e) {
+  const RecLevelProcInfo* info = e.recordLevel;
+  if (info == nullptr || info->code != kLevelInputStream || info->headerLength != 0 ||
+      reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure) != vhbrrfs) {
+    return nullptr;
   }
-  return st.st_size;
+  const auto* format = static_cast<const StreamInputFormat*>(info->format);
+  const bool fieldAware =
+      format->delimited != nullptr && format->delimited->noTerminatorsInFields == 0;
+  if (lineTerminator(format) < 0 || fieldAware || format->alignment > 1 ||
+      format->recordsToSkip != 0 || format->carry == nullptr || format->carry->bytes != 0 ||
+      format->maxLength <= 0 || format->maxLength > 65535) {
+    return nullptr;
+  }
+  return format;
+}
+
+const StreamInputFormat* lineFormat(const SortRunState* run, int32_t input) {
+  return static_cast<const StreamInputFormat*>(run->inputs->entries[input].recordLevel->format);
+}
+
+// The last line without terminator at the end of input e's mapping, of bytes bytes: reported
+// and repaired as at the end of a read input, and cut through the procedure from the repaired
+// copy, which counts it; answers whether it was delivered.
+bool cutUnendedLine(FileInputEntry* e, const unsigned char* line, int64_t bytes) {
+  RecLevelProcInfo* info = e->recordLevel;
+  auto procedure = reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure);
+  const auto* counters = static_cast<const InputCounters*>(info->counters);
+  char* block = nullptr;
+  int64_t length = 0;
+  vhlrinc(e->record, nullptr, reinterpret_cast<const char*>(line), bytes, &block, &length, info);
+  int32_t count = 0;
+  if (block != nullptr && length > 0) {
+    char* pointer = nullptr;
+    int32_t lineLength = 0;
+    char* cursor = block;
+    count = 1;
+    procedure(&e->recordPosition, info, e->record, nullptr, length, &pointer, &lineLength,
+              nullptr, &cursor, &count);
+    e->record->recordsReadBefore = counters->recordsRead;
+  }
+  vh_advance_position(&e->recordPosition, bytes);
+  if (block != nullptr) vhfrmef(reinterpret_cast<void**>(&block));
+  return count == 1;
 }
 
 // The values of a key's first two bytes, in key order: 65536 of them.
@@ -128,6 +198,20 @@ int64_t vh_mappable_input_records(const SortRunState* run) {
   return records;
 }
 
+int32_t vh_mappable_line_inputs(const SortRunState* run) {
+  if (run->variable == 0 || run->inputs == nullptr || run->inputs->count < 1) return -1;
+  const StreamInputFormat* first = plainLineFormat(run->inputs->entries[0]);
+  for (int32_t i = 0; i < run->inputs->count; ++i) {
+    const FileInputEntry& e = run->inputs->entries[i];
+    const StreamInputFormat* format = plainLineFormat(e);
+    if (format == nullptr || first == nullptr || lineTerminator(format) != lineTerminator(first) ||
+        plainFileSize(run, e) <= 0) {
+      return -1;
+    }
+  }
+  return lineTerminator(first);
+}
+
 bool vh_map_phase1_inputs(SortRunState* run) {
   const int32_t count = run->inputs->count;
   auto* maps = static_cast<MappedInput*>(vhgtmef(static_cast<int64_t>(sizeof(MappedInput)) * count));
@@ -140,7 +224,7 @@ bool vh_map_phase1_inputs(SortRunState* run) {
     const int fd = open(e.name, O_RDONLY | O_CLOEXEC);
     struct stat st {};
     mapped = fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 &&
-             st.st_size % run->recordLength == 0 &&
+             (run->variable != 0 || st.st_size % run->recordLength == 0) &&
              vh_map_input(fd, 0, st.st_size, kMappedInputPopulate, &maps[i]);
     if (fd >= 0) close(fd);
   }
@@ -155,17 +239,91 @@ bool vh_map_phase1_inputs(SortRunState* run) {
   }
   run->mappedInputs = maps;
   run->mappedCount = count;
+  return true;
+}
+
+void vh_order_mapped_by_address(SortRunState* run) {
   // Equal keys in input order by their addresses: the hidden part reads no bytes before a record.
   KeyDescList* keys = run->context->keys;
   KeyPart& hidden = keys->parts[keys->partCount - 1];
   hidden.offset = 0;
   hidden.length = 0;
   hidden.byAddress = 1;
-  return true;
+}
+
+bool vh_count_mapped_lines(const SortRunState* run, int32_t shortest, MappedLineCount* count) {
+  *count = MappedLineCount{0, 0, INT32_MAX, 0};
+  for (int32_t i = 0; i < run->mappedCount; ++i) {
+    const MappedInput& map = run->mappedInputs[i];
+    const StreamInputFormat* format = lineFormat(run, i);
+    LineCount lines{};
+    lines.terminator = static_cast<uint8_t>(lineTerminator(format));
+    lines.nulFirstStops = format->keepNul == 0;
+    if (!vh_count_lines(lines, map.base, map.base + map.length)) return false;
+    int64_t ended = lines.lines;
+    if (lines.open > 0) {
+      // The last line, without its terminator.
+      ++lines.lines;
+      lines.longest = std::max(lines.longest, lines.open);
+      lines.shortest = std::min(lines.shortest, lines.open);
+    }
+    if (lines.shortest < std::max(shortest, format->minLength) ||
+        lines.longest > format->maxLength) {
+      return false;
+    }
+    count->lines += lines.lines;
+    count->bytes += map.length - ended;
+    count->shortest = static_cast<int32_t>(std::min<int64_t>(count->shortest, lines.shortest));
+    count->longest = static_cast<int32_t>(std::max<int64_t>(count->longest, lines.longest));
+  }
+  return count->lines > 0;
+}
+
+namespace {
+
+// The mapping that may hold data: the last that starts at or before it (they rise).
+const MappedInput& mappingAt(const SortRunState* run, const unsigned char* data) {
+  int32_t low = 0;
+  int32_t high = run->mappedCount - 1;
+  while (low < high) {
+    const int32_t middle = (low + high + 1) / 2;
+    if (run->mappedInputs[middle].base <= data) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return run->mappedInputs[low];
+}
+
+}  // namespace
+
+bool vh_in_mapped_input(const SortRunState* run, const unsigned char* data) {
+  if (run->mappedCount <= 0) return false;
+  const MappedInput& map = mappingAt(run, data);
+  return data >= map.base && data < map.base + map.length;
+}
+
+int32_t vh_mapped_line_length(const SortRunState* run, const unsigned char* data) {
+  const MappedInput& map = mappingAt(run, data);
+  // A file cut short since its lines were counted reads as zeros: no line is taken longer than
+  // the longest counted (the run ends with the read error then); nor is a copy of a line read
+  // past what a line holds.
+  const bool inside = data >= map.base && data < map.base + map.length;
+  const int64_t most =
+      inside ? std::min<int64_t>(map.base + map.length - data, run->mappedLongest)
+             : run->mappedLongest;
+  const void* found = std::memchr(data, run->mappedTerminator, static_cast<size_t>(most));
+  return static_cast<int32_t>(
+      found != nullptr ? static_cast<const unsigned char*>(found) - data : most);
 }
 
 int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* table,
                               int32_t room) {
+  // Lines come with their lengths, which the loads do not keep: a batch at a time.
+  constexpr int32_t kLineBatch = 1024;
+  int32_t lengths[kLineBatch];
+  const bool lines = run->mappedLines != 0;
   int32_t cut = 0;
   while (cut < room && cursor->input < run->mappedCount) {
     const MappedInput& map = run->mappedInputs[cursor->input];
@@ -180,14 +338,23 @@ int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, Key
     const auto* counters = static_cast<const InputCounters*>(info->counters);
     char* start = const_cast<char*>(reinterpret_cast<const char*>(map.base + cursor->byte));
     char* next = start;
-    int32_t count = room - cut;
+    const int32_t wanted = lines ? std::min(room - cut, kLineBatch) : room - cut;
+    int32_t count = wanted;
     procedure(&e->recordPosition, info, e->record, nullptr, map.length - cursor->byte,
-              reinterpret_cast<char**>(table + cut), nullptr, nullptr, &next, &count);
+              reinterpret_cast<char**>(table + cut), lines ? lengths : nullptr, nullptr, &next,
+              &count);
     vh_advance_position(&e->recordPosition, next - start);
     e->record->recordsReadBefore = counters->recordsRead;
     cursor->byte += next - start;
     cut += count;
-    if (count == 0) cursor->byte = map.length;  // whole records only: nothing is left
+    if (count < wanted && cursor->byte < map.length) {
+      // Whole records only: nothing is left of fixed ones; a line without its terminator ends
+      // the input.
+      if (lines && cutUnendedLine(e, map.base + cursor->byte, map.length - cursor->byte)) {
+        table[cut++] = const_cast<unsigned char*>(map.base + cursor->byte);
+      }
+      cursor->byte = map.length;
+    }
   }
   run->nextSequence += static_cast<uint64_t>(cut);
   run->recordsIn += cut;

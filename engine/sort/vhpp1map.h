@@ -7,6 +7,12 @@
 // the loads by the leading bytes of their key (vh_deal_mapped_records) instead of in input order:
 // each load then holds a key range of its own, and the sorted loads follow one another.
 //
+// Text lines are sorted so too: each line's data address goes into the loads, and the writer
+// finds its length again from the terminator that follows it in the mapping (or the mapping's
+// end for a last line without one). Only inputs whose every line the record procedure would
+// deliver whole and unchanged go this way: no line shorter than the key or the input's minimum,
+// none longer than its maximum, none that starts with a NUL the procedure passes over.
+//
 // The mappings live until the run's merge has written every record; a file cut short meanwhile
 // reads as zeros from the cut, and the run then ends with the read error for that file instead
 // of reporting the zeros it wrote as success.
@@ -31,14 +37,44 @@ struct MappedRecordCursor {
 // none of them one of the run's open outputs. -1 otherwise (the run reads as before).
 int64_t vh_mappable_input_records(const SortRunState* run);
 
+// As vh_mappable_input_records for a run of text lines: every input a regular file as above,
+// cut by the stream procedure into lines of one terminator byte, the same for every input (no
+// enclosure that may hold it, no alignment or skip), none of them one of the run's open
+// outputs: the terminator byte when they all are, -1 otherwise (the run reads as before). Their
+// lines are counted once they are mapped (vh_count_mapped_lines).
+int32_t vh_mappable_line_inputs(const SortRunState* run);
+
 // Maps every input of the run; false, with nothing mapped, when one cannot be mapped or the
-// mappings do not rise in input order. On success the run's hidden part orders by address and
-// its records have no prefix (vh_record_prefix).
+// mappings do not rise in input order. The records have no prefix then (vh_record_prefix).
 bool vh_map_phase1_inputs(SortRunState* run);
+
+// Equal keys of the mapped records in input order: the run's hidden part orders by address.
+void vh_order_mapped_by_address(SortRunState* run);
+
+// The lines of the mapped inputs, as their record procedure cuts them.
+struct MappedLineCount {
+  int64_t lines;
+  int64_t bytes;     // their data, without terminators
+  int32_t shortest;
+  int32_t longest;
+};
+
+// Counts the lines of every mapped input (a last line without terminator among them); false
+// when one of them would not reach the procedure whole and as it stands: shorter than shortest
+// or than the input's minimum, longer than its maximum, or starting with a NUL it passes over.
+bool vh_count_mapped_lines(const SortRunState* run, int32_t shortest, MappedLineCount* count);
+
+// The data length of the mapped line at data: up to the terminator that ends it, or the end of
+// its mapping.
+int32_t vh_mapped_line_length(const SortRunState* run, const unsigned char* data);
+
+// Whether data lies in one of the run's mappings (else it is a copy of a record).
+bool vh_in_mapped_input(const SortRunState* run, const unsigned char* data);
 
 // Cuts up to room records of the mapped inputs from the cursor on into table (their data
 // addresses), through each input's record procedure, which counts them as read; answers the
-// records cut, 0 once every input has ended.
+// records cut, 0 once every input has ended. A last line without terminator is repaired and
+// reported as the procedure's input end does, and is taken where the mapping holds it.
 int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* table,
                               int32_t room);
 

@@ -8,9 +8,10 @@
 // of a record is its data address. The sequence number is the key list's hidden part, so equal
 // keys keep their input order through the in-memory sort and the merge.
 //
-// Records of plain fixed-length files that fit in memory are not stored at all: the loads hold
-// the records' addresses in a mapping of the files (vhpp1map.h), they carry no prefix, and the
-// hidden part orders equal keys by address, which is input order.
+// Records of plain fixed-length files or text lines that fit in memory are not stored at all:
+// the loads hold the records' addresses in a mapping of the files (vhpp1map.h), they carry no
+// prefix (a line's length is found from its terminator), and the hidden part orders equal keys
+// by address, which is input order.
 #pragma once
 
 #include <cstdint>
@@ -128,6 +129,14 @@ struct SortRunState {
   int32_t mapAllowed;
   MappedInput* mappedInputs;
   int32_t mappedCount;
+  // Text lines may be left in their files so too when the outputs take them through the sink,
+  // which lays each one out behind its length again (lineMapAllowed); the mapped records are
+  // such lines, each ended by mappedTerminator or its mapping's end (mappedLines), none longer
+  // than mappedLongest while the files stay as they were counted.
+  int32_t lineMapAllowed;
+  int32_t mappedLines;
+  uint8_t mappedTerminator;
+  int32_t mappedLongest;
 };
 
 // Bytes in front of a record's data: the sequence number, the key area and the length of a

@@ -63,6 +63,7 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/api/VarnholtObjectIO.h"
 #include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhpp1map.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/tasks/vhsum.h"
 #include "engine/tasks/vhagghash.h"
@@ -97,6 +98,12 @@ struct SortFileRun {
   RecordInstance* records;           // one per output
   char** stored;                     // a merged block's records where their stored form starts
   int32_t storedCapacity;
+  // Lines left in their files' mappings, laid out again behind their lengths for the writers: a
+  // merged block's lines and lengths.
+  unsigned char* lines;
+  int64_t linesCapacity;
+  int32_t* lineLengths;
+  int32_t lineLengthsCapacity;
   int32_t closed;                    // 1: sortwork and outputs are closed
   SummaryControl* summary;           // the task's summary, folded as the records go out
   KeyAddress* summarised;            // a merged block's records after the fold
@@ -810,6 +817,43 @@ void growStored(SortFileRun* f, int32_t count) {
 void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count,
                         const SortRunState* run);
 
+// The lines of a merged block left in their files' mappings, each laid out behind its 2-byte
+// length as the writers read a variable record; lines the merge has gathered so already are
+// taken where they lie. f->stored[i] is the form of records[i].
+void layOutMappedLines(SortFileRun* f, const KeyAddress* records, int32_t count,
+                       const SortRunState* run) {
+  if (count > f->lineLengthsCapacity) {
+    if (f->lineLengths != nullptr) vhfrmef(reinterpret_cast<void**>(&f->lineLengths));
+    f->lineLengthsCapacity = std::max(count, f->storedCapacity);
+    f->lineLengths = static_cast<int32_t*>(
+        vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * f->lineLengthsCapacity));
+  }
+  int64_t bytes = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const bool mapped = vh_in_mapped_input(run, records[i]);
+    f->lineLengths[i] = mapped ? vh_mapped_line_length(run, records[i]) : -1;
+    if (mapped) bytes += 2 + f->lineLengths[i];
+  }
+  if (bytes > f->linesCapacity) {
+    if (f->lines != nullptr) vhfrmef(reinterpret_cast<void**>(&f->lines));
+    f->linesCapacity = std::max<int64_t>(bytes, 2 * f->linesCapacity);
+    f->lines = static_cast<unsigned char*>(vhgtmef(f->linesCapacity));
+  }
+  unsigned char* at = f->lines;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t n = f->lineLengths[i];
+    if (n < 0) {
+      f->stored[i] = reinterpret_cast<char*>(records[i]) - 2;
+      continue;
+    }
+    at[0] = static_cast<unsigned char>(n >> 8);
+    at[1] = static_cast<unsigned char>(n);
+    std::memcpy(at + 2, records[i], static_cast<size_t>(n));
+    f->stored[i] = reinterpret_cast<char*>(at);
+    at += 2 + n;
+  }
+}
+
 // The merge's sink: each block of sorted records goes through every output's record procedure
 // into its buffer, whose whole blocks are written as it fills.
 // Folds a merged block by the run's summary: equal keys fold into one record; the group still
@@ -866,7 +910,11 @@ void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count
   }
   // The writers read a variable record from its 2-byte length.
   const int32_t back = run->variable != 0 ? 2 : 0;
-  for (int32_t i = 0; i < count; ++i) f->stored[i] = reinterpret_cast<char*>(records[i]) - back;
+  if (run->mappedLines != 0) {
+    layOutMappedLines(f, records, count, run);
+  } else {
+    for (int32_t i = 0; i < count; ++i) f->stored[i] = reinterpret_cast<char*>(records[i]) - back;
+  }
   vh_route_output_batch(vhrpini_get_control(), f->stored, count);
   // The caller's target beside the files takes the records through its own selection.
   if (f->fetch != nullptr) spillRecords(f->fetch, records, count, run);
@@ -1226,6 +1274,8 @@ void closeFileRun(SortFileRun* f, bool flush) {
   // The coarser levels of an aggregation pass write their last records.
   if (flush && f->levelSink != nullptr) f->levelSink->end(f->levelSink->owner, f);
   vh_sort_core_end(&f->run);
+  if (f->lines != nullptr) vhfrmef(reinterpret_cast<void**>(&f->lines));
+  if (f->lineLengths != nullptr) vhfrmef(reinterpret_cast<void**>(&f->lineLengths));
   if (flush && vh_mpp_role_takes_output() != 0) vh_mpp_output_end();
   for (int32_t o = 0; o < f->outputCount; ++o) {
     OutputFileControl* out = f->outputs[o];
@@ -1371,6 +1421,12 @@ void vhsort_run(StateRecord* state) {
     // The merge writes every record to the outputs before the run's phases end: phase 1 may
     // leave the records in their files (an aggregation's levels take them on instead).
     f->run.mapAllowed = f->levelSink == nullptr ? 1 : 0;
+    // Lines are laid out again for the file outputs' writers only.
+    f->run.lineMapAllowed =
+        f->run.mapAllowed != 0 && f->fetch == nullptr && f->run.sink == writeToOutputs &&
+                f->summary == nullptr
+            ? 1
+            : 0;
     vh_run_sort_phases(&f->run);
     closeFileRun(f, true);
     handFetchToCaller(c, f);

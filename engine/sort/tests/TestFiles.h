@@ -2,16 +2,21 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -124,6 +129,41 @@ class TalvaneDirectoryTest : public ::testing::Test {
     EXPECT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s " + keys + " " + files + " > gnu.out"),
               0);
     return readFile(dir_ + "/gnu.out");
+  }
+  // Runs the task, whose output is the pipe out.pipe in the directory, with one merge on the
+  // calling thread, which fills one output buffer at a time (with more workers the merge may
+  // copy every record out before its first write, and the cut then comes late enough to be
+  // harmless); once the first bytes have come out of the pipe the input file is cut to nothing,
+  // and the rest is read. Answers the program's exit status (-1 when it did not exit), its log
+  // in *log and the bytes that came out in *got.
+  int runCuttingInput(const std::string& task, const std::string& input, std::string* log,
+                      int64_t* got) {
+    *log = "";
+    *got = 0;
+    const std::string pipe = dir_ + "/out.pipe";
+    if (mkfifo(pipe.c_str(), 0600) != 0) return -1;
+    writeFile(dir_ + "/job.task", task);
+    const std::string command = "cd '" + dir_ +
+                                "' && VARNHOLT_ULTRA=1234 VARNHOLT_PARALLEL_OUTPUT=0 "
+                                "VARNHOLT_MAXIMUM_CPU_PROCESSES=2 '" +
+                                program_ + "' < job.task > job.log 2>&1";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      return -1;
+    }
+    const int fd = open(pipe.c_str(), O_RDONLY);
+    char buffer[1 << 16];
+    ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer) : -1;
+    EXPECT_GT(n, 0) << "no output came";
+    if (n > 0) *got += n;
+    EXPECT_EQ(truncate(input.c_str(), 0), 0);
+    while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) *got += n;
+    if (fd >= 0) close(fd);
+    int status = 0;
+    const bool waited = waitpid(child, &status, 0) == child;
+    *log = readFile(dir_ + "/job.log");
+    return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string dir_;
   std::string program_;

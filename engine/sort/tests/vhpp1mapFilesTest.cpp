@@ -3,20 +3,12 @@
 // input takes it): equal keys keep the input order across several files, against GNU sort -s
 // over the files in turn, also where the records are dealt into the loads by key range; a file that is not whole records is read as before; a file cut short
 // while its records are written out ends the run with the read error instead of success.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
-
-extern char** environ;
 
 namespace {
 
@@ -163,36 +155,13 @@ TEST_F(MappedInputFiles, AFileCutShortWhileItsRecordsAreWrittenEndsWithTheReadEr
   const std::string input = dir_ + "/in.dat";
   // Random keys: the records after the first output lie all over the file.
   writeFile(input, fixedRecords(200000, 100, 10, 'a', 9, 26));
-  const std::string pipe = dir_ + "/out.pipe";
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  writeFile(dir_ + "/job.task",
-            "/INFILE in.dat 100 FIXED\n/KEYS 1 CHARACTER 10\n/OUTFILE out.pipe 100 FIXED\n");
-  // One merge on the calling thread, which fills one output buffer at a time (with more workers
-  // the merge may copy every record out before its first write, and the cut then comes late
-  // enough to be harmless).
-  const std::string command = "cd '" + dir_ +
-                              "' && VARNHOLT_ULTRA=1234 VARNHOLT_PARALLEL_OUTPUT=0 "
-                              "VARNHOLT_MAXIMUM_CPU_PROCESSES=2 '" +
-                              program_ + "' < job.task > job.log 2>&1";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
-            0);
-  const int fd = open(pipe.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  char buffer[1 << 16];
+  std::string log;
   int64_t got = 0;
-  ssize_t n = read(fd, buffer, sizeof buffer);
-  ASSERT_GT(n, 0);
-  got += n;
-  ASSERT_EQ(truncate(input.c_str(), 0), 0);
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) got += n;
-  close(fd);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  const std::string log = readFile(dir_ + "/job.log");
-  ASSERT_TRUE(WIFEXITED(status)) << log;
-  EXPECT_EQ(WEXITSTATUS(status), 2) << log;
+  EXPECT_EQ(runCuttingInput(
+                "/INFILE in.dat 100 FIXED\n/KEYS 1 CHARACTER 10\n/OUTFILE out.pipe 100 FIXED\n",
+                input, &log, &got),
+            2)
+      << log;
   EXPECT_NE(log.find("unable to read from file"), std::string::npos) << log;
   EXPECT_NE(log.find("in.dat"), std::string::npos) << log;
   EXPECT_EQ(log.find("has completed"), std::string::npos) << log;
