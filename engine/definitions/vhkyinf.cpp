@@ -5,6 +5,7 @@
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -507,14 +508,26 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       collation->localeFlag == 0 &&
       (collation->weights != nullptr ||
        (collation->table != nullptr && !plainField(info->valueDescriptor))) &&
-      wideRecords())
-    // A sequence weighs one-byte characters: over characters of two or four bytes its transform
-    // would leave out, pair and weigh the bytes that encode them, and a value found in each
-    // record would be weighed over as many bytes as it has characters, filled with one-byte
-    // fill bytes. (A table of one weight a byte weighs each byte of a field at a fixed place
-    // where it lies, as the join pairs such keys.)
-    vh_raise_not_built(
-        "not built: keys of two or four bytes a character collated by a sequence's weights");
+      wideRecords()) {
+    // Characters of two or four bytes are in an encoding that is not ASCII's: without
+    // conversion settings a sequence does not apply to them, and the key compares as it would
+    // without one. (A table of one weight a byte still weighs each byte of a field at a fixed
+    // place where it lies, as the join pairs such keys.)
+    if (vhctx()->conversionSettings != nullptr)
+      vh_raise_not_built(
+          "not built: keys of two or four bytes a character collated by a sequence's weights "
+          "under conversion settings");
+    // A join pairs its keys by the sequence its sides' fields carry.
+    if (flags->joinSide != 0)
+      vh_raise_not_built(
+          "not built: join keys of two or four bytes a character collated by a sequence's "
+          "weights");
+    auto* plain = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+    *plain = *info;
+    plain->collation = nullptr;
+    info = plain;
+    collation = nullptr;
+  }
   // A delimited character field is found and compared in each record where it lies.
   if (vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
                                   compareCode, dateReader, flags->atOwnLength != 0,

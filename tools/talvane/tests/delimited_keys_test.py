@@ -796,9 +796,8 @@ def wide_keys_through_changes_to_the_locale(work):
     field's end, one read with ENCLOSEDBY and one of three characters at a fixed place, decoded
     equal python3's stable order by locale.strxfrm of the changed text, in memory and through
     sortwork; a /MERGE of two halves each sorted so gives the same order. Keys of such records
-    weighed by a sequence (its transform over any key, its table of one weight a byte over a
-    delimited key), and a delimited key longer than 256 bytes through the changes, stop as not
-    built, nothing written."""
+    and a delimited key longer than 256 bytes through the changes stop as not built, nothing
+    written."""
     import csv
     import locale
     rng = random.Random(5356)
@@ -841,14 +840,6 @@ def wide_keys_through_changes_to_the_locale(work):
     stops = (
         ("changes over more than 256 bytes", "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n",
          "k 1:1 - 1:@L, t 2:", delimited, "de_DE.iso88591"),
-        ("table over a given length", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
-         "k 1:1 - 1:3, t 2:", delimited, "C"),
-        ("table to the field's end", "/COLLATINGSEQUENCE s EBCDIC\n",
-         "k 1: CHARACTER s, t 2:", delimited, "C"),
-        ("transform over a given length", "/COLLATINGSEQUENCE s ASCII NULLCHAR '-' FOLDED\n",
-         "k 1:1 - 1:3 CHARACTER s, t 2:", delimited, "C"),
-        ("transform at a fixed place", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n",
-         "k 1 CHARACTER @3, t @4 CHARACTER @5", "", "C"),
     )
     lines = ["%s,t%05d" % ("ab" * (i % 7), i) for i in range(200)]
     for name, sequence, fields, separator, language in stops:
@@ -868,6 +859,47 @@ def wide_keys_through_changes_to_the_locale(work):
             if status != 2 or "not built" not in err or \
                     os.path.exists(os.path.join(work, "refused.txt")):
                 fail(case, f"status {status}: {err}")
+
+
+def wide_keys_by_a_sequence(work):
+    """A sequence does not weigh keys of UTF-16 and UTF-32 records (their characters are not in
+    ASCII's encoding): a sequence's table over a delimited key of three characters or to its
+    field's end, its transform over such keys or over a key at a fixed place, named by the task
+    (DEFAULT) or by the field, leave the records in the order of the characters' bytes, as
+    python3 orders the keys encoded (stable, keys of equal length), not as the sequence weighs
+    them; in memory, through sortwork and merged."""
+    rng = random.Random(5357)
+    letters = "aAbB1-\u00e9\u2c41"
+    keys = ["aB1", "Ab1", "1ab", "-ab", "ab-", "AB1", "\u00e9ab", "\u2c41a1"] * 2
+    keys += ["".join(rng.choice(letters) for _ in range(3)) for _ in range(3000)]
+    delimited = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
+    placed = ["%st%05d" % (k, i) for i, k in enumerate(keys)]
+    cases = (
+        ("table over a given length", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+         "k 1:1 - 1:3, t 2:", True),
+        ("table to the field's end", "/COLLATINGSEQUENCE s EBCDIC\n",
+         "k 1: CHARACTER s, t 2:", True),
+        ("transform over a given length", "/COLLATINGSEQUENCE s ASCII NULLCHAR '-' FOLDED\n",
+         "k 1:1 - 1:3 CHARACTER s, t 2:", True),
+        ("transform to the field's end", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n",
+         "k 1:, t 2:", True),
+        ("transform at a fixed place", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n",
+         "k 1 CHARACTER @3, t @4 CHARACTER @5", False),
+    )
+    for name, sequence, fields, separated in cases:
+        lines = delimited if separated else placed
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            order = sorted(range(len(lines)), key=lambda i: keys[i].encode(codec))
+            reference = "".join(lines[i] + "\n" for i in order)
+            fields_here = fields.replace("@3", str(3 * width)).replace(
+                "@4", str(3 * width + 1)).replace("@5", str(6 * width))
+            source = " FIELDSEPARATOR \",\"" if separated else ""
+            wide_sorted_and_merged(work, f"wide keys by a sequence's {name} {encoding}", lines,
+                                   codec, sequence,
+                                   f"/INFILE @.txt STREAM LF{source} ENCODING {encoding}\n",
+                                   f"/FIELDS {fields_here}\n/KEYS k\n",
+                                   f"STREAM LF ENCODING {encoding}", {"LC_ALL": "C"}, reference)
 
 
 def main():
@@ -890,6 +922,7 @@ def main():
         wide_locale_keys(work)
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)
+        wide_keys_by_a_sequence(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -904,7 +937,7 @@ def main():
              len(MEMORY) * len(READERS) +
              2 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(WIDE_CHANGES) * len(WIDE_FORMS) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
-             5 * len(WIDE_ENCODINGS))
+             len(WIDE_ENCODINGS) + 5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
