@@ -140,8 +140,8 @@ def conditions(work, records):
 
 
 def reformats(work, records):
-    """Reformat items on such fields into a fixed and a delimited target: an absent occurrence
-    is written as blanks of its length."""
+    """Reformat items on such fields, and a whole counted group, into a fixed and a delimited
+    target: an absent occurrence is written as blanks of its length."""
     items = ["K", "T", "D[2]", "A[2]", "B[3,2]", "C[1]", "D[4]"]
 
     def value(r, name):
@@ -153,6 +153,15 @@ def reformats(work, records):
         check(f"a reformat into {target or 'a fixed target'}", work,
               HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT "
               + ", ".join(items) + "\n", want)
+    # A whole group that occurs as a count says is written occurrence by occurrence up to its
+    # largest count, the occurrences the record lacks as blanks.
+    def occurrences(r):
+        return [b"%04d" % r[3][i] if i < len(r[3]) else b"    " for i in range(4)]
+    for target, between in (("", b""), (" ','", b",")):
+        check(f"a whole counted group into {target or 'a fixed target'}", work,
+              HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT K, J, T\n",
+              b"".join(between.join([r[0]] + occurrences(r) + [FIELDS["T"](r)]) + b"\n"
+                       for r in records))
     # An input reformat keeps such fields at fixed places of the records it reshapes; keys are
     # then read there.
     kept = ["T", "K", "D"]
@@ -171,8 +180,8 @@ def reformats(work, records):
 
 def stops(work):
     """A count out of its limits stops the run with ODOFOOR naming the record; a whole counted
-    group in a reformat stops as not built; a count of characters that holds no number is outside
-    its limits."""
+    group that holds a counted group in a reformat stops as not built; a count of characters
+    that holds no number is outside its limits."""
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(text((b"k00", 1, [(1, [7], b"x")], [1], 1)) + b"k0011000070x0000100001\n")
     for memory in ("", SORTWORK):
@@ -189,10 +198,11 @@ def stops(work):
                 'between 1 and 4. It has a value of "0" in record 2' not in err:
             fail(f"a count out of its limits in a condition {verb!r}", f"status {status}: {err}")
     status, err, _ = run(work, HEAD + "/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                         "/REFORMAT K, J\n")
-    if status != 2 or "not built: whole groups that occur as a count says in a reformat" \
+                         "/REFORMAT K, G\n")
+    if status != 2 or "not built: fields over the bytes of groups that occur as a count says" \
             not in err:
-        fail("a whole counted group in a reformat", f"status {status}: {err}")
+        fail("a whole counted group holding a counted group in a reformat",
+             f"status {status}: {err}")
     # A count of characters that holds no number is outside its limits.
     with open(os.path.join(work, "text.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC X.\n"
@@ -218,7 +228,8 @@ def count_kinds(work):
              ("PIC ZZ9", lambda n: b"%3d" % n),
              ("PIC X", lambda n: b"%d" % n)]
     rng = random.Random(535)
-    records = [(b"%02d" % rng.randrange(100), [rng.randrange(1000) for _ in range(rng.randrange(4))],
+    records = [(b"%02d" % rng.randrange(100),
+                [rng.randrange(1000) for _ in range(rng.randrange(4))],
                 b"%03d" % rng.randrange(1000)) for _ in range(3000)]
     by_tail = sorted(records, key=lambda r: r[2])
     by_first = sorted(records, key=lambda r: (bool(r[1]), r[1][:1]), reverse=True)
