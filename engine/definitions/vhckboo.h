@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ArithmeticNode;
 struct ConditionNode;
@@ -67,6 +68,9 @@ int vh_check_condition_fields(ConditionNode* node, FieldDefinition** available);
 // definitions), as vh_check_condition_fields decides it.
 bool condition_within_range(ConditionNode* condition, FieldDefinition** range);
 int vh_check_operand_fields(ValueSpec* operand, FieldDefinition** available);
+// The named layout fields a condition compares, computes or chooses from (each once, in the
+// order met), added to fields.
+void vh_condition_layout_fields(const ConditionNode* node, std::vector<FieldDefinition*>* fields);
 int vhckaeo(ArithmeticNode* node, FieldDefinition** available);
 int vhckflo(void** reference, FieldDefinition** available, FieldDefinition* field);
 int vh_check_if_fields(ConditionalValue* choice, FieldDefinition** available);

@@ -1,6 +1,8 @@
 // Whether the fields a condition or value reaches are available at a point of the run (for
 // example among the fields of a reformatted record); see vhckboo.h. These checks report
 // nothing.
+#include <algorithm>
+
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhckboo.h"
@@ -68,6 +70,58 @@ int vh_check_condition_fields(ConditionNode* node, FieldDefinition** available) 
 
 bool condition_within_range(ConditionNode* condition, FieldDefinition** range) {
   return condition == nullptr || vh_check_condition_fields(condition, range) != 0;
+}
+
+namespace {
+
+void operandLayoutFields(const ValueSpec* operand, std::vector<FieldDefinition*>* fields) {
+  if (operand == nullptr || operand->valueFlags != 0) return;
+  switch (operand->valueKind) {
+    case 0: {
+      auto* field = static_cast<FieldDefinition*>(static_cast<ValueNode*>(operand->node)->target);
+      if (field != nullptr && field->kind == 2 && field->name.length > 0 &&
+          std::find(fields->begin(), fields->end(), field) == fields->end()) {
+        fields->push_back(field);
+      }
+      return;
+    }
+    case 2: {
+      const auto* node = static_cast<const ArithmeticNode*>(operand->node);
+      operandLayoutFields(node->left, fields);
+      if (node->nodeArity == 0) operandLayoutFields(node->right, fields);
+      return;
+    }
+    case 3: {
+      const auto* choice = static_cast<const ConditionalValue*>(operand->node);
+      operandLayoutFields(choice->whenTrue, fields);
+      operandLayoutFields(choice->whenFalse, fields);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void vh_condition_layout_fields(const ConditionNode* node, std::vector<FieldDefinition*>* fields) {
+  if (node == nullptr) return;
+  switch (node->nodeKind) {
+    case 2:
+    case 3:
+      vh_condition_layout_fields(static_cast<const ConditionNode*>(node->left), fields);
+      vh_condition_layout_fields(static_cast<const ConditionNode*>(node->right), fields);
+      return;
+    case 4:
+      operandLayoutFields(static_cast<const ValueSpec*>(node->left), fields);
+      operandLayoutFields(node->rightValue, fields);
+      return;
+    case 1:
+      operandLayoutFields(static_cast<const ValueSpec*>(node->left), fields);
+      return;
+    default:
+      return;
+  }
 }
 
 int vh_check_operand_fields(ValueSpec* operand, FieldDefinition** available) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/conversions/vhcvstat.h"
 #include "engine/fields/CountedGroups.h"
@@ -20,7 +21,7 @@ struct CountedCountsNode {
 
 // A count field, read where its terms put it once the nodes before it are measured.
 struct CountedCountField {
-  ConversionRoutine read;
+  ConversionRoutine read;  // into a double; none for a double, read as it stands
   int64_t placeAtLargest;
   int32_t length;
   int32_t termsStart;   // its terms in CountedCounts::terms
@@ -28,6 +29,12 @@ struct CountedCountField {
   int32_t nodesBefore;  // the nodes (a leading run of them) that lie before it
   uint8_t bigEndian;    // a binary count stored high byte first (a copybook's COMP)
 };
+
+// Chooses the reader of a count field of the type, length and attributes: any numeric kind
+// (zoned, packed, binary, floating, edited) and characters holding a number as text. False for
+// a field of no such kind.
+bool vh_counted_count_reader(int32_t dataType, int32_t length, const void* formatSettings,
+                             CountedCountField* count);
 
 struct CountedCounts {
   CountedCountsNode* nodes;
@@ -47,8 +54,9 @@ void vh_counted_out_of_limits(const CountedCounts* counts, int32_t node,
 void vh_counted_out_of_range(int32_t smallest, int32_t largest, const unsigned char* standing,
                              int32_t length, int64_t recordNumber);
 
-// The value of a count field whose length bytes are at value; -1 when they do not read as a
-// number (which no count's limits admit).
+// The number a count field of length bytes at value holds, or -1 when it holds none or one that
+// is not a whole number from 0 to the largest 32-bit count, which is out of every group's limits
+// (vh_counted_measure).
 inline int64_t vh_counted_count_value(const CountedCountField& f, const unsigned char* value,
                                       int32_t length) {
   unsigned char reversed[8];
@@ -57,10 +65,13 @@ inline int64_t vh_counted_count_value(const CountedCountField& f, const unsigned
     for (int32_t i = 0; i < length; ++i) reversed[i] = value[length - 1 - i];
     value = reversed;
   }
-  int64_t count = -1;
+  double number = -1;
   ConversionStatus status = vh_private_conversion_status();
-  if (f.read(value, length, &count, 8, &status) != 42) count = -1;
-  return count;
+  if (f.read == nullptr) std::memcpy(&number, value, sizeof number);
+  else if (f.read(value, length, &number, 8, &status) != 42) return -1;
+  if (!(number >= 0 && number <= 2147483647.0)) return -1;
+  const auto whole = static_cast<int64_t>(number);
+  return static_cast<double>(whole) == number ? whole : -1;
 }
 
 // Measures nodes from..to-1 whose counts were read: each node's occurrences (within its limits,

@@ -14,6 +14,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -237,6 +238,23 @@ struct ReadingFigures {
 
 }  // namespace
 
+bool vh_counted_count_reader(int32_t dataType, int32_t length, const void* formatSettings,
+                             CountedCountField* count) {
+  // Binary and floating items carry an attribute block when they are stored high byte first on
+  // this host.
+  const bool binary = dataType == kTypeSignedInteger || dataType == kTypeUnsignedInteger ||
+                      dataType == kTypeFloat || dataType == kTypeDouble;
+  count->bigEndian = binary && formatSettings != nullptr ? 1 : 0;
+  if (count->bigEndian != 0 && length > 8) return false;
+  // A count of characters holds its number as text, as an edited numeric does.
+  const int32_t asType = dataType == kTypeCharacter ? kTypeEditedNumeric : dataType;
+  if (vhdtclas(asType) != kTypeClassNumeric) return false;
+  // A double is read as it stands.
+  if (asType == kTypeDouble && length == 8) return true;
+  count->read = vhcvfix(asType, length, kTypeDouble, 8);
+  return count->read != nullptr;
+}
+
 CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const char* notBuilt) {
   std::vector<const FieldDefinition*> fields;
   for (const CountedNode& n : nodes) {
@@ -256,17 +274,9 @@ CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const ch
   std::vector<CountedTerm> terms;
   for (const FieldDefinition* f : fields) {
     const auto& p = f->layout.positionPart->positional;
-    const bool number =
-        (p.dataType >= kTypeUnsignedDecimal && p.dataType <= kTypeUnsignedInteger) ||
-        p.dataType == kTypeLeadingEmbedded2;
-    if (!number || p.length <= 0) vh_raise_not_built(notBuilt);
-    // Binary items carry an attribute block when they are stored high byte first on this host.
-    const bool binary = p.dataType == kTypeSignedInteger || p.dataType == kTypeUnsignedInteger;
     CountedCountField count{};
-    count.bigEndian = binary && p.formatSettings != nullptr ? 1 : 0;
-    if (count.bigEndian != 0 && p.length > 8) vh_raise_not_built(notBuilt);
-    count.read = vhcvfix(p.dataType, p.length, kTypeSignedInteger, 8);
-    if (count.read == nullptr) vh_raise_not_built(notBuilt);
+    if (p.length <= 0 || !vh_counted_count_reader(p.dataType, p.length, p.formatSettings, &count))
+      vh_raise_not_built(notBuilt);
     const int64_t at = placeOf(f);
     count.placeAtLargest = at;
     count.length = p.length;

@@ -138,8 +138,8 @@ struct CountedReading;
 
 // The reading of a positional field the counts place, for one field of place (0-based, where
 // the layout puts it) and length. Counts that are no fixed number (a missing, ambiguous or
-// repeated count, one not before its group, of a type that is no number) stop the run with
-// "not built: fields placed by a count field of this kind", and a record of more than
+// repeated count, one not before its group, one of no numeric or character kind) stop the run
+// with "not built: fields placed by a count field of this kind", and a record of more than
 // kCountedNodesMost repeated groups with "not built: fields placed by more than 64 repeated
 // groups".
 CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefinition* field,

@@ -25,6 +25,7 @@
 #include "engine/fields/FieldInitialization.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/TableValueField.h"
+#include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhctxfld.h"
 #include "engine/records/vhrfm1in.h"
@@ -795,6 +796,22 @@ FieldProcessingInfo* rangeBySource(const InputReformat* reformat, ProcessingCont
 
 }  // namespace
 
+namespace {
+
+// The layout fields the conditions of the task's target selections name.
+std::vector<FieldDefinition*> targetConditionFields(const TaskDefinition* task) {
+  std::vector<FieldDefinition*> fields;
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    for (const SelectionItem* s = e->selections; s != nullptr; s = s->nextSelection) {
+      const auto* named = static_cast<const NamedCondition*>(s->condition);
+      if (named != nullptr) vh_condition_layout_fields(named->condition, &fields);
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
                                  const TaskDefinition* task) {
   auto bind = [side, reformat](FieldDefinition* field, int32_t start, int32_t bitOffset = 0) {
@@ -829,9 +846,13 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
       bind(f, start);
     }
   }
-  // So is a key's occurrence of an array (a subscripted name is a field of its own).
+  // So is an occurrence of an array (a subscripted name is a field of its own) that a key or a
+  // target's condition names.
+  std::vector<FieldDefinition*> named = targetConditionFields(task);
   for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
-    auto* f = static_cast<FieldDefinition*>(key->resolvedField);
+    named.push_back(static_cast<FieldDefinition*>(key->resolvedField));
+  }
+  for (FieldDefinition* f : named) {
     int32_t start = 0;
     if (f != nullptr && f->kind == kFieldOfLayout && vh_context_find_field(side, f) == nullptr &&
         vh_input_reformat_place_of(reformat, f, &start)) {
@@ -929,6 +950,14 @@ FieldDefinition** vh_input_reformat_range(const InputReformat* reformat,
   for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
     int32_t start = 0;
     if (placedFor(reformat->fields, f) == nullptr &&
+        vh_input_reformat_place_of(reformat, f, &start)) {
+      range.push_back(f);
+    }
+  }
+  // An occurrence of a kept array a target's condition names is read where the array lies.
+  for (FieldDefinition* f : targetConditionFields(task)) {
+    int32_t start = 0;
+    if (std::find(range.begin(), range.end(), f) == range.end() &&
         vh_input_reformat_place_of(reformat, f, &start)) {
       range.push_back(f);
     }

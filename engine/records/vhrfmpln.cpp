@@ -287,8 +287,10 @@ bool writtenByMembers(const FieldDefinition* field) {
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
   if (part == nullptr) return false;
   if (part->subKind == kDelimitedPart) return part->delimited.occurrenceCount > 1;
-  return part->subKind == 1 && part->positional.occurrenceCount > 1 &&
-         part->positional.occurrenceSlack != 0;
+  if (part->subKind != 1 || part->positional.occurrenceCount <= 1) return false;
+  // A group that occurs as a record's count says: each occurrence where the counts put it
+  // (missing ones absent).
+  return part->positional.occurrenceSlack != 0 || vh_counted_placed(vhtask_current(), field);
 }
 
 // The members a whole array is written as, in order, each as one value: a positional member as

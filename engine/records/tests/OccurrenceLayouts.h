@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/fields/CountedCounts.h"
 #include "engine/records/vhoccicp.h"
@@ -46,7 +45,7 @@ class OccurrenceLayout {
   int32_t count(int32_t length) {
     field(length, std::string(static_cast<size_t>(length), '0'));
     CountedCountField c{};
-    c.read = vhcvfix(kTypeUnsignedDecimal, length, kTypeSignedInteger, 8);
+    vh_counted_count_reader(kTypeUnsignedDecimal, length, nullptr, &c);
     c.length = length;
     countFields_.push_back(c);
     fields_.back().countOf = static_cast<int32_t>(countFields_.size()) - 1;

@@ -1596,7 +1596,8 @@ TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptAreAllTheirFieldsInTheResh
 // write: a group within a repeated group, records lacking the last occurrences (the reshaped
 // records hold them as empty fields, so the fields after them keep their numbers), blank-
 // separated records, keys over a member of a kept group and over an occurrence of a positional
-// group inside a kept block, totals of each occurrence, a target's layout over a kept group.
+// group inside a kept block, totals of each occurrence, a target's layout over a kept group,
+// a target's conditions over occurrences (one the reformat drops is 317).
 TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptWriteTheirFieldsInOrder) {
   struct Case {
     const char* what;
@@ -1649,10 +1650,35 @@ TEST_F(InputReformatFiles, RepeatedDelimitedFieldsKeptWriteTheirFieldsInOrder) {
        "/RECORDLAYOUT d { a CHARACTER 1, k CHARACTER 1, g { v EN 1, w CHARACTER 1 } REPEAT 2 }\n"
        "/FIELDS block 3 CHARACTER 4\n/REFORMAT k, block\n/KEYS v[2] DESCENDING\n",
        "j3a9b\nk5a4b\nk1a2b\n"},
+      // A target's condition over an occurrence reads it where the reshaped records hold it.
+      {"a target's condition over an occurrence of a repeated field kept first",
+       "x,k,1,2,a\nx,j,3,4,b\nx,k,5,6,c\nx,m,7,,d\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT d { a, k, v REPEAT 2, t }\n/REFORMAT v, k\n/KEYS k\n"
+       "/CONDITION c v[2] GT \"3\"\n",
+       "3,4,j\n5,6,k\n", "/OUTFILE out.txt STREAM LF\n/INCLUDE c\n"},
+      {"a target's condition over occurrences of a kept group and a kept field",
+       "x,k,1,b,2,a\nx,j,3,a,4,b\nx,k,5,c,6,c\n",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+       "/DELIMITEDRECORDLAYOUT d { a, k, g { v EN, w } REPEAT 2 }\n/REFORMAT g, k\n/KEYS k\n"
+       "/CONDITION c w[2] EQ \"a\" OR v[1] + v[2] GT 10 AND k EQ \"k\"\n",
+       "1,b,2,a,k\n5,c,6,c,k\n", "/OUTFILE out.txt STREAM LF\n/INCLUDE c\n"},
+      {"a target's condition over an occurrence of a positional group inside a kept block",
+       "xk1a2b\nxj3a9b\nxk5a4b\n",
+       "/INFILE in.txt STREAM LF\n"
+       "/RECORDLAYOUT d { a CHARACTER 1, k CHARACTER 1, g { v EN 1, w CHARACTER 1 } REPEAT 2 }\n"
+       "/FIELDS block 3 CHARACTER 4\n/REFORMAT block, k\n/KEYS k\n/CONDITION c v[2] LT 5\n",
+       "1a2bk\n5a4bk\n", "/OUTFILE out.txt STREAM LF\n/INCLUDE c\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeFile(dir_ + "/in.txt", c.input);
     expectOutput(std::string(c.task) + c.output, c.want);
   }
+  SCOPED_TRACE("a target's condition over an occurrence the reformat drops");
+  writeFile(dir_ + "/in.txt", "x,k,1,2,a\n");
+  expectRefused("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+                "/DELIMITEDRECORDLAYOUT d { a, k, v REPEAT 2, t }\n/REFORMAT k, t\n/KEYS k\n"
+                "/CONDITION c v[2] GT \"3\"\n/OUTFILE out.txt STREAM LF\n/INCLUDE c\n",
+                "(OFNA)");
 }

@@ -169,18 +169,9 @@ TEST_F(CopybookExpansion, RecordsNoCountVariesHaveNoMap) {
   EXPECT_EQ(vh_occurrence_map(task_, task_->layoutFields), nullptr);
 }
 
-TEST_F(CopybookExpansion, CountsOfOtherKindsStopTheRunAsNotBuilt) {
-  // A count that is no number, and one inside the group it counts.
-  const std::vector<std::vector<std::string>> copybooks = {
-      {"01 R.", "   05 N PIC X.", "   05 G OCCURS 0 TO 3 TIMES DEPENDING ON N.",
-       "      10 A PIC X."},
-      {"01 R.", "   05 G OCCURS 1 TO 3 TIMES DEPENDING ON N.", "      10 N PIC 9."},
-  };
-  for (const auto& copybook : copybooks) {
-    read(copybook);
-    EXPECT_EQ(raisedMessageNumber([&] { vh_occurrence_map(task_, task_->layoutFields); }), 1402)
-        << copybook[1];
-  }
+TEST_F(CopybookExpansion, ACountInsideTheGroupItCountsStopsTheRunAsNotBuilt) {
+  read({"01 R.", "   05 G OCCURS 1 TO 3 TIMES DEPENDING ON N.", "      10 N PIC 9."});
+  EXPECT_EQ(raisedMessageNumber([&] { vh_occurrence_map(task_, task_->layoutFields); }), 1402);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ Usage: counted_groups_test.py <talvane program>
 """
 import os
 import random
+import struct
 import subprocess
 import sys
 import tempfile
@@ -139,8 +140,8 @@ def conditions(work, records):
 
 
 def reformats(work, records):
-    """Reformat items on such fields into a fixed and a delimited target: an absent occurrence
-    is written as blanks of its length."""
+    """Reformat items on such fields, and a whole counted group, into a fixed and a delimited
+    target: an absent occurrence is written as blanks of its length."""
     items = ["K", "T", "D[2]", "A[2]", "B[3,2]", "C[1]", "D[4]"]
 
     def value(r, name):
@@ -152,6 +153,15 @@ def reformats(work, records):
         check(f"a reformat into {target or 'a fixed target'}", work,
               HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT "
               + ", ".join(items) + "\n", want)
+    # A whole group that occurs as a count says is written occurrence by occurrence up to its
+    # largest count, the occurrences the record lacks as blanks.
+    def occurrences(r):
+        return [b"%04d" % r[3][i] if i < len(r[3]) else b"    " for i in range(4)]
+    for target, between in (("", b""), (" ','", b",")):
+        check(f"a whole counted group into {target or 'a fixed target'}", work,
+              HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT K, J, T\n",
+              b"".join(between.join([r[0]] + occurrences(r) + [FIELDS["T"](r)]) + b"\n"
+                       for r in records))
     # An input reformat keeps such fields at fixed places of the records it reshapes; keys are
     # then read there.
     kept = ["T", "K", "D"]
@@ -170,7 +180,8 @@ def reformats(work, records):
 
 def stops(work):
     """A count out of its limits stops the run with ODOFOOR naming the record; a whole counted
-    group in a reformat, and a count that is no number, stop as not built."""
+    group that holds a counted group in a reformat stops as not built; a count of characters
+    that holds no number is outside its limits."""
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(text((b"k00", 1, [(1, [7], b"x")], [1], 1)) + b"k0011000070x0000100001\n")
     for memory in ("", SORTWORK):
@@ -187,18 +198,67 @@ def stops(work):
                 'between 1 and 4. It has a value of "0" in record 2' not in err:
             fail(f"a count out of its limits in a condition {verb!r}", f"status {status}: {err}")
     status, err, _ = run(work, HEAD + "/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                         "/REFORMAT K, J\n")
-    if status != 2 or "not built: whole groups that occur as a count says in a reformat" \
+                         "/REFORMAT K, G\n")
+    if status != 2 or "not built: fields over the bytes of groups that occur as a count says" \
             not in err:
-        fail("a whole counted group in a reformat", f"status {status}: {err}")
+        fail("a whole counted group holding a counted group in a reformat",
+             f"status {status}: {err}")
+    # A count of characters that holds no number is outside its limits.
     with open(os.path.join(work, "text.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC X.\n"
                 "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"k11001\nk1-002\n")
     status, err, _ = run(work, "/DATADICTIONARY text.cpy COBOL\n/INFILE in.txt STREAM LF\n"
                          "/KEYS A\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    if status != 2 or "not built: fields placed by a count field of this kind" not in err:
+    if status != 2 or 'between 1 and 3. It has a value of "-" in record 2' not in err:
         fail("a count that is no number", f"status {status}: {err}")
 
+
+def count_kinds(work):
+    """Counts of every numeric kind and of characters holding digits place the fields after
+    them: keys on the group's first occurrence and on the field after the group sort generated
+    records as python3 does; a floating count that is no whole number is outside its limits."""
+    kinds = [("PIC 9(4) COMP", lambda n: struct.pack(">H", n)),
+             ("PIC S9(4) COMP-5", lambda n: struct.pack("=h", n)),
+             ("COMP-1", lambda n: struct.pack("=f", n)),
+             ("COMP-2", lambda n: struct.pack("=d", n)),
+             ("PIC 9 COMP-3", lambda n: bytes([n * 16 + 15])),
+             ("PIC S99", lambda n: b"%02d" % n),
+             ("PIC ZZ9", lambda n: b"%3d" % n),
+             ("PIC X", lambda n: b"%d" % n)]
+    rng = random.Random(535)
+    records = [(b"%02d" % rng.randrange(100),
+                [rng.randrange(1000) for _ in range(rng.randrange(4))],
+                b"%03d" % rng.randrange(1000)) for _ in range(3000)]
+    by_tail = sorted(records, key=lambda r: r[2])
+    by_first = sorted(records, key=lambda r: (bool(r[1]), r[1][:1]), reverse=True)
+    for usage, count in kinds:
+        with open(os.path.join(work, "kind.cpy"), "w") as f:
+            f.write("       01 R.\n           05 K PIC X(2).\n           05 N " + usage + ".\n"
+                    "           05 A OCCURS 0 TO 3 DEPENDING ON N PIC 9(3).\n"
+                    "           05 T PIC X(3).\n")
+
+        def text(r):
+            return r[0] + count(len(r[1])) + b"".join(b"%03d" % a for a in r[1]) + r[2] + b"\n"
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(b"".join(text(r) for r in records))
+        head = "/DATADICTIONARY kind.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+        for keys, ordered in (("T", by_tail), ("A[1] DESCENDING", by_first)):
+            check(f"a count {usage}, keys {keys}", work,
+                  head + f"/KEYS {keys}\n/STABLE\n/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                  b"".join(text(r) for r in ordered))
+    with open(os.path.join(work, "kind.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N COMP-1.\n"
+                "           05 A OCCURS 0 TO 3 DEPENDING ON N PIC 9(3).\n"
+                "           05 T PIC X(3).\n")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"k1" + struct.pack("=f", 1.0) + b"001abc\n"
+                + b"k2" + struct.pack("=f", 1.5) + b"002abc\n")
+    status, err, _ = run(work, "/DATADICTIONARY kind.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+                         "/KEYS T\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    if status != 2 or "between 0 and 3. It has a value of" not in err or "in record 2" not in err:
+        fail("a floating count that is no whole number", f"status {status}: {err}")
 
 with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(work, "rec.cpy"), "w") as f:
@@ -209,6 +269,7 @@ with tempfile.TemporaryDirectory() as work:
     for case in (sorts, conditions, reformats):
         case(work, records)
     stops(work)
+    count_kinds(work)
 
 if failures:
     print(f"{len(failures)} failed")

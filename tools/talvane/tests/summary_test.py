@@ -2357,29 +2357,41 @@ def groups_occurring_as_a_count_says(work):
         status, err = run(work, head + f"/KEYS {key}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
         if status != 2 or 'It has a value of "5" in record 200001' not in err:
             fail(f"a key on {key} over a count above the largest", f"status {status}: {err}")
-    # A binary count (COMP), stored high byte first.
-    with open(os.path.join(work, "bin.cpy"), "w") as f:
-        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9(4) COMP.\n"
-                "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
+    # A count of any numeric kind, and one of characters holding digits: each read as the
+    # number it holds (a binary count stored high byte first, native floating ones as they
+    # stand, a packed one, an edited one and text with blanks before the digits).
+    counts = [("PIC 9(4) COMP", lambda n: struct.pack(">H", n)),
+              ("COMP-1", lambda n: struct.pack("=f", n)),
+              ("COMP-2", lambda n: struct.pack("=d", n)),
+              ("PIC S9 COMP-3", lambda n: bytes([n * 16 + 12])),
+              ("PIC ZZ9", lambda n: b"%3d" % n),
+              ("PIC X(2)", lambda n: b"%2d" % n)]
     binary = [(b"k1", [5]), (b"k1", [1, 2, 3]), (b"k1", [7]), (b"k2", [4, 4])]
-    with open(os.path.join(work, "in.bin"), "wb") as f:
-        f.write(b"".join(k + struct.pack(">H", len(a)) + b"".join(b"%03d" % x for x in a) + b"\n"
-                         for k, a in binary))
-    status, err = run(work, "/DATADICTIONARY bin.cpy COBOL\n/INFILE in.bin STREAM LF\n/KEYS K\n"
-                      "/STABLE\n/SUMMARIZE TOTAL A\n/OUTFILE out.bin OVERWRITE STREAM LF\n")
-    want = b"k1\0\x01005\nk1\0\x03008002003\nk2\0\x02004004\n"
-    with open(os.path.join(work, "out.bin"), "rb") as f:
-        if status != 1 or f.read() != want:
-            fail("a binary count", f"status {status}: {err}")
-    # A count that is no number.
+    summed = [(b"k1", [5]), (b"k1", [8, 2, 3]), (b"k2", [4, 4])]
+    for usage, count in counts:
+        with open(os.path.join(work, "bin.cpy"), "w") as f:
+            f.write("       01 R.\n           05 K PIC X(2).\n           05 N " + usage + ".\n"
+                    "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
+        with open(os.path.join(work, "in.bin"), "wb") as f:
+            f.write(b"".join(k + count(len(a)) + b"".join(b"%03d" % x for x in a) + b"\n"
+                             for k, a in binary))
+        status, err = run(work, "/DATADICTIONARY bin.cpy COBOL\n/INFILE in.bin STREAM LF\n"
+                          "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A\n"
+                          "/OUTFILE out.bin OVERWRITE STREAM LF\n")
+        want = b"".join(k + count(len(a)) + b"".join(b"%03d" % x for x in a) + b"\n"
+                        for k, a in summed)
+        with open(os.path.join(work, "out.bin"), "rb") as f:
+            if status != 1 or f.read() != want:
+                fail(f"a count {usage}", f"status {status}: {err}")
+    # A count that holds no whole number is outside every group's limits.
     with open(os.path.join(work, "text.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC X.\n"
                 "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
     with open(os.path.join(work, "in.txt"), "wb") as f:
-        f.write(b"k11001\nk11002\n")
+        f.write(b"k11001\nk1x002\n")
     status, err = run(work, "/DATADICTIONARY text.cpy COBOL\n/INFILE in.txt STREAM LF\n"
                       "/KEYS K\n/SUMMARIZE TOTAL A\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    if status != 2 or "placed by a count field of this kind" not in err:
+    if status != 2 or 'between 1 and 3. It has a value of "x" in record 2' not in err:
         fail("a count that is no number", f"status {status}: {err}")
 
 
