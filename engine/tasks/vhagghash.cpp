@@ -209,7 +209,9 @@ constexpr int64_t kIndexEntryBytes = 80;
 // copy of its bytes in the form area at formAt, length bytes, taken as the record is read (an
 // element's value where the element stands for it, written only there: the record's bytes are
 // the summed field's, totalled as read): the fold writes the group's total over the bytes in
-// the entry's record, and the part compares, hashes and sorts by the copy.
+// the entry's record, and the part compares, hashes and sorts by the copy. A part with a form
+// whose bytes a summed field shares (shared) keeps the record's bytes too, an element's value
+// standing for it only in its form.
 struct KeyPartDescriptor {
   int32_t offset;
   int32_t length;
@@ -217,6 +219,7 @@ struct KeyPartDescriptor {
   const HierarchyNodeOperations* form = nullptr;
   int32_t formAt = -1;
   int32_t copied = 0;
+  int32_t shared = 0;
   int32_t delimited = 0;
   int32_t words[6] = {};
   int32_t converted = 0;  // a delimited text of UTF-8 or an EBCDIC code page (its own encoding,
@@ -1581,6 +1584,8 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         } else {
           at[0] = vh_hierarchy_field_form(part.form, expanded + part.offset, part.length, at + 1);
         }
+        if (part.shared != 0)
+          std::memcpy(expanded + part.offset, r + part.offset, static_cast<size_t>(part.length));
         continue;
       }
       // The element's value in the field's place, padded with blanks or cut to its length.
@@ -2924,6 +2929,8 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       }
       // A path expanding hierarchies compares the copy its entries keep of the bytes read.
       part.copied = 1;
+    } else if (hierarchy != nullptr && vh_field_shares_summed_bytes(task, f) != 0) {
+      part.shared = 1;
     }
     descriptors.push_back(part);
   }

@@ -3321,17 +3321,23 @@ def labels_inside_a_summed_field(work):
     # element) compares the copy its entries keep of c as read, not the total written over it,
     # and totals the amounts as read, not with the element's value written over their digits:
     # a ROLLUP of (b, c) against the reference, in memory and with its table spilling to
-    # sortwork.
+    # sortwork; c text (compared by its bytes) and a zoned number (by its form; its label 0
+    # stands as 00 over the total's digits).
     for where, rows, memory in (inputs[0], ("over sortwork", rows_of(150000, 10000, (11, 22, 33)),
                                              "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
         with open(os.path.join(work, "in.dat"), "w") as f:
             f.write("".join(f"{b}{amount:012d}\n" for b, amount in rows))
-        for amount in ("ZD", "EN"):
-            what = f"labels inside a summed field, expanding hierarchies {where}, {amount}"
-            status, ids, text = run(work, fields.format(amount) + memory +
-                                    "/HIERARCHY H PARENT '99' OFFSPRING '11', OFFSPRING '22'\n"
+        for amount, c_type, quote, label in (("ZD", "CHARACTER", "'", "'**'"),
+                                             ("EN", "CHARACTER", "'", "'**'"),
+                                             ("ZD", "ZD", "", "0")):
+            what = (f"labels inside a summed field, expanding hierarchies {where}, {amount}, "
+                    f"c {c_type}")
+            own = fields.format(amount).replace("c 13 CHARACTER", "c 13 " + c_type)
+            status, ids, text = run(work, own + memory +
+                                    "/HIERARCHY H PARENT {0}99{0} OFFSPRING {0}11{0}, "
+                                    "OFFSPRING {0}22{0}\n".format(quote) +
                                     "/DIMENSIONSET S ROLLUP (b, c HIERARCHY H) ALLVALUELABELS "
-                                    "b '****' c '**' ORPHANVALUES H INCLUDE NOWARN\n"
+                                    f"b '****' c {label} ORPHANVALUES H INCLUDE NOWARN\n"
                                     "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
             if not ran_within(what, status, ids, text, memory):
                 continue
@@ -3342,9 +3348,10 @@ def labels_inside_a_summed_field(work):
                              (b, 99) if c in (11, 22) else None, (b, None), ("****", None)):
                     if kept is not None:
                         totals[kept] += value
-            want = collections.Counter((b, total) if c is not None else
-                                       (b, total // 10000, total % 100)
-                                       for (b, c), total in totals.items())
+            want = collections.Counter(
+                (b, total) if c is not None else
+                (b, total - total // 100 % 100 * 100) if label == "0" else
+                (b, total // 10000, total % 100) for (b, c), total in totals.items())
             with open(os.path.join(work, "out.dat")) as f:
                 got = collections.Counter(shown(line[0:4], line[4:16])
                                           for line in f.read().splitlines())
