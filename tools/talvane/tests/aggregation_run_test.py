@@ -3272,6 +3272,14 @@ def labels_inside_a_summed_field(work):
         if amount[8:10] != "**":
             return b, int(amount)
         return b, int(amount[:8].strip() or "0"), int(amount[10:])
+    def written_as(what, want):
+        """Fails the case unless out.dat holds the records want counts, as shown() reads them."""
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter(shown(line[0:4], line[4:16])
+                                      for line in f.read().splitlines())
+        if not same(got, want):
+            fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
+                       f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
     fields = ("/INFILE in.dat FIXED 17\n/FIELDS b 1 CHARACTER 4, amt 5 {} 12, "
               "c 13 CHARACTER 2\n")
     # (what, rows, memory)
@@ -3311,12 +3319,7 @@ def labels_inside_a_summed_field(work):
                 for (b, c), total in totals.items():
                     want[(b, total) if c is not None else
                          (b, total // 10000, total % 100)] += 1
-            with open(os.path.join(work, "out.dat")) as f:
-                got = collections.Counter(shown(line[0:4], line[4:16])
-                                          for line in f.read().splitlines())
-            if not same(got, want):
-                fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
-                           f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+            written_as(what, want)
     # A path expanding hierarchies over c (99 above 11 and 22, every other value the orphan
     # element) compares the copy its entries keep of c as read, not the total written over it,
     # and totals the amounts as read, not with the element's value written over their digits:
@@ -3352,12 +3355,7 @@ def labels_inside_a_summed_field(work):
                 (b, total) if c is not None else
                 (b, total - total // 100 % 100 * 100) if label == "0" else
                 (b, total // 10000, total % 100) for (b, c), total in totals.items())
-            with open(os.path.join(work, "out.dat")) as f:
-                got = collections.Counter(shown(line[0:4], line[4:16])
-                                          for line in f.read().splitlines())
-            if not same(got, want):
-                fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
-                           f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+            written_as(what, want)
 
 
 def labels_over_delimited_totals(work):
