@@ -205,12 +205,21 @@ constexpr int64_t kIndexEntryBytes = 80;
 // delimited number or date/time (delimited and form) has its form behind its slot
 // (numberFormIn), a byte 1 and the form of its text, or a byte 0 and zero bytes for a text that
 // is no value of the field (compared by its bytes after every value).
+// A part of a path that expands hierarchies whose bytes a summed field shares (copied) keeps a
+// copy of its bytes in the form area at formAt, length bytes, taken as the record is read (an
+// element's value where the element stands for it, written only there: the record's bytes are
+// the summed field's, totalled as read): the fold writes the group's total over the bytes in
+// the entry's record, and the part compares, hashes and sorts by the copy. A part with a form
+// whose bytes a summed field shares (shared) keeps the record's bytes too, an element's value
+// standing for it only in its form.
 struct KeyPartDescriptor {
   int32_t offset;
   int32_t length;
   int32_t markerOffset;
   const HierarchyNodeOperations* form = nullptr;
   int32_t formAt = -1;
+  int32_t copied = 0;
+  int32_t shared = 0;
   int32_t delimited = 0;
   int32_t words[6] = {};
   int32_t converted = 0;  // a delimited text of UTF-8 or an EBCDIC code page (its own encoding,
@@ -1073,6 +1082,11 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
       }
       continue;
     }
+    if (part.copied != 0) {
+      std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->recordForms.data())),
+                  data + part.offset, static_cast<size_t>(part.length));
+      continue;
+    }
     if (part.form == nullptr) continue;
     auto* at = const_cast<unsigned char*>(formIn(h, part, h->recordForms.data()));
     at[0] = vh_hierarchy_field_form(part.form, data + part.offset, part.length, at + 1) ? 1 : 0;
@@ -1152,6 +1166,10 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     const int c = std::memcmp(a, b, static_cast<size_t>(part.form->formLength) + 1);
     if (c != 0 || a[0] != 0) return c;
   }
+  if (part.copied != 0) {
+    return std::memcmp(formIn(h, part, xForms), formIn(h, part, yForms),
+                       static_cast<size_t>(part.length));
+  }
   const auto o = static_cast<size_t>(part.offset);
   return std::memcmp(x + o, y + o, static_cast<size_t>(part.length));
 }
@@ -1202,6 +1220,8 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
       }
       length = unpaddedLength(h, at, length);
       x = (x ^ static_cast<uint32_t>(length) ^ 0x40000U) * 0x100000001B3ULL;
+    } else if (part.copied != 0) {
+      at = formIn(h, part, h->forms.data());
     } else if (part.form != nullptr) {
       const unsigned char* form = formIn(h, part, h->forms.data());
       if (form[0] != 0) {
@@ -1564,9 +1584,18 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         } else {
           at[0] = vh_hierarchy_field_form(part.form, expanded + part.offset, part.length, at + 1);
         }
+        if (part.shared != 0)
+          std::memcpy(expanded + part.offset, r + part.offset, static_cast<size_t>(part.length));
         continue;
       }
       // The element's value in the field's place, padded with blanks or cut to its length.
+      if (part.copied != 0) {
+        // Only the copy: the record's bytes are the summed field's, totalled as read.
+        vh_copy_blank_padded(value->bytes, value->length,
+                             const_cast<unsigned char*>(formIn(h, part, h->forms.data())),
+                             part.length);
+        continue;
+      }
       vh_copy_blank_padded(value->bytes, value->length, expanded + part.offset, part.length);
     }
     for (int32_t level = 0; level < static_cast<int32_t>(h->levelParts.size()); ++level) {
@@ -2898,8 +2927,10 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         compared = 1;
         continue;
       }
-      vh_raise_not_built("not built: aggregation paths expanding hierarchies over a dimension "
-                         "whose bytes a summed field shares");
+      // A path expanding hierarchies compares the copy its entries keep of the bytes read.
+      part.copied = 1;
+    } else if (hierarchy != nullptr && vh_field_shares_summed_bytes(task, f) != 0) {
+      part.shared = 1;
     }
     descriptors.push_back(part);
   }
@@ -2946,6 +2977,11 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         part.formAt = h->layout.formArea + h->layout.formLength;
         h->layout.formLength += static_cast<int32_t>(sizeof(DelimitedValue));
         if (part.form != nullptr) h->layout.formLength += 1 + part.form->formLength;
+        continue;
+      }
+      if (part.copied != 0) {
+        part.formAt = h->layout.formArea + h->layout.formLength;
+        h->layout.formLength += part.length;
         continue;
       }
       if (part.form == nullptr) continue;

@@ -3272,6 +3272,14 @@ def labels_inside_a_summed_field(work):
         if amount[8:10] != "**":
             return b, int(amount)
         return b, int(amount[:8].strip() or "0"), int(amount[10:])
+    def written_as(what, want):
+        """Fails the case unless out.dat holds the records want counts, as shown() reads them."""
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter(shown(line[0:4], line[4:16])
+                                      for line in f.read().splitlines())
+        if not same(got, want):
+            fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
+                       f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
     fields = ("/INFILE in.dat FIXED 17\n/FIELDS b 1 CHARACTER 4, amt 5 {} 12, "
               "c 13 CHARACTER 2\n")
     # (what, rows, memory)
@@ -3311,22 +3319,43 @@ def labels_inside_a_summed_field(work):
                 for (b, c), total in totals.items():
                     want[(b, total) if c is not None else
                          (b, total // 10000, total % 100)] += 1
-            with open(os.path.join(work, "out.dat")) as f:
-                got = collections.Counter(shown(line[0:4], line[4:16])
-                                          for line in f.read().splitlines())
-            if not same(got, want):
-                fail(what, f"{sum(got.values())} records for {sum(want.values())} groups, "
-                           f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
-    # A path expanding hierarchies compares the dimension where the total is written: the run
-    # stops as not built instead of splitting groups.
-    status, ids, text = run(work, fields.format("ZD") +
-                            "/HIERARCHY H PARENT '99' OFFSPRING '11', OFFSPRING '22'\n"
-                            "/DIMENSIONSET S ROLLUP (b, c HIERARCHY H) "
-                            "ORPHANVALUES H INCLUDE NOWARN\n"
-                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
-    if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "summed field shares" not in text:
-        fail("labels inside a summed field, expanding hierarchies",
-             f"status {status}, {ids}\n{text[-1500:]}")
+            written_as(what, want)
+    # A path expanding hierarchies over c (99 above 11 and 22, every other value the orphan
+    # element) compares the copy its entries keep of c as read, not the total written over it,
+    # and totals the amounts as read, not with the element's value written over their digits:
+    # a ROLLUP of (b, c) against the reference, in memory and with its table spilling to
+    # sortwork; c text (compared by its bytes) and a zoned number (by its form; its label 0
+    # stands as 00 over the total's digits).
+    for where, rows, memory in (inputs[0], ("over sortwork", rows_of(150000, 10000, (11, 22, 33)),
+                                             "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("".join(f"{b}{amount:012d}\n" for b, amount in rows))
+        for amount, c_type, quote, label in (("ZD", "CHARACTER", "'", "'**'"),
+                                             ("EN", "CHARACTER", "'", "'**'"),
+                                             ("ZD", "ZD", "", "0")):
+            what = (f"labels inside a summed field, expanding hierarchies {where}, {amount}, "
+                    f"c {c_type}")
+            own = fields.format(amount).replace("c 13 CHARACTER", "c 13 " + c_type)
+            status, ids, text = run(work, own + memory +
+                                    "/HIERARCHY H PARENT {0}99{0} OFFSPRING {0}11{0}, "
+                                    "OFFSPRING {0}22{0}\n".format(quote) +
+                                    "/DIMENSIONSET S ROLLUP (b, c HIERARCHY H) ALLVALUELABELS "
+                                    f"b '****' c {label} ORPHANVALUES H INCLUDE NOWARN\n"
+                                    "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+            if not ran_within(what, status, ids, text, memory):
+                continue
+            totals = collections.defaultdict(int)
+            for b, value in rows:
+                c = value // 100 % 100
+                for kept in ((b, c if c in (11, 22) else "orphan"),
+                             (b, 99) if c in (11, 22) else None, (b, None), ("****", None)):
+                    if kept is not None:
+                        totals[kept] += value
+            want = collections.Counter(
+                (b, total) if c is not None else
+                (b, total - total // 100 % 100 * 100) if label == "0" else
+                (b, total // 10000, total % 100) for (b, c), total in totals.items())
+            written_as(what, want)
 
 
 def labels_over_delimited_totals(work):
