@@ -1,6 +1,7 @@
 // Text of two- or four-byte characters as the locale's characters; see vhwideloc.h.
 #include "engine/conversions/vhwideloc.h"
 
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "engine/conversions/vhcolseq.h"
 
 #include <langinfo.h>
@@ -49,17 +50,28 @@ uint32_t unitAt(const unsigned char* p, int32_t width, bool big) {
   return u;
 }
 
+bool localeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
 }  // namespace
 
 WideLocaleForm vh_wide_locale_form(int32_t width, const uint8_t* blank) {
   WideLocaleForm form{};
   form.width = width == 4 ? 4 : 2;
   form.bigEndian = blank != nullptr && blank[0] != ' ' ? 1 : 0;
-  const char* codeset = nl_langinfo(CODESET);
-  form.localeUtf8 =
-      codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)
-          ? 1
-          : 0;
+  form.localeUtf8 = localeIsUtf8() ? 1 : 0;
+  return form;
+}
+
+WideLocaleForm vh_code_page_locale_form(int32_t encoding) {
+  WideLocaleForm form{};
+  form.width = 1;
+  form.localeUtf8 = localeIsUtf8() ? 1 : 0;
+  form.codePage = ebcdicAsciiTable(static_cast<EncodingEnum>(encoding), true);
+  form.fromLatin1 = ebcdicAsciiTable(static_cast<EncodingEnum>(encoding), false);
   return form;
 }
 
@@ -70,7 +82,7 @@ int32_t vh_wide_locale_text(const WideLocaleForm& form, const unsigned char* val
   int32_t n = 0;
   std::mbstate_t state{};
   for (int32_t at = 0; at + w <= length; at += w) {
-    uint32_t c = unitAt(value + at, w, big);
+    uint32_t c = form.codePage != nullptr ? form.codePage[value[at]] : unitAt(value + at, w, big);
     if (w == 2 && c >= 0xD800 && c < 0xDC00 && at + 2 * w <= length) {
       const uint32_t low = unitAt(value + at + w, w, big);
       if (low >= 0xDC00 && low < 0xE000) {

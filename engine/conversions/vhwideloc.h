@@ -15,16 +15,31 @@ struct CollationTable;
 // task's changes to the locale's order, which weigh a byte at a time: a character the locale
 // writes as one byte is written as that byte's weight, or left out where the changes ignore the
 // byte; none: the characters as they stand.
+// codePage: for text of an EBCDIC code page (width 1), the table that reads each byte as its
+// ISO 8859-1 character, and fromLatin1 the one back (a pad byte given as such a character is
+// written in the code page); none for UTF-16 and UTF-32.
 struct WideLocaleForm {
   int32_t width;
   int32_t bigEndian;
   int32_t localeUtf8;
   const CollationTable* changes;
+  const unsigned char* codePage;
+  const unsigned char* fromLatin1;
 };
 
 // The form for text of width bytes a character whose blank is the bytes given (the byte order is
 // where the blank's ' ' lies), under the calling thread's LC_CTYPE locale.
 WideLocaleForm vh_wide_locale_form(int32_t width, const uint8_t* blank);
+
+// The form for text of the EBCDIC code page encoding (an EncodingEnum id 10-20), one byte a
+// character, under the calling thread's LC_CTYPE locale.
+WideLocaleForm vh_code_page_locale_form(int32_t encoding);
+
+// True when form reads text as characters other than the locale's bytes: two- or four-byte
+// characters, or those of an EBCDIC code page.
+inline bool vh_wide_locale_reads(const WideLocaleForm& form) {
+  return form.width > 1 || form.codePage != nullptr;
+}
 
 // The most bytes vh_wide_locale_text writes for a text of length bytes (and a NUL behind them).
 inline int32_t vh_wide_locale_room(int32_t length, int32_t width) {

@@ -53,8 +53,8 @@ void raise(int32_t* extent, int32_t value) {
 // The form of a text collated by the locale that is the records' own characters of two or four
 // bytes: a character field at a fixed place, or a delimited field found in each record (of a
 // given length: one to its field's end is compared by its own routine), without an encoding of
-// its own, when every input is a file of one UTF-16 or UTF-32 encoding (vhinf_wide_records);
-// none for any other text. changes: the task's changes to the locale's order the text is
+// its own, when every input is a file of one UTF-16 or UTF-32 encoding (vhinf_wide_records) or
+// of one EBCDIC code page (vh_field_text_encoding); none for any other text. changes: the task's changes to the locale's order the text is
 // collated through where it lies (none where its value is weighed through them before it is
 // compared, in the key area).
 const WideLocaleForm* wideRecordText(const KeyNode* part, const CollationTable* changes) {
@@ -66,9 +66,10 @@ const WideLocaleForm* wideRecordText(const KeyNode* part, const CollationTable* 
   const TaskDefinition* task = vhtask_current();
   uint8_t blank[4];
   const int32_t width = task != nullptr ? vhinf_wide_records(&task->inputList, blank) : 0;
-  if (width <= 1) return nullptr;
+  const int32_t codePage = vh_field_text_encoding(task, kEncodingDefaultAscii);
+  if (width <= 1 && !isEbcdicCodePage(codePage)) return nullptr;
   auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
-  *form = vh_wide_locale_form(width, blank);
+  *form = width > 1 ? vh_wide_locale_form(width, blank) : vh_code_page_locale_form(codePage);
   form->changes = changes;
   return form;
 }

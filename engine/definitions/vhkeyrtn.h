@@ -81,8 +81,9 @@ int vh_locale_compare(const unsigned char* value1, const unsigned char* value2, 
 int vh_locale_compare_lengths(const unsigned char* value1, const unsigned char* value2,
                               const int32_t* length1, const int32_t* length2, void** unusedSlot);
 
-// vh_locale_compare of two texts of two- or four-byte characters (UTF-16, UTF-32) read as the
-// locale's characters (engine/conversions/vhwideloc.h): the slot holds their WideLocaleForm.
+// vh_locale_compare of two texts of two- or four-byte characters (UTF-16, UTF-32) or of an
+// EBCDIC code page read as the locale's characters (engine/conversions/vhwideloc.h): the slot
+// holds their WideLocaleForm.
 // Allocates nothing once the thread's buffers have grown to the longest text. -1, 0 or 1.
 int vh_locale_compare_wide(const unsigned char* value1, const unsigned char* value2,
                            const int32_t* length1, const int32_t* length2, void** formSlot);

@@ -25,6 +25,9 @@
 #include "engine/definitions/vhvarkey.h"
 #include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhsrcfld.h"
+#include "engine/definitions/vhsrcenc.h"
+#include "engine/api/vhtaskcur.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/conversions/vhcolseq.h"
@@ -724,6 +727,19 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     locator->wideLocale = vh_wide_locale_form(locator->width, scan->blank);
     if (collate == &vh_locale_compare_weighted)
       locator->wideLocale.changes = static_cast<const CollationTable*>(collateParameter);
+  } else if (info->encoding == nullptr &&
+             (collate == &vh_locale_compare_lengths || collate == &vh_locale_compare_weighted)) {
+    // Text of an EBCDIC code page collated by the locale: read as the locale's characters.
+    const int32_t codePage = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
+    if (isEbcdicCodePage(codePage)) {
+      if (filledLength > 0)
+        vh_raise_not_built(
+            "not built: delimited keys of an EBCDIC code page collated by the locale filled to "
+            "their partner's length");
+      locator->wideLocale = vh_code_page_locale_form(codePage);
+      if (collate == &vh_locale_compare_weighted)
+        locator->wideLocale.changes = static_cast<const CollationTable*>(collateParameter);
+    }
   }
   // Only text collated by the locale, or through a sequence's transform in one-byte characters,
   // is compared filled (the join asks for it of no other key).
@@ -1064,6 +1080,15 @@ int compareLocaleWeights(const DelimitedKeyLocator* locator, const unsigned char
 // Text collated by the locale or a sequence (DelimitedKeyLocator::collate): a null when blank
 // orders first, two values compare by the collating routine at their own lengths (or filled to
 // the locator's filled length, by the locale's weights).
+// The length bytes at text read as the locale's characters by form into text (the thread's own,
+// grown to the longest value once). Answers their number.
+int32_t localeCharacters(const WideLocaleForm& form, const unsigned char* value, int32_t length,
+                         std::vector<char>* text) {
+  const auto room = static_cast<size_t>(vh_wide_locale_room(length, form.width));
+  if (text->size() < room) text->resize(room);
+  return vh_wide_locale_text(form, value, length, text->data());
+}
+
 int compareCollatedValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
                           const DelimitedKeyValue& y) {
   int order;
@@ -1082,6 +1107,16 @@ int compareCollatedValues(const DelimitedKeyLocator* locator, const DelimitedKey
     // A sequence's transform weighs the filled values as the routine weighs any two.
     if (locator->collate != &vh_compare_weight_strings)
       return compareLocaleWeights(locator, p, a, q, b);
+  }
+  if (locator->wideLocale.codePage != nullptr) {
+    // Text of an EBCDIC code page: its characters as the locale's (changed as them).
+    thread_local std::vector<char> firstText;
+    thread_local std::vector<char> secondText;
+    a = localeCharacters(locator->wideLocale, p, a, &firstText);
+    b = localeCharacters(locator->wideLocale, q, b, &secondText);
+    order = vh_locale_compare(reinterpret_cast<const unsigned char*>(firstText.data()),
+                              reinterpret_cast<const unsigned char*>(secondText.data()), a, b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
   }
   void* parameter = locator->collateParameter;
   order = locator->collate(p, q, &a, &b, &parameter);
@@ -1357,7 +1392,7 @@ int32_t vh_located_key_prefix_bytes(DelimitedKeyCompare located, const void* par
   // (A value of two- or four-byte characters is weighed as the locale's characters only as it
   // is compared.)
   return located == &compareLocatedCollatedKeys && locator != nullptr &&
-                 locator->wideLocale.width <= 1 &&
+                 !vh_wide_locale_reads(locator->wideLocale) &&
                  (locator->collate == &vh_locale_compare_lengths ||
                   locator->collate == &vh_locale_compare_weighted ||
                   locator->collate == &vh_compare_weight_strings)

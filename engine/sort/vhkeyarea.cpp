@@ -240,7 +240,7 @@ void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t len
   thread_local std::vector<char> longText;
   char* text = stackText;
   int32_t n = 0;
-  if (wide != nullptr && wide->width > 1) {
+  if (wide != nullptr && vh_wide_locale_reads(*wide)) {
     // The value filled with the pad character, read as the locale's characters.
     thread_local std::vector<unsigned char> filled;
     thread_local std::vector<char> characters;
@@ -248,9 +248,11 @@ void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t len
     if (filled.size() < static_cast<size_t>(length)) filled.resize(static_cast<size_t>(length));
     const int32_t given = present < length ? present : length;
     if (given > 0) std::memcpy(filled.data(), value, static_cast<size_t>(given));
+    // A code page's pad is its own blank (the pad byte as an ISO 8859-1 character).
+    const uint8_t padCharacter = wide->fromLatin1 != nullptr ? wide->fromLatin1[pad] : pad;
     for (int32_t k = given; k < length; ++k) {
       const int32_t within = (k - given) % w;
-      filled[k] = within == (wide->bigEndian != 0 ? w - 1 : 0) ? pad : 0;
+      filled[k] = within == (wide->bigEndian != 0 ? w - 1 : 0) ? padCharacter : 0;
     }
     const auto room = static_cast<size_t>(vh_wide_locale_room(length, w));
     if (characters.size() < room) characters.resize(room);

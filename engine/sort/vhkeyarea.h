@@ -33,9 +33,9 @@ struct ProcessingDescriptor;
 // by a 0 byte and followed by 0 bytes up to the place's end. The weights then compare byte by
 // byte as the locale orders the texts. The place's bytes (set up for the longest weights the
 // locale gives a value of that length) are too few for a value's weights: internal error.
-// A text of two- or four-byte characters (wide: width above 1) is weighed as the locale's
-// characters it holds (vhwideloc.h), changed by changes as those characters, filled with the pad
-// byte as a character of its encoding.
+// A text of two- or four-byte characters or of an EBCDIC code page (wide:
+// vh_wide_locale_reads) is weighed as the locale's characters it holds (vhwideloc.h), changed by
+// changes as those characters, filled with the pad byte as a character of its encoding.
 struct KeyAreaLocale {
   const CollationTable* changes;
   int32_t place;
@@ -184,7 +184,7 @@ int32_t vh_key_area_locale_place(int32_t length, const CollationTable* changes);
 // Weighs a text under the LC_COLLATE locale into place bytes at to, as KeyAreaLocale says: the
 // value (its first present bytes, the rest of length the pad byte) passed through changes. The
 // place (vh_key_area_locale_place for length and changes) too few for its weights: internal
-// error. With wide (width above 1) the text's characters are weighed as the locale's (changes
+// error. With wide (vh_wide_locale_reads) the text's characters are weighed as the locale's (changes
 // over the characters the locale writes as one byte), the pad byte a character of their
 // encoding.
 void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t length, uint8_t pad,

@@ -650,7 +650,8 @@ bool nodeTextForm(const HierarchyNodeOperations* operations, const unsigned char
     vh_weigh_by_locale(text, length < operations->fieldLength ? length : operations->fieldLength,
                        operations->fieldLength, ' ',
                        static_cast<const CollationTable*>(operations->localeChanges),
-                       operations->formLength, form);
+                       operations->formLength, form,
+                       static_cast<const WideLocaleForm*>(operations->localeText));
     return true;
   }
   const int32_t width = operations->weightWidth;
@@ -850,6 +851,13 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     // the run's keys weigh the field's; an element's text converted into the code page and
     // filled with its blank before it is weighed or written.
     if (ownEncodingOf(field) >= 0) encodeConstants(operations, ownEncodingOf(field));
+    const int32_t encoding = ownEncodingOf(field);
+    if (order == kTextByLocale && isEbcdicCodePage(encoding) &&
+        field->layout.positionPart->positional.encoding == kFormEncodingNotGiven) {
+      auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
+      *form = vh_code_page_locale_form(encoding);
+      operations->localeText = form;
+    }
     return operations;
   }
   if (valueClass != kTypeClassNumeric && valueClass != kTypeClassDatetime &&

@@ -92,6 +92,10 @@ struct HierarchyNodeOperations {
   // fields.
   const unsigned char* textToAscii;
   const unsigned char* textFromAscii;
+  // Text at a fixed place of the records' EBCDIC code page collated by the locale: how its bytes
+  // are read as the locale's characters before they are weighed (a WideLocaleForm), as the
+  // run's keys weigh them; none for other fields.
+  const void* localeText;
 };
 
 // The operations of a dimension field of the value class at a fixed place, or of an edited
@@ -101,9 +105,9 @@ struct HierarchyNodeOperations {
 // covers here (a date/time without a mask; text collated by a caller's routine; text of UTF-16
 // or UTF-32 without a byte order of its own; other fields without a fixed place). A number or
 // date/time written as text in records read from EBCDIC files is read and written through the
-// code page (textToAscii); text at a fixed place there collated by a sequence or the locale is
-// weighed by its bytes as the run's keys weigh it, an element's text converted into the code
-// page first. Numbers and dates written as text in an EBCDIC code page of their own stop the
+// code page (textToAscii); text at a fixed place there collated by a sequence is weighed by its
+// bytes as the run's keys weigh it, collated by the locale as its characters (localeText), an
+// element's text converted into the code page first. Numbers and dates written as text in an EBCDIC code page of their own stop the
 // run as not built.
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);

@@ -705,6 +705,75 @@ def wide_locale_keys(work):
                     fail(case, f"differs from {oracle}: {got.splitlines()[:8]!r}")
 
 
+# Keys collated by the locale over records of an EBCDIC code page (CP37USA, none on the
+# fields): (name, the key's fields, the input's form, how a line is read into its key, summary).
+EBCDIC_LOCALE_CASES = [
+    ("placed", "/FIELDS k 1 CHARACTER 4, t 5 CHARACTER 6\n", "FIXED 10",
+     lambda line: line[:4], False),
+    ("placed summary", "/FIELDS k 1 CHARACTER 4, amt 5 EN 6\n", "FIXED 10",
+     lambda line: line[:4], True),
+    ("delimited", "/FIELDS k 1:, t 2:\n", "STREAM LF FIELDSEPARATOR \",\"",
+     lambda line: line.split(",")[0], False),
+    ("delimited summary", "/FIELDS k 1: - 1: CHARACTER, amt 2: - 2: EN\n", "STREAM LF FIELDSEPARATOR \",\"",
+     lambda line: line.split(",")[0], True),
+]
+EBCDIC_LOCALES = ["en_US.utf8", "C.UTF-8"]
+
+
+def ebcdic_locale_keys(work):
+    """Character keys of records read from an EBCDIC file (CP37USA) under /COLLATINGSEQUENCE
+    DEFAULT LOCALE and a UTF-8 locale weigh the characters the code page's bytes hold: sorted,
+    the records decoded equal python3's order by locale.strxfrm of the decoded keys; summarised,
+    each text is a group of its own ("par", "ber" and "rio" apart) with its total. Keys at a
+    fixed place and delimited, in memory and through sortwork."""
+    import locale
+    rng = random.Random(5353)
+    words = ["par", "ber", "rio", "Par", "R\u00edo", "\u00e9te", "ete", "Ete", "b\u00e4r", "bar",
+             "a b", "zz", "\u00c0b", "ab", "Ab"]
+    keys = words + [rng.choice(words) if rng.random() < 0.5 else
+                    "".join(rng.choice("aAbBe\u00e9\u00c9\u00e4pr") for _ in range(4))
+                    for _ in range(30000)]
+    for name, fields, form, key_of, summary in EBCDIC_LOCALE_CASES:
+        placed = form.startswith("FIXED")
+        if placed:
+            lines = ["%-4s%06d" % (k, i % 10) for i, k in enumerate(keys)]
+        else:
+            lines = ["%s,%d" % (k.strip(), i % 10) for i, k in enumerate(keys)]
+        data = "".join(lines) if placed else "".join(line + "\n" for line in lines)
+        with open(os.path.join(work, "e.dat"), "wb") as f:
+            f.write(data.encode("cp037"))
+        for name_of_locale in EBCDIC_LOCALES:
+            locale.setlocale(locale.LC_COLLATE, name_of_locale)
+            ordered = sorted(lines, key=lambda line: locale.strxfrm(key_of(line)))
+            weights = {key_of(line): locale.strxfrm(key_of(line)) for line in lines}
+            locale.setlocale(locale.LC_COLLATE, "C")
+            totals = {}
+            for line in lines:
+                k = key_of(line)
+                totals[k] = totals.get(k, 0) + int(line[4:] if placed else line.split(",")[1])
+            rest = "/SUMMARIZE TOTAL amt\n" if summary else "/STABLE\n"
+            out_form = form if placed else "STREAM LF"
+            for memory_name, memory in MEMORY:
+                case = f"ebcdic locale keys {name} {name_of_locale} {memory_name}"
+                got = wide_output(work, case, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
+                                  f"/INFILE e.dat {form} ENCODING CP37USA\n{fields}/KEYS k\n"
+                                  f"{rest}/OUTFILE out.txt OVERWRITE {out_form} "
+                                  "ENCODING CP37USA\n", {"LC_ALL": name_of_locale}, "cp037")
+                if got is None:
+                    continue
+                out = ([got[i:i + 10] for i in range(0, len(got), 10)] if placed
+                       else got.splitlines())
+                if not summary:
+                    if out != ordered:
+                        fail(case, f"differs from python3 strxfrm: {out[:8]!r}")
+                    continue
+                found = {key_of(line): int(line[4:] if placed else line.split(",")[1])
+                         for line in out}
+                in_order = [weights[key_of(line)] for line in out]
+                if found != totals or len(out) != len(totals) or in_order != sorted(in_order):
+                    fail(case, f"groups differ from python3's: {out[:8]!r}")
+
+
 def wide_sorted_and_merged(work, name, lines, codec, order, source, rest, target, environment,
                            reference):
     """Sorts the lines written in codec (the task: order, the /INFILE line source names with "@"
@@ -923,6 +992,7 @@ def main():
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)
         wide_keys_by_a_sequence(work)
+        ebcdic_locale_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -937,7 +1007,8 @@ def main():
              len(MEMORY) * len(READERS) +
              2 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(WIDE_CHANGES) * len(WIDE_FORMS) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
-             len(WIDE_ENCODINGS) + 5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1))
+             len(WIDE_ENCODINGS) + 5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

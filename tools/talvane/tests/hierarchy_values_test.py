@@ -1199,15 +1199,9 @@ def ebcdic_collated_hierarchies(work):
             t = "TOP" if t == "TOP" else leaves.get(weighed(t), "orphan")
             got[(t, Decimal(line[3:].strip()))] += 1
     expect_groups(what, got, want)
-    # Collated by the locale (ISO 8859-1, whose weights of the code page's bytes tell these
-    # texts apart, as the run's keys show): the leaves group as the keys do.
-    try:
-        locale.setlocale(locale.LC_COLLATE, "de_DE.iso88591")
-        locale.setlocale(locale.LC_COLLATE, "")
-    except locale.Error:
-        print("skipped: no locale de_DE.iso88591")
-        return
-    latin = {"LC_ALL": "de_DE.iso88591"}
+    # Collated by the locale, as the characters the code page's bytes hold (under UTF-8 too,
+    # whose weights of those bytes taken as its own would make the texts one): the keys group
+    # the records by text, and the leaves group as the keys do.
     texts = ["par", "ber", "Rio", "rio", "zz"]
     rows = [(rng.choice(texts), Decimal(rng.randrange(100))) for _ in range(2000)]
     with open(os.path.join(work, "in.dat"), "wb") as f:
@@ -1216,29 +1210,38 @@ def ebcdic_collated_hierarchies(work):
     totals = collections.Counter()
     for t, amt in rows:
         totals[t] += amt
-    status, ids, log = run(work, fields + "/KEYS t\n/SUMMARIZE TOTAL amt\n"
-                           "/OUTFILE keys.dat OVERWRITE\n", latin)
-    with open(os.path.join(work, "keys.dat"), "rb") as f:
-        keys = {line[:3].rstrip(): Decimal(line[3:].strip())
-                for line in f.read().decode("cp037").splitlines()}
-    if status != 0 or ids or keys != totals:
-        fail("ebcdic collated keys by the locale", f"status {status}, {ids}, {keys}")
-        return
-    what = "ebcdic hierarchy collated by the locale"
-    status, ids, log = run(work, fields + "/HIERARCHY N PARENT 'TOP' OFFSPRING 'par', "
-                           "OFFSPRING 'ber'\n/DIMENSIONSET S SUBCUBE (t HIERARCHY N) "
-                           "ORPHANVALUES N INCLUDE NOWARN\n"
-                           "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n", latin)
-    if not ran_as_named(what, status, ids, log):
-        return
-    with open(os.path.join(work, "out.dat"), "rb") as f:
-        got = collections.Counter((line[:3].rstrip() if line[:3].rstrip() in ("par", "ber", "TOP")
-                                   else "orphan", Decimal(line[3:].strip()))
-                                  for line in f.read().decode("cp037").splitlines())
-    want = collections.Counter({("par", totals["par"]): 1, ("ber", totals["ber"]): 1,
-                                ("TOP", totals["par"] + totals["ber"]): 1,
-                                ("orphan", totals["Rio"] + totals["rio"] + totals["zz"]): 1})
-    expect_groups(what, got, want)
+    for name in ("de_DE.iso88591", "en_US.utf8"):
+        try:
+            locale.setlocale(locale.LC_COLLATE, name)
+            locale.setlocale(locale.LC_COLLATE, "")
+        except locale.Error:
+            print(f"skipped: no locale {name}")
+            continue
+        environment = {"LC_ALL": name}
+        status, ids, log = run(work, fields + "/KEYS t\n/SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE keys.dat OVERWRITE\n", environment)
+        with open(os.path.join(work, "keys.dat"), "rb") as f:
+            keys = {line[:3].rstrip(): Decimal(line[3:].strip())
+                    for line in f.read().decode("cp037").splitlines()}
+        if status != 0 or ids or keys != totals:
+            fail(f"ebcdic collated keys by the locale {name}", f"status {status}, {ids}, {keys}")
+            continue
+        what = f"ebcdic hierarchy collated by the locale {name}"
+        status, ids, log = run(work, fields + "/HIERARCHY N PARENT 'TOP' OFFSPRING 'par', "
+                               "OFFSPRING 'ber'\n/DIMENSIONSET S SUBCUBE (t HIERARCHY N) "
+                               "ORPHANVALUES N INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n",
+                               environment)
+        if not ran_as_named(what, status, ids, log):
+            continue
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            got = collections.Counter(
+                (line[:3].rstrip() if line[:3].rstrip() in ("par", "ber", "TOP") else "orphan",
+                 Decimal(line[3:].strip())) for line in f.read().decode("cp037").splitlines())
+        want = collections.Counter({("par", totals["par"]): 1, ("ber", totals["ber"]): 1,
+                                    ("TOP", totals["par"] + totals["ber"]): 1,
+                                    ("orphan", totals["Rio"] + totals["rio"] + totals["zz"]): 1})
+        expect_groups(what, got, want)
 
 
 def ebcdic_number_hierarchies(work):
