@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -509,19 +510,28 @@ int32_t ebcdicCodePageOfSources() {
   return encoding != kEncodingDefaultAscii ? encoding : 0;
 }
 
-// A text constant compared with a field of a record read from EBCDIC files: the field holds the
-// file's bytes, so the constant is translated into the file's code page once, here, and (for
-// anything but a search) fitted to the field's length with the code page's blank, as a constant
-// is fitted with ASCII blanks to a field of ASCII text. Sides with an encoding of their own, two
-// fields or two constants are left as they are.
-void constantInSourceCodePage(const ComparisonNode* node, FieldProcessingInfo*& li,
-                              FieldProcessingInfo*& ri) {
-  if (li->encoding != nullptr || ri->encoding != nullptr) return;
-  if (isConstant(li) == isConstant(ri)) return;
-  const int32_t codePage = ebcdicCodePageOfSources();
-  if (codePage == 0) return;
+// The EBCDIC code page (10-20) a field's text is in by its own descriptor, or 0.
+int32_t ebcdicCodePageOf(const FieldProcessingInfo* info) {
+  if (!isEbcdicCharset(charsetOf(info))) return 0;
+  const int32_t id = CharacterEncodingHelper::getEncodingOfCharset(charsetOf(info), false);
+  return isEbcdicCodePage(id) ? id : 0;
+}
+
+// A text constant compared with a field of EBCDIC text (by the field's own encoding, or the
+// bytes of a record read from EBCDIC files): the constant is translated into the field's code
+// page once, here, and (for anything but a search) fitted to the field's length with the code
+// page's blank, as a constant is fitted with ASCII blanks to a field of ASCII text. Answers
+// whether it did; a constant with an encoding of its own, two fields or two constants are left
+// as they are.
+bool constantInFieldCodePage(const ComparisonNode* node, FieldProcessingInfo*& li,
+                             FieldProcessingInfo*& ri) {
+  if (isConstant(li) == isConstant(ri)) return false;
   FieldProcessingInfo*& constant = isConstant(li) ? li : ri;
   const FieldProcessingInfo* field = isConstant(li) ? ri : li;
+  if (constant->encoding != nullptr) return false;
+  const int32_t codePage =
+      field->encoding != nullptr ? ebcdicCodePageOf(field) : ebcdicCodePageOfSources();
+  if (codePage == 0) return false;
   const ProcessingDescriptor* from = constant->valueDescriptor;
   const auto* text = static_cast<const unsigned char*>(from->slot[0].pointer);
   const auto length = static_cast<int32_t>(from->slot[2].word);
@@ -539,6 +549,7 @@ void constantInSourceCodePage(const ComparisonNode* node, FieldProcessingInfo*& 
   info->valueDescriptor = translated;
   info->length = static_cast<uint32_t>(fitted);
   constant = info;
+  return true;
 }
 
 // Finishes the set-up of two character sides (steps 7-11 for plain byte data).
@@ -553,11 +564,10 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                        (collation->table != nullptr || collation->weights != nullptr);
   const bool localeWeighed = !contains && collation != nullptr &&
                              collation->weights != nullptr && collation->localeFlag != 0;
-  if (li->encoding != nullptr || ri->encoding != nullptr) {
-    if (setUpEncodedCharacter(node, leftContext, li, ri)) return;
-  } else {
-    constantInSourceCodePage(node, li, ri);
-  }
+  if (!constantInFieldCodePage(node, li, ri) &&
+      (li->encoding != nullptr || ri->encoding != nullptr) &&
+      setUpEncodedCharacter(node, leftContext, li, ri))
+    return;
 
   const bool locale =
       !contains && (localeCollation() || (collation != nullptr && collation->localeFlag));

@@ -13,11 +13,13 @@
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/CountedText.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/conversions/FieldEncodings.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -39,6 +41,7 @@ constexpr int kMsgSourceUndefined = 2718;      // TARENUND
 constexpr int kMsgXmlNeedsEncoding = 2715;     // MENSXML
 constexpr int kMsgNoBomForTarget = 2622;       // UNBOMSPC
 constexpr int kMsgReformatRequired = 2545;     // IVRFTENC
+constexpr int kMsgFileOverridesField = 2714;   // FEOFE
 
 constexpr int kStateSpecified = 1;
 constexpr int kStateDefaulted = 2;
@@ -611,4 +614,84 @@ FieldDefinition* vhfileencodingspec_check_input_field(FieldDefinition* field,
       (attributeFlags & kInputFieldPerElement) != 0 ? 1 : 0);
   *dataChanged = 1;
   return converted;
+}
+
+namespace {
+
+constexpr int kPositionalPart = 1;
+constexpr int kDelimitedPart = 2;
+constexpr int kCharacterType = 0;
+
+// The encoding id, descriptor and data type of a layout field's position part.
+struct FieldEncodingPlace {
+  int32_t* encoding;
+  void** descriptor;
+  int32_t dataType;
+};
+
+FieldEncodingPlace encodingPlace(FieldDefinition* field) {
+  PositionPart* part = field->layout.positionPart;
+  if (part != nullptr && part->subKind == kPositionalPart)
+    return {&part->positional.encoding, &part->positional.formatSettings,
+            part->positional.dataType};
+  if (part != nullptr && part->subKind == kDelimitedPart)
+    return {&part->delimited.encoding, &part->delimited.formatSettings,
+            part->delimited.dataType};
+  vhinterr("FileEncodingSpecHelper", 1);
+  return {};
+}
+
+}  // namespace
+
+void vhfileencodingspec_apply_field_encoding(FieldDefinition* field, int32_t encoding) {
+  FieldEncodingPlace place = encodingPlace(field);
+  if (place.dataType != kCharacterType) vhinterr("FileEncodingSpecHelper", 2);
+  auto* descriptor = static_cast<FieldEncodingDescriptor*>(*place.descriptor);
+  makeCharEncodingDescriptor(static_cast<EncodingEnum>(encoding), &descriptor);
+  *place.descriptor = descriptor;
+  *place.encoding = encoding;
+}
+
+void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefinition* task) {
+  if (field == nullptr || field->kind != 2 || task == nullptr) return;
+  const PositionPart* part = field->layout.positionPart;
+  if (part == nullptr || (part->subKind != kPositionalPart && part->subKind != kDelimitedPart))
+    return;
+  FieldEncodingPlace place = encodingPlace(field);
+  if (place.dataType != kCharacterType) return;
+  int f = kEncodingDefaultAscii, specified = 0;
+  CountedText source{0, nullptr};
+  vhfileencodingspec_get_chain_encoding(task->inputList.head, task->inputList.tail, &f,
+                                        &specified, &source);
+  if (f == kEncodingDefaultAscii) return;
+  f = vhfileencodingspec_settle_byte_order(f, f);
+  const int g = *place.encoding;
+  // A field that names no encoding is read in the default, "ASCII".
+  if ((g == kEncodingDefaultAscii ? kEncodingAscii : g) == f) return;
+  bool overridden = false, reported = false;
+  if (g == kEncodingUtf16 || g == kEncodingUtf32) {
+    if (specified != 0) {
+      overridden = true;
+      reported = vhfileencodingspec_are_compatible(g, f) == 0;
+    } else if (*place.descriptor != nullptr) {
+      static_cast<FieldEncodingDescriptor*>(*place.descriptor)->characterByteOrder =
+          CharacterEncodingHelper::isNativeByteOrder(
+              static_cast<EncodingEnum>(vhfileencodingspec_settle_byte_order(g, f)));
+    }
+  } else if (g == kEncodingDefaultAscii) {
+    overridden = *place.descriptor == nullptr;
+  } else if (specified != 0) {
+    overridden = true;
+    reported = f != g;
+  }
+  if (!overridden) return;
+  vhfileencodingspec_apply_field_encoding(field, f);
+  if (reported) {
+    const char* fileName = nameOf(f);
+    const char* fieldEncoding = nameOf(g);
+    vhperr(kMsgFileOverridesField, 2, nullptr, 4, kInsertText, fileName,
+           len(fileName), kInsertText, source.data != nullptr ? source.data : "", source.length,
+           kInsertText, fieldEncoding, len(fieldEncoding), kInsertText, field->name.data,
+           field->name.length);
+  }
 }

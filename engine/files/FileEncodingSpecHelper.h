@@ -105,3 +105,14 @@ FieldDefinition* vhfileencodingspec_check_input_field(FieldDefinition* field,
                                                       int32_t fileEncoding,
                                                       int32_t processingEncoding,
                                                       int32_t* dataChanged);
+
+// Gives a layout field (a positional or delimited one) the encoding: its encoding id, and for
+// character data the descriptor of that encoding (none for "ASCII" and the default). Any other
+// field, or data of a type that is not character, is an internal error.
+void vhfileencodingspec_apply_field_encoding(FieldDefinition* field, int32_t encoding);
+
+// The encoding of the task's file sources given to a character field of their records: a field
+// that names no encoding of its own takes it, and one that names another takes it too when the
+// task gave the sources' encoding (warning 2714, once per field). Fields of other types, and
+// tasks whose sources have no settled encoding, are left as they are.
+void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefinition* task);

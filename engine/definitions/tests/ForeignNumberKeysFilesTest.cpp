@@ -133,4 +133,34 @@ TEST_F(ForeignNumberKeys, DelimitedFieldsOfAnEbcdicFile) {
   }
 }
 
+// A text constant compared with a field that names an EBCDIC code page of its own, in records of
+// ASCII separators: the constant is taken in the field's code page, whether the field lies at a
+// fixed place or between separators (iconv gives the code page's bytes).
+TEST_F(ForeignNumberKeys, AFieldOfItsOwnCodePageMatchesAConstant) {
+  writeFile(dir_ + "/keys.txt", "abd");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && iconv -f ASCII -t IBM037 keys.txt > keys.dat"), 0);
+  const std::string keys = readFile(dir_ + "/keys.dat");
+  ASSERT_EQ(keys.size(), 3u);
+  std::string records;
+  for (size_t i = 0; i < keys.size(); ++i)
+    records += keys.substr(i, 1) + "," + std::to_string(i) + "\n";
+  writeFile(dir_ + "/in.dat", records);
+  const std::string want = keys.substr(2, 1) + ",2\n";
+  const char* layouts[] = {
+      "/DELIMITEDRECORDLAYOUT d { k CHARACTER ENCODING CP37USA, n CHARACTER }\n",
+      "/RECORDLAYOUT r { k CHARACTER 1 ENCODING CP37USA, n CHARACTER 2 }\n",
+  };
+  for (const char* layout : layouts) {
+    SCOPED_TRACE(layout);
+    const std::string task = std::string("/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n") +
+                             layout + "/COPY\n/CONDITION c k EQ \"d\"\n/INCLUDE c\n"
+                             "/OUTFILE out.dat STREAM LF\n";
+    writeFile(dir_ + "/job.task", task);
+    unlink((dir_ + "/out.dat").c_str());
+    ASSERT_EQ(shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1"), 0)
+        << task << readFile(dir_ + "/job.log");
+    EXPECT_EQ(readFile(dir_ + "/out.dat"), want);
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -9,13 +9,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
 #include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/TaskDefinition.h"
 
@@ -383,3 +386,79 @@ TEST_F(EncodingSettling, ALinkedTaskReportsItsSourcesEncodingWithoutRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field's encoding id and descriptor after the sources' encoding was given to it, and the
+// messages that gave.
+struct OverriddenField {
+  int encoding;
+  const FieldEncodingDescriptor* descriptor;
+  std::vector<int> messages;
+};
+
+}  // namespace
+
+TEST_F(EncodingSettling, TheSourcesEncodingOverridesTheirCharacterFields) {
+  const bool littleEndianHost = CharacterEncodingHelper::isNativeByteOrder(kEncodingUtf16LE);
+  struct Case {
+    const char* what;
+    int file, state, own, dataType;
+    int encoding;     // the field's encoding afterwards
+    int charset;      // its descriptor's charset code, 0 none
+    std::vector<int> messages;
+  } cases[] = {
+      {"a field naming none takes the file's", kEncodingUtf16LE, 1, kEncodingDefaultAscii, 0,
+       kEncodingUtf16LE, 14, {}},
+      {"an unsettled file encoding takes its default byte order", kEncodingUtf16, 1,
+       kEncodingDefaultAscii, 0, kEncodingUtf16BE, 14, {}},
+      {"another byte order is overridden with a warning", kEncodingUtf16LE, 1, kEncodingUtf16BE,
+       0, kEncodingUtf16LE, 14, {2714}},
+      {"a compatible unsettled form is overridden silently", kEncodingUtf32LE, 1, kEncodingUtf32,
+       0, kEncodingUtf32LE, 15, {}},
+      {"an encoding the task did not give overrides none", kEncodingUtf16LE, 2, kEncodingUtf16BE,
+       0, kEncodingUtf16BE, 0, {}},
+      {"an EBCDIC file over an ASCII field", kEncodingCp37Usa, 1, kEncodingAscii, 0,
+       kEncodingCp37Usa, CharacterEncodingHelper::getCharsetCode(kEncodingCp37Usa), {2714}},
+      {"an ASCII file leaves a field naming none", kEncodingAscii, 1, kEncodingDefaultAscii, 0,
+       kEncodingDefaultAscii, 0, {}},
+      {"a field of the file's encoding stays", kEncodingUtf8, 1, kEncodingUtf8, 0, kEncodingUtf8,
+       0, {}},
+      {"a number is no character field", kEncodingUtf16LE, 1, kEncodingDefaultAscii, 1,
+       kEncodingDefaultAscii, 0, {}},
+  };
+  for (const Case& c : cases) {
+    EncodedSource source("in.dat", c.file, c.state);
+    TaskDefinition task{};
+    task.inputList.head = task.inputList.tail = &source.entry;
+    PositionPart part{};
+    part.subKind = 1;
+    part.positional.dataType = c.dataType;
+    part.positional.encoding = c.own;
+    FieldDefinition field{};
+    field.kind = 2;
+    field.name = CountedText{1, const_cast<char*>("K")};
+    field.layout.positionPart = &part;
+    OverriddenField got{};
+    got.messages = inCall([&] {
+      vhfileencodingspec_override_field_encoding(&field, &task);
+      got.encoding = part.positional.encoding;
+      got.descriptor = static_cast<const FieldEncodingDescriptor*>(part.positional.formatSettings);
+      // A second check of the field changes nothing more.
+      vhfileencodingspec_override_field_encoding(&field, &task);
+      EXPECT_EQ(part.positional.encoding, got.encoding) << c.what;
+      if (c.charset != 0) {
+        ASSERT_NE(got.descriptor, nullptr) << c.what;
+        EXPECT_EQ(got.descriptor->code, c.charset) << c.what;
+        if (c.charset == 14 || c.charset == 15) {
+          const bool little = c.encoding == kEncodingUtf16LE || c.encoding == kEncodingUtf32LE;
+          EXPECT_EQ(got.descriptor->characterByteOrder, little == littleEndianHost) << c.what;
+        }
+      } else {
+        EXPECT_EQ(got.descriptor, nullptr) << c.what;
+      }
+    });
+    EXPECT_EQ(got.encoding, c.encoding) << c.what;
+    EXPECT_EQ(got.messages, c.messages) << c.what;
+  }
+}
