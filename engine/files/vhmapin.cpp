@@ -87,24 +87,6 @@ bool vh_mapped_input_cut(const MappedInput& map) {
   return fstat(map.fd, &st) != 0 || st.st_size < map.offset + map.length;
 }
 
-void vh_mapped_input_release(const MappedInput& map, int64_t from, int64_t length) {
-  if (map.slot < 0 || length <= 0) return;
-  const uintptr_t page = mapPageSize();
-  const auto at = reinterpret_cast<uintptr_t>(map.base);
-  const uintptr_t first = (at + static_cast<uintptr_t>(from) + page - 1) / page * page;
-  const uintptr_t last = (at + static_cast<uintptr_t>(from + length)) / page * page;
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
-int64_t vh_mapped_input_page_start(const MappedInput& map, int64_t at) {
-  const auto page = static_cast<int64_t>(mapPageSize());
-  // The bytes of the first page that lie before the mapping's start.
-  const auto lead = static_cast<int64_t>(reinterpret_cast<uintptr_t>(map.base) -
-                                         reinterpret_cast<uintptr_t>(map.raw));
-  const int64_t start = (at + lead) / page * page - lead;
-  return start > 0 ? start : 0;
-}
-
 void vh_unmap_input(MappedInput* map) {
   if (map->slot >= 0) {
     MapSlot& s = g_mapSlots[map->slot];

@@ -36,13 +36,6 @@ bool vh_map_input(int fd, int64_t offset, int64_t length, int32_t advice, Mapped
 // bytes from the cut on read as zeros), or the file now ends before the mapping does (a cut
 // inside a page zeroes the rest of that page without a fault).
 bool vh_mapped_input_cut(const MappedInput& map);
-// Gives back the pages that lie wholly within bytes [from, from + length) of the mapping: they
-// leave the process's resident pages, and a later touch reads them from the file again.
-void vh_mapped_input_release(const MappedInput& map, int64_t from, int64_t length);
-// The first byte, from the mapping's start, of the page that holds byte `at` (0 when that page
-// begins before the mapping). A reader that gives back its bytes step by step starts each step
-// there: the page it left half read the step before is wholly behind it now and goes too.
-int64_t vh_mapped_input_page_start(const MappedInput& map, int64_t at);
 // Unmaps and unregisters; *map is empty after. Safe on an empty map.
 void vh_unmap_input(MappedInput* map);
 

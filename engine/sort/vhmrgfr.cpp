@@ -17,7 +17,6 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhqueue.h"
-#include "engine/files/vhmapin.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhcopyout.h"
 #include "engine/records/vhofxsi.h"
@@ -67,7 +66,6 @@ struct FileRangeJob {
   const int64_t* places;
   int32_t targetCount;
   int64_t readBytes;           // whole spans
-  int64_t mapBytes;            // whole spans, of a mapped input taken at a time
   int64_t writeBytes;          // whole records, of each of a step's two output buffers
   // Taken around the writes of the targets: the steps write one at a time, and a step that finds
   // it taken merges on into its other buffer instead of waiting in the kernel's file lock.
@@ -86,7 +84,6 @@ struct FileRangeSlot {
   const unsigned char** at;    // per input its current record, none once it has ended
   const unsigned char** end;   // the end of its buffered records
   int64_t* next;               // its next record to read
-  int64_t* given;              // of a mapped input: the first byte whose page is not given back
   uint64_t* leading;           // its current record's leading number (~0 once ended)
   uint64_t* nodeKey;           // the tree's losers (nodes 1..count-1) with their numbers
   int32_t* nodeInput;
@@ -231,16 +228,11 @@ bool writePending(FileRangeSlot* s, PendingOutput* pending, bool wait) {
   return written;
 }
 
-// Takes input i's next records of the range: read into its buffer, or where they lie when it is
-// mapped (the pages of the records before given back); an input with none left ends.
+// Takes input i's next records of the range into its buffer; an input with none left ends.
 bool refill(FileRangeSlot* s, int32_t i, const int64_t* last) {
   const FileRangeJob& job = *s->job;
   const RangeInput& in = job.inputs[i];
   const int64_t from = s->next[i] * job.span;
-  if (in.mapped != nullptr) {
-    vh_mapped_input_release(*in.mapped, s->given[i], from - s->given[i]);
-    s->given[i] = vh_mapped_input_page_start(*in.mapped, from);
-  }
   const int64_t left = last[i] - s->next[i];
   if (left <= 0) {
     s->at[i] = nullptr;
@@ -248,19 +240,11 @@ bool refill(FileRangeSlot* s, int32_t i, const int64_t* last) {
     s->leading[i] = ~uint64_t{0};
     return true;
   }
-  int64_t records = 0;
-  const unsigned char* at = nullptr;
-  if (in.mapped != nullptr) {
-    records = std::min(job.mapBytes / job.span, left);
-    at = in.mapped->base + from;
-  } else {
-    records = std::min(job.readBytes / job.span, left);
-    unsigned char* buffer = s->buffers + job.readBytes * i;
-    if (!readInput(job, in, buffer, records * job.span, from, &s->failure)) {
-      s->failure.input = i;
-      return false;
-    }
-    at = buffer;
+  const int64_t records = std::min(job.readBytes / job.span, left);
+  unsigned char* const at = s->buffers + job.readBytes * i;
+  if (!readInput(job, in, at, records * job.span, from, &s->failure)) {
+    s->failure.input = i;
+    return false;
   }
   s->next[i] += records;
   s->at[i] = at;
@@ -279,10 +263,6 @@ void mergeRange(FileRangeSlot* s) {
   int64_t remaining = 0;
   for (int32_t i = 0; i < k; ++i) {
     s->next[i] = s->from[i];
-    // From the page that holds the range's first record: the range before gives back only the
-    // pages wholly its own.
-    const MappedInput* map = job.inputs[i].mapped;
-    s->given[i] = map != nullptr ? vh_mapped_input_page_start(*map, s->from[i] * span) : 0;
     remaining += last[i] - s->from[i];
     if (!refill(s, i, last)) return;
   }
@@ -592,11 +572,10 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   const int64_t writeShare = std::min(kFileRangeWriteBytes, share / 8);
   const int64_t readShare = std::min(merge->readBytes, (share - writeShare) / k);
   job.readBytes = std::max<int64_t>(readShare / job.span, 1) * job.span;
-  job.mapBytes = std::max<int64_t>(kFileRangeMapBytes / job.span, 1) * job.span;
   job.writeBytes = std::max<int64_t>(writeShare / job.length, 1) * job.length;
   // Per slot: the buffers, then the tables of the tree and the inputs.
   const int64_t tableBytes =
-      ((static_cast<int64_t>(2 * sizeof(unsigned char*) + 4 * sizeof(int64_t) +
+      ((static_cast<int64_t>(2 * sizeof(unsigned char*) + 3 * sizeof(int64_t) +
                              3 * sizeof(int32_t)) *
         (k + 1)) +
        63) &
@@ -632,8 +611,7 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
     slot->job = &job;
     unsigned char* at = memory + slotBytes * s;
     slot->next = reinterpret_cast<int64_t*>(at);
-    slot->given = slot->next + k;
-    slot->leading = reinterpret_cast<uint64_t*>(slot->given + k);
+    slot->leading = reinterpret_cast<uint64_t*>(slot->next + k);
     slot->nodeKey = slot->leading + k;
     slot->at = reinterpret_cast<const unsigned char**>(slot->nodeKey + k);
     slot->end = slot->at + k;
@@ -700,19 +678,10 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
     }
   }
   resources.workersOwed = false;
-  // The records copied out of a mapped input are trusted only once every step has ended and its
-  // file is known not to have been cut short meanwhile (the pages from a cut read as zeros).
-  RangeMergeFailure cut{kNoFailure, -1, -1, 0};
-  for (int32_t i = 0; i < k && failed == nullptr && cut.input == kNoFailure; ++i) {
-    const RangeInput& in = merge->inputs[i];
-    if (in.mapped != nullptr && vh_mapped_input_cut(*in.mapped)) {
-      cut = RangeMergeFailure{i, 0, -1, EIO};
-    }
-  }
-  if (failed != nullptr || cut.input != kNoFailure) {
+  if (failed != nullptr) {
     // The ranges were written at their own places and the blocks allocated ahead: a failed merge
     // leaves each target as it found it instead of records with gaps of zeros between.
-    *failure = failed != nullptr ? failed->failure : cut;
+    *failure = failed->failure;
     for (int32_t t = 0; t < job.targetCount; ++t) {
       if (ftruncate(job.targets[t], static_cast<off_t>(job.places[t])) != 0) errno = 0;
     }
@@ -764,7 +733,7 @@ int vh_merge_files_by_key_ranges(DirectMerge* m, FileOutputs* outputs,
         (st.st_dev == target.st_dev && st.st_ino == target.st_ino))
       return 0;
     segments[i] = RangeSegment{fd, 0, st.st_size, 0};
-    inputs[i] = RangeInput{&segments[i], 1, st.st_size / length, nullptr, nullptr};
+    inputs[i] = RangeInput{&segments[i], 1, st.st_size / length, nullptr};
     total += inputs[i].records;
   }
   if (total == 0) return 0;

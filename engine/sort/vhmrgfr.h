@@ -17,8 +17,7 @@
 // binary search over the inputs. There are several ranges per worker, so that a worker slowed by
 // other work on its processor holds up only its own small range.
 //
-// A range's step keeps a read buffer per input (a mapped input is read where it lies, its pages
-// given back behind the step) and two output buffers (whole records each): the records go from
+// A range's step keeps a read buffer per input and two output buffers (whole records each): the records go from
 // the read buffers into an output buffer in merged order, picked by a tree of
 // losers over the first eight key bytes of each input's current record as one number (the whole
 // key only decides between equal numbers), and each full output buffer is written at its place.
@@ -54,9 +53,6 @@ constexpr int64_t kFileRangeWriteBytes = 256 * 1024;
 // The merge application's reads: a step's read buffers of eight inputs and its output buffers
 // then stay within a processor's own cache, from which the records are gathered.
 constexpr int64_t kFileMergeReadBytes = 64 * 1024;
-// Bytes of a mapped input a step takes at a time (whole records), at most, giving back the pages
-// of the bytes before as it does.
-constexpr int64_t kFileRangeMapBytes = 1024 * 1024;
 
 // A stretch of an input's bytes: `bytes` bytes of the file from byte `place` on, the input's
 // bytes from `start` on (the stretches of an input follow one another from 0).
@@ -69,16 +65,11 @@ struct RangeSegment {
 
 // One sorted input: its stretches and its records (records * span bytes in all), or a table of
 // its records' data addresses in order (records held in memory; no stretches then).
-struct MappedInput;
 struct RangeInput {
   const RangeSegment* segments;
   int32_t segmentCount;
   int64_t records;
   unsigned char* const* table;
-  // The one stretch mapped (vhmapin.h, from its place on), or none: the steps then read its
-  // records where they lie instead of copies, and the merge fails as for a read that came short
-  // (EIO) when its file was cut short before the steps ended.
-  const MappedInput* mapped;
 };
 
 // A key-range merge: the inputs, the form of their records, the targets and the memory.

@@ -159,7 +159,7 @@ bool vh_merge_sortwork_by_key_ranges(SortRunState* run, const MergeControl* cont
     for (const StringPiece* p = strings[i]->firstPiece; p != nullptr; p = p->next) {
       if (p->records == 0) continue;
       if (p->state == kPieceInMemory) {
-        inputs[input++] = RangeInput{nullptr, 0, p->records, p->area->tableStart, nullptr};
+        inputs[input++] = RangeInput{nullptr, 0, p->records, p->area->tableStart};
         continue;
       }
       const int32_t first = segment;
@@ -174,7 +174,7 @@ bool vh_merge_sortwork_by_key_ranges(SortRunState* run, const MergeControl* cont
       }
       // A piece is its records and nothing else, or the road is not for it.
       if (start != p->records * span) return false;
-      inputs[input++] = RangeInput{segments + first, segment - first, p->records, nullptr, nullptr};
+      inputs[input++] = RangeInput{segments + first, segment - first, p->records, nullptr};
     }
   }
   for (int32_t t = 0; t < outputs; ++t) {

@@ -96,49 +96,6 @@ TEST_F(MappedInputs, ACutInsideAPageIsToldByTheFileSize) {
   vh_unmap_input(&map);
 }
 
-// The resident bytes of the mapping that starts at `raw`, from the process's own table of them.
-int64_t residentBytes(const void* raw) {
-  FILE* smaps = std::fopen("/proc/self/smaps", "r");
-  if (smaps == nullptr) return -1;
-  char line[512];
-  bool inside = false;
-  int64_t kib = -1;
-  while (std::fgets(line, sizeof line, smaps) != nullptr) {
-    unsigned long from = 0;
-    unsigned long to = 0;
-    if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2) {  // a mapping's first line
-      inside = from == reinterpret_cast<uintptr_t>(raw);
-    } else if (inside && std::sscanf(line, "Rss: %ld kB", &kib) == 1) {
-      break;
-    }
-  }
-  std::fclose(smaps);
-  return kib * 1024;
-}
-
-// A reader that gives its bytes back step by step, each step from the page that holds where the
-// one before ended, leaves no page behind that it has wholly read, whatever the steps' lengths;
-// only the first page, which begins before the mapping, stays.
-TEST_F(MappedInputs, BytesGivenBackStepByStepLeaveNoPageBehind) {
-  for (const int64_t step : {int64_t{1000}, page_, page_ + 100}) {
-    SCOPED_TRACE(step);
-    MappedInput map;
-    const int64_t length = 3 * page_ - 5;
-    ASSERT_TRUE(vh_map_input(fd_, 5, length, kMappedInputPopulate, &map));
-    ASSERT_EQ(residentBytes(map.raw), 3 * page_);
-    int64_t given = 0;
-    for (int64_t to = step; given < length; to += step) {
-      const int64_t end = to < length ? to : length;
-      vh_mapped_input_release(map, given, end - given);
-      given = end < length ? vh_mapped_input_page_start(map, end) : length;
-    }
-    EXPECT_EQ(residentBytes(map.raw), page_);
-    EXPECT_EQ(vh_mapped_input_page_start(map, 3), 0);
-    EXPECT_EQ(vh_mapped_input_page_start(map, page_ - 5), page_ - 5);
-    vh_unmap_input(&map);
-  }
-}
-
 // A fault outside every mapping stays a trap.
 TEST(MappedInputTraps, AnotherBusErrorStillEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -3,11 +3,9 @@
 // whose bytes lie in stretches of several files cut inside records, from a table of records in
 // memory, from an input whose keys fill only a narrow band (none in most ranges) and from an
 // empty one, also when it gives the inputs' stretches back as the ranges end; equal keys across
-// range cuts keep their input order; a failed read leaves the targets as they were. Inputs read
-// where they lie in mappings of their files give the same targets, and an input cut short while
-// it is mapped fails the merge as a short read does. End to end through the command program,
-// external sorts with the final merge cut into ranges on several CPU workers or run on one thread
-// give GNU sort's output and leave no sortwork behind.
+// range cuts keep their input order; a failed read leaves the targets as they were. End to end
+// through the command program, external sorts with the final merge cut into ranges on several
+// CPU workers or run on one thread give GNU sort's output and leave no sortwork behind.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,8 +24,6 @@
 #include <vector>
 
 #include "engine/api/tests/InvocationFixture.h"
-#include "engine/api/vhintr.h"
-#include "engine/files/vhmapin.h"
 #include "engine/sort/tests/TestFiles.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmrgfr.h"
@@ -200,10 +196,10 @@ TEST_F(StoredRangeMerge, WritesTheMergeOrderAtEveryTargetsPlace) {
                   {a, 100, last, cut2},
                   {b, cut2 - cut1, static_cast<int64_t>(two.size()), 0}};
     l.table = stored.table(1);
-    l.inputs[0] = RangeInput{l.segments.data(), 3, stored.records(0), nullptr, nullptr};
-    l.inputs[1] = RangeInput{nullptr, 0, stored.records(1), l.table.data(), nullptr};
-    l.inputs[2] = RangeInput{l.segments.data() + 3, 1, stored.records(2), nullptr, nullptr};
-    l.inputs[3] = RangeInput{nullptr, 0, 0, nullptr, nullptr};
+    l.inputs[0] = RangeInput{l.segments.data(), 3, stored.records(0), nullptr};
+    l.inputs[1] = RangeInput{nullptr, 0, stored.records(1), l.table.data()};
+    l.inputs[2] = RangeInput{l.segments.data() + 3, 1, stored.records(2), nullptr};
+    l.inputs[3] = RangeInput{nullptr, 0, 0, nullptr};
     l.targets[0] = openFile("t1", "");
     l.targets[1] = openFile("t2", "HEAD!");
     const RangeFileMerge merge{l.inputs,  4,          kSpan, kPrefix,  kData,      stored.parts(),
@@ -239,8 +235,8 @@ TEST_F(StoredRangeMerge, AShortInputLeavesTheTargetsAsTheyWere) {
                  static_cast<int64_t>(zero.size() - zero.size() / 2),
                  static_cast<int64_t>(zero.size() / 2)},
                 {b, 0, static_cast<int64_t>(one.size()), 0}};
-  l.inputs[0] = RangeInput{l.segments.data(), 2, stored.records(0), nullptr, nullptr};
-  l.inputs[1] = RangeInput{l.segments.data() + 2, 1, stored.records(1), nullptr, nullptr};
+  l.inputs[0] = RangeInput{l.segments.data(), 2, stored.records(0), nullptr};
+  l.inputs[1] = RangeInput{l.segments.data() + 2, 1, stored.records(1), nullptr};
   l.targets[0] = openFile("t1", "");
   l.targets[1] = openFile("t2", "HEAD!");
   const RangeFileMerge merge{l.inputs, 2,         kSpan,    kPrefix, kData, stored.parts(),
@@ -252,108 +248,6 @@ TEST_F(StoredRangeMerge, AShortInputLeavesTheTargetsAsTheyWere) {
   EXPECT_EQ(failure.error, EIO);
   EXPECT_EQ(readFile(dir_ + "/t1"), "");
   EXPECT_EQ(readFile(dir_ + "/t2"), "HEAD!");
-}
-
-// Each input alone in a file behind a head of 100 bytes, mapped from its place (24-byte records
-// straddle the pages' edges, the steps' takes start inside pages), one of them empty: read
-// where they lie the targets are the same as read through buffers, a megabyte at a time or a
-// record at a time.
-TEST_F(StoredRangeMerge, MappedInputsGiveTheSameTargets) {
-  vh_install_trap_handler();  // files are mapped only while it takes a cut file's fault
-  StoredInputs stored(200000, 300, false, 13);
-  const std::string head(100, '#');
-  RangeSegment segments[4];
-  MappedInput maps[4];
-  Layout l;
-  for (int i = 0; i < 4; ++i) {
-    const std::string bytes = stored.bytes(i);
-    const int fd = openFile("in" + std::to_string(i), head + bytes);
-    segments[i] = RangeSegment{fd, 100, static_cast<int64_t>(bytes.size()), 0};
-    l.inputs[i] = RangeInput{&segments[i], 1, stored.records(i), nullptr, nullptr};
-    if (bytes.empty()) continue;
-    ASSERT_TRUE(vh_map_input(fd, 100, static_cast<int64_t>(bytes.size()), 0, &maps[i]));
-    l.inputs[i].mapped = &maps[i];
-  }
-  const std::string want = stored.expected();
-  for (const int64_t memory : {int64_t{64} << 20, int64_t{1}}) {
-    SCOPED_TRACE("memory " + std::to_string(memory));
-    l.targets[0] = openFile("t" + std::to_string(memory), "");
-    l.targets[1] = openFile("h" + std::to_string(memory), "HEAD!");
-    const RangeFileMerge merge{l.inputs, 4,         kSpan,    kPrefix, kData,  stored.parts(),
-                               2,        l.targets, l.places, 2,       memory, 0};
-    RangeMergeFailure failure{};
-    ASSERT_TRUE(vh_merge_stored_by_key_ranges(&merge, &failure));
-    EXPECT_EQ(failure.input, -1);
-    EXPECT_TRUE(readFile(dir_ + "/t" + std::to_string(memory)) == want) << "first target differs";
-    EXPECT_TRUE(readFile(dir_ + "/h" + std::to_string(memory)) == "HEAD!" + want)
-        << "second target differs";
-  }
-  for (MappedInput& map : maps) vh_unmap_input(&map);
-  vhtrphdl_restore();
-}
-
-// An input cut short by another process while the merge reads it: once the first records
-// reached the targets the file loses all but its first records. The pages from the cut read as
-// zeros then; the failure is the input's short read, and every target is cut back to its place.
-// The records go to many targets, so that the merge is still under way when the cut comes; a
-// merge that ended before may succeed, with the whole merged order, and is made again on the
-// input made whole again.
-TEST_F(StoredRangeMerge, AMappedInputCutShortFailsTheRead) {
-  constexpr int kTargets = 16;
-  vh_install_trap_handler();
-  StoredInputs stored(30000, 300, false, 17);
-  const std::string want = stored.expected();
-  const std::string cutName = dir_ + "/in1";
-  bool failed = false;
-  for (int attempt = 0; attempt < 20 && !failed; ++attempt) {
-    SCOPED_TRACE("attempt " + std::to_string(attempt));
-    closeFiles();
-    RangeSegment segments[4];
-    MappedInput maps[4];
-    RangeInput inputs[4];
-    for (int i = 0; i < 4; ++i) {
-      const std::string bytes = stored.bytes(i);
-      const int fd = openFile("in" + std::to_string(i), bytes);
-      segments[i] = RangeSegment{fd, 0, static_cast<int64_t>(bytes.size()), 0};
-      inputs[i] = RangeInput{&segments[i], 1, stored.records(i), nullptr, nullptr};
-      if (bytes.empty()) continue;
-      ASSERT_TRUE(vh_map_input(fd, 0, static_cast<int64_t>(bytes.size()), 0, &maps[i]));
-      inputs[i].mapped = &maps[i];
-    }
-    int targets[kTargets];
-    int64_t places[kTargets] = {};
-    for (int t = 0; t < kTargets; ++t) targets[t] = openFile("t" + std::to_string(t), "");
-    std::atomic<bool> stop{false};
-    std::thread cutter([&] {
-      char first[kData] = {};
-      while (!stop.load()) {
-        if (pread(targets[0], first, sizeof first, 0) == static_cast<ssize_t>(sizeof first) &&
-            first[0] != 0) {
-          EXPECT_EQ(truncate(cutName.c_str(), 10 * kSpan), 0);
-          return;
-        }
-      }
-    });
-    const RangeFileMerge merge{inputs,  4,      kSpan,    kPrefix, kData, stored.parts(),
-                               2,       targets, places,  kTargets, int64_t{64} << 20, 0};
-    RangeMergeFailure failure{};
-    const bool ran = vh_merge_stored_by_key_ranges(&merge, &failure);
-    stop = true;
-    cutter.join();
-    for (MappedInput& map : maps) vh_unmap_input(&map);
-    ASSERT_TRUE(ran);
-    if (failure.input == -1) {
-      EXPECT_TRUE(readFile(dir_ + "/t0") == want) << "a merge that succeeded lost records";
-      continue;
-    }
-    failed = true;
-    EXPECT_EQ(failure.input, 1);
-    EXPECT_EQ(failure.error, EIO);
-    for (int t = 0; t < kTargets; ++t) EXPECT_EQ(readFile(dir_ + "/t" + std::to_string(t)), "");
-  }
-  vhtrphdl_restore();
-  EXPECT_TRUE(failed) << "no run met the cut";
-  EXPECT_EQ(vhtrphdl_trapped(), 0);
 }
 
 // ---- End to end through the command program ----
