@@ -486,6 +486,14 @@ bool wideRecords() {
 
 }  // namespace
 
+bool vh_wide_key_ignores_sequence(const FieldProcessingInfo* info) {
+  const auto* collation = static_cast<const ContextCollation*>(info->collation);
+  return info->dataType == kTypeCharacter && info->encoding == nullptr && collation != nullptr &&
+         collation->localeFlag == 0 &&
+         (collation->weights != nullptr ||
+          (collation->table != nullptr && !plainField(info->valueDescriptor)));
+}
+
 KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                            ProcessingContext* compared, const KeyPartFlags* flags,
                            int16_t* compareCode, int* variable) {
@@ -504,24 +512,15 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   const DateMaskElement* dateMask = info->dataType == kTypeDatetime ? dateMaskOf(info) : nullptr;
   void* dateReader =
       dateMask != nullptr ? vh_datetime_key_parameter(dateMask, flags->datePart) : nullptr;
-  if (info->dataType == kTypeCharacter && info->encoding == nullptr && collation != nullptr &&
-      collation->localeFlag == 0 &&
-      (collation->weights != nullptr ||
-       (collation->table != nullptr && !plainField(info->valueDescriptor))) &&
-      wideRecords()) {
+  if (vh_wide_key_ignores_sequence(info) && wideRecords()) {
     // Characters of two or four bytes are in an encoding that is not ASCII's: without
     // conversion settings a sequence does not apply to them, and the key compares as it would
-    // without one. (A table of one weight a byte still weighs each byte of a field at a fixed
-    // place where it lies, as the join pairs such keys.)
+    // without one; a join's side sorts so too, as the join pairs such keys (its set-up asks
+    // vh_wide_key_ignores_sequence alike).
     if (vhctx()->conversionSettings != nullptr)
       vh_raise_not_built(
           "not built: keys of two or four bytes a character collated by a sequence's weights "
           "under conversion settings");
-    // A join pairs its keys by the sequence its sides' fields carry.
-    if (flags->joinSide != 0)
-      vh_raise_not_built(
-          "not built: join keys of two or four bytes a character collated by a sequence's "
-          "weights");
     auto* plain = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
     *plain = *info;
     plain->collation = nullptr;

@@ -41,6 +41,13 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                            ProcessingContext* compared, const KeyPartFlags* flags,
                            int16_t* compareCode, int* variable);
 
+// Whether a text key without an encoding of its own, in records of two- or four-byte
+// characters, compares as it would without its collating sequence: the sequence weighs one-byte
+// characters, which such records do not hold, by its transform (any key) or its table (a key
+// found in each record). A table of one weight a byte over a field at a fixed place still weighs
+// each byte where it lies. A join's sides and its pairing decide alike by this.
+bool vh_wide_key_ignores_sequence(const FieldProcessingInfo* info);
+
 // Finishes a part compared in the record (kind 6 at the compared side's position when it is
 // convertible and records are in the entries) or read through its value descriptor (kind 0).
 void vhky1in(KeyNode* part, const FieldProcessingInfo* info,

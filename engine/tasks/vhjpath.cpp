@@ -877,6 +877,10 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   const FieldProcessingInfo* info = vhflini(side->context, field);
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   if (collation == nullptr) return;
+  // Text of records of two- or four-byte characters that its side's sort compares as it would
+  // without the sequence pairs so too: by its bytes.
+  uint8_t blank[4] = {};
+  if (vh_wide_key_ignores_sequence(info) && sideBlank(side, blank) > 1) return;
   if (collation->callerRoutine != nullptr) {
     // Compared by the routine, as the side's sort orders them: the routine reads a value of the
     // key's length (the set-up lengthens it to a longer partner's), a record ending inside its
@@ -1632,8 +1636,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       // A sequence weighs one-byte characters: over the bytes that encode characters of two or
       // four its transform would leave out, pair and weigh parts of characters, and its table
       // weighs a value found in each record a byte at a time ("\u2d61" pairs with "\u2d41" under
-      // FOLDED). The sides' sorts refuse such keys; sides given in order are refused alike. (A
-      // table weighs each byte of a key at a fixed place where it lies, as its sort does.)
+      // FOLDED). Where every input of the side is of one such encoding the key compares by its
+      // bytes without the sequence (collateKey), as its sort compares it; a delimited key of a
+      // side whose inputs are not all so is still weighed here and stops. (A table weighs each
+      // byte of a key at a fixed place where it lies, as its sort does.)
       const bool wide = (key->kind == kJoinValueFixed && key->fillWidth > 1) ||
                         (key->kind != kJoinValueFixed && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1);

@@ -2888,10 +2888,12 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     the join; where both keys compare at their own lengths the side of the key to the field's end
     comes in the order the engine's own sort of that side's file gives. Delimited keys of a given
     length on both sides are weighed as a whole, the shorter filled with the encoding's blanks to
-    the longer's length ("a" of "1:1 - 1:2" pairs with "a " of "1:1 - 1:4"). Keys weighed by a
-    task's sequence that ignores '-' (which weighs one-byte characters) and keys at fixed places
-    of different lengths through the task's changes to the locale's order stop as not built,
-    nothing written, whether the run sorts the sides or they are given in order."""
+    the longer's length ("a" of "1:1 - 1:2" pairs with "a " of "1:1 - 1:4"). A task's sequence
+    that ignores '-', and ASCII FOLDED over delimited keys, weigh one-byte characters: such keys
+    pair as their bytes (filled with the encoding's blanks), as their sides' sorts order them.
+    Keys at fixed places of different lengths through the task's changes to the locale's order
+    stop as not built, nothing written, whether the run sorts the sides or they are given in
+    order."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -2909,6 +2911,9 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
 
     def folded(k):
         return k.translate({ord("a"): "A", ord("b"): "B"})
+    # A transform, and a table over a delimited key, do not weigh such characters: the keys
+    # compare as their bytes, as their sides' sorts order them.
+    ignoring_folded = "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"
     cases = (
         (to_end, given2, lambda l, r: l == r[:2], locale_order),
         (given2, to_end, lambda l, r: l[:2] == r, locale_order),
@@ -2923,12 +2928,9 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (given2, given2, lambda l, r: l[:2].ljust(2) == r[:2].ljust(2), locale_order),
         (3, 4, lambda l, r: folded(l).ljust(4) == folded(r), ascii_folded),
         (4, 3, lambda l, r: folded(l) == folded(r).ljust(4), ascii_folded),
-        (3, 4, "not built: keys of two or four bytes a character collated by a sequence's "
-         "weights", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
-        (3, 3, "not built: keys of two or four bytes a character collated by a sequence's "
-         "weights", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"),
-        (to_end, to_end, "not built: keys of two or four bytes a character collated by a "
-         "sequence's weights", ascii_folded),
+        (3, 4, lambda l, r: l.ljust(4) == r, ignoring_folded),
+        (3, 3, lambda l, r: l == r, ignoring_folded),
+        (to_end, to_end, lambda l, r: l.rstrip(" ") == r.rstrip(" "), ascii_folded),
         (3, 4, "not built: join keys of two or four bytes a character of different lengths "
          "collated by the task's changes to the locale's order",
          "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
@@ -2995,7 +2997,7 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
             if to_end in layouts.values() and not any(isinstance(v, int)
                                                        for v in layouts.values()):
                 side = "left" if left_key == to_end else "right"
-                status, err = run(work, "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+                status, err = run(work, sequence +
                                   f"/INFILE {side}.w{forms[side]}\n/FIELDS k 1:, p 2:\n/KEYS k\n"
                                   f"/STABLE\n/OUTFILE sorted.w OVERWRITE STREAM LF ENCODING "
                                   f"{encoding}\n/REFORMAT p\n", in_locale)
@@ -3158,6 +3160,79 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
                 wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
 
 
+def wide_keys_by_a_sequence_pair_by_their_bytes(work):
+    """A sequence does not weigh keys of records of two or four bytes a character (their
+    characters are not in ASCII's encoding), as the sides' sorts leave it out: a table (ASCII
+    FOLDED, EBCDIC) or a transform (NULLCHAR '-' FOLDED, MULTINATIONAL) over delimited keys of a
+    given length or to their fields' ends, and a transform over keys at fixed places, pair only
+    equal texts ("aB1" not with "Ab1", "-ab" not with "ab-"), both sides' unpaired records kept;
+    the merge join writes them in the order of the keys' bytes. Sides given in order (SORTED) by
+    those bytes pair so too. The pairs are python3's, whichever method runs the join."""
+    rng = random.Random(5363)
+    letters = "aAbB1-\u00e9\u2c41"
+    sides = {"left": ["aB1", "Ab1", "-ab", "\u2c41a1"], "right": ["aB1", "AB1", "ab-", "\u2c41a1"]}
+    for name, count in (("left", 500), ("right", 300)):
+        sides[name] += ["".join(rng.choice(letters) for _ in range(3)) for _ in range(count)]
+    records = {name: [(k, "%s%04d" % (name[0].upper(), i)) for i, k in enumerate(keys)]
+               for name, keys in sides.items()}
+    cases = (
+        ("table over a given length", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", "1:1 - 1:3"),
+        ("table to the field's end", "/COLLATINGSEQUENCE DEFAULT EBCDIC\n", "1:"),
+        ("transform over a given length", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n",
+         "1:1 - 1:3"),
+        ("transform to the field's end", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n", "1:"),
+        ("transform at a fixed place", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n", None),
+    )
+    for encoding, codec in WIDE_ENCODINGS:
+        width = 2 if "16" in codec else 4
+        expected, key_of = unpaired_join_as_python(
+            {side: [(k, p) for k, p in rows] for side, rows in records.items()},
+            lambda k: (k, k.encode(codec)))
+        for name, sequence, layout in cases:
+            for given_sorted in (False, True):
+                if given_sorted and layout is None:
+                    continue
+                fields, forms = [], {}
+                for side, rows in records.items():
+                    s = side[0]
+                    if given_sorted:
+                        rows = sorted(rows, key=lambda r: r[0].encode(codec))
+                    if layout is None:
+                        lines = [k + p for k, p in rows]
+                        fields.append(f"{s}k 1 CHARACTER {3 * width}, "
+                                      f"{s}p {3 * width + 1} CHARACTER {5 * width}")
+                        forms[side] = f"STREAM LF ENCODING {encoding}"
+                    else:
+                        lines = [f"{k},{p}" for k, p in rows]
+                        fields.append(f"{s}k {layout}, {s}p 2:")
+                        forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
+                    with open(os.path.join(work, side + ".w"), "wb") as f:
+                        f.write("".join(line + "\n" for line in lines).encode(codec))
+                order = " SORTED" if given_sorted else ""
+                task = (sequence + f"/INFILE left.w {forms['left']}\n/JOINKEYS{order} lk\n"
+                        f"/INFILE right.w {forms['right']}\n/JOINKEYS{order} rk\n"
+                        f"/FIELDS {', '.join(fields)}\n/JOIN UNPAIRED\n"
+                        f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                for method in methods_for(given_sorted):
+                    case = f"wide keys by a sequence's {name}{order} {encoding} {method}"
+                    status, err = run(work, task, method)
+                    if status != 0:
+                        fail(case, f"status {status}: {err}")
+                        continue
+                    got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+                    # A missing side's payload at a fixed place is its blanks.
+                    if layout is None:
+                        got = [line.strip() for line in got]
+                    if sorted(got) != sorted(expected):
+                        fail(case, f"{len(got)} records, {len(expected)} expected; not python3's "
+                                   "pairs")
+                    elif "TLV_SMALL_JOIN_SIDE" not in method:
+                        shown = [key_of[line[:5]] for line in got]
+                        if shown != sorted(shown):
+                            fail(case, "not in the order of the keys' bytes")
+
+
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_declines_keys_found_differently, long_joined_record_is_cut,
              unpaired_left_fills_the_right_fields,
@@ -3184,6 +3259,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
              wide_keys_through_changes_to_the_locale_pair_by_them,
              wide_delimited_keys_of_inputs_delimited_apart_pair_filled,
+             wide_keys_by_a_sequence_pair_by_their_bytes,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              delimited_keys_without_a_length_pair_by_their_collation,
