@@ -1110,12 +1110,11 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
       side->batchCount = side->batchNext = 0;
       return nullptr;
     }
-    // A side whose records are read by their sources has each batch's numbers beside it.
-    if (side->numbered != 0 && side->batchSources == nullptr) {
-      vh_raise_not_built(
-          "not built: join sides whose runs hand their records over without their sources' "
-          "numbers");
-    }
+    // A side whose records are read by their sources has each batch's numbers beside it: its
+    // task asks its run to keep them (joinSideSources), which a sort keeps in front of each
+    // record it hands out (its kept loads are not handed out whole then), and a copy or merge
+    // beside each block's records.
+    if (side->numbered != 0 && side->batchSources == nullptr) vhinterr("vhjoin_fetch", 2);
   }
   if (side->batchSources != nullptr) {
     source = side->batchSources[side->batchNext];

@@ -1764,13 +1764,16 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (character && ebcdicField(control->left, a.field) != ebcdicField(control->right, b.field)) {
       vhinterr("vhcetij_setup", 5);
     }
+    // Every other pair of keys of one type class pairs above: the key check refuses classes
+    // apart, bit and large-object keys; text, datetimes by their masks and numbers by value
+    // (numeric text or doubles). Only an alternate floating-point value is left, which has no
+    // reading as a number of another type, and which no field of a task can hold: no type
+    // keyword and no data-format code of the call interface names that type.
     if (!character && !numberText && !pairedByValue(a, b) &&
         (a.dataType != b.dataType || a.compare == nullptr || !raw) &&
         !pairByNumericText(control, &control->left->keys[i], &control->right->keys[i]) &&
         !pairByDouble(control, &control->left->keys[i], &control->right->keys[i])) {
-      vh_raise_not_built(
-          "not built: join keys of different data types (an alternate floating-point value "
-          "compares only with one of its own type: it has no reading as a number of another)");
+      vhinterr("vhcetij_setup", 9);
     }
   }
   // Text of two- or four-byte characters is weighed or collated by the locale as the locale's
