@@ -1323,11 +1323,9 @@ bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
 // left out may weigh in another order than its side's sort gives it alone.
 void weighWideThroughChanges(const JoinSideRun* side, JoinKeyItem* key) {
   if (key->byLocale == 0) vhinterr("vhcetij_setup", 8);  // only the locale's keys keep changes
-  if (key->localeChanges->width != 1) {
-    vh_raise_not_built(
-        "not built: keys of two or four bytes a character collated by the task's changes to the "
-        "locale's order of more than one weight a byte");
-  }
+  // The changes to the locale's order fold and leave characters out, one weight a byte: a
+  // collation of the locale is made of no other table.
+  if (key->localeChanges->width != 1) vhinterr("vhcetij_setup", 10);
   if (key->kind == kJoinValueFixed && key->weighLength > key->length) {
     vh_raise_not_built(
         "not built: join keys of two or four bytes a character of different lengths collated by "
