@@ -3073,6 +3073,29 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
                            method, codec, rows)
 
 
+def wide_side_files(work, sides, layouts, encoding, codec):
+    """Writes each side's (key, payload) records to <side>.w in codec: by its layout a key of
+    that many characters at a fixed place before a payload of 5 (an int), else a delimited key
+    of that field layout and the payload after ','. Answers the /FIELDS items and each side's
+    /INFILE form."""
+    width = 2 if "16" in codec else 4
+    fields, forms = [], {}
+    for side, layout in layouts.items():
+        s = side[0]
+        if isinstance(layout, int):
+            lines = [k[:layout].ljust(layout) + p for k, p in sides[side]]
+            fields.append(f"{s}k 1 CHARACTER {layout * width}, "
+                          f"{s}p {layout * width + 1} CHARACTER {5 * width}")
+            forms[side] = f"STREAM LF ENCODING {encoding}"
+        else:
+            lines = [f"{k},{p}" for k, p in sides[side]]
+            fields.append(f"{s}k {layout}, {s}p 2:")
+            forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
+        with open(os.path.join(work, side + ".w"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines).encode(codec))
+    return fields, forms
+
+
 def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     """Keys of records of two or four bytes a character under /COLLATINGSEQUENCE DEFAULT LOCALE
     NULLCHAR '-' (en_US.utf8) pair as their sides' sorts order them, an ignored '-' left out of
@@ -3123,22 +3146,9 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
                                                        if rp not in paired])
     locale.setlocale(locale.LC_COLLATE, "C")
     for encoding, codec in WIDE_ENCODINGS:
-        width = 2 if "16" in codec else 4
         for (left_key, right_key), rows in expected.items():
-            fields, forms = [], {}
-            for side, layout in (("left", left_key), ("right", right_key)):
-                s = side[0]
-                if isinstance(layout, int):
-                    lines = [k[:layout].ljust(layout) + p for k, p in sides[side]]
-                    fields.append(f"{s}k 1 CHARACTER {layout * width}, "
-                                  f"{s}p {layout * width + 1} CHARACTER {5 * width}")
-                    forms[side] = f"STREAM LF ENCODING {encoding}"
-                else:
-                    lines = [f"{k},{p}" for k, p in sides[side]]
-                    fields.append(f"{s}k {layout}, {s}p 2:")
-                    forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
-                with open(os.path.join(work, side + ".w"), "wb") as f:
-                    f.write("".join(line + "\n" for line in lines).encode(codec))
+            fields, forms = wide_side_files(work, sides, {"left": left_key, "right": right_key},
+                                            encoding, codec)
             task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
                     f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
                     f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
@@ -3181,33 +3191,20 @@ def wide_keys_by_a_sequence_pair_by_their_bytes(work):
         ("transform over a given length", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n",
          "1:1 - 1:3"),
         ("transform to the field's end", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n", "1:"),
-        ("transform at a fixed place", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n", None),
+        ("transform at a fixed place", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n", 3),
     )
     for encoding, codec in WIDE_ENCODINGS:
-        width = 2 if "16" in codec else 4
         expected, key_of = unpaired_join_as_python(
             {side: [(k, p) for k, p in rows] for side, rows in records.items()},
             lambda k: (k, k.encode(codec)))
         for name, sequence, layout in cases:
             for given_sorted in (False, True):
-                if given_sorted and layout is None:
+                if given_sorted and isinstance(layout, int):
                     continue
-                fields, forms = [], {}
-                for side, rows in records.items():
-                    s = side[0]
-                    if given_sorted:
-                        rows = sorted(rows, key=lambda r: r[0].encode(codec))
-                    if layout is None:
-                        lines = [k + p for k, p in rows]
-                        fields.append(f"{s}k 1 CHARACTER {3 * width}, "
-                                      f"{s}p {3 * width + 1} CHARACTER {5 * width}")
-                        forms[side] = f"STREAM LF ENCODING {encoding}"
-                    else:
-                        lines = [f"{k},{p}" for k, p in rows]
-                        fields.append(f"{s}k {layout}, {s}p 2:")
-                        forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
-                    with open(os.path.join(work, side + ".w"), "wb") as f:
-                        f.write("".join(line + "\n" for line in lines).encode(codec))
+                sides = {side: sorted(rows, key=lambda r: r[0].encode(codec)) if given_sorted
+                         else rows for side, rows in records.items()}
+                fields, forms = wide_side_files(work, sides, {"left": layout, "right": layout},
+                                                encoding, codec)
                 order = " SORTED" if given_sorted else ""
                 task = (sequence + f"/INFILE left.w {forms['left']}\n/JOINKEYS{order} lk\n"
                         f"/INFILE right.w {forms['right']}\n/JOINKEYS{order} rk\n"
@@ -3222,7 +3219,7 @@ def wide_keys_by_a_sequence_pair_by_their_bytes(work):
                         continue
                     got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
                     # A missing side's payload at a fixed place is its blanks.
-                    if layout is None:
+                    if isinstance(layout, int):
                         got = [line.strip() for line in got]
                     if sorted(got) != sorted(expected):
                         fail(case, f"{len(got)} records, {len(expected)} expected; not python3's "
