@@ -200,15 +200,17 @@ ValueSpec* valueOver(const ValueSpec* value, void* node) {
 }
 
 // A value (value) over a node of two values (first and second, an arithmetic's operands or a
-// choice's branches) as recordsTextValue reads it: a copy over a copy of the node when either
-// value reads a text field of the records.
-template <typename Node>
-ValueSpec* recordsTextPair(ValueSpec* value, ValueSpec* Node::*first, ValueSpec* Node::*second,
-                           int32_t encoding, void* descriptor) {
+// choice's branches) with each value made again by each: a copy over a copy of the node when
+// either changed; none when each made none of either.
+template <typename Node, typename Each>
+ValueSpec* valuePairOver(ValueSpec* value, ValueSpec* Node::*first, ValueSpec* Node::*second,
+                         const Each& each) {
   const auto* node = static_cast<const Node*>(value->node);
   if (node == nullptr) return value;
-  ValueSpec* one = recordsTextValue(node->*first, encoding, descriptor);
-  ValueSpec* other = recordsTextValue(node->*second, encoding, descriptor);
+  ValueSpec* one = node->*first != nullptr ? each(node->*first) : nullptr;
+  ValueSpec* other = node->*second != nullptr ? each(node->*second) : nullptr;
+  if ((one == nullptr && node->*first != nullptr) || (other == nullptr && node->*second != nullptr))
+    return nullptr;
   if (one == node->*first && other == node->*second) return value;
   auto* copy = zeroedRecord<Node>();
   *copy = *node;
@@ -226,11 +228,15 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
       return vhgvnfld(wide, &static_cast<const ValueNode*>(value->node)->nameLocation);
     }
     case kValueArithmetic:
-      return recordsTextPair(value, &ArithmeticNode::left, &ArithmeticNode::right, encoding,
-                             descriptor);
-    case kValueChoice:
-      return recordsTextPair(value, &ConditionalValue::whenTrue, &ConditionalValue::whenFalse,
-                             encoding, descriptor);
+    case kValueChoice: {
+      const auto each = [encoding, descriptor](ValueSpec* v) {
+        return recordsTextValue(v, encoding, descriptor);
+      };
+      return value->valueKind == kValueArithmetic
+                 ? valuePairOver(value, &ArithmeticNode::left, &ArithmeticNode::right, each)
+                 : valuePairOver(value, &ConditionalValue::whenTrue, &ConditionalValue::whenFalse,
+                                 each);
+    }
     case kValueFunction: {
       const auto* node = static_cast<const VHFunctionNode*>(value->node);
       if (node == nullptr) return value;
@@ -258,12 +264,9 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
 // copy, analysed for the fields' encoding; *descriptor then the records' text descriptor, which
 // the label's text is taken in. The label itself (*descriptor none) when it reads no text field
 // of the records.
-ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descriptor) {
-  FieldEncodingDescriptor* text = nullptr;
-  makeCharEncodingDescriptor(static_cast<EncodingEnum>(encoding), &text);
-  *descriptor = nullptr;
-  ValueSpec* read = recordsTextValue(label, encoding, text);
-  if (read == label) return label;
+// Analyses a copy of a label made for the records it is evaluated over, as the task's checks
+// analysed the label: whether it is valid.
+bool analysedAgain(ValueSpec* copy) {
   TaskDefinition* task = vhtask_current();
   FieldResolutionContext context{};
   fieldresolutioncontext_setup(&context, task != nullptr ? task : vhctx()->firstTask);
@@ -271,10 +274,19 @@ ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descripto
   vh_init_field_attributes(&attributes);
   ReferenceSet references;
   const TextPosition nowhere{};
-  vhvalvl(read, &nowhere, &context, &references, &attributes);
+  vhvalvl(copy, &nowhere, &context, &references, &attributes);
+  return attributes.valid == 1;
+}
+
+ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descriptor) {
+  FieldEncodingDescriptor* text = nullptr;
+  makeCharEncodingDescriptor(static_cast<EncodingEnum>(encoding), &text);
+  *descriptor = nullptr;
+  ValueSpec* read = recordsTextValue(label, encoding, text);
+  if (read == label) return label;
   // The label passed the task's checks over the same fields, which its copy reads as text of
   // another encoding only: a function that refuses such text stops the run.
-  if (attributes.valid != 1)
+  if (!analysedAgain(read))
     vh_raise_not_built("not built: aggregation labels of a function that takes no text of two "
                        "or four bytes a character, over a field of such records");
   *descriptor = text;
@@ -584,23 +596,67 @@ int32_t textKindsOf(const ValueSpec* value) {
   }
 }
 
+std::string constantText(const ConditionOperand* constant, int64_t limit);
+
+// A text value joining the records' text of an EBCDIC code page (one byte a character) with
+// text constants of the task's characters, as one text of the code page: a copy in which every
+// text constant is written in the code page (message 2425 for a character it cannot hold), the
+// arithmetic and choices over one copied with it; the value itself when it holds no text
+// constant. None when other text of the task's characters would join the records' (a function's
+// of constants, a field's of an encoding of its own), which no copy writes in the code page.
+ValueSpec* codePageConstants(ValueSpec* value, int32_t codePage) {
+  if (value == nullptr) return nullptr;
+  switch (value->valueKind) {
+    case kValueConstant: {
+      const auto* constant = static_cast<const ConditionOperand*>(value->node);
+      if (constant == nullptr || constant->constantKind != kConstantString) return value;
+      const std::string text =
+          encodedLabel(constantText(constant, kLabelledLongest), codePage, kLabelledLongest,
+                       nullptr);
+      auto* bytes = zeroedRecord<char>(static_cast<int64_t>(text.size()) + 1);
+      std::memcpy(bytes, text.data(), text.size());
+      auto* copy = zeroedRecord<ConditionOperand>();
+      *copy = *constant;
+      copy->repeatCount = 1;
+      copy->valueWords[0] = reinterpret_cast<uintptr_t>(bytes);
+      copy->valueWords[1] = text.size();
+      copy->valueDescriptor = nullptr;
+      return valueOver(value, copy);
+    }
+    case kValueArithmetic:
+    case kValueChoice: {
+      const auto each = [codePage](ValueSpec* v) { return codePageConstants(v, codePage); };
+      return value->valueKind == kValueArithmetic
+                 ? valuePairOver(value, &ArithmeticNode::left, &ArithmeticNode::right, each)
+                 : valuePairOver(value, &ConditionalValue::whenTrue, &ConditionalValue::whenFalse,
+                                 each);
+    }
+    default:
+      // A field of the records' text or a number stays; other text of the task's does not join.
+      return (textKindsOf(value) & kHoldsTaskText) != 0 ? nullptr : value;
+  }
+}
+
 // An evaluated label of a field in records of an EBCDIC code page (a field naming no encoding of
 // its own), one byte a character: text made of the records' character fields alone is theirs,
-// taken as it stands; any other text (of constants, a number's text, a field's of an encoding of
-// its own) is the task's, written through the code page's table. Either is filled with the code
-// page's blank; an edited number at a fixed place takes its text in the field's length, written
-// so, as does a date/time or a number in scientific notation (writtenAsText). A text joining the
-// task's characters with the records' has no one code page and stops the run as not built.
-void codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
-                   int32_t codePage) {
+// taken as it stands, and so is such text joined with text constants, which are written in the
+// code page first (codePageConstants); any other text (of constants, a number's text, a field's
+// of an encoding of its own) is the task's, written through the code page's table. Either is
+// filled with the code page's blank; an edited number at a fixed place takes its text in the
+// field's length, written so, as does a date/time or a number in scientific notation
+// (writtenAsText). Answers the label as it is evaluated. A text joining the records' with a
+// function's text of the task's characters or a field's of an encoding of its own has no one
+// code page and stops the run as not built.
+ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
+                         int32_t codePage) {
   const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
   if (field->variableField == 0 && fieldType != kCharacterType) {
-    if (!writtenAsText(fieldType)) return;
+    if (!writtenAsText(fieldType)) return label;
     field->wideChars = field->length;
     field->wideWidth = 1;
     field->wideAscii = table + kLabelBlank;
     field->labelOwnEncoding = 1;
-    return;
+    return label;
   }
   const int32_t kinds = fieldType == kCharacterType ? textKindsOf(label) : 0;
   bool records = (kinds & kReadsRecordText) != 0;
@@ -610,9 +666,15 @@ void codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType
     records = info != nullptr && vhdtclas(static_cast<int32_t>(info->dataType)) ==
                                      kTypeClassCharacter;
   }
-  if (records && (kinds & kHoldsTaskText) != 0)
-    vh_raise_not_built("not built: aggregation labels joining text of the task's characters "
-                       "with the records' text in records of an EBCDIC code page");
+  if (records && (kinds & kHoldsTaskText) != 0) {
+    ValueSpec* joined = codePageConstants(label, codePage);
+    if (joined == nullptr)
+      vh_raise_not_built("not built: aggregation labels joining the records' text with a "
+                         "function's text of the task's characters or a field's of an "
+                         "encoding of its own, in records of an EBCDIC code page");
+    if (joined != label && !analysedAgain(joined)) vhinterr("vhsumlab", 16);
+    label = joined;
+  }
   field->wideWidth = 1;
   field->wideAscii = table + kLabelBlank;
   field->wideText = records ? kWideRecordText : kWideTaskText;
@@ -623,6 +685,7 @@ void codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType
       field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
   }
   field->labelOwnEncoding = 1;
+  return label;
 }
 
 // A label the engine's conversions of values give: a function, arithmetic, a field the record
@@ -684,7 +747,7 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     field->labelOwnEncoding = 1;
     fieldFormat = recordsText;
   } else if (codePage != 0 && field->bitLength == 0) {
-    codePageLabel(field, label, fieldType, codePage);
+    label = codePageLabel(field, label, fieldType, codePage);
   }
   ProcessingContext* side = labelSide();
   if (field->bitLength > 0) {
