@@ -598,6 +598,24 @@ int32_t textKindsOf(const ValueSpec* value) {
 
 std::string constantText(const ConditionOperand* constant, int64_t limit);
 
+// Makes a label field write its text as the characters of the records' encoding (width bytes
+// a character; blanks: the encoding's characters from the blank on, one for each ASCII
+// character): the text as it stands when it is the records' (records), else the task's
+// characters converted into the encoding. Its text is then written in the records' encoding
+// already.
+void recordsCharacters(SummaryLabelField* field, bool records, int32_t width,
+                       const unsigned char* blanks, int32_t encoding) {
+  field->wideWidth = width;
+  field->wideAscii = blanks;
+  field->wideText = records ? kWideRecordText : kWideTaskText;
+  if (!records) {
+    field->wideConverter = wideConverterOf(encoding);
+    if (field->variableField != 0)
+      field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
+  }
+  field->labelOwnEncoding = 1;
+}
+
 // A text value joining the records' text of an EBCDIC code page (one byte a character) with
 // text constants of the task's characters, as one text of the code page: a copy in which every
 // text constant is written in the code page (message 2425 for a character it cannot hold), the
@@ -675,16 +693,9 @@ ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fie
     if (joined != label && !analysedAgain(joined)) vhinterr("vhsumlab", 16);
     label = joined;
   }
-  field->wideWidth = 1;
-  field->wideAscii = table + kLabelBlank;
-  field->wideText = records ? kWideRecordText : kWideTaskText;
-  if (!records) {
-    field->codePage = table;
-    field->wideConverter = wideConverterOf(codePage);
-    if (field->variableField != 0)
-      field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
-  }
-  field->labelOwnEncoding = 1;
+  recordsCharacters(field, records, 1, table + kLabelBlank, codePage);
+  // The task's text of ASCII characters is written byte by byte through the code page's table.
+  if (!records) field->codePage = table;
   return label;
 }
 
@@ -695,8 +706,8 @@ ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fie
 // text as it comes and any other type converted into kDelimitedLabelWidth places, for a bit
 // field its bits. A constant's value is taken once; any other is evaluated over each record
 // labelled (vh_summary_label_record). The option checks let through only labels whose type
-// converts to the field's (2286). codePage: the EBCDIC code page of the records the field is
-// read from, for a field naming no encoding of its own (recordsCodePage), else 0.
+// converts to the field's (2286). codePage: the EBCDIC code page the field's label is written
+// in (labelCodePage), else 0.
 void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
                            void* fieldFormat, int32_t codePage) {
   // In records of two or four bytes a character bits and numbers of bytes (binary, packed,
@@ -715,21 +726,13 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
       wide != 0 && field->bitLength == 0 &&
       (field->variableField != 0 || (fieldType == kCharacterType && fieldFormat == nullptr));
   if (wideText) {
-    field->wideWidth = wide <= kEncodingUtf16LE ? 2 : 4;
-    field->wideAscii = wideAsciiTable(wide, field->wideWidth);
+    const int32_t width = wide <= kEncodingUtf16LE ? 2 : 4;
     const FieldDefinition* named = labelField(label);
-    field->wideText = recordsText != nullptr || (fieldType == kCharacterType && named != nullptr &&
-                                                 vhdflddt(named) == kCharacterType)
-                          ? kWideRecordText
-                          : kWideTaskText;
-    if (field->wideText == kWideTaskText) {
-      if (field->variableField != 0)
-        field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
-      field->wideConverter = wideConverterOf(wide);
-    }
+    recordsCharacters(field,
+                      recordsText != nullptr || (fieldType == kCharacterType && named != nullptr &&
+                                                 vhdflddt(named) == kCharacterType),
+                      width, wideAsciiTable(wide, width), wide);
     field->wideLittle = wide == kEncodingUtf16LE || wide == kEncodingUtf32LE ? 1 : 0;
-    // Its text is written in the records' encoding already.
-    field->labelOwnEncoding = 1;
     // Text the label takes from the records is in their encoding, into which the engine
     // converts any other it gives; without such text the label gives the task's characters
     // (whatever encoding a delimited field names, its text is of the records' encoding).
@@ -883,24 +886,26 @@ int32_t recordsCodePage(const void* fieldFormat, int32_t encoding, int32_t field
   return page >= kEncodingEbcdic && page <= kEncodingCp871Iceland ? page : 0;
 }
 
-// The label of a number or date/time written as text (writtenAsText) in records of an EBCDIC
-// code page (its files', for a field naming no encoding of its own), converted once as the
-// task's characters (the default blanks too): written as the code page's characters. One
-// evaluated over each record of such files is written so as it is taken (codePageLabel); for a
-// field of a code page of its own it is not built.
+// The EBCDIC code page the label of a field is written in: its records' (recordsCodePage), or
+// for a number or date/time written as text (writtenAsText) its own; 0 for any other.
+int32_t labelCodePage(const void* fieldFormat, int32_t encoding, int32_t fieldType) {
+  const int32_t records = recordsCodePage(fieldFormat, encoding, fieldType);
+  if (records != 0 || !writtenAsText(fieldType)) return records;
+  const int32_t own = labelEncoding(fieldFormat, encoding);
+  return isEbcdicCodePage(own) ? own : 0;
+}
+
+// The label of a number or date/time written as text (writtenAsText) in an EBCDIC code page
+// (labelCodePage), converted once as the task's characters (the default blanks too): written as
+// the code page's characters. One evaluated over each record is written so as it is taken
+// (codePageLabel).
 void numberLabelInCodePage(SummaryLabelField* field, int32_t fieldType, const void* fieldFormat,
                            int32_t encoding) {
   if (!writtenAsText(fieldType) || field->labelFromRecord != 0 ||
       field->labelOwnEncoding != 0)
     return;
-  const int32_t records = recordsCodePage(fieldFormat, encoding, fieldType);
-  const int32_t own = labelEncoding(fieldFormat, encoding);
-  const int32_t codePage =
-      records != 0 || !isEbcdicCodePage(own) ? records : own;
+  const int32_t codePage = labelCodePage(fieldFormat, encoding, fieldType);
   if (codePage == 0) return;
-  if (field->labelCached == 0 && records == 0)
-    vh_raise_not_built("not built: aggregation labels of numbers evaluated for a field of an "
-                       "EBCDIC code page of its own");
   if (field->labelCached == 0) vhinterr("vhsumlab", 15);
   const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
   const int32_t n =
@@ -916,7 +921,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelLength = static_cast<uint32_t>(field->length);
   field->labelFixedLength = 1;
   std::memset(field->labelBuffer, kLabelBlank, static_cast<size_t>(field->length));
-  const int32_t codePage = recordsCodePage(fieldFormat, encoding, fieldType);
+  const int32_t codePage = labelCodePage(fieldFormat, encoding, fieldType);
   encoding = labelEncoding(fieldFormat, encoding);
   if (label == nullptr || label->valueKind == kLabelNull) {
     // The default label: the field blank.
@@ -983,7 +988,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   field->labelCached = 1;
   field->labelFixedLength = 0;
   field->labelType = static_cast<uint32_t>(fieldType);
-  const int32_t codePage = recordsCodePage(fieldFormat, encoding, fieldType);
+  const int32_t codePage = labelCodePage(fieldFormat, encoding, fieldType);
   if (label == nullptr || label->valueKind == kLabelNull) {
     field->labelBuffer = zeroedRecord<unsigned char>(1);
     field->labelLength = 0;
