@@ -366,20 +366,20 @@ class CodePageNumbers : public DefinitionsTest {
     vh_new_layout_field(&field);
     static char name[] = "price";
     field->name = CountedText{5, name};
+    const auto typed = [encoding](auto& part) {
+      part.dataType = kTypeEditedNumeric;
+      part.encoding = encoding;
+    };
     if (delimited) {
       vh_new_delimited_position(&field->layout.positionPart);
-      auto& d = field->layout.positionPart->delimited;
-      d.startField = 1;
-      d.endField = 1;
-      d.dataType = kTypeEditedNumeric;
-      d.encoding = encoding;
+      field->layout.positionPart->delimited.startField = 1;
+      field->layout.positionPart->delimited.endField = 1;
+      typed(field->layout.positionPart->delimited);
     } else {
       vh_new_positional_position(&field->layout.positionPart);
-      auto& f = field->layout.positionPart->positional;
-      f.startPosition = 1;
-      f.length = 6;
-      f.dataType = kTypeEditedNumeric;
-      f.encoding = encoding;
+      field->layout.positionPart->positional.startPosition = 1;
+      field->layout.positionPart->positional.length = 6;
+      typed(field->layout.positionPart->positional);
     }
     return field;
   }
