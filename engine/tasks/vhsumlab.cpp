@@ -260,10 +260,6 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
   }
 }
 
-// The label as it reads records of two or four bytes a character (encoding): recordsTextValue's
-// copy, analysed for the fields' encoding; *descriptor then the records' text descriptor, which
-// the label's text is taken in. The label itself (*descriptor none) when it reads no text field
-// of the records.
 // Analyses a copy of a label made for the records it is evaluated over, as the task's checks
 // analysed the label: whether it is valid.
 bool analysedAgain(ValueSpec* copy) {
@@ -278,6 +274,10 @@ bool analysedAgain(ValueSpec* copy) {
   return attributes.valid == 1;
 }
 
+// The label as it reads records of two or four bytes a character (encoding): recordsTextValue's
+// copy, analysed for the fields' encoding; *descriptor then the records' text descriptor, which
+// the label's text is taken in. The label itself (*descriptor none) when it reads no text field
+// of the records.
 ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descriptor) {
   FieldEncodingDescriptor* text = nullptr;
   makeCharEncodingDescriptor(static_cast<EncodingEnum>(encoding), &text);
