@@ -400,19 +400,22 @@ int32_t textEncodingOf(int32_t encoding) {
 }
 
 // The EBCDIC code page a number or date written as text (an edited number, scientific
-// notation, a date/time) is in: its files' for a field naming no encoding of its own, read and
-// written through the code page's tables; 0 for other fields. One of a code page of its own
-// stops the run as not built (its bytes would be read as ASCII).
+// notation, a date/time) is in: its own, or its files' for a field naming no encoding of its
+// own, read and written through the code page's tables; 0 for other fields.
 int32_t numberTextCodePage(int32_t dataType, int32_t encoding) {
   if (dataType != kTypeEditedNumeric && dataType != kTypeScientific &&
       dataType != kTypeDatetime)
     return 0;
   const int32_t text = textEncodingOf(encoding);
-  if (text < kFormEncodingEbcdic || text > kFormEncodingLastEbcdic) return 0;
-  if (encoding != kFormEncodingNotGiven)
-    vh_raise_not_built("not built: hierarchy dimensions of numbers or dates written as text in "
-                       "an EBCDIC code page of their own");
-  return text;
+  return text >= kFormEncodingEbcdic && text <= kFormEncodingLastEbcdic ? text : 0;
+}
+
+// Whether a number's or date's text (encoding id, the code page numberTextCodePage found for
+// it) is read as the task's characters: it names none, ASCII, or an EBCDIC code page that its
+// tables turn into them.
+bool readableNumberText(int32_t encoding, int32_t codePage) {
+  return encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
+         (codePage != 0 && encoding == codePage);
 }
 
 // Operations (or none) reading and writing their field's text through the code page (0 none).
@@ -686,11 +689,10 @@ HierarchyNodeOperations* datetimeOperations(const FieldDefinition* field, int32_
 // types and for numbers of an encoding of their own or a collating sequence.
 template <typename Delimited>
 HierarchyNodeOperations* delimitedNumberOperations(const FieldDefinition* field,
-                                                   const Delimited& d) {
+                                                   const Delimited& d, int32_t codePage) {
   if (d.dataType != kTypeEditedNumeric || d.collatingSequence != nullptr ||
       d.collationNumber != 0 || d.formatSettings != nullptr ||
-      (d.encoding != kFormEncodingNotGiven && d.encoding != kFormEncodingAscii) ||
-      d.startField < 1)
+      !readableNumberText(d.encoding, codePage) || d.startField < 1)
     return nullptr;
   HierarchyNodeOperations* operations =
       newOperations(field, kTypeEditedNumeric, kDelimitedNumberImage);
@@ -881,10 +883,10 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
   if (at != nullptr && at->subKind == kFormDelimitedPart) {
     const int32_t codePage = numberTextCodePage(at->delimited.dataType, at->delimited.encoding);
     if (valueClass == kTypeClassNumeric)
-      return throughCodePage(delimitedNumberOperations(field, at->delimited), codePage);
+      return throughCodePage(delimitedNumberOperations(field, at->delimited, codePage),
+                             codePage);
     if (valueClass != kTypeClassDatetime || at->delimited.startField < 1 ||
-        (at->delimited.encoding != kFormEncodingNotGiven &&
-         at->delimited.encoding != kFormEncodingAscii))
+        !readableNumberText(at->delimited.encoding, codePage))
       return nullptr;
     // A date/time found by delimiters: read without the blanks after it; its elements above
     // the leaves are written kDelimitedDateImage bytes wide.
@@ -907,7 +909,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
   const bool binary = f.dataType == kTypeSignedInteger || f.dataType == kTypeUnsignedInteger;
   if ((f.formatSettings != nullptr && !(binary && f.length <= 8)) ||
       (f.decimals > 0 && f.dataType != kTypeEditedNumeric) || f.collatingSequence != nullptr ||
-      (f.encoding != kFormEncodingNotGiven && f.encoding != kFormEncodingAscii))
+      !readableNumberText(f.encoding, codePage))
     return nullptr;
   operations->swapped = f.formatSettings != nullptr ? 1 : 0;
   operations->scale = f.decimalScale;

@@ -200,15 +200,17 @@ ValueSpec* valueOver(const ValueSpec* value, void* node) {
 }
 
 // A value (value) over a node of two values (first and second, an arithmetic's operands or a
-// choice's branches) as recordsTextValue reads it: a copy over a copy of the node when either
-// value reads a text field of the records.
-template <typename Node>
-ValueSpec* recordsTextPair(ValueSpec* value, ValueSpec* Node::*first, ValueSpec* Node::*second,
-                           int32_t encoding, void* descriptor) {
+// choice's branches) with each value made again by each: a copy over a copy of the node when
+// either changed; none when each made none of either.
+template <typename Node, typename Each>
+ValueSpec* valuePairOver(ValueSpec* value, ValueSpec* Node::*first, ValueSpec* Node::*second,
+                         const Each& each) {
   const auto* node = static_cast<const Node*>(value->node);
   if (node == nullptr) return value;
-  ValueSpec* one = recordsTextValue(node->*first, encoding, descriptor);
-  ValueSpec* other = recordsTextValue(node->*second, encoding, descriptor);
+  ValueSpec* one = node->*first != nullptr ? each(node->*first) : nullptr;
+  ValueSpec* other = node->*second != nullptr ? each(node->*second) : nullptr;
+  if ((one == nullptr && node->*first != nullptr) || (other == nullptr && node->*second != nullptr))
+    return nullptr;
   if (one == node->*first && other == node->*second) return value;
   auto* copy = zeroedRecord<Node>();
   *copy = *node;
@@ -226,11 +228,15 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
       return vhgvnfld(wide, &static_cast<const ValueNode*>(value->node)->nameLocation);
     }
     case kValueArithmetic:
-      return recordsTextPair(value, &ArithmeticNode::left, &ArithmeticNode::right, encoding,
-                             descriptor);
-    case kValueChoice:
-      return recordsTextPair(value, &ConditionalValue::whenTrue, &ConditionalValue::whenFalse,
-                             encoding, descriptor);
+    case kValueChoice: {
+      const auto each = [encoding, descriptor](ValueSpec* v) {
+        return recordsTextValue(v, encoding, descriptor);
+      };
+      return value->valueKind == kValueArithmetic
+                 ? valuePairOver(value, &ArithmeticNode::left, &ArithmeticNode::right, each)
+                 : valuePairOver(value, &ConditionalValue::whenTrue, &ConditionalValue::whenFalse,
+                                 each);
+    }
     case kValueFunction: {
       const auto* node = static_cast<const VHFunctionNode*>(value->node);
       if (node == nullptr) return value;
@@ -254,6 +260,20 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
   }
 }
 
+// Analyses a copy of a label made for the records it is evaluated over, as the task's checks
+// analysed the label: whether it is valid.
+bool analysedAgain(ValueSpec* copy) {
+  TaskDefinition* task = vhtask_current();
+  FieldResolutionContext context{};
+  fieldresolutioncontext_setup(&context, task != nullptr ? task : vhctx()->firstTask);
+  ValueAttributes attributes{};
+  vh_init_field_attributes(&attributes);
+  ReferenceSet references;
+  const TextPosition nowhere{};
+  vhvalvl(copy, &nowhere, &context, &references, &attributes);
+  return attributes.valid == 1;
+}
+
 // The label as it reads records of two or four bytes a character (encoding): recordsTextValue's
 // copy, analysed for the fields' encoding; *descriptor then the records' text descriptor, which
 // the label's text is taken in. The label itself (*descriptor none) when it reads no text field
@@ -264,17 +284,9 @@ ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descripto
   *descriptor = nullptr;
   ValueSpec* read = recordsTextValue(label, encoding, text);
   if (read == label) return label;
-  TaskDefinition* task = vhtask_current();
-  FieldResolutionContext context{};
-  fieldresolutioncontext_setup(&context, task != nullptr ? task : vhctx()->firstTask);
-  ValueAttributes attributes{};
-  vh_init_field_attributes(&attributes);
-  ReferenceSet references;
-  const TextPosition nowhere{};
-  vhvalvl(read, &nowhere, &context, &references, &attributes);
   // The label passed the task's checks over the same fields, which its copy reads as text of
   // another encoding only: a function that refuses such text stops the run.
-  if (attributes.valid != 1)
+  if (!analysedAgain(read))
     vh_raise_not_built("not built: aggregation labels of a function that takes no text of two "
                        "or four bytes a character, over a field of such records");
   *descriptor = text;
@@ -584,23 +596,85 @@ int32_t textKindsOf(const ValueSpec* value) {
   }
 }
 
+std::string constantText(const ConditionOperand* constant, int64_t limit);
+
+// Makes a label field write its text as the characters of the records' encoding (width bytes
+// a character; blanks: the encoding's characters from the blank on, one for each ASCII
+// character): the text as it stands when it is the records' (records), else the task's
+// characters converted into the encoding. Its text is then written in the records' encoding
+// already.
+void recordsCharacters(SummaryLabelField* field, bool records, int32_t width,
+                       const unsigned char* blanks, int32_t encoding) {
+  field->wideWidth = width;
+  field->wideAscii = blanks;
+  field->wideText = records ? kWideRecordText : kWideTaskText;
+  if (!records) {
+    field->wideConverter = wideConverterOf(encoding);
+    if (field->variableField != 0)
+      field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
+  }
+  field->labelOwnEncoding = 1;
+}
+
+// A text value joining the records' text of an EBCDIC code page (one byte a character) with
+// text constants of the task's characters, as one text of the code page: a copy in which every
+// text constant is written in the code page (message 2425 for a character it cannot hold), the
+// arithmetic and choices over one copied with it; the value itself when it holds no text
+// constant. None when other text of the task's characters would join the records' (a function's
+// of constants, a field's of an encoding of its own), which no copy writes in the code page.
+ValueSpec* codePageConstants(ValueSpec* value, int32_t codePage) {
+  if (value == nullptr) return nullptr;
+  switch (value->valueKind) {
+    case kValueConstant: {
+      const auto* constant = static_cast<const ConditionOperand*>(value->node);
+      if (constant == nullptr || constant->constantKind != kConstantString) return value;
+      const std::string text =
+          encodedLabel(constantText(constant, kLabelledLongest), codePage, kLabelledLongest,
+                       nullptr);
+      auto* bytes = zeroedRecord<char>(static_cast<int64_t>(text.size()) + 1);
+      std::memcpy(bytes, text.data(), text.size());
+      auto* copy = zeroedRecord<ConditionOperand>();
+      *copy = *constant;
+      copy->repeatCount = 1;
+      copy->valueWords[0] = reinterpret_cast<uintptr_t>(bytes);
+      copy->valueWords[1] = text.size();
+      copy->valueDescriptor = nullptr;
+      return valueOver(value, copy);
+    }
+    case kValueArithmetic:
+    case kValueChoice: {
+      const auto each = [codePage](ValueSpec* v) { return codePageConstants(v, codePage); };
+      return value->valueKind == kValueArithmetic
+                 ? valuePairOver(value, &ArithmeticNode::left, &ArithmeticNode::right, each)
+                 : valuePairOver(value, &ConditionalValue::whenTrue, &ConditionalValue::whenFalse,
+                                 each);
+    }
+    default:
+      // A field of the records' text or a number stays; other text of the task's does not join.
+      return (textKindsOf(value) & kHoldsTaskText) != 0 ? nullptr : value;
+  }
+}
+
 // An evaluated label of a field in records of an EBCDIC code page (a field naming no encoding of
 // its own), one byte a character: text made of the records' character fields alone is theirs,
-// taken as it stands; any other text (of constants, a number's text, a field's of an encoding of
-// its own) is the task's, written through the code page's table. Either is filled with the code
-// page's blank; an edited number at a fixed place takes its text in the field's length, written
-// so, as does a date/time or a number in scientific notation (writtenAsText). A text joining the
-// task's characters with the records' has no one code page and stops the run as not built.
-void codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
-                   int32_t codePage) {
+// taken as it stands, and so is such text joined with text constants, which are written in the
+// code page first (codePageConstants); any other text (of constants, a number's text, a field's
+// of an encoding of its own) is the task's, written through the code page's table. Either is
+// filled with the code page's blank; an edited number at a fixed place takes its text in the
+// field's length, written so, as does a date/time or a number in scientific notation
+// (writtenAsText). Answers the label as it is evaluated. A text joining the records' with a
+// function's text of the task's characters or a field's of an encoding of its own has no one
+// code page and stops the run as not built.
+ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
+                         int32_t codePage) {
   const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
   if (field->variableField == 0 && fieldType != kCharacterType) {
-    if (!writtenAsText(fieldType)) return;
+    if (!writtenAsText(fieldType)) return label;
     field->wideChars = field->length;
     field->wideWidth = 1;
     field->wideAscii = table + kLabelBlank;
     field->labelOwnEncoding = 1;
-    return;
+    return label;
   }
   const int32_t kinds = fieldType == kCharacterType ? textKindsOf(label) : 0;
   bool records = (kinds & kReadsRecordText) != 0;
@@ -610,19 +684,19 @@ void codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType
     records = info != nullptr && vhdtclas(static_cast<int32_t>(info->dataType)) ==
                                      kTypeClassCharacter;
   }
-  if (records && (kinds & kHoldsTaskText) != 0)
-    vh_raise_not_built("not built: aggregation labels joining text of the task's characters "
-                       "with the records' text in records of an EBCDIC code page");
-  field->wideWidth = 1;
-  field->wideAscii = table + kLabelBlank;
-  field->wideText = records ? kWideRecordText : kWideTaskText;
-  if (!records) {
-    field->codePage = table;
-    field->wideConverter = wideConverterOf(codePage);
-    if (field->variableField != 0)
-      field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
+  if (records && (kinds & kHoldsTaskText) != 0) {
+    ValueSpec* joined = codePageConstants(label, codePage);
+    if (joined == nullptr)
+      vh_raise_not_built("not built: aggregation labels joining the records' text with a "
+                         "function's text of the task's characters or a field's of an "
+                         "encoding of its own, in records of an EBCDIC code page");
+    if (joined != label && !analysedAgain(joined)) vhinterr("vhsumlab", 16);
+    label = joined;
   }
-  field->labelOwnEncoding = 1;
+  recordsCharacters(field, records, 1, table + kLabelBlank, codePage);
+  // The task's text of ASCII characters is written byte by byte through the code page's table.
+  if (!records) field->codePage = table;
+  return label;
 }
 
 // A label the engine's conversions of values give: a function, arithmetic, a field the record
@@ -632,8 +706,8 @@ void codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType
 // text as it comes and any other type converted into kDelimitedLabelWidth places, for a bit
 // field its bits. A constant's value is taken once; any other is evaluated over each record
 // labelled (vh_summary_label_record). The option checks let through only labels whose type
-// converts to the field's (2286). codePage: the EBCDIC code page of the records the field is
-// read from, for a field naming no encoding of its own (recordsCodePage), else 0.
+// converts to the field's (2286). codePage: the EBCDIC code page the field's label is written
+// in (labelCodePage), else 0.
 void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
                            void* fieldFormat, int32_t codePage) {
   // In records of two or four bytes a character bits and numbers of bytes (binary, packed,
@@ -652,21 +726,13 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
       wide != 0 && field->bitLength == 0 &&
       (field->variableField != 0 || (fieldType == kCharacterType && fieldFormat == nullptr));
   if (wideText) {
-    field->wideWidth = wide <= kEncodingUtf16LE ? 2 : 4;
-    field->wideAscii = wideAsciiTable(wide, field->wideWidth);
+    const int32_t width = wide <= kEncodingUtf16LE ? 2 : 4;
     const FieldDefinition* named = labelField(label);
-    field->wideText = recordsText != nullptr || (fieldType == kCharacterType && named != nullptr &&
-                                                 vhdflddt(named) == kCharacterType)
-                          ? kWideRecordText
-                          : kWideTaskText;
-    if (field->wideText == kWideTaskText) {
-      if (field->variableField != 0)
-        field->wideBuffer = zeroedRecord<unsigned char>(kLabelledLongest);
-      field->wideConverter = wideConverterOf(wide);
-    }
+    recordsCharacters(field,
+                      recordsText != nullptr || (fieldType == kCharacterType && named != nullptr &&
+                                                 vhdflddt(named) == kCharacterType),
+                      width, wideAsciiTable(wide, width), wide);
     field->wideLittle = wide == kEncodingUtf16LE || wide == kEncodingUtf32LE ? 1 : 0;
-    // Its text is written in the records' encoding already.
-    field->labelOwnEncoding = 1;
     // Text the label takes from the records is in their encoding, into which the engine
     // converts any other it gives; without such text the label gives the task's characters
     // (whatever encoding a delimited field names, its text is of the records' encoding).
@@ -684,7 +750,7 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     field->labelOwnEncoding = 1;
     fieldFormat = recordsText;
   } else if (codePage != 0 && field->bitLength == 0) {
-    codePageLabel(field, label, fieldType, codePage);
+    label = codePageLabel(field, label, fieldType, codePage);
   }
   ProcessingContext* side = labelSide();
   if (field->bitLength > 0) {
@@ -820,24 +886,26 @@ int32_t recordsCodePage(const void* fieldFormat, int32_t encoding, int32_t field
   return page >= kEncodingEbcdic && page <= kEncodingCp871Iceland ? page : 0;
 }
 
-// The label of a number or date/time written as text (writtenAsText) in records of an EBCDIC
-// code page (its files', for a field naming no encoding of its own), converted once as the
-// task's characters (the default blanks too): written as the code page's characters. One
-// evaluated over each record of such files is written so as it is taken (codePageLabel); for a
-// field of a code page of its own it is not built.
+// The EBCDIC code page the label of a field is written in: its records' (recordsCodePage), or
+// for a number or date/time written as text (writtenAsText) its own; 0 for any other.
+int32_t labelCodePage(const void* fieldFormat, int32_t encoding, int32_t fieldType) {
+  const int32_t records = recordsCodePage(fieldFormat, encoding, fieldType);
+  if (records != 0 || !writtenAsText(fieldType)) return records;
+  const int32_t own = labelEncoding(fieldFormat, encoding);
+  return isEbcdicCodePage(own) ? own : 0;
+}
+
+// The label of a number or date/time written as text (writtenAsText) in an EBCDIC code page
+// (labelCodePage), converted once as the task's characters (the default blanks too): written as
+// the code page's characters. One evaluated over each record is written so as it is taken
+// (codePageLabel).
 void numberLabelInCodePage(SummaryLabelField* field, int32_t fieldType, const void* fieldFormat,
                            int32_t encoding) {
   if (!writtenAsText(fieldType) || field->labelFromRecord != 0 ||
       field->labelOwnEncoding != 0)
     return;
-  const int32_t records = recordsCodePage(fieldFormat, encoding, fieldType);
-  const int32_t own = labelEncoding(fieldFormat, encoding);
-  const int32_t codePage =
-      records != 0 || !isEbcdicCodePage(own) ? records : own;
+  const int32_t codePage = labelCodePage(fieldFormat, encoding, fieldType);
   if (codePage == 0) return;
-  if (field->labelCached == 0 && records == 0)
-    vh_raise_not_built("not built: aggregation labels of numbers evaluated for a field of an "
-                       "EBCDIC code page of its own");
   if (field->labelCached == 0) vhinterr("vhsumlab", 15);
   const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
   const int32_t n =
@@ -853,7 +921,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelLength = static_cast<uint32_t>(field->length);
   field->labelFixedLength = 1;
   std::memset(field->labelBuffer, kLabelBlank, static_cast<size_t>(field->length));
-  const int32_t codePage = recordsCodePage(fieldFormat, encoding, fieldType);
+  const int32_t codePage = labelCodePage(fieldFormat, encoding, fieldType);
   encoding = labelEncoding(fieldFormat, encoding);
   if (label == nullptr || label->valueKind == kLabelNull) {
     // The default label: the field blank.
@@ -920,7 +988,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   field->labelCached = 1;
   field->labelFixedLength = 0;
   field->labelType = static_cast<uint32_t>(fieldType);
-  const int32_t codePage = recordsCodePage(fieldFormat, encoding, fieldType);
+  const int32_t codePage = labelCodePage(fieldFormat, encoding, fieldType);
   if (label == nullptr || label->valueKind == kLabelNull) {
     field->labelBuffer = zeroedRecord<unsigned char>(1);
     field->labelLength = 0;

@@ -14,7 +14,11 @@
 
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/vhdefalloc.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -339,6 +343,74 @@ TEST(HierarchyNodeForms, CollatedTextFormsItsWeightsOverTheFieldsLength) {
   unsigned char form[4];
   EXPECT_FALSE(vh_hierarchy_node_form(&text, longer, 0, form));
   EXPECT_EQ(imageOf(text, "0").first, "0   ");
+}
+
+// A number's text of an EBCDIC code page of its own (CP37USA): the characters " -.0-9" as the
+// code page writes them.
+std::string inCp37(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    out += c == ' '   ? '\x40'
+           : c == '-' ? '\x60'
+           : c == '.' ? '\x4B'
+                      : static_cast<char>(0xF0 + (c - '0'));
+  }
+  return out;
+}
+
+class CodePageNumbers : public DefinitionsTest {
+ protected:
+  // An edited number of six bytes at a fixed place, or found by delimiters, of the encoding.
+  static FieldDefinition* editedNumber(bool delimited, int32_t encoding) {
+    FieldDefinition* field = nullptr;
+    vh_new_layout_field(&field);
+    static char name[] = "price";
+    field->name = CountedText{5, name};
+    const auto typed = [encoding](auto& part) {
+      part.dataType = kTypeEditedNumeric;
+      part.encoding = encoding;
+    };
+    if (delimited) {
+      vh_new_delimited_position(&field->layout.positionPart);
+      field->layout.positionPart->delimited.startField = 1;
+      field->layout.positionPart->delimited.endField = 1;
+      typed(field->layout.positionPart->delimited);
+    } else {
+      vh_new_positional_position(&field->layout.positionPart);
+      field->layout.positionPart->positional.startPosition = 1;
+      field->layout.positionPart->positional.length = 6;
+      typed(field->layout.positionPart->positional);
+    }
+    return field;
+  }
+};
+
+TEST_F(CodePageNumbers, NumbersOfACodePageOfTheirOwnReadAndWriteItsCharacters) {
+  constexpr int32_t kCp37 = 11;
+  constexpr int32_t kNotGiven = 9;
+  using W = Written;
+  for (const bool delimited : {false, true}) {
+    SCOPED_TRACE(delimited ? "delimited" : "at a fixed place");
+    const HierarchyNodeOperations* own =
+        vh_hierarchy_node_operations(editedNumber(delimited, kCp37), kTypeClassNumeric);
+    const HierarchyNodeOperations* plain =
+        vh_hierarchy_node_operations(editedNumber(delimited, kNotGiven), kTypeClassNumeric);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(plain, nullptr);
+    expectOrdered(*own, {{{W::kField, inCp37("    -3")}, {W::kText, "-3"}},
+                         {{W::kField, inCp37("  4.99")}, {W::kText, "4.990"}},
+                         {{W::kField, inCp37("    12")}, {W::kInteger, "", 12}, {W::kText, "12.0"}}});
+    // The task's characters are not the code page's.
+    std::vector<unsigned char> form(static_cast<size_t>(own->formLength));
+    EXPECT_FALSE(vh_hierarchy_field_form(own, reinterpret_cast<const unsigned char*>("  4.99"), 6,
+                                         form.data()));
+    if (!delimited) {
+      // An element above the leaves is written as the field writes its number, in the code page.
+      const auto [image, code] = imageOf(*own, "1000");
+      EXPECT_EQ(code, kConversionSuccess);
+      EXPECT_EQ(image, inCp37(imageOf(*plain, "1000").first));
+    }
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -2991,8 +2991,9 @@ def ebcdic_evaluated_labels(work):
     code page's characters; the records' own text (a field's) taken as it stands; either
     followed by the code page's blanks, at a fixed place, running to the record's end and found
     by delimiters; an edited number's evaluated label written in the code page's digits, as the
-    same task writes it over ASCII records. A label joining the task's text with the records'
-    stops the run as not built."""
+    same task writes it over ASCII records. The records' text joined with constants is written
+    in the code page as one text, the constants' characters converted; joined with a function's
+    text of constants it stops the run as not built."""
     if MODE:
         return  # the roads are the same for every code page
     utf8 = {"LC_ALL": "C.UTF-8"}
@@ -3007,7 +3008,11 @@ def ebcdic_evaluated_labels(work):
               "k FUNCTIONCALL Trim(' Z ') t FUNCTIONCALL Trim(' ZQ! ')", "ZQ!", "Z ", "ZQ!"),
              ("a shorter field and a field of the records", "k j t k", None, "k ", None),
              ("joined constants and text outside ASCII",
-              "k 'Y' + '!' t FUNCTIONCALL Trim(' Z\u00e9 ')", "Z\u00e9", "Y!", "Z\u00e9"))
+              "k 'Y' + '!' t FUNCTIONCALL Trim(' Z\u00e9 ')", "Z\u00e9", "Y!", "Z\u00e9"),
+             ("the records' text joined with constants",
+              "k '\u00e9' + j t FUNCTIONCALL Trim(' ZQ! ')", "ZQ!", "\u00e9k", "ZQ!"),
+             ("a constant after the records' text", "k j + '\u00e9' t k", None, "k\u00e9",
+              None))
     for name, codec in EBCDIC_CODECS:
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write("".join(f"{k}{amt:06d}{t}\n" for k, amt, t in rows).encode(codec))
@@ -3022,11 +3027,12 @@ def ebcdic_evaluated_labels(work):
             got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
             if problems:
                 fail(case, problems)
-        # The task's text joined with the records' has no one code page.
+        # A function's text of the task's characters joined with the records' has no one code
+        # page.
         status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n" + fields +
-                               "k 'X' + j\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "k FUNCTIONCALL Trim(' X ') + j\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                "/OUTFILE out.txt OVERWRITE\n")
-        if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "joining text" not in out:
+        if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "joining the records' text" not in out:
             fail(f"ebcdic evaluated labels: the task's text joined with the records' in {name}",
                  f"status {status}, {ids}\n{out[-3000:]}")
         # An edited number labelled by arithmetic over a number of the records (m, k's digit):
