@@ -168,9 +168,13 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task,
   return nodes;
 }
 
-CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
-                              int64_t length) {
-  CountedPlace out;
+namespace {
+
+// How the counts place the bytes (vh_counted_place); false when they cover a node's occurrences
+// only in part or more than one of its occurrences.
+bool placeWithin(const std::vector<CountedNode>& nodes, int64_t place, int64_t length,
+                 CountedPlace* placed) {
+  CountedPlace& out = *placed;
   int64_t at = place;
   const int64_t bytes = std::max<int64_t>(length, 1);
   int32_t within = -1;  // the node whose first occurrence the place has been moved into
@@ -186,8 +190,7 @@ CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t pla
       if (n.start >= at + bytes) continue;
       // The bytes lie in the node: they must lie in one of its occurrences.
       const int64_t occurrence = at < n.start ? -1 : (at - n.start) / n.step;
-      if (occurrence < 0 || at + bytes > n.start + (occurrence + 1) * n.step)
-        vh_raise_not_built(kOverNotBuilt);
+      if (occurrence < 0 || at + bytes > n.start + (occurrence + 1) * n.step) return false;
       if (occurrence > 0)
         out.terms.push_back({static_cast<int32_t>(i), static_cast<int32_t>(occurrence)});
       if (vh_counted_group(n.group))
@@ -197,7 +200,28 @@ CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t pla
       deeper = true;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
+                              int64_t length) {
+  CountedPlace out;
+  if (!placeWithin(nodes, place, length, &out)) vh_raise_not_built(kOverNotBuilt);
   return out;
+}
+
+bool vh_counted_over_groups(const TaskDefinition* task, const FieldDefinition* field) {
+  if (!vh_counted_placed(task, field)) return false;
+  const auto& p = field->layout.positionPart->positional;
+  if (p.length <= 0) return false;
+  const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
+  const int64_t bytes =
+      p.length + static_cast<int64_t>(vh_counted_group_step(field)) *
+                     (std::max(p.occurrenceCount, 1) - 1);
+  CountedPlace out;
+  return !placeWithin(nodes, p.startPosition - 1, bytes, &out);
 }
 
 // ---- reading a record's counts ----

@@ -83,6 +83,11 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const Fiel
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
                               int64_t length);
 
+// True when a field the counts place (vh_counted_placed) covers the bytes of more than one
+// occurrence of a counted group, or of a group that holds one (a whole counted group, an
+// occurrence of a group holding a counted group): no one place of the record holds its value.
+bool vh_counted_over_groups(const TaskDefinition* task, const FieldDefinition* field);
+
 // The count fields of one record, for the steps that read its fields (summaries, keys,
 // conditions, reformat items): the nodes of the record, its count fields in the order of their
 // places and the terms that place each count. Made once in the general area; read for each

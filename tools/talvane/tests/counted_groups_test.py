@@ -140,7 +140,7 @@ def conditions(work, records):
 
 
 def reformats(work, records):
-    """Reformat items on such fields, and a whole counted group, into a fixed and a delimited
+    """Reformat items on such fields, and whole counted groups, into a fixed and a delimited
     target: an absent occurrence is written as blanks of its length."""
     items = ["K", "T", "D[2]", "A[2]", "B[3,2]", "C[1]", "D[4]"]
 
@@ -162,6 +162,23 @@ def reformats(work, records):
               HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT K, J, T\n",
               b"".join(between.join([r[0]] + occurrences(r) + [FIELDS["T"](r)]) + b"\n"
                        for r in records))
+    # A whole group that holds a counted group, and one occurrence of it, is written field by
+    # field: each occurrence of the outer group with every occurrence of the inner one, those
+    # the record lacks as blanks.
+    def outer(r, n):
+        if len(r[2]) < n:
+            return [b" " * 4] + [b" " * 4] * 2 + [b" "]
+        a, bs, c = r[2][n - 1]
+        return [b"%04d" % a] + [b"%04d" % bs[i] if i < len(bs) else b" " * 4
+                                for i in range(2)] + [c]
+    for listed, fields in (("K, G, T", lambda r: outer(r, 1) + outer(r, 2) + outer(r, 3)),
+                           ("K, G[2], T", lambda r: outer(r, 2))):
+        for target, between in (("", b""), (" ','", b",")):
+            check(f"{listed} into {target or 'a fixed target'}", work,
+                  HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT "
+                  + listed + "\n",
+                  b"".join(between.join([r[0]] + fields(r) + [FIELDS["T"](r)]) + b"\n"
+                           for r in records))
     # An input reformat keeps such fields at fixed places of the records it reshapes; keys are
     # then read there.
     kept = ["T", "K", "D"]
@@ -179,9 +196,8 @@ def reformats(work, records):
 
 
 def stops(work):
-    """A count out of its limits stops the run with ODOFOOR naming the record; a whole counted
-    group that holds a counted group in a reformat stops as not built; a count of characters
-    that holds no number is outside its limits."""
+    """A count out of its limits stops the run with ODOFOOR naming the record; a count of
+    characters that holds no number is outside its limits."""
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(text((b"k00", 1, [(1, [7], b"x")], [1], 1)) + b"k0011000070x0000100001\n")
     for memory in ("", SORTWORK):
@@ -197,12 +213,6 @@ def stops(work):
         if status != 2 or \
                 'between 1 and 4. It has a value of "0" in record 2' not in err:
             fail(f"a count out of its limits in a condition {verb!r}", f"status {status}: {err}")
-    status, err, _ = run(work, HEAD + "/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                         "/REFORMAT K, G\n")
-    if status != 2 or "not built: fields over the bytes of groups that occur as a count says" \
-            not in err:
-        fail("a whole counted group holding a counted group in a reformat",
-             f"status {status}: {err}")
     # A count of characters that holds no number is outside its limits.
     with open(os.path.join(work, "text.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC X.\n"
