@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -250,7 +251,8 @@ T* generalArray(size_t n) {
   return p;
 }
 
-// The figures of one record for a field reading, on the reader's stack.
+// The figures of one record for a field reading, on the reader's stack (records of up to
+// kCountedNodesMost nodes).
 struct ReadingFigures {
   int64_t value[kCountedNodesMost];
   const unsigned char* standing[kCountedNodesMost];
@@ -364,8 +366,6 @@ CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefini
                                    int64_t place, int64_t length) {
   const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
   if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
-  if (nodes.size() > static_cast<size_t>(kCountedNodesMost))
-    vh_raise_not_built("not built: fields placed by more than 64 repeated groups");
   auto* r = generalArray<CountedReading>(1);
   r->counts = vh_counted_counts(nodes, kCountKindNotBuilt);
   const CountedPlace own = vh_counted_place(nodes, place, length);
@@ -378,11 +378,48 @@ CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefini
   return r;
 }
 
-int vh_counted_read_place(const CountedReading* r, const unsigned char* data, int32_t length,
-                          int32_t recordNumber, int64_t* place) {
-  ReadingFigures s;
+namespace {
+
+template <typename Figures>
+int readPlace(const CountedReading* r, const unsigned char* data, int32_t length,
+              int32_t recordNumber, int64_t* place, Figures& s) {
   if (!vh_counted_read_counts(r->counts, data, length, recordNumber, s)) return -1;
   if (!vh_counted_reaches(s, r->terms + r->termsCount, r->needsCount)) return 0;
   *place = r->placeAtLargest - vh_counted_shift(s, r->terms, r->termsCount);
   return 1;
+}
+
+// The figures of records of more nodes than the reader's stack takes, kept for the thread's
+// later records: grown, never shrunk.
+struct ThreadFigures {
+  std::vector<int64_t> value, occurrences, missing, shrink;
+  std::vector<const unsigned char*> standing;
+  std::vector<uint8_t> reached;
+};
+
+}  // namespace
+
+CountedFigures vh_counted_thread_figures(int32_t nodes) {
+  thread_local ThreadFigures f;
+  const auto n = static_cast<size_t>(std::max(nodes, 1));
+  if (f.value.size() < n) {
+    f.value.resize(n);
+    f.occurrences.resize(n);
+    f.missing.resize(n);
+    f.shrink.resize(n);
+    f.standing.resize(n);
+    f.reached.resize(n);
+  }
+  return {f.value.data(),   f.standing.data(), f.occurrences.data(),
+          f.reached.data(), f.missing.data(),  f.shrink.data()};
+}
+
+int vh_counted_read_place(const CountedReading* r, const unsigned char* data, int32_t length,
+                          int32_t recordNumber, int64_t* place) {
+  if (r->counts->nodeCount <= kCountedNodesMost) {
+    ReadingFigures s;
+    return readPlace(r, data, length, recordNumber, place, s);
+  }
+  CountedFigures s = vh_counted_thread_figures(r->counts->nodeCount);
+  return readPlace(r, data, length, recordNumber, place, s);
 }

@@ -270,6 +270,44 @@ def count_kinds(work):
     if status != 2 or "between 0 and 3. It has a value of" not in err or "in record 2" not in err:
         fail("a floating count that is no whole number", f"status {status}: {err}")
 
+def many_groups(work):
+    """A record of more counted groups than a reader keeps on its stack (70, each after its own
+    count): keys on the field after them and on an occurrence of the last group, and a reformat
+    of that occurrence and the field after, against python3 over generated records."""
+    groups = 70
+    with open(os.path.join(work, "many.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n")
+        for g in range(groups):
+            f.write(f"           05 N{g} PIC 9.\n"
+                    f"           05 G{g} OCCURS 0 TO 2 DEPENDING ON N{g} PIC 9(2).\n")
+        f.write("           05 T PIC X(3).\n")
+    rng = random.Random(707)
+    records = [(b"%02d" % rng.randrange(100),
+                [[rng.randrange(100) for _ in range(rng.randrange(3))] for _ in range(groups)],
+                b"%03d" % rng.randrange(1000)) for _ in range(4000)]
+
+    def text(r):
+        return (r[0] + b"".join(b"%d" % len(g) + b"".join(b"%02d" % v for v in g)
+                                for g in r[1]) + r[2] + b"\n")
+
+    def last(r):
+        return b"%02d" % r[1][-1][1] if len(r[1][-1]) > 1 else None
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in records))
+    head = "/DATADICTIONARY many.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+    by_tail = sorted(records, key=lambda r: r[2])
+    by_last = sorted(records, key=lambda r: (last(r) is not None, last(r) or b""))
+    for keys, ordered in (("T", by_tail), (f"G{groups - 1}[2]", by_last)):
+        for memory in ("", SORTWORK):
+            check(f"{groups} counted groups, keys {keys} {memory!r}", work,
+                  head + f"/KEYS {keys}\n/STABLE\n" + memory
+                  + "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                  b"".join(text(r) for r in ordered))
+    check(f"{groups} counted groups in a reformat", work,
+          head + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT K, G{groups - 1}[2], T\n",
+          b"".join(r[0] + (last(r) or b"  ") + r[2] + b"\n" for r in records))
+
+
 with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write(COPYBOOK)
@@ -280,6 +318,7 @@ with tempfile.TemporaryDirectory() as work:
         case(work, records)
     stops(work)
     count_kinds(work)
+    many_groups(work)
 
 if failures:
     print(f"{len(failures)} failed")
