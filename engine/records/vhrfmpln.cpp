@@ -387,14 +387,19 @@ struct TargetConversion {
 
 constexpr int32_t kNoEncoding = 9;
 
-// Data types whose bytes are characters: character data and numbers written as plain text.
-// Numbers with a sign embedded in a digit carry it in the digit's code, which a character
-// conversion does not keep.
-bool plainText(int32_t dataType) {
+// Data types whose bytes are characters: character data and numbers written as plain text, in
+// the encoding given. A number with its sign embedded in a digit holds it as one of the
+// characters of its sign form ('{', 'A'-'I', '}', 'J'-'R'; 'p'-'y'), which a character conversion
+// keeps; in EBCDIC the digit's zone carries the sign, which a character conversion does not keep
+// (the code pages place '{' and '}' apart, and zones other than C, D and F are no characters).
+bool plainText(int32_t dataType, int32_t encoding) {
   if (dataType == 0) return true;
   if (unicode_is_unicode_data_type(dataType) == 0) return false;
-  if (dataType == 3 || dataType == 5 || dataType == 7 || dataType == 18)
-    vh_raise_not_built("not built: signed numbers written as Unicode text in a reformat");
+  if ((dataType == 3 || dataType == 5 || dataType == 7 || dataType == 18) &&
+      isEbcdicCodePage(encoding))
+    vh_raise_not_built(
+        "not built: numbers whose sign an EBCDIC digit carries written in another encoding in a "
+        "reformat");
   return true;
 }
 
@@ -702,7 +707,7 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
     const int32_t from = fieldEncoding(field, *conversion);
     if (from != conversion->target &&
         vhfileencodingspec_are_compatible(from, conversion->target) == 0 &&
-        plainText(dataTypeOf(field, item))) {
+        plainText(dataTypeOf(field, item), from)) {
       const int32_t length = item.length > 0 ? item.length : 0;
       convertStep(&step, *conversion, from, length,
                   length > 0 ? length : settings.longestValue);

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Reformat items of copybook records written to targets of another encoding than the records
+are read in, through the command program on generated records: numbers whose sign is embedded
+in their first or last digit (PIC S9 with and without SIGN LEADING) and numbers with a separate
+sign are written as the target's text of the same characters, each against python3's codecs
+over the same records.
+Usage: copybook_reformats_test.py <talvane program>
+"""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+TALVANE = os.path.abspath(sys.argv[1])
+failures = []
+
+COPYBOOK = ("       01 R.\n           05 K PIC X(3).\n           05 T PIC S9(5).\n"
+            "           05 L PIC S9(4) SIGN LEADING.\n"
+            "           05 S PIC S9(3) SIGN TRAILING SEPARATE.\n")
+POSITIVE = "{ABCDEFGHI"
+NEGATIVE = "}JKLMNOPQR"
+
+
+def fail(case, why):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n")
+
+
+def embedded(value, digits, leading):
+    # A digit carries the sign in the first form: '{', 'A'-'I' positive, '}', 'J'-'R' negative.
+    text = "%0*d" % (digits, abs(value))
+    at = 0 if leading else digits - 1
+    sign = (NEGATIVE if value < 0 else POSITIVE)[int(text[at])]
+    return text[:at] + sign + text[at + 1:]
+
+
+def generated(count, seed):
+    # Zero and the largest magnitudes of both signs among random values.
+    rng = random.Random(seed)
+    records = []
+    for i in range(count):
+        t = [0, 99999, -99999, -1][i] if i < 4 else rng.randrange(-99999, 100000)
+        records.append(("%03d" % rng.randrange(1000), embedded(t, 5, False),
+                        embedded(rng.randrange(-9999, 10000), 4, True),
+                        "%03d%s" % (abs(v := rng.randrange(-999, 1000)), "-" if v < 0 else "+")))
+    return records
+
+
+def run(work, task):
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    got = b""
+    if os.path.exists(out):
+        with open(out, "rb") as f:
+            got = f.read()
+    return done.returncode, done.stderr.decode("latin-1"), got
+
+
+def targets(work, records):
+    """Every field written to a target of each encoding: the same characters in the target's
+    encoding, a negative number's sign digit included."""
+    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.txt STREAM LF\n/COPY\n"
+    for encoding, codec in (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"),
+                            ("UTF-32BE", "utf-32-be"), ("UTF-8", "utf-8"),
+                            ("EBCDIC", "cp037")):
+        for items in ("K, T, L, S", "T, K", "L"):
+            names = [n.strip() for n in items.split(",")]
+            expected = b"".join(
+                ("".join({"K": r[0], "T": r[1], "L": r[2], "S": r[3]}[n] for n in names)
+                 + "\n").encode(codec) for r in records)
+            status, err, got = run(work, head + "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING "
+                                   + encoding + "\n/REFORMAT " + items + "\n")
+            if status != 0 or got != expected:
+                fail(f"{items} into {encoding}",
+                     f"status {status}, {len(got)} bytes against {len(expected)}: {err[-600:]}")
+
+
+def ebcdic_sources(work):
+    """EBCDIC records, whose digits carry the sign in their zone, written to a Unicode target
+    stop the run as not built; into an EBCDIC target they are written as they are."""
+    with open(os.path.join(work, "ebcdic.txt"), "wb") as f:
+        f.write("abc1234J002}003+\n".encode("cp037"))
+    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE ebcdic.txt STREAM LF ENCODING EBCDIC\n/COPY\n"
+    status, err, _ = run(work, head + "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n"
+                         "/REFORMAT K, T\n")
+    if status != 2 or "not built: numbers whose sign an EBCDIC digit carries" not in err:
+        fail("an EBCDIC signed number into UTF-16LE", f"status {status}: {err[-600:]}")
+    status, err, got = run(work, head + "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT T, K\n")
+    if status != 0 or got != "1234Jabc\n".encode("cp037"):
+        fail("an EBCDIC signed number into its own encoding", f"status {status}, {got!r}: {err[-600:]}")
+
+
+with tempfile.TemporaryDirectory() as work:
+    with open(os.path.join(work, "rec.cpy"), "w") as f:
+        f.write(COPYBOOK)
+    records = generated(20000, 5371)
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(("".join(r) + "\n").encode("ascii") for r in records))
+    targets(work, records)
+    ebcdic_sources(work)
+
+if failures:
+    print(f"{len(failures)} failed")
+    sys.exit(1)
+print("copybook reformats: all cases passed")
