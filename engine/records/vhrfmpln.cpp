@@ -387,20 +387,40 @@ struct TargetConversion {
 
 constexpr int32_t kNoEncoding = 9;
 
-// Data types whose bytes are characters: character data and numbers written as plain text, in
-// the encoding given. A number with its sign embedded in a digit holds it as one of the
-// characters of its sign form ('{', 'A'-'I', '}', 'J'-'R'; 'p'-'y'), which a character conversion
-// keeps; in EBCDIC the digit's zone carries the sign, which a character conversion does not keep
-// (the code pages place '{' and '}' apart, and zones other than C, D and F are no characters).
-bool plainText(int32_t dataType, int32_t encoding) {
+// Data types whose bytes are characters: character data and numbers written as plain text.
+bool plainText(int32_t dataType) {
   if (dataType == 0) return true;
-  if (unicode_is_unicode_data_type(dataType) == 0) return false;
-  if ((dataType == 3 || dataType == 5 || dataType == 7 || dataType == 18) &&
-      isEbcdicCodePage(encoding))
-    vh_raise_not_built(
-        "not built: numbers whose sign an EBCDIC digit carries written in another encoding in a "
-        "reformat");
-  return true;
+  return unicode_is_unicode_data_type(dataType) != 0;
+}
+
+// A number whose sign is embedded in its first or last digit holds it as one of the characters
+// of its sign form ('{', 'A'-'I', '}', 'J'-'R'; '0'-'9', 'p'-'y'), which a conversion of its
+// text keeps. Read in EBCDIC, the digit's zone carries the sign: the zones C and D give those
+// characters in most code pages but not in all ('{' and '}' lie elsewhere in some), and the
+// zones A, B, E and F give no sign character at all. A converting step of such a number
+// re-encodes the digit first (vhrfm1in_zoned_converting_step): as the character of its sign
+// form in the record's code page, which the conversion then writes in the target's encoding.
+void zonedSigns(ReformatStep* step, int32_t dataType, int32_t encoding) {
+  const bool leading = dataType == 3 || dataType == 18;
+  const bool secondForm = dataType == 7 || dataType == 18;
+  if (!leading && dataType != 5 && dataType != 7) return;
+  if (!isEbcdicCodePage(encoding)) return;
+  const char* form = secondForm ? "0123456789pqrstuvwxy" : "{ABCDEFGHI}JKLMNOPQR";
+  auto* signs = static_cast<unsigned char*>(vhgtmef(20));
+  for (int32_t i = 0; i < 20; ++i) {
+    int length = 0;
+    const auto ascii = static_cast<unsigned char>(form[i]);
+    const unsigned char* encoded =
+        vhfileencodingspec_convert(&ascii, 1, kEncodingAscii, encoding, &length);
+    if (encoded == nullptr || length != 1)
+      vh_raise_not_built("not built: numbers whose sign an EBCDIC digit carries written in "
+                         "another encoding, in a code page without the sign's characters");
+    signs[i] = encoded[0];
+  }
+  step->zonedSigns = signs;
+  step->zonedSignLast = leading ? 0 : 1;
+  step->shortBuffer = static_cast<char*>(vhgtmef(step->outputLength > 0 ? step->outputLength : 1));
+  step->stepCallback = vhrfm1in_zoned_converting_step;
 }
 
 // The conversion of the target's fields, or none when the target keeps the sources' encoding
@@ -660,6 +680,10 @@ ReformatStepCallback sideBytesCallback(int32_t sideNumber, ReformatStepCallback 
     return left ? &sideBytesStep<1, vhrfm1in_converting_step>
                 : &sideBytesStep<2, vhrfm1in_converting_step>;
   }
+  if (own == &vhrfm1in_zoned_converting_step) {
+    return left ? &sideBytesStep<1, vhrfm1in_zoned_converting_step>
+                : &sideBytesStep<2, vhrfm1in_zoned_converting_step>;
+  }
   reportInternalError("vhrfmpln", 11);
 }
 
@@ -707,10 +731,11 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
     const int32_t from = fieldEncoding(field, *conversion);
     if (from != conversion->target &&
         vhfileencodingspec_are_compatible(from, conversion->target) == 0 &&
-        plainText(dataTypeOf(field, item), from)) {
+        plainText(dataTypeOf(field, item))) {
       const int32_t length = item.length > 0 ? item.length : 0;
       convertStep(&step, *conversion, from, length,
                   length > 0 ? length : settings.longestValue);
+      zonedSigns(&step, dataTypeOf(field, item), from);
     }
   }
   if (sideValue != nullptr && step.kind == kStepSourceField && fillerBitsOf(field) == 0) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Reformat items of copybook records written to targets of another encoding than the records
-are read in, through the command program on generated records: numbers whose sign is embedded
-in their first or last digit (PIC S9 with and without SIGN LEADING) and numbers with a separate
-sign are written as the target's text of the same characters, each against python3's codecs
-over the same records.
+"""Reformat items of copybook records and of numbers read in EBCDIC written to targets of
+another encoding than the records are read in, through the command program on generated
+records: numbers whose sign is embedded in their first or last digit (PIC S9 with and without
+SIGN LEADING; TP, LP, ZD and LZ fields of EBCDIC records, whose digits carry the sign in their
+zone) and numbers with a separate sign are written as the target's text of the characters of
+their sign form, each against python3's codecs over the same records.
 Usage: copybook_reformats_test.py <talvane program>
 """
 import os
@@ -80,18 +81,49 @@ def targets(work, records):
 
 
 def ebcdic_sources(work):
-    """EBCDIC records, whose digits carry the sign in their zone, written to a Unicode target
-    stop the run as not built; into an EBCDIC target they are written as they are."""
-    with open(os.path.join(work, "ebcdic.txt"), "wb") as f:
-        f.write("abc1234J002}003+\n".encode("cp037"))
-    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE ebcdic.txt STREAM LF ENCODING EBCDIC\n/COPY\n"
-    status, err, _ = run(work, head + "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n"
-                         "/REFORMAT K, T\n")
-    if status != 2 or "not built: numbers whose sign an EBCDIC digit carries" not in err:
-        fail("an EBCDIC signed number into UTF-16LE", f"status {status}: {err[-600:]}")
-    status, err, got = run(work, head + "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT T, K\n")
-    if status != 0 or got != "1234Jabc\n".encode("cp037"):
-        fail("an EBCDIC signed number into its own encoding", f"status {status}, {got!r}: {err[-600:]}")
+    """Records read in EBCDIC, whose digits carry the sign in their zone (C, A, E and F
+    positive, D and B negative), written to targets of other encodings: the sign digit becomes
+    the character of its sign form ('{', 'A'-'I', '}', 'J'-'R' for TP and LP; '0'-'9', 'p'-'y'
+    for ZD and LZ), also in a code page that places '{' and '}' elsewhere, where converting the
+    byte as a character would write other letters; against python3 over generated records."""
+    forms = {"TP": ("{ABCDEFGHI", "}JKLMNOPQR", False), "LP": ("{ABCDEFGHI", "}JKLMNOPQR", True),
+             "ZD": ("0123456789", "pqrstuvwxy", False), "LZ": ("0123456789", "pqrstuvwxy", True)}
+    rng = random.Random(5373)
+    rows = [("".join(rng.choice("abcxyz") for _ in range(3)),
+             [(rng.randrange(1000), rng.choice("CAEFDB")) for _ in range(2)]) for _ in range(5000)]
+    rows[:3] = [("key", [(0, "C"), (0, "D")]), ("abc", [(999, "B"), (5, "E")]),
+                ("xyz", [(10, "F"), (120, "A")])]
+
+    def zoned(value, zone, leading, codec):
+        digits = ("%03d" % value).encode(codec)
+        at = 0 if leading else 2
+        signed = bytes([int(zone, 16) << 4 | value // 10 ** (2 - at) % 10])
+        return digits[:at] + signed + digits[at + 1:]
+
+    def shown(value, zone, form):
+        positive, negative, leading = form
+        text = "%03d" % value
+        at = 0 if leading else 2
+        sign = (negative if zone in "DB" else positive)[int(text[at])]
+        return text[:at] + sign + text[at + 1:]
+    for source, codec in (("EBCDIC", "cp037"), ("CP273GERMANY", "cp273")):
+        for first, second in (("TP", "LP"), ("ZD", "LZ")):
+            with open(os.path.join(work, "ebcdic.txt"), "wb") as f:
+                f.write(b"".join(k.encode(codec)
+                                 + zoned(*n[0], forms[first][2], codec)
+                                 + zoned(*n[1], forms[second][2], codec)
+                                 + "\n".encode(codec) for k, n in rows))
+            for target, out in (("UTF-16LE", "utf-16-le"), ("UTF-32BE", "utf-32-be"),
+                                ("ASCII", "ascii")):
+                expected = b"".join((shown(*n[1], forms[second]) + k + shown(*n[0], forms[first])
+                                     + "\n").encode(out) for k, n in rows)
+                status, err, got = run(work, f"/INFILE ebcdic.txt STREAM LF ENCODING {source}\n"
+                                       f"/FIELDS k 1 CHARACTER 3, a 4 {first} 3, b 7 {second} 3\n"
+                                       "/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF ENCODING "
+                                       f"{target}\n/REFORMAT b, k, a\n")
+                if status != 0 or got != expected:
+                    fail(f"{first} and {second} read in {source} into {target}",
+                         f"status {status}, {len(got)} bytes against {len(expected)}: {err[-600:]}")
 
 
 with tempfile.TemporaryDirectory() as work:
