@@ -179,6 +179,16 @@ def reformats(work, records):
                   + listed + "\n",
                   b"".join(between.join([r[0]] + fields(r) + [FIELDS["T"](r)]) + b"\n"
                            for r in records))
+    # An input reformat keeps an occurrence of such a group as the record expanded to its
+    # largest counts holds it; keys then read it there.
+    def kept(r):
+        return r[0] + b"".join(outer(r, 2)) + FIELDS["T"](r)
+    ordered = sorted(sorted(records, key=lambda r: r[0]), key=lambda r: kept(r)[3:16],
+                     reverse=True)
+    check("keys on an occurrence of a group holding a counted group an input reformat keeps",
+          work, HEAD + "/REFORMAT K, G[2], T\n/KEYS G[2] DESCENDING, K\n/STABLE\n" + SORTWORK
+          + "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+          b"".join(kept(r) + b"\n" for r in ordered))
     # An input reformat keeps such fields at fixed places of the records it reshapes; keys are
     # then read there.
     kept = ["T", "K", "D"]
