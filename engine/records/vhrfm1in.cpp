@@ -631,7 +631,10 @@ void vhrfm1in_zoned_converting_step(ReformatStep* step, RecordInstance* record,
                                     ValueEvaluationState* state) {
   convertedValue(step, record, state);
   const int32_t length = step->valueLength;
-  if (length > 0 && length <= step->outputLength) {
+  // A record that ends inside the number lacks its last digit: a trailing sign is not there.
+  const bool carriesSign = step->zonedSignLast != 0 ? length == step->sourceLength : length > 0;
+  if (carriesSign) {
+    if (length > step->outputLength) vhinterr("VHRFM1IN", 5);
     std::memcpy(step->shortBuffer, step->value, static_cast<size_t>(length));
     auto* digit = reinterpret_cast<unsigned char*>(step->shortBuffer) +
                   (step->zonedSignLast != 0 ? length - 1 : 0);

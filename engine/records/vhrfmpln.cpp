@@ -1680,7 +1680,7 @@ ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
         addStep(&made, side, settings, member, nullptr, apart);
         apart = separateDelimited;
       }
-    } else if (!delimited && writtenByMembers(f)) {
+    } else if (!delimited && countedApart(f)) {
       // An occurrence of a group that holds a group occurring as a record's count says: its
       // fields one after another as the record expanded to its largest counts holds them, each
       // read where the record's counts put it (blanks where the record lacks it).

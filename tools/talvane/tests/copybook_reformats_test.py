@@ -124,6 +124,16 @@ def ebcdic_sources(work):
                 if status != 0 or got != expected:
                     fail(f"{first} and {second} read in {source} into {target}",
                          f"status {status}, {len(got)} bytes against {len(expected)}: {err[-600:]}")
+    # A record that ends inside a number lacks its sign digit: the digits it holds are written
+    # as they are, filled to the number's length.
+    with open(os.path.join(work, "ebcdic.txt"), "wb") as f:
+        f.write(b"".join(k.encode("cp037") + n + b"\x25" for k, n in
+                         (("abc", b"\xf1\xf2\xd3"), ("abd", b"\xf1\xf2"), ("abe", b"\xf1\xf2\xc3"))))
+    status, err, got = run(work, "/INFILE ebcdic.txt STREAM LF ENCODING EBCDIC\n"
+                           "/FIELDS k 1 CHARACTER 3, a 4 TP 3\n/COPY\n/OUTFILE out.txt OVERWRITE "
+                           "STREAM LF ENCODING UTF-16LE\n/REFORMAT a, k\n")
+    if status != 0 or got != "12Labc\n12 abd\n12Cabe\n".encode("utf-16-le"):
+        fail("a record that ends inside a trailing sign's number", f"status {status}, {got!r}: {err[-600:]}")
 
 
 with tempfile.TemporaryDirectory() as work:
