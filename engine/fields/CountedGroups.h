@@ -83,9 +83,10 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const Fiel
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
                               int64_t length);
 
-// True when a field the counts place (vh_counted_placed) covers the bytes of more than one
-// occurrence of a counted group, or of a group that holds one (a whole counted group, an
-// occurrence of a group holding a counted group): no one place of the record holds its value.
+// True when a field the counts place (vh_counted_placed) covers bytes of a counted group, or of
+// a group that holds one, that lie in no one of its occurrences (a whole counted group, an
+// occurrence of a group holding a counted group, a field that redefines part of one): no one
+// place of the record holds its value (vh_counted_place would stop the run).
 bool vh_counted_over_groups(const TaskDefinition* task, const FieldDefinition* field);
 
 // The count fields of one record, for the steps that read its fields (summaries, keys,
