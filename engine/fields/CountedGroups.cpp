@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -168,9 +169,13 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task,
   return nodes;
 }
 
-CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
-                              int64_t length) {
-  CountedPlace out;
+namespace {
+
+// How the counts place the bytes (vh_counted_place); false when they cover a node's occurrences
+// only in part or more than one of its occurrences.
+bool placeWithin(const std::vector<CountedNode>& nodes, int64_t place, int64_t length,
+                 CountedPlace* placed) {
+  CountedPlace& out = *placed;
   int64_t at = place;
   const int64_t bytes = std::max<int64_t>(length, 1);
   int32_t within = -1;  // the node whose first occurrence the place has been moved into
@@ -186,8 +191,7 @@ CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t pla
       if (n.start >= at + bytes) continue;
       // The bytes lie in the node: they must lie in one of its occurrences.
       const int64_t occurrence = at < n.start ? -1 : (at - n.start) / n.step;
-      if (occurrence < 0 || at + bytes > n.start + (occurrence + 1) * n.step)
-        vh_raise_not_built(kOverNotBuilt);
+      if (occurrence < 0 || at + bytes > n.start + (occurrence + 1) * n.step) return false;
       if (occurrence > 0)
         out.terms.push_back({static_cast<int32_t>(i), static_cast<int32_t>(occurrence)});
       if (vh_counted_group(n.group))
@@ -197,7 +201,28 @@ CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t pla
       deeper = true;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
+                              int64_t length) {
+  CountedPlace out;
+  if (!placeWithin(nodes, place, length, &out)) vh_raise_not_built(kOverNotBuilt);
   return out;
+}
+
+bool vh_counted_over_groups(const TaskDefinition* task, const FieldDefinition* field) {
+  if (!vh_counted_placed(task, field)) return false;
+  const auto& p = field->layout.positionPart->positional;
+  if (p.length <= 0) return false;
+  const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
+  const int64_t bytes =
+      p.length + static_cast<int64_t>(vh_counted_group_step(field)) *
+                     (std::max(p.occurrenceCount, 1) - 1);
+  CountedPlace out;
+  return !placeWithin(nodes, p.startPosition - 1, bytes, &out);
 }
 
 // ---- reading a record's counts ----
@@ -226,7 +251,8 @@ T* generalArray(size_t n) {
   return p;
 }
 
-// The figures of one record for a field reading, on the reader's stack.
+// The figures of one record for a field reading, on the reader's stack (records of up to
+// kCountedNodesMost nodes).
 struct ReadingFigures {
   int64_t value[kCountedNodesMost];
   const unsigned char* standing[kCountedNodesMost];
@@ -340,8 +366,6 @@ CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefini
                                    int64_t place, int64_t length) {
   const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
   if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
-  if (nodes.size() > static_cast<size_t>(kCountedNodesMost))
-    vh_raise_not_built("not built: fields placed by more than 64 repeated groups");
   auto* r = generalArray<CountedReading>(1);
   r->counts = vh_counted_counts(nodes, kCountKindNotBuilt);
   const CountedPlace own = vh_counted_place(nodes, place, length);
@@ -354,11 +378,48 @@ CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefini
   return r;
 }
 
-int vh_counted_read_place(const CountedReading* r, const unsigned char* data, int32_t length,
-                          int32_t recordNumber, int64_t* place) {
-  ReadingFigures s;
+namespace {
+
+template <typename Figures>
+int readPlace(const CountedReading* r, const unsigned char* data, int32_t length,
+              int32_t recordNumber, int64_t* place, Figures& s) {
   if (!vh_counted_read_counts(r->counts, data, length, recordNumber, s)) return -1;
   if (!vh_counted_reaches(s, r->terms + r->termsCount, r->needsCount)) return 0;
   *place = r->placeAtLargest - vh_counted_shift(s, r->terms, r->termsCount);
   return 1;
+}
+
+// The figures of records of more nodes than the reader's stack takes, kept for the thread's
+// later records: grown, never shrunk.
+struct ThreadFigures {
+  std::vector<int64_t> value, occurrences, missing, shrink;
+  std::vector<const unsigned char*> standing;
+  std::vector<uint8_t> reached;
+};
+
+}  // namespace
+
+CountedFigures vh_counted_thread_figures(int32_t nodes) {
+  thread_local ThreadFigures f;
+  const auto n = static_cast<size_t>(std::max(nodes, 1));
+  if (f.value.size() < n) {
+    f.value.resize(n);
+    f.occurrences.resize(n);
+    f.missing.resize(n);
+    f.shrink.resize(n);
+    f.standing.resize(n);
+    f.reached.resize(n);
+  }
+  return {f.value.data(),   f.standing.data(), f.occurrences.data(),
+          f.reached.data(), f.missing.data(),  f.shrink.data()};
+}
+
+int vh_counted_read_place(const CountedReading* r, const unsigned char* data, int32_t length,
+                          int32_t recordNumber, int64_t* place) {
+  if (r->counts->nodeCount <= kCountedNodesMost) {
+    ReadingFigures s;
+    return readPlace(r, data, length, recordNumber, place, s);
+  }
+  CountedFigures s = vh_counted_thread_figures(r->counts->nodeCount);
+  return readPlace(r, data, length, recordNumber, place, s);
 }

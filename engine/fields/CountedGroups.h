@@ -83,6 +83,12 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const Fiel
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
                               int64_t length);
 
+// True when a field the counts place (vh_counted_placed) covers bytes of a counted group, or of
+// a group that holds one, that lie in no one of its occurrences (a whole counted group, an
+// occurrence of a group holding a counted group, a field that redefines part of one): no one
+// place of the record holds its value (vh_counted_place would stop the run).
+bool vh_counted_over_groups(const TaskDefinition* task, const FieldDefinition* field);
+
 // The count fields of one record, for the steps that read its fields (summaries, keys,
 // conditions, reformat items): the nodes of the record, its count fields in the order of their
 // places and the terms that place each count. Made once in the general area; read for each
@@ -139,13 +145,17 @@ struct CountedReading;
 // The reading of a positional field the counts place, for one field of place (0-based, where
 // the layout puts it) and length. Counts that are no fixed number (a missing, ambiguous or
 // repeated count, one not before its group, one of no numeric or character kind) stop the run
-// with "not built: fields placed by a count field of this kind", and a record of more than
-// kCountedNodesMost repeated groups with "not built: fields placed by more than 64 repeated
-// groups".
+// with "not built: fields placed by a count field of this kind".
 CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefinition* field,
                                    int64_t place, int64_t length);
 
+// The nodes whose figures a reader keeps on its stack; records of more nodes keep theirs in
+// vh_counted_thread_figures.
 constexpr int32_t kCountedNodesMost = 64;
+
+// Figures of at least nodes entries each, the calling thread's own, kept for its later records
+// (made the first time a thread reads a record of that many nodes, never per record).
+CountedFigures vh_counted_thread_figures(int32_t nodes);
 
 // Where a record holds the field: 1 with *place its first byte, 0 when the record lacks the
 // occurrence the field lies in (an absent field), -1 when the record ends before a count. A

@@ -2,7 +2,9 @@
 // vhoccicp.h.
 #include "engine/records/vhoccicp.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/fields/CountedCounts.h"
@@ -87,7 +89,20 @@ void vh_occurrence_context_init(OccurrenceContext* context, const OccurrenceMap*
   context->map = map;
   context->recordNumber = recordNumber;
   context->ended = 0;
-  for (int32_t& l : context->countLength) l = -1;
+  const int32_t counts = map->counts != nullptr ? map->counts->countCount : 0;
+  context->countAt = context->ownAt;
+  context->countLength = context->ownLength;
+  if (counts > kCountedNodesMost) {
+    // Made the first time a thread walks a record of that many counts, kept for its later ones.
+    thread_local std::vector<int32_t> at, length;
+    if (at.size() < static_cast<size_t>(counts)) {
+      at.resize(static_cast<size_t>(counts));
+      length.resize(static_cast<size_t>(counts));
+    }
+    context->countAt = at.data();
+    context->countLength = length.data();
+  }
+  std::fill(context->countLength, context->countLength + std::max(counts, kCountedNodesMost), -1);
 }
 
 int vhoccicp(int32_t modeFlag, const OccurrenceSeparator* separator, OccurrenceCursor* cursor,

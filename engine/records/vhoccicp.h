@@ -68,9 +68,11 @@ struct OccurrenceMap {
 struct OccurrenceContext {
   const OccurrenceMap* map;
   int64_t recordNumber;
-  int32_t countAt[kCountedNodesMost];
-  int32_t countLength[kCountedNodesMost];  // -1 until the walk passes the count field
+  int32_t* countAt;      // one for each count of the map: the context's own room, or the
+  int32_t* countLength;  // thread's for maps of more counts; -1 until the walk passes the count
   int32_t ended;
+  int32_t ownAt[kCountedNodesMost];
+  int32_t ownLength[kCountedNodesMost];
 };
 
 // The descriptors a level walks: from at up to end.

@@ -212,8 +212,6 @@ OccurrenceMap* vh_occurrence_map(const TaskDefinition* task, const FieldDefiniti
   const FieldDefinition* record = vh_counted_record_of(field);
   const std::vector<CountedNode> nodes = vh_counted_nodes(task, record);
   if (nodes.empty()) return nullptr;
-  if (nodes.size() > static_cast<size_t>(kCountedNodesMost))
-    vh_raise_not_built("not built: records expanded by more than 64 repeated groups");
   const CountedCounts* counts = vh_counted_counts(nodes, kCountNotBuilt);
   MapBuilder builder(task, record, nodes, counts);
   builder.emit(record, 0);

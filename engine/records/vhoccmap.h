@@ -15,9 +15,8 @@ struct OccurrenceMap;
 struct TaskDefinition;
 
 // The map of the record the field belongs to; none when no count varies that record. Counts of
-// a kind the count reader does not read (engine/fields/CountedGroups.h), items over part of
-// another's bytes and records of more than kCountedNodesMost repeated groups stop the run with
-// a "not built" message.
+// a kind the count reader does not read (engine/fields/CountedGroups.h) and items over part of
+// another's bytes stop the run with a "not built" message.
 OccurrenceMap* vh_occurrence_map(const TaskDefinition* task, const FieldDefinition* field);
 
 // The field conversion of an input whose records have that record's layout (one layout, no

@@ -578,8 +578,11 @@ bool convertSpan(ReformatStep* step, RecordInstance* record,
 
 }  // namespace
 
-void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
-                              ValueEvaluationState* state) {
+namespace {
+
+// The bytes a converting step converts: the field's in the record (cut at its end) or the
+// computed value.
+void convertedValue(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state) {
   if (step->kind == kStepSourceField) {
     const int32_t position = step->sourcePosition;
     int32_t available = record->length - position;
@@ -592,6 +595,10 @@ void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
   } else {
     vhrfm1in_value_step(step, record, state);
   }
+}
+
+// Converts the step's value by its converter.
+void convertValue(ReformatStep* step, RecordInstance* record) {
   if (step->valueLength <= 0) return;
   auto* converter = static_cast<UnicodeConverterOfVarnholt*>(step->conversion);
   if (step->kind != kStepSourceField && step->spanSeparators != nullptr &&
@@ -610,6 +617,35 @@ void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
   }
   step->value = converted;
   step->valueLength = length;
+}
+
+}  // namespace
+
+void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
+                              ValueEvaluationState* state) {
+  convertedValue(step, record, state);
+  convertValue(step, record);
+}
+
+void vhrfm1in_zoned_converting_step(ReformatStep* step, RecordInstance* record,
+                                    ValueEvaluationState* state) {
+  convertedValue(step, record, state);
+  const int32_t length = step->valueLength;
+  // A record that ends inside the number lacks its last digit: a trailing sign is not there.
+  const bool carriesSign = step->zonedSignLast != 0 ? length == step->sourceLength : length > 0;
+  if (carriesSign) {
+    if (length > step->outputLength) vhinterr("VHRFM1IN", 5);
+    std::memcpy(step->shortBuffer, step->value, static_cast<size_t>(length));
+    auto* digit = reinterpret_cast<unsigned char*>(step->shortBuffer) +
+                  (step->zonedSignLast != 0 ? length - 1 : 0);
+    const int zone = *digit >> 4;
+    const int value = *digit & 0x0F;
+    const bool positive = zone == 0xC || zone == 0xA || zone == 0xE || zone == 0xF;
+    const bool negative = zone == 0xD || zone == 0xB;
+    if (value <= 9 && (positive || negative)) *digit = step->zonedSigns[(negative ? 10 : 0) + value];
+    step->value = step->shortBuffer;
+  }
+  convertValue(step, record);
 }
 
 void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {

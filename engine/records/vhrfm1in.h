@@ -76,7 +76,12 @@ struct ReformatStep {
   int32_t spareWords[2];      // -1 and 0 when made
   int32_t copyIndicator;      // a key copy's step of a nillable value: its indicator byte's
                               // offset from the data (0 there: null)
-  char* shortBuffer;          // bit steps: the field's bytes when the record ends inside them
+  char* shortBuffer;          // bit steps: the field's bytes when the record ends inside them;
+                              // zoned steps: the field's bytes with the sign digit re-encoded
+  // Zoned steps: the characters of the sign form in the record's encoding, +0 to +9 then -0 to
+  // -9, and the sign digit's place (0 the first, 1 the last).
+  const unsigned char* zonedSigns;
+  int32_t zonedSignLast;
 };
 
 struct ReformatInputDescriptor;
@@ -242,6 +247,12 @@ void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvalua
 // and left empty.
 void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
                               ValueEvaluationState* state);
+// As the converting step, for a number read in EBCDIC whose sign the zone of its first or last
+// digit carries (C, A, E and F positive, D and B negative): that digit becomes the character of
+// the sign form that holds its sign and digit (zonedSigns) before the conversion; a byte of no
+// such zone is converted as it stands.
+void vhrfm1in_zoned_converting_step(ReformatStep* step, RecordInstance* record,
+                                    ValueEvaluationState* state);
 void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state);
 // A bit field handed as a value of its own (to a record descriptor that builds the record from
 // values): its bits moved to the start of its first byte, the bits after them zero.

@@ -38,6 +38,7 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/fields/CountedGroups.h"
+#include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/CurrentRecordScope.h"
 #include "engine/fields/NullIndication.h"
@@ -279,31 +280,73 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   return item;
 }
 
+// Whether a field whose bytes hold more than one occurrence of a group that occurs as a
+// record's count says (the whole group, or a group holding one) has members: its value lies in
+// no one place of the record, each member lies where the record's counts put it.
+bool countedApart(const FieldDefinition* field) {
+  if (!vh_counted_over_groups(vhtask_current(), field)) return false;
+  SubfieldSpecIterator walk(const_cast<FieldDefinition*>(field));
+  return walk.next();
+}
+
 // Whether a field standing for a whole array is written member by member: a delimited array
-// (each occurrence is a field of its own, separated as the target separates its items) or a
+// (each occurrence is a field of its own, separated as the target separates its items), a
 // positional one with padding after each occurrence (each occurrence's bytes without it, as the
-// layout's description gives the array: its element's length, repeated).
+// layout's description gives the array: its element's length, repeated), or a field over groups
+// that occur as a record's count says (countedApart) or an array such a group moves (each
+// occurrence where the counts put it, the missing ones absent).
 bool writtenByMembers(const FieldDefinition* field) {
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
   if (part == nullptr) return false;
   if (part->subKind == kDelimitedPart) return part->delimited.occurrenceCount > 1;
-  if (part->subKind != 1 || part->positional.occurrenceCount <= 1) return false;
-  // A group that occurs as a record's count says: each occurrence where the counts put it
-  // (missing ones absent).
-  return part->positional.occurrenceSlack != 0 || vh_counted_placed(vhtask_current(), field);
+  if (part->subKind != 1) return false;
+  if (countedApart(field)) return true;
+  // An array after such a group: each occurrence where the record's counts put it.
+  return part->positional.occurrenceCount > 1 &&
+         (part->positional.occurrenceSlack != 0 || vh_counted_placed(vhtask_current(), field));
 }
 
 // The members a whole array is written as, in order, each as one value: a positional member as
 // its bytes, a delimited member as its field (a repeated group's member as the span of its
-// fields, as the group itself would be written).
+// fields, as the group itself would be written). A member over groups that occur as a count
+// says (a whole counted group, a group holding one) is written as its own members, down to the
+// fields one place of each record holds; one occurrence of such a group walks the sub-fields
+// of its array's first, which are moved to the occurrence.
 std::vector<FieldDefinition*> membersOf(FieldDefinition* field) {
-  std::vector<FieldDefinition*> members;
+  std::vector<std::pair<FieldDefinition*, int32_t>> walked;
   SubfieldSpecIterator walk(field);
   while (walk.next()) {
     FieldDefinition* sub = nullptr;
     int32_t level = 0;
     walk.get(&sub, &level);
-    if (level == 1) members.push_back(sub);
+    walked.emplace_back(sub, level);
+  }
+  std::vector<FieldDefinition*> members;
+  if (walked.empty()) reportInternalError("vhrfmpln", 6);
+  const TaskDefinition* task = vhtask_current();
+  const bool counted = vh_counted_over_groups(task, field);
+  int32_t moved = 0;
+  if (counted && field_is_positional(walked.front().first)) {
+    moved = field->layout.positionPart->positional.startPosition -
+            walked.front().first->layout.positionPart->positional.startPosition;
+  }
+  int32_t taken = 1;  // the level members are taken at; deeper sub-fields lie in a member taken
+  for (size_t i = 0; i < walked.size(); ++i) {
+    auto [sub, level] = walked[i];
+    if (level > taken) continue;
+    taken = level;
+    if (moved != 0 && field_is_positional(sub)) {
+      sub = field_copy_layout_field(sub);
+      field_shift_positional(sub, moved);
+    }
+    // A member with members of its own over such groups is taken apart.
+    const bool apart = counted && i + 1 < walked.size() && walked[i + 1].second > level &&
+                       vh_counted_over_groups(task, sub);
+    if (apart) {
+      ++taken;
+    } else {
+      members.push_back(sub);
+    }
   }
   if (members.empty()) reportInternalError("vhrfmpln", 6);
   return members;
@@ -345,14 +388,39 @@ struct TargetConversion {
 constexpr int32_t kNoEncoding = 9;
 
 // Data types whose bytes are characters: character data and numbers written as plain text.
-// Numbers with a sign embedded in a digit carry it in the digit's code, which a character
-// conversion does not keep.
 bool plainText(int32_t dataType) {
   if (dataType == 0) return true;
-  if (unicode_is_unicode_data_type(dataType) == 0) return false;
-  if (dataType == 3 || dataType == 5 || dataType == 7 || dataType == 18)
-    vh_raise_not_built("not built: signed numbers written as Unicode text in a reformat");
-  return true;
+  return unicode_is_unicode_data_type(dataType) != 0;
+}
+
+// A number whose sign is embedded in its first or last digit holds it as one of the characters
+// of its sign form ('{', 'A'-'I', '}', 'J'-'R'; '0'-'9', 'p'-'y'), which a conversion of its
+// text keeps. Read in EBCDIC, the digit's zone carries the sign: the zones C and D give those
+// characters in most code pages but not in all ('{' and '}' lie elsewhere in some), and the
+// zones A, B, E and F give no sign character at all. A converting step of such a number
+// re-encodes the digit first (vhrfm1in_zoned_converting_step): as the character of its sign
+// form in the record's code page, which the conversion then writes in the target's encoding.
+void zonedSigns(ReformatStep* step, int32_t dataType, int32_t encoding) {
+  const bool leading = dataType == 3 || dataType == 18;
+  const bool secondForm = dataType == 7 || dataType == 18;
+  if (!leading && dataType != 5 && dataType != 7) return;
+  if (!isEbcdicCodePage(encoding)) return;
+  const char* form = secondForm ? "0123456789pqrstuvwxy" : "{ABCDEFGHI}JKLMNOPQR";
+  auto* signs = static_cast<unsigned char*>(vhgtmef(20));
+  for (int32_t i = 0; i < 20; ++i) {
+    int length = 0;
+    const auto ascii = static_cast<unsigned char>(form[i]);
+    const unsigned char* encoded =
+        vhfileencodingspec_convert(&ascii, 1, kEncodingAscii, encoding, &length);
+    if (encoded == nullptr || length != 1)
+      vh_raise_not_built("not built: numbers whose sign an EBCDIC digit carries written in "
+                         "another encoding, in a code page without the sign's characters");
+    signs[i] = encoded[0];
+  }
+  step->zonedSigns = signs;
+  step->zonedSignLast = leading ? 0 : 1;
+  step->shortBuffer = static_cast<char*>(vhgtmef(step->outputLength > 0 ? step->outputLength : 1));
+  step->stepCallback = vhrfm1in_zoned_converting_step;
 }
 
 // The conversion of the target's fields, or none when the target keeps the sources' encoding
@@ -612,6 +680,10 @@ ReformatStepCallback sideBytesCallback(int32_t sideNumber, ReformatStepCallback 
     return left ? &sideBytesStep<1, vhrfm1in_converting_step>
                 : &sideBytesStep<2, vhrfm1in_converting_step>;
   }
+  if (own == &vhrfm1in_zoned_converting_step) {
+    return left ? &sideBytesStep<1, vhrfm1in_zoned_converting_step>
+                : &sideBytesStep<2, vhrfm1in_zoned_converting_step>;
+  }
   reportInternalError("vhrfmpln", 11);
 }
 
@@ -663,6 +735,7 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
       const int32_t length = item.length > 0 ? item.length : 0;
       convertStep(&step, *conversion, from, length,
                   length > 0 ? length : settings.longestValue);
+      zonedSigns(&step, dataTypeOf(field, item), from);
     }
   }
   if (sideValue != nullptr && step.kind == kStepSourceField && fillerBitsOf(field) == 0) {
@@ -1606,6 +1679,13 @@ ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
       for (FieldDefinition* member : fieldsOfArray(fields[i])) {
         addStep(&made, side, settings, member, nullptr, apart);
         apart = separateDelimited;
+      }
+    } else if (!delimited && countedApart(f)) {
+      // An occurrence of a group that holds a group occurring as a record's count says: its
+      // fields one after another as the record expanded to its largest counts holds them, each
+      // read where the record's counts put it (blanks where the record lacks it).
+      for (FieldDefinition* member : membersOf(fields[i])) {
+        addStep(&made, side, settings, member, nullptr, false);
       }
     } else {
       addStep(&made, side, settings, fields[i], nullptr,

@@ -164,6 +164,38 @@ for _ in range(400):
   EXPECT_EQ(checked, 400);
 }
 
+// More counted groups than a walk keeps room for in its own context: each count is still read
+// where the walk finds it.
+TEST_F(CopybookExpansion, RecordsOfManyCountedGroupsExpand) {
+  constexpr int kGroups = 70;
+  std::vector<std::string> copybook = {"01 R.", "   05 K PIC X(2)."};
+  Bytes in = "kk";
+  Bytes expanded = "kk";
+  size_t lastCount = 0;
+  for (int g = 0; g < kGroups; ++g) {
+    lastCount = in.size();
+    copybook.push_back("   05 N" + std::to_string(g) + " PIC 9.");
+    copybook.push_back("   05 G" + std::to_string(g) + " OCCURS 0 TO 2 DEPENDING ON N" +
+                       std::to_string(g) + " PIC X.");
+    const int count = g % 3;
+    const Bytes present =
+        std::to_string(count) + Bytes(static_cast<size_t>(count), static_cast<char>('a' + g % 26));
+    in += present;
+    expanded += present + Bytes(static_cast<size_t>(2 - count), ' ');
+  }
+  copybook.push_back("   05 T PIC X(3).");
+  in += "end";
+  expanded += "end";
+  read(copybook);
+  int answer = -1;
+  EXPECT_EQ(expand(in, &answer), expanded);
+  EXPECT_EQ(answer, 1);
+  // A count out of its limits in a group past the stack's room.
+  Bytes wrong = in;
+  wrong[lastCount] = '3';
+  EXPECT_EQ(raisedMessageNumber([&] { expand(wrong); }), 2169);
+}
+
 TEST_F(CopybookExpansion, RecordsNoCountVariesHaveNoMap) {
   read({"01 R.", "   05 K PIC X(3).", "   05 G OCCURS 3 TIMES.", "      10 A PIC X."});
   EXPECT_EQ(vh_occurrence_map(task_, task_->layoutFields), nullptr);

@@ -140,7 +140,7 @@ def conditions(work, records):
 
 
 def reformats(work, records):
-    """Reformat items on such fields, and a whole counted group, into a fixed and a delimited
+    """Reformat items on such fields, and whole counted groups, into a fixed and a delimited
     target: an absent occurrence is written as blanks of its length."""
     items = ["K", "T", "D[2]", "A[2]", "B[3,2]", "C[1]", "D[4]"]
 
@@ -162,6 +162,33 @@ def reformats(work, records):
               HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT K, J, T\n",
               b"".join(between.join([r[0]] + occurrences(r) + [FIELDS["T"](r)]) + b"\n"
                        for r in records))
+    # A whole group that holds a counted group, and one occurrence of it, is written field by
+    # field: each occurrence of the outer group with every occurrence of the inner one, those
+    # the record lacks as blanks.
+    def outer(r, n):
+        if len(r[2]) < n:
+            return [b" " * 4] + [b" " * 4] * 2 + [b" "]
+        a, bs, c = r[2][n - 1]
+        return [b"%04d" % a] + [b"%04d" % bs[i] if i < len(bs) else b" " * 4
+                                for i in range(2)] + [c]
+    for listed, fields in (("K, G, T", lambda r: outer(r, 1) + outer(r, 2) + outer(r, 3)),
+                           ("K, G[2], T", lambda r: outer(r, 2))):
+        for target, between in (("", b""), (" ','", b",")):
+            check(f"{listed} into {target or 'a fixed target'}", work,
+                  HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT "
+                  + listed + "\n",
+                  b"".join(between.join([r[0]] + fields(r) + [FIELDS["T"](r)]) + b"\n"
+                           for r in records))
+    # An input reformat keeps an occurrence of such a group as the record expanded to its
+    # largest counts holds it; keys then read it there.
+    def kept(r):
+        return r[0] + b"".join(outer(r, 2)) + FIELDS["T"](r)
+    ordered = sorted(sorted(records, key=lambda r: r[0]), key=lambda r: kept(r)[3:16],
+                     reverse=True)
+    check("keys on an occurrence of a group holding a counted group an input reformat keeps",
+          work, HEAD + "/REFORMAT K, G[2], T\n/KEYS G[2] DESCENDING, K\n/STABLE\n" + SORTWORK
+          + "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+          b"".join(kept(r) + b"\n" for r in ordered))
     # An input reformat keeps such fields at fixed places of the records it reshapes; keys are
     # then read there.
     kept = ["T", "K", "D"]
@@ -179,9 +206,8 @@ def reformats(work, records):
 
 
 def stops(work):
-    """A count out of its limits stops the run with ODOFOOR naming the record; a whole counted
-    group that holds a counted group in a reformat stops as not built; a count of characters
-    that holds no number is outside its limits."""
+    """A count out of its limits stops the run with ODOFOOR naming the record; a count of
+    characters that holds no number is outside its limits."""
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(text((b"k00", 1, [(1, [7], b"x")], [1], 1)) + b"k0011000070x0000100001\n")
     for memory in ("", SORTWORK):
@@ -197,12 +223,6 @@ def stops(work):
         if status != 2 or \
                 'between 1 and 4. It has a value of "0" in record 2' not in err:
             fail(f"a count out of its limits in a condition {verb!r}", f"status {status}: {err}")
-    status, err, _ = run(work, HEAD + "/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                         "/REFORMAT K, G\n")
-    if status != 2 or "not built: fields over the bytes of groups that occur as a count says" \
-            not in err:
-        fail("a whole counted group holding a counted group in a reformat",
-             f"status {status}: {err}")
     # A count of characters that holds no number is outside its limits.
     with open(os.path.join(work, "text.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC X.\n"
@@ -260,6 +280,44 @@ def count_kinds(work):
     if status != 2 or "between 0 and 3. It has a value of" not in err or "in record 2" not in err:
         fail("a floating count that is no whole number", f"status {status}: {err}")
 
+def many_groups(work):
+    """A record of more counted groups than a reader keeps on its stack (70, each after its own
+    count): keys on the field after them and on an occurrence of the last group, and a reformat
+    of that occurrence and the field after, against python3 over generated records."""
+    groups = 70
+    with open(os.path.join(work, "many.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n")
+        for g in range(groups):
+            f.write(f"           05 N{g} PIC 9.\n"
+                    f"           05 G{g} OCCURS 0 TO 2 DEPENDING ON N{g} PIC 9(2).\n")
+        f.write("           05 T PIC X(3).\n")
+    rng = random.Random(707)
+    records = [(b"%02d" % rng.randrange(100),
+                [[rng.randrange(100) for _ in range(rng.randrange(3))] for _ in range(groups)],
+                b"%03d" % rng.randrange(1000)) for _ in range(4000)]
+
+    def text(r):
+        return (r[0] + b"".join(b"%d" % len(g) + b"".join(b"%02d" % v for v in g)
+                                for g in r[1]) + r[2] + b"\n")
+
+    def last(r):
+        return b"%02d" % r[1][-1][1] if len(r[1][-1]) > 1 else None
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in records))
+    head = "/DATADICTIONARY many.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+    by_tail = sorted(records, key=lambda r: r[2])
+    by_last = sorted(records, key=lambda r: (last(r) is not None, last(r) or b""))
+    for keys, ordered in (("T", by_tail), (f"G{groups - 1}[2]", by_last)):
+        for memory in ("", SORTWORK):
+            check(f"{groups} counted groups, keys {keys} {memory!r}", work,
+                  head + f"/KEYS {keys}\n/STABLE\n" + memory
+                  + "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                  b"".join(text(r) for r in ordered))
+    check(f"{groups} counted groups in a reformat", work,
+          head + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT K, G{groups - 1}[2], T\n",
+          b"".join(r[0] + (last(r) or b"  ") + r[2] + b"\n" for r in records))
+
+
 with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write(COPYBOOK)
@@ -270,6 +328,7 @@ with tempfile.TemporaryDirectory() as work:
         case(work, records)
     stops(work)
     count_kinds(work)
+    many_groups(work)
 
 if failures:
     print(f"{len(failures)} failed")
