@@ -169,7 +169,9 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
   // order, as a list that takes every entry at its head would. The entries then hold the starts.
   KeyAddress* out = state->output;
   if (placed != nullptr) {
+    // The digit loop read the records long ago in a large run: each is asked for again ahead.
     for (int32_t i = 0; i < n; ++i) {
+      if (i + ahead < n) __builtin_prefetch(entries[i + ahead] + pos + 2);
       const int32_t at = --table[digits[i]];
       out[at] = entries[i];
       placed[at] = rule.of(entries[i] + pos + 2);
