@@ -53,7 +53,23 @@ std::string shapedRecords(int count, int length, const std::vector<int>& shape, 
   return s;
 }
 
-class MappedInputFiles : public TalvaneDirectoryTest {};
+class MappedInputFiles : public TalvaneDirectoryTest {
+ protected:
+  // Runs the task on one CPU worker, two and many: out.dat must be want each time.
+  void expectOnEveryWorkerCount(const std::string& task, const std::string& want,
+                                const std::string& what) {
+    for (const char* workers : {"1", "2", "8"}) {
+      SCOPED_TRACE(what + ", CPU processes " + workers);
+      shell("cd '" + dir_ + "' && rm -f out.dat");
+      std::string log;
+      ASSERT_EQ(run(task, &log,
+                    std::string("VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=") + workers),
+                0)
+          << log;
+      EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
+    }
+  }
+};
 
 TEST_F(MappedInputFiles, EqualKeysKeepTheInputOrderAcrossFiles) {
   struct Case {
@@ -131,16 +147,7 @@ TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
     task += std::string(c.keys) + "/OUTFILE out.dat 64 FIXED\n";
     const std::string want = gnuSort(c.gnuKeys, files);
     ASSERT_FALSE(want.empty());
-    for (const char* workers : {"1", "2", "8"}) {
-      SCOPED_TRACE(std::string(c.what) + ", CPU processes " + workers);
-      shell("cd '" + dir_ + "' && rm -f out.dat");
-      std::string log;
-      ASSERT_EQ(run(task, &log,
-                    std::string("VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=") + workers),
-                0)
-          << log;
-      EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
-    }
+    expectOnEveryWorkerCount(task, want, c.what);
   }
 }
 
@@ -174,16 +181,7 @@ TEST_F(MappedInputFiles, CarriedKeyBytesKeepTheStableOrder) {
         "/INFILE in.dat 64 FIXED\n" + std::string(c.keys) + "/OUTFILE out.dat 64 FIXED\n";
     const std::string want = gnuSort(c.gnuKeys, " in.dat");
     ASSERT_FALSE(want.empty());
-    for (const char* workers : {"1", "2", "8"}) {
-      SCOPED_TRACE(std::string(c.what) + ", CPU processes " + workers);
-      shell("cd '" + dir_ + "' && rm -f out.dat");
-      std::string log;
-      ASSERT_EQ(run(task, &log,
-                    std::string("VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=") + workers),
-                0)
-          << log;
-      EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
-    }
+    expectOnEveryWorkerCount(task, want, c.what);
   }
 }
 
