@@ -4,7 +4,7 @@
 // count); smaller ranges, and ranges a partition found already ordered, are finished by an
 // insertion sort that gives up on an ordered-looking range after 10 out-of-place entries.
 // Plain byte keys of a bucket's size are sorted as entries that carry their first eight key
-// bytes as one number.
+// bytes as one number, read from the records or handed over by the distribution.
 #include "engine/sort/vhqsort.h"
 
 #include <bit>

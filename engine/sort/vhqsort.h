@@ -3,7 +3,8 @@
 // of three, bounded insertion sort for ordered and small ranges) and differ only in the comparison
 // of two keys, which is inlined into each kernel. The plain-byte kernel sorts runs of up to 2,048
 // entries (a distribution bucket's size) as entries that carry the first eight bytes of their
-// first part as one number, so that most of its comparisons read no record.
+// first part as one number, so that most of its comparisons read no record; a distribution that
+// carried those numbers beside its entries hands them over, and the records are not read for them.
 //
 // The class comparisons are inline functions here so that the distribution sort's insertion sorts
 // and the kernels share one definition of each rule. Each answers negative when key a orders
