@@ -116,13 +116,24 @@ class FirstPartNarrowing {
 
 // One distribution of entries[0..n) at pos into the state's output (the common algorithm of the
 // distribution routines; digit, comparison and kernel make the routine).
+// With carry (plain bytes of a fixed first part), the first distribution of a run that has the
+// room for them (DistributionSortState::prefixes) puts beside each scattered entry the number of
+// its part's bytes after the digit (read in the run's order, the records' order in a load), and
+// the kernel sorts the buckets by them without a look at the records.
 template <class Digit, class Compare>
 void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* context,
-                bool fixedFirst, Digit digit, Compare compare, Kernel kernel) {
+                bool fixedFirst, Digit digit, Compare compare, Kernel kernel, bool carry = false) {
   DistributionSortState* state = context->dsort;
   int32_t* table = state->buckets;
   uint16_t* digits = state->links;
   for (int32_t i = state->lowestBucket; i <= state->highestBucket; ++i) table[i] = -1;
+  KeyPart* first = &context->keys->parts[0];
+  const int32_t after = first->length - pos - 2;  // the part's bytes after the digit
+  uint64_t* const placed = carry && fixedFirst && after > 0 && state->depth == 1 &&
+                                   state->prefixes != nullptr && n <= state->prefixRoom
+                               ? state->prefixes
+                               : nullptr;
+  const KeyPrefixRule rule(after, first->descending != 0);
 
   // Each entry's digit is kept in the link array; a bucket's table entry counts its entries
   // from -1 (empty) up to its size minus 1.
@@ -142,7 +153,6 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
     if (g > high) high = g;
   }
 
-  KeyPart* first = &context->keys->parts[0];
   const bool descending = first->descending != 0;
   const int32_t span = static_cast<int32_t>(high - low);
   const int32_t from = descending ? static_cast<int32_t>(high) : static_cast<int32_t>(low);
@@ -158,7 +168,17 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
   // Each bucket is filled from its end, so it holds its entries in the reverse of their input
   // order, as a list that takes every entry at its head would. The entries then hold the starts.
   KeyAddress* out = state->output;
-  for (int32_t i = 0; i < n; ++i) out[--table[digits[i]]] = entries[i];
+  if (placed != nullptr) {
+    // The digit loop read the records long ago in a large run: each is asked for again ahead.
+    for (int32_t i = 0; i < n; ++i) {
+      if (i + ahead < n) __builtin_prefetch(entries[i + ahead] + pos + 2);
+      const int32_t at = --table[digits[i]];
+      out[at] = entries[i];
+      placed[at] = rule.of(entries[i] + pos + 2);
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) out[--table[digits[i]]] = entries[i];
+  }
 
   FirstPartNarrowing narrowing(fixedFirst ? first : nullptr, pos + 2);
   const int32_t remaining = state->keyLength - pos - 2;
@@ -183,7 +203,11 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
       if (size >= 2) insertionSort(out + start, size, context, compare);
     } else if (size <= maxKernel || remaining <= 1) {
       ++finished;
-      kernel(out + start, size, context);
+      if (placed != nullptr) {
+        vh_qsort_fixed_bytes_carried(out + start, placed + start, size, context);
+      } else {
+        kernel(out + start, size, context);
+      }
     }
   };
   int32_t previous = -1;
@@ -570,7 +594,7 @@ void vh_dsort_distribute_fixed_bytes(int32_t pos, KeyAddress* entries, int32_t c
                                      KeyCompareContext* context) {
   distribute(
       pos, entries, count, context, true, [pos](KeyAddress key) { return twoBytes(key + pos); },
-      Comparison<vh_cmp_fixed_bytes>{}, vh_qsort_fixed_bytes);
+      Comparison<vh_cmp_fixed_bytes>{}, vh_qsort_fixed_bytes, true);
 }
 
 void vh_dsort_distribute_fixed_translated(int32_t pos, KeyAddress* entries, int32_t count, int,

@@ -61,6 +61,12 @@ struct DistributionSortState {
   // 1: the tables are lent to one sort by the phase-1 control, which keeps them for its next
   // load's sort; the CPU worker that runs the sort neither replaces nor frees them.
   uint32_t lent;
+  // Room the first distribution of a run of plain-byte keys may fill with the number of each
+  // entry's bytes after its digit (KeyPrefixRule), beside the scattered entries, which the kernel
+  // then sorts without reading the records. None (null) where the sort has no such room: the
+  // unused record area of a load whose records stay in their mappings is one.
+  uint64_t* prefixes;
+  int64_t prefixRoom;  // numbers the room holds
 };
 
 // The body of the phase-1 sort step: sorts the load's key address table with the load's key

@@ -690,6 +690,13 @@ void lendSortTables(ParallelPhase1Control* c, Phase1Load* load) {
   }
   const int16_t kind = load->context->keys->parts[0].kind;
   tables->lengthFirst = kind == kKeyLengthFirst32 || kind == kKeyLengthFirst16 ? 1 : 0;
+  // Records that stay in their mappings leave the load's own record area unused: its sort
+  // carries the entries' key bytes there.
+  RecordStorageArea* area = load->area;
+  const bool roomFree = c->mapped != 0 && area->recordCursor == area->areaStart &&
+                        reinterpret_cast<uintptr_t>(area->areaStart) % alignof(uint64_t) == 0;
+  tables->prefixes = roomFree ? reinterpret_cast<uint64_t*>(area->areaStart) : nullptr;
+  tables->prefixRoom = roomFree ? area->recordBytes / int64_t{sizeof(uint64_t)} : 0;
   load->context->dsort = tables;
   load->tables = tables;
 }
@@ -855,6 +862,9 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
         vh_dsort_allocators.large(static_cast<int64_t>(kDsortBuckets) * 4));
     tables.scratch = lent->scratch + starts[r];
     tables.links = lent->links + starts[r];
+    // Each range's numbers in its part of the load's room.
+    tables.prefixes = lent->prefixes != nullptr ? lent->prefixes + starts[r] : nullptr;
+    tables.prefixRoom = lent->prefixes != nullptr ? share.area.entryCount : 0;
     tables.capacity = share.area.entryCount;
     tables.lowestBucket = 0;
     tables.highestBucket = kDsortBuckets - 1;

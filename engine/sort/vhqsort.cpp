@@ -4,7 +4,7 @@
 // count); smaller ranges, and ranges a partition found already ordered, are finished by an
 // insertion sort that gives up on an ordered-looking range after 10 out-of-place entries.
 // Plain byte keys of a bucket's size are sorted as entries that carry their first eight key
-// bytes as one number.
+// bytes as one number, read from the records or handed over by the distribution.
 #include "engine/sort/vhqsort.h"
 
 #include <bit>
@@ -104,71 +104,99 @@ constexpr int32_t kPrefixedMaximum = 2048;
 // Entries ahead of the one whose leading bytes are taken that are asked for from memory.
 constexpr int32_t kPrefixAhead = 16;
 
-inline uint64_t firstBytes(const unsigned char* data, int32_t length) {
-  uint64_t v = 0;
-  if (length >= 8) {
-    std::memcpy(&v, data, 8);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-  }
-  // Byte by byte: the part may end the record.
-  for (int32_t k = 0; k < length; ++k) v |= static_cast<uint64_t>(data[k]) << (56 - 8 * k);
-  return v;
+// Sorts the held entries and puts their addresses back in their new order.
+template <class Compare>
+void sortHeld(PrefixedEntry* held, KeyAddress* entries, int32_t count, const Compare& cmp) {
+  quickSort(held, count, [&cmp](const PrefixedEntry& a, const PrefixedEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    // The partition meets its pivot's own entry: no record need be read for it.
+    if (a.key == b.key) return 0;
+    return cmp(a.key, b.key);
+  });
+  for (int32_t i = 0; i < count; ++i) entries[i] = held[i].key;
 }
 
 template <class Compare>
 void sortPrefixed(KeyAddress* entries, int32_t count, const KeyPart& first, const Compare& cmp) {
   PrefixedEntry held[kPrefixedMaximum];
   const int32_t offset = first.offset;
-  const int32_t length = first.length;
-  const uint64_t mask = length >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * length));
-  const uint64_t flip = first.descending != 0 ? mask : 0;
+  const KeyPrefixRule rule(first.length, first.descending != 0);
   // The records lie anywhere in their load and the distribution read them long ago: each is
   // asked for well before its leading bytes are taken, so that the misses overlap.
   for (int32_t i = 0; i < count; ++i) {
     if (i + kPrefixAhead < count) __builtin_prefetch(entries[i + kPrefixAhead] + offset);
-    held[i] = {firstBytes(entries[i] + offset, length) ^ flip, entries[i]};
+    held[i] = {rule.of(entries[i] + offset), entries[i]};
   }
-  quickSort(held, count, [&cmp](const PrefixedEntry& a, const PrefixedEntry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-    return cmp(a.key, b.key);
-  });
-  for (int32_t i = 0; i < count; ++i) entries[i] = held[i].key;
+  sortHeld(held, entries, count, cmp);
 }
 
-// The kernel's run: prefixed while it fits the stack and the first part has bytes, else on the
-// entries themselves.
+// The numbers had beside the entries: no record is read to make them.
+template <class Compare>
+void sortCarried(KeyAddress* entries, const uint64_t* prefixes, int32_t count,
+                 const Compare& cmp) {
+  PrefixedEntry held[kPrefixedMaximum];
+  for (int32_t i = 0; i < count; ++i) held[i] = {prefixes[i], entries[i]};
+  sortHeld(held, entries, count, cmp);
+}
+
+// Whether a run is sorted as prefixed entries: while it fits the stack and the first part has
+// bytes.
+inline bool prefixedFits(const KeyPart* first, int32_t count) {
+  return first != nullptr && first->length > 0 && count >= 2 && count <= kPrefixedMaximum;
+}
+
+// The kernel's run: prefixed where it fits, else on the entries themselves.
 template <class Compare>
 void sortFixedBytes(KeyAddress* entries, int32_t count, const KeyPart* first, const Compare& cmp) {
-  if (first != nullptr && first->length > 0 && count >= 2 && count <= kPrefixedMaximum) {
+  if (prefixedFits(first, count)) {
     sortPrefixed(entries, count, *first, cmp);
     return;
   }
   quickSort(entries, count, cmp);
 }
 
-}  // namespace
-
-void vh_qsort_fixed_bytes(KeyAddress* entries, int32_t count, KeyCompareContext* context) {
+// Calls sort with the comparison of the plain-byte class for the context's parts: one part is
+// one inline byte compare at one offset and length, its direction folded into the operands.
+template <class Sort>
+void withFixedBytesComparison(KeyCompareContext* context, const Sort& sort) {
   const KeyDescList* keys = context->keys;
-  const KeyPart* first = keys->partCount > 0 ? &keys->parts[0] : nullptr;
   if (keys->partCount == 1) {
-    // One part: one inline byte compare at one offset and length, direction folded into the operands.
     const int32_t offset = keys->parts[0].offset;
     const size_t length = static_cast<size_t>(keys->parts[0].length);
     if (keys->parts[0].descending != 0) {
-      sortFixedBytes(entries, count, first, [=](const unsigned char* a, const unsigned char* b) {
+      sort([=](const unsigned char* a, const unsigned char* b) {
         return vh_key_bytes_compare(b + offset, a + offset, length);
       });
     } else {
-      sortFixedBytes(entries, count, first, [=](const unsigned char* a, const unsigned char* b) {
+      sort([=](const unsigned char* a, const unsigned char* b) {
         return vh_key_bytes_compare(a + offset, b + offset, length);
       });
     }
     return;
   }
-  sortFixedBytes(entries, count, first, [=](const unsigned char* a, const unsigned char* b) {
+  sort([=](const unsigned char* a, const unsigned char* b) {
     return vh_cmp_fixed_bytes(a, b, context);
+  });
+}
+
+}  // namespace
+
+void vh_qsort_fixed_bytes(KeyAddress* entries, int32_t count, KeyCompareContext* context) {
+  const KeyPart* first = context->keys->partCount > 0 ? &context->keys->parts[0] : nullptr;
+  withFixedBytesComparison(context, [&](const auto& cmp) {
+    sortFixedBytes(entries, count, first, cmp);
+  });
+}
+
+void vh_qsort_fixed_bytes_carried(KeyAddress* entries, const uint64_t* prefixes, int32_t count,
+                                  KeyCompareContext* context) {
+  const KeyPart* first = context->keys->partCount > 0 ? &context->keys->parts[0] : nullptr;
+  withFixedBytesComparison(context, [&](const auto& cmp) {
+    if (prefixedFits(first, count)) {
+      sortCarried(entries, prefixes, count, cmp);
+    } else {
+      quickSort(entries, count, cmp);
+    }
   });
 }
 

@@ -3,7 +3,8 @@
 // of three, bounded insertion sort for ordered and small ranges) and differ only in the comparison
 // of two keys, which is inlined into each kernel. The plain-byte kernel sorts runs of up to 2,048
 // entries (a distribution bucket's size) as entries that carry the first eight bytes of their
-// first part as one number, so that most of its comparisons read no record.
+// first part as one number, so that most of its comparisons read no record; a distribution that
+// carried those numbers beside its entries hands them over, and the records are not read for them.
 //
 // The class comparisons are inline functions here so that the distribution sort's insertion sorts
 // and the kernels share one definition of each rule. Each answers negative when key a orders
@@ -11,6 +12,7 @@
 // the hidden parts the key set-up appends.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -111,10 +113,42 @@ inline int vh_cmp_general(const unsigned char* a, const unsigned char* b,
   return vh_compare_key_parts(a, b, context, context->keys->partCount);
 }
 
+// The first eight bytes of a plain-byte part as one number that orders as the bytes do:
+// big-endian, zero past a shorter part, inverted over the part's bytes for a descending part.
+struct KeyPrefixRule {
+  int32_t length;  // of the part
+  uint64_t flip;
+
+  KeyPrefixRule(int32_t partLength, bool descending)
+      : length(partLength),
+        flip(!descending     ? 0
+             : partLength >= 8 ? ~uint64_t{0}
+                               : ~(~uint64_t{0} >> (8 * (partLength > 0 ? partLength : 0)))) {}
+
+  // The number of the part whose bytes start at data.
+  uint64_t of(const unsigned char* data) const {
+    uint64_t v = 0;
+    if (length >= 8) {
+      std::memcpy(&v, data, 8);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+      return v ^ flip;
+    }
+    // Byte by byte: the part may end the record.
+    for (int32_t k = 0; k < length; ++k) v |= static_cast<uint64_t>(data[k]) << (56 - 8 * k);
+    return v ^ flip;
+  }
+};
+
 // The kernels: sort entries[0..count) in place by the class's comparison. Classes 4 and 5 share
 // vh_qsort_translated. They allocate nothing and may be given a key list whose first part is
 // narrowed by the distribution sort; they compare it as they find it.
 void vh_qsort_fixed_bytes(KeyAddress* entries, int32_t count, KeyCompareContext* context);
+// As vh_qsort_fixed_bytes, with each entry's number of the first part (KeyPrefixRule) already
+// had in prefixes[0..count), read beside its entry instead of from the record: a distribution
+// that read the keys in their order carries them, so that the kernel reads no record but for
+// equal numbers.
+void vh_qsort_fixed_bytes_carried(KeyAddress* entries, const uint64_t* prefixes, int32_t count,
+                                  KeyCompareContext* context);
 void vh_qsort_var_bytes(KeyAddress* entries, int32_t count, KeyCompareContext* context);
 void vh_qsort_translated(KeyAddress* entries, int32_t count, KeyCompareContext* context);
 void vh_qsort_general(KeyAddress* entries, int32_t count, KeyCompareContext* context);

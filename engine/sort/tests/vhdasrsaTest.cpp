@@ -128,6 +128,63 @@ TEST_F(DistributionSort, BucketSizesDecideHowABucketIsFinished) {
   }
 }
 
+// Room for the key bytes after the digit (a load whose records stay in their mappings gives
+// it): the buckets sort by the numbers carried beside their entries into exactly the order the
+// records give without the room: short parts, parts whose bytes after the digit agree for their
+// first eight (the records decide), equal keys (the hidden part decides), descending parts,
+// a common prefix before the first digit, and room too small for the run (left unused).
+TEST_F(DistributionSort, CarriedKeyBytesSortAsTheRecordsDo) {
+  struct Case {
+    const char* what;
+    int keyLength;
+    bool descending;
+    const char* lead;  // the bytes every key starts with
+    const char* same;  // the bytes after the digit every key shares
+    int tail;          // random bytes after them
+    const char* letters;
+    int64_t room;      // numbers the room holds; -1: one for every entry
+  };
+  const Case cases[] = {
+      {"ten random bytes", 10, false, "", "", 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", -1},
+      {"ten random bytes, descending", 10, true, "", "", 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", -1},
+      {"three bytes", 3, false, "", "", 1, "ABCDEFGH", -1},
+      {"five bytes, descending", 5, true, "", "", 3, "ABCDEFGH", -1},
+      {"eight shared bytes after the digit", 14, false, "", "PPPPPPPP", 4, "AB", -1},
+      {"eight shared bytes, descending", 14, true, "", "PPPPPPPP", 4, "AB", -1},
+      {"a common prefix first", 9, false, "XYZ", "", 4, "ABCDEFGH", -1},
+      {"room too small", 10, false, "", "", 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeySetup setup(Layout::kFixed, kKeyBytes, c.descending, c.keyLength);
+    DistributionSortState* state = nullptr;
+    vh_dsort_state_get(&state, &setup.context);
+    Records records;
+    std::mt19937 rng(21);
+    const std::string lead = c.lead;
+    for (int i = 0; i < 6000; ++i) {
+      std::string key = lead + randomKey(rng, 2, "ABCDEF") + c.same + randomKey(rng, c.tail, c.letters);
+      key.resize(static_cast<size_t>(c.keyLength), 'A');
+      records.add(setup.record(key, i));
+    }
+    const auto n = static_cast<int32_t>(records.entries.size());
+    std::vector<KeyAddress> plain = records.entries;
+    vh_inmem_sort(plain.data(), n, &setup.context);
+    expectSorted(setup, plain, c.what);
+    // Whatever the room held before is written over.
+    std::vector<uint64_t> room(static_cast<size_t>(n), ~uint64_t{0});
+    state->prefixes = room.data();
+    state->prefixRoom = c.room < 0 ? n : c.room;
+    std::vector<KeyAddress> carried = records.entries;
+    vh_inmem_sort(carried.data(), n, &setup.context);
+    state->prefixes = nullptr;
+    state->prefixRoom = 0;
+    EXPECT_TRUE(carried == plain);
+    const bool used = room[0] != ~uint64_t{0} || room[static_cast<size_t>(n) - 1] != ~uint64_t{0};
+    EXPECT_EQ(used, c.room < 0);
+  }
+}
+
 TEST_F(DistributionSort, CommonPrefixSetsWhereTheNextPassStarts) {
   KeySetup setup(Layout::kFixed, kKeyBytes, false, 8);
   DistributionSortState* state = nullptr;

@@ -35,7 +35,41 @@ std::string fixedRecords(int count, int length, int keyBytes, char tag, unsigned
   return s;
 }
 
-class MappedInputFiles : public TalvaneDirectoryTest {};
+// count records of `length` bytes whose key is shaped byte by byte: for key byte i, a letter
+// of the first shape[i] of the alphabet (1: always 'A'); then the record number and filler.
+std::string shapedRecords(int count, int length, const std::vector<int>& shape, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s;
+  for (int r = 0; r < count; ++r) {
+    std::string rec;
+    for (int letters : shape) rec += static_cast<char>('A' + rng() % letters);
+    char number[24];
+    std::snprintf(number, sizeof number, " %08d ", r);
+    rec += number;
+    rec.resize(static_cast<size_t>(length - 1), 'x');
+    rec += '\n';
+    s += rec;
+  }
+  return s;
+}
+
+class MappedInputFiles : public TalvaneDirectoryTest {
+ protected:
+  // Runs the task on one CPU worker, two and many: out.dat must be want each time.
+  void expectOnEveryWorkerCount(const std::string& task, const std::string& want,
+                                const std::string& what) {
+    for (const char* workers : {"1", "2", "8"}) {
+      SCOPED_TRACE(what + ", CPU processes " + workers);
+      shell("cd '" + dir_ + "' && rm -f out.dat");
+      std::string log;
+      ASSERT_EQ(run(task, &log,
+                    std::string("VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=") + workers),
+                0)
+          << log;
+      EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
+    }
+  }
+};
 
 TEST_F(MappedInputFiles, EqualKeysKeepTheInputOrderAcrossFiles) {
   struct Case {
@@ -113,16 +147,41 @@ TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
     task += std::string(c.keys) + "/OUTFILE out.dat 64 FIXED\n";
     const std::string want = gnuSort(c.gnuKeys, files);
     ASSERT_FALSE(want.empty());
-    for (const char* workers : {"1", "2", "8"}) {
-      SCOPED_TRACE(std::string(c.what) + ", CPU processes " + workers);
-      shell("cd '" + dir_ + "' && rm -f out.dat");
-      std::string log;
-      ASSERT_EQ(run(task, &log,
-                    std::string("VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=") + workers),
-                0)
-          << log;
-      EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
-    }
+    expectOnEveryWorkerCount(task, want, c.what);
+  }
+}
+
+// The loads' sorts carry each key's bytes after its first two beside its entry (the records'
+// area of a load is free while they stay in the mapping): the order is still GNU sort's stable
+// order where those numbers do not decide: keys shorter than eight bytes after the two, keys
+// whose bytes after the two agree for eight bytes and differ later, buckets full of equal keys,
+// descending, on one CPU worker, two or many.
+TEST_F(MappedInputFiles, CarriedKeyBytesKeepTheStableOrder) {
+  struct Case {
+    const char* what;
+    std::vector<int> shape;  // letters of each key byte (shapedRecords)
+    const char* keys;        // the task's keys
+    const char* gnuKeys;     // the same for GNU sort
+  };
+  const std::vector<int> shared = {26, 26, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3};
+  const Case cases[] = {
+      {"keys of five bytes", {26, 26, 26, 26, 26}, "/KEYS 1 CHARACTER 5\n", "-k1.1,1.5"},
+      {"keys of three bytes, descending", {26, 26, 5}, "/KEYS 1 CHARACTER 3 DESCENDING\n",
+       "-k1.1,1.3r"},
+      {"eight equal bytes after the first two", shared, "/KEYS 1 CHARACTER 14\n", "-k1.1,1.14"},
+      {"eight equal bytes, descending", shared, "/KEYS 1 CHARACTER 14 DESCENDING\n",
+       "-k1.1,1.14r"},
+      {"equal keys in every bucket", {26, 26, 2, 2}, "/KEYS 1 CHARACTER 4\n", "-k1.1,1.4"},
+      {"two key parts", {26, 26, 3, 3, 26, 26}, "/KEYS 1 CHARACTER 4, 5 CHARACTER 2 DESCENDING\n",
+       "-k1.1,1.4 -k1.5,1.6r"},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir_ + "/in.dat", shapedRecords(200000, 64, c.shape, 41));
+    const std::string task =
+        "/INFILE in.dat 64 FIXED\n" + std::string(c.keys) + "/OUTFILE out.dat 64 FIXED\n";
+    const std::string want = gnuSort(c.gnuKeys, " in.dat");
+    ASSERT_FALSE(want.empty());
+    expectOnEveryWorkerCount(task, want, c.what);
   }
 }
 
