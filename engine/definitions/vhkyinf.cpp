@@ -689,11 +689,13 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeTrailingZoned:
     case kTypeLeadingZoned:
       // A display decimal with a sign is compared by value where it lies (the sign, then the
-      // digits). One that must be copied into the key is normalised by a conversion not built
-      // yet.
+      // digits), or over its copy in the key (a value the task computes at a fixed length is
+      // written there as it is computed). One of varying length is normalised by a conversion
+      // not built yet.
       if (length > kLongestSignDecimal)
         vh_raise_not_built("not built: display decimal keys longer than 31 digits");
-      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info))
+      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info) &&
+          !computedIntoTheKey(info))
         vh_raise_not_built("not built: display decimal keys without a fixed place copied into the key");
       part->padAllowed = flags->pad;
       *compareCode = 18;
@@ -752,9 +754,11 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       break;
     }
     case kTypeScientific:
-      // Compared by value where it lies. One that must be copied into the key is normalised by a
-      // conversion not built yet.
-      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info))
+      // Compared by value where it lies, or over its copy in the key (a value the task computes
+      // at a fixed length is written there as it is computed). One of varying length is
+      // normalised by a conversion not built yet.
+      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info) &&
+          !computedIntoTheKey(info))
         vh_raise_not_built(
             "not built: scientific notation keys without a fixed place copied into the key");
       part->padAllowed = flags->pad;
