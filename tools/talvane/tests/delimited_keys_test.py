@@ -2,7 +2,8 @@
 """Runs sorts and summaries keyed by delimited fields through the command program on generated
 data, in memory and through sortwork, with one phase-1 reader and with three: character and
 edited-numeric keys, ascending and descending, alone and together, against GNU sort -s on the
-same lines; summaries whose summed field lies before the key (so a total that widens its record
+same lines; keys over fields in scientific notation and unsigned display decimals of a
+delimited layout against GNU sort -s -g and bytewise; summaries whose summed field lies before the key (so a total that widens its record
 moves the key) against a python3 fold; keys over fields read with enclosing characters (holding
 separators and doubled closing characters, some numbers enclosed) sorted and summarised against
 python3's reading of the same lines; a key collated by the locale over six bytes of a
@@ -101,6 +102,54 @@ def sorted_keys(work):
                              check=True).stdout
         check_settings(work, name, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
                        "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
+                       f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n", gnu, "GNU sort")
+
+
+def scientific(rng):
+    """A number in scientific notation as a file would hold it, or written plainly: a short
+    mantissa (exact as a double, so GNU sort -g orders it as its value), any sign, an exponent
+    of either case and sign; some zeros, one of them negative."""
+    if rng.random() < 0.03:
+        return rng.choice(["0", "-0", "0.0E+00", "+0e-3"])
+    mantissa = str(rng.randrange(1, 100000))
+    if rng.random() < 0.5:
+        mantissa = mantissa[0] + "." + mantissa[1:] if len(mantissa) > 1 else mantissa + ".0"
+    sign = rng.choice(["", "", "-", "+"])
+    if rng.random() < 0.2:
+        return sign + mantissa
+    return f"{sign}{mantissa}{rng.choice('Ee')}{rng.choice(['', '+', '-'])}{rng.randrange(0, 12)}"
+
+
+# (case, key statement, GNU sort key options): fields in scientific notation compared by value,
+# unsigned display decimals of varying lengths compared as their bytes.
+TYPED_CASES = [
+    ("scientific ascending", "/KEYS s", ["-k2,2g"]),
+    ("scientific descending", "/KEYS s DESCENDING", ["-k2,2gr"]),
+    ("unsigned decimal ascending", "/KEYS u", ["-k3,3"]),
+    ("unsigned decimal descending, then scientific", "/KEYS u DESCENDING, s",
+     ["-k3,3r", "-k2,2g"]),
+    ("name, then scientific descending", "/KEYS a, s DESCENDING", ["-k1,1", "-k2,2gr"]),
+]
+
+
+def typed_keys(work):
+    """Keys over delimited fields in scientific notation (SN) and unsigned display decimals (AN)
+    of a delimited layout, alone and beside a character key, against GNU sort -s -g and
+    bytewise."""
+    rng = random.Random(61)
+    lines = []
+    for i in range(40000):
+        name = "".join(rng.choice("abc") for _ in range(rng.randrange(1, 3)))
+        digits = str(rng.randrange(10 ** rng.randrange(1, 6))).zfill(rng.randrange(1, 4))
+        lines.append(f"{name},{scientific(rng)},{digits},t{i:05d}")
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    for name, keys, options in TYPED_CASES:
+        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
+                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                             check=True).stdout
+        check_settings(work, name, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                       "/DELIMITEDRECORDLAYOUT r { a, s SN, u AN, t }\n"
                        f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n", gnu, "GNU sort")
 
 
@@ -975,6 +1024,7 @@ def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
         sorted_keys(work)
+        typed_keys(work)
         summary_before_the_key(work)
         enclosed_keys(work)
         locale_keys(work)
@@ -996,6 +1046,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
+             len(TYPED_CASES) * len(MEMORY) * len(READERS) +
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +

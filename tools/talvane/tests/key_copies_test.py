@@ -323,6 +323,12 @@ COMPUTED_CASES = [
      "/DERIVEDFIELD w n * 2 INTEGER 3\n/KEYS w, s DESCENDING\n",
      lambda r: (r[0] * 2, [-ord(c) for c in r[1].ljust(4)]), False),
     ("an edited number", "/DERIVEDFIELD w n + 0 EN 12\n/KEYS w\n", lambda r: r[0], False),
+    ("a display decimal with a leading sign descending",
+     "/DERIVEDFIELD w n * 3 LS 7\n/KEYS w DESCENDING\n", lambda r: r[0] * 3, True),
+    ("a display decimal with a trailing embedded sign, then the name",
+     "/DERIVEDFIELD w n - 7 ZD 5\n/KEYS w, s\n", lambda r: (r[0] - 7, r[1].ljust(4)), False),
+    ("a number in scientific notation", "/DERIVEDFIELD w n * 5 SN 12\n/KEYS w\n",
+     lambda r: r[0] * 5, False),
     ("a text chosen by a condition", "/CONDITION pos n GT 0\n"
      "/DERIVEDFIELD w IF pos THEN s ELSE \"zz\" 4 CHARACTER\n/KEYS w\n",
      lambda r: (r[1] if r[0] > 0 else "zz")[:4].ljust(4), False),
@@ -333,8 +339,9 @@ COMPUTED_CASES = [
 
 
 def computed_keys(work):
-    """Keys over derived fields (integers of 8 and 3 bytes, an edited number, a text chosen by a
-    condition, a text function's value): each record's value is computed into the key area when
+    """Keys over derived fields (integers of 8 and 3 bytes, an edited number, display decimals
+    with a sign, a number in scientific notation, a text chosen by a condition, a text
+    function's value): each record's value is computed into the key area when
     it is stored, in memory and through sortwork, with one reader, three and the parallel
     control asked for (which leaves them to the serial phase 1), against a python3 stable sort;
     and a summary by a value derived from the summed field, whose groups must not move when the
