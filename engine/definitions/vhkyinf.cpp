@@ -652,9 +652,11 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeBits:
       if ((info->dataType == kTypeSigned || info->dataType == kTypeUnsigned) &&
           info->encoding != nullptr && info->encoding->code == kBigEndian &&
-          comparedByValueWhereItLies(info, flags)) {
+          (comparedByValueWhereItLies(info, flags) || copiedForItsRoutine(info) ||
+           computedIntoTheKey(info))) {
         // A big-endian integer is compared by value where it lies (a join reads its partner's
-        // values in the machine's byte order and compares them by value too).
+        // values in the machine's byte order and compares them by value too), or over its copy
+        // in the key (a key sharing bytes with a summarised field, a value the task computes).
         part->padAllowed = flags->pad;
         *compareCode = 18;
         vhky1in(part, info, comparedInfo, flags);
