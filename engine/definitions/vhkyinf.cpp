@@ -228,6 +228,18 @@ FieldProcessingInfo* comparedInfoOf(FieldProcessingInfo* info, ProcessingContext
   return vhflini(compared, info->field);
 }
 
+// Whether a value tree may yield null: the null value, or a descriptor with a null test.
+bool mayBeNull(const ProcessingDescriptor* d) {
+  if (d->kind == kDescNull) return true;
+  const auto* nulls = static_cast<const NullIndicationSpec*>(d->nullIndication);
+  if (nulls != nullptr && nulls->kind != kNullNever) return true;
+  ProcessingDescriptor* children[2] = {nullptr, nullptr};
+  const int count = vh_descriptor_children(d, children);
+  for (int k = 0; k < count; ++k)
+    if (children[k] != nullptr && mayBeNull(children[k])) return true;
+  return false;
+}
+
 // A tie-break part: kind 3 (input number) or 5 (sequence number), compared as bytes.
 KeyNode* tieBreakPart(uint32_t kind, uint32_t dataType, int32_t length, int32_t shortSeq) {
   KeyNode* part = vh_new_key_part();
@@ -786,6 +798,12 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       part->nullKind = 2;
     }
     std::memcpy(part->nullIndication, nulls, sizeof(NullIndicationSpec) < 16 ? sizeof(NullIndicationSpec) : 16);
+  } else if (part->kind == kKeyPartThroughDescriptor && flags->joinSide == 0 && d != nullptr &&
+             !plainField(d) && mayBeNull(d)) {
+    // A value the task computes from a value that may be null (a conversion of a nullable
+    // field) has no null test of its own: the state its evaluation gives each record is kept
+    // with its copy in the key (its null indication stays clear).
+    part->nullKind = 2;
   }
   return part;
 }
