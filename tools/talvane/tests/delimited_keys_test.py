@@ -2,16 +2,16 @@
 """Runs sorts and summaries keyed by delimited fields through the command program on generated
 data, in memory and through sortwork, with one phase-1 reader and with three: character and
 edited-numeric keys, ascending and descending, alone and together, against GNU sort -s on the
-same lines; keys over fields in scientific notation and unsigned display decimals of a
-delimited layout against GNU sort -s -g and bytewise; summaries whose summed field lies before the key (so a total that widens its record
-moves the key) against a python3 fold; keys over fields read with enclosing characters (holding
-separators and doubled closing characters, some numbers enclosed) sorted and summarised against
-python3's reading of the same lines; a key collated by the locale over six bytes of a
-delimited field against python3's locale.strxfrm, and one collated by a sequence that ignores a
-character against python3's weights; such keys over fields without a length of their own (plain
-and enclosed, null when blank, long values sharing long beginnings) against GNU sort and
-python3's locale.strcoll; weighed keys of
-six bytes over enclosed fields against python3's csv and weights.
+same lines; keys over fields in scientific notation and unsigned display decimals of a delimited
+layout against GNU sort -s -g and bytewise; summaries whose summed field lies before the key (so
+a total that widens its record moves the key) against a python3 fold; keys over fields read with
+enclosing characters (holding separators and doubled closing characters, some numbers enclosed)
+sorted and summarised against python3's reading of the same lines; a key collated by the locale
+over six bytes of a delimited field against python3's locale.strxfrm, and one collated by a
+sequence that ignores a character against python3's weights; such keys over fields without a
+length of their own (plain and enclosed, null when blank, long values sharing long beginnings)
+against GNU sort and python3's locale.strcoll; weighed keys of six bytes over enclosed fields
+against python3's csv and weights.
 Usage: delimited_keys_test.py <talvane program>
 """
 import functools
@@ -135,7 +135,8 @@ TYPED_CASES = [
 def typed_keys(work):
     """Keys over delimited fields in scientific notation (SN) and unsigned display decimals (AN)
     of a delimited layout, alone and beside a character key, against GNU sort -s -g and
-    bytewise."""
+    bytewise; in memory and through sortwork, one reader and three; and over the same lines in
+    UTF-16 and UTF-32, decoded."""
     rng = random.Random(61)
     lines = []
     for i in range(40000):
@@ -151,6 +152,25 @@ def typed_keys(work):
         check_settings(work, name, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
                        "/DELIMITEDRECORDLAYOUT r { a, s SN, u AN, t }\n"
                        f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n", gnu, "GNU sort")
+    # Records of two- or four-byte characters: the numbers read as the characters they spell.
+    text = "".join(line + "\n" for line in lines[:8000])
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write(text)
+    for encoding, codec in WIDE_ENCODINGS:
+        with open(os.path.join(work, codec + ".txt"), "wb") as f:
+            f.write(text.encode(codec))
+    for name, keys, options in TYPED_CASES:
+        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
+                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                             check=True).stdout
+        for encoding, codec in WIDE_ENCODINGS:
+            case = f"wide {name} {encoding}"
+            task = (f"/INFILE {codec}.txt STREAM LF FIELDSEPARATOR \",\" ENCODING {encoding}\n"
+                    "/DELIMITEDRECORDLAYOUT r { a, s SN, u AN, t }\n"
+                    f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+            got = wide_output(work, case, task, {}, codec)
+            if got is not None and got.encode() != gnu:
+                fail(case, "differs from GNU sort")
 
 
 def summary_before_the_key(work):
@@ -1046,7 +1066,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
-             len(TYPED_CASES) * len(MEMORY) * len(READERS) +
+             len(TYPED_CASES) * (len(MEMORY) * len(READERS) + len(WIDE_ENCODINGS)) +
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +
