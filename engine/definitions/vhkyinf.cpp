@@ -540,8 +540,12 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     info = plain;
     collation = nullptr;
   }
-  // A delimited character field is found and compared in each record where it lies.
-  if (vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
+  // A delimited character field is found and compared in each record where it lies. (A join
+  // pairs unsigned display decimals by value, not by the bytes such a sort compares: a join
+  // side's sort does not take them so.)
+  const bool pairedDigits = info->dataType == kTypeUnsignedDecimal && flags->joinSide != 0;
+  if (!pairedDigits &&
+      vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
                                   compareCode, dateReader, flags->atOwnLength != 0,
                                   flags->filledLength))
     return part;
