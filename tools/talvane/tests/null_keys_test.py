@@ -340,7 +340,7 @@ def converted_nulls(work):
     with the converted value in the key area, so the nulls come first (last descending), equal
     among themselves, and the values follow by value, against a python3 stable sort; in memory
     and through sortwork, with one reader and with three; and a summary folds every null into
-    one group."""
+    one group, and a merge of two inputs in that order keeps it."""
     rng = random.Random(62)
     lines = []
     for i in range(4000):
@@ -379,6 +379,18 @@ def converted_nulls(work):
             "/OUTFILE out.dat STREAM LF OVERWRITE\n")
     status, got, err = run(work, task)
     check("summary by a converted nullable key", got if status == 0 else b"", expected, err)
+    # Two inputs each in that key's order, merged: ties go to the first input.
+    order = lambda l: (value["k"](l) is not None, value["k"](l) or 0)
+    first = sorted(lines[:1500], key=order)
+    second = sorted(lines[1500:], key=order)
+    write(work, "m1.dat", first)
+    write(work, "m2.dat", second)
+    task = ("/MERGE\n/RECORDLAYOUT c { i 1, k 3 EN NULLBYTEPREFIX, b 2 EN NULLIFEMPTY, n 4 EN, "
+            "seq 5 }\n/INFILE m1.dat STREAM LF\n/INFILE m2.dat STREAM LF\n"
+            "/DERIVEDFIELD d k 4 INTEGER\n/KEYS d\n/OUTFILE out.dat STREAM LF OVERWRITE\n")
+    status, got, err = run(work, task)
+    check("merge by a converted nullable key", got if status == 0 else b"",
+          b"".join(sorted(first + second, key=order)), err)
 
 
 def main():
