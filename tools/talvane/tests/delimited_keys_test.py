@@ -91,15 +91,26 @@ def check_settings(work, name, task_body, expected, oracle, readers=READERS):
                 fail(case, f"differs from {oracle}")
 
 
+def gnu_sort(work, options):
+    """in.txt as GNU sort -s orders it by comma-separated fields in the C locale."""
+    return subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
+                          stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                          check=True).stdout
+
+
+def write_lines(work, lines):
+    """Writes lines to in.txt, each ended by a line feed; answers the text."""
+    text = "".join(line + "\n" for line in lines)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write(text)
+    return text
+
+
 def sorted_keys(work):
     rng = random.Random(44)
-    lines = lines_for(rng, 60000)
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(line + "\n" for line in lines))
+    write_lines(work, lines_for(rng, 60000))
     for name, keys, options in KEY_CASES:
-        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
-                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
-                             check=True).stdout
+        gnu = gnu_sort(work, options)
         check_settings(work, name, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
                        "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
                        f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n", gnu, "GNU sort")
@@ -143,26 +154,19 @@ def typed_keys(work):
         name = "".join(rng.choice("abc") for _ in range(rng.randrange(1, 3)))
         digits = str(rng.randrange(10 ** rng.randrange(1, 6))).zfill(rng.randrange(1, 4))
         lines.append(f"{name},{scientific(rng)},{digits},t{i:05d}")
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(line + "\n" for line in lines))
+    write_lines(work, lines)
     for name, keys, options in TYPED_CASES:
-        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
-                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
-                             check=True).stdout
+        gnu = gnu_sort(work, options)
         check_settings(work, name, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
                        "/DELIMITEDRECORDLAYOUT r { a, s SN, u AN, t }\n"
                        f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n", gnu, "GNU sort")
     # Records of two- or four-byte characters: the numbers read as the characters they spell.
-    text = "".join(line + "\n" for line in lines[:8000])
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write(text)
+    text = write_lines(work, lines[:8000])
     for encoding, codec in WIDE_ENCODINGS:
         with open(os.path.join(work, codec + ".txt"), "wb") as f:
             f.write(text.encode(codec))
     for name, keys, options in TYPED_CASES:
-        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
-                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
-                             check=True).stdout
+        gnu = gnu_sort(work, options)
         for encoding, codec in WIDE_ENCODINGS:
             case = f"wide {name} {encoding}"
             task = (f"/INFILE {codec}.txt STREAM LF FIELDSEPARATOR \",\" ENCODING {encoding}\n"
@@ -634,9 +638,7 @@ def wide_number_keys(work):
     for name, keys, options in KEY_CASES:
         if "number" not in name:
             continue
-        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
-                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
-                             check=True).stdout
+        gnu = gnu_sort(work, options)
         for encoding, codec in WIDE_ENCODINGS:
             for memory_name, memory in MEMORY:
                 case = f"wide {name} {encoding} {memory_name}"
