@@ -228,6 +228,18 @@ FieldProcessingInfo* comparedInfoOf(FieldProcessingInfo* info, ProcessingContext
   return vhflini(compared, info->field);
 }
 
+// Whether a value tree may yield null: the null value, or a descriptor with a null test.
+bool mayBeNull(const ProcessingDescriptor* d) {
+  if (d->kind == kDescNull) return true;
+  const auto* nulls = static_cast<const NullIndicationSpec*>(d->nullIndication);
+  if (nulls != nullptr && nulls->kind != kNullNever) return true;
+  ProcessingDescriptor* children[2] = {nullptr, nullptr};
+  const int count = vh_descriptor_children(d, children);
+  for (int k = 0; k < count; ++k)
+    if (children[k] != nullptr && mayBeNull(children[k])) return true;
+  return false;
+}
+
 // A tie-break part: kind 3 (input number) or 5 (sequence number), compared as bytes.
 KeyNode* tieBreakPart(uint32_t kind, uint32_t dataType, int32_t length, int32_t shortSeq) {
   KeyNode* part = vh_new_key_part();
@@ -527,8 +539,12 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     info = plain;
     collation = nullptr;
   }
-  // A delimited character field is found and compared in each record where it lies.
-  if (vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
+  // A delimited character field is found and compared in each record where it lies. (A join
+  // pairs unsigned display decimals by value, not by the bytes such a sort compares: a join
+  // side's sort does not take them so.)
+  const bool pairedDigits = info->dataType == kTypeUnsignedDecimal && flags->joinSide != 0;
+  if (!pairedDigits &&
+      vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
                                   compareCode, dateReader, flags->atOwnLength != 0,
                                   flags->filledLength))
     return part;
@@ -651,9 +667,11 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeBits:
       if ((info->dataType == kTypeSigned || info->dataType == kTypeUnsigned) &&
           info->encoding != nullptr && info->encoding->code == kBigEndian &&
-          comparedByValueWhereItLies(info, flags)) {
+          (comparedByValueWhereItLies(info, flags) || copiedForItsRoutine(info) ||
+           computedIntoTheKey(info))) {
         // A big-endian integer is compared by value where it lies (a join reads its partner's
-        // values in the machine's byte order and compares them by value too).
+        // values in the machine's byte order and compares them by value too), or over its copy
+        // in the key (a key sharing bytes with a summarised field, a value the task computes).
         part->padAllowed = flags->pad;
         *compareCode = 18;
         vhky1in(part, info, comparedInfo, flags);
@@ -688,11 +706,13 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeTrailingZoned:
     case kTypeLeadingZoned:
       // A display decimal with a sign is compared by value where it lies (the sign, then the
-      // digits). One that must be copied into the key is normalised by a conversion not built
-      // yet.
+      // digits), or over its copy in the key (a value the task computes at a fixed length is
+      // written there as it is computed). One of varying length is normalised by a conversion
+      // not built yet.
       if (length > kLongestSignDecimal)
         vh_raise_not_built("not built: display decimal keys longer than 31 digits");
-      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info))
+      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info) &&
+          !computedIntoTheKey(info))
         vh_raise_not_built("not built: display decimal keys without a fixed place copied into the key");
       part->padAllowed = flags->pad;
       *compareCode = 18;
@@ -751,9 +771,11 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       break;
     }
     case kTypeScientific:
-      // Compared by value where it lies. One that must be copied into the key is normalised by a
-      // conversion not built yet.
-      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info))
+      // Compared by value where it lies, or over its copy in the key (a value the task computes
+      // at a fixed length is written there as it is computed). One of varying length is
+      // normalised by a conversion not built yet.
+      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info) &&
+          !computedIntoTheKey(info))
         vh_raise_not_built(
             "not built: scientific notation keys without a fixed place copied into the key");
       part->padAllowed = flags->pad;
@@ -779,6 +801,12 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       part->nullKind = 2;
     }
     std::memcpy(part->nullIndication, nulls, sizeof(NullIndicationSpec) < 16 ? sizeof(NullIndicationSpec) : 16);
+  } else if (part->kind == kKeyPartThroughDescriptor && flags->joinSide == 0 && d != nullptr &&
+             !plainField(d) && mayBeNull(d)) {
+    // A value the task computes from a value that may be null (a conversion of a nullable
+    // field) has no null test of its own: the state its evaluation gives each record is kept
+    // with its copy in the key (its null indication stays clear).
+    part->nullKind = 2;
   }
   return part;
 }

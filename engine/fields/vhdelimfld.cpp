@@ -178,8 +178,10 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
 
 namespace {
 
+constexpr uint32_t kTypeUnsignedDecimal = 1;
 constexpr uint32_t kTypeEditedNumeric = 16;
 constexpr uint32_t kTypeDatetime = 15;
+constexpr uint32_t kTypeScientific = 22;
 
 // The fields of a record that is not bound for each new record (a record made for one
 // evaluation): located per request into the thread's own entries, which grow and are kept.
@@ -317,6 +319,8 @@ struct DelimitedKeyLocator {
   // An edited numeric field: the part's copy of the invocation's digit table (the locale's
   // decimal and grouping characters); none for character data.
   NumericTextWorkArea* numbers;
+  // A field in scientific notation, compared by value.
+  bool scientific;
   // A datetime field: the reader of its mask (vh_datetime_key_parameter); none otherwise.
   void* dates;
   // Such a field of a file in an EBCDIC code page: read as the characters it spells (its
@@ -616,9 +620,14 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   const int32_t (*places)[6] = nullptr;
   const ProcessingDescriptor* node = placedBySource(info->valueDescriptor, &places);
   if (!locatedField(node)) return false;
-  // Character data, and edited numerics compared by value.
+  // Character data and unsigned display decimals (compared as their bytes, as such a field at a
+  // fixed place is), and edited numerics and numbers in scientific notation compared by value.
   const bool date = info->dataType == kTypeDatetime && dateReader != nullptr;
-  if (info->dataType != 0 && info->dataType != kTypeEditedNumeric && !date) return false;
+  const bool scientific = info->dataType == kTypeScientific;
+  const bool digits = info->dataType == kTypeUnsignedDecimal && info->collation == nullptr;
+  if (info->dataType != 0 && info->dataType != kTypeEditedNumeric && !date && !scientific &&
+      !digits)
+    return false;
   // A field null when blank is tested as it is compared; other null tests keep their state
   // elsewhere.
   const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
@@ -665,8 +674,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // differ, located as each record is stored with the number of its enclosing pair.
   if (scan->width > 1) {
     const RecordProcessingControl* sources = vhrpini_get_control();
-    const bool spelled = info->dataType == kTypeEditedNumeric || date;
-    if ((info->dataType != 0 && !spelled) || (!spelled && nulls != nullptr && nulls->kind != 0) ||
+    const bool spelled = info->dataType == kTypeEditedNumeric || date || scientific;
+    if ((info->dataType != 0 && !digits && !spelled) || (!spelled && nulls != nullptr && nulls->kind != 0) ||
         (sources != nullptr && sources->sourcesDelimitedApart != 0 && !widePairsMarked(sources)))
       return false;
   }
@@ -758,6 +767,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     locator->numbers = vh_new_numeric_text_area();
     locator->foreign =
         vh_foreign_number_text(scan->encoding, &vh_compare_edited_numeric, locator->numbers);
+  } else if (scientific) {
+    // Read by value; a file in an EBCDIC code page or of two- or four-byte characters spells it
+    // in its own characters.
+    locator->scientific = true;
+    locator->foreign = vh_foreign_number_text(scan->encoding, &vh_compare_scientific_key, nullptr);
   } else if (date && locator->width > 1) {
     // Read as the characters it spells by the same form (its comparison is the date's).
     locator->foreign = vh_foreign_number_text(scan->encoding, nullptr, nullptr);
@@ -794,15 +808,25 @@ int compareLocatedWeighedKeys(const unsigned char* value1, const unsigned char* 
                               const int32_t* length1, const int32_t* length2, void** parameter);
 }  // namespace
 
+namespace {
+
+// Whether a locator's values are numbers compared by value (edited numerics, scientific
+// notation).
+bool byValue(const DelimitedKeyLocator* locator) {
+  return locator->numbers != nullptr || locator->scientific;
+}
+
+}  // namespace
+
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   if (part->routineSet != kDelimitedKeyRoutineSet || part->routine == nullptr) return false;
   const auto* locator = static_cast<const DelimitedKeyLocator*>(part->routine);
   item->compareRoutine = locator->dates != nullptr && locator->width > 1
                              ? &compareDelimitedWideDates
                          : locator->dates != nullptr   ? &vh_compare_delimited_dates
-                         : locator->numbers != nullptr && locator->width > 1
+                         : byValue(locator) && locator->width > 1
                              ? &compareDelimitedWideNumbers
-                         : locator->numbers != nullptr ? &vh_compare_delimited_numbers
+                         : byValue(locator)            ? &vh_compare_delimited_numbers
                          : locator->collate != nullptr ? &compareDelimitedCollatedKeys
                          : locator->weights != nullptr ? &compareDelimitedWeighedKeys
                          : locator->width > 1          ? &compareDelimitedWideKeys
@@ -835,6 +859,8 @@ int compareNumberValues(const DelimitedKeyLocator* locator, const DelimitedKeyVa
     void* foreign = locator->foreign;
     return vh_compare_foreign_number_text(x.data, y.data, &x.length, &y.length, &foreign);
   }
+  if (locator->scientific)
+    return vh_compare_scientific_key(x.data, y.data, &x.length, &y.length, nullptr);
   void* numbers = locator->numbers;
   return vh_compare_edited_numeric(x.data, y.data, &x.length, &y.length, &numbers);
 }
@@ -1249,6 +1275,8 @@ struct SpelledPair {
     if (compareNulls(locator, DelimitedKeyValue{text1, count1, -1},
                      DelimitedKeyValue{text2, count2, -1}, &order))
       return order;
+    if (locator->scientific)
+      return vh_compare_scientific_key(text1, text2, &count1, &count2, nullptr);
     void* numbers = locator->numbers;
     return vh_compare_edited_numeric(text1, text2, &count1, &count2, &numbers);
   }

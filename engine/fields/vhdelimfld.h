@@ -103,9 +103,11 @@ int vh_locate_enclosed_field(RecordInstance* record, ValueResultFormat* format,
 constexpr int32_t kDelimitedKeyRoutineSet = 2;
 
 // Sets up part as such a key when the field is a delimited or enclosed field (descriptor kinds
-// 7 and 21) of character data in byte order, or an edited numeric, or a datetime given its mask
-// reader (vh_datetime_key_parameter), without null indication and the inputs have a
-// delimited-record descriptor: compare code 18 over the whole record of the compared side.
+// 7 and 21) of character data in byte order or an unsigned display decimal (compared as its
+// bytes), or an edited numeric or a number in scientific notation (compared by value), or a
+// datetime given its mask reader (vh_datetime_key_parameter), without null indication and the
+// inputs have a delimited-record descriptor: compare code 18 over the whole record of the
+// compared side.
 // Character data running to its field's end (no length of its own) collated by the LC_COLLATE
 // locale (as it stands or changed by the task one byte a byte) or by a sequence's weight strings
 // is such a key too: its values compare at their own lengths, as the variable section would
@@ -131,7 +133,8 @@ bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);
 // empty value.
 // The same for an edited numeric field: the values found (without enclosing characters) are
 // compared by value as edited numbers (vh_compare_edited_numeric); a record without the field
-// has an empty value, which compares as zero.
+// has an empty value, which compares as zero. A field in scientific notation is compared so by
+// vh_compare_scientific_key (an empty value is no number and orders first).
 int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned char* record2,
                                  const int32_t* length1, const int32_t* length2,
                                  void** parameter);

@@ -69,18 +69,92 @@ int compareBlankNull(const unsigned char* a, const unsigned char* b, const int32
   return (r > 0) - (r < 0);
 }
 
-// The blank test of the key node behind an item whose null state the key set-up keeps per
+// A key part whose value the task computes and whose null state each record's copy keeps in
+// its first byte (0 null): a null orders before every value and equals another null; two values
+// compare after that byte by the part's own comparison (a routine, packed decimal, a one-byte
+// integer, or bytewise with the pad byte standing for the shorter value's missing tail).
+struct KeptNullPart {
+  KeyCompareRoutine routine;  // none: by kind
+  void* parameter;
+  int16_t kind;               // the part's kind without the null state
+  uint8_t pad;
+};
+
+int compareKeptNull(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                    const int32_t* bLength, void** parameter) {
+  const auto* part = static_cast<KeptNullPart*>(*parameter);
+  const bool aNull = *aLength < 1 || a[0] == 0;
+  const bool bNull = *bLength < 1 || b[0] == 0;
+  if (aNull || bNull) return aNull == bNull ? 0 : aNull ? -1 : 1;
+  int32_t x = *aLength - 1;
+  int32_t y = *bLength - 1;
+  if (part->routine != nullptr)
+    return part->routine(a + 1, b + 1, &x, &y, const_cast<void**>(&part->parameter));
+  int r = 0;
+  switch (part->kind) {
+    case kKeyPacked: r = vh_compare_packed(a + 1, x, b + 1, y); break;
+    case kKeySignedByte: r = static_cast<int8_t>(a[1]) - static_cast<int8_t>(b[1]); break;
+    case kKeyUnsignedByte: r = a[1] - b[1]; break;
+    default: r = vh_key_compare_padded(a + 1, x, b + 1, y, part->pad); break;
+  }
+  return (r > 0) - (r < 0);
+}
+
+// Makes the part of a computed value copied alone into the key area (copy) keep its null state
+// in its copy (keptNull); false when the part is not such a copy or its kind has no comparison
+// here.
+bool keptNullPart(KeyAreaCopy* copy, int32_t index, uint8_t pad, KeyPart* part) {
+  // A copy holds all its bytes whatever the record's length: the kinds to the record's end
+  // compare it whole.
+  const int16_t kind = part->kind == kKeyBytesToEnd     ? kKeyBytes
+                       : part->kind == kKeyRoutineToEnd ? kKeyRoutineFixed
+                                                        : part->kind;
+  const bool supported = kind == kKeyBytes || kind == kKeyRoutineFixed || kind == kKeyPacked ||
+                         kind == kKeySignedByte || kind == kKeyUnsignedByte;
+  if (copy == nullptr || copy->part != index || copy->value == nullptr || copy->within != 0 ||
+      copy->span != copy->length || copy->keptNull != 0 || !supported ||
+      (kind == kKeyRoutineFixed && part->routine == nullptr))
+    return false;
+  copy->keptNull = 1;
+  copy->span += 1;
+  auto* kept = static_cast<KeptNullPart*>(vhgtmef(sizeof(KeptNullPart)));
+  *kept = KeptNullPart{kind == kKeyRoutineFixed ? part->routine : nullptr,
+                       kind == kKeyRoutineFixed ? part->parameter : nullptr, kind, pad};
+  part->kind = kKeyRoutineFixed;
+  part->length += 1;
+  part->routine = &compareKeptNull;
+  part->parameter = kept;
+  return true;
+}
+
+// The last of copies when it is the only copy of part index; none otherwise.
+KeyAreaCopy* aloneCopy(KeyAreaCopy* copies, int32_t count, int32_t index) {
+  if (count < 1 || copies[count - 1].part != index) return nullptr;
+  if (count > 1 && copies[count - 2].part == index) return nullptr;
+  return &copies[count - 1];
+}
+
+// The null test of the key node behind an item whose null state the key set-up keeps per
 // record (the nullIndex-th such item; their nodes stay in the part list, in key order), made the
-// part's comparison: over a value at a fixed place or its copy in the key area, compared
-// bytewise or by a routine of its own; anything else is not built.
+// part's comparison: the blank test of a field null when blank, over a value at a fixed place or
+// its copy in the key area, compared bytewise or by a routine of its own; or, for a value the
+// task computes without a null test of its own (a conversion of a nullable field), the state its
+// evaluation gives each record, kept with its copy (copy, the part's last; none when the value
+// is not copied). Anything else is not built.
 void blankNullPart(const KeyCompareItem& item, int32_t nullIndex, const KeyControl* control,
-                   uint8_t pad, bool copied, KeyPart* part) {
+                   uint8_t pad, bool copied, KeyPart* part, KeyAreaCopy* copy = nullptr,
+                   int32_t index = -1) {
   const KeyNode* node = control != nullptr ? control->parts[0] : nullptr;
   for (int32_t seen = 0; node != nullptr; node = node->next) {
     if (node->nullKind == 2 && seen++ == nullIndex) break;
   }
   NullIndicationSpec spec{};
   if (node != nullptr) std::memcpy(&spec, node->nullIndication, sizeof spec);
+  if (node != nullptr && spec.kind == kNullNever) {
+    if (!copied || !keptNullPart(copy, index, pad, part))
+      vh_raise_not_built("not built: keys whose null state is kept in the key");
+    return;
+  }
   const bool bytes = part->kind == kKeyBytes || part->kind == kKeyBytesToEnd;
   const bool routine = (part->kind == kKeyRoutineFixed || part->kind == kKeyRoutineToEnd) &&
                        (item.compareCode != kCmpVariableRoutine || copied);
@@ -718,7 +792,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.kind = kKeyBytes;
       part.length = copies[copyCount - 1].span;
       if (item.nullKind == 2)
-        blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
+        blankNullPart(item, blankNulls++, control, keys->padByte, true, &part,
+                      aloneCopy(copies, copyCount, i), i);
       continue;
     }
     if (copied && item.compareCode == kCmpBits) {
@@ -745,7 +820,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         part.parameter = nullptr;
       }
       if (item.nullKind == 2)
-        blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
+        blankNullPart(item, blankNulls++, control, keys->padByte, true, &part,
+                      aloneCopy(copies, copyCount, i), i);
       continue;
     }
     switch (item.compareCode) {
@@ -788,7 +864,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     }
     // A field null when blank: the null test joins the part's comparison.
     if (item.nullKind == 2)
-      blankNullPart(item, blankNulls++, control, keys->padByte, copied, &part);
+      blankNullPart(item, blankNulls++, control, keys->padByte, copied, &part,
+                    copied ? aloneCopy(copies, copyCount, i) : nullptr, i);
   }
   if (copyCount > 0) {
     keys->copies = copies;

@@ -163,7 +163,8 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
       }
       plan->copies[plan->copyCount++] =
           KeyAreaCopySlot{copy.source, copy.length, start + copy.within, copy.weights,
-                          copy.width,  copy.value,  copy.locale, copy.blank, copy.transform};
+                          copy.width,  copy.value,  copy.locale, copy.blank, copy.transform,
+                          copy.keptNull};
       if (copy.value != nullptr) ++plan->computedCount;
     }
   }
@@ -386,26 +387,33 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
       int32_t nullState = 0;
       vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
       if (value == nullptr || valueLength < 0) valueLength = 0;
+      unsigned char* target = area + copy.target;
+      if (copy.keptNull != 0) {
+        // The null state first; a null value's bytes are the pad byte's.
+        const bool null = nullState == kValueNull;
+        *target++ = null ? 0 : 1;
+        if (null) valueLength = 0;
+      }
       const int32_t n = valueLength < copy.length ? valueLength : copy.length;
       if (copy.locale != nullptr) {
-        weighByLocale(copy, value, n, plan->padByte, area + copy.target);
+        weighByLocale(copy, value, n, plan->padByte, target);
         continue;
       }
       if (copy.weights != nullptr) {
-        weighBytes(copy, value, n, plan->padByte, area + copy.target);
+        weighBytes(copy, value, n, plan->padByte, target);
         continue;
       }
       if (copy.transform != nullptr) {
-        weighStrings(copy, value, n, plan->padByte, area + copy.target);
+        weighStrings(copy, value, n, plan->padByte, target);
         continue;
       }
-      if (n > 0) std::memcpy(area + copy.target, value, static_cast<size_t>(n));
+      if (n > 0) std::memcpy(target, value, static_cast<size_t>(n));
       if (copy.blank != nullptr) {
         for (int32_t k = n; k < copy.length; ++k)
-          area[copy.target + k] = copy.blank->bytes[(k - n) % copy.blank->width];
+          target[k] = copy.blank->bytes[(k - n) % copy.blank->width];
         continue;
       }
-      std::memset(area + copy.target + n, plan->padByte, static_cast<size_t>(copy.length - n));
+      std::memset(target + n, plan->padByte, static_cast<size_t>(copy.length - n));
       continue;
     }
     int32_t present = length - copy.source;

@@ -86,6 +86,8 @@ struct KeyAreaBlank {
 // value or a copied text in an encoding with a blank of its own (blank) is filled with it. A
 // computed text collated by a sequence whose weights are not one string a byte is filled with
 // the pad byte to its length and copied as the weight strings of that sequence's transform.
+// A computed value whose null state the key keeps (keptNull 1) is preceded in its copy by a
+// byte that is 0 when the record's value is null, 1 otherwise; span counts that byte.
 struct KeyAreaCopy {
   int32_t part;
   int32_t source;
@@ -98,6 +100,7 @@ struct KeyAreaCopy {
   const KeyAreaLocale* locale = nullptr;
   const KeyAreaBlank* blank = nullptr;
   const CollationTable* transform = nullptr;
+  int32_t keptNull = 0;
 };
 
 // One copy as a record's area is built: where it goes within the area.
@@ -111,6 +114,7 @@ struct KeyAreaCopySlot {
   const KeyAreaLocale* locale;
   const KeyAreaBlank* blank;
   const CollationTable* transform;
+  int32_t keptNull;  // 1: the null-state byte at target, the value after it
 };
 
 // What a run needs to build the area of each stored record.

@@ -2,15 +2,16 @@
 """Runs sorts and summaries keyed by delimited fields through the command program on generated
 data, in memory and through sortwork, with one phase-1 reader and with three: character and
 edited-numeric keys, ascending and descending, alone and together, against GNU sort -s on the
-same lines; summaries whose summed field lies before the key (so a total that widens its record
-moves the key) against a python3 fold; keys over fields read with enclosing characters (holding
-separators and doubled closing characters, some numbers enclosed) sorted and summarised against
-python3's reading of the same lines; a key collated by the locale over six bytes of a
-delimited field against python3's locale.strxfrm, and one collated by a sequence that ignores a
-character against python3's weights; such keys over fields without a length of their own (plain
-and enclosed, null when blank, long values sharing long beginnings) against GNU sort and
-python3's locale.strcoll; weighed keys of
-six bytes over enclosed fields against python3's csv and weights.
+same lines; keys over fields in scientific notation and unsigned display decimals of a delimited
+layout against GNU sort -s -g and bytewise; summaries whose summed field lies before the key (so
+a total that widens its record moves the key) against a python3 fold; keys over fields read with
+enclosing characters (holding separators and doubled closing characters, some numbers enclosed)
+sorted and summarised against python3's reading of the same lines; a key collated by the locale
+over six bytes of a delimited field against python3's locale.strxfrm, and one collated by a
+sequence that ignores a character against python3's weights; such keys over fields without a
+length of their own (plain and enclosed, null when blank, long values sharing long beginnings)
+against GNU sort and python3's locale.strcoll; weighed keys of six bytes over enclosed fields
+against python3's csv and weights.
 Usage: delimited_keys_test.py <talvane program>
 """
 import functools
@@ -90,18 +91,90 @@ def check_settings(work, name, task_body, expected, oracle, readers=READERS):
                 fail(case, f"differs from {oracle}")
 
 
+def gnu_sort(work, options):
+    """in.txt as GNU sort -s orders it by comma-separated fields in the C locale."""
+    return subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
+                          stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                          check=True).stdout
+
+
+def write_lines(work, lines):
+    """Writes lines to in.txt, each ended by a line feed; answers the text."""
+    text = "".join(line + "\n" for line in lines)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write(text)
+    return text
+
+
 def sorted_keys(work):
     rng = random.Random(44)
-    lines = lines_for(rng, 60000)
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(line + "\n" for line in lines))
+    write_lines(work, lines_for(rng, 60000))
     for name, keys, options in KEY_CASES:
-        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
-                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
-                             check=True).stdout
+        gnu = gnu_sort(work, options)
         check_settings(work, name, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
                        "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
                        f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n", gnu, "GNU sort")
+
+
+def scientific(rng):
+    """A number in scientific notation as a file would hold it, or written plainly: a short
+    mantissa (exact as a double, so GNU sort -g orders it as its value), any sign, an exponent
+    of either case and sign; some zeros, one of them negative."""
+    if rng.random() < 0.03:
+        return rng.choice(["0", "-0", "0.0E+00", "+0e-3"])
+    mantissa = str(rng.randrange(1, 100000))
+    if rng.random() < 0.5:
+        mantissa = mantissa[0] + "." + mantissa[1:] if len(mantissa) > 1 else mantissa + ".0"
+    sign = rng.choice(["", "", "-", "+"])
+    if rng.random() < 0.2:
+        return sign + mantissa
+    return f"{sign}{mantissa}{rng.choice('Ee')}{rng.choice(['', '+', '-'])}{rng.randrange(0, 12)}"
+
+
+# (case, key statement, GNU sort key options): fields in scientific notation compared by value,
+# unsigned display decimals of varying lengths compared as their bytes.
+TYPED_CASES = [
+    ("scientific ascending", "/KEYS s", ["-k2,2g"]),
+    ("scientific descending", "/KEYS s DESCENDING", ["-k2,2gr"]),
+    ("unsigned decimal ascending", "/KEYS u", ["-k3,3"]),
+    ("unsigned decimal descending, then scientific", "/KEYS u DESCENDING, s",
+     ["-k3,3r", "-k2,2g"]),
+    ("name, then scientific descending", "/KEYS a, s DESCENDING", ["-k1,1", "-k2,2gr"]),
+]
+
+
+def typed_keys(work):
+    """Keys over delimited fields in scientific notation (SN) and unsigned display decimals (AN)
+    of a delimited layout, alone and beside a character key, against GNU sort -s -g and
+    bytewise; in memory and through sortwork, one reader and three; and over the same lines in
+    UTF-16 and UTF-32, decoded."""
+    rng = random.Random(61)
+    lines = []
+    for i in range(40000):
+        name = "".join(rng.choice("abc") for _ in range(rng.randrange(1, 3)))
+        digits = str(rng.randrange(10 ** rng.randrange(1, 6))).zfill(rng.randrange(1, 4))
+        lines.append(f"{name},{scientific(rng)},{digits},t{i:05d}")
+    write_lines(work, lines)
+    for name, keys, options in TYPED_CASES:
+        gnu = gnu_sort(work, options)
+        check_settings(work, name, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                       "/DELIMITEDRECORDLAYOUT r { a, s SN, u AN, t }\n"
+                       f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n", gnu, "GNU sort")
+    # Records of two- or four-byte characters: the numbers read as the characters they spell.
+    text = write_lines(work, lines[:8000])
+    for encoding, codec in WIDE_ENCODINGS:
+        with open(os.path.join(work, codec + ".txt"), "wb") as f:
+            f.write(text.encode(codec))
+    for name, keys, options in TYPED_CASES:
+        gnu = gnu_sort(work, options)
+        for encoding, codec in WIDE_ENCODINGS:
+            case = f"wide {name} {encoding}"
+            task = (f"/INFILE {codec}.txt STREAM LF FIELDSEPARATOR \",\" ENCODING {encoding}\n"
+                    "/DELIMITEDRECORDLAYOUT r { a, s SN, u AN, t }\n"
+                    f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+            got = wide_output(work, case, task, {}, codec)
+            if got is not None and got.encode() != gnu:
+                fail(case, "differs from GNU sort")
 
 
 def summary_before_the_key(work):
@@ -565,9 +638,7 @@ def wide_number_keys(work):
     for name, keys, options in KEY_CASES:
         if "number" not in name:
             continue
-        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
-                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
-                             check=True).stdout
+        gnu = gnu_sort(work, options)
         for encoding, codec in WIDE_ENCODINGS:
             for memory_name, memory in MEMORY:
                 case = f"wide {name} {encoding} {memory_name}"
@@ -975,6 +1046,7 @@ def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
         sorted_keys(work)
+        typed_keys(work)
         summary_before_the_key(work)
         enclosed_keys(work)
         locale_keys(work)
@@ -996,6 +1068,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
+             len(TYPED_CASES) * (len(MEMORY) * len(READERS) + len(WIDE_ENCODINGS)) +
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +

@@ -4,11 +4,11 @@ program on generated data, in memory and through sortwork, with one phase-1 read
 three: the keys are copied before the totals rewrite the field, so each group stays whole and
 keeps the first record's order, against a python3 fold; and a table of small tasks over keys
 read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
-that share bytes with the summarised field; a key collated by a folded sequence is copied as
-its weights; sequence checks and aggregation passes over keys copied or located into the key
-area, with coarser grouping sets over such keys; binary integer keys of lengths the sort core
-has no kind for, compared by value; keys over derived fields, computed into the key area, in
-sorts and in merges, and merges into targets partitioned by such a key.
+that share bytes with the summarised field; a key collated by a folded sequence is copied as its
+weights; sequence checks and aggregation passes over keys copied or located into the key area,
+with coarser grouping sets over such keys; binary integer keys of lengths the sort core has no
+kind for and big-endian ones, compared by value; keys over derived fields, computed into the key
+area, in sorts and in merges, and merges into targets partitioned by such a key.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -274,8 +274,8 @@ def coarser_levels(work):
 def odd_integers(work):
     """Native binary integer keys of 3, 5, 6 and 7 bytes, signed and unsigned, with the extremes,
     zero and -1 among random values: sorted both ways by value against python3, in memory and
-    through sortwork; and a 3-byte key that is the summed field, copied before the totals
-    rewrite it."""
+    through sortwork; and native and big-endian keys that are the summed field, copied before
+    the totals rewrite them."""
     rng = random.Random(47)
     for n, signed in ((3, True), (3, False), (5, True), (6, True), (7, False)):
         low, high = (-(1 << (8 * n - 1)), (1 << (8 * n - 1)) - 1) if signed else (0, (1 << (8 * n)) - 1)
@@ -296,23 +296,28 @@ def odd_integers(work):
                 check(f"{kind}{direction.lower()}, {memory_name}", got if status == 0 else b"",
                       expected, err)
     values = [rng.choice([5, -7, 300, 1200, -2, -1200]) for _ in range(3000)]
-    records = [v.to_bytes(3, "little", signed=True) + b"%03d" % (i % 1000) for i, v in enumerate(values)]
-    with open(os.path.join(work, "s.dat"), "wb") as f:
-        f.write(b"".join(records))
-    first = {}
-    totals = {}
-    for r in records:
-        v = int.from_bytes(r[:3], "little", signed=True)
-        first.setdefault(v, r)
-        totals[v] = totals.get(v, 0) + v
-    expected = b"".join(totals[v].to_bytes(3, "little", signed=True) + first[v][3:]
-                        for v in sorted(first))
-    for memory_name, memory in MEMORY:
-        task = (f"{memory}/INFILE s.dat 6 FIXED\n/FIELDS v 1 INTEGER 3\n/KEYS v\n"
-                "/SUMMARIZE TOTAL v\n/OUTFILE out.txt OVERWRITE 6 FIXED\n")
-        status, got, err = run(work, task)
-        check(f"3-byte integer key that is the summed field, {memory_name}",
-              got if status == 0 else b"", expected, err)
+    # Native and big-endian keys that are the summed field: copied into the key before the
+    # totals rewrite them, compared there by value.
+    for kind, n, order in (("INTEGER 3", 3, "little"), ("BIGENDIAN INTEGER 3", 3, "big"),
+                           ("BIGENDIAN INTEGER 4", 4, "big")):
+        records = [v.to_bytes(n, order, signed=True) + b"%03d" % (i % 1000)
+                   for i, v in enumerate(values)]
+        with open(os.path.join(work, "s.dat"), "wb") as f:
+            f.write(b"".join(records))
+        first = {}
+        totals = {}
+        for r in records:
+            v = int.from_bytes(r[:n], order, signed=True)
+            first.setdefault(v, r)
+            totals[v] = totals.get(v, 0) + v
+        expected = b"".join(totals[v].to_bytes(n, order, signed=True) + first[v][n:]
+                            for v in sorted(first))
+        for memory_name, memory in MEMORY:
+            task = (f"{memory}/INFILE s.dat {n + 3} FIXED\n/FIELDS v 1 {kind}\n/KEYS v\n"
+                    f"/SUMMARIZE TOTAL v\n/OUTFILE out.txt OVERWRITE {n + 3} FIXED\n")
+            status, got, err = run(work, task)
+            check(f"{kind} key that is the summed field, {memory_name}",
+                  got if status == 0 else b"", expected, err)
 
 
 COMPUTED_CASES = [
@@ -323,6 +328,14 @@ COMPUTED_CASES = [
      "/DERIVEDFIELD w n * 2 INTEGER 3\n/KEYS w, s DESCENDING\n",
      lambda r: (r[0] * 2, [-ord(c) for c in r[1].ljust(4)]), False),
     ("an edited number", "/DERIVEDFIELD w n + 0 EN 12\n/KEYS w\n", lambda r: r[0], False),
+    ("a display decimal with a leading sign descending",
+     "/DERIVEDFIELD w n * 3 LS 7\n/KEYS w DESCENDING\n", lambda r: r[0] * 3, True),
+    ("a display decimal with a trailing embedded sign, then the name",
+     "/DERIVEDFIELD w n - 7 ZD 5\n/KEYS w, s\n", lambda r: (r[0] - 7, r[1].ljust(4)), False),
+    ("a number in scientific notation", "/DERIVEDFIELD w n * 5 SN 12\n/KEYS w\n",
+     lambda r: r[0] * 5, False),
+    ("a big-endian 8-byte integer descending",
+     "/DERIVEDFIELD w n * 3 BIGENDIAN INTEGER 8\n/KEYS w DESCENDING\n", lambda r: r[0] * 3, True),
     ("a text chosen by a condition", "/CONDITION pos n GT 0\n"
      "/DERIVEDFIELD w IF pos THEN s ELSE \"zz\" 4 CHARACTER\n/KEYS w\n",
      lambda r: (r[1] if r[0] > 0 else "zz")[:4].ljust(4), False),
@@ -333,8 +346,9 @@ COMPUTED_CASES = [
 
 
 def computed_keys(work):
-    """Keys over derived fields (integers of 8 and 3 bytes, an edited number, a text chosen by a
-    condition, a text function's value): each record's value is computed into the key area when
+    """Keys over derived fields (integers of 8 and 3 bytes, an edited number, display decimals
+    with a sign, a number in scientific notation, a text chosen by a condition, a text
+    function's value): each record's value is computed into the key area when
     it is stored, in memory and through sortwork, with one reader, three and the parallel
     control asked for (which leaves them to the serial phase 1), against a python3 stable sort;
     and a summary by a value derived from the summed field, whose groups must not move when the

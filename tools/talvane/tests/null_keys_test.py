@@ -9,7 +9,8 @@ the same way: any run of spaces and tabs is null, a value below the blank (a con
 character) still follows the nulls; so does a delimited field null when blank, whether quoted
 or not. In memory and through sortwork, with one phase-1 reader and
 with three. A value made from a nullable field (a copy, a function, an expression) is null in
-the same records, in conditions and keys; the null constant in every record.
+the same records, in conditions and keys; the null constant in every record. Keys over numbers
+converted from a nullable number keep each record's null state in the key.
 Usage: null_keys_test.py <talvane program>
 """
 import os
@@ -325,6 +326,73 @@ def value_reference_nulls(work):
           b"".join(nulls), err)
 
 
+# (derived value of the nullable number k or b, its value as python3 reads the record's field)
+CONVERSIONS = [
+    ("k 4 INTEGER", "k"), ("k 3 INTEGER", "k"), ("k 4 PD", "k"), ("k 5 LS", "k"),
+    ("k 8 DFLOAT", "k"), ("k 10 SN", "k"), ("b 1 INTEGER", "b"),
+    ("b 2 INTEGER", "b"), ("b 3 UINTEGER", "b"), ("b 4 LS", "b"), ("b 4 BIGENDIAN INTEGER", "b"),
+]
+
+
+def converted_nulls(work):
+    """Keys over numbers converted from a nullable edited number (one with an indicator byte,
+    whose null records hold digits, and one null when blank): each record's null state is kept
+    with the converted value in the key area, so the nulls come first (last descending), equal
+    among themselves, and the values follow by value, against a python3 stable sort; in memory
+    and through sortwork, with one reader and with three; and a summary folds every null into
+    one group, and a merge of two inputs in that order keeps it."""
+    rng = random.Random(62)
+    lines = []
+    for i in range(4000):
+        indicator = rng.random() < 0.2
+        blank = rng.random() < 0.2
+        b = rng.choice(["  ", " \t", "\t\t"]) if blank else f"{rng.randrange(100):2d}"
+        lines.append((b"\0" if indicator else b"\1") +
+                     f"{rng.randrange(1000):03d}{b}{rng.randrange(2):4d}{i:05d}\n".encode())
+    write(work, "c.dat", lines)
+    source = ("/RECORDLAYOUT c { i 1, k 3 EN NULLBYTEPREFIX, b 2 EN NULLIFEMPTY, n 4 EN, seq 5 }\n"
+              "/INFILE c.dat STREAM LF\n")
+    value = {"k": lambda l: None if l[0] == 0 else int(l[1:4]),
+             "b": lambda l: None if l[4:6].strip(b" \t") == b"" else int(l[4:6])}
+    for derived, field in CONVERSIONS:
+        of = value[field]
+        nulls = [l for l in lines if of(l) is None]
+        values = [l for l in lines if of(l) is not None]
+        for direction, reverse in (("", False), (" DESCENDING", True)):
+            ordered = sorted(values, key=of, reverse=reverse)
+            expected = b"".join(ordered + nulls if reverse else nulls + ordered)
+            for memory_name, memory in MEMORY:
+                for readers_name, readers in READERS:
+                    task = (f"{memory}{source}/DERIVEDFIELD d {derived}\n/KEYS d{direction}\n"
+                            "/OUTFILE out.dat STREAM LF OVERWRITE\n")
+                    status, got, err = run(work, task, readers)
+                    check(f"keyed by {derived}{direction.lower()}, {memory_name}, {readers_name}",
+                          got if status == 0 else b"", expected, err)
+    # The nulls of k are one group whatever digits their records hold.
+    groups = {}
+    for l in lines:
+        groups.setdefault(value["k"](l), [0, l])[0] += int(l[6:10])
+    order = sorted(groups, key=lambda v: (v is not None, v or 0))
+    expected = b"".join(groups[v][1][:6] + b"%4d" % groups[v][0] + groups[v][1][10:]
+                        for v in order)
+    task = (f"{source}/DERIVEDFIELD d k 4 INTEGER\n/KEYS d\n/SUMMARIZE TOTAL n\n"
+            "/OUTFILE out.dat STREAM LF OVERWRITE\n")
+    status, got, err = run(work, task)
+    check("summary by a converted nullable key", got if status == 0 else b"", expected, err)
+    # Two inputs each in that key's order, merged: ties go to the first input.
+    order = lambda l: (value["k"](l) is not None, value["k"](l) or 0)
+    first = sorted(lines[:1500], key=order)
+    second = sorted(lines[1500:], key=order)
+    write(work, "m1.dat", first)
+    write(work, "m2.dat", second)
+    task = ("/MERGE\n/RECORDLAYOUT c { i 1, k 3 EN NULLBYTEPREFIX, b 2 EN NULLIFEMPTY, n 4 EN, "
+            "seq 5 }\n/INFILE m1.dat STREAM LF\n/INFILE m2.dat STREAM LF\n"
+            "/DERIVEDFIELD d k 4 INTEGER\n/KEYS d\n/OUTFILE out.dat STREAM LF OVERWRITE\n")
+    status, got, err = run(work, task)
+    check("merge by a converted nullable key", got if status == 0 else b"",
+          b"".join(sorted(first + second, key=order)), err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-null-keys-")
     try:
@@ -335,6 +403,7 @@ def main():
         delimited_blank_nulls(work)
         overlapped_blank_nulls(work)
         value_reference_nulls(work)
+        converted_nulls(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
