@@ -15,6 +15,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/conversions/vhdfldpos.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhrnfld.h"
 #include "engine/language/vhdte.h"
@@ -101,7 +102,12 @@ int namedField(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
     }
   } else if (type->kind == kFieldValueKey) {
     vh_field_type_code(type->first.integer, &d.dataType, &d.formatSettings);
-    if (type->first.integer == kKeyNumericText) d.numericTextFlag = 1;
+    // A number written as text of varying length is an edited numeric field there, read by
+    // its value (as /FIELDS reads a delimited AN).
+    if (type->first.integer == kKeyNumericText) {
+      d.dataType = kTypeEditedNumeric;
+      d.numericTextFlag = 1;
+    }
   }
   setOccurrences(field->layout.positionPart,
                  top->kind == kPhraseCheckedCount ? top->first.integer : 1);

@@ -132,21 +132,21 @@ def scientific(rng):
 
 
 # (case, key statement, GNU sort key options): fields in scientific notation compared by value,
-# unsigned display decimals of varying lengths compared as their bytes.
+# display decimals (AN) of varying lengths, which a delimited layout reads as edited numbers,
+# compared by value.
 TYPED_CASES = [
     ("scientific ascending", "/KEYS s", ["-k2,2g"]),
     ("scientific descending", "/KEYS s DESCENDING", ["-k2,2gr"]),
-    ("unsigned decimal ascending", "/KEYS u", ["-k3,3"]),
-    ("unsigned decimal descending, then scientific", "/KEYS u DESCENDING, s",
-     ["-k3,3r", "-k2,2g"]),
+    ("display decimal ascending", "/KEYS u", ["-k3,3n"]),
+    ("display decimal descending, then scientific", "/KEYS u DESCENDING, s",
+     ["-k3,3nr", "-k2,2g"]),
     ("name, then scientific descending", "/KEYS a, s DESCENDING", ["-k1,1", "-k2,2gr"]),
 ]
 
 
 def typed_keys(work):
-    """Keys over delimited fields in scientific notation (SN) and unsigned display decimals (AN)
-    of a delimited layout, alone and beside a character key, against GNU sort -s -g and
-    bytewise; in memory and through sortwork, one reader and three; and over the same lines in
+    """Keys over delimited fields in scientific notation (SN) and display decimals (AN) of a
+    delimited layout, alone and beside a character key, against GNU sort -s -g and -n; in memory and through sortwork, one reader and three; and over the same lines in
     UTF-16 and UTF-32, decoded."""
     rng = random.Random(61)
     lines = []
