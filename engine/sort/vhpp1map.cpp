@@ -187,6 +187,33 @@ struct LineStretch {
 
 void countLineStretch(LineStretch& s) { s.whole = vh_count_lines(s.count, s.from, s.to); }
 
+// Counts `count` stretches at once: every one but the first on a step of `type` (inline where it
+// cannot go to a worker), the first on this thread; returns once every step has been taken.
+template <class Stretch, class Count>
+void countStretches(Stretch* parts, int32_t count, int32_t type, Count here) {
+  int32_t running = 0;
+  for (int32_t k = 1; k < count; ++k) {
+    StepContext* step = vh_start_phase1_step(type, &parts[k]);
+    ++running;
+    if (step->onWorker != 0) parts[k].step = step;
+  }
+  if (count > 0) here(parts[0]);
+  // A step on a worker is posted once its wait has ended; one run inline was posted at once.
+  for (int32_t k = 1; k < count; ++k) {
+    if (parts[k].step != nullptr) vh_wait_step(parts[k].step);
+    parts[k].step = nullptr;
+  }
+  while (running > 0) {
+    StepContext* done = vh_take_step_completion();
+    if (done == nullptr) vhinterr("VHPP1MAP", 3);
+    int32_t got = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(done, &got, &node);
+    if (got != type) vhinterr("VHPP1MAP", 4);
+    --running;
+  }
+}
+
 // The blocks a deal takes from the general area, given back however it ends.
 struct DealMemory {
   void* blocks[5] = {};
@@ -324,27 +351,7 @@ bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t
   if (parts == nullptr) return false;
   const int32_t made = cutLineStretches(maps, count, counts, wanted, parts);
   if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
-  // Every stretch but the first on a step (inline where it cannot go to a worker); the first here.
-  int32_t running = 0;
-  for (int32_t k = 1; k < made; ++k) {
-    StepContext* step = vh_start_phase1_step(kStepCountLines, &parts[k]);
-    ++running;
-    if (step->onWorker != 0) parts[k].step = step;
-  }
-  if (made > 0) countLineStretch(parts[0]);
-  for (int32_t k = 1; k < made; ++k) {
-    if (parts[k].step != nullptr) vh_wait_step(parts[k].step);
-    parts[k].step = nullptr;
-  }
-  while (running > 0) {
-    StepContext* done = vh_take_step_completion();
-    if (done == nullptr) vhinterr("VHPP1MAP", 5);
-    int32_t type = 0;
-    void* node = nullptr;
-    vhPh1CpuCheck(done, &type, &node);
-    if (type != kStepCountLines) vhinterr("VHPP1MAP", 6);
-    --running;
-  }
+  countStretches(parts, made, kStepCountLines, countLineStretch);
   // A text's stretches follow one another: every one but its last ends with a terminator, so
   // none leaves a line open but the last.
   bool whole = true;
@@ -547,28 +554,7 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
                               flip, records * k / stretches, records * (k + 1) / stretches,
                               leading, partCounts + int64_t{kLeadingValues} * k, nullptr};
   }
-  // Every stretch but the first on a step (inline where it cannot go to a worker); the first here.
-  int32_t running = 0;
-  for (int32_t k = 1; k < stretches; ++k) {
-    StepContext* step = vh_start_phase1_step(kStepCountLeading, &parts[k]);
-    ++running;
-    if (step->onWorker != 0) parts[k].step = step;
-  }
-  countLeading(parts[0]);
-  // A step on a worker is posted once its wait has ended; one run inline was posted at once.
-  for (int32_t k = 1; k < stretches; ++k) {
-    if (parts[k].step != nullptr) vh_wait_step(parts[k].step);
-    parts[k].step = nullptr;
-  }
-  while (running > 0) {
-    StepContext* done = vh_take_step_completion();
-    if (done == nullptr) vhinterr("VHPP1MAP", 3);
-    int32_t type = 0;
-    void* node = nullptr;
-    vhPh1CpuCheck(done, &type, &node);
-    if (type != kStepCountLeading) vhinterr("VHPP1MAP", 4);
-    --running;
-  }
+  countStretches(parts, stretches, kStepCountLeading, countLeading);
   std::memset(counts, 0, sizeof(int64_t) * kLeadingValues);
   for (int32_t k = 0; k < stretches; ++k) {
     for (int32_t v = 0; v < kLeadingValues; ++v) counts[v] += parts[k].counts[v];

@@ -59,7 +59,21 @@ std::string messagesOf(const std::string& log) {
   return kept;
 }
 
-class MappedLineFiles : public TalvaneDirectoryTest {};
+class MappedLineFiles : public TalvaneDirectoryTest {
+ protected:
+  // Writes the files in0.txt, in1.txt, ... and answers the task that sorts them on a 4-byte key
+  // into out.txt; *names gets their names for GNU sort.
+  std::string lineTask(const std::vector<std::string>& files, std::string* names) {
+    std::string task;
+    for (size_t f = 0; f < files.size(); ++f) {
+      const std::string name = "in" + std::to_string(f) + ".txt";
+      writeFile(dir_ + "/" + name, files[f]);
+      task += "/INFILE " + name + " STREAM LF\n";
+      *names += " " + name;
+    }
+    return task + "/KEYS 1 CHARACTER 4\n/OUTFILE out.txt STREAM LF\n";
+  }
+};
 
 TEST_F(MappedLineFiles, LinesSortAsTheReadingRoadAndGnuSortSortThem) {
   struct Case {
@@ -87,15 +101,8 @@ TEST_F(MappedLineFiles, LinesSortAsTheReadingRoadAndGnuSortSortThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string task;
     std::string files;
-    for (size_t f = 0; f < c.files.size(); ++f) {
-      const std::string name = "in" + std::to_string(f) + ".txt";
-      writeFile(dir_ + "/" + name, c.files[f]);
-      task += "/INFILE " + name + " STREAM LF\n";
-      files += " " + name;
-    }
-    task += "/KEYS 1 CHARACTER 4\n/OUTFILE out.txt STREAM LF\n";
+    const std::string task = lineTask(c.files, &files);
     std::string outputs[2];
     std::string logs[2];
     int statuses[2] = {0, 0};
@@ -157,15 +164,8 @@ TEST_F(MappedLineFiles, LinesCountedInStretchesSortAsGnuSortSortsThem) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what + ", " + std::to_string(processes) + " processes");
-      std::string task;
       std::string files;
-      for (size_t f = 0; f < c.files.size(); ++f) {
-        const std::string name = "in" + std::to_string(f) + ".txt";
-        writeFile(dir_ + "/" + name, c.files[f]);
-        task += "/INFILE " + name + " STREAM LF\n";
-        files += " " + name;
-      }
-      task += "/KEYS 1 CHARACTER 4\n/OUTFILE out.txt STREAM LF\n";
+      const std::string task = lineTask(c.files, &files);
       std::string outputs[2];
       std::string logs[2];
       const std::string environments[2] = {
