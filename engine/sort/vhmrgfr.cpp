@@ -123,9 +123,10 @@ struct FileRangeSlot {
   const int64_t* to;           // the next range's
   int64_t offset;              // byte place of its first record from the targets' places
   unsigned char* buffers;      // count read buffers
-  unsigned char* output;       // kOutputBuffers output buffers, one after the other
+  unsigned char* output;       // job.buffers output buffers, one after the other
   int32_t index;               // among the slots
-  int64_t queued;              // the step's buffers handed to the writer (under its lock)
+  int64_t queued;              // the step's buffers handed to the writer (under the writer's
+                               // lock when the master writes)
   int64_t written;             // and of them written
   bool ended;                  // every buffer of the range written (under the writer's lock)
   PendingOutput* own;          // the step's buffers waiting for its own write, by number
