@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
@@ -42,10 +46,16 @@ constexpr int kMsgQuitRun = 77;
 constexpr int64_t kSamplesPerRange = 8;
 // The application's read buffers of all steps in flight together take at most this much.
 constexpr int64_t kMostReadBytes = int64_t{64} << 20;
-// Its steps' memory: those read buffers and each worker's output buffer.
+// Output buffers of a range's step, at most: while some wait for their write, the step fills the
+// others.
+constexpr int32_t kOutputBuffers = 4;
+// Its steps' memory: those read buffers and each worker's output buffers.
 int64_t applicationMemory() {
-  return kMostReadBytes + int64_t{std::max(vhppctl_cpu_workers(), 1)} * kFileRangeWriteBytes;
+  return kMostReadBytes +
+         int64_t{std::max(vhppctl_cpu_workers(), 1)} * kOutputBuffers * kFileRangeWriteBytes;
 }
+// How long the writer sleeps at most with nothing to write before it looks for an interrupt.
+constexpr auto kWriterSlice = std::chrono::milliseconds(2);
 // A failure's place: a target, or none.
 constexpr int32_t kFailedTarget = -2;
 constexpr int32_t kNoFailure = -1;
@@ -66,10 +76,43 @@ struct FileRangeJob {
   const int64_t* places;
   int32_t targetCount;
   int64_t readBytes;           // whole spans
-  int64_t writeBytes;          // whole records, of each of a step's two output buffers
-  // Taken around the writes of the targets: the steps write one at a time, and a step that finds
-  // it taken merges on into its other buffer instead of waiting in the kernel's file lock.
-  std::mutex* writing;
+  int64_t writeBytes;          // whole records, of each of a step's output buffers
+  int32_t buffers;             // output buffers of a step
+  struct WriteQueue* writing;
+};
+
+// A filled output buffer waiting for its write, and the slot whose it is.
+struct PendingOutput {
+  const unsigned char* data = nullptr;
+  int64_t bytes = 0;
+  int64_t place = 0;
+  struct FileRangeSlot* slot = nullptr;
+};
+
+// The writes of the targets. A file system lets one write into a file at a time, in one of two
+// ways (VARNHOLT_RANGE_WRITER):
+// - by the master thread (the default): it writes every step's full buffers, one after another
+//   as long as any wait, while the steps merge on into their free buffers; a step whose buffers
+//   all wait sleeps until the writer has written its oldest. No step waits for another's write,
+//   and the file never waits for a writer to wake up; the buffers' bytes are read on another
+//   processor than the one that filled them. A step that runs on the master thread itself
+//   writes its buffers at once.
+// - by the steps ("0"): each writes its own buffers under the file's lock; one that finds the
+//   lock taken merges on into its other buffer and writes the waiting one when it needs it.
+struct WriteQueue {
+  bool byMaster = true;
+  std::mutex file;                // the steps' own writes, one at a time
+  std::mutex lock;
+  std::condition_variable work;   // the writer: a buffer waits, or a range has ended
+  std::unique_ptr<std::condition_variable[]> freed;  // per slot: a buffer of its was written
+  PendingOutput* ring;            // room for every slot's buffers
+  int32_t room;
+  int32_t head = 0;
+  int32_t count = 0;
+  int32_t endings = 0;            // ranges whose every buffer has been written
+  bool stop = false;              // a write failed or the run unwinds: the steps end
+  std::thread::id master;
+  RangeMergeFailure failure{-1, -1, -1, 0};  // the writer's first failed write
 };
 
 // One range in flight: its bounds in every input, its place in the targets, its buffers and
@@ -80,7 +123,13 @@ struct FileRangeSlot {
   const int64_t* to;           // the next range's
   int64_t offset;              // byte place of its first record from the targets' places
   unsigned char* buffers;      // count read buffers
-  unsigned char* output;       // two output buffers, one after the other
+  unsigned char* output;       // job.buffers output buffers, one after the other
+  int32_t index;               // among the slots
+  int64_t queued;              // the step's buffers handed to the writer (under the writer's
+                               // lock when the master writes)
+  int64_t written;             // and of them written
+  bool ended;                  // every buffer of the range written (under the writer's lock)
+  PendingOutput* own;          // the step's buffers waiting for its own write, by number
   const unsigned char** at;    // per input its current record, none once it has ended
   const unsigned char** end;   // the end of its buffered records
   int64_t* next;               // its next record to read
@@ -193,39 +242,117 @@ bool writeFully(int fd, const unsigned char* data, int64_t bytes, int64_t at, in
   return true;
 }
 
-// Writes the slot's filled output at its place in every target (the caller holds the writing).
-bool writeOut(FileRangeSlot* s, const unsigned char* data, int64_t bytes, int64_t place) {
-  const FileRangeJob& job = *s->job;
+// Writes a filled buffer at its place in every target; a failure tells which target and errno.
+bool writeOut(const FileRangeJob& job, const PendingOutput& out, RangeMergeFailure* failure) {
   for (int32_t t = 0; t < job.targetCount; ++t) {
-    if (!writeFully(job.targets[t], data, bytes, job.places[t] + place, &s->failure.error)) {
-      s->failure.input = kFailedTarget;
-      s->failure.target = t;
+    if (!writeFully(job.targets[t], out.data, out.bytes, job.places[t] + out.place,
+                    &failure->error)) {
+      failure->input = kFailedTarget;
+      failure->target = t;
       return false;
     }
   }
   return true;
 }
 
-// A filled output buffer waiting for its write.
-struct PendingOutput {
-  const unsigned char* data = nullptr;
-  int64_t bytes = 0;
-  int64_t place = 0;
-};
+// Keeps the writer's first failure and ends the steps (the caller holds the writer's lock).
+void stopWriting(WriteQueue* q, const RangeMergeFailure& failure, int32_t slots) {
+  if (q->failure.input == kNoFailure) q->failure = failure;
+  q->stop = true;
+  for (int32_t i = 0; i < slots; ++i) q->freed[i].notify_one();
+}
 
-// Writes the pending buffer, waiting for the writing when `wait`, else only when it is free at
-// once; answers false for a failed write. A buffer written is no longer pending.
-bool writePending(FileRangeSlot* s, PendingOutput* pending, bool wait) {
-  if (pending->data == nullptr) return true;
-  std::unique_lock<std::mutex> hold(*s->job->writing, std::defer_lock);
+// The step's own writes of its waiting buffers, oldest first, with the file's lock taken (or
+// only when it is free at once, without `wait`); false once one failed (the slot's failure
+// tells which target and errno).
+bool writeOwn(FileRangeSlot* s, bool wait) {
+  WriteQueue& q = *s->job->writing;
+  if (s->written == s->queued) return true;
+  std::unique_lock<std::mutex> hold(q.file, std::defer_lock);
   if (wait) {
     hold.lock();
   } else if (!hold.try_lock()) {
     return true;
   }
-  const bool written = writeOut(s, pending->data, pending->bytes, pending->place);
-  pending->data = nullptr;
-  return written;
+  for (; s->written < s->queued; ++s->written) {
+    if (!writeOut(*s->job, s->own[s->written % s->job->buffers], &s->failure)) return false;
+  }
+  return true;
+}
+
+// Hands the step's filled buffer to its writer (or writes it at once on the master thread);
+// answers false once the step is to end.
+bool handOver(FileRangeSlot* s, const unsigned char* data, int64_t bytes, int64_t place) {
+  WriteQueue& q = *s->job->writing;
+  const PendingOutput out{data, bytes, place, s};
+  if (!q.byMaster) {
+    s->own[s->queued++ % s->job->buffers] = out;
+    return writeOwn(s, false);
+  }
+  if (std::this_thread::get_id() == q.master) {
+    RangeMergeFailure failure{kNoFailure, -1, -1, 0};
+    const bool written = !q.stop && writeOut(*s->job, out, &failure);
+    std::lock_guard<std::mutex> hold(q.lock);
+    if (!written && !q.stop) stopWriting(&q, failure, q.room / kOutputBuffers);
+    ++s->queued;
+    ++s->written;
+    return written;
+  }
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (q.stop) return false;
+  q.ring[(q.head + q.count) % q.room] = out;
+  ++q.count;
+  ++s->queued;
+  q.work.notify_one();
+  return true;
+}
+
+// Waits until the step has a free buffer (fewer than all of them wait for their write); false
+// once the step is to end.
+bool awaitFreeBuffer(FileRangeSlot* s) {
+  WriteQueue& q = *s->job->writing;
+  if (!q.byMaster) {
+    // The oldest buffer is needed now: its write waits no longer.
+    return s->queued - s->written < s->job->buffers || writeOwn(s, true);
+  }
+  std::unique_lock<std::mutex> hold(q.lock);
+  q.freed[s->index].wait(hold,
+                         [&] { return q.stop || s->queued - s->written < s->job->buffers; });
+  return !q.stop;
+}
+
+// Ends the step's range once its buffers are written, and tells the master.
+void endRange(FileRangeSlot* s) {
+  WriteQueue& q = *s->job->writing;
+  if (!q.byMaster && s->failure.input == kNoFailure) writeOwn(s, true);
+  std::unique_lock<std::mutex> hold(q.lock);
+  q.freed[s->index].wait(hold, [&] { return q.stop || s->queued == s->written || !q.byMaster; });
+  s->ended = true;
+  ++q.endings;
+  q.work.notify_one();
+}
+
+// The master thread's part: writes every buffer that waits, one after another, each handed back
+// to its step once written; answers whether any waited. Once the writing has stopped the rest
+// are handed back unwritten.
+bool writeQueued(const FileRangeJob& job, WriteQueue* q, int32_t slots) {
+  std::unique_lock<std::mutex> hold(q->lock);
+  if (q->count == 0) return false;
+  while (q->count > 0) {
+    const PendingOutput out = q->ring[q->head];
+    q->head = (q->head + 1) % q->room;
+    --q->count;
+    if (!q->stop) {
+      hold.unlock();
+      RangeMergeFailure failure{kNoFailure, -1, -1, 0};
+      const bool written = writeOut(job, out, &failure);
+      hold.lock();
+      if (!written) stopWriting(q, failure, slots);
+    }
+    ++out.slot->written;
+    q->freed[out.slot->index].notify_one();
+  }
+  return true;
 }
 
 // Takes input i's next records of the range into its buffer; an input with none left ends.
@@ -287,23 +414,21 @@ void mergeRange(FileRangeSlot* s) {
     nodeKey[t] = leading[nodeInput[t]];
   }
   int32_t w = k > 1 ? winners[1] : 0;
-  // The records go into one output buffer while the other waits for its write.
+  // The records go into the output buffers in turn, each full one to the writer.
+  int64_t handed = 0;
   unsigned char* output = s->output;
-  unsigned char* other = s->output + job.writeBytes;
   unsigned char* full = output + job.writeBytes;
   unsigned char* o = output;
   int64_t place = s->offset;
-  PendingOutput pending;
   while (remaining > 0) {
     std::memcpy(o, at[w] + job.dataOffset, static_cast<size_t>(length));
     o += length;
     if (o == full) {
-      // The other buffer is needed now: its write waits no longer.
-      if (!writePending(s, &pending, true)) return;
-      pending = PendingOutput{output, full - output, place};
-      if (!writePending(s, &pending, false)) return;
+      if (!handOver(s, output, full - output, place)) return;
       place += full - output;
-      std::swap(output, other);
+      ++handed;
+      if (!awaitFreeBuffer(s)) return;
+      output = s->output + job.writeBytes * (handed % job.buffers);
       full = output + job.writeBytes;
       o = output;
     }
@@ -329,11 +454,7 @@ void mergeRange(FileRangeSlot* s) {
     }
     w = player;
   }
-  if (!writePending(s, &pending, true)) return;
-  if (o != output) {
-    pending = PendingOutput{output, o - output, place};
-    writePending(s, &pending, true);
-  }
+  if (o != output) handOver(s, output, o - output, place);
 }
 
 // A sample of the cut: a record of an input at its place.
@@ -351,12 +472,14 @@ bool sampleBefore(const FileRangeJob& job, const unsigned char* a, int32_t i, in
   return i != b.input ? i < b.input : p < b.place;
 }
 
-// The memory of the road. A run that unwinds while steps are in flight ends the CPU workers
-// first (their queued steps run out), then frees.
+// The memory of the road. A run that unwinds while steps are in flight stops the writing (the
+// steps waiting for the writer end) and ends the CPU workers (their queued steps run out), then
+// frees.
 struct FileRangeResources {
   void* blocks[8] = {};
   int32_t used = 0;
   bool workersOwed = false;
+  WriteQueue* writing = nullptr;
 
   void* take(int64_t bytes) {
     void* p = vhgtmef_try(bytes);
@@ -364,15 +487,17 @@ struct FileRangeResources {
     return p;
   }
   ~FileRangeResources() {
-    if (workersOwed) vh_workers_end_kind(kWorkerCpu);
+    if (workersOwed) {
+      {
+        std::lock_guard<std::mutex> hold(writing->lock);
+        writing->stop = true;
+        for (int32_t i = 0; i < writing->room / kOutputBuffers; ++i) writing->freed[i].notify_one();
+      }
+      vh_workers_end_kind(kWorkerCpu);
+    }
     for (int32_t i = used - 1; i >= 0; --i) vhfrmef(&blocks[i]);
   }
 };
-
-bool stepFinished(const StepContext* step) {
-  return std::atomic_ref<int32_t>(const_cast<StepContext*>(step)->done.completed)
-             .load(std::memory_order_acquire) != 0;
-}
 
 // Cuts the inputs into at most `wanted` ranges; bounds row r holds where range r starts in
 // each input, the row after the last the inputs' sizes. Answers the ranges made, 0 when a read
@@ -445,6 +570,9 @@ void startRange(FileRangeSlot* s, const int64_t* bounds, int32_t r, int32_t* run
   for (int32_t i = 0; i < job.count; ++i) before += s->from[i];
   s->offset = before * job.length;
   s->failure = RangeMergeFailure{kNoFailure, -1, -1, 0};
+  s->queued = 0;
+  s->written = 0;
+  s->ended = false;
   s->step = vh_start_phase1_step(kStepMergeFileRange, s);
   // A step run inline is posted already: only its completion is left to take.
   if (s->step->onWorker == 0) s->step = nullptr;
@@ -533,7 +661,9 @@ bool roadOpen(const DirectMerge* m, const FileOutputs* outputs,
 }  // namespace
 
 void vh_step_merge_file_range(StepContext* context) {
-  file_ranges::mergeRange(static_cast<file_ranges::FileRangeSlot*>(context->workNode));
+  auto* slot = static_cast<file_ranges::FileRangeSlot*>(context->workNode);
+  file_ranges::mergeRange(slot);
+  file_ranges::endRange(slot);
   // A failed transfer is the slot's to report: the step itself has run.
   context->status = 42;
 }
@@ -545,8 +675,10 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   int64_t total = 0;
   for (int32_t i = 0; i < k; ++i) total += merge->inputs[i].records;
   if (k < 1 || total == 0) return false;
-  // The job outlives the resources: a run that unwinds ends the steps that read it first.
+  // The job and its writing outlive the resources: a run that unwinds ends the steps that read
+  // them first.
   FileRangeJob job{};
+  WriteQueue writing;
   FileRangeResources resources;
   const int32_t workers = std::max(vhppctl_cpu_workers(), 1);
   const auto wanted = static_cast<int32_t>(std::clamp<int64_t>(
@@ -566,10 +698,12 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   job.targets = merge->targets;
   job.places = merge->places;
   job.targetCount = merge->targetCount;
-  std::mutex writing;
   job.writing = &writing;
+  const char* writer = std::getenv("VARNHOLT_RANGE_WRITER");
+  writing.byMaster = writer == nullptr || std::strcmp(writer, "0") != 0;
+  job.buffers = writing.byMaster ? kOutputBuffers : 2;
   const int64_t share = merge->memory / slotCount;
-  const int64_t writeShare = std::min(kFileRangeWriteBytes, share / 8);
+  const int64_t writeShare = std::min(kFileRangeWriteBytes, share / (4 * job.buffers));
   const int64_t readShare = std::min(merge->readBytes, (share - writeShare) / k);
   job.readBytes = std::max<int64_t>(readShare / job.span, 1) * job.span;
   job.writeBytes = std::max<int64_t>(writeShare / job.length, 1) * job.length;
@@ -581,18 +715,25 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
        63) &
       ~int64_t{63};
   const int64_t slotBytes =
-      ((job.readBytes * k + 2 * job.writeBytes + tableBytes) + 63) & ~int64_t{63};
+      ((job.readBytes * k + job.buffers * job.writeBytes + tableBytes) + 63) & ~int64_t{63};
   const int64_t sampleRoom = int64_t{wanted} * kSamplesPerRange + k;
   auto* slots = static_cast<FileRangeSlot*>(
       resources.take(static_cast<int64_t>(sizeof(FileRangeSlot)) * slotCount));
   auto* memory = static_cast<unsigned char*>(resources.take(slotBytes * slotCount));
+  writing.room = slotCount * kOutputBuffers;
+  // The master's queue, then each slot's own waiting buffers.
+  writing.ring = static_cast<PendingOutput*>(
+      resources.take(static_cast<int64_t>(sizeof(PendingOutput)) * writing.room * 2));
+  writing.freed = std::make_unique<std::condition_variable[]>(static_cast<size_t>(slotCount));
+  writing.master = std::this_thread::get_id();
   // The bounds, which ranges have ended and per input its first stretch not given back (as
   // many 64-bit words), the samples.
   const int64_t flags = (int64_t{wanted} + 1) / 2 + k;
   auto* bounds = static_cast<int64_t*>(resources.take(
       static_cast<int64_t>(sizeof(int64_t)) * ((wanted + 1) * k + flags) +
       static_cast<int64_t>(sizeof(CutSample)) * sampleRoom + (sampleRoom + 1) * job.span));
-  if (slots == nullptr || memory == nullptr || bounds == nullptr) return false;
+  if (slots == nullptr || memory == nullptr || writing.ring == nullptr || bounds == nullptr)
+    return false;
   int64_t* released = bounds + static_cast<int64_t>(wanted + 1) * k;
   auto* finished = reinterpret_cast<int32_t*>(released + k);
   std::fill(released, released + k, 0);
@@ -609,6 +750,8 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
     FileRangeSlot* slot = &slots[s];
     *slot = FileRangeSlot{};
     slot->job = &job;
+    slot->index = s;
+    slot->own = writing.ring + writing.room + int64_t{kOutputBuffers} * s;
     unsigned char* at = memory + slotBytes * s;
     slot->next = reinterpret_cast<int64_t*>(at);
     slot->leading = reinterpret_cast<uint64_t*>(slot->next + k);
@@ -635,18 +778,22 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   for (int32_t s = 0; s < slotCount && started < ranges; ++s) {
     startRange(&slots[s], bounds, started++, &running);
   }
-  auto anyFinished = [&] {
-    for (int32_t s = 0; s < slotCount; ++s) {
-      if (slots[s].step != nullptr && stepFinished(slots[s].step)) return true;
-    }
-    return false;
-  };
+  resources.writing = &writing;
+  // This thread writes the steps' buffers while they merge, takes the steps of ended ranges and
+  // starts the next ranges; it sleeps only while nothing waits for it.
+  int32_t endings = 0;
   while (running > 0) {
     if (vhintr_poll() != 0) vhperr_raise(kMsgQuitRun, 1024, 0);
-    bool any = false;
+    bool any = writeQueued(job, &writing, slotCount);
     for (int32_t s = 0; s < slotCount; ++s) {
       StepContext* step = slots[s].step;
-      if (step != nullptr && stepFinished(step)) {
+      if (step == nullptr) continue;
+      bool rangeEnded = false;
+      {
+        std::lock_guard<std::mutex> hold(writing.lock);
+        rangeEnded = slots[s].ended;
+      }
+      if (rangeEnded) {
         slots[s].step = nullptr;
         vh_wait_step(step);
         any = true;
@@ -670,18 +817,24 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
       if (merge->releaseRead != 0 && ended > before) {
         releaseStretches(job, bounds + static_cast<int64_t>(ended) * k, released);
       }
-      if (failed == nullptr && started < ranges) startRange(slot, bounds, started++, &running);
+      if (failed == nullptr && !writing.stop && started < ranges) {
+        startRange(slot, bounds, started++, &running);
+      }
     }
     if (!any && running > 0) {
       vh_check_stop_request();
-      while (!anyFinished()) vhprres();
+      vh_serve_requests();
+      std::unique_lock<std::mutex> hold(writing.lock);
+      writing.work.wait_for(hold, kWriterSlice,
+                            [&] { return writing.count > 0 || writing.endings != endings; });
+      endings = writing.endings;
     }
   }
   resources.workersOwed = false;
-  if (failed != nullptr) {
+  if (failed != nullptr || writing.failure.input != kNoFailure) {
     // The ranges were written at their own places and the blocks allocated ahead: a failed merge
     // leaves each target as it found it instead of records with gaps of zeros between.
-    *failure = failed->failure;
+    *failure = failed != nullptr ? failed->failure : writing.failure;
     for (int32_t t = 0; t < job.targetCount; ++t) {
       if (ftruncate(job.targets[t], static_cast<off_t>(job.places[t])) != 0) errno = 0;
     }

@@ -17,14 +17,17 @@
 // binary search over the inputs. There are several ranges per worker, so that a worker slowed by
 // other work on its processor holds up only its own small range.
 //
-// A range's step keeps a read buffer per input and two output buffers (whole records each): the records go from
-// the read buffers into an output buffer in merged order, picked by a tree of
+// A range's step keeps a read buffer per input and a few output buffers (whole records each): the
+// records go from the read buffers into an output buffer in merged order, picked by a tree of
 // losers over the first eight key bytes of each input's current record as one number (the whole
 // key only decides between equal numbers), and each full output buffer is written at its place.
-// The steps write one at a time (the file system would make them wait in turn in the kernel): a
-// step that finds another writing merges on into its other buffer and writes the full one when
-// it must. Nothing is allocated, locked or posted per record. The steps report a failed transfer to the
-// master, which hands it to the caller once the steps have ended.
+// The file system lets one write into a file at a time. By default the master thread writes
+// every step's full buffers, one after another while any wait, and the steps merge on into their
+// free buffers meanwhile, so that the target never waits for a writer to wake up; with
+// VARNHOLT_RANGE_WRITER=0 each step writes its own under a lock, merging on into its other buffer
+// while another writes. Nothing is allocated, locked or posted per record. A failed read is the
+// step's to report, a failed write the writer's; the master hands the first to the caller once
+// the steps have ended.
 //
 // The application's road needs every input to be a regular file of whole records, none of them
 // the target, an empty target, no duplicate removal, sequence check, key area or kept sources,
@@ -45,9 +48,9 @@ struct StepContext;
 constexpr int64_t kFileRangeLeastRecords = 16384;
 // Ranges per CPU worker.
 constexpr int32_t kFileRangesPerWorker = 4;
-// Bytes of one input's read (unless the caller gives its own) and of each of the two output
-// buffers of a range's step (whole records), at most: a step's output buffers take at most a
-// quarter of its share of the memory, its read buffers share the rest.
+// Bytes of one input's read (unless the caller gives its own) and of each output buffer of a
+// range's step (whole records), at most: a step's output buffers take at most a quarter of its
+// share of the memory, its read buffers share the rest.
 constexpr int64_t kFileRangeReadBytes = 128 * 1024;
 constexpr int64_t kFileRangeWriteBytes = 256 * 1024;
 // The merge application's reads: a step's read buffers of eight inputs and its output buffers

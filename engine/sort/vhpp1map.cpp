@@ -171,6 +171,49 @@ void countLeading(const LeadingStretch& s) {
   }
 }
 
+// Bytes of the mapped lines below which they are counted on this thread alone.
+constexpr int64_t kLeastCountedStretch = int64_t{1} << 20;
+
+// A stretch of one mapped input whose lines one step counts: from the start of a line to just
+// past a terminator, or to the mapping's end (its last line then left open in the count).
+struct LineStretch {
+  int32_t input;
+  const unsigned char* from;
+  const unsigned char* to;
+  LineCount count;     // the terminator and the NUL rule in, the stretch's lines out
+  bool whole;          // no line of it starts with a NUL the procedure would pass over
+  StepContext* step;   // the step counting it on a worker, until it has ended
+};
+
+void countLineStretch(LineStretch& s) { s.whole = vh_count_lines(s.count, s.from, s.to); }
+
+// Counts `count` stretches at once: every one but the first on a step of `type` (inline where it
+// cannot go to a worker), the first on this thread; returns once every step has been taken.
+template <class Stretch, class Count>
+void countStretches(Stretch* parts, int32_t count, int32_t type, Count here) {
+  int32_t running = 0;
+  for (int32_t k = 1; k < count; ++k) {
+    StepContext* step = vh_start_phase1_step(type, &parts[k]);
+    ++running;
+    if (step->onWorker != 0) parts[k].step = step;
+  }
+  if (count > 0) here(parts[0]);
+  // A step on a worker is posted once its wait has ended; one run inline was posted at once.
+  for (int32_t k = 1; k < count; ++k) {
+    if (parts[k].step != nullptr) vh_wait_step(parts[k].step);
+    parts[k].step = nullptr;
+  }
+  while (running > 0) {
+    StepContext* done = vh_take_step_completion();
+    if (done == nullptr) vhinterr("VHPP1MAP", 3);
+    int32_t got = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(done, &got, &node);
+    if (got != type) vhinterr("VHPP1MAP", 4);
+    --running;
+  }
+}
+
 // The blocks a deal takes from the general area, given back however it ends.
 struct DealMemory {
   void* blocks[5] = {};
@@ -223,9 +266,12 @@ bool vh_map_phase1_inputs(SortRunState* run) {
     const FileInputEntry& e = run->inputs->entries[i];
     const int fd = open(e.name, O_RDONLY | O_CLOEXEC);
     struct stat st {};
+    // Lines are counted on the CPU workers, which touch their stretches' pages first; fixed
+    // records have every page mapped at once.
     mapped = fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 &&
              (run->variable != 0 || st.st_size % run->recordLength == 0) &&
-             vh_map_input(fd, 0, st.st_size, kMappedInputPopulate, &maps[i]);
+             vh_map_input(fd, 0, st.st_size, run->variable != 0 ? 0 : kMappedInputPopulate,
+                          &maps[i]);
     if (fd >= 0) close(fd);
   }
   // Address order must be input order: each mapping above the one before.
@@ -251,15 +297,98 @@ void vh_order_mapped_by_address(SortRunState* run) {
   hidden.byAddress = 1;
 }
 
+namespace {
+
+// Cuts the texts into about `wanted` stretches of equal bytes, each moved on to the start of the
+// line after the first terminator from its even place on (a stretch that would start inside a
+// line starts at the next one); no stretch crosses from one text into the next. Fills stretches
+// (room for wanted + count) in text order; answers how many.
+int32_t cutLineStretches(const MappedInput* maps, int32_t count, const LineCount* counts,
+                         int32_t wanted, LineStretch* stretches) {
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += maps[i].length;
+  int32_t made = 0;
+  int64_t before = 0;  // bytes of the texts before this one
+  int32_t next = 1;    // the next even cut, at total * next / wanted
+  for (int32_t i = 0; i < count; ++i) {
+    const MappedInput& map = maps[i];
+    int64_t from = 0;
+    while (from < map.length) {
+      int64_t to = map.length;
+      while (next < wanted) {
+        const int64_t even = total * next / wanted - before;
+        if (even >= map.length) break;
+        ++next;
+        if (even <= from) continue;
+        const void* found = std::memchr(map.base + even, counts[i].terminator,
+                                        static_cast<size_t>(map.length - even));
+        to = found != nullptr ? static_cast<const unsigned char*>(found) + 1 - map.base
+                              : map.length;
+        break;
+      }
+      LineStretch& s = stretches[made++];
+      s = LineStretch{i, map.base + from, map.base + to, LineCount{}, true, nullptr};
+      s.count.terminator = counts[i].terminator;
+      s.count.nulFirstStops = counts[i].nulFirstStops;
+      from = to;
+    }
+    before += map.length;
+  }
+  return made;
+}
+
+}  // namespace
+
+bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t stretches,
+                                 LineCount* counts) {
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += maps[i].length;
+  const auto wanted = static_cast<int32_t>(
+      std::clamp<int64_t>(total / kLeastCountedStretch, 1, std::max(stretches, 1)));
+  DealMemory memory;
+  auto* parts = static_cast<LineStretch*>(
+      memory.take(0, static_cast<int64_t>(sizeof(LineStretch)) * (wanted + count)));
+  if (parts == nullptr) return false;
+  const int32_t made = cutLineStretches(maps, count, counts, wanted, parts);
+  if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+  countStretches(parts, made, kStepCountLines, countLineStretch);
+  // A text's stretches follow one another: every one but its last ends with a terminator, so
+  // none leaves a line open but the last.
+  bool whole = true;
+  for (int32_t k = 0; k < made; ++k) {
+    const LineCount& part = parts[k].count;
+    LineCount& c = counts[parts[k].input];
+    whole = whole && parts[k].whole;
+    c.lines += part.lines;
+    c.open = part.open;
+    c.longest = std::max(c.longest, part.longest);
+    c.shortest = std::min(c.shortest, part.shortest);
+  }
+  return whole;
+}
+
 bool vh_count_mapped_lines(const SortRunState* run, int32_t shortest, MappedLineCount* count) {
   *count = MappedLineCount{0, 0, INT32_MAX, 0};
+  DealMemory memory;
+  auto* counts = static_cast<LineCount*>(
+      memory.take(0, static_cast<int64_t>(sizeof(LineCount)) * run->mappedCount));
+  if (counts == nullptr) return false;
+  for (int32_t i = 0; i < run->mappedCount; ++i) {
+    const StreamInputFormat* format = lineFormat(run, i);
+    counts[i] = LineCount{};
+    counts[i].terminator = static_cast<uint8_t>(lineTerminator(format));
+    counts[i].nulFirstStops = format->keepNul == 0;
+  }
+  // The stretches counted on the CPU workers and this thread at once, each stretch's pages
+  // touched first by the one that counts it.
+  const int32_t workers = vhppctl_steps_to_workers() != 0 ? std::max(vhppctl_cpu_workers(), 0) : 0;
+  if (!vh_count_lines_in_stretches(run->mappedInputs, run->mappedCount, workers + 1, counts)) {
+    return false;
+  }
   for (int32_t i = 0; i < run->mappedCount; ++i) {
     const MappedInput& map = run->mappedInputs[i];
     const StreamInputFormat* format = lineFormat(run, i);
-    LineCount lines{};
-    lines.terminator = static_cast<uint8_t>(lineTerminator(format));
-    lines.nulFirstStops = format->keepNul == 0;
-    if (!vh_count_lines(lines, map.base, map.base + map.length)) return false;
+    LineCount lines = counts[i];
     int64_t ended = lines.lines;
     if (lines.open > 0) {
       // The last line, without its terminator.
@@ -425,28 +554,7 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
                               flip, records * k / stretches, records * (k + 1) / stretches,
                               leading, partCounts + int64_t{kLeadingValues} * k, nullptr};
   }
-  // Every stretch but the first on a step (inline where it cannot go to a worker); the first here.
-  int32_t running = 0;
-  for (int32_t k = 1; k < stretches; ++k) {
-    StepContext* step = vh_start_phase1_step(kStepCountLeading, &parts[k]);
-    ++running;
-    if (step->onWorker != 0) parts[k].step = step;
-  }
-  countLeading(parts[0]);
-  // A step on a worker is posted once its wait has ended; one run inline was posted at once.
-  for (int32_t k = 1; k < stretches; ++k) {
-    if (parts[k].step != nullptr) vh_wait_step(parts[k].step);
-    parts[k].step = nullptr;
-  }
-  while (running > 0) {
-    StepContext* done = vh_take_step_completion();
-    if (done == nullptr) vhinterr("VHPP1MAP", 3);
-    int32_t type = 0;
-    void* node = nullptr;
-    vhPh1CpuCheck(done, &type, &node);
-    if (type != kStepCountLeading) vhinterr("VHPP1MAP", 4);
-    --running;
-  }
+  countStretches(parts, stretches, kStepCountLeading, countLeading);
   std::memset(counts, 0, sizeof(int64_t) * kLeadingValues);
   for (int32_t k = 0; k < stretches; ++k) {
     for (int32_t v = 0; v < kLeadingValues; ++v) counts[v] += parts[k].counts[v];
@@ -498,5 +606,10 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
 
 void vh_step_count_leading(StepContext* context) {
   countLeading(*static_cast<const LeadingStretch*>(context->workNode));
+  context->status = 42;
+}
+
+void vh_step_count_lines(StepContext* context) {
+  countLineStretch(*static_cast<LineStretch*>(context->workNode));
   context->status = 42;
 }

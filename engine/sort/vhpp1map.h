@@ -62,7 +62,24 @@ struct MappedLineCount {
 // Counts the lines of every mapped input (a last line without terminator among them); false
 // when one of them would not reach the procedure whole and as it stands: shorter than shortest
 // or than the input's minimum, longer than its maximum, or starting with a NUL it passes over.
+// The inputs are counted in stretches of about equal bytes on the CPU workers and this thread
+// at once (step type 22), each stretch from a line's start to just past a terminator.
 bool vh_count_mapped_lines(const SortRunState* run, int32_t shortest, MappedLineCount* count);
+
+// Counts the lines of `count` texts (maps[i].length bytes from maps[i].base each) into counts[i],
+// which come with the terminator and the NUL rule and no lines yet, as vh_count_lines counts each
+// text whole, in about `stretches` stretches of equal bytes at once: all but the first on the CPU
+// workers (step type 22; inline where steps do not go to workers). False as vh_count_lines, or
+// when the stretches' memory cannot be had.
+struct LineCount;
+struct MappedInput;
+bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t stretches,
+                                 LineCount* counts);
+
+// Step 'D' (on a CPU worker): counts the lines of the stretch of a text that is its work node,
+// for vh_count_lines_in_stretches.
+struct StepContext;
+void vh_step_count_lines(StepContext* context);
 
 // The data length of the mapped line at data: up to the terminator that ends it, or the end of
 // its mapping.
@@ -96,7 +113,6 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
 
 // Step 'D' (on a CPU worker): counts the leading key values of the stretch of mapped records
 // that is its work node, for vh_deal_mapped_records.
-struct StepContext;
 void vh_step_count_leading(StepContext* context);
 
 // Unmaps the run's inputs (nothing when none are mapped). With check, once every mapping is

@@ -47,6 +47,9 @@ constexpr int32_t kStepLineCopy = 20;
 // The leading key values of a stretch of a mapped run's records counted, before they are dealt
 // into the loads by key range (vhpp1map.h).
 constexpr int32_t kStepCountLeading = 21;
+// The lines of a stretch of a mapped input counted, from a line's start to a terminator
+// (vhpp1map.h).
+constexpr int32_t kStepCountLines = 22;
 // Merge step types.
 constexpr int32_t kStepMerge = 7;
 constexpr int32_t kStepPointerFill = 8;

@@ -328,6 +328,7 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
     case kStepMerge: case kStepPointerFill: case kStepSummary: case kStepMergeLoad:
     case kStepFillOutput: case kStepOutputSet: case kStepReformatLane: case kStepPrefault:
     case kStepMergeFileRange: case kStepKeptMerge: case kStepLineCopy: case kStepCountLeading:
+    case kStepCountLines:
       break;
     default:
       vhinterr("VHSCPREQ", 1);

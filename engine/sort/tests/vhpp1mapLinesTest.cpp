@@ -5,13 +5,22 @@
 // with the same messages, statistics and exit status in every case (a last line without its
 // terminator, empty lines, carriage returns, a line longer than the limit, lines shorter than
 // the key); a file cut short while its lines are written out ends the run with the read error.
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/files/vhmapin.h"
+#include "engine/records/vhlinecut.h"
 #include "engine/sort/tests/TestFiles.h"
+#include "engine/sort/vhpp1map.h"
+#include "engine/sort/vhworker.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 
@@ -50,7 +59,21 @@ std::string messagesOf(const std::string& log) {
   return kept;
 }
 
-class MappedLineFiles : public TalvaneDirectoryTest {};
+class MappedLineFiles : public TalvaneDirectoryTest {
+ protected:
+  // Writes the files in0.txt, in1.txt, ... and answers the task that sorts them on a 4-byte key
+  // into out.txt; *names gets their names for GNU sort.
+  std::string lineTask(const std::vector<std::string>& files, std::string* names) {
+    std::string task;
+    for (size_t f = 0; f < files.size(); ++f) {
+      const std::string name = "in" + std::to_string(f) + ".txt";
+      writeFile(dir_ + "/" + name, files[f]);
+      task += "/INFILE " + name + " STREAM LF\n";
+      *names += " " + name;
+    }
+    return task + "/KEYS 1 CHARACTER 4\n/OUTFILE out.txt STREAM LF\n";
+  }
+};
 
 TEST_F(MappedLineFiles, LinesSortAsTheReadingRoadAndGnuSortSortThem) {
   struct Case {
@@ -78,15 +101,8 @@ TEST_F(MappedLineFiles, LinesSortAsTheReadingRoadAndGnuSortSortThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string task;
     std::string files;
-    for (size_t f = 0; f < c.files.size(); ++f) {
-      const std::string name = "in" + std::to_string(f) + ".txt";
-      writeFile(dir_ + "/" + name, c.files[f]);
-      task += "/INFILE " + name + " STREAM LF\n";
-      files += " " + name;
-    }
-    task += "/KEYS 1 CHARACTER 4\n/OUTFILE out.txt STREAM LF\n";
+    const std::string task = lineTask(c.files, &files);
     std::string outputs[2];
     std::string logs[2];
     int statuses[2] = {0, 0};
@@ -104,6 +120,135 @@ TEST_F(MappedLineFiles, LinesSortAsTheReadingRoadAndGnuSortSortThem) {
       const std::string want = gnuSort("-k1.1,1.4", files);
       ASSERT_FALSE(want.empty());
       EXPECT_TRUE(outputs[0] == want) << "output differs from GNU sort's";
+    }
+  }
+}
+
+// The first line widened until the byte at the first even cut of `stretches` equal parts of the
+// text is a terminator (`atTerminator`) or starts a line: where the count's first stretch ends.
+std::string placedAtCut(const std::string& text, int stretches, bool atTerminator) {
+  const size_t first = text.find('\n');
+  for (size_t wider = 0; wider < 100000; ++wider) {
+    const size_t total = text.size() + wider;
+    const size_t cut = total / static_cast<size_t>(stretches);
+    if (cut <= first + wider) continue;
+    const size_t at = atTerminator ? cut : cut - 1;
+    if (text[at - wider] == '\n') return text.substr(0, 4) + std::string(wider, 'w') + text.substr(4);
+  }
+  return text;
+}
+
+// The lines are counted in stretches on the CPU workers: with one, two and eight processes, lines
+// that end or start right at a stretch's even cut, a line of 32004 bytes across it, a last line
+// without its terminator in the first of several files and in the last, and carriage returns
+// before the line feeds all sort as GNU sort and the reading road sort them.
+TEST_F(MappedLineFiles, LinesCountedInStretchesSortAsGnuSortSortsThem) {
+  const std::string plain = keyedLines(150000, 4, 'a', 21, 20, 160);
+  const std::string wide = std::string("ABAB") + std::string(32000, 'l') + "\n";
+  for (int processes : {1, 2, 8}) {
+    const int stretches = processes;  // the workers and the control thread
+    struct Case {
+      std::string what;
+      std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"a terminator at the cut", {placedAtCut(plain, std::max(stretches, 2), true)}},
+        {"a line starting at the cut", {placedAtCut(plain, std::max(stretches, 2), false)}},
+        {"a long line across the cut",
+         {plain.substr(0, plain.find('\n', plain.size() / 2 - 16000) + 1) + wide +
+          plain.substr(plain.find('\n', plain.size() / 2 - 16000) + 1)}},
+        {"last lines without terminators",
+         {keyedLines(60000, 4, 'b', 22, 20, 160) + "BAAB open", keyedLines(1, 4, 'c', 23, 10, 10),
+          keyedLines(60000, 4, 'd', 24, 20, 160) + "AABB open too"}},
+        {"carriage returns", {keyedLines(150000, 4, 'e', 25, 20, 160, "\r\n")}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(processes) + " processes");
+      std::string files;
+      const std::string task = lineTask(c.files, &files);
+      std::string outputs[2];
+      std::string logs[2];
+      const std::string environments[2] = {
+          "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=" + std::to_string(processes),
+          "VARNHOLT_ULTRA=0"};
+      for (int road = 0; road < 2; ++road) {
+        shell("cd '" + dir_ + "' && rm -f out.txt");
+        EXPECT_LE(run(task, &logs[road], environments[road]), 1) << logs[road];
+        outputs[road] = readFile(dir_ + "/out.txt");
+      }
+      EXPECT_EQ(messagesOf(logs[0]), messagesOf(logs[1]));
+      EXPECT_TRUE(outputs[0] == gnuSort("-k1.1,1.4", files)) << "output differs from GNU sort's";
+      EXPECT_TRUE(outputs[0] == outputs[1]) << "the roads' outputs differ";
+    }
+  }
+}
+
+// The count in stretches on three CPU workers, against the count of each text whole: texts
+// with a terminator or a line's start at an even cut, a line of 3 MB over several cuts, a
+// last line without terminator, a small text beside large ones, and a line that starts with a
+// NUL right after a cut (the count then fails as the whole count does).
+class LineStretchCount : public InvocationTest {
+ protected:
+  void SetUp() override {
+    InvocationTest::SetUp();
+    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "4", 1);
+    vhppctl_init();
+  }
+  void TearDown() override {
+    vh_workers_end();
+    unsetenv("VARNHOLT_MAXIMUM_CPU_PROCESSES");
+    InvocationTest::TearDown();
+  }
+};
+
+TEST_F(LineStretchCount, StretchesCountAsTheWholeText) {
+  const std::string plain = keyedLines(40000, 4, 'a', 31, 20, 160);
+  const std::string nulAt = [&] {
+    std::string t = plain + plain + plain;
+    const size_t cut = t.find('\n', t.size() / 2) + 1;
+    t[cut] = '\0';
+    return t;
+  }();
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+  };
+  for (int stretches : {1, 2, 3, 8}) {
+    const Case cases[] = {
+        {"a terminator at the cut", {placedAtCut(plain + plain, std::max(stretches, 2), true)}},
+        {"a line starting at the cut",
+         {placedAtCut(plain + plain, std::max(stretches, 2), false)}},
+        {"a line over several cuts",
+         {plain + "ABBA" + std::string(3000000, 'l') + "\n" + plain}},
+        {"a last line without terminator", {plain + plain + "BBAA open"}},
+        {"three texts", {plain + plain, "AAAA\nBB", plain + plain + plain}},
+        {"a NUL starting a line after a cut", {nulAt}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(stretches) + " stretches");
+      std::vector<MappedInput> maps(c.texts.size());
+      std::vector<LineCount> counts(c.texts.size());
+      std::vector<LineCount> wholes(c.texts.size());
+      bool wholeFine = true;
+      for (size_t i = 0; i < c.texts.size(); ++i) {
+        maps[i].base = reinterpret_cast<const unsigned char*>(c.texts[i].data());
+        maps[i].length = static_cast<int64_t>(c.texts[i].size());
+        counts[i].terminator = '\n';
+        counts[i].nulFirstStops = true;
+        wholes[i] = counts[i];
+        wholeFine = vh_count_lines(wholes[i], maps[i].base, maps[i].base + maps[i].length) &&
+                    wholeFine;
+      }
+      const bool fine = vh_count_lines_in_stretches(maps.data(), static_cast<int32_t>(maps.size()),
+                                                    stretches, counts.data());
+      ASSERT_EQ(fine, wholeFine);
+      if (!fine) continue;
+      for (size_t i = 0; i < c.texts.size(); ++i) {
+        EXPECT_EQ(counts[i].lines, wholes[i].lines) << "text " << i;
+        EXPECT_EQ(counts[i].open, wholes[i].open) << "text " << i;
+        EXPECT_EQ(counts[i].longest, wholes[i].longest) << "text " << i;
+        EXPECT_EQ(counts[i].shortest, wholes[i].shortest) << "text " << i;
+      }
     }
   }
 }
