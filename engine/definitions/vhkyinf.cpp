@@ -546,12 +546,13 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         // A join side's sort compares it where it lies too: the join pairs such keys by the
         // routine over the values in the records (engine/tasks/vhjpath.cpp). A join key shorter
         // than its partner is handed to the routine filled with the key fill byte to the
-        // partner's length, as the join pairs it.
+        // partner's length, as the join pairs it (a delimited one is so compared where it is
+        // found, vh_setup_delimited_key_part).
         if (flags->filledLength > length) {
           if (!comparedByValueWhereItLies(info, flags))
             vh_raise_not_built(
                 "not built: join keys shorter than their partner compared by a caller's routine, "
-                "other than text at a fixed place compared where it lies");
+                "other than text at a fixed place compared where it lies or a delimited field");
           part->filledLength = flags->filledLength;
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *compareCode = 18;

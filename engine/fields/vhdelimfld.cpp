@@ -641,9 +641,21 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // key shorter than its partner) is weighed as its value within that length, filled.
   const bool filledWithin = filledLength > 0 && collation != nullptr &&
                             collation->weights != nullptr && collation->localeFlag == 0;
-  if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr ||
-                               collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
-      !collatedToFieldEnd(info, node, collation, atOwnLength || filledWithin, &collate,
+  // A join key compared by a caller's routine, paired with a key of a length: each value is
+  // handed to the routine filled with the key fill byte to that length, as the join pairs it
+  // (the routine is told no lengths and reads as many bytes from where each value starts).
+  if (collation != nullptr && collation->callerRoutine != nullptr && filledLength > 0 &&
+      info->dataType == 0) {
+    auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
+    *padding = CallerPadding{
+        reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine),
+        filledLength, compared->keyFillByte};
+    collate = &vh_compare_caller_sequence_padded;
+    collateParameter = padding;
+  } else if (collation != nullptr &&
+             (collation->table != nullptr || collation->weights != nullptr ||
+              collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
+             !collatedToFieldEnd(info, node, collation, atOwnLength || filledWithin, &collate,
                           &collateParameter) &&
       !weighedToFieldEnd(info, node, collation, &weights, &weightWidth))
     return false;
@@ -741,6 +753,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
         locator->wideLocale.changes = static_cast<const CollationTable*>(collateParameter);
     }
   }
+  // A caller's routine fills the values itself.
+  if (collate == &vh_compare_caller_sequence_padded) filledLength = 0;
   // Only text collated by the locale, or through a sequence's transform in one-byte characters,
   // is compared filled (the join asks for it of no other key).
   if (filledLength > 0 && collate != &vh_locale_compare_lengths &&

@@ -1195,13 +1195,24 @@ bool filledWithinField(const TaskDefinition* task, const JoinSideRun* side,
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
 }
 
-// The length a key at a fixed place compared by a caller's routine is read at when its partner
-// is longer (the partner's), else 0: its side's sort hands the routine its values filled to it.
+// The length a key compared by a caller's routine is handed to it filled to, else 0: at a fixed
+// place when its partner is longer (the partner's), not at a fixed place always (the longer
+// one's of the pair). Its side's sort hands the routine its values so filled.
 int32_t callerFilledLength(const JoinKeyItem& key) {
-  if (key.kind != kJoinValueFixed || key.valueRoutine != &vh_compare_caller_sequence_padded)
-    return 0;
+  if (key.valueRoutine != &vh_compare_caller_sequence_padded) return 0;
   const auto* padding = static_cast<const CallerPadding*>(key.valueParameter);
+  if (key.kind != kJoinValueFixed) return padding->length;
   return padding->length > key.length ? padding->length : 0;
+}
+
+// The length of its own a key compared by a caller's routine has: at a fixed place its length, a
+// delimited field its given length within one field; 0 for one running to its field's end or
+// computed by the task.
+int32_t callerReadLength(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.kind == kJoinValueFixed) return key.length;
+  if (key.kind != kJoinValueDelimited || key.delimitedPosition[4] < 0) return 0;
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 ? static_cast<int32_t>(own->length) : 0;
 }
 
 }  // namespace
@@ -1676,27 +1687,32 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "one-byte characters, by the partner's sequence)");
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
-    // starts. Both keys compared by it at fixed places (a key read in its partner's Unicode
-    // encoding keeps no sequence); of different lengths, each value is handed to it filled to
-    // the longer length with the key fill byte of the sides' sorts, which hand it the shorter
-    // key's values so filled too (callerFilledLength).
+    // starts. Both keys compared by it (a key read in its partner's Unicode encoding keeps no
+    // sequence), at least one of a length of its own: each value is handed to it filled to the
+    // longer length with the key fill byte of the sides' sorts, which hand it the values of a
+    // shorter key, or of a key without a length, so filled too (callerFilledLength). A value
+    // longer than that length is handed to it whole.
     const bool aCaller = a.valueRoutine == &vh_compare_caller_sequence_padded;
     const bool bCaller = b.valueRoutine == &vh_compare_caller_sequence_padded;
-    if ((aCaller || bCaller) &&
-        (aCaller != bCaller || a.kind != kJoinValueFixed || b.kind != kJoinValueFixed)) {
-      vh_raise_not_built(
-          "not built: join keys compared by a caller's routine, not at a fixed place or against "
-          "a key compared otherwise (the routine is told no lengths: each side's sort has it "
-          "read one length from where each key starts, which only keys at fixed places hold, "
-          "filled to the longer one's length)");
-    }
-    if (aCaller && a.length != b.length) {
-      const auto fill = static_cast<unsigned char>(task->padKeyGiven != 0 ? task->padKeyByte
-                                                                          : ' ');
-      for (const JoinKeyItem* key : {&a, &b}) {
-        auto* padding = static_cast<CallerPadding*>(key->valueParameter);
-        padding->length = std::max(a.length, b.length);
-        padding->fill = fill;
+    if (aCaller || bCaller) {
+      const int32_t aRead = callerReadLength(control->left, a);
+      const int32_t bRead = callerReadLength(control->right, b);
+      if (aCaller != bCaller || (aRead == 0 && bRead == 0) || a.kind == kJoinValueEvaluated ||
+          b.kind == kJoinValueEvaluated) {
+        vh_raise_not_built(
+            "not built: join keys compared by a caller's routine against a key compared "
+            "otherwise, computed by the task, or neither of a length of its own (the routine is "
+            "told no lengths: each side's sort has it read the values where they are found, "
+            "filled to a length one of the keys gives)");
+      }
+      if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
+        const auto fill = static_cast<unsigned char>(task->padKeyGiven != 0 ? task->padKeyByte
+                                                                            : ' ');
+        for (const JoinKeyItem* key : {&a, &b}) {
+          auto* padding = static_cast<CallerPadding*>(key->valueParameter);
+          padding->length = std::max(aRead, bRead);
+          padding->fill = fill;
+        }
       }
     }
     // Keys at fixed places of different lengths in records of two- or four-byte characters
