@@ -929,10 +929,13 @@ namespace {
 // are compared at their own lengths by the collating routine, as the side's sort compares them
 // (vh_setup_delimited_key_part), in place of their weights. Any other key is left as it is.
 // With givenLength a key of a given length within one field is collated so too: its value
-// within that length at its own length.
-void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false) {
+// within that length at its own length. With acrossFields a key running over several whole
+// fields is collated so too, as the bytes from its first field's start to its last one's end
+// (separators included), and its side's sort orders it so (kKeyAtOwnLength).
+void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false, bool acrossFields = false) {
   const int32_t* words = key->delimitedPosition;
-  if ((words[4] >= 0 && !givenLength) || words[3] > words[0]) return;
+  const bool several = words[3] > words[0];
+  if ((words[4] >= 0 && !givenLength) || (several && (!acrossFields || words[4] >= 0))) return;
   if (key->byLocale != 0 && key->localeChanges == nullptr) {
     key->valueRoutine = &vh_locale_compare_lengths;
   } else if (key->byLocale != 0 && key->localeChanges->width == 1) {
@@ -951,6 +954,16 @@ void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false) {
   key->weightWidth = 0;
   key->weighed = 0;
   key->weighLength = 0;
+  if (several) key->atOwnLength = 1;
+}
+
+// 1 when a side's delimited keys running over several fields are found as the bytes they span:
+// one-byte characters of inputs that share their delimiters, without enclosing characters (an
+// opening character of the first field would be taken for the value's).
+bool foundAcrossFields(const JoinSideRun* side) {
+  return side->scanner != nullptr && side->scanner->enclosedScanner() == nullptr &&
+         side->inputScans == nullptr && side->keysBySource == nullptr &&
+         (side->scanInfo == nullptr || side->scanInfo->width <= 1);
 }
 
 }  // namespace
@@ -966,7 +979,7 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
   if (key->kind == kJoinValueDelimited) {
     const FieldProcessingInfo* own = vhflini(side->context, read);
     if (own->fixedLength != 0) key->weighLength = static_cast<int32_t>(own->length);
-    if (key->weighLength == 0) collateToFieldEnd(key);
+    if (key->weighLength == 0) collateToFieldEnd(key, false, foundAcrossFields(side));
   } else if (converted && key->value != nullptr && key->value->kind == kDescTextRoutine) {
     key->weighLength = static_cast<int32_t>(key->value->length);
   }

@@ -1927,6 +1927,107 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def keys_over_several_fields_pair_by_their_collation(work):
+    """A key over two delimited fields (1:1 - 2:, the bytes from the first field's start to the
+    second's end, the separator among them) collated by the locale (en_US.utf8), by a sequence
+    that ignores '-' (its transform; the locale's, through the task's changes) or by the table of
+    ASCII FOLDED, joined to a key of the same form or to a key at a fixed place of 6 bytes, the
+    several-field key on either side: against its own form each value compared at its own
+    length (python3's locale.strcoll, the sequence's weights; a table's weights blank-filled),
+    against the fixed key filled with blanks to its 6 bytes, blanks beyond them left out. Sides
+    given in that order or sorted by the run pair as python3 pairs them, duplicates and unpaired
+    records on both sides, the merge join in that order; the hash join, asked for, may decline
+    and the merge join writes the same records."""
+    rng = random.Random(131)
+    letters = "aAbB-"
+    collated = functools.cmp_to_key(locale.strcoll)
+    size = 6
+
+    def filled(k):
+        while len(k) > size and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(size)
+    cases = (
+        # (sequence, weights at the value's own length (equal, order), weights filled, locale)
+        ("LOCALE", lambda k: (locale.strxfrm(k), collated(k)),
+         lambda k: locale.strxfrm(filled(k)), "en_US.utf8"),
+        ("LOCALE NULLCHAR '-'", lambda k: (locale.strxfrm(k.replace("-", "")),) * 2,
+         lambda k: locale.strxfrm(filled(k).replace("-", "")), "en_US.utf8"),
+        ("ASCII NULLCHAR '-'", lambda k: (k.replace("-", "").encode(),) * 2,
+         lambda k: filled(k).replace("-", "").encode(), "C"),
+        ("ASCII FOLDED", lambda k: (k.upper().rstrip(" "),) * 2,
+         lambda k: k.upper().rstrip(" "), "C"),
+    )
+    out = os.path.join(work, "out.txt")
+    try:
+        for sequence, weights, weighed_filled, where in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+
+            def fields():
+                def one():
+                    return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 4)))
+                return one() + "," + one() + rng.choice(("", "", " ", "   "))
+            for several_side, partner in (("left", "several"), ("left", "fixed"),
+                                          ("right", "fixed")):
+                other = "right" if several_side == "left" else "left"
+                sides = {"left": [(fields(), "L%05d" % i) for i in range(900)],
+                         "right": [(fields(), "R%05d" % i) for i in range(700)]}
+                if partner == "fixed":
+                    sides[other] = [(k[:size], p) for k, p in sides[other]]
+                    by = {p: (weighed_filled(k),) * 2 for side in sides.values() for k, p in side}
+                    expected, key_of = unpaired_join_as_python(
+                        {s: [(p, p) for _, p in records] for s, records in sides.items()},
+                        lambda p: by[p])
+                    # A missing fixed payload is blank, a missing delimited one empty.
+                    blank = " " * size
+                    expected = [p + blank if len(p) == 6 and p[0] == "L" and other == "right"
+                                else blank + p if len(p) == 6 and p[0] == "R" and other == "left"
+                                else p for p in expected]
+                else:
+                    expected, key_of = unpaired_join_as_python(sides, weights)
+                for given_sorted in (True, False):
+                    for side, records in sides.items():
+                        order = (lambda r: by[r[1]][1]) if partner == "fixed" else \
+                            (lambda r: weights(r[0])[1])
+                        ordered = sorted(records, key=order) if given_sorted else records
+                        form = "%-6s%s" if partner == "fixed" and side == other else "%s,%s"
+                        write(os.path.join(work, side + ".txt"), [form % r for r in ordered])
+                    joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                    forms = {several_side: "{s}k 1:1 - 2: CHARACTER f, {s}p 3: - 3: CHARACTER",
+                             other: "{s}k 1:1 - 2: CHARACTER, {s}p 3: - 3: CHARACTER"
+                             if partner == "several" else
+                             "{s}k 1 CHARACTER 6, {s}p 7 CHARACTER 6"}
+                    separator = {s: "" if partner == "fixed" and s == other
+                                 else " FIELDSEPARATOR ','" for s in sides}
+                    task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                            f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
+                            f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
+                            f"/FIELDS {forms['left'].format(s='l')}, "
+                            f"{forms['right'].format(s='r')}\n/JOIN UNPAIRED\n"
+                            "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                    named = (f"keys over several fields: {sequence}, {several_side} against "
+                             f"{partner}, {'sorted' if given_sorted else 'to sort'}")
+                    for method in methods_for(given_sorted):
+                        if os.path.exists(out):
+                            os.unlink(out)
+                        status, err = run(work, task, dict(method, LC_ALL=where))
+                        if status != 0:
+                            fail(f"{named} {method}", f"status {status}: {err}")
+                            continue
+                        got = read(out).decode().splitlines()
+                        hash_join = "TLV_SMALL_JOIN_SIDE" in method and "(HSJ" not in err
+                        if sorted(got) != sorted(expected):
+                            fail(f"{named} {method}", f"{len(got)} records, {len(expected)} "
+                                 "expected; not python3's pairs")
+                        elif not hash_join:
+                            shown = [key_of[g.strip()[:6]] for g in got]
+                            if shown != sorted(shown):
+                                fail(f"{named} {method}", "not in the keys' order")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
     """A key over a delimited field without a length of its own joined to one over the first six
     bytes of a delimited field, collated by the locale (en_US.utf8; folded in de_DE.iso88591) or
@@ -3188,6 +3289,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              delimited_keys_without_a_length_pair_by_their_collation,
              delimited_keys_with_and_without_a_length_pair_as_sort_k,
+             keys_over_several_fields_pair_by_their_collation,
              enclosed_delimited_keys_pair_by_their_values, blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
