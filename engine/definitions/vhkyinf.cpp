@@ -155,6 +155,10 @@ bool copiedForItsRoutine(const FieldProcessingInfo* info) {
   return plainField(info->valueDescriptor) && info->fixedLength != 0 && info->varyingLength == 0;
 }
 
+// The longest partner's length a computed value weighed through a transform is filled to (the
+// key area's copies of found text take no more).
+constexpr int32_t kLongestFilledComputedText = 256;
+
 // A value the task computes (a derived field of a fixed length), which the key set-up writes
 // into the key as it is computed for each record.
 bool computedIntoTheKey(const FieldProcessingInfo* info) {
@@ -602,6 +606,20 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // bytes when '-' is ignored).
       const bool transformed = collation != nullptr && collation->weights != nullptr &&
                                collation->localeFlag == 0 && collation->callerRoutine == nullptr;
+      if (flags->filledLength > length && transformed && locale == 0 &&
+          info->valueDescriptor != nullptr && !plainField(info->valueDescriptor) &&
+          info->valueDescriptor->kind != kDescRecordField && info->fixedLength != 0 &&
+          flags->filledLength <= kLongestFilledComputedText) {
+        // A value the task computes (a derived field of a length): evaluated for each record
+        // into a copy of the partner's length, filled with the key fill byte, and weighed there
+        // through the transform (the key area's copy of a text found in each record).
+        vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                   reinterpret_cast<const void*>(&vh_compare_weight_strings),
+                                   nullptr, compareCode, flags->pad);
+        part->dataLength = flags->filledLength;
+        *variable = 1;
+        break;
+      }
       if (flags->filledLength > length) {
         if (!transformed || locale != 0 || info->fixedLength == 0 || info->varyingLength != 0 ||
             flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0)

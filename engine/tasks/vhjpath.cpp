@@ -1184,6 +1184,19 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
          key.weighLength > key.length;
 }
 
+// 1 when a key the task computes of one length of its own (a derived field of a length) is
+// weighed through a sequence's transform filled with blanks to its longer partner's length: its
+// side's sort weighs the computed values so filled too (vhkydsc), under a blank key fill.
+bool computedFilled(const TaskDefinition* task, const JoinSideRun* side, const JoinKeyItem& key,
+                    int32_t length) {
+  if (key.kind != kJoinValueEvaluated || key.transform == nullptr || key.byLocale != 0 ||
+      key.field == nullptr || side->keysBySource != nullptr ||
+      (task->padKeyGiven != 0 && task->padKeyByte != ' '))
+    return false;
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
+}
+
 // 1 when a delimited key of a given length within one field, weighed through a sequence's
 // transform, is weighed filled with blanks to a length beyond its own (a longer partner's) where
 // its side's sort weighs its values so filled too (vh_setup_delimited_key_part): in one-byte
@@ -1266,7 +1279,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
       if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
-      if (filledWithinField(task, side, side->keys[i], side->keys[i].weighLength))
+      if (filledWithinField(task, side, side->keys[i], side->keys[i].weighLength) ||
+          computedFilled(task, side, side->keys[i], side->keys[i].weighLength))
         key->filledLength = side->keys[i].weighLength;
       if (callerFilledLength(side->keys[i]) > 0)
         key->filledLength = callerFilledLength(side->keys[i]);
@@ -1751,19 +1765,21 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     if (sizedWhole && aLength != bLength) {
       // A shorter key not at a fixed place is sorted weighed at its own length unless its sort
-      // fills it as the pairing does (filledWithinField): filled with blanks it keeps that
-      // order only under a transform that weighs every byte alike.
+      // fills it as the pairing does (filledWithinField, computedFilled): filled with blanks it
+      // keeps that order only under a transform that weighs every byte alike.
       const JoinKeyItem& shorter = aLength < bLength ? a : b;
       const JoinSideRun* shorterSide = aLength < bLength ? control->left : control->right;
       if (shorter.kind != kJoinValueFixed && shorter.transform != nullptr &&
           !fillKeepsOrder(shorter.transform) &&
-          !filledWithinField(task, shorterSide, shorter, std::max(aLength, bLength))) {
+          !filledWithinField(task, shorterSide, shorter, std::max(aLength, bLength)) &&
+          !computedFilled(task, shorterSide, shorter, std::max(aLength, bLength))) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
             "expands or contracts characters, the shorter not at a fixed place, other than a "
             "delimited field of a given length in one-byte characters without enclosing "
-            "characters or a null test under a blank key fill (its side's sort weighs it at its "
-            "own length, where filled values may weigh in another order)");
+            "characters or a null test, or a computed value of one length, under a blank key "
+            "fill (its side's sort weighs it at its own length, where filled values may weigh in "
+            "another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);

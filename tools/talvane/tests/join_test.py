@@ -1849,6 +1849,76 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def derived_keys_shorter_than_their_partner_pair_filled_under_transforms(work):
+    """A derived field of a given length over a delimited field (values cut to it, shorter ones
+    blank-filled) joined to a longer key at a fixed place, both weighed by a sequence that
+    ignores characters (ASCII NULLCHAR '-', folded or not; MULTINATIONAL NULLCHAR '-') or of
+    several levels (MULTINATIONAL), the derived key on either side: a derived value pairs as it
+    compares filled with blanks to the fixed key's length, which may weigh in another order than
+    alone ("a-" before "a\t" alone, after it filled: "a- " and "a\t " when '-' is ignored), so
+    that its side's sort weighs it so filled too. python3 cuts, fills and weighs the values;
+    every run method, sides given in that order or sorted by the run, both sides' unpaired
+    records kept (a missing derived side's payload empty, a missing fixed one blank), the merge
+    join in that order."""
+    rng = random.Random(149)
+    letters = "aA-\t b\xdfs"
+    cases = (
+        # (sequence, weights of a filled value, the derived key's length, the fixed key's, the
+        # derived side, values each side holds whatever the draw: the faults' fixtures)
+        ("ASCII NULLCHAR '-'", ascii_ignoring, 2, 3, "left", ("a-", "a\t", "a-x"),
+         ("a\t ", "a  ")),
+        ("ASCII NULLCHAR '-' FOLDED", folded_ignoring, 2, 5, "right", ("A\t", "a-", "b"),
+         ("a-   ", "a\t   ")),
+        ("MULTINATIONAL", multinational_weights, 2, 3, "left", ("ss", "\xdf\t"),
+         ("ss ", "\xdf\t ")),
+        ("MULTINATIONAL NULLCHAR '-'", lambda k: multinational_weights(k, "-"), 3, 5, "right",
+         ("a-", "a\t", "\xdf-", "a\t--x"), ("a\t  ", "a    ", "ss \t ")),
+    )
+    for sequence, weights, size, longer, derived_side, derived_fixed, fixed_fixed in cases:
+        fixed_side = "right" if derived_side == "left" else "left"
+
+        def draw(n):
+            return "".join(rng.choice(letters) for _ in range(rng.randrange(0, n + 1)))
+        fields = list(derived_fixed) + [draw(size + 1) for _ in range(500)]
+        keys = [k.ljust(longer) for k in fixed_fixed + tuple(draw(longer) for _ in range(400))]
+        rng.shuffle(fields)
+        rng.shuffle(keys)
+        sides = {derived_side: [((derived_side, f), derived_side[0].upper() + "%04d" % i)
+                                for i, f in enumerate(fields)],
+                 fixed_side: [((fixed_side, k), fixed_side[0].upper() + "%04d" % i)
+                              for i, k in enumerate(keys)]}
+        filled = {k: weights((k[1][:size] if k[0] == derived_side else k[1]).ljust(longer))
+                  for records in sides.values() for k, _ in records}
+        expected, key_of = unpaired_join_as_python(sides, lambda k: (filled[k], filled[k]))
+        if fixed_side == "right":
+            expected = [p + " " * 5 if len(p) == 5 and p[0] == "L" else p for p in expected]
+        else:
+            expected = [" " * 5 + p if len(p) == 5 and p[0] == "R" else p for p in expected]
+
+        def shown(line):
+            return key_of[line[:5] if line[0] == "L" else line[-5:]]
+        d, f = derived_side[0], fixed_side[0]
+        inputs = {derived_side: f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                                f"/DERIVEDFIELD {d}k {d}v {size} CHARACTER f\n",
+                  fixed_side: f"/INFILE {fixed_side}.txt STREAM LF\n"}
+        statement = (f"/FIELDS {d}v 1: - 1: CHARACTER, {d}p 2: - 2: CHARACTER, "
+                     f"{f}k 1 CHARACTER {longer} f, {f}p {longer + 1} CHARACTER 5\n")
+        name = f"derived key of {size} against {longer} filled: {sequence}, {derived_side}"
+        for given_sorted in (True, False):
+            for side, records in sides.items():
+                ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
+                with open(os.path.join(work, side + ".txt"), "wb") as out:
+                    out.write("".join((k[1] + "," + p if side == derived_side else k[1] + p) + "\n"
+                                      for k, p in ordered).encode("latin-1"))
+            joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+            task = (f"/COLLATINGSEQUENCE f {sequence}\n{statement}{inputs['left']}{joinkeys}lk\n"
+                    f"{inputs['right']}{joinkeys}rk\n/JOIN UNPAIRED\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            methods = [{}] + [{"TLV_HIGH_SPEED_JOIN": v} for v in ("1", "2", "3", "7")]
+            order = "sorted" if given_sorted else "to sort"
+            pairs_as_python(f"{name}, {order}", work, task, {}, methods, expected, shown)
+
+
 def delimited_keys_without_a_length_pair_by_their_collation(work):
     """Keys over delimited fields without a length of their own (to the field's end) compared by
     the locale (en_US.utf8; folded in de_DE.iso88591) or by a folded sequence that ignores '-',
@@ -3287,6 +3357,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_delimited_keys_of_inputs_delimited_apart_pair_filled,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
+             derived_keys_shorter_than_their_partner_pair_filled_under_transforms,
              delimited_keys_without_a_length_pair_by_their_collation,
              delimited_keys_with_and_without_a_length_pair_as_sort_k,
              keys_over_several_fields_pair_by_their_collation,
