@@ -566,8 +566,7 @@ bool collatedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescrip
   const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
   const bool several = node->slot[3].word > node->slot[0].word;
   if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
-      (node->slot[4].word >= 0 && !atOwnLength) ||
-      (several && (!atOwnLength || node->slot[4].word >= 0)) ||
+      (node->slot[4].word >= 0 && !atOwnLength) || (several && !atOwnLength) ||
       collation->table != nullptr || collation->callerRoutine != nullptr)
     return false;
   if (collation->localeFlag != 0 && collation->weights == nullptr) {
@@ -593,7 +592,6 @@ bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescript
   const bool several = node->slot[3].word > node->slot[0].word;
   if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
       (node->slot[4].word >= 0 && info->length <= kLongestWeighedCopy && !several) ||
-      (several && node->slot[4].word >= 0) ||
       collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr)
     return false;

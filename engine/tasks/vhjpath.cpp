@@ -935,7 +935,9 @@ namespace {
 void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false, bool acrossFields = false) {
   const int32_t* words = key->delimitedPosition;
   const bool several = words[3] > words[0];
-  if ((words[4] >= 0 && !givenLength) || (several && (!acrossFields || words[4] >= 0))) return;
+  if ((words[4] >= 0 && !givenLength && !(several && acrossFields)) ||
+      (several && !acrossFields))
+    return;
   if (key->byLocale != 0 && key->localeChanges == nullptr) {
     key->valueRoutine = &vh_locale_compare_lengths;
   } else if (key->byLocale != 0 && key->localeChanges->width == 1) {

@@ -1999,7 +1999,7 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
 
 def keys_over_several_fields_pair_by_their_collation(work):
     """A key over two delimited fields (1:1 - 2:, the bytes from the first field's start to the
-    second's end, the separator among them) collated by the locale (en_US.utf8), by a sequence
+    second's end, the separator among them; 1:1 - 2:2, to the second's second character) collated by the locale (en_US.utf8), by a sequence
     that ignores '-' (its transform; the locale's, through the task's changes) or by the table of
     ASCII FOLDED, joined to a key of the same form or to a key at a fixed place of 6 bytes, the
     several-field key on either side: against its own form each value compared at its own
@@ -2037,14 +2037,22 @@ def keys_over_several_fields_pair_by_their_collation(work):
                 def one():
                     return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 4)))
                 return one() + "," + one() + rng.choice(("", "", " ", "   "))
-            for several_side, partner in (("left", "several"), ("left", "fixed"),
-                                          ("right", "fixed")):
+            for several_side, partner, end in (("left", "several", "2:"),
+                                               ("right", "several", "2:2"),
+                                               ("left", "fixed", "2:"), ("right", "fixed", "2:"),
+                                               ("left", "fixed", "2:2")):
                 other = "right" if several_side == "left" else "left"
+
+                def value(k, end=end):
+                    # The bytes the key spans of a record's fields k.
+                    first, second = k.split(",")
+                    return first + "," + (second if end == "2:" else second[:2])
                 sides = {"left": [(fields(), "L%05d" % i) for i in range(900)],
                          "right": [(fields(), "R%05d" % i) for i in range(700)]}
                 if partner == "fixed":
-                    sides[other] = [(k[:size], p) for k, p in sides[other]]
-                    by = {p: (weighed_filled(k),) * 2 for side in sides.values() for k, p in side}
+                    sides[other] = [(value(k)[:size], p) for k, p in sides[other]]
+                    by = {p: (weighed_filled(value(k) if s == several_side else k),) * 2
+                          for s, side in sides.items() for k, p in side}
                     expected, key_of = unpaired_join_as_python(
                         {s: [(p, p) for _, p in records] for s, records in sides.items()},
                         lambda p: by[p])
@@ -2054,17 +2062,18 @@ def keys_over_several_fields_pair_by_their_collation(work):
                                 else blank + p if len(p) == 6 and p[0] == "R" and other == "left"
                                 else p for p in expected]
                 else:
-                    expected, key_of = unpaired_join_as_python(sides, weights)
+                    expected, key_of = unpaired_join_as_python(
+                        sides, lambda k: weights(value(k)))
                 for given_sorted in (True, False):
                     for side, records in sides.items():
                         order = (lambda r: by[r[1]][1]) if partner == "fixed" else \
-                            (lambda r: weights(r[0])[1])
+                            (lambda r: weights(value(r[0]))[1])
                         ordered = sorted(records, key=order) if given_sorted else records
                         form = "%-6s%s" if partner == "fixed" and side == other else "%s,%s"
                         write(os.path.join(work, side + ".txt"), [form % r for r in ordered])
                     joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-                    forms = {several_side: "{s}k 1:1 - 2: CHARACTER f, {s}p 3: - 3: CHARACTER",
-                             other: "{s}k 1:1 - 2: CHARACTER, {s}p 3: - 3: CHARACTER"
+                    forms = {several_side: "{s}k 1:1 - %s CHARACTER f, {s}p 3: - 3: CHARACTER" % end,
+                             other: "{s}k 1:1 - %s CHARACTER, {s}p 3: - 3: CHARACTER" % end
                              if partner == "several" else
                              "{s}k 1 CHARACTER 6, {s}p 7 CHARACTER 6"}
                     separator = {s: "" if partner == "fixed" and s == other
@@ -2076,8 +2085,8 @@ def keys_over_several_fields_pair_by_their_collation(work):
                             f"{forms['right'].format(s='r')}\n/JOIN UNPAIRED\n"
                             "/OUTFILE out.txt OVERWRITE STREAM LF\n"
                             "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-                    named = (f"keys over several fields: {sequence}, {several_side} against "
-                             f"{partner}, {'sorted' if given_sorted else 'to sort'}")
+                    named = (f"keys over several fields to {end}: {sequence}, {several_side} "
+                             f"against {partner}, {'sorted' if given_sorted else 'to sort'}")
                     for method in methods_for(given_sorted):
                         if os.path.exists(out):
                             os.unlink(out)
