@@ -1562,6 +1562,55 @@ def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
                                inputs, fields, expected, shown, hash_joins=True)
 
 
+# Keys cut to a length (a delimited field's given length, a derived field's) against a longer
+# key at a fixed place, both weighed by a sequence that ignores characters or of several levels:
+# (sequence, weights of a filled value, the cut key's length, the fixed key's, the cut key's
+# side, values each side holds whatever the draw: the faults' fixtures).
+CUT_KEY_CASES = (
+    ("ASCII NULLCHAR '-'", ascii_ignoring, 2, 3, "left", ("a-", "a\t", "a-x"),
+     ("a\t ", "a  ")),
+    ("ASCII NULLCHAR '-' FOLDED", folded_ignoring, 2, 5, "right", ("A\t", "a-", "b"),
+     ("a-   ", "a\t   ")),
+    ("MULTINATIONAL", multinational_weights, 2, 3, "right", ("ss", "\xdf\t"),
+     ("ss ", "\xdf\t ")),
+    ("MULTINATIONAL NULLCHAR '-'", lambda k: multinational_weights(k, "-"), 3, 5, "left",
+     ("a-", "a\t", "\xdf-", "a\t--x"), ("a\t  ", "a    ", "ss \t ")),
+)
+
+
+def cut_keys_against_fixed(rng, case):
+    """The sides of a case of CUT_KEY_CASES ({side: [((side, text), payload)]}: the cut side's
+    texts of up to one more than its length, some longer), the filled weights of each key, the
+    records python3's /JOIN UNPAIRED writes (a missing cut side's payload empty, a missing fixed
+    one blank) and the order key of a written line."""
+    _, weights, size, longer, cut_side, cut_fixed, fixed_fixed = case
+    fixed_side = "right" if cut_side == "left" else "left"
+    letters = "aA-\t b\xdfs"
+
+    def draw(n):
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(0, n + 1)))
+    texts = list(cut_fixed) + [draw(size + 1) for _ in range(600)]
+    keys = [k.ljust(longer) for k in fixed_fixed + tuple(draw(longer) for _ in range(400))]
+    rng.shuffle(texts)
+    rng.shuffle(keys)
+    # (A cut text and a fixed key of the same text may weigh apart: keys are told by side.)
+    sides = {cut_side: [((cut_side, t), cut_side[0].upper() + "%04d" % i)
+                        for i, t in enumerate(texts)],
+             fixed_side: [((fixed_side, k), fixed_side[0].upper() + "%04d" % i)
+                          for i, k in enumerate(keys)]}
+    filled = {k: weights((k[1][:size] if k[0] == cut_side else k[1]).ljust(longer))
+              for records in sides.values() for k, _ in records}
+    expected, key_of = unpaired_join_as_python(sides, lambda k: (filled[k], filled[k]))
+    if fixed_side == "right":
+        expected = [p + " " * 5 if len(p) == 5 and p[0] == "L" else p for p in expected]
+    else:
+        expected = [" " * 5 + p if len(p) == 5 and p[0] == "R" else p for p in expected]
+
+    def shown(line):
+        return key_of[line[:5] if line[0] == "L" else line[-5:]]
+    return sides, filled, expected, shown
+
+
 def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     """A delimited key of a given length within one field (its first 2 or 3 characters) joined to
     a longer key at a fixed place (3 or 5 bytes), both weighed by a sequence that ignores
@@ -1576,45 +1625,10 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     with enclosing characters (ENCLOSEDBY), which its offsets would count, or under a key fill
     other than a blank stop before the run."""
     rng = random.Random(137)
-    letters = "aA-\t b\xdfs"
-    cases = (
-        # (sequence, weights of a filled value, the delimited key's length, the fixed key's,
-        # the delimited side, values each side holds whatever the draw: the faults' fixtures)
-        ("ASCII NULLCHAR '-'", ascii_ignoring, 2, 3, "left", ("a-", "a\t", "a-x"),
-         ("a\t ", "a  ")),
-        ("ASCII NULLCHAR '-' FOLDED", folded_ignoring, 2, 5, "right", ("A\t", "a-", "b"),
-         ("a-   ", "a\t   ")),
-        ("MULTINATIONAL", multinational_weights, 2, 3, "right", ("ss", "\xdf\t"),
-         ("ss ", "\xdf\t ")),
-        ("MULTINATIONAL NULLCHAR '-'", lambda k: multinational_weights(k, "-"), 3, 5, "left",
-         ("a-", "a\t", "\xdf-", "a\t--x"), ("a\t  ", "a    ", "ss \t ")),
-    )
-    for sequence, weights, size, longer, delimited_side, delimited_fixed, fixed_fixed in cases:
+    for case in CUT_KEY_CASES:
+        sequence, _, size, longer, delimited_side, _, _ = case
         fixed_side = "right" if delimited_side == "left" else "left"
-
-        def draw(n):
-            return "".join(rng.choice(letters) for _ in range(rng.randrange(0, n + 1)))
-        # The delimited side's fields, some longer than the key's length.
-        fields = list(delimited_fixed) + [draw(size + 1) for _ in range(600)]
-        keys = [k.ljust(longer) for k in fixed_fixed + tuple(draw(longer) for _ in range(400))]
-        rng.shuffle(fields)
-        rng.shuffle(keys)
-        # (A field and a fixed key of the same text may weigh apart: keys are told by side.)
-        sides = {delimited_side: [((delimited_side, f), delimited_side[0].upper() + "%04d" % i)
-                                  for i, f in enumerate(fields)],
-                 fixed_side: [((fixed_side, k), fixed_side[0].upper() + "%04d" % i)
-                              for i, k in enumerate(keys)]}
-        filled = {k: weights((k[1][:size] if k[0] == delimited_side else k[1]).ljust(longer))
-                  for records in sides.values() for k, _ in records}
-        expected, key_of = unpaired_join_as_python(sides, lambda k: (filled[k], filled[k]))
-        # A missing fixed payload is blank, a missing delimited one empty.
-        if fixed_side == "right":
-            expected = [p + " " * 5 if len(p) == 5 and p[0] == "L" else p for p in expected]
-        else:
-            expected = [" " * 5 + p if len(p) == 5 and p[0] == "R" else p for p in expected]
-
-        def shown(line):
-            return key_of[line[:5] if line[0] == "L" else line[-5:]]
+        sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
         name = f"delimited key of {size} against {longer} filled: {sequence}, {delimited_side}"
         fields_of = {delimited_side: f"{delimited_side[0]}k 1:1 - 1:{size} CHARACTER f, "
                                      f"{delimited_side[0]}p 2: - 2: CHARACTER",
@@ -1861,62 +1875,21 @@ def derived_keys_shorter_than_their_partner_pair_filled_under_transforms(work):
     records kept (a missing derived side's payload empty, a missing fixed one blank), the merge
     join in that order."""
     rng = random.Random(149)
-    letters = "aA-\t b\xdfs"
-    cases = (
-        # (sequence, weights of a filled value, the derived key's length, the fixed key's, the
-        # derived side, values each side holds whatever the draw: the faults' fixtures)
-        ("ASCII NULLCHAR '-'", ascii_ignoring, 2, 3, "left", ("a-", "a\t", "a-x"),
-         ("a\t ", "a  ")),
-        ("ASCII NULLCHAR '-' FOLDED", folded_ignoring, 2, 5, "right", ("A\t", "a-", "b"),
-         ("a-   ", "a\t   ")),
-        ("MULTINATIONAL", multinational_weights, 2, 3, "left", ("ss", "\xdf\t"),
-         ("ss ", "\xdf\t ")),
-        ("MULTINATIONAL NULLCHAR '-'", lambda k: multinational_weights(k, "-"), 3, 5, "right",
-         ("a-", "a\t", "\xdf-", "a\t--x"), ("a\t  ", "a    ", "ss \t ")),
-    )
-    for sequence, weights, size, longer, derived_side, derived_fixed, fixed_fixed in cases:
+    for case in CUT_KEY_CASES:
+        sequence, _, size, longer, derived_side, _, _ = case
         fixed_side = "right" if derived_side == "left" else "left"
-
-        def draw(n):
-            return "".join(rng.choice(letters) for _ in range(rng.randrange(0, n + 1)))
-        fields = list(derived_fixed) + [draw(size + 1) for _ in range(500)]
-        keys = [k.ljust(longer) for k in fixed_fixed + tuple(draw(longer) for _ in range(400))]
-        rng.shuffle(fields)
-        rng.shuffle(keys)
-        sides = {derived_side: [((derived_side, f), derived_side[0].upper() + "%04d" % i)
-                                for i, f in enumerate(fields)],
-                 fixed_side: [((fixed_side, k), fixed_side[0].upper() + "%04d" % i)
-                              for i, k in enumerate(keys)]}
-        filled = {k: weights((k[1][:size] if k[0] == derived_side else k[1]).ljust(longer))
-                  for records in sides.values() for k, _ in records}
-        expected, key_of = unpaired_join_as_python(sides, lambda k: (filled[k], filled[k]))
-        if fixed_side == "right":
-            expected = [p + " " * 5 if len(p) == 5 and p[0] == "L" else p for p in expected]
-        else:
-            expected = [" " * 5 + p if len(p) == 5 and p[0] == "R" else p for p in expected]
-
-        def shown(line):
-            return key_of[line[:5] if line[0] == "L" else line[-5:]]
+        sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
         d, f = derived_side[0], fixed_side[0]
         inputs = {derived_side: f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
                                 f"/DERIVEDFIELD {d}k {d}v {size} CHARACTER f\n",
                   fixed_side: f"/INFILE {fixed_side}.txt STREAM LF\n"}
-        statement = (f"/FIELDS {d}v 1: - 1: CHARACTER, {d}p 2: - 2: CHARACTER, "
-                     f"{f}k 1 CHARACTER {longer} f, {f}p {longer + 1} CHARACTER 5\n")
+        fields = (f"{d}v 1: - 1: CHARACTER, {d}p 2: - 2: CHARACTER, "
+                  f"{f}k 1 CHARACTER {longer} f, {f}p {longer + 1} CHARACTER 5")
         name = f"derived key of {size} against {longer} filled: {sequence}, {derived_side}"
-        for given_sorted in (True, False):
-            for side, records in sides.items():
-                ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
-                with open(os.path.join(work, side + ".txt"), "wb") as out:
-                    out.write("".join((k[1] + "," + p if side == derived_side else k[1] + p) + "\n"
-                                      for k, p in ordered).encode("latin-1"))
-            joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-            task = (f"/COLLATINGSEQUENCE f {sequence}\n{statement}{inputs['left']}{joinkeys}lk\n"
-                    f"{inputs['right']}{joinkeys}rk\n/JOIN UNPAIRED\n"
-                    "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            methods = [{}] + [{"TLV_HIGH_SPEED_JOIN": v} for v in ("1", "2", "3", "7")]
-            order = "sorted" if given_sorted else "to sort"
-            pairs_as_python(f"{name}, {order}", work, task, {}, methods, expected, shown)
+        filled_joins_as_python(
+            name, work, sequence, sides, filled,
+            lambda side, k, p: k[1] + ("," if side == derived_side else "") + p, inputs,
+            fields, expected, shown)
 
 
 def delimited_keys_without_a_length_pair_by_their_collation(work):
