@@ -159,6 +159,14 @@ bool copiedForItsRoutine(const FieldProcessingInfo* info) {
 // key area's copies of found text take no more).
 constexpr int32_t kLongestFilledComputedText = 256;
 
+// A text the task computes of a length of its own (a derived field), neither found in the
+// record nor converted: the key area holds a copy of it.
+bool computedForItsRoutine(const FieldProcessingInfo* info) {
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  return d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && info->fixedLength != 0;
+}
+
 // A value the task computes (a derived field of a fixed length), which the key set-up writes
 // into the key as it is computed for each record.
 bool computedIntoTheKey(const FieldProcessingInfo* info) {
@@ -552,7 +560,14 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         // than its partner is handed to the routine filled with the key fill byte to the
         // partner's length, as the join pairs it (a delimited one is so compared where it is
         // found, vh_setup_delimited_key_part).
-        if (flags->filledLength > length) {
+        if (flags->filledLength > length && computedForItsRoutine(info)) {
+          // A value the task computes: copied into the key area filled with the key fill byte
+          // to the partner's length (the part's), where the routine reads it.
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->dataLength = flags->filledLength;
+          *variable = 1;
+        } else if (flags->filledLength > length) {
           if (!comparedByValueWhereItLies(info, flags))
             vh_raise_not_built(
                 "not built: join keys shorter than their partner compared by a caller's routine, "

@@ -1234,11 +1234,12 @@ int32_t callerFilledLength(const JoinKeyItem& key) {
 }
 
 // The length of its own a key compared by a caller's routine has: at a fixed place its length, a
-// delimited field its given length within one field; 0 for one running to its field's end or
-// computed by the task.
+// delimited field its given length within one field, a value the task computes the length of
+// its field (a derived field's); 0 for one running to its field's end.
 int32_t callerReadLength(const JoinSideRun* side, const JoinKeyItem& key) {
   if (key.kind == kJoinValueFixed) return key.length;
-  if (key.kind != kJoinValueDelimited || key.delimitedPosition[4] < 0) return 0;
+  if (key.kind == kJoinValueDelimited && key.delimitedPosition[4] < 0) return 0;
+  if (key.field == nullptr) return 0;
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 ? static_cast<int32_t>(own->length) : 0;
 }
@@ -1726,13 +1727,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (aCaller || bCaller) {
       const int32_t aRead = callerReadLength(control->left, a);
       const int32_t bRead = callerReadLength(control->right, b);
-      if (aCaller != bCaller || (aRead == 0 && bRead == 0) || a.kind == kJoinValueEvaluated ||
-          b.kind == kJoinValueEvaluated) {
+      if (aCaller != bCaller || (aRead == 0 && bRead == 0)) {
         vh_raise_not_built(
             "not built: join keys compared by a caller's routine against a key compared "
-            "otherwise, computed by the task, or neither of a length of its own (the routine is "
-            "told no lengths: each side's sort has it read the values where they are found, "
-            "filled to a length one of the keys gives)");
+            "otherwise, or neither of a length of its own (the routine is told no lengths: "
+            "each side's sort has it read the values filled to a length one of the keys "
+            "gives)");
       }
       if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
         const auto fill = static_cast<unsigned char>(task->padKeyGiven != 0 ? task->padKeyByte

@@ -145,6 +145,8 @@ TEST_F(JoinCallerSequence, DelimitedKeysPairFilledToTheirPartnersLength) {
                                     "/left.csv STREAM LF FIELDSEPARATOR ',' /JOINKEYS lk "
                                     "/INFILE " + dir_ + "/right.csv STREAM LF "
                                     "FIELDSEPARATOR ',' /JOINKEYS rk";
+  const std::string derivedRight = "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " +
+                                   dir_ + "/right.csv STREAM LF FIELDSEPARATOR ','";
   const std::string delimitedRight = "/INFILE " + dir_ +
                                      "/left.csv STREAM LF FIELDSEPARATOR ',' /JOINKEYS lk "
                                      "/INFILE " + dir_ + "/right.txt 8 /JOINKEYS rk";
@@ -169,6 +171,14 @@ TEST_F(JoinCallerSequence, DelimitedKeysPairFilledToTheirPartnersLength) {
       // Of three characters against a key of four: "abcd" cut to "abc " pairs with "abc".
       {fixedLeft, "lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rk 1:1 - 1:3 CHARACTER, rp 2:",
        "  R3\nL3\nL5\nL1\nL4R2\nL4R4\nL4R5\nL6R6\nL2R9\nL2R1\n"},
+      // A derived field of three characters over the field compares so too: the task computes
+      // it, its side's sort copies it filled to four where the routine reads it; one of four
+      // characters is copied at its length.
+      {derivedRight + " /DERIVEDFIELD rk rv 3 CHARACTER K_0000 /JOINKEYS rk",
+       "lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rv 1:, rp 2:",
+       "  R3\nL3\nL5\nL1\nL4R2\nL4R4\nL4R5\nL6R6\nL2R9\nL2R1\n"},
+      {derivedRight + " /DERIVEDFIELD rk rv 4 CHARACTER K_0000 /JOINKEYS rk",
+       "lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rv 1:, rp 2:", fixedPayloads},
   };
   for (const Case& c : cases) {
     for (const char* method : {"", "7", "small"}) {
