@@ -155,16 +155,18 @@ bool copiedForItsRoutine(const FieldProcessingInfo* info) {
   return plainField(info->valueDescriptor) && info->fixedLength != 0 && info->varyingLength == 0;
 }
 
-// The longest partner's length a computed value weighed through a transform is filled to (the
-// key area's copies of found text take no more).
+// The longest length a computed value's copy in the key area is filled to (the key area's
+// copies of found text take no more).
 constexpr int32_t kLongestFilledComputedText = 256;
 
 // A text the task computes of a length of its own (a derived field), neither found in the
-// record nor converted: the key area holds a copy of it.
-bool computedForItsRoutine(const FieldProcessingInfo* info) {
+// record nor converted, that the key area can hold filled to length (a longer join partner's):
+// its copy there is compared by its routine or weighed.
+bool computedFilledInKeyArea(const FieldProcessingInfo* info, int32_t length) {
   const ProcessingDescriptor* d = info->valueDescriptor;
   return d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
-         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && info->fixedLength != 0;
+         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && info->fixedLength != 0 &&
+         length <= kLongestFilledComputedText;
 }
 
 // A value the task computes (a derived field of a fixed length), which the key set-up writes
@@ -560,7 +562,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         // than its partner is handed to the routine filled with the key fill byte to the
         // partner's length, as the join pairs it (a delimited one is so compared where it is
         // found, vh_setup_delimited_key_part).
-        if (flags->filledLength > length && computedForItsRoutine(info)) {
+        if (flags->filledLength > length && computedFilledInKeyArea(info, flags->filledLength)) {
           // A value the task computes: copied into the key area filled with the key fill byte
           // to the partner's length (the part's), where the routine reads it.
           vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
@@ -622,9 +624,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       const bool transformed = collation != nullptr && collation->weights != nullptr &&
                                collation->localeFlag == 0 && collation->callerRoutine == nullptr;
       if (flags->filledLength > length && transformed && locale == 0 &&
-          info->valueDescriptor != nullptr && !plainField(info->valueDescriptor) &&
-          info->valueDescriptor->kind != kDescRecordField && info->fixedLength != 0 &&
-          flags->filledLength <= kLongestFilledComputedText) {
+          computedFilledInKeyArea(info, flags->filledLength)) {
         // A value the task computes (a derived field of a length): evaluated for each record
         // into a copy of the partner's length, filled with the key fill byte, and weighed there
         // through the transform (the key area's copy of a text found in each record).
