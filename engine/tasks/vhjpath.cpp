@@ -1188,11 +1188,15 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
 
 // 1 when a key the task computes of one length of its own (a derived field of a length) is
 // weighed through a sequence's transform filled with blanks to its longer partner's length: its
-// side's sort weighs the computed values so filled too (vhkydsc), under a blank key fill.
+// side's sort weighs the computed values so filled too (vhkydsc), under a blank key fill. (A
+// text converted into its partner's encoding is weighed at the longest text the conversion
+// gives by its side's sort already.)
 bool computedFilled(const TaskDefinition* task, const JoinSideRun* side, const JoinKeyItem& key,
                     int32_t length) {
   if (key.kind != kJoinValueEvaluated || key.transform == nullptr || key.byLocale != 0 ||
       key.field == nullptr || side->keysBySource != nullptr ||
+      (key.value != nullptr &&
+       (key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted)) ||
       (task->padKeyGiven != 0 && task->padKeyByte != ' '))
     return false;
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
