@@ -155,6 +155,20 @@ bool copiedForItsRoutine(const FieldProcessingInfo* info) {
   return plainField(info->valueDescriptor) && info->fixedLength != 0 && info->varyingLength == 0;
 }
 
+// The longest length a computed value's copy in the key area is filled to (the key area's
+// copies of found text take no more).
+constexpr int32_t kLongestFilledComputedText = 256;
+
+// A text the task computes of a length of its own (a derived field), neither found in the
+// record nor converted, that the key area can hold filled to length (a longer join partner's):
+// its copy there is compared by its routine or weighed.
+bool computedFilledInKeyArea(const FieldProcessingInfo* info, int32_t length) {
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  return d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && info->fixedLength != 0 &&
+         length <= kLongestFilledComputedText;
+}
+
 // A value the task computes (a derived field of a fixed length), which the key set-up writes
 // into the key as it is computed for each record.
 bool computedIntoTheKey(const FieldProcessingInfo* info) {
@@ -561,12 +575,20 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         // A join side's sort compares it where it lies too: the join pairs such keys by the
         // routine over the values in the records (engine/tasks/vhjpath.cpp). A join key shorter
         // than its partner is handed to the routine filled with the key fill byte to the
-        // partner's length, as the join pairs it.
-        if (flags->filledLength > length) {
+        // partner's length, as the join pairs it (a delimited one is so compared where it is
+        // found, vh_setup_delimited_key_part).
+        if (flags->filledLength > length && computedFilledInKeyArea(info, flags->filledLength)) {
+          // A value the task computes: copied into the key area filled with the key fill byte
+          // to the partner's length (the part's), where the routine reads it.
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->dataLength = flags->filledLength;
+          *variable = 1;
+        } else if (flags->filledLength > length) {
           if (!comparedByValueWhereItLies(info, flags))
             vh_raise_not_built(
                 "not built: join keys shorter than their partner compared by a caller's routine, "
-                "other than text at a fixed place compared where it lies");
+                "other than text at a fixed place compared where it lies or a delimited field");
           part->filledLength = flags->filledLength;
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *compareCode = 18;
@@ -616,6 +638,18 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // bytes when '-' is ignored).
       const bool transformed = collation != nullptr && collation->weights != nullptr &&
                                collation->localeFlag == 0 && collation->callerRoutine == nullptr;
+      if (flags->filledLength > length && transformed && locale == 0 &&
+          computedFilledInKeyArea(info, flags->filledLength)) {
+        // A value the task computes (a derived field of a length): evaluated for each record
+        // into a copy of the partner's length, filled with the key fill byte, and weighed there
+        // through the transform (the key area's copy of a text found in each record).
+        vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                   reinterpret_cast<const void*>(&vh_compare_weight_strings),
+                                   nullptr, compareCode, flags->pad);
+        part->dataLength = flags->filledLength;
+        *variable = 1;
+        break;
+      }
       if (flags->filledLength > length) {
         if (!transformed || locale != 0 || info->fixedLength == 0 || info->varyingLength != 0 ||
             flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0)

@@ -560,14 +560,17 @@ const ProcessingDescriptor* placedBySource(const ProcessingDescriptor* node,
 // A text field running to the end of its delimited field (no length of its own) collated by the
 // LC_COLLATE locale, as it stands or through the task's changes of one byte a byte, or by the
 // weight strings of a sequence: the routine that compares two of its values at their own lengths
-// (as the variable section compares them) and its parameter. False for any other collation and
-// for text not in a single-byte encoding the locale reads.
+// (as the variable section compares them) and its parameter. With atOwnLength a field of a given
+// length within one field, or one running over several whole fields (the bytes they span), is
+// compared so too. False for any other collation and for text not in a single-byte encoding the
+// locale reads.
 bool collatedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescriptor* node,
                         const ContextCollation* collation, bool atOwnLength,
                         KeyItemCompareRoutine* routine, void** parameter) {
   const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
+  const bool several = node->slot[3].word > node->slot[0].word;
   if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
-      (node->slot[4].word >= 0 && !atOwnLength) || node->slot[3].word > node->slot[0].word ||
+      (node->slot[4].word >= 0 && !atOwnLength) || (several && !atOwnLength) ||
       collation->table != nullptr || collation->callerRoutine != nullptr)
     return false;
   if (collation->localeFlag != 0 && collation->weights == nullptr) {
@@ -583,15 +586,16 @@ bool collatedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescrip
 
 // A text field within one delimited field in a single-byte encoding weighed by a sequence's
 // table of one weight a byte, running to the field's end (no length of its own), or of a given
-// length whose weights the key area does not hold (longer than kLongestWeighedCopy): the table
-// and its width. False for any other field and collation.
+// length whose weights the key area does not hold (longer than kLongestWeighedCopy), or running
+// over several whole fields (the bytes they span): the table and its width. False for any other
+// field and collation.
 bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescriptor* node,
                        const ContextCollation* collation, const uint8_t** weights,
                        int32_t* width) {
   const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
+  const bool several = node->slot[3].word > node->slot[0].word;
   if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
-      (node->slot[4].word >= 0 && info->length <= kLongestWeighedCopy) ||
-      node->slot[3].word > node->slot[0].word ||
+      (node->slot[4].word >= 0 && info->length <= kLongestWeighedCopy && !several) ||
       collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr)
     return false;
@@ -650,9 +654,21 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // key shorter than its partner) is weighed as its value within that length, filled.
   const bool filledWithin = filledLength > 0 && collation != nullptr &&
                             collation->weights != nullptr && collation->localeFlag == 0;
-  if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr ||
-                               collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
-      !collatedToFieldEnd(info, node, collation, atOwnLength || filledWithin, &collate,
+  // A join key compared by a caller's routine, paired with a key of a length: each value is
+  // handed to the routine filled with the key fill byte to that length, as the join pairs it
+  // (the routine is told no lengths and reads as many bytes from where each value starts).
+  if (collation != nullptr && collation->callerRoutine != nullptr && filledLength > 0 &&
+      info->dataType == 0) {
+    auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
+    *padding = CallerPadding{
+        reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine),
+        filledLength, compared->keyFillByte};
+    collate = &vh_compare_caller_sequence_padded;
+    collateParameter = padding;
+  } else if (collation != nullptr &&
+             (collation->table != nullptr || collation->weights != nullptr ||
+              collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
+             !collatedToFieldEnd(info, node, collation, atOwnLength || filledWithin, &collate,
                           &collateParameter) &&
       !weighedToFieldEnd(info, node, collation, &weights, &weightWidth))
     return false;
@@ -660,14 +676,22 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   RecordInstance first{};
   const DelimitedScanInfo* scan = delimitedInfoOf(&first);
   if (scan == nullptr || scan->scanner == nullptr) return false;
+  const bool severalFields = node->slot[3].word > node->slot[0].word;
   // A weighed field of a given length is found as its bytes stand: the first bytes of an
   // enclosed value would be read with its opening character.
-  if (weights != nullptr && node->slot[4].word >= 0 &&
+  if (weights != nullptr && (node->slot[4].word >= 0 || severalFields) &&
       (node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr))
     return false;
-  // So is a collated one (its offsets would count the opening character too).
+  // So is a collated one (its offsets would count the opening character too), and a weighed or
+  // collated one over several fields (the first field's opening character would be taken for
+  // the value's), of one-byte characters of inputs that share their delimiters.
   if (collate != nullptr && node->slot[4].word >= 0 &&
       scan->scanner->enclosedScanner() != nullptr)
+    return false;
+  const RecordProcessingControl* delimiting = vhrpini_get_control();
+  if ((collate != nullptr || weights != nullptr) && severalFields &&
+      (scan->scanner->enclosedScanner() != nullptr || node->kind == kDescEnclosed ||
+       scan->width > 1 || (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0)))
     return false;
   // Characters of two or four bytes: text without a null test of its own, edited numerics and
   // dates (compared as the characters they spell, null when blank); of inputs whose delimiters
@@ -750,6 +774,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
         locator->wideLocale.changes = static_cast<const CollationTable*>(collateParameter);
     }
   }
+  // A caller's routine fills the values itself.
+  if (collate == &vh_compare_caller_sequence_padded) filledLength = 0;
   // Only text collated by the locale, or through a sequence's transform in one-byte characters,
   // is compared filled (the join asks for it of no other key).
   if (filledLength > 0 && collate != &vh_locale_compare_lengths &&

@@ -395,6 +395,18 @@ const CollationTable* weighedByTransform(const KeyCompareItem& item, const KeyNo
   return static_cast<const CollationTable*>(item.routineParameter);
 }
 
+// 1 when a part of the variable section is a text the task computes (not found in the record,
+// not converted), of a length a key area takes, compared by a caller's routine.
+bool computedForCaller(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
+         d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && item.nullKind != 2 &&
+         n->dataLength > 0 && n->dataLength <= kLongestFoundLocaleText &&
+         (item.compareRoutine == &vh_compare_caller_sequence ||
+          item.compareRoutine == &vh_compare_caller_sequence_padded);
+}
+
 // The copy of a text read in another encoding (an EBCDIC key read in its partner's encoding in a
 // join) and collated there by a sequence: converted for each record, filled with the pad byte to
 // the longest text the conversion gives, and copied as its weights (a table's for each byte, or
@@ -506,6 +518,14 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
                                            encodedBlank(textEncoding(d))};
           return true;
         }
+      }
+      if (computedForCaller(item, n)) {
+        // A text the task computes (a derived field) compared by a caller's routine: evaluated
+        // for each record into a copy of the length the routine reads (the field's, or its
+        // longer join partner's), filled with the pad byte, where the routine reads it.
+        copies[(*count)++] =
+            KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
+        return true;
       }
       if (const CollationTable* transform = weighedByTransform(item, n)) {
         // Text found in each record (a delimited field of a given length) collated by a

@@ -933,10 +933,15 @@ namespace {
 // are compared at their own lengths by the collating routine, as the side's sort compares them
 // (vh_setup_delimited_key_part), in place of their weights. Any other key is left as it is.
 // With givenLength a key of a given length within one field is collated so too: its value
-// within that length at its own length.
-void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false) {
+// within that length at its own length. With acrossFields a key running over several whole
+// fields is collated so too, as the bytes from its first field's start to its last one's end
+// (separators included), and its side's sort orders it so (kKeyAtOwnLength).
+void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false, bool acrossFields = false) {
   const int32_t* words = key->delimitedPosition;
-  if ((words[4] >= 0 && !givenLength) || words[3] > words[0]) return;
+  const bool several = words[3] > words[0];
+  if ((words[4] >= 0 && !givenLength && !(several && acrossFields)) ||
+      (several && !acrossFields))
+    return;
   if (key->byLocale != 0 && key->localeChanges == nullptr) {
     key->valueRoutine = &vh_locale_compare_lengths;
   } else if (key->byLocale != 0 && key->localeChanges->width == 1) {
@@ -955,6 +960,16 @@ void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false) {
   key->weightWidth = 0;
   key->weighed = 0;
   key->weighLength = 0;
+  if (several) key->atOwnLength = 1;
+}
+
+// 1 when a side's delimited keys running over several fields are found as the bytes they span:
+// one-byte characters of inputs that share their delimiters, without enclosing characters (an
+// opening character of the first field would be taken for the value's).
+bool foundAcrossFields(const JoinSideRun* side) {
+  return side->scanner != nullptr && side->scanner->enclosedScanner() == nullptr &&
+         side->inputScans == nullptr && side->keysBySource == nullptr &&
+         (side->scanInfo == nullptr || side->scanInfo->width <= 1);
 }
 
 }  // namespace
@@ -970,7 +985,7 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
   if (key->kind == kJoinValueDelimited) {
     const FieldProcessingInfo* own = vhflini(side->context, read);
     if (own->fixedLength != 0) key->weighLength = static_cast<int32_t>(own->length);
-    if (key->weighLength == 0) collateToFieldEnd(key);
+    if (key->weighLength == 0) collateToFieldEnd(key, false, foundAcrossFields(side));
   } else if (converted && key->value != nullptr && key->value->kind == kDescTextRoutine) {
     key->weighLength = static_cast<int32_t>(key->value->length);
   }
@@ -1175,6 +1190,23 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
          key.weighLength > key.length;
 }
 
+// 1 when a key the task computes of one length of its own (a derived field of a length) is
+// weighed through a sequence's transform filled with blanks to its longer partner's length: its
+// side's sort weighs the computed values so filled too (vhkydsc), under a blank key fill. (A
+// text converted into its partner's encoding is weighed at the longest text the conversion
+// gives by its side's sort already.)
+bool computedFilled(const TaskDefinition* task, const JoinSideRun* side, const JoinKeyItem& key,
+                    int32_t length) {
+  if (key.kind != kJoinValueEvaluated || key.transform == nullptr || key.byLocale != 0 ||
+      key.field == nullptr || side->keysBySource != nullptr ||
+      (key.value != nullptr &&
+       (key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted)) ||
+      (task->padKeyGiven != 0 && task->padKeyByte != ' '))
+    return false;
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
+}
+
 // 1 when a delimited key of a given length within one field, weighed through a sequence's
 // transform, is weighed filled with blanks to a length beyond its own (a longer partner's) where
 // its side's sort weighs its values so filled too (vh_setup_delimited_key_part): in one-byte
@@ -1199,13 +1231,25 @@ bool filledWithinField(const TaskDefinition* task, const JoinSideRun* side,
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
 }
 
-// The length a key at a fixed place compared by a caller's routine is read at when its partner
-// is longer (the partner's), else 0: its side's sort hands the routine its values filled to it.
+// The length a key compared by a caller's routine is handed to it filled to, else 0: at a fixed
+// place when its partner is longer (the partner's), not at a fixed place always (the longer
+// one's of the pair). Its side's sort hands the routine its values so filled.
 int32_t callerFilledLength(const JoinKeyItem& key) {
-  if (key.kind != kJoinValueFixed || key.valueRoutine != &vh_compare_caller_sequence_padded)
-    return 0;
+  if (key.valueRoutine != &vh_compare_caller_sequence_padded) return 0;
   const auto* padding = static_cast<const CallerPadding*>(key.valueParameter);
+  if (key.kind != kJoinValueFixed) return padding->length;
   return padding->length > key.length ? padding->length : 0;
+}
+
+// The length of its own a key compared by a caller's routine has: at a fixed place its length, a
+// delimited field its given length within one field, a value the task computes the length of
+// its field (a derived field's); 0 for one running to its field's end.
+int32_t callerReadLength(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.kind == kJoinValueFixed) return key.length;
+  if (key.kind == kJoinValueDelimited && key.delimitedPosition[4] < 0) return 0;
+  if (key.field == nullptr) return 0;
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 ? static_cast<int32_t>(own->length) : 0;
 }
 
 }  // namespace
@@ -1246,7 +1290,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
       if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
-      if (filledWithinField(task, side, side->keys[i], side->keys[i].weighLength))
+      if (filledWithinField(task, side, side->keys[i], side->keys[i].weighLength) ||
+          computedFilled(task, side, side->keys[i], side->keys[i].weighLength))
         key->filledLength = side->keys[i].weighLength;
       if (callerFilledLength(side->keys[i]) > 0)
         key->filledLength = callerFilledLength(side->keys[i]);
@@ -1680,27 +1725,31 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "one-byte characters, by the partner's sequence)");
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
-    // starts. Both keys compared by it at fixed places (a key read in its partner's Unicode
-    // encoding keeps no sequence); of different lengths, each value is handed to it filled to
-    // the longer length with the key fill byte of the sides' sorts, which hand it the shorter
-    // key's values so filled too (callerFilledLength).
+    // starts. Both keys compared by it (a key read in its partner's Unicode encoding keeps no
+    // sequence), at least one of a length of its own: each value is handed to it filled to the
+    // longer length with the key fill byte of the sides' sorts, which hand it the values of a
+    // shorter key, or of a key without a length, so filled too (callerFilledLength). A value
+    // longer than that length is handed to it whole.
     const bool aCaller = a.valueRoutine == &vh_compare_caller_sequence_padded;
     const bool bCaller = b.valueRoutine == &vh_compare_caller_sequence_padded;
-    if ((aCaller || bCaller) &&
-        (aCaller != bCaller || a.kind != kJoinValueFixed || b.kind != kJoinValueFixed)) {
-      vh_raise_not_built(
-          "not built: join keys compared by a caller's routine, not at a fixed place or against "
-          "a key compared otherwise (the routine is told no lengths: each side's sort has it "
-          "read one length from where each key starts, which only keys at fixed places hold, "
-          "filled to the longer one's length)");
-    }
-    if (aCaller && a.length != b.length) {
-      const auto fill = static_cast<unsigned char>(task->padKeyGiven != 0 ? task->padKeyByte
-                                                                          : ' ');
-      for (const JoinKeyItem* key : {&a, &b}) {
-        auto* padding = static_cast<CallerPadding*>(key->valueParameter);
-        padding->length = std::max(a.length, b.length);
-        padding->fill = fill;
+    if (aCaller || bCaller) {
+      const int32_t aRead = callerReadLength(control->left, a);
+      const int32_t bRead = callerReadLength(control->right, b);
+      if (aCaller != bCaller || (aRead == 0 && bRead == 0)) {
+        vh_raise_not_built(
+            "not built: join keys compared by a caller's routine against a key compared "
+            "otherwise, or neither of a length of its own (the routine is told no lengths: "
+            "each side's sort has it read the values filled to a length one of the keys "
+            "gives)");
+      }
+      if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
+        const auto fill = static_cast<unsigned char>(task->padKeyGiven != 0 ? task->padKeyByte
+                                                                            : ' ');
+        for (const JoinKeyItem* key : {&a, &b}) {
+          auto* padding = static_cast<CallerPadding*>(key->valueParameter);
+          padding->length = std::max(aRead, bRead);
+          padding->fill = fill;
+        }
       }
     }
     // Keys at fixed places of different lengths in records of two- or four-byte characters
@@ -1726,19 +1775,21 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     if (sizedWhole && aLength != bLength) {
       // A shorter key not at a fixed place is sorted weighed at its own length unless its sort
-      // fills it as the pairing does (filledWithinField): filled with blanks it keeps that
-      // order only under a transform that weighs every byte alike.
+      // fills it as the pairing does (filledWithinField, computedFilled): filled with blanks it
+      // keeps that order only under a transform that weighs every byte alike.
       const JoinKeyItem& shorter = aLength < bLength ? a : b;
       const JoinSideRun* shorterSide = aLength < bLength ? control->left : control->right;
       if (shorter.kind != kJoinValueFixed && shorter.transform != nullptr &&
           !fillKeepsOrder(shorter.transform) &&
-          !filledWithinField(task, shorterSide, shorter, std::max(aLength, bLength))) {
+          !filledWithinField(task, shorterSide, shorter, std::max(aLength, bLength)) &&
+          !computedFilled(task, shorterSide, shorter, std::max(aLength, bLength))) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
             "expands or contracts characters, the shorter not at a fixed place, other than a "
             "delimited field of a given length in one-byte characters without enclosing "
-            "characters or a null test under a blank key fill (its side's sort weighs it at its "
-            "own length, where filled values may weigh in another order)");
+            "characters or a null test, or a computed value of one length, under a blank key "
+            "fill (its side's sort weighs it at its own length, where filled values may weigh in "
+            "another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);

@@ -3,6 +3,7 @@
 // each byte; the third type names no comparison and is refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/api/tests/CallFilesFixture.h"
@@ -66,6 +67,33 @@ TEST_F(CallerSequenceKeys, TheCallersOwnRoutineComparesTheKeys) {
   EXPECT_EQ(sortWith(1, reinterpret_cast<const unsigned char*>(&firstByteDescending)), 0);
   // Equal first bytes keep their input order.
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "b   1\nbz  6\na   3\nB   4\nA   2\n9   5\n");
+}
+
+// Three bytes from where each value starts, the higher first.
+int threeBytesDescending(const void* a, const void* b) {
+  const int r = std::memcmp(a, b, 3);
+  return r == 0 ? 0 : (r > 0 ? -1 : 1);
+}
+
+TEST_F(CallerSequenceKeys, ADerivedKeyIsComparedByTheRoutineInItsCopy) {
+  // A derived field of three characters over a delimited field ("ab" written "ab ", "abcd" cut
+  // to "abc") is copied for each record at its length, where the routine reads its three bytes.
+  writeFile(dir_ + "/in.csv", "ab,1\nabc,2\nb,3\nabcd,4\nab,5\n");
+  int type = 1;
+  int handle = 0;
+  char name[6];
+  ASSERT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(&threeBytesDescending),
+                                 name, &handle),
+            0);
+  const std::string text = "/INFILE " + dir_ + "/in.csv STREAM LF FIELDSEPARATOR ',' /FIELDS v 1: "
+                           "/DERIVEDFIELD k v 3 CHARACTER K_0000 /KEYS k /OUTFILE " + dir_ +
+                           "/out.txt STREAM LF";
+  ASSERT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    &handle),
+            0);
+  EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+  varn_end(&handle);
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "b,3\nabc,2\nabcd,4\nab,1\nab,5\n");
 }
 
 TEST_F(CallerSequenceKeys, ARoutineAnsweringOtherThanMinusOneZeroOrOneStopsTheRunWith70) {

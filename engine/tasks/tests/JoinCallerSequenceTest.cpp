@@ -121,17 +121,88 @@ TEST_F(JoinCallerSequence, KeysOfDifferentLengthsPairFilledToTheLongerOne) {
   }
 }
 
+TEST_F(JoinCallerSequence, DelimitedKeysPairFilledToTheirPartnersLength) {
+  // The routine reads four bytes of every value: a delimited value (the whole field, or its
+  // first characters) is handed to it filled with blanks to the length of the partner at a
+  // fixed place (or of the delimited key of a given length), in the pairing and in its side's
+  // sort alike. Read where it is found, "ab" would be read with the delimiter and what follows
+  // ("ab,R"), pair with no "ab  " and sort after "ab!" (read "ab!,"), which orders before it
+  // filled ("ab! " against "ab  "), so that the merge join would lose pairs; "abcde" pairs as
+  // "abcd", all the routine reads.
+  writeFile(dir_ + "/left.txt", "abcdxL1\nab  xL2\nb   xL3\nabc xL4\nabz xL5\nab! xL6\n");
+  writeFile(dir_ + "/right.csv", "ab,R9\nab,R1\nabcde,R2\nc,R3\nabc,R4\nabcd,R5\nab!,R6\n");
+  writeFile(dir_ + "/left.csv", "abcd,L1\nab,L2\nb,L3\nabc,L4\nabz,L5\nab!,L6\n");
+  writeFile(dir_ + "/right.txt", "ab  xR9\nab  xR1\nabcdxR2\nc   xR3\nabc xR4\nabcdxR5\nab! xR6\n");
+  const std::string fixedLeft = "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " + dir_ +
+                                "/right.csv STREAM LF FIELDSEPARATOR ',' /JOINKEYS rk";
+  // The same values, some within enclosing characters (each compared without them).
+  writeFile(dir_ + "/enclosed.csv",
+            "\"ab\",R9\nab,R1\n\"abcde\",R2\nc,R3\n\"abc\",R4\nabcd,R5\n\"ab!\",R6\n");
+  const std::string enclosedRight = "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " +
+                                    dir_ + "/enclosed.csv STREAM LF FIELDSEPARATOR ',' "
+                                    "ENCLOSEDBY '\"' /JOINKEYS rk";
+  const std::string delimitedLeft = "/INFILE " + dir_ +
+                                    "/left.csv STREAM LF FIELDSEPARATOR ',' /JOINKEYS lk "
+                                    "/INFILE " + dir_ + "/right.csv STREAM LF "
+                                    "FIELDSEPARATOR ',' /JOINKEYS rk";
+  const std::string derivedRight = "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " +
+                                   dir_ + "/right.csv STREAM LF FIELDSEPARATOR ','";
+  const std::string delimitedRight = "/INFILE " + dir_ +
+                                     "/left.csv STREAM LF FIELDSEPARATOR ',' /JOINKEYS lk "
+                                     "/INFILE " + dir_ + "/right.txt 8 /JOINKEYS rk";
+  // Descending by four bytes: "c", "b", "abz", "abcd" (with "abcde"), "abc", "ab!", "ab"; a missing
+  // payload at a fixed place blank, a missing delimited one empty.
+  const std::string fixedPayloads = "  R3\nL3\nL5\nL1R2\nL1R5\nL4R4\nL6R6\nL2R9\nL2R1\n";
+  const std::string delimitedPayloads = "R3\nL3\nL5\nL1R2\nL1R5\nL4R4\nL6R6\nL2R9\nL2R1\n";
+  struct Case {
+    std::string sides, keys, expected;
+  };
+  const Case cases[] = {
+      {fixedLeft, "lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rk 1: K_0000, rp 2:", fixedPayloads},
+      {fixedLeft, "lk 1 CHARACTER 4, lp 6 CHARACTER 2, rk 1: K_0000, rp 2:", fixedPayloads},
+      {enclosedRight, "lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rk 1: K_0000, rp 2:",
+       fixedPayloads},
+      {delimitedRight, "lk 1: K_0000, lp 2:, rk 1 CHARACTER 4, rp 6 CHARACTER 2",
+       "R3\nL3  \nL5  \nL1R2\nL1R5\nL4R4\nL6R6\nL2R9\nL2R1\n"},
+      // A delimited key of a given length against one running to its field's end: its first
+      // four characters, "abcde" cut to "abcd".
+      {delimitedLeft, "lk 1:1 - 1:4 CHARACTER K_0000, lp 2:, rk 1: K_0000, rp 2:",
+       delimitedPayloads},
+      // Of three characters against a key of four: "abcd" cut to "abc " pairs with "abc".
+      {fixedLeft, "lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rk 1:1 - 1:3 CHARACTER, rp 2:",
+       "  R3\nL3\nL5\nL1\nL4R2\nL4R4\nL4R5\nL6R6\nL2R9\nL2R1\n"},
+      // A derived field of three characters over the field compares so too: the task computes
+      // it, its side's sort copies it filled to four where the routine reads it; one of four
+      // characters is copied at its length.
+      {derivedRight + " /DERIVEDFIELD rk rv 3 CHARACTER K_0000 /JOINKEYS rk",
+       "lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rv 1:, rp 2:",
+       "  R3\nL3\nL5\nL1\nL4R2\nL4R4\nL4R5\nL6R6\nL2R9\nL2R1\n"},
+      {derivedRight + " /DERIVEDFIELD rk rv 4 CHARACTER K_0000 /JOINKEYS rk",
+       "lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rv 1:, rp 2:", fixedPayloads},
+  };
+  for (const Case& c : cases) {
+    for (const char* method : {"", "7", "small"}) {
+      SCOPED_TRACE(c.keys + " " + method);
+      if (std::string(method) == "7") setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+      if (std::string(method) == "small") setenv("TLV_SMALL_JOIN_SIDE", "1", 1);
+      EXPECT_EQ(joinWith(c.keys, c.sides, &fourBytesDescending), 0) << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+}
+
 TEST_F(JoinCallerSequence, KeysTheRoutineCannotReadAlikeStopAsNotBuilt) {
-  writeFile(dir_ + "/left.txt", "bxyzxL1\n");
-  // A key at a fixed place against a delimited one (the routine is told no length): message
-  // 1402 naming what is not built, nothing written.
+  // Neither key has a length of its own (the routine is told no length, and each value would
+  // be handed to it as long as it stands): message 1402 naming what is not built, nothing
+  // written.
+  writeFile(dir_ + "/left.csv", "b,L1\n");
   writeFile(dir_ + "/right.csv", "b,R1\n");
-  const std::string fixedAndDelimited = "/INFILE " + dir_ + "/left.txt 8 /JOINKEYS lk /INFILE " +
-                                        dir_ + "/right.csv STREAM LF FIELDSEPARATOR ',' "
-                                        "/JOINKEYS rk";
-  EXPECT_EQ(joinWith("lk 1 CHARACTER 4 K_0000, lp 6 CHARACTER 2, rk 1: K_0000, rp 2:",
-                     fixedAndDelimited),
-            2402);
+  const std::string delimited = "/INFILE " + dir_ + "/left.csv STREAM LF FIELDSEPARATOR ',' "
+                                "/JOINKEYS lk /INFILE " + dir_ + "/right.csv STREAM LF "
+                                "FIELDSEPARATOR ',' /JOINKEYS rk";
+  EXPECT_EQ(joinWith("lk 1: K_0000, lp 2:, rk 1: K_0000, rp 2:", delimited), 2402);
   EXPECT_NE(log_.find("not built: join keys compared by a caller's routine"), std::string::npos)
       << log_;
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "");

@@ -480,7 +480,8 @@ def locale_keys_name_partitions(work):
 
 def folded_keys_as_gnu_sort(work):
     """Keys over a delimited field (to its end, from its third byte, its first six bytes, and a
-    field named by the input's header record) under ASCII FOLDED, whose table folds lower case
+    field named by the input's header record), and over two fields (the separator between them
+    compared too), under ASCII FOLDED, whose table folds lower case
     onto upper case as GNU sort -f does ('[' and '_' sort after the letters), against GNU sort
     -s -f -t, in the C locale on values without blanks (GNU sort compares a shorter value as
     less, as a blank fill does here)."""
@@ -502,6 +503,7 @@ def folded_keys_as_gnu_sort(work):
             ("from its third byte", source + "/FIELDS k 2:3 - 2:\n/KEYS k\n", ["-k2.3,2"]),
             ("first six bytes", source + "/FIELDS k 2:1 - 2:6 CHARACTER\n/KEYS k\n",
              ["-k2.1,2.6"]),
+            ("over two fields", source + "/FIELDS k 2:1 - 3:\n/KEYS k\n", ["-k2,3"]),
             ("named by the header", named + "/KEYS name\n", ["-k2,2"])):
         expected = subprocess.run(["sort", "-s", "-f", "-t,"] + options + ["in.txt"], cwd=work,
                                   stdout=subprocess.PIPE, check=True,
@@ -1072,7 +1074,7 @@ def main():
              len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
              len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
              (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +
-             2 * len(MEMORY) * len(READERS) + 5 * len(MEMORY) * len(READERS) +
+             2 * len(MEMORY) * len(READERS) + 6 * len(MEMORY) * len(READERS) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              3 * len(WIDE_ENCODINGS) * len(MEMORY) +
              2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * len(MEMORY) +

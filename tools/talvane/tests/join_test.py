@@ -1562,6 +1562,55 @@ def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
                                inputs, fields, expected, shown, hash_joins=True)
 
 
+# Keys cut to a length (a delimited field's given length, a derived field's) against a longer
+# key at a fixed place, both weighed by a sequence that ignores characters or of several levels:
+# (sequence, weights of a filled value, the cut key's length, the fixed key's, the cut key's
+# side, values each side holds whatever the draw: the faults' fixtures).
+CUT_KEY_CASES = (
+    ("ASCII NULLCHAR '-'", ascii_ignoring, 2, 3, "left", ("a-", "a\t", "a-x"),
+     ("a\t ", "a  ")),
+    ("ASCII NULLCHAR '-' FOLDED", folded_ignoring, 2, 5, "right", ("A\t", "a-", "b"),
+     ("a-   ", "a\t   ")),
+    ("MULTINATIONAL", multinational_weights, 2, 3, "right", ("ss", "\xdf\t"),
+     ("ss ", "\xdf\t ")),
+    ("MULTINATIONAL NULLCHAR '-'", lambda k: multinational_weights(k, "-"), 3, 5, "left",
+     ("a-", "a\t", "\xdf-", "a\t--x"), ("a\t  ", "a    ", "ss \t ")),
+)
+
+
+def cut_keys_against_fixed(rng, case):
+    """The sides of a case of CUT_KEY_CASES ({side: [((side, text), payload)]}: the cut side's
+    texts of up to one more than its length, some longer), the filled weights of each key, the
+    records python3's /JOIN UNPAIRED writes (a missing cut side's payload empty, a missing fixed
+    one blank) and the order key of a written line."""
+    _, weights, size, longer, cut_side, cut_fixed, fixed_fixed = case
+    fixed_side = "right" if cut_side == "left" else "left"
+    letters = "aA-\t b\xdfs"
+
+    def draw(n):
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(0, n + 1)))
+    texts = list(cut_fixed) + [draw(size + 1) for _ in range(600)]
+    keys = [k.ljust(longer) for k in fixed_fixed + tuple(draw(longer) for _ in range(400))]
+    rng.shuffle(texts)
+    rng.shuffle(keys)
+    # (A cut text and a fixed key of the same text may weigh apart: keys are told by side.)
+    sides = {cut_side: [((cut_side, t), cut_side[0].upper() + "%04d" % i)
+                        for i, t in enumerate(texts)],
+             fixed_side: [((fixed_side, k), fixed_side[0].upper() + "%04d" % i)
+                          for i, k in enumerate(keys)]}
+    filled = {k: weights((k[1][:size] if k[0] == cut_side else k[1]).ljust(longer))
+              for records in sides.values() for k, _ in records}
+    expected, key_of = unpaired_join_as_python(sides, lambda k: (filled[k], filled[k]))
+    if fixed_side == "right":
+        expected = [p + " " * 5 if len(p) == 5 and p[0] == "L" else p for p in expected]
+    else:
+        expected = [" " * 5 + p if len(p) == 5 and p[0] == "R" else p for p in expected]
+
+    def shown(line):
+        return key_of[line[:5] if line[0] == "L" else line[-5:]]
+    return sides, filled, expected, shown
+
+
 def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     """A delimited key of a given length within one field (its first 2 or 3 characters) joined to
     a longer key at a fixed place (3 or 5 bytes), both weighed by a sequence that ignores
@@ -1576,45 +1625,10 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     with enclosing characters (ENCLOSEDBY), which its offsets would count, or under a key fill
     other than a blank stop before the run."""
     rng = random.Random(137)
-    letters = "aA-\t b\xdfs"
-    cases = (
-        # (sequence, weights of a filled value, the delimited key's length, the fixed key's,
-        # the delimited side, values each side holds whatever the draw: the faults' fixtures)
-        ("ASCII NULLCHAR '-'", ascii_ignoring, 2, 3, "left", ("a-", "a\t", "a-x"),
-         ("a\t ", "a  ")),
-        ("ASCII NULLCHAR '-' FOLDED", folded_ignoring, 2, 5, "right", ("A\t", "a-", "b"),
-         ("a-   ", "a\t   ")),
-        ("MULTINATIONAL", multinational_weights, 2, 3, "right", ("ss", "\xdf\t"),
-         ("ss ", "\xdf\t ")),
-        ("MULTINATIONAL NULLCHAR '-'", lambda k: multinational_weights(k, "-"), 3, 5, "left",
-         ("a-", "a\t", "\xdf-", "a\t--x"), ("a\t  ", "a    ", "ss \t ")),
-    )
-    for sequence, weights, size, longer, delimited_side, delimited_fixed, fixed_fixed in cases:
+    for case in CUT_KEY_CASES:
+        sequence, _, size, longer, delimited_side, _, _ = case
         fixed_side = "right" if delimited_side == "left" else "left"
-
-        def draw(n):
-            return "".join(rng.choice(letters) for _ in range(rng.randrange(0, n + 1)))
-        # The delimited side's fields, some longer than the key's length.
-        fields = list(delimited_fixed) + [draw(size + 1) for _ in range(600)]
-        keys = [k.ljust(longer) for k in fixed_fixed + tuple(draw(longer) for _ in range(400))]
-        rng.shuffle(fields)
-        rng.shuffle(keys)
-        # (A field and a fixed key of the same text may weigh apart: keys are told by side.)
-        sides = {delimited_side: [((delimited_side, f), delimited_side[0].upper() + "%04d" % i)
-                                  for i, f in enumerate(fields)],
-                 fixed_side: [((fixed_side, k), fixed_side[0].upper() + "%04d" % i)
-                              for i, k in enumerate(keys)]}
-        filled = {k: weights((k[1][:size] if k[0] == delimited_side else k[1]).ljust(longer))
-                  for records in sides.values() for k, _ in records}
-        expected, key_of = unpaired_join_as_python(sides, lambda k: (filled[k], filled[k]))
-        # A missing fixed payload is blank, a missing delimited one empty.
-        if fixed_side == "right":
-            expected = [p + " " * 5 if len(p) == 5 and p[0] == "L" else p for p in expected]
-        else:
-            expected = [" " * 5 + p if len(p) == 5 and p[0] == "R" else p for p in expected]
-
-        def shown(line):
-            return key_of[line[:5] if line[0] == "L" else line[-5:]]
+        sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
         name = f"delimited key of {size} against {longer} filled: {sequence}, {delimited_side}"
         fields_of = {delimited_side: f"{delimited_side[0]}k 1:1 - 1:{size} CHARACTER f, "
                                      f"{delimited_side[0]}p 2: - 2: CHARACTER",
@@ -1849,6 +1863,35 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def derived_keys_shorter_than_their_partner_pair_filled_under_transforms(work):
+    """A derived field of a given length over a delimited field (values cut to it, shorter ones
+    blank-filled) joined to a longer key at a fixed place, both weighed by a sequence that
+    ignores characters (ASCII NULLCHAR '-', folded or not; MULTINATIONAL NULLCHAR '-') or of
+    several levels (MULTINATIONAL), the derived key on either side: a derived value pairs as it
+    compares filled with blanks to the fixed key's length, which may weigh in another order than
+    alone ("a-" before "a\t" alone, after it filled: "a- " and "a\t " when '-' is ignored), so
+    that its side's sort weighs it so filled too. python3 cuts, fills and weighs the values;
+    every run method, sides given in that order or sorted by the run, both sides' unpaired
+    records kept (a missing derived side's payload empty, a missing fixed one blank), the merge
+    join in that order."""
+    rng = random.Random(149)
+    for case in CUT_KEY_CASES:
+        sequence, _, size, longer, derived_side, _, _ = case
+        fixed_side = "right" if derived_side == "left" else "left"
+        sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
+        d, f = derived_side[0], fixed_side[0]
+        inputs = {derived_side: f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                                f"/DERIVEDFIELD {d}k {d}v {size} CHARACTER f\n",
+                  fixed_side: f"/INFILE {fixed_side}.txt STREAM LF\n"}
+        fields = (f"{d}v 1: - 1: CHARACTER, {d}p 2: - 2: CHARACTER, "
+                  f"{f}k 1 CHARACTER {longer} f, {f}p {longer + 1} CHARACTER 5")
+        name = f"derived key of {size} against {longer} filled: {sequence}, {derived_side}"
+        filled_joins_as_python(
+            name, work, sequence, sides, filled,
+            lambda side, k, p: k[1] + ("," if side == derived_side else "") + p, inputs,
+            fields, expected, shown)
+
+
 def delimited_keys_without_a_length_pair_by_their_collation(work):
     """Keys over delimited fields without a length of their own (to the field's end) compared by
     the locale (en_US.utf8; folded in de_DE.iso88591) or by a folded sequence that ignores '-',
@@ -1923,6 +1966,116 @@ def delimited_keys_without_a_length_pair_by_their_collation(work):
                     elif got != expected:
                         fail(named, f"{len(got)} records, {len(expected)} expected; "
                                     "not python3's pairs")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def keys_over_several_fields_pair_by_their_collation(work):
+    """A key over two delimited fields (1:1 - 2:, the bytes from the first field's start to the
+    second's end, the separator among them; 1:1 - 2:2, to the second's second character) collated by the locale (en_US.utf8), by a sequence
+    that ignores '-' (its transform; the locale's, through the task's changes) or by the table of
+    ASCII FOLDED, joined to a key of the same form or to a key at a fixed place of 6 bytes, the
+    several-field key on either side: against its own form each value compared at its own
+    length (python3's locale.strcoll, the sequence's weights; a table's weights blank-filled),
+    against the fixed key filled with blanks to its 6 bytes, blanks beyond them left out. Sides
+    given in that order or sorted by the run pair as python3 pairs them, duplicates and unpaired
+    records on both sides, the merge join in that order; the hash join, asked for, may decline
+    and the merge join writes the same records."""
+    rng = random.Random(131)
+    letters = "aAbB-"
+    collated = functools.cmp_to_key(locale.strcoll)
+    size = 6
+
+    def filled(k):
+        while len(k) > size and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(size)
+    cases = (
+        # (sequence, weights at the value's own length (equal, order), weights filled, locale)
+        ("LOCALE", lambda k: (locale.strxfrm(k), collated(k)),
+         lambda k: locale.strxfrm(filled(k)), "en_US.utf8"),
+        ("LOCALE NULLCHAR '-'", lambda k: (locale.strxfrm(k.replace("-", "")),) * 2,
+         lambda k: locale.strxfrm(filled(k).replace("-", "")), "en_US.utf8"),
+        ("ASCII NULLCHAR '-'", lambda k: (k.replace("-", "").encode(),) * 2,
+         lambda k: filled(k).replace("-", "").encode(), "C"),
+        ("ASCII FOLDED", lambda k: (k.upper().rstrip(" "),) * 2,
+         lambda k: k.upper().rstrip(" "), "C"),
+    )
+    out = os.path.join(work, "out.txt")
+    try:
+        for sequence, weights, weighed_filled, where in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+
+            def fields():
+                def one():
+                    return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 4)))
+                return one() + "," + one() + rng.choice(("", "", " ", "   "))
+            for several_side, partner, end in (("left", "several", "2:"),
+                                               ("right", "several", "2:2"),
+                                               ("left", "fixed", "2:"), ("right", "fixed", "2:"),
+                                               ("left", "fixed", "2:2")):
+                other = "right" if several_side == "left" else "left"
+
+                def value(k, end=end):
+                    # The bytes the key spans of a record's fields k.
+                    first, second = k.split(",")
+                    return first + "," + (second if end == "2:" else second[:2])
+                sides = {"left": [(fields(), "L%05d" % i) for i in range(900)],
+                         "right": [(fields(), "R%05d" % i) for i in range(700)]}
+                if partner == "fixed":
+                    sides[other] = [(value(k)[:size], p) for k, p in sides[other]]
+                    by = {p: (weighed_filled(value(k) if s == several_side else k),) * 2
+                          for s, side in sides.items() for k, p in side}
+                    expected, key_of = unpaired_join_as_python(
+                        {s: [(p, p) for _, p in records] for s, records in sides.items()},
+                        lambda p: by[p])
+                    # A missing fixed payload is blank, a missing delimited one empty.
+                    blank = " " * size
+                    expected = [p + blank if len(p) == 6 and p[0] == "L" and other == "right"
+                                else blank + p if len(p) == 6 and p[0] == "R" and other == "left"
+                                else p for p in expected]
+                else:
+                    expected, key_of = unpaired_join_as_python(
+                        sides, lambda k: weights(value(k)))
+                for given_sorted in (True, False):
+                    for side, records in sides.items():
+                        order = (lambda r: by[r[1]][1]) if partner == "fixed" else \
+                            (lambda r: weights(value(r[0]))[1])
+                        ordered = sorted(records, key=order) if given_sorted else records
+                        form = "%-6s%s" if partner == "fixed" and side == other else "%s,%s"
+                        write(os.path.join(work, side + ".txt"), [form % r for r in ordered])
+                    joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                    forms = {several_side: "{s}k 1:1 - %s CHARACTER f, {s}p 3: - 3: CHARACTER" % end,
+                             other: "{s}k 1:1 - %s CHARACTER, {s}p 3: - 3: CHARACTER" % end
+                             if partner == "several" else
+                             "{s}k 1 CHARACTER 6, {s}p 7 CHARACTER 6"}
+                    separator = {s: "" if partner == "fixed" and s == other
+                                 else " FIELDSEPARATOR ','" for s in sides}
+                    task = (f"/COLLATINGSEQUENCE f {sequence}\n"
+                            f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
+                            f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
+                            f"/FIELDS {forms['left'].format(s='l')}, "
+                            f"{forms['right'].format(s='r')}\n/JOIN UNPAIRED\n"
+                            "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                    named = (f"keys over several fields to {end}: {sequence}, {several_side} "
+                             f"against {partner}, {'sorted' if given_sorted else 'to sort'}")
+                    for method in methods_for(given_sorted):
+                        if os.path.exists(out):
+                            os.unlink(out)
+                        status, err = run(work, task, dict(method, LC_ALL=where))
+                        if status != 0:
+                            fail(f"{named} {method}", f"status {status}: {err}")
+                            continue
+                        got = read(out).decode().splitlines()
+                        hash_join = "TLV_SMALL_JOIN_SIDE" in method and "(HSJ" not in err
+                        if sorted(got) != sorted(expected):
+                            fail(f"{named} {method}", f"{len(got)} records, {len(expected)} "
+                                 "expected; not python3's pairs")
+                        elif not hash_join:
+                            shown = [key_of[g.strip()[:6]] for g in got]
+                            if shown != sorted(shown):
+                                fail(f"{named} {method}", "not in the keys' order")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -3259,8 +3412,10 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_keys_by_a_sequence_pair_by_their_bytes,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
+             derived_keys_shorter_than_their_partner_pair_filled_under_transforms,
              delimited_keys_without_a_length_pair_by_their_collation,
              delimited_keys_with_and_without_a_length_pair_as_sort_k,
+             keys_over_several_fields_pair_by_their_collation,
              enclosed_delimited_keys_pair_by_their_values, blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
