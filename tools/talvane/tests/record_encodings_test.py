@@ -10,6 +10,7 @@ and replaced nothing), in a condition and in a reformat into ASCII and into the 
 Usage: record_encodings_test.py <talvane program>
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -36,6 +37,17 @@ def run(work, task):
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE)
     return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
+
+
+def output(work, case, task):
+    """Runs the task and answers the bytes of out.txt; None, the case failed, when the run
+    fails."""
+    status, log = run(work, task)
+    if status != 0:
+        fail(case, f"status {status}: {log}")
+        return None
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        return f.read()
 
 
 def order(codec, text):
@@ -84,14 +96,9 @@ def conditions(work):
             task = (source + layout(encoding) + "/COPY\n" + (derived or "") +
                     f"/CONDITION c {condition}\n/INCLUDE c\n"
                     f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
-            status, log = run(work, task)
-            if status != 0:
-                fail(case, f"status {status}: {log}")
-                continue
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                got = f.read()
+            got = output(work, case, task)
             want = lines([r for r in ROWS if holds(codec, r)]).encode(codec)
-            if got != want:
+            if got is not None and got != want:
                 fail(case, f"{got.decode(codec, 'replace')!r} != {want.decode(codec)!r}")
 
 
@@ -109,14 +116,9 @@ def replacements(work):
                     "/DERIVEDFIELD r FUNCTIONCALL Replace(d.v, 'b', 'XY') 8 CHARACTER\n"
                     f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {target}\n"
                     "/REFORMAT d.k, r\n")
-            status, log = run(work, task)
-            if status != 0:
-                fail(case, f"status {status}: {log}")
-                continue
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                got = f.read()
+            got = output(work, case, task)
             want = "".join(r[0] + r[1].replace("b", "XY").ljust(8) + "\n" for r in rows)
-            if got != want.encode(target_codec):
+            if got is not None and got != want.encode(target_codec):
                 fail(case, f"{got!r} != {want!r}")
 
 
@@ -126,7 +128,7 @@ def main():
         conditions(work)
         replacements(work)
     finally:
-        subprocess.run(["rm", "-rf", work], check=False)
+        shutil.rmtree(work, ignore_errors=True)
     if failures:
         sys.stderr.write(f"{len(failures)} case(s) failed\n")
         return 1
