@@ -413,6 +413,12 @@ constexpr int32_t kUtf8 = 13;  // the charset code of UTF-8 text
 bool isUnicodeCharset(int32_t charset) { return charset >= 13 && charset <= 15; }
 bool isEbcdicCharset(int32_t charset) { return charset >= 2 && charset <= 12; }
 
+// Whether two descriptors name one encoding: the same charset in the same byte order.
+bool sameEncoding(const FieldEncodingDescriptor* a, const FieldEncodingDescriptor* b) {
+  return a != nullptr && b != nullptr && a->code == b->code &&
+         a->characterByteOrder == b->characterByteOrder;
+}
+
 // Character values with an encoding: both sides are converted into the common form the format
 // combination chooses (the side's own descriptor when nothing changes). Unicode text and two
 // EBCDIC sides are compared there and answer true; other encodings go on as plain bytes.
@@ -435,6 +441,17 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   const bool unicodeCommon = common != nullptr && isUnicodeCharset(common->code);
   auto convert = [&](FieldProcessingInfo* info, int32_t length) {
     if (info->valueDescriptor == nullptr) vhinterr("vhInitializeComparisonNode", 7);
+    if (!isConstant(info) && !withoutLength(info) &&
+        (info->fixedLength == 0 || info->varyingLength != 0) &&
+        sameEncoding(info->encoding, common)) {
+      // A value of varying length already in the common form (a delimited field) is compared as
+      // each record holds it; converted it would be taken at its longest length, filled with
+      // blanks. (A value without a declared length is compared at the longest text's length.)
+      auto* kept = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+      *kept = *info;
+      kept->collation = nullptr;
+      return kept;
+    }
     auto* converted = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
     *converted = *info;
     converted->valueDescriptor = vh_get_conversion_descriptor(
@@ -451,8 +468,11 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   // In a Unicode form, a field in the common charset (either byte order) keeps its length; a
   // constant compared with such a field is fitted to it with blanks of the encoding, as character
   // constants are (not for a search); a field re-encoded into another charset varies in length.
+  // A value whose length varies per record within a declared one (a delimited field) has no
+  // length to fit to: the constant is compared as its own text.
   auto fixedLength = [&](const FieldProcessingInfo* info, int32_t length) {
     if (!unicodeCommon || contains || isConstant(info)) return -1;
+    if (!withoutLength(info) && (info->fixedLength == 0 || info->varyingLength != 0)) return -1;
     return charsetOf(info) == common->code ? length : -1;
   };
   const int32_t leftFixed = fixedLength(li, form.firstLength);

@@ -102,9 +102,18 @@ bool VHReplaceFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argum
   if (!searchedAsItIs(firstEncoding_)) {
     workingEncoding_ = kEncodingUtf8;
     const std::int32_t source = firstEncoding_;
+    const std::int32_t search = secondEncoding_;
+    const std::int32_t replacement = thirdEncoding_;
+    // The constants are in the source's encoding now, and are taken from it into UTF-8 (read
+    // as their first encoding, the two-byte form of an ASCII "b" would be searched as "b" and
+    // a NUL, and match nothing).
+    if (hasSearchConstant_) secondEncoding_ = source;
+    if (hasReplacementConstant_) thirdEncoding_ = source;
     firstEncoding_ = kEncodingUtf8;
     const bool converted = convertConstantArguments(kEncodingUtf8);
     firstEncoding_ = source;
+    secondEncoding_ = search;
+    thirdEncoding_ = replacement;
     if (!converted) reportInternalError("VHReplaceFunctionNode", 2);
     TokenLocation where{};
     converter_ = unicode_converter_new();
