@@ -80,12 +80,12 @@ FIELDS = {
 WIDTH = {"K": 3, "T": 5, "D": 4, "D[2]": 4, "D[4]": 4, "A[2]": 4, "B[3,2]": 4, "C[1]": 1}
 
 
-def run(work, task):
+def run(work, task, env=None):
     out = os.path.join(work, "out.txt")
     if os.path.exists(out):
         os.remove(out)
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE)
+                          stderr=subprocess.PIPE, env=dict(os.environ, **(env or {})))
     got = b""
     if os.path.exists(out):
         with open(out, "rb") as f:
@@ -295,6 +295,22 @@ def joins(work):
                 if status != 0 or lines(got) != lines(want):
                     fail(case, f"status {status}, {len(got)} bytes against {len(want)}: "
                          f"{err[-800:]}")
+    # A target's condition on such fields of both sides, decided on the sides before the join
+    # and after it.
+    pairs = [p for p in joined(left, right, "T", "LEFTSIDE")
+             if int(FIELDS["T"](p[0])) > 5 or
+             (p[1] is not None and FIELDS["D[2]"](p[1]) is not None and
+              int(FIELDS["D[2]"](p[1])) < 20)]
+    chosen = [("LEFTSIDE", "K"), ("LEFTSIDE", "T"), ("RIGHTSIDE", "D[2]"), ("RIGHTSIDE", "J")]
+    for env in ({}, {"VARNHOLT_NO_JOIN_FILTERING_OPT": "1"}):
+        status, err, got = run(
+            work, DICTIONARY + "/INFILE left.txt STREAM LF\n/JOINKEYS T\n"
+            "/INFILE right.txt STREAM LF\n/JOINKEYS T\n/JOIN UNPAIRED LEFTSIDE\n"
+            "/CONDITION c LEFTSIDE:T GT 5 OR RIGHTSIDE:D[2] LT 20\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE c\n/REFORMAT "
+            + ", ".join(f"{side}:{name}" for side, name in chosen) + "\n", env)
+        if status != 0 or lines(got) != lines(expected(pairs, chosen, b"")):
+            fail(f"a join target's condition {env}", f"status {status}: {err[-800:]}")
     # The hash join writes the left side's order; its keys (a character field inside a counted
     # group, absent where the record has no occurrence) are read as the merge join's.
     unique = {}
