@@ -277,18 +277,22 @@ def joins(work):
 
     def lines(output):
         return sorted(output.splitlines(keepends=True))
-    for key, unpaired in (("T", "LEFTSIDE RIGHTSIDE"), ("D[2]", "LEFTSIDE"),
-                          ("T", "RIGHTSIDE ONLY")):
+    # The sides inline one after the other (7) and through the output leg (2) too.
+    for key, unpaired, env in (("T", "LEFTSIDE RIGHTSIDE", {}), ("D[2]", "LEFTSIDE", {}),
+                               ("T", "RIGHTSIDE ONLY", {}),
+                               ("D[2]", "LEFTSIDE RIGHTSIDE", {"TLV_HIGH_SPEED_JOIN": "2"}),
+                               ("T", "RIGHTSIDE", {"TLV_HIGH_SPEED_JOIN": "7"})):
         pairs = joined(left, right, key, unpaired)
         for chosen in (listed[:4], listed):
             for target, between in (("", b""), (" ','", b",")):
                 reformat = ", ".join(f"{side}:{name}" for side, name in chosen)
-                case = (f"a join on {key} unpaired {unpaired} of {reformat} into "
+                case = (f"a join on {key} unpaired {unpaired} {env} of {reformat} into "
                         f"{target or 'a fixed target'}")
                 status, err, got = run(
                     work, DICTIONARY + f"/INFILE left.txt STREAM LF\n/JOINKEYS {key}\n"
                     f"/INFILE right.txt STREAM LF\n/JOINKEYS {key}\n/JOIN UNPAIRED {unpaired}\n"
-                    f"/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT {reformat}\n")
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT {reformat}\n",
+                    env)
                 # Where a key's left records are fewer than its right ones the join pairs the
                 # rest of the right ones as they come: the pairs are compared, not their order.
                 want = expected(pairs, chosen, between)
