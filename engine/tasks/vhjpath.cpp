@@ -47,6 +47,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhrecsel.h"
+#include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
@@ -214,12 +215,14 @@ int (*comparisonOf(uint32_t type))(const void*, int32_t, const void*, int32_t) {
   }
 }
 
-// A positional field's place, or false.
+// A positional field's place, or false. A field a record's counts place lies at no one place
+// of every record: it is read where each record's counts put it (engine/fields/CountedGroups.h).
 bool fixedPlace(const FieldDefinition* field, int32_t* position, int32_t* length) {
   if (field->kind != 2 || field->layout.positionPart == nullptr) return false;
   const PositionPart* part = field->layout.positionPart;
   if (part->subKind != 1 || part->positional.length <= 0 ||
-      part->positional.occurrenceCount > 1 || field->layout.nullIndication > 1) {
+      part->positional.occurrenceCount > 1 || field->layout.nullIndication > 1 ||
+      vh_counted_placed(vhtask_current(), field)) {
     return false;
   }
   *position = part->positional.startPosition - 1;
@@ -290,6 +293,28 @@ bool listsComputedValue(TaskDefinition* task, void* reformat) {
     auto* node = static_cast<ValueNode*>(value->node);
     if (node->joinSide != 0) continue;
     if (resolve(task, node->target, node->referenceKind, &node->nameLocation)->kind == 3) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a listed reformat names a side's field that no one place of each record holds: a
+// whole array after a group that occurs as a record's count says, or a field over such groups
+// (a whole counted group, an occurrence of a group holding one). It is laid out over the joined
+// record as a plain record's reformat writes it, member by member, each where the side's record's
+// counts put it.
+bool listsCountedMembers(TaskDefinition* task, void* reformat) {
+  for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
+    const ValueSpec* value = item->itemValue;
+    if (value == nullptr || value->valueKind != kValueFieldItem) continue;
+    auto* node = static_cast<ValueNode*>(value->node);
+    if (node->joinSide != 1 && node->joinSide != 2) continue;
+    const FieldDefinition* field =
+        resolve(task, node->target, node->referenceKind, &node->nameLocation);
+    if (!vh_counted_placed(task, field)) continue;
+    if (field->layout.positionPart->positional.occurrenceCount > 1 ||
+        vh_counted_over_groups(task, field)) {
       return true;
     }
   }
@@ -473,7 +498,8 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       for (const SideFieldAsRead& field : fields) add(field.side, field.field);
       reformat = nullptr;
     }
-    if (reformat != nullptr && listsComputedValue(task, reformat)) {
+    if (reformat != nullptr &&
+        (listsComputedValue(task, reformat) || listsCountedMembers(task, reformat))) {
       // Computed over each joined record as a layout's values are (each side's field read
       // within its side's part), the listed fields with it.
       if (count->partitionUnknown && vhrnbyrf_written(static_cast<LayoutItem*>(reformat), task)) {

@@ -30,7 +30,8 @@ COPYBOOK = ("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
             "           05 J OCCURS 1 TO 4 TIMES DEPENDING ON P.\n"
             "              10 D PIC 9(4).\n"
             "           05 T PIC 9(5).\n")
-HEAD = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+DICTIONARY = "/DATADICTIONARY rec.cpy COBOL\n"
+HEAD = DICTIONARY + "/INFILE in.txt STREAM LF\n"
 SORTWORK = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
 
 
@@ -79,12 +80,12 @@ FIELDS = {
 WIDTH = {"K": 3, "T": 5, "D": 4, "D[2]": 4, "D[4]": 4, "A[2]": 4, "B[3,2]": 4, "C[1]": 1}
 
 
-def run(work, task):
+def run(work, task, env=None):
     out = os.path.join(work, "out.txt")
     if os.path.exists(out):
         os.remove(out)
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE)
+                          stderr=subprocess.PIPE, env=dict(os.environ, **(env or {})))
     got = b""
     if os.path.exists(out):
         with open(out, "rb") as f:
@@ -203,6 +204,132 @@ def reformats(work, records):
           HEAD + "/KEYS T\n" + SORTWORK + "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT "
           + ", ".join(items) + "\n",
           b"".join(b"".join(value(r, n) for n in items) + b"\n" for r in ordered))
+
+
+def joined(left, right, key, unpaired):
+    """The records a merge join writes, as python3 pairs them: in key order (an absent key first,
+    paired with the other side's absent keys), each left record of a key with each right one in
+    input order; a key one side lacks writes the other side's records where unpaired names it,
+    with None for the missing side."""
+    def by_key(records):
+        groups = {}
+        for r in records:
+            groups.setdefault(FIELDS[key](r), []).append(r)
+        return groups
+    lefts, rights = by_key(left), by_key(right)
+    out = []
+    for k in sorted(set(lefts) | set(rights), key=lambda v: (v is not None, v or b"")):
+        ls, rs = lefts.get(k, []), rights.get(k, [])
+        if ls and rs:
+            out += [(a, b) for a in ls for b in rs] if "ONLY" not in unpaired else []
+        elif ls and "LEFTSIDE" in unpaired:
+            out += [(a, None) for a in ls]
+        elif rs and "RIGHTSIDE" in unpaired:
+            out += [(None, b) for b in rs]
+    return out
+
+
+def joins(work):
+    """A join whose sides both hold the counted-groups records: keys and target items on fields
+    the counts place are read where each side's record's counts put them within the side's part
+    of the joined record; a whole counted group, an array after one and an occurrence of a group
+    holding one are written member by member; the missing side's fields are written as blanks of
+    their length. Into a fixed and a delimited target, merge and hash join, against python3."""
+    rng = random.Random(5354)
+    left = [(r[0][:2] + b"0",) + r[1:4] + (r[4] % 11,) for r in generated(900, 5355)]
+    right = [(r[0][:2] + b"1",) + r[1:4] + (r[4] % 13,) for r in generated(700, 5356)]
+    rng.shuffle(left)
+    with open(os.path.join(work, "left.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in left))
+    with open(os.path.join(work, "right.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in right))
+
+    def whole_j(r):
+        return [b"%04d" % r[3][i] if i < len(r[3]) else b"    " for i in range(4)]
+
+    def outer(r, n):
+        if len(r[2]) < n:
+            return [b" " * 4] * 3 + [b" "]
+        a, bs, c = r[2][n - 1]
+        return [b"%04d" % a] + [b"%04d" % bs[i] if i < len(bs) else b" " * 4
+                                for i in range(2)] + [c]
+
+    def blank_or(name):
+        return lambda r: [FIELDS[name](r) or b" " * WIDTH[name]]
+    # A target item: its side, name, and the values a record of that side writes.
+    items = {"K": blank_or("K"), "T": blank_or("T"), "D[2]": blank_or("D[2]"),
+             "B[3,2]": blank_or("B[3,2]"), "J": whole_j, "G[2]": lambda r: outer(r, 2),
+             "G": lambda r: outer(r, 1) + outer(r, 2) + outer(r, 3)}
+    widths = {"J": [4] * 4, "G[2]": [4, 4, 4, 1], "G": [4, 4, 4, 1] * 3}
+    listed = [("LEFTSIDE", "K"), ("RIGHTSIDE", "T"), ("LEFTSIDE", "D[2]"),
+              ("RIGHTSIDE", "B[3,2]"), ("LEFTSIDE", "J"), ("RIGHTSIDE", "G[2]"),
+              ("LEFTSIDE", "T"), ("RIGHTSIDE", "K")]
+
+    def values(pair, side, name):
+        r = pair[0] if side == "LEFTSIDE" else pair[1]
+        if r is None:
+            return [b" " * w for w in widths.get(name, [WIDTH.get(name, 0)])]
+        return items[name](r)
+
+    def expected(pairs, chosen, between):
+        return b"".join(between.join(v for side, name in chosen for v in values(p, side, name))
+                        + b"\n" for p in pairs)
+
+    def lines(output):
+        return sorted(output.splitlines(keepends=True))
+    # The sides inline one after the other (7) and through the output leg (2) too.
+    for key, unpaired, env in (("T", "LEFTSIDE RIGHTSIDE", {}), ("D[2]", "LEFTSIDE", {}),
+                               ("T", "RIGHTSIDE ONLY", {}),
+                               ("D[2]", "LEFTSIDE RIGHTSIDE", {"TLV_HIGH_SPEED_JOIN": "2"}),
+                               ("T", "RIGHTSIDE", {"TLV_HIGH_SPEED_JOIN": "7"})):
+        pairs = joined(left, right, key, unpaired)
+        for chosen in (listed[:4], listed):
+            for target, between in (("", b""), (" ','", b",")):
+                reformat = ", ".join(f"{side}:{name}" for side, name in chosen)
+                case = (f"a join on {key} unpaired {unpaired} {env} of {reformat} into "
+                        f"{target or 'a fixed target'}")
+                status, err, got = run(
+                    work, DICTIONARY + f"/INFILE left.txt STREAM LF\n/JOINKEYS {key}\n"
+                    f"/INFILE right.txt STREAM LF\n/JOINKEYS {key}\n/JOIN UNPAIRED {unpaired}\n"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT {reformat}\n",
+                    env)
+                # Where a key's left records are fewer than its right ones the join pairs the
+                # rest of the right ones as they come: the pairs are compared, not their order.
+                want = expected(pairs, chosen, between)
+                if status != 0 or lines(got) != lines(want):
+                    fail(case, f"status {status}, {len(got)} bytes against {len(want)}: "
+                         f"{err[-800:]}")
+    # A target's condition on such fields of both sides, decided on the sides before the join
+    # and after it.
+    pairs = [p for p in joined(left, right, "T", "LEFTSIDE")
+             if int(FIELDS["T"](p[0])) > 5 or
+             (p[1] is not None and FIELDS["D[2]"](p[1]) is not None and
+              int(FIELDS["D[2]"](p[1])) < 20)]
+    chosen = [("LEFTSIDE", "K"), ("LEFTSIDE", "T"), ("RIGHTSIDE", "D[2]"), ("RIGHTSIDE", "J")]
+    for env in ({}, {"VARNHOLT_NO_JOIN_FILTERING_OPT": "1"}):
+        status, err, got = run(
+            work, DICTIONARY + "/INFILE left.txt STREAM LF\n/JOINKEYS T\n"
+            "/INFILE right.txt STREAM LF\n/JOINKEYS T\n/JOIN UNPAIRED LEFTSIDE\n"
+            "/CONDITION c LEFTSIDE:T GT 5 OR RIGHTSIDE:D[2] LT 20\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE c\n/REFORMAT "
+            + ", ".join(f"{side}:{name}" for side, name in chosen) + "\n", env)
+        if status != 0 or lines(got) != lines(expected(pairs, chosen, b"")):
+            fail(f"a join target's condition {env}", f"status {status}: {err[-800:]}")
+    # The hash join writes the left side's order; its keys (a character field inside a counted
+    # group, absent where the record has no occurrence) are read as the merge join's.
+    unique = {}
+    for r in right:
+        if FIELDS["C[1]"](r) is not None:
+            unique.setdefault(FIELDS["C[1]"](r), r)
+    with open(os.path.join(work, "right.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in unique.values()))
+    pairs = [(a, unique[FIELDS["C[1]"](a)]) for a in left if FIELDS["C[1]"](a) in unique]
+    check("a hash join on C[1]", work,
+          DICTIONARY + "/INFILE left.txt STREAM LF\n/JOINKEYS C[1]\n"
+          "/INFILE right.txt STREAM LF\n/JOINKEYS C[1]\n/NOTSORTEDOUTPUT\n"
+          "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT "
+          + ", ".join(f"{side}:{name}" for side, name in listed) + "\n",
+          expected(pairs, listed, b""))
 
 
 def stops(work):
@@ -326,6 +453,7 @@ with tempfile.TemporaryDirectory() as work:
         f.write(b"".join(text(r) for r in records))
     for case in (sorts, conditions, reformats):
         case(work, records)
+    joins(work)
     stops(work)
     count_kinds(work)
     many_groups(work)
