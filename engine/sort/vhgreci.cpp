@@ -252,10 +252,6 @@ const KeyAreaBlank* encodedBlank(const FieldEncodingDescriptor* encoding) {
   return kept;
 }
 
-// The longest value found in each record (not at a fixed place) that is copied as its locale
-// weights.
-constexpr int32_t kLongestFoundLocaleText = 256;
-
 // The copy as weights of a text of a field at a fixed place that the key set-up collates by the
 // LC_COLLATE locale in the variable section (as it stands, or weighed first by the task's
 // changes to the locale's order); none for any other part.
