@@ -2891,9 +2891,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     the longer's length ("a" of "1:1 - 1:2" pairs with "a " of "1:1 - 1:4"). A task's sequence
     that ignores '-', and ASCII FOLDED over delimited keys, weigh one-byte characters: such keys
     pair as their bytes (filled with the encoding's blanks), as their sides' sorts order them.
-    Keys at fixed places of different lengths through the task's changes to the locale's order
-    stop as not built, nothing written, whether the run sorts the sides or they are given in
-    order."""
+    Keys at fixed places of 3 and 4 characters through the task's changes to the locale's order
+    (an ignored '-') pair filled with the encoding's blanks too."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -2902,9 +2901,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         while len(k) > n and k.endswith(" "):
             k = k[:-1]
         return k.ljust(n)
-    # (left key, right key, how a left and a right key value compare equal or the stop that
-    # refuses them, the sequence); a key of a number is a key of that many characters at a fixed
-    # place.
+    # (left key, right key, how a left and a right key value compare equal, the sequence); a key
+    # of a number is a key of that many characters at a fixed place.
     locale_order = "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
     # ASCII FOLDED weighs each byte of a character: of these characters only a and b fold.
     ascii_folded = "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
@@ -2931,9 +2929,7 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, 4, lambda l, r: l.ljust(4) == r, ignoring_folded),
         (3, 3, lambda l, r: l == r, ignoring_folded),
         (to_end, to_end, lambda l, r: l.rstrip(" ") == r.rstrip(" "), ascii_folded),
-        (3, 4, "not built: join keys of two or four bytes a character of different lengths "
-         "collated by the task's changes to the locale's order",
-         "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
+        (3, 4, lambda l, r: l.ljust(4) == r, "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
     )
 
     def key():
@@ -2970,18 +2966,6 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     f"/FIELDS {', '.join(fields)}\n/JOIN UNPAIRED\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            if isinstance(equal, str):
-                # Refused whether the run sorts the sides or they are given in order.
-                for given in (task, task.replace("/JOINKEYS ", "/JOINKEYS SORTED ")):
-                    case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} refused" + \
-                        (" sorted" if given != task else "")
-                    if os.path.exists(os.path.join(work, "out.w")):
-                        os.remove(os.path.join(work, "out.w"))
-                    status, err = run(work, given, in_locale)
-                    if status != 2 or equal not in err or \
-                            os.path.exists(os.path.join(work, "out.w")):
-                        fail(case, f"status {status}: {err}")
-                continue
             # A missing side's delimited payload is empty, a fixed one blank.
             missing = {side: " " * 5 if isinstance(layout, int) else ""
                        for side, layout in layouts.items()}
