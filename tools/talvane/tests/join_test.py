@@ -3080,6 +3080,18 @@ def wide_side_files(work, sides, layouts, encoding, codec):
     return fields, forms
 
 
+def join_through_changes(fields, forms, encoding):
+    """The join of left.w and right.w (wide_side_files' /FIELDS items and /INFILE forms) under
+    /COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-', both sides' unpaired records kept, each
+    joined record the payloads in the encoding."""
+    return ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
+            f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
+            f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
+            f"/FIELDS {', '.join(fields)}\n"
+            f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+
+
 def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     """Keys of records of two or four bytes a character under /COLLATINGSEQUENCE DEFAULT LOCALE
     NULLCHAR '-' (en_US.utf8) pair as their sides' sorts order them, an ignored '-' left out of
@@ -3134,12 +3146,7 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
         for (left_key, right_key), rows in expected.items():
             fields, forms = wide_side_files(work, sides, {"left": left_key, "right": right_key},
                                             encoding, codec)
-            task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
-                    f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
-                    f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
-                    f"/FIELDS {', '.join(fields)}\n"
-                    f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
-                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            task = join_through_changes(fields, forms, encoding)
             name = f"wide keys {left_key} {right_key} through the locale's changes {encoding}"
             if rows is None:
                 if os.path.exists(os.path.join(work, "out.w")):
@@ -3191,12 +3198,7 @@ def wide_fixed_keys_of_different_lengths_weigh_filled_through_changes(work):
         for encoding, codec in WIDE_ENCODINGS:
             fields, forms = wide_side_files(work, sides, dict(zip(("left", "right"), lengths)),
                                             encoding, codec)
-            task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
-                    f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
-                    f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
-                    f"/FIELDS {', '.join(fields)}\n"
-                    f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
-                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            task = join_through_changes(fields, forms, encoding)
             name = f"wide fixed keys {lengths} filled through the locale's changes {encoding}"
             for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
                 wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
