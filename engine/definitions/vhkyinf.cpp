@@ -650,6 +650,23 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         *variable = 1;
         break;
       }
+      if (flags->filledLength > length && locale != 0) {
+        // A join key of two- or four-byte characters at a fixed place weighed by the locale
+        // through the task's changes to its order, shorter than its partner: weighed filled with
+        // the encoding's blanks to the partner's length, as the join pairs it (the key area's
+        // copy of its weights, engine/sort/vhgreci.cpp).
+        if (collation->weights == nullptr || !wideRecords() || info->fixedLength == 0 ||
+            info->varyingLength != 0 || !plainField(info->valueDescriptor))
+          vh_raise_not_built(
+              "not built: join keys shorter than their partner collated by the locale, other "
+              "than text of two or four bytes a character at a fixed place weighed through the "
+              "task's changes to the locale's order");
+        vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, locale,
+                                   nullptr, collation, compareCode, flags->pad);
+        part->filledLength = flags->filledLength;
+        *variable = 1;
+        break;
+      }
       if (flags->filledLength > length) {
         if (!transformed || locale != 0 || info->fixedLength == 0 || info->varyingLength != 0 ||
             flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0)

@@ -654,6 +654,17 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // key shorter than its partner) is weighed as its value within that length, filled.
   const bool filledWithin = filledLength > 0 && collation != nullptr &&
                             collation->weights != nullptr && collation->localeFlag == 0;
+  // A field of two- or four-byte characters of a given length collated by the locale (as it
+  // stands or through the task's changes to its order), whose weights the key area does not hold:
+  // weighed where it lies, its value within that length filled with the fill character to it, as
+  // the key area weighs a shorter one.
+  RecordInstance first{};
+  const DelimitedScanInfo* scan = delimitedInfoOf(&first);
+  const bool wideBeyondArea =
+      collation != nullptr && collation->localeFlag != 0 && filledLength == 0 && !atOwnLength &&
+      scan != nullptr && scan->width > 1 && node->slot[4].word >= 0 &&
+      info->length * static_cast<uint64_t>(scan->width) > kLongestFoundLocaleText;
+  if (wideBeyondArea) filledLength = static_cast<int32_t>(info->length) * scan->width;
   // A join key compared by a caller's routine, paired with a key of a length: each value is
   // handed to the routine filled with the key fill byte to that length, as the join pairs it
   // (the routine is told no lengths and reads as many bytes from where each value starts).
@@ -668,13 +679,12 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   } else if (collation != nullptr &&
              (collation->table != nullptr || collation->weights != nullptr ||
               collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
-             !collatedToFieldEnd(info, node, collation, atOwnLength || filledWithin, &collate,
-                          &collateParameter) &&
+             !collatedToFieldEnd(info, node, collation,
+                                 atOwnLength || filledWithin || wideBeyondArea, &collate,
+                                 &collateParameter) &&
       !weighedToFieldEnd(info, node, collation, &weights, &weightWidth))
     return false;
   // Inputs of one task share their delimiters (the first input's descriptor serves all).
-  RecordInstance first{};
-  const DelimitedScanInfo* scan = delimitedInfoOf(&first);
   if (scan == nullptr || scan->scanner == nullptr) return false;
   const bool severalFields = node->slot[3].word > node->slot[0].word;
   // A weighed field of a given length is found as its bytes stand: the first bytes of an

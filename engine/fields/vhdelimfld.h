@@ -174,6 +174,11 @@ int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* param
 // a length of its own is.
 constexpr int32_t kLongestWeighedCopy = 256;
 
+// The longest text found in each record (not at a fixed place) whose weights by the LC_COLLATE
+// locale the key area holds (engine/sort/vhgreci); a longer field of two- or four-byte
+// characters of a given length is weighed where it lies, filled to its length.
+constexpr int32_t kLongestFoundLocaleText = 256;
+
 // Text collated by the LC_COLLATE locale, as it stands or changed by the task one byte a byte (a
 // field without a length of its own), takes the first weights of its value (so changed) in the
 // area beside its slot: a byte 1, then the bytes strxfrm gives before its first level ends, at

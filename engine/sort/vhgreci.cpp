@@ -326,10 +326,6 @@ const KeyAreaBlank* encodedBlank(const FieldEncodingDescriptor* encoding) {
   return kept;
 }
 
-// The longest value found in each record (not at a fixed place) that is copied as its locale
-// weights.
-constexpr int32_t kLongestFoundLocaleText = 256;
-
 // The copy as weights of a text of a field at a fixed place that the key set-up collates by the
 // LC_COLLATE locale in the variable section (as it stands, or weighed first by the task's
 // changes to the locale's order); none for any other part.
@@ -374,8 +370,12 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
                                                item.compareRoutine != &vh_locale_compare_wide)) {
     return nullptr;
   }
+  // A join key of such characters at a fixed place shorter than its partner is weighed filled
+  // with its encoding's blanks to the partner's length (the key set-up's filledLength).
+  const int32_t filled = changedWide && fixed && n->filledLength > *length ? n->filledLength : 0;
   auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
-  *weighed = KeyAreaLocale{changes, vh_key_area_locale_place(*length, changes), {}};
+  const int32_t place = vh_key_area_locale_place(filled > 0 ? filled : *length, changes);
+  *weighed = KeyAreaLocale{changes, place, {}, filled};
   // Text of the records' two- or four-byte characters, compared as the locale's characters:
   // weighed as them.
   if (wide != nullptr) weighed->wide = *wide;

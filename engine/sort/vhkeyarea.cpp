@@ -222,10 +222,28 @@ int32_t localeText(const CollationTable* changes, int32_t length, const unsigned
   return n;
 }
 
-// Weighs a text collated by the locale into its place (KeyAreaLocale).
+// Weighs a text collated by the locale into its place (KeyAreaLocale): one filled beyond its
+// copy's length (filledLength) as its present bytes, the pad character to that length and blanks
+// of its encoding behind.
 void weighByLocale(const KeyAreaCopySlot& copy, const unsigned char* value, int32_t present,
                    uint8_t pad, unsigned char* to) {
-  vh_weigh_by_locale(value, present, copy.length, pad, copy.locale->changes, copy.locale->place,
+  const int32_t filled = copy.locale->filledLength;
+  if (filled <= copy.length) {
+    vh_weigh_by_locale(value, present, copy.length, pad, copy.locale->changes,
+                       copy.locale->place, to, &copy.locale->wide);
+    return;
+  }
+  thread_local std::vector<unsigned char> text;
+  if (text.size() < static_cast<size_t>(filled)) text.resize(static_cast<size_t>(filled));
+  const int32_t given = present < copy.length ? present : copy.length;
+  if (given > 0) std::memcpy(text.data(), value, static_cast<size_t>(given));
+  const int32_t w = copy.locale->wide.width;
+  const int32_t low = copy.locale->wide.bigEndian != 0 ? w - 1 : 0;
+  for (int32_t k = given; k < filled; ++k) {
+    const int32_t within = (k - given) % w;
+    text[k] = within != low ? 0 : k < copy.length ? pad : ' ';
+  }
+  vh_weigh_by_locale(text.data(), filled, filled, pad, copy.locale->changes, copy.locale->place,
                      to, &copy.locale->wide);
 }
 

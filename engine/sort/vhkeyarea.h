@@ -40,6 +40,9 @@ struct KeyAreaLocale {
   const CollationTable* changes;
   int32_t place;
   WideLocaleForm wide;
+  // A value of two- or four-byte characters weighed filled with blanks of its encoding beyond its
+  // copy's length to this length (a join key shorter than its partner); 0: at its own length.
+  int32_t filledLength = 0;
 };
 
 // One located part: its field's locator (the parameter of its routine) and the slot's offset

@@ -1233,6 +1233,14 @@ bool computedFilled(const TaskDefinition* task, const JoinSideRun* side, const J
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
 }
 
+// 1 when a key at a fixed place of two- or four-byte characters is weighed by the locale through
+// the task's changes to its order filled with the encoding's blanks to its longer partner's
+// length (weighWideThroughChanges): its side's sort weighs its values so filled too.
+bool filledWideAtFixedPlace(const JoinKeyItem& key) {
+  return key.kind == kJoinValueFixed && key.byLocale != 0 && key.localeChanges != nullptr &&
+         key.fillWidth > 1 && key.weighLength > key.length;
+}
+
 // 1 when a delimited key of a given length within one field, weighed through a sequence's
 // transform, is weighed filled with blanks to a length beyond its own (a longer partner's) where
 // its side's sort weighs its values so filled too (vh_setup_delimited_key_part): in one-byte
@@ -1314,7 +1322,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->fieldReferenceKind = 1;
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
-      if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]))
+      if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]) ||
+          filledWideAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
       if (filledWithinField(task, side, side->keys[i], side->keys[i].weighLength) ||
           computedFilled(task, side, side->keys[i], side->keys[i].weighLength))
@@ -1388,21 +1397,15 @@ bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
 
 // A key of two- or four-byte characters weighed by the locale through the task's changes to its
 // order: the changes weigh the characters the locale writes as one byte (WideLocaleForm::changes)
-// as its side's sort weighs them, not the bytes that encode them. Only a value weighed at its own
-// length (a key at a fixed place, or of a given length within a delimited field, against a
-// partner of that length): filled with blanks beyond it, a value whose ignored characters are
-// left out may weigh in another order than its side's sort gives it alone.
+// as its side's sort weighs them, not the bytes that encode them. A key at a fixed place shorter
+// than its partner is weighed filled with the encoding's blanks to the partner's length, and its
+// side's sort weighs it so filled too (filledWideAtFixedPlace): filled, a value whose ignored
+// characters are left out may weigh in another order than alone.
 void weighWideThroughChanges(const JoinSideRun* side, JoinKeyItem* key) {
   if (key->byLocale == 0) vhinterr("vhcetij_setup", 8);  // only the locale's keys keep changes
   // The changes to the locale's order fold and leave characters out, one weight a byte: a
   // collation of the locale is made of no other table.
   if (key->localeChanges->width != 1) vhinterr("vhcetij_setup", 10);
-  if (key->kind == kJoinValueFixed && key->weighLength > key->length) {
-    vh_raise_not_built(
-        "not built: join keys of two or four bytes a character of different lengths collated by "
-        "the task's changes to the locale's order (filled with blanks, a value whose ignored "
-        "characters are left out may weigh in another order than its side's sort gives it)");
-  }
   const bool fixed = key->kind == kJoinValueFixed;
   key->wideLocale = fixed ? vh_wide_locale_form(key->fillWidth, key->fillCharacter)
                           : vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);

@@ -937,9 +937,7 @@ def wide_keys_through_changes_to_the_locale(work):
     under en_US.utf8 (an ignored '-'), over a delimited key of three characters, one to its
     field's end, one read with ENCLOSEDBY and one of three characters at a fixed place, decoded
     equal python3's stable order by locale.strxfrm of the changed text, in memory and through
-    sortwork; a /MERGE of two halves each sorted so gives the same order. Keys of such records
-    and a delimited key longer than 256 bytes through the changes stop as not built, nothing
-    written."""
+    sortwork; a /MERGE of two halves each sorted so gives the same order."""
     import csv
     import locale
     rng = random.Random(5356)
@@ -977,30 +975,42 @@ def wide_keys_through_changes_to_the_locale(work):
                                        f"STREAM LF ENCODING {encoding}", {"LC_ALL": language},
                                        reference)
         locale.setlocale(locale.LC_COLLATE, "C")
-    # Stops: (case, sequence statement, the key's field, field separator, the locale).
-    delimited = ' FIELDSEPARATOR ","'
-    stops = (
-        ("changes over more than 256 bytes", "/COLLATINGSEQUENCE DEFAULT LOCALE FOLDED\n",
-         "k 1:1 - 1:@L, t 2:", delimited, "de_DE.iso88591"),
-    )
-    lines = ["%s,t%05d" % ("ab" * (i % 7), i) for i in range(200)]
-    for name, sequence, fields, separator, language in stops:
+
+
+def wide_keys_longer_than_the_key_area(work):
+    """Delimited keys of UTF-16 and UTF-32 records of a given length longer than 256 bytes (one
+    character past them, and 300 characters) collated by the locale as it stands and through the
+    task's changes to its order (WIDE_CHANGES): each value within its length filled with blanks
+    to it, weighed as the locale's characters, differing only past the 256th byte or by an
+    ignored '-' there, decoded equal python3's stable order by locale.strxfrm of the changed
+    text, in memory and through sortwork; a /MERGE of two halves each sorted so gives the same
+    order."""
+    import locale
+    rng = random.Random(5383)
+    for sequence, language, change, letters in (("LOCALE", "en_US.utf8", lambda k: k,
+                                                 "aAbBc\u00e9\u00c9 \u2c41"),) + WIDE_CHANGES:
+        locale.setlocale(locale.LC_COLLATE, language)
         for encoding, codec in WIDE_ENCODINGS:
             width = 2 if "16" in codec else 4
-            fields_here = fields.replace("@L", str(256 // width + 1)).replace(
-                "@3", str(3 * width)).replace("@4", str(3 * width + 1)).replace(
-                "@5", str(5 * width))
-            with open(os.path.join(work, "w.txt"), "wb") as f:
-                f.write("".join(line + "\n" for line in lines).encode(codec))
-            case = f"wide keys by {name} {encoding} refused"
-            if os.path.exists(os.path.join(work, "refused.txt")):
-                os.remove(os.path.join(work, "refused.txt"))
-            status, err = run(work, sequence + f"/INFILE w.txt STREAM LF{separator} ENCODING "
-                              f"{encoding}\n/FIELDS {fields_here}\n/KEYS k\n/OUTFILE refused.txt "
-                              f"OVERWRITE STREAM LF ENCODING {encoding}\n", {"LC_ALL": language})
-            if status != 2 or "not built" not in err or \
-                    os.path.exists(os.path.join(work, "refused.txt")):
-                fail(case, f"status {status}: {err}")
+            for length in (256 // width + 1, 300):
+                stem = "".join(rng.choice(letters) for _ in range(length - 3))
+                keys = [stem[:rng.randrange(length - 6, length - 2)] +
+                        "".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+                        for _ in range(600)]
+                keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
+                         for _ in range(100)]
+                lines = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
+                weighed = [locale.strxfrm(change(k[:length].ljust(length))) for k in keys]
+                order = sorted(range(len(lines)), key=lambda i: weighed[i])
+                wide_sorted_and_merged(work, f"long wide keys by {sequence} of {length} "
+                                       f"characters {encoding}", lines, codec,
+                                       f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
+                                       f"/INFILE @.txt STREAM LF FIELDSEPARATOR \",\" ENCODING "
+                                       f"{encoding}\n",
+                                       f"/FIELDS k 1:1 - 1:{length}, t 2:\n/KEYS k\n",
+                                       f"STREAM LF ENCODING {encoding}", {"LC_ALL": language},
+                                       "".join(lines[i] + "\n" for i in order))
+        locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def wide_keys_by_a_sequence(work):
@@ -1065,6 +1075,7 @@ def main():
         wide_locale_keys(work)
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)
+        wide_keys_longer_than_the_key_area(work)
         wide_keys_by_a_sequence(work)
         ebcdic_locale_keys(work)
     finally:
@@ -1082,7 +1093,8 @@ def main():
              len(MEMORY) * len(READERS) +
              2 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(WIDE_CHANGES) * len(WIDE_FORMS) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
-             len(WIDE_ENCODINGS) + 5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             2 * (len(WIDE_CHANGES) + 1) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0

@@ -3044,9 +3044,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     the longer's length ("a" of "1:1 - 1:2" pairs with "a " of "1:1 - 1:4"). A task's sequence
     that ignores '-', and ASCII FOLDED over delimited keys, weigh one-byte characters: such keys
     pair as their bytes (filled with the encoding's blanks), as their sides' sorts order them.
-    Keys at fixed places of different lengths through the task's changes to the locale's order
-    stop as not built, nothing written, whether the run sorts the sides or they are given in
-    order."""
+    Keys at fixed places of 3 and 4 characters through the task's changes to the locale's order
+    (an ignored '-') pair filled with the encoding's blanks too."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -3055,9 +3054,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         while len(k) > n and k.endswith(" "):
             k = k[:-1]
         return k.ljust(n)
-    # (left key, right key, how a left and a right key value compare equal or the stop that
-    # refuses them, the sequence); a key of a number is a key of that many characters at a fixed
-    # place.
+    # (left key, right key, how a left and a right key value compare equal, the sequence); a key
+    # of a number is a key of that many characters at a fixed place.
     locale_order = "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
     # ASCII FOLDED weighs each byte of a character: of these characters only a and b fold.
     ascii_folded = "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
@@ -3084,9 +3082,7 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, 4, lambda l, r: l.ljust(4) == r, ignoring_folded),
         (3, 3, lambda l, r: l == r, ignoring_folded),
         (to_end, to_end, lambda l, r: l.rstrip(" ") == r.rstrip(" "), ascii_folded),
-        (3, 4, "not built: join keys of two or four bytes a character of different lengths "
-         "collated by the task's changes to the locale's order",
-         "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
+        (3, 4, lambda l, r: l.ljust(4) == r, "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
     )
 
     def key():
@@ -3123,18 +3119,6 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     f"/FIELDS {', '.join(fields)}\n/JOIN UNPAIRED\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            if isinstance(equal, str):
-                # Refused whether the run sorts the sides or they are given in order.
-                for given in (task, task.replace("/JOINKEYS ", "/JOINKEYS SORTED ")):
-                    case = f"wide keys {left_key} {right_key} {sequence!r} {encoding} refused" + \
-                        (" sorted" if given != task else "")
-                    if os.path.exists(os.path.join(work, "out.w")):
-                        os.remove(os.path.join(work, "out.w"))
-                    status, err = run(work, given, in_locale)
-                    if status != 2 or equal not in err or \
-                            os.path.exists(os.path.join(work, "out.w")):
-                        fail(case, f"status {status}: {err}")
-                continue
             # A missing side's delimited payload is empty, a fixed one blank.
             missing = {side: " " * 5 if isinstance(layout, int) else ""
                        for side, layout in layouts.items()}
@@ -3249,17 +3233,30 @@ def wide_side_files(work, sides, layouts, encoding, codec):
     return fields, forms
 
 
+def join_through_changes(fields, forms, encoding):
+    """The join of left.w and right.w (wide_side_files' /FIELDS items and /INFILE forms) under
+    /COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-', both sides' unpaired records kept, each
+    joined record the payloads in the encoding."""
+    return ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
+            f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
+            f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
+            f"/FIELDS {', '.join(fields)}\n"
+            f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+
+
 def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     """Keys of records of two or four bytes a character under /COLLATINGSEQUENCE DEFAULT LOCALE
     NULLCHAR '-' (en_US.utf8) pair as their sides' sorts order them, an ignored '-' left out of
     the characters: delimited keys running to their fields' ends on both sides or of a given
     length ("1:1 - 1:2") on the left, compared at their own lengths ("a-b" pairs with "ab" and
     "-ab"); delimited keys of that given length on both sides, or against a key of as many
-    characters at a fixed place, and keys of 3 characters at fixed places, weighed filled with
-    the encoding's blanks to their length before '-' is left out ("a-" of two characters pairs
-    with "a", not with "a "). The pairs and both sides' unpaired records are those of python3's
-    strxfrm of the keys so changed, whichever method runs the join. Keys of different lengths
-    weighed so stop as not built, nothing written."""
+    characters at a fixed place, and keys at fixed places of 3 characters, or of 3 against 4 on
+    either side, weighed filled with the encoding's blanks to their length (the longer's) before
+    '-' is left out ("a-" of two characters pairs with "a", not with "a "; "ab-" of three with
+    "ab  " of four). The pairs and both sides' unpaired records are those of python3's strxfrm of
+    the keys so changed, whichever method runs the join. Delimited keys of different given
+    lengths weighed so stop as not built, nothing written."""
     rng = random.Random(5357)
 
     def key():
@@ -3272,7 +3269,8 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
         """The text a key's value is weighed as against its partner's layout, '-' left out: at
         its own length against a key to its field's end, else filled to its length."""
         if isinstance(layout, int):
-            k = k[:layout].ljust(layout)
+            # A shorter key at a fixed place is filled to its longer partner's length.
+            k = k[:layout].ljust(max(layout, partner) if isinstance(partner, int) else layout)
         elif layout != to_end:
             cut = 2 if layout == given2 else 4
             k = k[:cut] if partner == to_end else k[:cut].ljust(cut)
@@ -3280,12 +3278,11 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     def missing(layout):
         """A missing side's payload: empty where delimited, blank at a fixed place."""
         return " " * 5 if isinstance(layout, int) else ""
-    refused = "not built: join keys of two or four bytes a character of different lengths"
     expected = {}
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
-                                (3, 3), (3, 4), (given2, given4)):
-        if (left_key, right_key) in ((3, 4), (given2, given4)):
+                                (3, 3), (3, 4), (4, 3), (given2, given4)):
+        if (left_key, right_key) == (given2, given4):
             expected[left_key, right_key] = None
             continue
         right = [(locale.strxfrm(weighed(right_key, left_key, k)), p) for k, p in sides["right"]]
@@ -3302,23 +3299,60 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
         for (left_key, right_key), rows in expected.items():
             fields, forms = wide_side_files(work, sides, {"left": left_key, "right": right_key},
                                             encoding, codec)
-            task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
-                    f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
-                    f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
-                    f"/FIELDS {', '.join(fields)}\n"
-                    f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
-                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            task = join_through_changes(fields, forms, encoding)
             name = f"wide keys {left_key} {right_key} through the locale's changes {encoding}"
             if rows is None:
                 if os.path.exists(os.path.join(work, "out.w")):
                     os.remove(os.path.join(work, "out.w"))
                 status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
-                message = refused if isinstance(left_key, int) else \
-                    "not built: join keys of delimited fields of two or four bytes a character"
+                message = ("not built: join keys of delimited fields of two or four bytes a "
+                           "character")
                 if status != 2 or message not in err or \
                         os.path.exists(os.path.join(work, "out.w")):
                     fail(name + " refused", f"status {status}: {err}")
                 continue
+            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+                wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
+
+
+def wide_fixed_keys_of_different_lengths_weigh_filled_through_changes(work):
+    """Keys at fixed places of 3 and of 4 characters (either side the shorter) in records of two
+    or four bytes a character under /COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-' (en_US.utf8):
+    the shorter key's values weigh filled with the encoding's blanks to 4 characters before '-' is
+    left out, on its side's sort as in the pairing. Filled, values weigh in another order than
+    alone ("a--" weighs "a" before "a\\t-"'s "a\\t", filled "a " after "a\\t ", a tab weighing
+    below a blank), so a side sorted at its own length misses the merge join's pairs. The pairs
+    and both sides' unpaired records are python3's strxfrm of the keys so changed, whichever
+    method runs the join."""
+    rng = random.Random(5381)
+    fixture = ["a--", "a\t-", "a-", "a\t", "a", "", "-", "\t", "-a\t", "a-b", "ab"]
+
+    def key():
+        return "".join(rng.choice("aAb -\t\u00e9\u2c41") for _ in range(rng.randrange(0, 5)))
+    sides = {name: [(k, "%s%04d" % (name[0].upper(), i))
+                    for i, k in enumerate(fixture + [key() for _ in range(count)])]
+             for name, count in (("left", 500), ("right", 300))}
+
+    def weighed(k, length):
+        """The text a key's value of length characters is weighed as: filled to 4, '-' left
+        out."""
+        return k[:length].ljust(4).replace("-", "")
+    for lengths in ((3, 4), (4, 3)):
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        right = [(locale.strxfrm(weighed(k, lengths[1])), p) for k, p in sides["right"]]
+        rows, paired = [], set()
+        for k, p in sides["left"]:
+            w = locale.strxfrm(weighed(k, lengths[0]))
+            partners = [rp for rw, rp in right if rw == w]
+            paired.update(partners)
+            rows += [p + rp for rp in partners] or [p + " " * 5]
+        rows = sorted(rows + [" " * 5 + rp for _, rp in right if rp not in paired])
+        locale.setlocale(locale.LC_COLLATE, "C")
+        for encoding, codec in WIDE_ENCODINGS:
+            fields, forms = wide_side_files(work, sides, dict(zip(("left", "right"), lengths)),
+                                            encoding, codec)
+            task = join_through_changes(fields, forms, encoding)
+            name = f"wide fixed keys {lengths} filled through the locale's changes {encoding}"
             for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
                 wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
 
@@ -3408,6 +3442,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_at_given_offsets_pair_filled_with_longer_keys,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
              wide_keys_through_changes_to_the_locale_pair_by_them,
+             wide_fixed_keys_of_different_lengths_weigh_filled_through_changes,
              wide_delimited_keys_of_inputs_delimited_apart_pair_filled,
              wide_keys_by_a_sequence_pair_by_their_bytes,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
