@@ -779,15 +779,20 @@ void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
                 Value* out) {
   Value operand[2]{};
   const int slots[2] = {kArithSlotFirst, kArithSlotSecond};
+  const int64_t flags = node->slot[kArithSlotFlags].word;
+  const bool varyingText = (flags & kArithVaryingText) != 0;
+  const int64_t keepLength = varyingText ? node->slot[kArithSlotVaryingSides].word : 0;
   for (int i = 0; i < 2; ++i) {
     ProcessingDescriptor* child = node->slot[slots[i]].descriptor;
     operand[i].format = vh_empty_result_format();
     if (child->kind == kDescRecordField) {
-      // A plain field operand is read here and padded to its declared length.
+      // A plain field operand is read here and padded to its declared length, unless the
+      // concatenation takes it at its length in the record.
       recordField(child, record, state, &operand[i]);
       unsigned char* pad = buffer(child, kFieldSlotBuffer);
       const int32_t declared = child->length;
-      if (operand[i].state != kValueNull && operand[i].bitOffset == 0 && pad != nullptr &&
+      if ((keepLength & (int64_t{1} << i)) == 0 && operand[i].state != kValueNull &&
+          operand[i].bitOffset == 0 && pad != nullptr &&
           operand[i].length < declared &&
           declared <= static_cast<int32_t>(child->slot[kFieldSlotBufferLength].word)) {
         operand[i].data = padded(operand[i], pad, declared, child->padByte);
@@ -799,13 +804,15 @@ void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
   }
   unsigned char* result = buffer(node, kArithSlotResult);
   const auto resultLength = static_cast<int32_t>(node->slot[kArithSlotResultLength].word);
-  const int64_t flags = node->slot[kArithSlotFlags].word;
   out->data = result;
   out->length = resultLength;
   for (auto& o : operand) {
     if (o.state != kValueNull) continue;
     if ((flags & kArithNullsAbsent) == 0) {
-      fillBlank(node, result, resultLength);
+      // A null concatenation of varying length is empty: its buffer may be shorter than the
+      // declared length.
+      if (varyingText) out->length = 0;
+      else fillBlank(node, result, resultLength);
       out->state = kValueNull;
       return;
     }
@@ -815,10 +822,20 @@ void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
   const int32_t raise = state->conversionFlag;
   state->conversionFlag = 0;
   int code;
-  if ((flags & kArithTwoOperand) != 0) {
-    code = reinterpret_cast<ArithmeticRoutine>(node->routine)(
-        operand[0].data, operand[0].length, operand[1].data, operand[1].length, result,
-        resultLength, operand[0].bitOffset);
+  if (varyingText || (flags & kArithTwoOperand) != 0) {
+    if (varyingText) {
+      unsigned char* joined = nullptr;
+      int32_t joinedLength = 0;
+      code = reinterpret_cast<TextJoinRoutine>(node->routine)(
+          node, operand[0].data, operand[0].length, operand[1].data, operand[1].length, &joined,
+          &joinedLength);
+      out->data = joined;
+      out->length = joinedLength;
+    } else {
+      code = reinterpret_cast<ArithmeticRoutine>(node->routine)(
+          operand[0].data, operand[0].length, operand[1].data, operand[1].length, result,
+          resultLength, operand[0].bitOffset);
+    }
     out->format = operand[0].format.scale >= 0 || operand[0].format.precision != 0
                       ? operand[0].format
                       : operand[1].format;

@@ -14,6 +14,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
+#include "engine/execution/vhclonemap.h"
 #include "engine/conversions/vhrvfld.h"
 
 namespace {
@@ -78,10 +79,82 @@ int concatenateFixed(const void* first, int32_t firstLength, const void* second,
   return kSuccess;
 }
 
-// A value of varying length has no room in the fixed result: the run stops at the first record.
-int concatenateVarying(const void*, int32_t, const void*, int32_t, void*, int32_t, int32_t) {
-  vh_raise_not_built("not built: concatenation of values of varying length");
+// The buffer a concatenation of varying length starts with; a record whose two values need more
+// has the routine replace it by a larger one, which the descriptor keeps for later records.
+constexpr int32_t kFirstVaryingBuffer = 1024;
+
+int32_t firstBufferLength(int32_t resultLength) {
+  return resultLength < kFirstVaryingBuffer ? resultLength : kFirstVaryingBuffer;
+}
+
+// How wide one side of a concatenation of varying length is in this record: a side that varies
+// as long as its value, a fixed one its full length (a record that ends inside the field leaves
+// the rest blank, as a reformat writes it).
+int32_t sideWidth(const ProcessingDescriptor* node, int side, int32_t length) {
+  const int32_t own = length > 0 ? length : 0;
+  if ((node->slot[kArithSlotVaryingSides].word & (int64_t{1} << side)) != 0) return own;
+  const ProcessingDescriptor* value =
+      node->slot[side == 0 ? kArithSlotFirst : kArithSlotSecond].descriptor;
+  return value->length > own ? value->length : own;
+}
+
+void placeSide(const ProcessingDescriptor* node, int side, unsigned char* out,
+               const void* value, int32_t length, int32_t width) {
+  const int32_t n = length > 0 ? length : 0;
+  if (n > 0) std::memcpy(out, value, static_cast<size_t>(n));
+  if (width > n) {
+    const ProcessingDescriptor* d =
+        node->slot[side == 0 ? kArithSlotFirst : kArithSlotSecond].descriptor;
+    std::memset(out + n, d->padByte, static_cast<size_t>(width - n));
+  }
+}
+
+// Two texts one after the other at their widths in this record; the result's length is theirs.
+int concatenateVarying(ProcessingDescriptor* node, const void* first, int32_t firstLength,
+                       const void* second, int32_t secondLength, unsigned char** result,
+                       int32_t* resultLength) {
+  const int32_t a = sideWidth(node, 0, firstLength);
+  const int32_t b = sideWidth(node, 1, secondLength);
+  const int64_t needed = static_cast<int64_t>(a) + b;
+  auto* out = static_cast<unsigned char*>(node->slot[kArithSlotGrownResult].pointer);
+  int64_t room = node->slot[kArithSlotGrownLength].word;
+  if (out == nullptr) {
+    out = static_cast<unsigned char*>(node->slot[kResultSlot].pointer);
+    room = firstBufferLength(static_cast<int32_t>(node->slot[kArithSlotResultLength].word));
+  }
+  if (needed > room) {
+    // Twice the room at least, so that slowly longer values do not grow it record by record.
+    const int64_t grown = needed > 2 * room ? needed : 2 * room;
+    void* previous = node->slot[kArithSlotGrownResult].pointer;
+    out = static_cast<unsigned char*>(vhgtmef(grown));
+    if (previous != nullptr) vhfrmef(&previous);
+    node->slot[kArithSlotGrownResult].pointer = out;
+    node->slot[kArithSlotGrownLength].word = grown;
+  }
+  placeSide(node, 0, out, first, firstLength, a);
+  placeSide(node, 1, out + a, second, secondLength, b);
+  *result = out;
+  *resultLength = static_cast<int32_t>(needed);
   return kSuccess;
+}
+
+// A worker's copy of a concatenation of varying length starts from its own first buffer: the
+// larger one the original grew stays with the original.
+ProcessingDescriptor* cloneVaryingConcatenation(ProcessingDescriptor* descriptor) {
+  ProcessingDescriptor* copy = cloneBinaryOperation(descriptor);
+  if (copy != descriptor && copy->slot[kArithSlotGrownResult].pointer ==
+                                descriptor->slot[kArithSlotGrownResult].pointer) {
+    copy->slot[kArithSlotGrownResult].pointer = nullptr;
+    copy->slot[kArithSlotGrownLength].word = 0;
+  }
+  return copy;
+}
+
+void deleteVaryingConcatenation(ProcessingDescriptor* descriptor) {
+  if (descriptor != nullptr && vhclonedmemorymap_is_clone(descriptor)) {
+    vhfrmef(&descriptor->slot[kArithSlotGrownResult].pointer);
+  }
+  deleteBinaryOperation(descriptor);
 }
 
 ProcessingDescriptor* newBinaryOperation(int32_t operationClass, int32_t op,
@@ -113,14 +186,26 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
     vh_raise_not_built("not built: arithmetic on values in an encoding that needs conversion");
   }
   const auto length = static_cast<int32_t>(left->length + right->length);
+  // A value without a fixed length (a field that runs to the record's end) takes its length in
+  // each record as a varying one does, rather than its longest length.
+  const bool leftVaries = left->varyingLength != 0 || left->fixedLength == 0;
+  const bool rightVaries = right->varyingLength != 0 || right->fixedLength == 0;
+  const int32_t varying = leftVaries || rightVaries ? 1 : 0;
   ProcessingDescriptor* d =
       newBinaryOperation(1, op, left->valueDescriptor, right->valueDescriptor, length,
-                         length);
+                         varying != 0 ? firstBufferLength(length) : length);
   d->slot[7].word = 1;  // the result is the descriptor's own buffer
   d->dataType = 0;
-  const int32_t varying = left->varyingLength != 0 || right->varyingLength != 0 ? 1 : 0;
-  d->routine = reinterpret_cast<void*>(varying != 0 ? concatenateVarying : concatenateFixed);
-  d->slot[kArithSlotFlags].word = kArithTwoOperand;
+  if (varying != 0) {
+    d->routine = reinterpret_cast<void*>(concatenateVarying);
+    d->slot[kArithSlotFlags].word = kArithVaryingText;
+    d->slot[kArithSlotVaryingSides].word = (leftVaries ? 1 : 0) | (rightVaries ? 2 : 0);
+    d->cloneProc = cloneVaryingConcatenation;
+    d->deleteProc = deleteVaryingConcatenation;
+  } else {
+    d->routine = reinterpret_cast<void*>(concatenateFixed);
+    d->slot[kArithSlotFlags].word = kArithTwoOperand;
+  }
   const int32_t mayBeShort = left->mayBeShort != 0 || right->mayBeShort != 0 ? 1 : 0;
   FieldProcessingInfo* info = vh_new_field_processing_info(
       0, static_cast<uint32_t>(length), varying, mayBeShort, nullptr, d, nullptr, nullptr,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhcraeid.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/conversions/vhrvfld.h"
@@ -188,6 +189,75 @@ TEST_F(CreateValueTest, TextsAddedTogetherAreConcatenated) {
   EXPECT_EQ(reinterpret_cast<ArithmeticRoutine>(node->routine)("abcde", 5, "xy", 2, result, 8, 0),
             42);
   EXPECT_STREQ(result, "abcdexy ");  // a shorter value is followed by blanks
+}
+
+// A concatenation of a varying value: each call gives the two texts at their lengths, in the
+// first buffer while they fit, else in a larger one the descriptor keeps; a worker's copy starts
+// again from a first buffer of its own.
+TEST_F(CreateValueTest, VaryingTextsAreJoinedAtTheirLengthsInABufferThatGrows) {
+  ASSERT_EQ(inCall([&] {
+              FieldProcessingInfo* left =
+                  create_value_for_operand(&context_, text("ab"), nullptr);
+              left->varyingLength = 1;
+              left->fixedLength = 0;
+              left->length = 4000;
+              FieldProcessingInfo* right =
+                  create_value_for_operand(&context_, text("xyz"), nullptr);
+              FieldProcessingInfo* info = vhcraeid(&context_, 0, left, right, 0);
+              EXPECT_EQ(info->varyingLength, 1);
+              EXPECT_EQ(info->fixedLength, 0);
+              EXPECT_EQ(info->length, 4003u);
+              ProcessingDescriptor* node = info->valueDescriptor;
+              ASSERT_NE(node->slot[kArithSlotFlags].word & kArithVaryingText, 0);
+              auto join = reinterpret_cast<TextJoinRoutine>(node->routine);
+              const auto* first = static_cast<unsigned char*>(node->slot[kArithSlotResult].pointer);
+              const std::string longText(1500, 'q');
+              struct Case {
+                const char* what;
+                std::string left;
+                std::string right;
+              };
+              const Case cases[] = {
+                  {"both short", "ab", "xyz"},
+                  {"an empty left value", "", "xyz"},
+                  {"both empty but the fixed right one", "", ""},
+                  {"longer than the first buffer", longText, "xyz"},
+                  {"short again", "c", "xyz"},
+                  {"longer than the grown buffer", longText + longText + longText, "xyz"},
+              };
+              const unsigned char* grown = nullptr;
+              for (const Case& c : cases) {
+                unsigned char* out = nullptr;
+                int32_t length = -1;
+                ASSERT_EQ(join(node, c.left.data(), static_cast<int32_t>(c.left.size()),
+                               c.right.data(), static_cast<int32_t>(c.right.size()), &out,
+                               &length),
+                          42)
+                    << c.what;
+                // The right side is fixed: an empty value of it is blank at its length.
+                const std::string want = c.left + (c.right.empty() ? std::string("   ") : c.right);
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(length)),
+                          want)
+                    << c.what;
+                if (want.size() <= 1024 && grown == nullptr) EXPECT_EQ(out, first) << c.what;
+                if (want.size() > 1024 || grown != nullptr) {
+                  EXPECT_NE(out, first) << c.what;
+                  grown = out;  // the larger buffer is kept for shorter values too
+                }
+              }
+              ProcessingDescriptor* copy = node->cloneProc(node);
+              ASSERT_NE(copy, node);
+              EXPECT_EQ(copy->slot[kArithSlotGrownResult].pointer, nullptr);
+              unsigned char* out = nullptr;
+              int32_t length = 0;
+              ASSERT_EQ(join(copy, longText.data(), 1500, "xyz", 3, &out, &length), 42);
+              EXPECT_EQ(length, 1503);
+              EXPECT_NE(out, node->slot[kArithSlotGrownResult].pointer);
+              EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 1503), longText + "xyz");
+              copy->deleteProc(copy);
+              vhclonedmemorymap_destroy();
+            }),
+            0);
 }
 
 TEST_F(CreateValueTest, TextsCanOnlyBeAdded) {

@@ -1177,6 +1177,82 @@ def derived_date_masks(work):
         fail("date mask with a part the value lacks", f"exit status {status}\n{err}")
 
 
+def text_concatenations(work):
+    """Texts joined by + in derived fields and conditions: delimited fields, constants, a fixed
+    field and a field that runs to the record's end, each taken at its length in the record
+    (values of a few kilobytes among short ones, empty values), against python3's joins of
+    the same values of the same lines."""
+    rng = random.Random(707)
+
+    def word(n):
+        return "".join(rng.choice("abxy") for _ in range(n))
+
+    rows = [("ab", "cd"), ("x", ""), ("", "y"), ("", ""), ("xy", ""), ("x", "y")]
+    rows += [(word(rng.randrange(4)), word(rng.randrange(4))) for _ in range(300)]
+    # Longer than the first result buffer, then short again, then longer still.
+    rows += [(word(1500), word(700)), ("q", "r"), (word(900), word(200)), (word(3000), "z"),
+             ("s", ""), (word(40), word(2000))]
+    lines = [a + "," + b for a, b in rows]
+    with open(os.path.join(work, "pairs.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    fields = ["/FIELDS", "a", "1:", "CHARACTER,", "b", "2:", "CHARACTER,", "p", "1", "CHARACTER",
+              "3,", "t", "4", "CHARACTER"]
+    # (derived value, python3's value of the line, its a and b)
+    values = [
+        ("a + b", lambda line, a, b: a + b),
+        ("a + '-' + b", lambda line, a, b: a + "-" + b),
+        ("'<' + a", lambda line, a, b: "<" + a),
+        ("b + '>'", lambda line, a, b: b + ">"),
+        # The fixed field is padded to its length where the record is shorter.
+        ("p + b", lambda line, a, b: line[:3].ljust(3) + b),
+        ("t + '!'", lambda line, a, b: line[3:] + "!"),
+        ("a + t", lambda line, a, b: a + line[3:]),
+    ]
+    out = os.path.join(work, "joined.out")
+    for derivation, value in values:
+        case = f"derived text {derivation}"
+        if os.path.exists(out):
+            os.unlink(out)
+        # The field written after the joined one starts where the joined one ends.
+        status, _, err = run(work, ["/COPY", "/INFILE", "pairs.txt", "STREAM", "LF",
+                                    "FIELDSEPARATOR", "','", *fields,
+                                    "/DERIVEDFIELD", "c", derivation,
+                                    "/OUTFILE", "joined.out", "STREAM", "LF",
+                                    "/REFORMAT", "c", ",", "b"])
+        expected = "".join(value(line, a, b) + b + "\n" for line, (a, b) in zip(lines, rows))
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected.encode():
+            got = (read(out) or b"").split(b"\n")
+            want = expected.encode().split(b"\n")
+            first = next((i for i, (g, w) in enumerate(zip(got, want)) if g != w),
+                         min(len(got), len(want)))
+            fail(case, f"line {first + 1} is {got[first:first + 1]!r:.80}, python3 makes "
+                       f"{want[first:first + 1]!r:.80}")
+    # (condition, python3's test of the line, its a and b)
+    conditions = [
+        ("a + b EQ 'xy'", lambda line, a, b: a + b == "xy"),
+        ("a + '-' + b EQ '-y'", lambda line, a, b: a + "-" + b == "-y"),
+        ("'<' + t + '>' EQ '<cd>'", lambda line, a, b: "<" + line[3:] + ">" == "<cd>"),
+        ("a + b EQ ''", lambda line, a, b: a + b == ""),
+    ]
+    for condition, test in conditions:
+        case = f"condition {condition}"
+        if os.path.exists(out):
+            os.unlink(out)
+        left, operator, right = condition.rsplit(" ", 2)
+        status, _, err = run(work, ["/COPY", "/INFILE", "pairs.txt", "STREAM", "LF",
+                                    "FIELDSEPARATOR", "','", *fields,
+                                    "/CONDITION", "k", left, operator, right, "/INCLUDE", "k",
+                                    "/OUTFILE", "joined.out", "STREAM", "LF"])
+        expected = "".join(line + "\n" for line, (a, b) in zip(lines, rows) if test(line, a, b))
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected.encode():
+            kept = (read(out) or b"").count(b"\n")
+            fail(case, f"kept {kept} records, python3 keeps {expected.count(chr(10))}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -1196,6 +1272,7 @@ def main():
         regex_extractions(work)
         date_components(work)
         derived_date_masks(work)
+        text_concatenations(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
