@@ -89,19 +89,13 @@ struct PendingOutput {
   struct FileRangeSlot* slot = nullptr;
 };
 
-// The writes of the targets. A file system lets one write into a file at a time, in one of two
-// ways (VARNHOLT_RANGE_WRITER):
-// - by the master thread (the default): it writes every step's full buffers, one after another
-//   as long as any wait, while the steps merge on into their free buffers; a step whose buffers
-//   all wait sleeps until the writer has written its oldest. No step waits for another's write,
-//   and the file never waits for a writer to wake up; the buffers' bytes are read on another
-//   processor than the one that filled them. A step that runs on the master thread itself
-//   writes its buffers at once.
-// - by the steps ("0"): each writes its own buffers under the file's lock; one that finds the
-//   lock taken merges on into its other buffer and writes the waiting one when it needs it.
+// The writes of the targets. A file system lets one write into a file at a time: the master
+// thread writes every step's full buffers, one after another as long as any wait, while the
+// steps merge on into their free buffers; a step whose buffers all wait sleeps until the writer
+// has written its oldest. No step waits for another's write, and the file never waits for a
+// writer to wake up (steps writing their own under a lock left it idle a third of the time). A
+// step that runs on the master thread itself writes its buffers at once.
 struct WriteQueue {
-  bool byMaster = true;
-  std::mutex file;                // the steps' own writes, one at a time
   std::mutex lock;
   std::condition_variable work;   // the writer: a buffer waits, or a range has ended
   std::unique_ptr<std::condition_variable[]> freed;  // per slot: a buffer of its was written
@@ -129,7 +123,6 @@ struct FileRangeSlot {
                                // lock when the master writes)
   int64_t written;             // and of them written
   bool ended;                  // every buffer of the range written (under the writer's lock)
-  PendingOutput* own;          // the step's buffers waiting for its own write, by number
   const unsigned char** at;    // per input its current record, none once it has ended
   const unsigned char** end;   // the end of its buffered records
   int64_t* next;               // its next record to read
@@ -262,33 +255,11 @@ void stopWriting(WriteQueue* q, const RangeMergeFailure& failure, int32_t slots)
   for (int32_t i = 0; i < slots; ++i) q->freed[i].notify_one();
 }
 
-// The step's own writes of its waiting buffers, oldest first, with the file's lock taken (or
-// only when it is free at once, without `wait`); false once one failed (the slot's failure
-// tells which target and errno).
-bool writeOwn(FileRangeSlot* s, bool wait) {
-  WriteQueue& q = *s->job->writing;
-  if (s->written == s->queued) return true;
-  std::unique_lock<std::mutex> hold(q.file, std::defer_lock);
-  if (wait) {
-    hold.lock();
-  } else if (!hold.try_lock()) {
-    return true;
-  }
-  for (; s->written < s->queued; ++s->written) {
-    if (!writeOut(*s->job, s->own[s->written % s->job->buffers], &s->failure)) return false;
-  }
-  return true;
-}
-
 // Hands the step's filled buffer to its writer (or writes it at once on the master thread);
 // answers false once the step is to end.
 bool handOver(FileRangeSlot* s, const unsigned char* data, int64_t bytes, int64_t place) {
   WriteQueue& q = *s->job->writing;
   const PendingOutput out{data, bytes, place, s};
-  if (!q.byMaster) {
-    s->own[s->queued++ % s->job->buffers] = out;
-    return writeOwn(s, false);
-  }
   if (std::this_thread::get_id() == q.master) {
     RangeMergeFailure failure{kNoFailure, -1, -1, 0};
     const bool written = !q.stop && writeOut(*s->job, out, &failure);
@@ -311,10 +282,6 @@ bool handOver(FileRangeSlot* s, const unsigned char* data, int64_t bytes, int64_
 // once the step is to end.
 bool awaitFreeBuffer(FileRangeSlot* s) {
   WriteQueue& q = *s->job->writing;
-  if (!q.byMaster) {
-    // The oldest buffer is needed now: its write waits no longer.
-    return s->queued - s->written < s->job->buffers || writeOwn(s, true);
-  }
   std::unique_lock<std::mutex> hold(q.lock);
   q.freed[s->index].wait(hold,
                          [&] { return q.stop || s->queued - s->written < s->job->buffers; });
@@ -324,9 +291,8 @@ bool awaitFreeBuffer(FileRangeSlot* s) {
 // Ends the step's range once its buffers are written, and tells the master.
 void endRange(FileRangeSlot* s) {
   WriteQueue& q = *s->job->writing;
-  if (!q.byMaster && s->failure.input == kNoFailure) writeOwn(s, true);
   std::unique_lock<std::mutex> hold(q.lock);
-  q.freed[s->index].wait(hold, [&] { return q.stop || s->queued == s->written || !q.byMaster; });
+  q.freed[s->index].wait(hold, [&] { return q.stop || s->queued == s->written; });
   s->ended = true;
   ++q.endings;
   q.work.notify_one();
@@ -699,9 +665,7 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   job.places = merge->places;
   job.targetCount = merge->targetCount;
   job.writing = &writing;
-  const char* writer = std::getenv("VARNHOLT_RANGE_WRITER");
-  writing.byMaster = writer == nullptr || std::strcmp(writer, "0") != 0;
-  job.buffers = writing.byMaster ? kOutputBuffers : 2;
+  job.buffers = kOutputBuffers;
   const int64_t share = merge->memory / slotCount;
   const int64_t writeShare = std::min(kFileRangeWriteBytes, share / (4 * job.buffers));
   const int64_t readShare = std::min(merge->readBytes, (share - writeShare) / k);
@@ -721,9 +685,8 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
       resources.take(static_cast<int64_t>(sizeof(FileRangeSlot)) * slotCount));
   auto* memory = static_cast<unsigned char*>(resources.take(slotBytes * slotCount));
   writing.room = slotCount * kOutputBuffers;
-  // The master's queue, then each slot's own waiting buffers.
   writing.ring = static_cast<PendingOutput*>(
-      resources.take(static_cast<int64_t>(sizeof(PendingOutput)) * writing.room * 2));
+      resources.take(static_cast<int64_t>(sizeof(PendingOutput)) * writing.room));
   writing.freed = std::make_unique<std::condition_variable[]>(static_cast<size_t>(slotCount));
   writing.master = std::this_thread::get_id();
   // The bounds, which ranges have ended and per input its first stretch not given back (as
@@ -751,7 +714,6 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
     *slot = FileRangeSlot{};
     slot->job = &job;
     slot->index = s;
-    slot->own = writing.ring + writing.room + int64_t{kOutputBuffers} * s;
     unsigned char* at = memory + slotBytes * s;
     slot->next = reinterpret_cast<int64_t*>(at);
     slot->leading = reinterpret_cast<uint64_t*>(slot->next + k);

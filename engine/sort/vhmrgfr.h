@@ -21,11 +21,9 @@
 // records go from the read buffers into an output buffer in merged order, picked by a tree of
 // losers over the first eight key bytes of each input's current record as one number (the whole
 // key only decides between equal numbers), and each full output buffer is written at its place.
-// The file system lets one write into a file at a time. By default the master thread writes
-// every step's full buffers, one after another while any wait, and the steps merge on into their
-// free buffers meanwhile, so that the target never waits for a writer to wake up; with
-// VARNHOLT_RANGE_WRITER=0 each step writes its own under a lock, merging on into its other buffer
-// while another writes. Nothing is allocated, locked or posted per record. A failed read is the
+// The file system lets one write into a file at a time: the master thread writes every step's
+// full buffers, one after another while any wait, and the steps merge on into their free buffers
+// meanwhile, so that the target never waits for a writer to wake up. Nothing is allocated, locked or posted per record. A failed read is the
 // step's to report, a failed write the writer's; the master hands the first to the caller once
 // the steps have ended.
 //

@@ -175,90 +175,80 @@ TEST_F(StoredRangeMerge, WritesTheMergeOrderAtEveryTargetsPlace) {
       {"stretches given back", 300, false, int64_t{1} << 20, 1},
       {"stretches given back, one record per read", 4, false, 1, 1},
   };
-  for (const char* writer : {"master", "0"}) {
-    // The targets written by the master thread, or by the steps themselves.
-    setenv("VARNHOLT_RANGE_WRITER", writer, 1);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + ", writer " + writer);
-      StoredInputs stored(200000, c.distinct, c.descending, 5);
-      const std::string zero = stored.bytes(0);
-      const std::string two = stored.bytes(2);
-      const int64_t cut1 = static_cast<int64_t>(zero.size()) / 3 + 7;
-      const int64_t cut2 = 2 * static_cast<int64_t>(zero.size()) / 3 + 13;
-      // File a: 100 bytes of gap, zero's last stretch, 50 of gap, zero's first stretch; file b:
-      // zero's middle stretch, then input 2.
-      const std::string fileA = std::string(100, '#') + zero.substr(cut2) + std::string(50, '#') +
-                                zero.substr(0, cut1);
-      const std::string fileB = zero.substr(cut1, cut2 - cut1) + two;
-      const int a = openFile("a", fileA);
-      const int b = openFile("b", fileB);
-      Layout l;
-      const int64_t last = static_cast<int64_t>(zero.size()) - cut2;
-      l.segments = {{a, 100 + last + 50, cut1, 0},
-                    {b, 0, cut2 - cut1, cut1},
-                    {a, 100, last, cut2},
-                    {b, cut2 - cut1, static_cast<int64_t>(two.size()), 0}};
-      l.table = stored.table(1);
-      l.inputs[0] = RangeInput{l.segments.data(), 3, stored.records(0), nullptr};
-      l.inputs[1] = RangeInput{nullptr, 0, stored.records(1), l.table.data()};
-      l.inputs[2] = RangeInput{l.segments.data() + 3, 1, stored.records(2), nullptr};
-      l.inputs[3] = RangeInput{nullptr, 0, 0, nullptr};
-      l.targets[0] = openFile("t1", "");
-      l.targets[1] = openFile("t2", "HEAD!");
-      const RangeFileMerge merge{l.inputs,  4,          kSpan, kPrefix,  kData,      stored.parts(),
-                                 2,         l.targets,  l.places, 2, c.memory,  c.release};
-      RangeMergeFailure failure{};
-      ASSERT_TRUE(vh_merge_stored_by_key_ranges(&merge, &failure));
-      EXPECT_EQ(failure.input, -1);
-      const std::string want = stored.expected();
-      EXPECT_TRUE(readFile(dir_ + "/t1") == want) << "first target differs";
-      EXPECT_TRUE(readFile(dir_ + "/t2") == "HEAD!" + want) << "second target differs";
-      EXPECT_EQ(lseek(l.targets[0], 0, SEEK_CUR), static_cast<off_t>(want.size()));
-      EXPECT_EQ(lseek(l.targets[1], 0, SEEK_CUR), static_cast<off_t>(5 + want.size()));
-      if (c.release != 0) {
-        // Where the file system punches holes, the inputs' stretches are gone; the gaps between
-        // them stay.
-        EXPECT_EQ(readFile(dir_ + "/a").substr(0, 100), std::string(100, '#'));
-      }
-      closeFiles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoredInputs stored(200000, c.distinct, c.descending, 5);
+    const std::string zero = stored.bytes(0);
+    const std::string two = stored.bytes(2);
+    const int64_t cut1 = static_cast<int64_t>(zero.size()) / 3 + 7;
+    const int64_t cut2 = 2 * static_cast<int64_t>(zero.size()) / 3 + 13;
+    // File a: 100 bytes of gap, zero's last stretch, 50 of gap, zero's first stretch; file b:
+    // zero's middle stretch, then input 2.
+    const std::string fileA = std::string(100, '#') + zero.substr(cut2) + std::string(50, '#') +
+                              zero.substr(0, cut1);
+    const std::string fileB = zero.substr(cut1, cut2 - cut1) + two;
+    const int a = openFile("a", fileA);
+    const int b = openFile("b", fileB);
+    Layout l;
+    const int64_t last = static_cast<int64_t>(zero.size()) - cut2;
+    l.segments = {{a, 100 + last + 50, cut1, 0},
+                  {b, 0, cut2 - cut1, cut1},
+                  {a, 100, last, cut2},
+                  {b, cut2 - cut1, static_cast<int64_t>(two.size()), 0}};
+    l.table = stored.table(1);
+    l.inputs[0] = RangeInput{l.segments.data(), 3, stored.records(0), nullptr};
+    l.inputs[1] = RangeInput{nullptr, 0, stored.records(1), l.table.data()};
+    l.inputs[2] = RangeInput{l.segments.data() + 3, 1, stored.records(2), nullptr};
+    l.inputs[3] = RangeInput{nullptr, 0, 0, nullptr};
+    l.targets[0] = openFile("t1", "");
+    l.targets[1] = openFile("t2", "HEAD!");
+    const RangeFileMerge merge{l.inputs,  4,          kSpan, kPrefix,  kData,      stored.parts(),
+                               2,         l.targets,  l.places, 2, c.memory,  c.release};
+    RangeMergeFailure failure{};
+    ASSERT_TRUE(vh_merge_stored_by_key_ranges(&merge, &failure));
+    EXPECT_EQ(failure.input, -1);
+    const std::string want = stored.expected();
+    EXPECT_TRUE(readFile(dir_ + "/t1") == want) << "first target differs";
+    EXPECT_TRUE(readFile(dir_ + "/t2") == "HEAD!" + want) << "second target differs";
+    EXPECT_EQ(lseek(l.targets[0], 0, SEEK_CUR), static_cast<off_t>(want.size()));
+    EXPECT_EQ(lseek(l.targets[1], 0, SEEK_CUR), static_cast<off_t>(5 + want.size()));
+    if (c.release != 0) {
+      // Where the file system punches holes, the inputs' stretches are gone; the gaps between
+      // them stay.
+      EXPECT_EQ(readFile(dir_ + "/a").substr(0, 100), std::string(100, '#'));
     }
+    closeFiles();
   }
-  unsetenv("VARNHOLT_RANGE_WRITER");
 }
 
 // A target that refuses its writes (a full device) while many buffers of several ranges wait
 // for theirs: the failure names that target and its errno, no step is left waiting for a write,
-// and the other target is cut back to its place; whichever thread writes.
+// and the other target is cut back to its place.
 TEST_F(StoredRangeMerge, ATargetThatRefusesItsWritesLeavesTheOtherAsItWas) {
   StoredInputs stored(200000, 5000, false, 11);
   const std::string zero = stored.bytes(0);
   const std::string one = stored.bytes(1);
-  for (const char* writer : {"master", "0"}) {
-    SCOPED_TRACE(std::string("writer ") + writer);
-    setenv("VARNHOLT_RANGE_WRITER", writer, 1);
-    Layout l;
-    const int a = openFile("a", zero);
-    const int b = openFile("b", one);
-    l.segments = {{a, 0, static_cast<int64_t>(zero.size()), 0},
-                  {b, 0, static_cast<int64_t>(one.size()), 0}};
-    l.inputs[0] = RangeInput{l.segments.data(), 1, stored.records(0), nullptr};
-    l.inputs[1] = RangeInput{l.segments.data() + 1, 1, stored.records(1), nullptr};
-    l.targets[0] = openFile("t1", "HEAD!");
-    l.targets[1] = open("/dev/full", O_WRONLY);
-    ASSERT_GE(l.targets[1], 0);
-    fds_.push_back(l.targets[1]);
-    const int64_t places[2] = {5, 0};
-    const RangeFileMerge merge{l.inputs, 2,         kSpan,  kPrefix, kData, stored.parts(),
-                               2,        l.targets, places, 2,       int64_t{1} << 20, 0};
-    RangeMergeFailure failure{};
-    ASSERT_TRUE(vh_merge_stored_by_key_ranges(&merge, &failure));
-    EXPECT_EQ(failure.input, -2);
-    EXPECT_EQ(failure.target, 1);
-    EXPECT_EQ(failure.error, ENOSPC);
-    EXPECT_EQ(readFile(dir_ + "/t1"), "HEAD!");
-    closeFiles();
-  }
-  unsetenv("VARNHOLT_RANGE_WRITER");
+  Layout l;
+  const int a = openFile("a", zero);
+  const int b = openFile("b", one);
+  l.segments = {{a, 0, static_cast<int64_t>(zero.size()), 0},
+                {b, 0, static_cast<int64_t>(one.size()), 0}};
+  l.inputs[0] = RangeInput{l.segments.data(), 1, stored.records(0), nullptr};
+  l.inputs[1] = RangeInput{l.segments.data() + 1, 1, stored.records(1), nullptr};
+  l.targets[0] = openFile("t1", "HEAD!");
+  l.targets[1] = open("/dev/full", O_WRONLY);
+  ASSERT_GE(l.targets[1], 0);
+  fds_.push_back(l.targets[1]);
+  const int64_t places[2] = {5, 0};
+  const RangeFileMerge merge{l.inputs, 2,         kSpan,  kPrefix, kData, stored.parts(),
+                             2,        l.targets, places, 2,       int64_t{1} << 20, 0};
+  RangeMergeFailure failure{};
+  ASSERT_TRUE(vh_merge_stored_by_key_ranges(&merge, &failure));
+  EXPECT_EQ(failure.input, -2);
+  EXPECT_EQ(failure.target, 1);
+  EXPECT_EQ(failure.error, ENOSPC);
+  EXPECT_EQ(readFile(dir_ + "/t1"), "HEAD!");
+  closeFiles();
 }
 
 // An input whose stretch ends short of its records: the failure names the input and the
