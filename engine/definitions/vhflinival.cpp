@@ -226,10 +226,11 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
   if (value == nullptr) reportInternalError(__FILE__, __LINE__);
 
   // The constant texts a character value may be shown within are its format, not its encoding:
-  // conversions and the field's users see no encoding then.
+  // conversions and the field's users see no encoding then. An encoding's descriptor begins
+  // with its charset code, which may be 5 too (CP500GLOBAL's), and holds no elements.
   const auto* textFormat = static_cast<const TextFormat*>(v.formatSettings);
   const bool withinTexts = (v.dataType == 0 || v.dataType == 12) && textFormat != nullptr &&
-                           textFormat->formatKind == 5;
+                           textFormat->formatKind == 5 && textFormat->elements != nullptr;
   void* encoding = withinTexts ? nullptr : v.formatSettings;
 
   // The value in the declared type, unless the derivation works on the value as it is (masks,

@@ -848,22 +848,31 @@ void encloseItem(LayoutItem* item) {
   item->itemWords[3] = kItemValueEnclosed;
 }
 
-// A delimited character field of the sources with no encoding of its own, or none.
-FieldDefinition* delimitedSourceText(FieldDefinition* field) {
+// A character field of the sources whose bytes are in their encoding (it names none of its own,
+// or names theirs), or none: a delimited field, or, for an item written ENCLOSEDBY a pair, a
+// positional one too (which a step otherwise converts by itself).
+FieldDefinition* sourceText(FieldDefinition* field, int32_t sources, bool enclosed) {
   while (field != nullptr && field->kind == 5) field = field->aliased;
   if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr) return nullptr;
   const PositionPart* part = field->layout.positionPart;
-  if (part->subKind != kDelimitedPart || part->delimited.dataType != 0 ||
-      part->delimited.encoding != kNoEncoding) {
-    return nullptr;
+  int32_t dataType = -1;
+  int32_t encoding = kNoEncoding;
+  if (part->subKind == kDelimitedPart) {
+    dataType = part->delimited.dataType;
+    encoding = part->delimited.encoding;
+  } else if (part->subKind == 1 && enclosed) {
+    dataType = part->positional.dataType;
+    encoding = part->positional.encoding;
   }
+  if (dataType != 0 || (encoding != kNoEncoding && encoding != sources)) return nullptr;
   return field;
 }
 
 // In a target of another encoding, a listed item that writes a delimited text field of the
 // sources gets the field converted into the target's encoding field by field, its enclosing
-// characters with it; an item written ENCLOSEDBY a pair is enclosed in the sources' encoding
-// first (freed of the field's own enclosing characters there) and then converted as a whole.
+// characters with it; an item written ENCLOSEDBY a pair over a text field of the sources
+// (delimited or positional, sourceText) is enclosed in the sources' encoding first (freed of
+// the field's own enclosing characters there) and then converted as a whole.
 // The item is converted from its value as written: the list gives it back after each layout
 // (see ListedValues), so one list serves targets of different encodings.
 //
@@ -875,8 +884,10 @@ void putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
   auto* node = static_cast<ValueNode*>(item->itemValue->node);
   if (node->joinSide != 0) return;
   // The names were resolved when the target was checked: this finds, and reports nothing.
-  FieldDefinition* field = delimitedSourceText(fieldresolution_resolve_field(
-      node->target, node->referenceKind == 1 ? 1 : 0, context, &node->nameLocation));
+  FieldDefinition* field = sourceText(
+      fieldresolution_resolve_field(node->target, node->referenceKind == 1 ? 1 : 0, context,
+                                    &node->nameLocation),
+      conversion->source, item->itemWords[1] == kItemEnclosedBy);
   if (field == nullptr) return;
   if (conversion->keepsSources) {
     if (item->itemWords[1] == kItemEnclosedBy) {

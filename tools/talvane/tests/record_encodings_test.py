@@ -6,7 +6,11 @@ codecs: a delimited field compared EQ, GT and LT with a constant is compared as 
 record holds (before, it was taken at its longest length filled with blanks, so EQ matched
 nothing and a value was greater than itself); Replace with ASCII constants replaces in UTF-16
 and UTF-32 text (before, it searched for the constants' two- or four-byte forms read as ASCII
-and replaced nothing), in a condition and in a reformat into ASCII and into the file's encoding.
+and replaced nothing), in a condition and in a reformat into ASCII and into the file's encoding;
+a field of a fixed or delimited layout that names its file's code page (CP37USA, CP500GLOBAL,
+CP273GERMANY) written ENCLOSEDBY a pair is converted from that code page once (before, it was
+written unconverted into ASCII and converted a second time into the code page, and a CP500GLOBAL
+field stopped the run as not built).
 Usage: record_encodings_test.py <talvane program>
 """
 import os
@@ -122,11 +126,47 @@ def replacements(work):
                 fail(case, f"{got!r} != {want!r}")
 
 
+# Characters whose bytes differ between the code pages, a closing character inside the value
+# (doubled) and one beyond ASCII.
+ENCLOSED = ["ab[!", "b]\"!", "\u00e9b["]
+CODE_PAGES = [("CP37USA", "cp037"), ("CP500GLOBAL", "cp500"), ("CP273GERMANY", "cp273")]
+
+
+def enclosed_items(work):
+    """A field naming its file's code page written ENCLOSEDBY '"','"', from a fixed and from a
+    delimited layout, into ASCII (characters beyond it as Latin-1, as an item written as it is)
+    and into the code page itself."""
+    for encoding, codec in CODE_PAGES:
+        fixed = "".join(v.ljust(4) + "x" for v in ENCLOSED).encode(codec)
+        delimited = lines((v, "x") for v in ENCLOSED).encode(codec)
+        layouts = [
+            ("fixed", fixed, f"FIXED 5 ENCODING {encoding}\n"
+             f"/RECORDLAYOUT d {{ k CHARACTER 4 ENCODING {encoding}, v CHARACTER 1 }}\n",
+             lambda v: v.ljust(4)),
+            ("delimited", delimited, f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+             f"/DELIMITEDRECORDLAYOUT d {{ k CHARACTER ENCODING {encoding}, "
+             f"v CHARACTER ENCODING {encoding} }}\n", lambda v: v),
+        ]
+        for kind, data, source, written in layouts:
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(data)
+            for target, target_codec in ((encoding, codec), ("ASCII", "latin-1")):
+                case = f"{encoding} {kind} field ENCLOSEDBY written in {target}"
+                task = (f"/INFILE in.txt {source}/COPY\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {target}\n"
+                        "/REFORMAT d.k ENCLOSEDBY '\"','\"'\n")
+                got = output(work, case, task)
+                want = "".join('"' + written(v).replace('"', '""') + '"\n' for v in ENCLOSED)
+                if got is not None and got != want.encode(target_codec):
+                    fail(case, f"{got!r} != {want.encode(target_codec)!r}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="record-encodings-")
     try:
         conditions(work)
         replacements(work)
+        enclosed_items(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
