@@ -184,11 +184,26 @@ TEST_F(CreateValueTest, TextsAddedTogetherAreConcatenated) {
   EXPECT_EQ(node->slot[1].word, 1);  // concatenation
   EXPECT_EQ(bytesOf(node->slot[0].descriptor), "abcde");
   EXPECT_EQ(bytesOf(node->slot[2].descriptor), "xyz");
-  char result[9] = "--------";
   ASSERT_NE(node->routine, nullptr);
-  EXPECT_EQ(reinterpret_cast<ArithmeticRoutine>(node->routine)("abcde", 5, "xy", 2, result, 8, 0),
-            42);
-  EXPECT_STREQ(result, "abcdexy ");  // a shorter value is followed by blanks
+  ASSERT_NE(node->slot[kArithSlotFlags].word & kArithTextJoin, 0);
+  EXPECT_EQ(node->slot[kArithSlotFlags].word & kArithVaryingText, 0);
+  auto join = reinterpret_cast<TextJoinRoutine>(node->routine);
+  // Each side keeps its declared length: a value shorter in the record (one that ends inside
+  // the field) is followed by blanks before the second one starts.
+  const struct {
+    std::string left, right, expected;
+  } cases[] = {{"abcde", "xy", "abcdexy "}, {"ab", "xyz", "ab   xyz"}, {"", "xyz", "     xyz"},
+               {"a", "", "a       "},      {"", "", "        "}};
+  for (const auto& c : cases) {
+    unsigned char* out = nullptr;
+    int32_t outLength = -1;
+    EXPECT_EQ(join(info->valueDescriptor, c.left.data(), static_cast<int32_t>(c.left.size()),
+                   c.right.data(), static_cast<int32_t>(c.right.size()), &out, &outLength),
+              42);
+    ASSERT_EQ(outLength, 8) << c.left << "+" << c.right;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), 8), c.expected)
+        << c.left << "+" << c.right;
+  }
 }
 
 // A concatenation of a varying value: each call gives the two texts at their lengths, in the

@@ -1207,6 +1207,10 @@ def text_concatenations(work):
         ("p + b", lambda line, a, b: line[:3].ljust(3) + b),
         ("t + '!'", lambda line, a, b: line[3:] + "!"),
         ("a + t", lambda line, a, b: a + line[3:]),
+        # A fixed field the record ends inside keeps its length before a constant, as a
+        # reformat of the field alone writes it, also inside a longer join.
+        ("p + '!'", lambda line, a, b: line[:3].ljust(3) + "!"),
+        ("p + '!' + b", lambda line, a, b: line[:3].ljust(3) + "!" + b),
     ]
     out = os.path.join(work, "joined.out")
     for derivation, value in values:
@@ -1235,12 +1239,14 @@ def text_concatenations(work):
         ("a + '-' + b EQ '-y'", lambda line, a, b: a + "-" + b == "-y"),
         ("'<' + t + '>' EQ '<cd>'", lambda line, a, b: "<" + line[3:] + ">" == "<cd>"),
         ("a + b EQ ''", lambda line, a, b: a + b == ""),
+        ("p + '!' EQ 'x, !'", lambda line, a, b: line[:3].ljust(3) + "!" == "x, !"),
     ]
     for condition, test in conditions:
         case = f"condition {condition}"
         if os.path.exists(out):
             os.unlink(out)
-        left, operator, right = condition.rsplit(" ", 2)
+        # The constant compared with may hold blanks.
+        left, operator, right = re.fullmatch(r"(.*) (EQ|NE) ('.*')", condition).groups()
         status, _, err = run(work, ["/COPY", "/INFILE", "pairs.txt", "STREAM", "LF",
                                     "FIELDSEPARATOR", "','", *fields,
                                     "/CONDITION", "k", left, operator, right, "/INCLUDE", "k",
