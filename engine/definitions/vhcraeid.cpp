@@ -74,8 +74,8 @@ int32_t firstBufferLength(int32_t resultLength) {
   return resultLength < kFirstVaryingBuffer ? resultLength : kFirstVaryingBuffer;
 }
 
-// How wide one side of a concatenation is in this record: a side that varies
-// as long as its value, a fixed one its full length (a record that ends inside the field leaves
+// How wide one side of a concatenation is in this record: a side without a fixed length as
+// long as its value, a fixed one its full length (a record that ends inside the field leaves
 // the rest blank, as a reformat writes it).
 int32_t sideWidth(const ProcessingDescriptor* node, int side, int32_t length) {
   const int32_t own = length > 0 ? length : 0;
@@ -196,6 +196,10 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
   const bool leftVaries = left->varyingLength != 0 || left->fixedLength == 0;
   const bool rightVaries = right->varyingLength != 0 || right->fixedLength == 0;
   const int32_t varying = leftVaries || rightVaries ? 1 : 0;
+  // A side of a fixed length keeps it even when its value in a record is shorter (a delimited
+  // field between two offsets of one field): only a side without one is taken at its length.
+  const bool leftAtLength = left->fixedLength == 0;
+  const bool rightAtLength = right->fixedLength == 0;
   ProcessingDescriptor* d =
       newBinaryOperation(1, op, left->valueDescriptor, right->valueDescriptor, length,
                          varying != 0 ? firstBufferLength(length) : length);
@@ -204,7 +208,7 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
   if (varying != 0) {
     d->routine = reinterpret_cast<void*>(concatenateVarying);
     d->slot[kArithSlotFlags].word = kArithTextJoin | kArithVaryingText;
-    d->slot[kArithSlotVaryingSides].word = (leftVaries ? 1 : 0) | (rightVaries ? 2 : 0);
+    d->slot[kArithSlotVaryingSides].word = (leftAtLength ? 1 : 0) | (rightAtLength ? 2 : 0);
     d->cloneProc = cloneVaryingConcatenation;
     d->deleteProc = deleteVaryingConcatenation;
   } else {

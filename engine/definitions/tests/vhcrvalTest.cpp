@@ -275,6 +275,39 @@ TEST_F(CreateValueTest, VaryingTextsAreJoinedAtTheirLengthsInABufferThatGrows) {
             0);
 }
 
+// A side that varies but has a fixed length (a delimited field between two offsets of one
+// field) keeps that length in the join: its shorter value in a record is followed by blanks;
+// a side without a fixed length is taken at its value's length.
+TEST_F(CreateValueTest, AVaryingSideOfAFixedLengthKeepsItInTheJoin) {
+  ASSERT_EQ(inCall([&] {
+              FieldProcessingInfo* left = create_value_for_operand(&context_, text("abc"), nullptr);
+              left->varyingLength = 1;
+              FieldProcessingInfo* right =
+                  create_value_for_operand(&context_, text("xyz"), nullptr);
+              right->varyingLength = 1;
+              right->fixedLength = 0;
+              FieldProcessingInfo* info = vhcraeid(&context_, 0, left, right, 0);
+              EXPECT_EQ(info->varyingLength, 1);
+              ProcessingDescriptor* node = info->valueDescriptor;
+              auto join = reinterpret_cast<TextJoinRoutine>(node->routine);
+              const struct {
+                std::string left, right, expected;
+              } cases[] = {{"x", "!", "x  !"}, {"", "yz", "   yz"}, {"abc", "", "abc"}};
+              for (const auto& c : cases) {
+                unsigned char* out = nullptr;
+                int32_t length = -1;
+                ASSERT_EQ(join(node, c.left.data(), static_cast<int32_t>(c.left.size()),
+                               c.right.data(), static_cast<int32_t>(c.right.size()), &out,
+                               &length),
+                          42);
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(length)),
+                          c.expected)
+                    << c.left << "+" << c.right;
+              }
+            }),
+            0);
+}
+
 TEST_F(CreateValueTest, TextsCanOnlyBeAdded) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(inCall([&] {
