@@ -822,8 +822,8 @@ void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
   const int32_t raise = state->conversionFlag;
   state->conversionFlag = 0;
   int code;
-  if (varyingText || (flags & kArithTwoOperand) != 0) {
-    if (varyingText) {
+  if ((flags & (kArithTextJoin | kArithTwoOperand)) != 0) {
+    if ((flags & kArithTextJoin) != 0) {
       unsigned char* joined = nullptr;
       int32_t joinedLength = 0;
       code = reinterpret_cast<TextJoinRoutine>(node->routine)(

@@ -240,7 +240,8 @@ constexpr int kArithSlotResultLength = 5;
 constexpr int kArithSlotFlags = 8;
 constexpr int64_t kArithTwoOperand = 1;    // the routine is an ArithmeticRoutine
 constexpr int64_t kArithNullsAbsent = 2;   // a null operand counts as absent
-constexpr int64_t kArithVaryingText = 4;   // the routine is a TextJoinRoutine
+constexpr int64_t kArithVaryingText = 4;   // the concatenation's length varies by record
+constexpr int64_t kArithTextJoin = 8;      // the routine is a TextJoinRoutine
 // A concatenation of varying length: the operands (bit 0 the first, bit 1 the second) that are
 // taken at their length in the record instead of padded to their declared length, and the
 // larger result buffer the routine replaced the first one by (none until a record needs it).
@@ -282,9 +283,10 @@ using ValueTextRoutine = int (*)(const unsigned char* value, int32_t length, voi
 using ArithmeticRoutine = int (*)(const void* first, int32_t firstLength, const void* second,
                                   int32_t secondLength, void* result, int32_t resultLength,
                                   int32_t bitOffset);
-// Kind 24 with kArithVaryingText: (node, first, length, second, length, out result, out result
-// length). Writes both texts one after the other at their lengths in the node's result buffer,
-// replacing it by a larger one when they need more, and gives the result and its length.
+// Kind 24 with kArithTextJoin: (node, first, length, second, length, out result, out result
+// length). Writes both texts one after the other in the node's result buffer, each at its width
+// (a fixed side at its declared length), replacing the buffer by a larger one when a varying
+// result needs more, and gives the result and its length.
 using TextJoinRoutine = int (*)(ProcessingDescriptor* node, const void* first,
                                 int32_t firstLength, const void* second, int32_t secondLength,
                                 unsigned char** result, int32_t* resultLength);

@@ -66,19 +66,6 @@ int doubleOperation(const void* first, int32_t, const void* second, int32_t, voi
 constexpr ArithmeticRoutine kDoubleOperations[] = {doubleOperation<0>, doubleOperation<1>,
                                                    doubleOperation<2>, doubleOperation<3>};
 
-// Two fixed-length texts one after the other, blanks after them when they are shorter.
-int concatenateFixed(const void* first, int32_t firstLength, const void* second,
-                     int32_t secondLength, void* result, int32_t resultLength, int32_t) {
-  auto* out = static_cast<unsigned char*>(result);
-  const int32_t a = firstLength < resultLength ? firstLength : resultLength;
-  if (a > 0) std::memmove(out, first, static_cast<size_t>(a));
-  int32_t b = resultLength - a < secondLength ? resultLength - a : secondLength;
-  if (b > 0) std::memmove(out + a, second, static_cast<size_t>(b));
-  else b = 0;
-  if (a + b < resultLength) std::memset(out + a + b, ' ', static_cast<size_t>(resultLength - a - b));
-  return kSuccess;
-}
-
 // The buffer a concatenation of varying length starts with; a record whose two values need more
 // has the routine replace it by a larger one, which the descriptor keeps for later records.
 constexpr int32_t kFirstVaryingBuffer = 1024;
@@ -87,8 +74,8 @@ int32_t firstBufferLength(int32_t resultLength) {
   return resultLength < kFirstVaryingBuffer ? resultLength : kFirstVaryingBuffer;
 }
 
-// How wide one side of a concatenation of varying length is in this record: a side that varies
-// as long as its value, a fixed one its full length (a record that ends inside the field leaves
+// How wide one side of a concatenation is in this record: a side without a fixed length as
+// long as its value, a fixed one its full length (a record that ends inside the field leaves
 // the rest blank, as a reformat writes it).
 int32_t sideWidth(const ProcessingDescriptor* node, int side, int32_t length) {
   const int32_t own = length > 0 ? length : 0;
@@ -98,9 +85,10 @@ int32_t sideWidth(const ProcessingDescriptor* node, int side, int32_t length) {
   return value->length > own ? value->length : own;
 }
 
+// One side's value at its width: cut to it, or followed by the side's pad byte up to it.
 void placeSide(const ProcessingDescriptor* node, int side, unsigned char* out,
                const void* value, int32_t length, int32_t width) {
-  const int32_t n = length > 0 ? length : 0;
+  const int32_t n = length <= 0 ? 0 : length < width ? length : width;
   if (n > 0) std::memcpy(out, value, static_cast<size_t>(n));
   if (width > n) {
     const ProcessingDescriptor* d =
@@ -135,6 +123,23 @@ int concatenateVarying(ProcessingDescriptor* node, const void* first, int32_t fi
   placeSide(node, 1, out + a, second, secondLength, b);
   *result = out;
   *resultLength = static_cast<int32_t>(needed);
+  return kSuccess;
+}
+
+// Two fixed-length texts one after the other in the node's result buffer, each at its declared
+// length: a value shorter in this record (a record that ends inside the field) is followed by
+// its pad bytes, so the second text starts where the first field ends.
+int concatenateFixed(ProcessingDescriptor* node, const void* first, int32_t firstLength,
+                     const void* second, int32_t secondLength, unsigned char** result,
+                     int32_t* resultLength) {
+  auto* out = static_cast<unsigned char*>(node->slot[kResultSlot].pointer);
+  const auto length = static_cast<int32_t>(node->slot[kArithSlotResultLength].word);
+  const int32_t width = sideWidth(node, 0, firstLength);
+  const int32_t a = width < length ? width : length;
+  placeSide(node, 0, out, first, firstLength, a);
+  placeSide(node, 1, out + a, second, secondLength, length - a);
+  *result = out;
+  *resultLength = length;
   return kSuccess;
 }
 
@@ -191,6 +196,10 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
   const bool leftVaries = left->varyingLength != 0 || left->fixedLength == 0;
   const bool rightVaries = right->varyingLength != 0 || right->fixedLength == 0;
   const int32_t varying = leftVaries || rightVaries ? 1 : 0;
+  // A side of a fixed length keeps it even when its value in a record is shorter (a delimited
+  // field between two offsets of one field): only a side without one is taken at its length.
+  const bool leftAtLength = left->fixedLength == 0;
+  const bool rightAtLength = right->fixedLength == 0;
   ProcessingDescriptor* d =
       newBinaryOperation(1, op, left->valueDescriptor, right->valueDescriptor, length,
                          varying != 0 ? firstBufferLength(length) : length);
@@ -198,13 +207,13 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
   d->dataType = 0;
   if (varying != 0) {
     d->routine = reinterpret_cast<void*>(concatenateVarying);
-    d->slot[kArithSlotFlags].word = kArithVaryingText;
-    d->slot[kArithSlotVaryingSides].word = (leftVaries ? 1 : 0) | (rightVaries ? 2 : 0);
+    d->slot[kArithSlotFlags].word = kArithTextJoin | kArithVaryingText;
+    d->slot[kArithSlotVaryingSides].word = (leftAtLength ? 1 : 0) | (rightAtLength ? 2 : 0);
     d->cloneProc = cloneVaryingConcatenation;
     d->deleteProc = deleteVaryingConcatenation;
   } else {
     d->routine = reinterpret_cast<void*>(concatenateFixed);
-    d->slot[kArithSlotFlags].word = kArithTwoOperand;
+    d->slot[kArithSlotFlags].word = kArithTextJoin;
   }
   const int32_t mayBeShort = left->mayBeShort != 0 || right->mayBeShort != 0 ? 1 : 0;
   FieldProcessingInfo* info = vh_new_field_processing_info(

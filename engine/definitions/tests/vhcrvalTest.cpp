@@ -184,11 +184,26 @@ TEST_F(CreateValueTest, TextsAddedTogetherAreConcatenated) {
   EXPECT_EQ(node->slot[1].word, 1);  // concatenation
   EXPECT_EQ(bytesOf(node->slot[0].descriptor), "abcde");
   EXPECT_EQ(bytesOf(node->slot[2].descriptor), "xyz");
-  char result[9] = "--------";
   ASSERT_NE(node->routine, nullptr);
-  EXPECT_EQ(reinterpret_cast<ArithmeticRoutine>(node->routine)("abcde", 5, "xy", 2, result, 8, 0),
-            42);
-  EXPECT_STREQ(result, "abcdexy ");  // a shorter value is followed by blanks
+  ASSERT_NE(node->slot[kArithSlotFlags].word & kArithTextJoin, 0);
+  EXPECT_EQ(node->slot[kArithSlotFlags].word & kArithVaryingText, 0);
+  auto join = reinterpret_cast<TextJoinRoutine>(node->routine);
+  // Each side keeps its declared length: a value shorter in the record (one that ends inside
+  // the field) is followed by blanks before the second one starts.
+  const struct {
+    std::string left, right, expected;
+  } cases[] = {{"abcde", "xy", "abcdexy "}, {"ab", "xyz", "ab   xyz"}, {"", "xyz", "     xyz"},
+               {"a", "", "a       "},      {"", "", "        "}};
+  for (const auto& c : cases) {
+    unsigned char* out = nullptr;
+    int32_t outLength = -1;
+    EXPECT_EQ(join(info->valueDescriptor, c.left.data(), static_cast<int32_t>(c.left.size()),
+                   c.right.data(), static_cast<int32_t>(c.right.size()), &out, &outLength),
+              42);
+    ASSERT_EQ(outLength, 8) << c.left << "+" << c.right;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), 8), c.expected)
+        << c.left << "+" << c.right;
+  }
 }
 
 // A concatenation of a varying value: each call gives the two texts at their lengths, in the
@@ -256,6 +271,39 @@ TEST_F(CreateValueTest, VaryingTextsAreJoinedAtTheirLengthsInABufferThatGrows) {
               EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 1503), longText + "xyz");
               copy->deleteProc(copy);
               vhclonedmemorymap_destroy();
+            }),
+            0);
+}
+
+// A side that varies but has a fixed length (a delimited field between two offsets of one
+// field) keeps that length in the join: its shorter value in a record is followed by blanks;
+// a side without a fixed length is taken at its value's length.
+TEST_F(CreateValueTest, AVaryingSideOfAFixedLengthKeepsItInTheJoin) {
+  ASSERT_EQ(inCall([&] {
+              FieldProcessingInfo* left = create_value_for_operand(&context_, text("abc"), nullptr);
+              left->varyingLength = 1;
+              FieldProcessingInfo* right =
+                  create_value_for_operand(&context_, text("xyz"), nullptr);
+              right->varyingLength = 1;
+              right->fixedLength = 0;
+              FieldProcessingInfo* info = vhcraeid(&context_, 0, left, right, 0);
+              EXPECT_EQ(info->varyingLength, 1);
+              ProcessingDescriptor* node = info->valueDescriptor;
+              auto join = reinterpret_cast<TextJoinRoutine>(node->routine);
+              const struct {
+                std::string left, right, expected;
+              } cases[] = {{"x", "!", "x  !"}, {"", "yz", "   yz"}, {"abc", "", "abc"}};
+              for (const auto& c : cases) {
+                unsigned char* out = nullptr;
+                int32_t length = -1;
+                ASSERT_EQ(join(node, c.left.data(), static_cast<int32_t>(c.left.size()),
+                               c.right.data(), static_cast<int32_t>(c.right.size()), &out,
+                               &length),
+                          42);
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(length)),
+                          c.expected)
+                    << c.left << "+" << c.right;
+              }
             }),
             0);
 }

@@ -1196,7 +1196,7 @@ def text_concatenations(work):
     with open(os.path.join(work, "pairs.txt"), "w") as f:
         f.write("".join(line + "\n" for line in lines))
     fields = ["/FIELDS", "a", "1:", "CHARACTER,", "b", "2:", "CHARACTER,", "p", "1", "CHARACTER",
-              "3,", "t", "4", "CHARACTER"]
+              "3,", "t", "4", "CHARACTER,", "w", "1:1", "-", "1:3", "CHARACTER"]
     # (derived value, python3's value of the line, its a and b)
     values = [
         ("a + b", lambda line, a, b: a + b),
@@ -1207,6 +1207,13 @@ def text_concatenations(work):
         ("p + b", lambda line, a, b: line[:3].ljust(3) + b),
         ("t + '!'", lambda line, a, b: line[3:] + "!"),
         ("a + t", lambda line, a, b: a + line[3:]),
+        # A fixed field the record ends inside keeps its length before a constant, as a
+        # reformat of the field alone writes it, also inside a longer join.
+        ("p + '!'", lambda line, a, b: line[:3].ljust(3) + "!"),
+        ("p + '!' + b", lambda line, a, b: line[:3].ljust(3) + "!" + b),
+        # So does a delimited field of a length whose value in the record is shorter.
+        ("w + '!'", lambda line, a, b: a[:3].ljust(3) + "!"),
+        ("w + p", lambda line, a, b: a[:3].ljust(3) + line[:3].ljust(3)),
     ]
     out = os.path.join(work, "joined.out")
     for derivation, value in values:
@@ -1235,12 +1242,15 @@ def text_concatenations(work):
         ("a + '-' + b EQ '-y'", lambda line, a, b: a + "-" + b == "-y"),
         ("'<' + t + '>' EQ '<cd>'", lambda line, a, b: "<" + line[3:] + ">" == "<cd>"),
         ("a + b EQ ''", lambda line, a, b: a + b == ""),
+        ("p + '!' EQ 'x, !'", lambda line, a, b: line[:3].ljust(3) + "!" == "x, !"),
+        ("w + '!' EQ 'x  !'", lambda line, a, b: a[:3].ljust(3) + "!" == "x  !"),
     ]
     for condition, test in conditions:
         case = f"condition {condition}"
         if os.path.exists(out):
             os.unlink(out)
-        left, operator, right = condition.rsplit(" ", 2)
+        # The constant compared with may hold blanks.
+        left, operator, right = re.fullmatch(r"(.*) (EQ|NE) ('.*')", condition).groups()
         status, _, err = run(work, ["/COPY", "/INFILE", "pairs.txt", "STREAM", "LF",
                                     "FIELDSEPARATOR", "','", *fields,
                                     "/CONDITION", "k", left, operator, right, "/INCLUDE", "k",
