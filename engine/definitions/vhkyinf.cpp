@@ -668,7 +668,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         break;
       }
       if (flags->filledLength > length) {
-        if (!transformed || locale != 0 || info->fixedLength == 0 || info->varyingLength != 0 ||
+        if (!transformed || info->fixedLength == 0 || info->varyingLength != 0 ||
             flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0)
           vh_raise_not_built(
               "not built: join keys shorter than their partner weighed by a sequence, other than "
