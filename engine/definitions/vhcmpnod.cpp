@@ -542,15 +542,17 @@ int32_t ebcdicCodePageOf(const FieldProcessingInfo* info) {
 // page once, here, and (for anything but a search) fitted to the field's length with the code
 // page's blank, as a constant is fitted with ASCII blanks to a field of ASCII text. Answers
 // whether it did; a constant with an encoding of its own, two fields or two constants are left
-// as they are.
+// as they are, and so is a constant compared with a value whose text is ASCII whatever the
+// files' encoding (a value field holding text the engine converted, its encodingIdOfSide).
 bool constantInFieldCodePage(const ComparisonNode* node, FieldProcessingInfo*& li,
                              FieldProcessingInfo*& ri) {
   if (isConstant(li) == isConstant(ri)) return false;
   FieldProcessingInfo*& constant = isConstant(li) ? li : ri;
   const FieldProcessingInfo* field = isConstant(li) ? ri : li;
   if (constant->encoding != nullptr) return false;
-  const int32_t codePage =
-      field->encoding != nullptr ? ebcdicCodePageOf(field) : ebcdicCodePageOfSources();
+  const int32_t codePage = field->encoding != nullptr             ? ebcdicCodePageOf(field)
+                           : field->encodingIdOfSide == kEncodingAscii ? 0
+                                                                       : ebcdicCodePageOfSources();
   if (codePage == 0) return false;
   const ProcessingDescriptor* from = constant->valueDescriptor;
   const auto* text = static_cast<const unsigned char*>(from->slot[0].pointer);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -14,12 +15,16 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/conversions/SpaceInEncoding.h"
+#include "engine/conversions/vhfldatt.h"
 #include "engine/execution/vhclonemap.h"
 #include "engine/conversions/vhrvfld.h"
 
 namespace {
 
 constexpr int32_t kDouble = 11;
+constexpr int32_t kDefaultCharset = 0;  // an encoding descriptor's charset: text as it stands
 constexpr int kResultSlot = 4;
 constexpr int kStateSlot = 6;
 
@@ -179,32 +184,77 @@ ProcessingDescriptor* newBinaryOperation(int32_t operationClass, int32_t op,
   return d;
 }
 
+bool needsConversion(const FieldProcessingInfo* value) {
+  return unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), value->encoding) !=
+         0;
+}
+
+// The encoding two texts are joined in when either needs conversion: the combination of their
+// encodings (vhcombfg), where text as it stands (no encoding of its own, a constant) makes it
+// the task's characters (the locale's charset), which the other side is converted into.
+FieldEncodingDescriptor* joinedEncoding(const FieldProcessingInfo* left,
+                                        const FieldProcessingInfo* right) {
+  auto* combined = static_cast<FieldEncodingDescriptor*>(vhcombfg(0, left->encoding,
+                                                                  right->encoding));
+  if (combined->code != kDefaultCharset) return combined;
+  FieldEncodingDescriptor* local = nullptr;
+  makeCharEncodingDescriptor(kEncodingLocal, &local);
+  return local;
+}
+
+// One side of a concatenation in the joined encoding: its own descriptor when it is in that
+// encoding already or has none (text as it stands), else a conversion into it, as long as the
+// conversion may make it.
+ProcessingDescriptor* sideIn(const FieldProcessingInfo* side,
+                             const FieldEncodingDescriptor* joined) {
+  if (vhdtclas(static_cast<int32_t>(side->dataType)) != kTypeClassCharacter)
+    vhinterr("vhcraeid", 3);
+  if (!needsConversion(side) ||
+      unicode_fields_same_encoding(0, side->encoding, 0, joined) != 0)
+    return side->valueDescriptor;
+  return vh_get_conversion_descriptor(side->valueDescriptor, 0, side->encoding,
+                                      static_cast<int32_t>(side->length), 0,
+                                      const_cast<FieldEncodingDescriptor*>(joined),
+                                      static_cast<int32_t>(side->length), -1, -1, 0);
+}
+
 // The concatenation of two character values: its length is the sum of theirs; it varies when
 // either varies and may be short when either may be; the delimited fields it spans follow from
-// which sides vary with an open length.
+// which sides vary with an open length. When either side's text needs conversion (EBCDIC,
+// Unicode, the locale's charset) both are taken into one encoding first (joinedEncoding) and
+// joined there at their lengths in the record: the result, in that encoding, varies in length
+// and may be short.
 FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
                                    FieldProcessingInfo* right) {
   if (op != 0) vhinterr("vhcraeid", 2);
-  if (unicode_field_needs_conversion(static_cast<int32_t>(left->dataType), left->encoding) != 0 ||
-      unicode_field_needs_conversion(static_cast<int32_t>(right->dataType), right->encoding) !=
-          0) {
-    vh_raise_not_built("not built: arithmetic on values in an encoding that needs conversion");
+  FieldEncodingDescriptor* joined = nullptr;
+  ProcessingDescriptor* first = left->valueDescriptor;
+  ProcessingDescriptor* second = right->valueDescriptor;
+  if (needsConversion(left) || needsConversion(right)) {
+    joined = joinedEncoding(left, right);
+    first = sideIn(left, joined);
+    second = sideIn(right, joined);
   }
-  const auto length = static_cast<int32_t>(left->length + right->length);
+  const auto length = static_cast<int32_t>(
+      joined == nullptr ? left->length + right->length : first->length + second->length);
   // A value without a fixed length (a field that runs to the record's end) takes its length in
   // each record as a varying one does, rather than its longest length.
   const bool leftVaries = left->varyingLength != 0 || left->fixedLength == 0;
   const bool rightVaries = right->varyingLength != 0 || right->fixedLength == 0;
-  const int32_t varying = leftVaries || rightVaries ? 1 : 0;
+  const int32_t varying = leftVaries || rightVaries || joined != nullptr ? 1 : 0;
   // A side of a fixed length keeps it even when its value in a record is shorter (a delimited
   // field between two offsets of one field): only a side without one is taken at its length.
-  const bool leftAtLength = left->fixedLength == 0;
-  const bool rightAtLength = right->fixedLength == 0;
-  ProcessingDescriptor* d =
-      newBinaryOperation(1, op, left->valueDescriptor, right->valueDescriptor, length,
-                         varying != 0 ? firstBufferLength(length) : length);
+  // Text of an encoding that needs conversion has no pad byte, and converted its length is its
+  // own: each side is taken at its length.
+  const bool leftAtLength = left->fixedLength == 0 || joined != nullptr;
+  const bool rightAtLength = right->fixedLength == 0 || joined != nullptr;
+  ProcessingDescriptor* d = newBinaryOperation(1, op, first, second, length,
+                                               varying != 0 ? firstBufferLength(length) : length);
   d->slot[7].word = 1;  // the result is the descriptor's own buffer
   d->dataType = 0;
+  // Text fitted to a longer field is filled with blanks, in the joined encoding's form.
+  d->padByte = ' ';
+  space_in_encoding(0, joined, d->padText.bytes, &d->padText.length);
   if (varying != 0) {
     d->routine = reinterpret_cast<void*>(concatenateVarying);
     d->slot[kArithSlotFlags].word = kArithTextJoin | kArithVaryingText;
@@ -215,11 +265,13 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
     d->routine = reinterpret_cast<void*>(concatenateFixed);
     d->slot[kArithSlotFlags].word = kArithTextJoin;
   }
-  const int32_t mayBeShort = left->mayBeShort != 0 || right->mayBeShort != 0 ? 1 : 0;
+  const int32_t mayBeShort =
+      left->mayBeShort != 0 || right->mayBeShort != 0 || joined != nullptr ? 1 : 0;
   FieldProcessingInfo* info = vh_new_field_processing_info(
-      0, static_cast<uint32_t>(length), varying, mayBeShort, nullptr, d, nullptr, nullptr,
+      0, static_cast<uint32_t>(length), varying, mayBeShort, nullptr, d, nullptr, joined,
       nullptr, nullptr);
-  info->fixedLength = left->fixedLength != 0 && right->fixedLength != 0 ? 1 : 0;
+  info->fixedLength =
+      left->fixedLength != 0 && right->fixedLength != 0 && joined == nullptr ? 1 : 0;
   const bool leftOpen = left->varyingLength != 0 && left->fixedLength == 0;
   const bool rightOpen = right->varyingLength != 0 && right->fixedLength == 0;
   if (!leftOpen && !rightOpen) {

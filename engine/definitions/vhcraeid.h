@@ -13,10 +13,12 @@ struct ProcessingContext;
 // right value, slot 4 the operator, slot 5 an 8-byte result buffer, slot 6 the result length,
 // slot 7 a zeroed 16-byte state record) under information of type 11, length 8. A character
 // left value gives a concatenation (operator 0 only): a descriptor of class 1 over both values,
-// a result buffer of their summed length and slot 8 set, under character information; values
-// in an encoding that needs conversion are not combined yet (message 1402), nor are values of
-// varying length (1402 at the first record). Each descriptor carries its two-operand routine:
-// the double operation (74 when the result is not finite) or the fixed concatenation. Another class of the left value, or another operator, is internal error
-// "vhcraeid" 1 or 2.
+// a result buffer of their summed length and slot 8 set, under character information. Values
+// in an encoding that needs conversion are joined in the combination of both encodings (the
+// task's characters where a side has none of its own), each converted into it and taken at its
+// length in the record; the result carries that encoding. Each descriptor carries its
+// two-operand routine: the double operation (74 when the result is not finite) or a
+// concatenation. Another class of the left value, or another operator, is internal error
+// "vhcraeid" 1 or 2; a side of a joined encoding that is no text, "vhcraeid" 3.
 FieldProcessingInfo* vhcraeid(ProcessingContext* context, int32_t op, FieldProcessingInfo* left,
                               FieldProcessingInfo* right, int32_t conversionOption);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
@@ -25,6 +26,7 @@
 #include "engine/definitions/vhcrval.h"
 #include "engine/conversions/vhcvtyln.h"
 #include "engine/conversions/vhdaggfm.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhgetcvd.h"
@@ -253,6 +255,14 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
         static_cast<int32_t>(value->length), type, encoding, length, v.digits, v.decimals,
         v.lengthGiven != 0 || refit ? kConvertFixedLength : 0);
   }
+  // A field naming no encoding that holds text the engine wrote (a value converted from text of
+  // another encoding, or a number written out as text) holds it in ASCII as it stands, not in
+  // the records' encoding, whatever encoding the files are in.
+  const bool writtenText =
+      !keepsValue && encoding == nullptr && descriptor != value->valueDescriptor &&
+      (unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), formatOf(value)) !=
+           0 ||
+       vhdtclas(static_cast<int32_t>(value->dataType)) != kTypeClassCharacter);
   // A date kept as it is (a component that holds every part of its date's mask) is that date:
   // its length and its place, not a value of varying length.
   const bool sameDate = !keepsValue && type == 15 && length < 1 &&
@@ -290,7 +300,7 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
       value->mayBeShort, field, descriptor, collation,
       static_cast<FieldEncodingDescriptor*>(encoding), nullptr, nullptr);
   info->collationNumber = collation != nullptr ? static_cast<uint32_t>(v.collationNumber) : 0;
-  info->encodingIdOfSide = v.codeWord;
+  info->encodingIdOfSide = writtenText ? kEncodingAscii : v.codeWord;
   if (keepsValue || v.lengthGiven == 0) info->fixedLength = value->fixedLength;
 
   switch (v.derivationKind) {

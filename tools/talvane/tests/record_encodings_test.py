@@ -10,7 +10,12 @@ and replaced nothing), in a condition and in a reformat into ASCII and into the 
 a field of a fixed or delimited layout that names its file's code page (CP37USA, CP500GLOBAL,
 CP273GERMANY) written ENCLOSEDBY a pair is converted from that code page once (before, it was
 written unconverted into ASCII and converted a second time into the code page, and a CP500GLOBAL
-field stopped the run as not built).
+field stopped the run as not built). Texts joined by + in a condition or a derived field are
+joined as the characters they hold (they stopped the run as not built); a derived field of a
+function's answer or of a joined text holds the task's characters, compared with a constant as
+such in EBCDIC files too (the constant was put into the code page, so nothing matched); a
+number a derived field computes is sorted by as the number it is (it was read as text of the
+files' encoding, so the records kept their order).
 Usage: record_encodings_test.py <talvane program>
 """
 import os
@@ -73,14 +78,24 @@ CONDITIONS = [
     ("GT", None, "d.k GT 'k1'", lambda c, r: order(c, r[0]) > order(c, "k1")),
     ("LT", None, "d.k LT 'k2'", lambda c, r: order(c, r[0]) < order(c, "k2")),
     ("CT", None, "d.k CT '2'", lambda c, r: "2" in r[0]),
-    # (The UTF encodings only: compared in a condition, Replace's answer over EBCDIC text
-    # matches no constant yet.)
+    # A derived field of a function's answer holds the task's characters: compared with a
+    # constant as such in EBCDIC files too (the constant used to be put into the code page, so
+    # nothing matched).
     ("Replace", "/DERIVEDFIELD r FUNCTIONCALL Replace(d.v, 'b', 'X') 8 CHARACTER\n",
      "r EQ 'XX'", lambda c, r: r[1].replace("b", "X") == "XX"),
     ("Replace by a longer text",
      "/DERIVEDFIELD r FUNCTIONCALL Replace(d.v, 'a', 'yz') 8 CHARACTER\n",
      "r EQ '  yzyz'",
      lambda c, r: r[1].replace("a", "yz").rstrip() == "  yzyz"),
+    ("a derived upper case", "/DERIVEDFIELD r FUNCTIONCALL ToUpper(d.k) 4 CHARACTER\n",
+     "r EQ 'K1'", lambda c, r: r[0].upper().rstrip() == "K1"),
+    ("a derived copy of the field", "/DERIVEDFIELD r d.w 2 CHARACTER\n", "r EQ 'y'",
+     lambda c, r: r[2] == "y"),
+    # Texts of the records' encoding joined with a constant (they used to stop the run as not
+    # built), in a condition and through a derived field.
+    ("a joined text", None, "d.k + '-' + d.w EQ 'k2-y'", lambda c, r: r[0] + "-" + r[2] == "k2-y"),
+    ("a derived joined text", "/DERIVEDFIELD r d.w + d.k 8 CHARACTER\n", "r EQ 'xk1'",
+     lambda c, r: r[2] + r[0] == "xk1"),
 ]
 
 
@@ -94,8 +109,6 @@ def conditions(work):
             f.write(lines(ROWS).encode(codec))
         source = f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
         for name, derived, condition, holds in CONDITIONS:
-            if name.startswith("Replace") and codec.startswith("cp"):
-                continue
             case = f"{encoding} {name}"
             task = (source + layout(encoding) + "/COPY\n" + (derived or "") +
                     f"/CONDITION c {condition}\n/INCLUDE c\n"
@@ -161,12 +174,32 @@ def enclosed_items(work):
                     fail(case, f"{got!r} != {want.encode(target_codec)!r}")
 
 
+def derived_number_keys(work):
+    """A derived number written out by the engine (a product of two delimited numbers of the
+    records) as the key, descending: sorted by the products python3 computes."""
+    rows = [(f"r{i}", i % 7 + 1, 1000 + 37 * i) for i in range(40)]  # products all differ
+    for encoding, codec in ENCODINGS:
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(lines((k, str(n), str(m)) for k, n, m in rows).encode(codec))
+        case = f"{encoding} derived number key"
+        task = (f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+                "/FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN, m 3: - 3: EN\n"
+                "/DERIVEDFIELD p n * m EN 7\n/KEYS p DESCENDING\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+        got = output(work, case, task)
+        ordered = sorted(rows, key=lambda r: -r[1] * r[2])
+        want = lines((k, str(n), str(m)) for k, n, m in ordered).encode(codec)
+        if got is not None and got != want:
+            fail(case, f"{got.decode(codec, 'replace')[:200]!r} != {want.decode(codec)[:200]!r}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="record-encodings-")
     try:
         conditions(work)
         replacements(work)
         enclosed_items(work)
+        derived_number_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
