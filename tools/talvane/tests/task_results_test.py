@@ -5,7 +5,7 @@ through edit masks, text constants
 compared with fields of EBCDIC files, the statistics of a run that selects its records, the
 records that follow a task on standard input, the separators of delimited targets, the
 records a merge selects, the values a regular expression extracts and which copies the kernel
-makes.
+makes, and texts of fields in other encodings joined by +.
 Usage: task_results_test.py <talvane program>
 """
 import csv
@@ -1263,6 +1263,80 @@ def text_concatenations(work):
             fail(case, f"kept {kept} records, python3 keeps {expected.count(chr(10))}")
 
 
+def encoded_concatenations(work):
+    """Texts of fields naming encodings that need conversion joined by + (they stopped the run as
+    not built), against python3's codecs: in delimited UTF-16, UTF-32 and EBCDIC files, the
+    upper case of a field joined with a constant and another field, written in the files'
+    encoding; in fixed records of a file naming none, fields of UTF-16LE, CP37USA and UTF-8
+    joined in each order (each pair's combined encoding another), written into UTF-16LE and
+    compared with a constant. Letters beyond ASCII and characters the code pages place apart
+    among the values."""
+    rows = [("k1", "ab"), ("\u00e9x", "[!]"), ("q", ""), ("", "\u00fc"), ("zz", "a b ")]
+    for encoding, codec in (("UTF-16BE", "utf-16-be"), ("UTF-32LE", "utf-32-le"),
+                            ("CP37USA", "cp037"), ("CP500GLOBAL", "cp500")):
+        case = f"joined texts of {encoding} fields"
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(f"{k},{v}\n" for k, v in rows).encode(codec))
+        out = os.path.join(work, "joined.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, [
+            "/COPY", "/INFILE", "in.txt", "STREAM", "LF", "FIELDSEPARATOR", "','", "ENCODING",
+            encoding, "/DELIMITEDRECORDLAYOUT", "d", "{", "k", "CHARACTER", "ENCODING", encoding,
+            ",", "v", "CHARACTER", "ENCODING", encoding, "}",
+            "/DERIVEDFIELD", "c", "FUNCTIONCALL", "ToUpper(d.k)", "+", "'['", "+", "d.v", "10",
+            "CHARACTER", "/OUTFILE", "joined.out", "STREAM", "LF", "ENCODING", encoding,
+            "/REFORMAT", "c,", "d.k"])
+        want = "".join((k.upper() + "[" + v).ljust(10)[:10] + k + "\n" for k, v in rows)
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != want.encode(codec):
+            fail(case, f"{(read(out) or b'').decode(codec, 'replace')!r} != {want!r}")
+    # Fixed records: a in UTF-16LE (2 characters), b in CP37USA (3), u in UTF-8 (4 bytes).
+    fixed = [("ab", "x[y", "ab  "), ("\u00e9!", "\u00e9\u00fcz", "\u00fc  "),
+             ("  ", "   ", "    "), ("z ", "]! ", "\u00f1\u00e9")]
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(b"".join(a.encode("utf-16-le") + b.encode("cp037") + u.encode("utf-8")
+                         for a, b, u in fixed))
+    size = 4 + 3 + 4
+    assert all(len(a.encode("utf-16-le") + b.encode("cp037") + u.encode("utf-8")) == size
+               for a, b, u in fixed)
+    source = ["/INFILE", "in.dat", "FIXED", str(size), "/RECORDLAYOUT", "r", "{", "a",
+              "CHARACTER", "4", "ENCODING", "UTF-16LE,", "b", "CHARACTER", "3", "ENCODING",
+              "CP37USA,", "u", "CHARACTER", "4", "ENCODING", "UTF-8", "}"]
+    joins = [("a + b", lambda a, b, u: a + b), ("b + u", lambda a, b, u: b + u),
+             ("u + a", lambda a, b, u: u + a), ("b + '-' + a", lambda a, b, u: b + "-" + a)]
+    for join, value in joins:
+        case = f"joined texts {join} of three encodings"
+        out = os.path.join(work, "joined.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, ["/COPY", *source, "/DERIVEDFIELD", "j", *join.split(), "9",
+                                    "CHARACTER", "/OUTFILE", "joined.out", "STREAM", "LF",
+                                    "ENCODING", "UTF-16LE", "/REFORMAT", "j"])
+        want = "".join(value(a, b, u).ljust(9) + "\n" for a, b, u in fixed)
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != want.encode("utf-16-le"):
+            fail(case, f"{(read(out) or b'').decode('utf-16-le', 'replace')!r} != {want!r}")
+    for condition, holds in (("a + b EQ 'abx[y'", lambda a, b, u: a + b == "abx[y"),
+                             ("u + b NE 'ab  x[y'", lambda a, b, u: u + b != "ab  x[y")):
+        case = f"condition {condition} over three encodings"
+        out = os.path.join(work, "joined.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        left, operator, right = re.fullmatch(r"(.*) (EQ|NE) ('.*')", condition).groups()
+        status, _, err = run(work, ["/COPY", *source, "/CONDITION", "c", left, operator, right,
+                                    "/INCLUDE", "c", "/OUTFILE", "joined.out"])
+        # The records as they are, each ended by the target's line end.
+        want = b"".join(a.encode("utf-16-le") + b.encode("cp037") + u.encode("utf-8") + b"\n"
+                        for a, b, u in fixed if holds(a, b, u))
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != want:
+            fail(case, f"{read(out)!r} != {want!r}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -1283,6 +1357,7 @@ def main():
         date_components(work)
         derived_date_masks(work)
         text_concatenations(work)
+        encoded_concatenations(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
