@@ -598,6 +598,28 @@ int32_t textKindsOf(const ValueSpec* value) {
 
 std::string constantText(const ConditionOperand* constant, int64_t limit);
 
+// Whether a function of the value reads the records' text (of an EBCDIC code page), which it
+// takes as the task's characters unless told that code page (codePageText).
+bool functionReadsRecordsText(const ValueSpec* value) {
+  if (value == nullptr) return false;
+  switch (value->valueKind) {
+    case kValueArithmetic: {
+      const auto* node = static_cast<const ArithmeticNode*>(value->node);
+      return node != nullptr &&
+             (functionReadsRecordsText(node->left) || functionReadsRecordsText(node->right));
+    }
+    case kValueChoice: {
+      const auto* choice = static_cast<const ConditionalValue*>(value->node);
+      return choice != nullptr && (functionReadsRecordsText(choice->whenTrue) ||
+                                   functionReadsRecordsText(choice->whenFalse));
+    }
+    case kValueFunction:
+      return (textKindsOf(value) & kReadsRecordText) != 0;
+    default:
+      return false;
+  }
+}
+
 // Makes a label field write its text as the characters of the records' encoding (width bytes
 // a character; blanks: the encoding's characters from the blank on, one for each ASCII
 // character): the text as it stands when it is the records' (records), else the task's
@@ -655,18 +677,37 @@ ValueSpec* codePageConstants(ValueSpec* value, int32_t codePage) {
   }
 }
 
+// A text value joining the records' text of an EBCDIC code page with other text of the task's
+// characters (a function's, a field's of an encoding of its own), made one text of the code
+// page: a copy in which every text field of the records is read as text of the code page
+// (recordsTextValue; a function over one then takes it so), each join converting its sides
+// into one encoding, with *descriptor the code page's text descriptor, which the caller
+// converts the copy's value into. A function that takes no text of the code page stops the run.
+ValueSpec* codePageText(ValueSpec* label, int32_t codePage, void** descriptor) {
+  FieldEncodingDescriptor* text = nullptr;
+  makeCharEncodingDescriptor(static_cast<EncodingEnum>(codePage), &text);
+  ValueSpec* read = recordsTextValue(label, codePage, text);
+  if (read == label || !analysedAgain(read))
+    vh_raise_not_built("not built: aggregation labels joining the records' text with a "
+                       "function's text of the task's characters or a field's of an "
+                       "encoding of its own, through a function or field that takes no text "
+                       "of an EBCDIC code page");
+  *descriptor = text;
+  return read;
+}
+
 // An evaluated label of a field in records of an EBCDIC code page (a field naming no encoding of
 // its own), one byte a character: text made of the records' character fields alone is theirs,
 // taken as it stands, and so is such text joined with text constants, which are written in the
-// code page first (codePageConstants); any other text (of constants, a number's text, a field's
-// of an encoding of its own) is the task's, written through the code page's table. Either is
-// filled with the code page's blank; an edited number at a fixed place takes its text in the
-// field's length, written so, as does a date/time or a number in scientific notation
-// (writtenAsText). Answers the label as it is evaluated. A text joining the records' with a
-// function's text of the task's characters or a field's of an encoding of its own has no one
-// code page and stops the run as not built.
+// code page first (codePageConstants), or with other text of the task's characters or through a
+// function, the value then converted into the code page (codePageText, *recordsText its text
+// descriptor); any other
+// text (of constants, a number's text, a field's of an encoding of its own) is the task's,
+// written through the code page's table. Either is filled with the code page's blank; an edited
+// number at a fixed place takes its text in the field's length, written so, as does a date/time
+// or a number in scientific notation (writtenAsText). Answers the label as it is evaluated.
 ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
-                         int32_t codePage) {
+                         int32_t codePage, void** recordsText) {
   const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
   if (field->variableField == 0 && fieldType != kCharacterType) {
     if (!writtenAsText(fieldType)) return label;
@@ -684,13 +725,14 @@ ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fie
     records = info != nullptr && vhdtclas(static_cast<int32_t>(info->dataType)) ==
                                      kTypeClassCharacter;
   }
-  if (records && (kinds & kHoldsTaskText) != 0) {
-    ValueSpec* joined = codePageConstants(label, codePage);
-    if (joined == nullptr)
-      vh_raise_not_built("not built: aggregation labels joining the records' text with a "
-                         "function's text of the task's characters or a field's of an "
-                         "encoding of its own, in records of an EBCDIC code page");
-    if (joined != label && !analysedAgain(joined)) vhinterr("vhsumlab", 16);
+  const bool functions = records && functionReadsRecordsText(label);
+  if (records && ((kinds & kHoldsTaskText) != 0 || functions)) {
+    ValueSpec* joined = functions ? nullptr : codePageConstants(label, codePage);
+    if (joined == nullptr) {
+      joined = codePageText(label, codePage, recordsText);
+    } else if (joined != label && !analysedAgain(joined)) {
+      vhinterr("vhsumlab", 16);
+    }
     label = joined;
   }
   recordsCharacters(field, records, 1, table + kLabelBlank, codePage);
@@ -750,7 +792,8 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     field->labelOwnEncoding = 1;
     fieldFormat = recordsText;
   } else if (codePage != 0 && field->bitLength == 0) {
-    label = codePageLabel(field, label, fieldType, codePage);
+    label = codePageLabel(field, label, fieldType, codePage, &recordsText);
+    if (recordsText != nullptr) fieldFormat = recordsText;
   }
   ProcessingContext* side = labelSide();
   if (field->bitLength > 0) {

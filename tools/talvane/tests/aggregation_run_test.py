@@ -2778,7 +2778,11 @@ def wide_evaluated_labels(work):
               "ZQ", "Z ", "ZQ"),
              ("fields of the records", "t k k 'Z'", None, "Z ", None),
              # j is k's first character: the records' blank behind it.
-             ("a shorter field of the records", "k j t 'T'", "T", "k ", "T")]
+             ("a shorter field of the records", "k j t 'T'", "T", "k ", "T"),
+             # The records' text joined with constants and with a function's text of the
+             # task's characters (these stopped the run as not built).
+             ("the records' text joined", "k j + 'Y' t FUNCTIONCALL Trim(' ZQ ') + j", "ZQk",
+              "kY", "ZQk")]
     for encoding, codec, width in encodings:
         named = "" if width == 1 else f" ENCODING {encoding}"
         with open(os.path.join(work, "in.txt"), "wb") as f:
@@ -2991,9 +2995,10 @@ def ebcdic_evaluated_labels(work):
     code page's characters; the records' own text (a field's) taken as it stands; either
     followed by the code page's blanks, at a fixed place, running to the record's end and found
     by delimiters; an edited number's evaluated label written in the code page's digits, as the
-    same task writes it over ASCII records. The records' text joined with constants is written
-    in the code page as one text, the constants' characters converted; joined with a function's
-    text of constants it stops the run as not built."""
+    same task writes it over ASCII records. The records' text joined with constants, or with a
+    function's text of constants, is written in the code page as one text, the task's characters
+    converted (joined with a function's text it stopped the run as not built), and so is the
+    records' text through a function (its upper case was its bytes read as ASCII)."""
     if MODE:
         return  # the roads are the same for every code page
     utf8 = {"LC_ALL": "C.UTF-8"}
@@ -3012,7 +3017,15 @@ def ebcdic_evaluated_labels(work):
              ("the records' text joined with constants",
               "k '\u00e9' + j t FUNCTIONCALL Trim(' ZQ! ')", "ZQ!", "\u00e9k", "ZQ!"),
              ("a constant after the records' text", "k j + '\u00e9' t k", None, "k\u00e9",
-              None))
+              None),
+             # Other text of the task's characters joined with the records' text, and the
+             # records' text through a function (read as the code page's characters): written
+             # in the code page as one text.
+             ("a function's text joined with the records'",
+              "k FUNCTIONCALL Trim(' X ') + j t FUNCTIONCALL Trim(' ZQ! ')", "ZQ!", "Xk", "ZQ!"),
+             ("the records' text through functions, joined",
+              "k FUNCTIONCALL ToUpper(j) + '\u00e9' t FUNCTIONCALL Trim(' [\u00e9] ') + j",
+              "[\u00e9]k", "K\u00e9", "[\u00e9]k"))
     for name, codec in EBCDIC_CODECS:
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write("".join(f"{k}{amt:06d}{t}\n" for k, amt, t in rows).encode(codec))
@@ -3027,14 +3040,6 @@ def ebcdic_evaluated_labels(work):
             got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
             if problems:
                 fail(case, problems)
-        # A function's text of the task's characters joined with the records' has no one code
-        # page.
-        status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n" + fields +
-                               "k FUNCTIONCALL Trim(' X ') + j\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                               "/OUTFILE out.txt OVERWRITE\n")
-        if status != 2 or ids != ["CALLNOTAPPLICABLE"] or "joining the records' text" not in out:
-            fail(f"ebcdic evaluated labels: the task's text joined with the records' in {name}",
-                 f"status {status}, {ids}\n{out[-3000:]}")
         # An edited number labelled by arithmetic over a number of the records (m, k's digit):
         # written as the same task writes it over ASCII records.
         numbers = "".join(f"{k}{100 + amt:8d}{amt:06d}\n" for k, amt, _ in rows)
@@ -3073,6 +3078,77 @@ def ebcdic_evaluated_labels(work):
             continue
         if problems := delimited_labelled_rollup(work, rows, codec, "Z\u00e9!"):
             fail(case, problems)
+
+def ebcdic_joined_labels(work):
+    """A label joining the records' text of an EBCDIC code page (the input's ENCODING, none on
+    the fields) through a function with a constant and a field naming an encoding of its own
+    (UTF-8, and CP500GLOBAL, whose bytes for "[", "]" and "!" are other than CP37USA's and
+    CP273GERMANY's), at a fixed place and found by delimiters: each side is taken into one
+    encoding and the label written in the records' code page, against a GROUP BY reference with
+    python3's codecs. (Such labels stopped the run as not built.)"""
+    if MODE:
+        return  # the roads are the same for every memory
+    rng = random.Random(5474)
+    own = {"eu": "\u00e9!", "us": "[]", "as": "\u00fc "}
+    rows = [(rng.choice(sorted(own)), rng.choice(["par", "nyc", "k\u00f6ln", "x"]),
+             rng.randrange(100)) for _ in range(1500)]
+
+    def label(region):
+        return (region.upper() + "-" + own[region]).ljust(6)[:6]
+    want = rollup_of_two(rows, lambda row, kept: (
+        row[0], row[1].ljust(6) if kept == 2 else label(row[0]) if kept else None)
+        if kept else ("W\u00e9", None), lambda row: row[2])
+    # The grand total's city is the label over one of its records.
+    labels = {label(region) for region in own}
+    for (name, codec), (own_name, own_codec) in itertools.product(
+            EBCDIC_CODECS, (("UTF-8", "utf-8"), ("CP500GLOBAL", "cp500"))):
+        for layout in ("fixed", "delimited"):
+            case = f"ebcdic joined labels: {layout}, {own_name} beside {name} records"
+            if layout == "fixed":
+                # UTF-8 holds the two characters in at most four bytes, blanks behind.
+                width = 4 if own_codec == "utf-8" else 2
+                data = b"".join((region + city.ljust(6) + f"{amt:06d}").encode(codec) +
+                                own[region].encode(own_codec).ljust(width, b" ")
+                                for region, city, amt in rows)
+                source = (f"in.dat FIXED {14 + width} ENCODING {name}\n/RECORDLAYOUT r "
+                          f"{{ region CHARACTER 2, city CHARACTER 6, amt EN 6, c CHARACTER "
+                          f"{width} ENCODING {own_name} }}\n")
+            else:
+                data = b"".join(f"{amt},{region},{city},".encode(codec) +
+                                own[region].encode(own_codec) + "\n".encode(codec)
+                                for region, city, amt in rows)
+                source = (f"in.dat STREAM LF FIELDSEPARATOR ',' ENCODING {name}\n"
+                          "/DELIMITEDRECORDLAYOUT r { amt EN, region CHARACTER, city CHARACTER, "
+                          f"c CHARACTER ENCODING {own_name} }}\n")
+            with open(os.path.join(work, "in.dat"), "wb") as f:
+                f.write(data)
+            status, ids, out = run(work, f"/INFILE {source}"
+                                   "/DIMENSIONSET S ROLLUP (region, city) ALLVALUELABELS "
+                                   "city FUNCTIONCALL ToUpper(region) + '-' + c region 'W\u00e9'\n"
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n",
+                                   {"LC_ALL": "C.UTF-8"})
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.dat"), "rb") as f:
+                written = f.read()
+            got = collections.Counter()
+            if layout == "fixed":
+                # Records of the input's length, each followed by its line end.
+                size = 14 + width
+                for at in range(0, len(written), size + 1):
+                    text = written[at:at + 14].decode(codec)
+                    got[(text[:2], text[2:8], int(text[8:14]))] += 1
+            else:
+                for line in written.decode(codec, errors="replace").splitlines():
+                    amt, region, city, _ = line.split(",")
+                    # A delimited label is shown at its own length.
+                    got[(region, city.ljust(6)[:6], int(amt))] += 1
+            grand = [city for region, city, _ in got if region == "W\u00e9"]
+            problems = matched_with_wildcards(got, want)
+            if problems or len(grand) != 1 or grand[0] not in labels:
+                fail(case, problems or f"the grand total's city {grand}")
+
 
 def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
@@ -4220,6 +4296,7 @@ def main():
               wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals,
               wide_number_labels,
               wide_evaluated_labels, wide_labels_from_fields, ebcdic_evaluated_labels,
+              ebcdic_joined_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
               unplaced_dimensions_beside_joined_keys,
