@@ -88,7 +88,9 @@ struct SummaryLabelField {
   // bytes a character) converted by wideConverter into the field's encoding, as many whole
   // characters as the field holds, that encoding's blank (ownBlank) behind them. 0 in other
   // records and for other labels. In records of an EBCDIC code page a text cut or joined from
-  // the records' character fields alone (by a function, by arithmetic) is of the records' too.
+  // the records' character fields alone by arithmetic, or joined with text constants, is of the
+  // records' too, and so is a text made through a function or joined with other text of the
+  // task's characters, which is converted into the code page.
   int32_t wideText;
   unsigned char ownBlank[4];
   int32_t ownBlankLength;
@@ -231,9 +233,10 @@ struct SummaryLabels {
 // as the records' characters, the records' characters as they stand, and a character field of
 // an encoding of its own takes either converted into that encoding
 // (SummaryLabelField::wideText). Records of an EBCDIC code page take the same split one byte a
-// character (a text cut or joined from their character fields alone is theirs); a text joining
-// the task's characters with theirs stops the run as not built, as do dimensions of other kinds
-// and delimited dimensions of inputs without delimiters. Dimensions at fixed places without a
+// character (a text cut or joined from their character fields alone is theirs; one joining
+// them with other text of the task's characters, or made through a function, reads their text
+// fields as the code page's characters and is converted into the code page); dimensions of
+// other kinds and delimited dimensions of inputs without delimiters stop the run as not built. Dimensions at fixed places without a
 // label field (a SUBCUBE's) are noted for vh_summary_labels_keep_totals.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
