@@ -701,11 +701,11 @@ ValueSpec* codePageText(ValueSpec* label, int32_t codePage, void** descriptor) {
 // taken as it stands, and so is such text joined with text constants, which are written in the
 // code page first (codePageConstants), or with other text of the task's characters or through a
 // function, the value then converted into the code page (codePageText, *recordsText its text
-// descriptor); any other
-// text (of constants, a number's text, a field's of an encoding of its own) is the task's,
-// written through the code page's table. Either is filled with the code page's blank; an edited
-// number at a fixed place takes its text in the field's length, written so, as does a date/time
-// or a number in scientific notation (writtenAsText). Answers the label as it is evaluated.
+// descriptor); any other text (of constants, a number's text, a field's of an encoding of its
+// own) is the task's, written through the code page's table. Either is filled with the code
+// page's blank; an edited number at a fixed place takes its text in the field's length, written
+// so, as does a date/time or a number in scientific notation (writtenAsText). Answers the label
+// as it is evaluated.
 ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
                          int32_t codePage, void** recordsText) {
   const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
