@@ -1214,6 +1214,9 @@ def text_concatenations(work):
         # So does a delimited field of a length whose value in the record is shorter.
         ("w + '!'", lambda line, a, b: a[:3].ljust(3) + "!"),
         ("w + p", lambda line, a, b: a[:3].ljust(3) + line[:3].ljust(3)),
+        # Fitted to a declared length: cut, or filled with blanks (it was filled with NUL
+        # bytes).
+        ("a + '-' + b 12 CHARACTER", lambda line, a, b: (a + "-" + b).ljust(12)[:12]),
     ]
     out = os.path.join(work, "joined.out")
     for derivation, value in values:
