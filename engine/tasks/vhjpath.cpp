@@ -659,31 +659,56 @@ bool laidOutByWriter(TaskDefinition* task, OutputEntry* entry, const TargetCount
   return scheme->distribution == 2 || (count.partitionUnknown && writesRecordNumbers(task, entry));
 }
 
+// The reformat the records the join hands a target's writer are laid out by, none for both
+// sides' records as they stand: the target's, or the one of the groups that take records (the
+// group an include takes a record by, the first group when there are omits only) when they
+// share one. Groups taking records by reformats of their own that differ stop as not built.
+void* writerReformat(const OutputEntry* entry, const RecordSelection* selection) {
+  constexpr int32_t kIncludeMatching = 0;
+  constexpr int32_t kIncludeAll = 1;
+  void* own = entry->reformatItemCount > 0 ? entry->reformat : nullptr;
+  if (selection == nullptr) return own;
+  void* taken = nullptr;
+  bool any = false;
+  int32_t i = 0;
+  for (const SelectionItem* g = entry->selections; g != nullptr && i < selection->groupCount;
+       g = g->nextSelection, ++i) {
+    const int32_t action = selection->groups[i].action;
+    const bool takes = selection->anyInclude != 0
+                           ? action == kIncludeMatching || action == kIncludeAll
+                           : i == 0;
+    if (!takes) continue;
+    void* list = g->reformatItemCount > 0 && g->reformatItems != nullptr ? g->reformatItems : own;
+    if (any && list != taken) {
+      vh_raise_not_built(
+          "not built: partitions of a join's target by conditions, or by bytes with record "
+          "numbers within each, whose record groups lay their records out by different "
+          "reformats (the target's writer takes one build for all its records)");
+    }
+    taken = list;
+    any = true;
+  }
+  return any ? taken : own;
+}
+
 // The writer's set-up of such a target: the build of its reformat over the joined records (none
 // writes both sides' records as they stand), the scheme's conditions over them.
 const JoinedTargetWriter* targetWriter(TaskDefinition* task, JoinControl* control,
-                                       OutputEntry* entry, TargetCount* count) {
+                                       OutputEntry* entry, const RecordSelection* selection,
+                                       TargetCount* count) {
   TargetFilePart* file = vhopf_get_file(entry);
   if (vhxmloutput_is_xml_file(file)) {
     vh_raise_not_built(
         "not built: partitions of a join's XML target by conditions, or by bytes with record "
         "numbers within each (its document is written from the records the join lays out)");
   }
-  for (const SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection) {
-    if (g->reformatItemCount > 0 && g->reformatItems != nullptr) {
-      vh_raise_not_built(
-          "not built: partitions of a join's target by conditions, or by bytes with record "
-          "numbers within each, whose record groups lay their records out by reformats of their "
-          "own (the target's writer takes one build for all its records)");
-    }
-  }
   auto* writer = static_cast<JoinedTargetWriter*>(zeroed(sizeof(JoinedTargetWriter)));
-  if (entry->reformatItemCount > 0 && entry->reformat != nullptr) {
-    auto* items = static_cast<LayoutItem*>(entry->reformat);
-    if (const ReformattedLayout* layout = output_layout_bound(entry->reformat)) {
+  if (void* reformat = writerReformat(entry, selection)) {
+    auto* items = static_cast<LayoutItem*>(reformat);
+    if (const ReformattedLayout* layout = output_layout_bound(reformat)) {
       items = layout->getItems();
     } else {
-      resolveListed(task, entry->reformat);
+      resolveListed(task, reformat);
     }
     JoinedLayoutBuild* build = vhorfmi_joined(task, entry, items, joinedContext(control),
                                               control->joinedRecordLength, &writer->layoutLength,
@@ -719,10 +744,8 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
   int64_t longest = 0;
   auto* count = static_cast<TargetCount*>(zeroed(sizeof(TargetCount)));
   targetNumbers(task, entry, count);
-  if (laidOutByWriter(task, entry, *count)) {
-    plan->writer = targetWriter(task, control, entry, count);
-    longest = control->joinedRecordLength;
-  } else {
+  const bool byWriter = laidOutByWriter(task, entry, *count);
+  if (!byWriter) {
     plan->items = reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount,
                                 &longest, count);
   }
@@ -734,13 +757,17 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
     plan->groupItems = static_cast<JoinOutputItem**>(
         zeroed(static_cast<int64_t>(sizeof(JoinOutputItem*)) * (plan->selection->groupCount + 1)));
     int32_t i = 0;
-    for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++i) {
-      if (plan->writer != nullptr) continue;  // the writer lays every group's records out
+    for (SelectionItem* g = entry->selections; !byWriter && g != nullptr;
+         g = g->nextSelection, ++i) {
       plan->groupItems[i] = g->reformatItemCount > 0 && g->reformatItems != nullptr
                                 ? reformatItems(task, control, entry, g->reformatItems,
                                                 g->reformatItemCount, &longest, count)
                                 : plan->items;
     }
+  }
+  if (byWriter) {
+    plan->writer = targetWriter(task, control, entry, plan->selection, count);
+    longest = control->joinedRecordLength;
   }
   plan->longest = static_cast<int32_t>(longest < 1 ? 1 : longest > kLongestRecord ? kLongestRecord
                                                                                     : longest);

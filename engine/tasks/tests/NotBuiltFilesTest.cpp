@@ -20,15 +20,15 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
   const Case cases[] = {
       // The writer of a join's target partitioned by conditions lays every record out by one
-      // build; groups of the target with reformats of their own would need one each.
+      // build; groups of the target taking records by different reformats would need one each.
       {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
        " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /JOIN UNPAIRED"
        " /CONDITION c LEFTSIDE:k1 = \"a\" /CONDITION d RIGHTSIDE:k2 = \"c\""
        " /PARTITION p BYCONDITION c /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p"
        " /INCLUDE c /REFORMAT LEFTSIDE:k1 /INCLUDE d /REFORMAT RIGHTSIDE:k2\n",
        "not built: partitions of a join's target by conditions, or by bytes with record "
-       "numbers within each, whose record groups lay their records out by reformats of their "
-       "own"},
+       "numbers within each, whose record groups lay their records out by different "
+       "reformats"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

@@ -2988,8 +2988,9 @@ def partitions_by_conditions_read_the_sides_fields(work):
     record goes to the partition of the first condition that holds for it, else to the rest
     partition (UNSELECTEDRECORDS) or to none; a condition on the side an unpaired record lacks
     does not hold for it (its field is null). Fixed items, whole records without a reformat and
-    a delimited target numbering its records within each partition, over python3's records (the
-    merge join's in key order)."""
+    a delimited target numbering its records within each partition, and a target whose include
+    takes the paired records by its reformat, over python3's records (the merge join's in key
+    order)."""
     rng = random.Random(89)
     left = ["K%03d|L%05d" % (rng.randrange(50), i) for i in range(200)]
     right = ["K%03d|R%05d" % (rng.randrange(20, 70), i) for i in range(120)]
@@ -3017,20 +3018,26 @@ def partitions_by_conditions_read_the_sides_fields(work):
         return len(conditions)
 
     blank = " " * 11
+    fixed = "/REFORMAT LEFTSIDE:lk, LEFTSIDE:lp, RIGHTSIDE:rk, RIGHTSIDE:rp\n"
+    fixed_line = lambda l, r: ((l or blank)[:4] + (l or blank)[5:] + (r or blank)[:4] +
+                               (r or blank)[5:])
     targets = (
-        # (name, the target's statements, a joined record's line, the line without its number)
-        ("fixed items", "/REFORMAT LEFTSIDE:lk, LEFTSIDE:lp, RIGHTSIDE:rk, RIGHTSIDE:rp\n",
-         lambda l, r: (l or blank)[:4] + (l or blank)[5:] + (r or blank)[:4] + (r or blank)[5:],
-         lambda line: line),
-        ("whole records", "", lambda l, r: (l or "") + (r or ""), lambda line: line),
+        # (name, the target's statements, a joined record's line, the line without its number,
+        # the records the target takes)
+        ("fixed items", fixed, fixed_line, lambda line: line, lambda l, r: True),
+        ("whole records", "", lambda l, r: (l or "") + (r or ""), lambda line: line,
+         lambda l, r: True),
         ("numbered delimited", "/REFORMAT RECORDNUMBER, LEFTSIDE:lp, RIGHTSIDE:rp\n",
          lambda l, r: ",".join(((l or blank)[5:], (r or blank)[5:])).replace(" ", ""),
-         lambda line: line.split(",", 1)[1].replace(" ", "")),
+         lambda line: line.split(",", 1)[1].replace(" ", ""), lambda l, r: True),
+        ("paired by an include", "/INCLUDE paired\n" + fixed, fixed_line, lambda line: line,
+         lambda l, r: l is not None and r is not None),
     )
-    statements = "".join(f"/CONDITION {c} {text}\n" for c, text, _ in conditions)
+    statements = "".join(f"/CONDITION {c} {text}\n" for c, text, _ in conditions) + \
+        "/CONDITION paired LEFTSIDE:lk = RIGHTSIDE:rk\n"
     for rest in (" UNSELECTEDRECORDS rest", ""):
         names = [c for c, _, _ in conditions] + (["rest"] if rest else [])
-        for name, reformat, line_of, unnumbered in targets:
+        for name, reformat, line_of, unnumbered, taken in targets:
             delimited = "numbered" in name
             form = " ','" if delimited else ""
             numbers = " RECORDNUMBER START 3 EACHPARTITION" if delimited else ""
@@ -3042,7 +3049,8 @@ def partitions_by_conditions_read_the_sides_fields(work):
                     reformat)
             expected = collections.defaultdict(list)
             for pair in joined:
-                expected[partition_of(pair)].append(line_of(*pair))
+                if taken(*pair):
+                    expected[partition_of(pair)].append(line_of(*pair))
             for method in methods_for(False):
                 case = f"condition partitions {name}{rest} {method}"
                 remove_partitions(work, "part")
