@@ -16,6 +16,7 @@
 #include "engine/definitions/vhrecsel.h"
 #include "engine/records/vhfile.h"
 #include "engine/records/vhoutfmt.h"
+#include "engine/records/vhrfmpln.h"
 
 namespace {
 
@@ -40,15 +41,33 @@ ConditionBasedOutputPartitioner::ConditionBasedOutputPartitioner(OutputEntry* ta
   if (details == nullptr || details->conditionList == nullptr) reportInternalError(__FILE__, __LINE__);
   keep_ = details->keepEmpty == 1;
   rest_ = details->unselectedRecords != nullptr && details->unselectedRecords->targetNamed != 0;
+  if (const JoinedTargetWriter* joined = vhorfmi_joined_writer(target)) {
+    // A join's target handed the joined records: the join built the conditions over them,
+    // each side's field read within its side's part of the record.
+    if (joined->conditions == nullptr) reportInternalError(__FILE__, __LINE__);
+    conditions_.assign(joined->conditions, joined->conditions + joined->conditionCount);
+    return;
+  }
+  vh_partition_condition_trees(scheme_, task, static_cast<ProcessingContext*>(side), &conditions_);
+  for (const ConditionEvalNode* condition : conditions_) {
+    if (vhcondition_tests_source(condition)) testsSource_ = true;
+  }
+}
+
+void vh_partition_condition_trees(const PartitionScheme* scheme, TaskDefinition* task,
+                                  ProcessingContext* side,
+                                  std::vector<ConditionEvalNode*>* conditions) {
+  const auto* details = static_cast<const ConditionDistribution*>(scheme->distributionDetails);
+  if (scheme->distribution != 2 || details == nullptr || details->conditionList == nullptr) {
+    reportInternalError(__FILE__, __LINE__);
+  }
   for (const PartitionCondition* c = details->conditionList->head; c != nullptr; c = c->next) {
     const NamedCondition* named = c->condition != nullptr
                                       ? static_cast<const NamedCondition*>(c->condition)
                                       : namedCondition(task, c);
     if (named == nullptr) reportInternalError(__FILE__, __LINE__);
     // Built once per scheme condition in the record side, as a target's selection is.
-    conditions_.push_back(
-        vhcnini(static_cast<ProcessingContext*>(side), c, named->condition)->tree);
-    if (vhcondition_tests_source(conditions_.back())) testsSource_ = true;
+    conditions->push_back(vhcnini(side, c, named->condition)->tree);
   }
 }
 

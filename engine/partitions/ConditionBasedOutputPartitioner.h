@@ -10,6 +10,14 @@
 #include "engine/partitions/OutputPartitioner.h"
 
 struct ConditionEvalNode;
+struct PartitionScheme;
+struct ProcessingContext;
+
+// The conditions of a scheme by conditions, in its order, each built over the record side as a
+// target's selection is; appended to *conditions.
+void vh_partition_condition_trees(const PartitionScheme* scheme, TaskDefinition* task,
+                                  ProcessingContext* side,
+                                  std::vector<ConditionEvalNode*>* conditions);
 
 class ConditionBasedOutputPartitioner : public MultipleActiveOutputPartitioner {
  public:

@@ -1524,10 +1524,69 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
   return plan;
 }
 
+namespace {
+
+// The bytes in front of the sides' records in a joined record: the right side's offset and the
+// sides present.
+constexpr int32_t kJoinedHeaderLength = 6;
+
+// The plan of a join's target whose writer is handed the joined records: the join's build of
+// each record over the joined record, else the sides' records as they stand behind the joined
+// record's header; the target's own number in front, as vhorfmi puts it.
+OutputReformatPlan* joinedRecordsPlan(TaskDefinition* task, OutputEntry* entry,
+                                      const JoinedTargetWriter& joined, ProcessingContext* side,
+                                      int32_t longest, int32_t* length) {
+  ReformatSettings settings{};
+  settings.fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  settings.recordLength = longest;
+  settings.longestValue = longest;
+  // Converted as the join's other targets take their laid-out records: whole, into the
+  // target's encoding only behind the target's own number.
+  const auto* numbering = static_cast<const RecordNumberRecord*>(entry->recordNumber);
+  const TargetConversion* conversion =
+      numbering != nullptr ? targetConversion(task, entry, settings.fillByte) : nullptr;
+  auto* plan = static_cast<OutputReformatPlan*>(vhgtmef(sizeof(OutputReformatPlan)));
+  std::memset(plan, 0, sizeof *plan);
+  plan->entries = static_cast<ReformatInputDescriptor**>(vhgtmef(8));
+  plan->entryCount = 1;
+  plan->numberStart = numbering != nullptr ? numbering->start : 1.0;
+  plan->numberEachPartition = numbering != nullptr ? numbering->eachPartition : 0;
+  plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
+  int32_t made = 0;
+  ReformatInputDescriptor* built = nullptr;
+  if (joined.layout != nullptr) {
+    // Made by the join, its number in front (vhorfmi_joined_writer_entry).
+    built = joined.layout;
+    made = joined.layoutLength;
+  } else {
+    built = wholeRecordEntry(side, settings, longest, conversion, &made);
+    built->steps[0].sourcePosition = kJoinedHeaderLength;
+    collectEntryCache(built);
+    if (numbering != nullptr) {
+      // In front of the sides' records, no separator between.
+      int32_t longestAdded = 0;
+      int32_t shortestAdded = 0;
+      vhrnauto(built, side, settings.fillByte, longest, 0, conversion, &longestAdded,
+               &shortestAdded);
+      made += longestAdded;
+    }
+    vhrfm_settle_copy(built);
+  }
+  plan->entries[0] = built;
+  *length = made;
+  vhrfm_plan_enable_clones(plan);
+  return plan;
+}
+
+}  // namespace
+
 OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
                             ProcessingContext* side, int32_t longest,
                             int32_t* length, const InputReformat* reshaped) {
   *length = 0;
+  if (const JoinedTargetWriter* joined = vhorfmi_joined_writer(entry)) {
+    return joinedRecordsPlan(task, entry, *joined, side, longest, length);
+  }
   void* own = entry->reformatItemCount > 0 ? entry->reformat : nullptr;
   int32_t groups = 0;
   bool anyGroupReformat = false;
@@ -1787,6 +1846,32 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
     build->separatorLength = separatorLength;
   }
   return build;
+}
+
+ReformatInputDescriptor* vhorfmi_joined_writer_entry(JoinedLayoutBuild* build,
+                                                     TaskDefinition* task, OutputEntry* entry,
+                                                     ProcessingContext* joined, int32_t* length) {
+  ReformatInputDescriptor* made = build->entry;
+  if (entry->recordNumber != nullptr) {
+    // In front of the record as the join's other targets take it: the laid-out record whole,
+    // no separator between, converted into the target's encoding.
+    const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+    int32_t longestAdded = 0;
+    int32_t shortestAdded = 0;
+    vhrnauto(made, joined, fill, joined->maximumRecordLength, 0,
+             targetConversion(task, entry, fill), &longestAdded, &shortestAdded);
+    *length += longestAdded;
+  }
+  vhrfm_settle_copy(made);
+  return made;
+}
+
+const JoinedTargetWriter* vhorfmi_joined_writer(const OutputEntry* entry) {
+  return reinterpret_cast<const JoinedTargetWriter*>(entry->outputSetupData);
+}
+
+void vhorfmi_set_joined_writer(OutputEntry* entry, const JoinedTargetWriter* writer) {
+  entry->outputSetupData = reinterpret_cast<uintptr_t>(writer);
 }
 
 int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const char** separator) {

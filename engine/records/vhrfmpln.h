@@ -90,6 +90,31 @@ struct JoinedLayoutBuild;
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
                                   ProcessingContext* joined, int32_t longest, int32_t* length,
                                   JoinedTargetNumbers* numbers);
+// The entry of the build for the writer of a join's target handed the joined records
+// (JoinedTargetWriter), the target's own record number (RECORDNUMBER) put in front of it here,
+// in the join, as for the records the join lays out; *length grows by the number's bytes.
+ReformatInputDescriptor* vhorfmi_joined_writer_entry(JoinedLayoutBuild* build,
+                                                     TaskDefinition* task, OutputEntry* entry,
+                                                     ProcessingContext* joined, int32_t* length);
+
+// A join's target whose writer is handed the joined records and lays each out itself, after its
+// partitioner has placed it: its records are numbered as the writer numbers its own (within
+// each partition when the target says so), and its scheme's conditions read the sides' fields
+// of the joined record. layout builds a record over the joined record
+// (vhorfmi_joined_writer_entry), of at most layoutLength bytes; none writes the sides' records as
+// they stand behind the joined record's header. conditions: the scheme's conditions over joined
+// records in its order (conditionCount of them), none for a scheme of no conditions.
+struct ConditionEvalNode;
+struct JoinedTargetWriter {
+  ReformatInputDescriptor* layout;
+  int32_t layoutLength;
+  ConditionEvalNode** conditions;
+  int32_t conditionCount;
+};
+// The writer's set-up the entry of a join target's writer carries in its output set-up word
+// (outputSetupData), none for every other entry; vhorfmi makes such an entry's plan of it.
+const JoinedTargetWriter* vhorfmi_joined_writer(const OutputEntry* entry);
+void vhorfmi_set_joined_writer(OutputEntry* entry, const JoinedTargetWriter* writer);
 // Lays the joined record of length bytes out at out; answers its length, cut to room. sources
 // holds the slots of the sides' records among their inputs (vhjoin_joined_sources): each side's
 // fields are read where its record's own input puts them.

@@ -1232,7 +1232,10 @@ int32_t vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, 
       if (group < 0) continue;
       items = plan->groupItems[group];
     }
-    const int32_t length = outputRecord(control, plan, items, joined, placed, sources);
+    // A writer that lays the records out itself takes the joined record.
+    const int32_t length =
+        plan->writer != nullptr ? placed : outputRecord(control, plan, items, joined, placed, sources);
+    const unsigned char* record = plan->writer != nullptr ? joined : plan->record;
     if (plan->putCount == kJoinPutRecords || plan->putUsed + 2 + length > plan->putRoom) {
       ++releases;
       if (!releaseGathered(plan)) return -1;
@@ -1240,7 +1243,7 @@ int32_t vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, 
     char* at = plan->putArea + plan->putUsed;
     at[0] = static_cast<char>(length >> 8);
     at[1] = static_cast<char>(length);
-    std::memcpy(at + 2, plan->record, static_cast<size_t>(length));
+    std::memcpy(at + 2, record, static_cast<size_t>(length));
     plan->putRecords[plan->putCount++] = at;
     plan->putUsed += 2 + length;
     control->recordsWritten += 1;

@@ -57,6 +57,7 @@
 #include "engine/files/vhXmlOutput.h"
 #include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/layouts/ReformattedLayout.h"
+#include "engine/partitions/ConditionBasedOutputPartitioner.h"
 #include "engine/records/vhdlminf.h"
 #include "engine/records/vhgenirl.h"
 #include "engine/records/vhopf.h"
@@ -327,9 +328,9 @@ bool listsCountedMembers(TaskDefinition* task, void* reformat) {
 // (RANDOM: PARTITIONCOUNT dealing a whole number of records a turn, PARTITIONSIZE of a whole
 // number of records), which depends on nothing but the record's place among those the target
 // is given. A scheme by sizes in bytes places a record by its bytes as the target writes them,
-// after the join has laid it out: partitionUnknown is set for it. A target's checks refuse a
-// scheme by field values for a task that is neither a sort nor a merge (the target's writer is a
-// copy); a scheme by conditions is refused before (refuseConditionPartitions).
+// after the join has laid it out: partitionUnknown is set for it, and such a target's writer lays
+// its records out (laidOutByWriter). A target's checks refuse a scheme by field values for a task
+// that is neither a sort nor a merge (the target's writer is a copy).
 struct TargetCount {
   JoinedTargetNumbers numbers;
   bool partitionUnknown;  // numbered within partitions the join cannot tell
@@ -364,17 +365,6 @@ void targetNumbers(TaskDefinition* task, OutputEntry* entry, TargetCount* count)
   }
   if (scheme->distribution == 1) return;  // refused by the target's checks (INTSKFLD)
   count->partitionUnknown = true;
-}
-
-// A target partitioned by conditions: they test the sides' fields of the joined records, which
-// the target's writer is handed laid out, without the sides' contexts they are read through.
-void refuseConditionPartitions(TaskDefinition* task, OutputEntry* entry) {
-  TargetFilePart* file = vhopf_get_file(entry);
-  const PartitionScheme* scheme = file != nullptr ? vhopf_scheme(file, task) : nullptr;
-  if (scheme == nullptr || scheme->distribution != 2) return;
-  vh_raise_not_built(
-      "not built: partitions by conditions of a join's target (the conditions read the sides' "
-      "fields of the joined records, which the target's writer is handed laid out)");
 }
 
 // Points each listed item at the field it names, as a layout's items are made: the joined
@@ -502,12 +492,6 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
         (listsComputedValue(task, reformat) || listsCountedMembers(task, reformat))) {
       // Computed over each joined record as a layout's values are (each side's field read
       // within its side's part), the listed fields with it.
-      if (count->partitionUnknown && vhrnbyrf_written(static_cast<LayoutItem*>(reformat), task)) {
-        vh_raise_not_built(
-            "not built: record numbers within each partition of a join's target whose "
-            "partitions take records by their bytes (its partitioner counts a record's bytes as "
-            "the target writes it, after the join has laid the record and its number out)");
-      }
       resolveListed(task, reformat);
       auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
       int32_t length = 0;
@@ -649,17 +633,122 @@ void mapJoinedSourceTests(JoinControl* control) {
   }
 }
 
+// Whether the target's reformat, or a reformat of one of its groups, writes a value of the
+// record's number.
+bool writesRecordNumbers(TaskDefinition* task, const OutputEntry* entry) {
+  const auto numbered = [task](void* reformat, int32_t count) {
+    return count > 0 && reformat != nullptr && output_layout_bound(reformat) == nullptr &&
+           vhrnbyrf_written(static_cast<LayoutItem*>(reformat), task) != 0;
+  };
+  if (numbered(entry->reformat, entry->reformatItemCount)) return true;
+  for (const SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection) {
+    if (numbered(g->reformatItems, g->reformatItemCount)) return true;
+  }
+  return false;
+}
+
+// A target whose partitions the join cannot tell its records apart by: a scheme by conditions,
+// which read the sides' fields of the joined record, or partitions taking records by their bytes
+// as the target writes them while the records number themselves within each. Its writer is
+// handed the joined records: its partitioner places each, and the writer lays it out, numbered
+// within its partition, as a plain record's writer does.
+bool laidOutByWriter(TaskDefinition* task, OutputEntry* entry, const TargetCount& count) {
+  TargetFilePart* file = vhopf_get_file(entry);
+  const PartitionScheme* scheme = file != nullptr ? vhopf_scheme(file, task) : nullptr;
+  if (scheme == nullptr) return false;
+  return scheme->distribution == 2 || (count.partitionUnknown && writesRecordNumbers(task, entry));
+}
+
+// The reformat the records the join hands a target's writer are laid out by, none for both
+// sides' records as they stand: the target's, or the one of the groups that take records (the
+// group an include takes a record by, the first group when there are omits only) when they
+// share one. Groups taking records by reformats of their own that differ stop as not built.
+void* writerReformat(const OutputEntry* entry, const RecordSelection* selection) {
+  constexpr int32_t kIncludeMatching = 0;
+  constexpr int32_t kIncludeAll = 1;
+  void* own = entry->reformatItemCount > 0 ? entry->reformat : nullptr;
+  if (selection == nullptr) return own;
+  void* taken = nullptr;
+  bool any = false;
+  int32_t i = 0;
+  for (const SelectionItem* g = entry->selections; g != nullptr && i < selection->groupCount;
+       g = g->nextSelection, ++i) {
+    const int32_t action = selection->groups[i].action;
+    const bool takes = selection->anyInclude != 0
+                           ? action == kIncludeMatching || action == kIncludeAll
+                           : i == 0;
+    if (!takes) continue;
+    void* list = g->reformatItemCount > 0 && g->reformatItems != nullptr ? g->reformatItems : own;
+    if (any && list != taken) {
+      vh_raise_not_built(
+          "not built: partitions of a join's target by conditions, or by bytes with record "
+          "numbers within each, whose record groups lay their records out by different "
+          "reformats (the target's writer takes one build for all its records)");
+    }
+    taken = list;
+    any = true;
+  }
+  return any ? taken : own;
+}
+
+// The writer's set-up of such a target: the build of its reformat over the joined records (none
+// writes both sides' records as they stand), the scheme's conditions over them.
+const JoinedTargetWriter* targetWriter(TaskDefinition* task, JoinControl* control,
+                                       OutputEntry* entry, const RecordSelection* selection,
+                                       TargetCount* count) {
+  TargetFilePart* file = vhopf_get_file(entry);
+  if (vhxmloutput_is_xml_file(file)) {
+    vh_raise_not_built(
+        "not built: partitions of a join's XML target by conditions, or by bytes with record "
+        "numbers within each (its document is written from the records the join lays out)");
+  }
+  auto* writer = static_cast<JoinedTargetWriter*>(zeroed(sizeof(JoinedTargetWriter)));
+  if (void* reformat = writerReformat(entry, selection)) {
+    auto* items = static_cast<LayoutItem*>(reformat);
+    if (const ReformattedLayout* layout = output_layout_bound(reformat)) {
+      items = layout->getItems();
+    } else {
+      resolveListed(task, reformat);
+    }
+    JoinedLayoutBuild* build = vhorfmi_joined(task, entry, items, joinedContext(control),
+                                              control->joinedRecordLength, &writer->layoutLength,
+                                              &count->numbers);
+    writer->layout = vhorfmi_joined_writer_entry(build, task, entry, joinedContext(control),
+                                                 &writer->layoutLength);
+  }
+  const PartitionScheme* scheme = vhopf_scheme(file, task);
+  if (scheme->distribution == 2) {
+    std::vector<ConditionEvalNode*> conditions;
+    vh_partition_condition_trees(scheme, task, joinedContext(control), &conditions);
+    writer->conditionCount = static_cast<int32_t>(conditions.size());
+    writer->conditions = static_cast<ConditionEvalNode**>(
+        zeroed(static_cast<int64_t>(sizeof(ConditionEvalNode*)) * (writer->conditionCount + 1)));
+    for (int32_t i = 0; i < writer->conditionCount; ++i) {
+      if (vhcondition_tests_source(conditions[static_cast<size_t>(i)])) {
+        vh_raise_not_built(
+            "not built: partitions of a join's target by conditions that test the sources of "
+            "the joined records (the target's writer reads the joined records without them)");
+      }
+      writer->conditions[i] = conditions[static_cast<size_t>(i)];
+    }
+  }
+  return writer;
+}
+
 // The items of one output: its reformat's side fields, or both whole records; with record
 // selections left to the joined records, the selection and the items of each of its groups (an
-// include with a reformat of its own writes that one).
+// include with a reformat of its own writes that one). A target whose writer lays its records
+// out (laidOutByWriter) is handed the joined records as they are.
 JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
   auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
   int64_t longest = 0;
-  refuseConditionPartitions(task, entry);
   auto* count = static_cast<TargetCount*>(zeroed(sizeof(TargetCount)));
   targetNumbers(task, entry, count);
-  plan->items = reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount,
-                              &longest, count);
+  const bool byWriter = laidOutByWriter(task, entry, *count);
+  if (!byWriter) {
+    plan->items = reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount,
+                                &longest, count);
+  }
   if (entry->selections != nullptr) {
     plan->selection = vh_new_output_selection(joinedContext(control), entry->selections, -1.0,
                                               nullptr);
@@ -668,12 +757,17 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
     plan->groupItems = static_cast<JoinOutputItem**>(
         zeroed(static_cast<int64_t>(sizeof(JoinOutputItem*)) * (plan->selection->groupCount + 1)));
     int32_t i = 0;
-    for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++i) {
+    for (SelectionItem* g = entry->selections; !byWriter && g != nullptr;
+         g = g->nextSelection, ++i) {
       plan->groupItems[i] = g->reformatItemCount > 0 && g->reformatItems != nullptr
                                 ? reformatItems(task, control, entry, g->reformatItems,
                                                 g->reformatItemCount, &longest, count)
                                 : plan->items;
     }
+  }
+  if (byWriter) {
+    plan->writer = targetWriter(task, control, entry, plan->selection, count);
+    longest = control->joinedRecordLength;
   }
   plan->longest = static_cast<int32_t>(longest < 1 ? 1 : longest > kLongestRecord ? kLongestRecord
                                                                                     : longest);
@@ -684,8 +778,10 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
   return plan;
 }
 
-// The copy task that writes one output's records, released to it by the join.
-TaskDefinition* outputTask(const TaskDefinition* task, const OutputEntry* entry, int32_t longest) {
+// The copy task that writes one output's records, released to it by the join: laid out, or the
+// joined records for a writer that lays them out (writer).
+TaskDefinition* outputTask(const TaskDefinition* task, const OutputEntry* entry, int32_t longest,
+                           const JoinedTargetWriter* writer) {
   auto* copy = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
   std::memcpy(copy, task, sizeof(TaskDefinition));
   copy->taskType = kCopyTask;
@@ -720,6 +816,7 @@ TaskDefinition* outputTask(const TaskDefinition* task, const OutputEntry* entry,
     }
   }
   output->reformatItemCount = 0;
+  if (writer != nullptr) vhorfmi_set_joined_writer(output, writer);
   // The join has selected the records: the writer takes every one.
   output->selections = output->lastSelection = nullptr;
   vhaddinf_link_output(output, copy);
@@ -1967,6 +2064,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (e == task->outputList.tail) break;
   }
   mapJoinedSourceTests(control);
+  for (const JoinOutputPlan* p = control->outputs; p != nullptr; p = p->next) {
+    if (p->writer != nullptr && (control->left->numbered != 0 || control->right->numbered != 0)) {
+      vh_raise_not_built(
+          "not built: partitions of a join's target by conditions, or by bytes with record "
+          "numbers within each, over sides whose records are read by the input they came from "
+          "(the target's writer reads the joined records without their sides' inputs)");
+    }
+  }
   // A joined record's sources hold a slot of each side in their 16 bits: the left side's slots
   // times those the right side's records take (2 when its inputs are not told apart).
   const int64_t rightSlots = control->right->numbered != 0 ? control->right->inputCount + 1 : 2;
@@ -1979,7 +2084,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   JoinOutputPlan* plan = control->outputs;
   for (OutputEntry* e = task->outputList.head; e != nullptr && plan != nullptr;
        e = e->next, plan = plan->next) {
-    plan->handle = newInvocation(control, outputTask(task, e, plan->longest));
+    plan->handle = newInvocation(control, outputTask(task, e, plan->longest, plan->writer));
     const int ran = varn_run_internal(plan->handle, nullptr);
     vhjoin_attach_back(control);
     if (ran == -1) vhperr_raise(kJpathMsgQuit, 1024, 0);
@@ -1993,7 +2098,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   // The leg reads the joined records without their sides' input numbers.
   if (control->left->numbered != 0 || control->right->numbered != 0) legFits = false;
   for (const JoinOutputPlan* p = control->outputs; legFits && p != nullptr; p = p->next) {
-    if (p->selection != nullptr) legFits = false;
+    if (p->selection != nullptr || p->writer != nullptr) legFits = false;
     for (const JoinOutputItem* item = p->items; legFits && item != nullptr; item = item->next) {
       if (item->field != nullptr && item->source.kind == kJoinValueEvaluated) legFits = false;
       if (item->laidOut != nullptr) legFits = false;

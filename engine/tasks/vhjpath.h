@@ -5,7 +5,9 @@
 // small side held in memory) and writes each result as a joined record: a 6-byte header (the
 // right side's offset, the sides present) before the left and right records. An output's
 // /REFORMAT items are located in the joined record by their side and written through a copy
-// sub-invocation per output.
+// sub-invocation per output. A target whose partitions are chosen by conditions over the sides'
+// fields, or take records by their bytes while the records are numbered within each, is handed
+// the joined records themselves: its copy's partitioner places each and its writer lays it out.
 //
 // The sides of a merge join run at the same time, each in a thread of its own that hands its
 // records to the join through a port a batch at a time, unless TLV_HIGH_SPEED_JOIN is set or the
@@ -335,8 +337,15 @@ inline int32_t vhjoin_side_slot(uint16_t sources, int32_t side, int32_t leftSlot
 }
 
 // One output of the join: its items and the copy sub-invocation that writes its records.
+struct JoinedTargetWriter;
+
 struct JoinOutputPlan {
   JoinOutputItem* items;
+  // The target's writer is handed the joined records and lays them out itself, after its
+  // partitioner has placed each: partitions chosen by conditions over the sides' fields, or
+  // taking records by their bytes while the records are numbered within each; none (items)
+  // when the join lays the records out.
+  const JoinedTargetWriter* writer;
   RecordSelection* selection;      // the target's record selection over joined records, none
   int32_t testsSides;              // the selection tests sources: it reads the sides present
   JoinOutputItem** groupItems;     // with a selection: the items of each of its groups

@@ -19,20 +19,16 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
   const Case cases[] = {
-      // The join builds the records before the target's partitioner places them by their
-      // bytes.
+      // The writer of a join's target partitioned by conditions lays every record out by one
+      // build; groups of the target taking records by different reformats would need one each.
       {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
-       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /PARTITION p RANDOM"
-       " 12 BYTES PARTITIONCOUNT 2 /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p"
-       " RECORDNUMBER EACHPARTITION /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
-       "not built: record numbers within each partition of a join's target whose partitions "
-       "take records by their bytes"},
-      {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
-       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /PARTITION p RANDOM"
-       " PARTITIONSIZE 10 BYTES /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p"
-       " RECORDNUMBER EACHPARTITION /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
-       "not built: record numbers within each partition of a join's target whose partitions "
-       "take records by their bytes"},
+       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /JOIN UNPAIRED"
+       " /CONDITION c LEFTSIDE:k1 = \"a\" /CONDITION d RIGHTSIDE:k2 = \"c\""
+       " /PARTITION p BYCONDITION c /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p"
+       " /INCLUDE c /REFORMAT LEFTSIDE:k1 /INCLUDE d /REFORMAT RIGHTSIDE:k2\n",
+       "not built: partitions of a join's target by conditions, or by bytes with record "
+       "numbers within each, whose record groups lay their records out by different "
+       "reformats"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

@@ -2883,25 +2883,214 @@ def record_numbers_count_within_each_partition(work):
                 fail(named, "not python3's records")
 
 
+def partition_files(work, stem, extension):
+    """The partition files of a target, stem_1, stem_2, ... in their order, with their bytes."""
+    names = [n for n in os.listdir(work) if n.startswith(stem + "_") and n.endswith(extension)]
+    numbered = sorted(names, key=lambda n: int(n[len(stem) + 1:len(n) - len(extension)]))
+    return [(n, read(os.path.join(work, n))) for n in numbered]
+
+
+def remove_partitions(work, *stems):
+    for name in os.listdir(work):
+        if name.startswith(stems):
+            os.remove(os.path.join(work, name))
+
+
+def by_bytes(sizes, limit, count=None):
+    """The partition (from 0) of each record of the given written sizes: a new partition once a
+    record does not fit in what is left of limit (the first record of a partition is taken
+    however long); with count, limit is a turn's bytes dealt round robin over count partitions."""
+    placed, current, amount = [], 0, 0
+    for size in sizes:
+        if amount > 0 and amount + size > limit:
+            current = (current + 1) % count if count else current + 1
+            amount = 0
+        placed.append(current)
+        amount += size
+    return placed
+
+
+def record_numbers_within_partitions_by_bytes(work):
+    """RECORDNUMBER EACHPARTITION on a join target whose partitions take records by their bytes
+    as the target writes them (a size in bytes, or a turn of bytes dealt round robin): the
+    records, delimited ones of varying length and fixed ones, go to the partitions python3
+    works out from their written lengths (the same run unpartitioned gives the records and
+    their lengths, the numbers being of a fixed width), the first partition filled exactly by
+    its records, the last short; in each partition the target's own number, RECORDNUMBER and a
+    derived field of it count from START on, the rest of each record as unpartitioned."""
+    rng = random.Random(97)
+    left = ["K%03d|L%d%s" % (rng.randrange(40), i, "l" * rng.randrange(12)) for i in range(150)]
+    right = ["K%03d|R%d%s" % (rng.randrange(15, 55), i, "r" * rng.randrange(9))
+             for i in range(90)]
+    write(os.path.join(work, "left.txt"), left)
+    write(os.path.join(work, "right.txt"), right)
+    sides = ("/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS lk\n"
+             "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
+             "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/JOIN UNPAIRED\n"
+             "/DERIVEDFIELD n RECORDNUMBER EN 5\n")
+    reformat = "/REFORMAT RECORDNUMBER, n, LEFTSIDE:lp, RIGHTSIDE:rp\n"
+    targets = (
+        # (name, extension, the target's form, the records of its bytes, a record's numbers
+        # and the rest of it)
+        ("delimited", ".txt", "STREAM LF ','",
+         lambda data: [line + b"\n" for line in data.split(b"\n")[:-1]],
+         lambda r: ((int(r[:10]), int(r[10:20]), int(r.split(b",")[1])),
+                    r.split(b",", 2)[2])),
+        ("fixed", ".dat", "FIXED 56",
+         lambda data: [data[i:i + 56] for i in range(0, len(data), 56)],
+         lambda r: ((int(r[:10]), int(r[10:20]), int(r[20:25])), r[25:])),
+    )
+    for name, extension, form, records_of, parts_of in targets:
+        for method in methods_for(False):
+            # The records unpartitioned, numbered across the target from 5.
+            remove_partitions(work, "part", "all")
+            status, err = run(work, sides + f"/OUTFILE all{extension} OVERWRITE {form} "
+                              "RECORDNUMBER START 5\n" + reformat, method)
+            if status != 0:
+                fail(f"bytes partitions {name} {method} unpartitioned", f"status {status}: {err}")
+                continue
+            every = records_of(read(os.path.join(work, "all" + extension)))
+            sizes = [len(r) for r in every]
+            if name == "delimited" and len(set(sizes)) < 5:
+                fail(f"bytes partitions {name}", "records of too few lengths")
+            schemes = (
+                (f"RANDOM PARTITIONSIZE {sum(sizes[:7])} BYTES", by_bytes(sizes, sum(sizes[:7]))),
+                ("RANDOM PARTITIONSIZE 400 BYTES", by_bytes(sizes, 400)),
+                ("RANDOM 100 BYTES PARTITIONCOUNT 3", by_bytes(sizes, 100, 3)),
+            )
+            for scheme, placed in schemes:
+                case = f"bytes partitions {name} {scheme} {method}"
+                remove_partitions(work, "part")
+                status, err = run(work, sides + f"/PARTITION p {scheme}\n/OUTFILE part{extension} "
+                                  f"OVERWRITE {form} PARTITION p RECORDNUMBER START 5 "
+                                  "EACHPARTITION\n" + reformat, method)
+                if status != 0 or "(INERR)" in err:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                expected = collections.defaultdict(list)
+                for record, partition in zip(every, placed):
+                    expected[partition].append(parts_of(record)[1])
+                files = partition_files(work, "part", extension)
+                if [n for n, _ in files] != [f"part_{p + 1}{extension}" for p in sorted(expected)]:
+                    fail(case, f"partitions {[n for n, _ in files]}")
+                    continue
+                for p, (file, data) in enumerate(files):
+                    got = [parts_of(r) for r in records_of(data)]
+                    counted = list(range(5, 5 + len(got)))
+                    if [numbers for numbers, _ in got] != [(n, n, n) for n in counted]:
+                        fail(case, f"{file} numbered {[numbers for numbers, _ in got][:4]}")
+                    elif [rest for _, rest in got] != expected[p]:
+                        fail(case, f"{file} does not hold python3's records")
+
+
+def partitions_by_conditions_read_the_sides_fields(work):
+    """A join target partitioned by conditions over LEFTSIDE: and RIGHTSIDE: fields: each joined
+    record goes to the partition of the first condition that holds for it, else to the rest
+    partition (UNSELECTEDRECORDS) or to none; a condition on the side an unpaired record lacks
+    does not hold for it (its field is null). Fixed items, whole records without a reformat and
+    a delimited target numbering its records within each partition, and a target whose include
+    takes the paired records by its reformat, over python3's records (the merge join's in key
+    order)."""
+    rng = random.Random(89)
+    left = ["K%03d|L%05d" % (rng.randrange(50), i) for i in range(200)]
+    right = ["K%03d|R%05d" % (rng.randrange(20, 70), i) for i in range(120)]
+    write(os.path.join(work, "left.txt"), left)
+    write(os.path.join(work, "right.txt"), right)
+    groups = {}
+    for side, records in enumerate((left, right)):
+        for r in records:
+            groups.setdefault(r[:4], ([], []))[side].append(r)
+    joined = []  # (left record, right record), None for a missing side, the merge join's order
+    for k in sorted(groups):
+        lefts, rights = groups[k]
+        joined += merge_join_pairs(lefts or [None], rights or [None])
+    conditions = (
+        ("c1", "LEFTSIDE:lk < \"K010\"", lambda l, r: l is not None and l[:4] < "K010"),
+        ("c2", "RIGHTSIDE:rp >= \"R00060\"", lambda l, r: r is not None and r[5:] >= "R00060"),
+        ("c3", "LEFTSIDE:lk > \"K040\" OR RIGHTSIDE:rk > \"K060\"",
+         lambda l, r: (l is not None and l[:4] > "K040") or (r is not None and r[:4] > "K060")),
+    )
+
+    def partition_of(pair):
+        for c, (_, _, holds) in enumerate(conditions):
+            if holds(*pair):
+                return c
+        return len(conditions)
+
+    blank = " " * 11
+    fixed = "/REFORMAT LEFTSIDE:lk, LEFTSIDE:lp, RIGHTSIDE:rk, RIGHTSIDE:rp\n"
+    fixed_line = lambda l, r: ((l or blank)[:4] + (l or blank)[5:] + (r or blank)[:4] +
+                               (r or blank)[5:])
+    targets = (
+        # (name, the target's statements, a joined record's line, the line without its number,
+        # the records the target takes)
+        ("fixed items", fixed, fixed_line, lambda line: line, lambda l, r: True),
+        ("whole records", "", lambda l, r: (l or "") + (r or ""), lambda line: line,
+         lambda l, r: True),
+        ("numbered delimited", "/REFORMAT RECORDNUMBER, LEFTSIDE:lp, RIGHTSIDE:rp\n",
+         lambda l, r: ",".join(((l or blank)[5:], (r or blank)[5:])).replace(" ", ""),
+         lambda line: line.split(",", 1)[1].replace(" ", ""), lambda l, r: True),
+        ("paired by an include", "/INCLUDE paired\n" + fixed, fixed_line, lambda line: line,
+         lambda l, r: l is not None and r is not None),
+    )
+    statements = "".join(f"/CONDITION {c} {text}\n" for c, text, _ in conditions) + \
+        "/CONDITION paired LEFTSIDE:lk = RIGHTSIDE:rk\n"
+    for rest in (" UNSELECTEDRECORDS rest", ""):
+        names = [c for c, _, _ in conditions] + (["rest"] if rest else [])
+        for name, reformat, line_of, unnumbered, taken in targets:
+            delimited = "numbered" in name
+            form = " ','" if delimited else ""
+            numbers = " RECORDNUMBER START 3 EACHPARTITION" if delimited else ""
+            task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                    "/JOINKEYS rk\n/FIELDS lk 1 CHARACTER 4, rk 1 CHARACTER 4, "
+                    "lp 6 CHARACTER 6, rp 6 CHARACTER 6\n" + statements + "/JOIN UNPAIRED\n"
+                    f"/PARTITION p BYCONDITION {', '.join(c for c, _, _ in conditions)}{rest}\n"
+                    f"/OUTFILE part.txt OVERWRITE STREAM LF{form} PARTITION p{numbers}\n" +
+                    reformat)
+            expected = collections.defaultdict(list)
+            for pair in joined:
+                if taken(*pair):
+                    expected[partition_of(pair)].append(line_of(*pair))
+            for method in methods_for(False):
+                case = f"condition partitions {name}{rest} {method}"
+                remove_partitions(work, "part")
+                status, err = run(work, task, method)
+                if status != 0 or "(INERR)" in err:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                got_names = sorted(n for n in os.listdir(work) if n.startswith("part_"))
+                if got_names != sorted(f"part_{c}.txt" for c in names):
+                    fail(case, f"partitions {got_names}")
+                    continue
+                for p, c in enumerate(names):
+                    lines = read(os.path.join(work, f"part_{c}.txt")).decode().splitlines()
+                    if delimited:
+                        # The target's own number and RECORDNUMBER count each partition's records.
+                        numbered = [(int(l[:10]), int(l[10:20])) for l in lines]
+                        if numbered != [(n, n) for n in range(3, 3 + len(lines))]:
+                            fail(case, f"part_{c} numbered {numbered[:4]}")
+                        lines = [l[20:] for l in lines]
+                    got = [unnumbered(l) for l in lines]
+                    want = expected[p]
+                    # The hash join writes the same records in an order of its own.
+                    if "TLV_SMALL_JOIN_SIDE" in method:
+                        got, want = sorted(got), sorted(want)
+                    if got != want:
+                        fail(case, f"part_{c}: {len(got)} records, {len(want)} expected; not "
+                                   "python3's")
+
+
 def partitions_a_join_cannot_place_or_number_are_refused(work):
-    """A join's target partitioned by field values with RECORDNUMBER EACHPARTITION is refused by
-    the target's check as it is without the numbers (INTSKFLD: a join's target is written as a
-    copy writes it); one
-    partitioned by conditions over the sides' fields stops as not built; record numbers within
-    partitions by bytes stop as not built. The run ends with status 2, no partition written."""
+    """A join's target partitioned by field values, with RECORDNUMBER EACHPARTITION or without,
+    is refused by the target's check as it is for a copy (INTSKFLD: a join's target is written as
+    a copy writes it). The run ends with status 2, no partition written."""
     write(os.path.join(work, "left.txt"), ["K%03d|L%05d" % (i % 7, i) for i in range(40)])
     write(os.path.join(work, "right.txt"), ["K%03d|R%05d" % (i % 5, i) for i in range(30)])
     field = "(INTSKFLD) field based partitioning has been specified for target \"part.txt\""
-    conditions = "not built: partitions by conditions of a join's target"
     numbered = " RECORDNUMBER START 5 EACHPARTITION"
     cases = (
         ("BYFIELD", numbered, field),
-        ("BYCONDITION c1, c2 UNSELECTEDRECORDS rest", "", conditions),
-        ("BYCONDITION c1, c2", numbered, conditions),
-        ("RANDOM PARTITIONSIZE 300 BYTES", numbered,
-         "not built: record numbers within each partition of a join's target whose partitions "
-         "take records by their bytes (its partitioner counts a record's bytes as the target "
-         "writes it"),
+        ("BYFIELD", "", field),
     )
     for scheme, numbers, said in cases:
         task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
@@ -3458,6 +3647,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning,
              record_numbers_count_each_targets_records,
              record_numbers_count_within_each_partition,
+             record_numbers_within_partitions_by_bytes,
+             partitions_by_conditions_read_the_sides_fields,
              partitions_a_join_cannot_place_or_number_are_refused,
              keys_an_inputs_header_lacks_pair_as_empty,
              keys_a_sides_sources_type_apart_are_ambiguous):
