@@ -122,6 +122,11 @@ FieldDefinition* resolve(TaskDefinition* task, void* reference, int32_t referenc
 
 constexpr int32_t kNullIfEmpty = 2;
 
+// The byte a side's sort fills a short key with: the /PADKEY character, else a blank.
+uint8_t keyFill(const TaskDefinition* task) {
+  return static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
+}
+
 // The display decimals with a sign: leading or trailing, separate or embedded, and both zoned
 // forms.
 bool signDisplayDecimal(uint32_t type) {
@@ -939,7 +944,9 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
     if (width > static_cast<int32_t>(sizeof key->padWeights)) vhinterr("vhcetij_new_side", 4);
     key->weights = collation->table;
     key->weightWidth = width;
-    std::memcpy(key->padWeights, collation->table + ' ' * width, static_cast<size_t>(width));
+    // The rest of a longer value compares against the weights of the key fill byte.
+    std::memcpy(key->padWeights, collation->table + side->context->keyFillByte * width,
+                static_cast<size_t>(width));
   } else {
     return;  // plain byte order
   }
@@ -1072,8 +1079,9 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   auto* context = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
   context->maximumRecordLength = longest;
   context->minimumRecordLength = 0;
-  context->padByte = context->keyFillByte =
-      static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  context->padByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  // Its keys are filled as its sort fills them.
+  context->keyFillByte = keyFill(task);
   side->context = context;
   // Delimited fields are found by the scanner of the side's first delimited input (an XML
   // source before it reads its fields through its own values).
@@ -1217,17 +1225,15 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
 }
 
 // 1 when a key the task computes of one length of its own (a derived field of a length) is
-// weighed through a sequence's transform filled with blanks to its longer partner's length: its
-// side's sort weighs the computed values so filled too (vhkydsc), under a blank key fill. (A
-// text converted into its partner's encoding is weighed at the longest text the conversion
-// gives by its side's sort already.)
-bool computedFilled(const TaskDefinition* task, const JoinSideRun* side, const JoinKeyItem& key,
-                    int32_t length) {
+// weighed through a sequence's transform filled with the key fill byte to its longer partner's
+// length: its side's sort weighs the computed values so filled too (vhkydsc). (A text converted
+// into its partner's encoding is weighed at the longest text the conversion gives by its side's
+// sort already.)
+bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   if (key.kind != kJoinValueEvaluated || key.transform == nullptr || key.byLocale != 0 ||
       key.field == nullptr || side->keysBySource != nullptr ||
       (key.value != nullptr &&
-       (key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted)) ||
-      (task->padKeyGiven != 0 && task->padKeyByte != ' '))
+       (key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted)))
     return false;
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
@@ -1242,14 +1248,12 @@ bool filledWideAtFixedPlace(const JoinKeyItem& key) {
 }
 
 // 1 when a delimited key of a given length within one field, weighed through a sequence's
-// transform, is weighed filled with blanks to a length beyond its own (a longer partner's) where
-// its side's sort weighs its values so filled too (vh_setup_delimited_key_part): in one-byte
-// characters of one input's delimiters, without enclosing characters (its given offsets would
-// count them), without a null test and under a blank key fill (the sort fills with the key fill
-// byte, the pairing with blanks). Filled, values may weigh in another order than alone.
-bool filledWithinField(const TaskDefinition* task, const JoinSideRun* side,
-                       const JoinKeyItem& key, int32_t length) {
-  if (task->padKeyGiven != 0 && task->padKeyByte != ' ') return false;
+// transform, is weighed filled with the key fill byte to a length beyond its own (a longer
+// partner's) where its side's sort weighs its values so filled too (vh_setup_delimited_key_part):
+// in one-byte characters of one input's delimiters, without enclosing characters (its given
+// offsets would count them) and without a null test. Filled, values may weigh in another order
+// than alone.
+bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   const auto* nulls = key.value != nullptr
                           ? static_cast<const NullIndicationSpec*>(key.value->nullIndication)
                           : nullptr;
@@ -1325,8 +1329,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]) ||
           filledWideAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
-      if (filledWithinField(task, side, side->keys[i], side->keys[i].weighLength) ||
-          computedFilled(task, side, side->keys[i], side->keys[i].weighLength))
+      if (filledWithinField(side, side->keys[i], side->keys[i].weighLength) ||
+          computedFilled(side, side->keys[i], side->keys[i].weighLength))
         key->filledLength = side->keys[i].weighLength;
       if (callerFilledLength(side->keys[i]) > 0)
         key->filledLength = callerFilledLength(side->keys[i]);
@@ -1622,6 +1626,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   control->extractKeys = 1;
   control->callerInvocation = vhinvocation_current();
   control->fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  control->keyFillByte = keyFill(task);
   readSpeedSwitch(control);
   // The CPU workers the invocation's parallel-processing control plans (its settings,
   // VARNHOLT_MAXIMUM_PROCESSES and VARNHOLT_MAXIMUM_CPU_PROCESSES, and the processor cores).
@@ -1755,29 +1760,31 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
     // starts. Both keys compared by it (a key read in its partner's Unicode encoding keeps no
-    // sequence), at least one of a length of its own: each value is handed to it filled to the
-    // longer length with the key fill byte of the sides' sorts, which hand it the values of a
-    // shorter key, or of a key without a length, so filled too (callerFilledLength). A value
-    // longer than that length is handed to it whole.
+    // sequence): each value is handed to it filled to the longer length with the key fill byte
+    // of the sides' sorts, which hand it the values of a shorter key, or of a key without a
+    // length, so filled too (callerFilledLength). A value longer than that length is handed to
+    // it whole. Neither of a length of its own: to the longest record of the sides, which no
+    // value is longer than, so that whatever the routine reads of two values lies in them or
+    // in their fill, in each comparison of the pairing and of the sides' sorts alike.
     const bool aCaller = a.valueRoutine == &vh_compare_caller_sequence_padded;
     const bool bCaller = b.valueRoutine == &vh_compare_caller_sequence_padded;
     if (aCaller || bCaller) {
       const int32_t aRead = callerReadLength(control->left, a);
       const int32_t bRead = callerReadLength(control->right, b);
-      if (aCaller != bCaller || (aRead == 0 && bRead == 0)) {
+      if (aCaller != bCaller) {
         vh_raise_not_built(
             "not built: join keys compared by a caller's routine against a key compared "
-            "otherwise, or neither of a length of its own (the routine is told no lengths: "
-            "each side's sort has it read the values filled to a length one of the keys "
-            "gives)");
+            "otherwise (a key read in its partner's Unicode encoding, which keeps no sequence: "
+            "its side's sort does not order it by the routine)");
       }
       if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
-        const auto fill = static_cast<unsigned char>(task->padKeyGiven != 0 ? task->padKeyByte
-                                                                            : ' ');
+        const int32_t read = aRead == 0 && bRead == 0
+                                 ? std::max(control->left->longest, control->right->longest)
+                                 : std::max(aRead, bRead);
         for (const JoinKeyItem* key : {&a, &b}) {
           auto* padding = static_cast<CallerPadding*>(key->valueParameter);
-          padding->length = std::max(aRead, bRead);
-          padding->fill = fill;
+          padding->length = read;
+          padding->fill = control->keyFillByte;
         }
       }
     }
@@ -1810,15 +1817,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       const JoinSideRun* shorterSide = aLength < bLength ? control->left : control->right;
       if (shorter.kind != kJoinValueFixed && shorter.transform != nullptr &&
           !fillKeepsOrder(shorter.transform) &&
-          !filledWithinField(task, shorterSide, shorter, std::max(aLength, bLength)) &&
-          !computedFilled(task, shorterSide, shorter, std::max(aLength, bLength))) {
+          !filledWithinField(shorterSide, shorter, std::max(aLength, bLength)) &&
+          !computedFilled(shorterSide, shorter, std::max(aLength, bLength))) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
             "expands or contracts characters, the shorter not at a fixed place, other than a "
             "delimited field of a given length in one-byte characters without enclosing "
-            "characters or a null test, or a computed value of one length, under a blank key "
-            "fill (its side's sort weighs it at its own length, where filled values may weigh in "
-            "another order)");
+            "characters or a null test, or a computed value of one length (its side's sort "
+            "weighs it at its own length, where filled values may weigh in another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);

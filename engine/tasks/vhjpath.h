@@ -393,6 +393,10 @@ struct JoinControl {
   int32_t legAllowed;
   int32_t extractKeys;
   uint8_t fillByte;
+  // The key fill byte of the sides' sorts (/PADKEY, else a blank): a shorter key value compares
+  // filled with it, as each side's sort fills its own keys, and its hash leaves it out behind
+  // the value.
+  uint8_t keyFillByte;
   int32_t legReadFd;               // the output leg's pipe, -1 when the join has no leg
   int32_t legWriteFd;
   JoinLegThread* legWriterThread;  // none until the leg's thread runs
@@ -446,12 +450,13 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
 int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
                       const JoinControl* control);
 
-// The hash of a record's keys (trailing blanks and absent keys add nothing).
-uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount);
+// The hash of a record's keys (trailing pad bytes, the key fill byte, and absent keys add
+// nothing).
+uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount, uint8_t pad = ' ');
 // The same where keys are weighed (JoinKeyItem::weighed): a weighed key leaves out its trailing
-// weights of a blank instead. keys: the keys' items of either side.
+// weights of the fill instead. keys: the keys' items of either side.
 uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
-                             const JoinKeyItem* keys);
+                             const JoinKeyItem* keys, uint8_t pad = ' ');
 
 // The value of a source in a record of the side: *absent set for a null value. input: the
 // record's input among the side's (JoinRecordNode::source). A delimited value is the field as it

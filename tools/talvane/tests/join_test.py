@@ -1622,8 +1622,8 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     order or sorted by the run, both sides' unpaired records kept (a missing delimited payload
     empty, a missing fixed one blank), the merge join in that order (the hash join declines keys
     found differently). Values of such a field read
-    with enclosing characters (ENCLOSEDBY), which its offsets would count, or under a key fill
-    other than a blank stop before the run."""
+    with enclosing characters (ENCLOSEDBY), which its offsets would count, stop before the
+    run."""
     rng = random.Random(137)
     for case in CUT_KEY_CASES:
         sequence, _, size, longer, delimited_side, _, _ = case
@@ -1641,14 +1641,12 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
             name, work, sequence, sides, filled,
             lambda side, k, p: k[1] + ("," if side == delimited_side else "") + p, inputs,
             f"{fields_of['left']}, {fields_of['right']}", expected, shown)
-    # Read with enclosing characters, or under a key fill other than a blank (which its sort
-    # fills with, the pairing with blanks), a delimited key of 2 bytes at given offsets against a
-    # key at a fixed place of 3 is refused: its sort would weigh it otherwise than it pairs.
+    # Read with enclosing characters, a delimited key of 2 bytes at given offsets against a key
+    # at a fixed place of 3 is refused: its sort would weigh it otherwise than it pairs.
     write(os.path.join(work, "left.txt"), ["a-,L0001", "a\t,L0002"])
     write(os.path.join(work, "right.txt"), ["a\t R0001", "a  R0002"])
     out = os.path.join(work, "out.txt")
-    for name, task_option, input_option in (("enclosed", "", " ENCLOSEDBY '\"'"),
-                                            ("/PADKEY 'x'", "/PADKEY 'x'\n", "")):
+    for name, task_option, input_option in (("enclosed", "", " ENCLOSEDBY '\"'"),):
         if os.path.exists(out):
             os.unlink(out)
         status, err = run(work, f"{task_option}/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n"
@@ -1662,6 +1660,121 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
                 not in err or os.path.exists(out):
             fail(f"{name} delimited key shorter than a fixed one under '-' ignored refused",
                  f"status {status}: {err}")
+
+
+def keys_pair_filled_with_the_pad_key_character(work):
+    """/PADKEY 'x': each side's sort fills a shorter key with 'x', and the pairing compares a
+    shorter key filled with it too, by bytes, a sequence ignoring '-' or the en_US.utf8 locale:
+    "ab" pairs with "abxx" and not with "ab  ", "abxx" of a key running to its field's end with
+    the fixed "ab" (the fill beyond the partner's length does not count). Keys at fixed places
+    of different lengths, a delimited field running to its end or cut to its first two
+    characters, either on the left; python3 fills and weighs the values. Filled with blanks, the
+    pairing lost pairs of a delimited side its sort had ordered by 'x' ("ab!" before "ab"), and
+    a cut key under the sequence stopped. Every run method that keeps such keys, sides given in
+    the keys' order or sorted by the run, both sides' unpaired records kept, the merge join in
+    that order."""
+    rng = random.Random(149)
+    letters = "ab x!-"
+    plain = ("", lambda t: tuple(t.encode()), "C")
+    ignoring = ("/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n",
+                lambda t: tuple(t.replace("-", "").encode()), "C")
+    by_locale = ("/COLLATINGSEQUENCE f LOCALE\n", lambda t: locale.strxfrm(t), "en_US.utf8")
+    cases = (
+        # (name, (sequence statement, weights of a filled text, LC_ALL), left form, right form,
+        # whether the hash join takes the keys): a form is a fixed length, "end" (a delimited
+        # field to its end) or ("cut", n), its first n characters.
+        ("bytes, delimited left", plain, "end", 4, False),
+        ("bytes, delimited right", plain, 2, "end", False),
+        ("bytes, fixed 4 and 2", plain, 4, 2, True),
+        ("ignoring '-', cut left", ignoring, ("cut", 2), 3, False),
+        ("ignoring '-', fixed 2 and 3", ignoring, 2, 3, True),
+        ("locale, delimited right", by_locale, 4, "end", False),
+    )
+    try:
+        for name, (sequence, weights, where), left_form, right_form, hashed in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+            forms = {"left": left_form, "right": right_form}
+            sizes = [f if isinstance(f, int) else f[1] for f in forms.values()
+                     if not isinstance(f, str)]
+            longer = max(sizes)
+
+            def draw(form):
+                if isinstance(form, int):
+                    return "".join(rng.choice(letters) for _ in range(form))
+                return "".join(rng.choice(letters) for _ in range(rng.randrange(0, longer + 3)))
+            sides = {side: [(draw(form), side[0].upper() + "%04d" % i) for i in range(300)]
+                     for side, form in forms.items()}
+            # The faults' fixtures: "ab" and "abxx", "ab!" and "ab! " on every side they fit.
+            for side, form in forms.items():
+                for i, text in enumerate(("ab", "abxx", "ab!", "ab!x", "ab  ")):
+                    if isinstance(form, int):
+                        text = text[:form].ljust(form, "x")
+                    sides[side][i] = (text, sides[side][i][1])
+
+            def compared(side, text):
+                form = forms[side]
+                if isinstance(form, tuple):
+                    text = text[:form[1]]
+                if sequence == "":
+                    # Bytes: filled to the longest any value has, which orders as each pair
+                    # compares filled to the longer one.
+                    return text.ljust(longer + 3, "x")
+                # Weighed filled to the longer key's length, the fill beyond it left out.
+                while len(text) > longer and text.endswith("x"):
+                    text = text[:-1]
+                return text.ljust(longer, "x")
+            weighed = {p: weights(compared(side, t)) for side, records in sides.items()
+                       for t, p in records}
+            expected, key_of = unpaired_join_as_python(
+                {side: [(p, p) for _, p in records] for side, records in sides.items()},
+                lambda p: (weighed[p], weighed[p]))
+            # A missing delimited payload is empty, a missing fixed one blank.
+            blank = {side: " " * 5 if isinstance(form, int) else ""
+                     for side, form in forms.items()}
+            expected = [p if len(p) > 5 else p + blank["right"] if p[0] == "L"
+                        else blank["left"] + p for p in expected]
+            field = {}
+            for side, form in forms.items():
+                s = side[0]
+                own = " f" if sequence else ""
+                if isinstance(form, int):
+                    field[side] = f"{s}k 1 CHARACTER {form}{own}, {s}p {form + 1} CHARACTER 5"
+                elif form == "end":
+                    field[side] = f"{s}k 1: - 1: CHARACTER{own}, {s}p 2: - 2: CHARACTER"
+                else:
+                    field[side] = (f"{s}k 1:1 - 1:{form[1]} CHARACTER{own}, "
+                                   f"{s}p 2: - 2: CHARACTER")
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    if given_sorted:
+                        records = sorted(records, key=lambda r: weighed[r[1]])
+                    delimited = not isinstance(forms[side], int)
+                    write(os.path.join(work, side + ".txt"),
+                          [t + ("," if delimited else "") + p for t, p in records])
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                inputs = {side: f"/INFILE {side}.txt STREAM LF" +
+                          ("" if isinstance(form, int) else " FIELDSEPARATOR ','") + "\n"
+                          for side, form in forms.items()}
+                task = (f"/PADKEY 'x'\n{sequence}{inputs['left']}{joinkeys}lk\n"
+                        f"{inputs['right']}{joinkeys}rk\n"
+                        f"/FIELDS {field['left']}, {field['right']}\n/JOIN UNPAIRED\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                methods = [{}, {"TLV_HIGH_SPEED_JOIN": "7"}]
+                if hashed and not given_sorted:
+                    methods += [{"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}]
+
+                def shown(line):
+                    return key_of[line[:5] if line[0] == "L" else line[-5:]]
+                order = "sorted" if given_sorted else "to sort"
+                pairs_as_python(f"keys filled with /PADKEY 'x': {name}, {order}", work, task,
+                                {"LC_ALL": where}, methods, expected, shown)
+                if hashed and not given_sorted:
+                    pairs_as_python(f"keys filled with /PADKEY 'x': {name}, /NOTSORTEDOUTPUT",
+                                    work, task + "/NOTSORTEDOUTPUT\n", {"LC_ALL": where}, [{}],
+                                    expected, lambda line: 0)
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
@@ -3440,6 +3553,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
              fixed_keys_of_different_lengths_pair_filled_under_transforms,
              delimited_keys_at_given_offsets_pair_filled_with_longer_keys,
+             keys_pair_filled_with_the_pad_key_character,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
              wide_keys_through_changes_to_the_locale_pair_by_them,
              wide_fixed_keys_of_different_lengths_weigh_filled_through_changes,
