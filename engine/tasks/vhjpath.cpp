@@ -1360,18 +1360,40 @@ bool collatedValues(const JoinKeyItem& key) {
 // "ab  ", as keys of sort -k and join compare). Its side's sort then orders it so
 // (kKeyAtOwnLength); a field of two- or four-byte characters is compared so too, its length
 // counted in them. Only for fields without null indication read from inputs without enclosing
-// characters that share their delimiters; false, the key left alone, otherwise.
-bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+// characters; of a side whose inputs' delimiters differ, each input's key is collated so too,
+// found by its own input's delimiters in one-byte characters (its side's sort finds it so).
+// False, the key left alone, otherwise.
+bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   if (key->kind != kJoinValueDelimited || key->weighLength <= 0 || key->nullIfEmpty != 0 ||
-      side->keysBySource != nullptr || side->inputScans != nullptr || side->scanInfo == nullptr ||
-      side->scanner == nullptr || side->scanner->enclosedScanner() != nullptr) {
+      side->scanInfo == nullptr || side->scanner == nullptr ||
+      side->scanner->enclosedScanner() != nullptr) {
     return false;
+  }
+  for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
+    const DelimitedScanInfo* scan = side->inputScans[input];
+    if (scan == nullptr || scan->scanner == nullptr || scan->width > 1 ||
+        scan->scanner->enclosedScanner() != nullptr) {
+      return false;
+    }
+  }
+  const int32_t index = static_cast<int32_t>(key - side->keys);
+  JoinKeyItem* owns = side->keysBySource;
+  for (int32_t input = 0; owns != nullptr && input < side->inputCount; ++input) {
+    const JoinKeyItem& own = owns[static_cast<int64_t>(input) * side->keyCount + index];
+    if (own.kind != kJoinValueDelimited || own.weighLength <= 0 || own.nullIfEmpty != 0)
+      return false;
   }
   JoinKeyItem collated = *key;
   collateToFieldEnd(&collated, true);
   if (!collatedValues(collated) || collated.valueRoutine != partner.valueRoutine) return false;
   *key = collated;
   key->atOwnLength = 1;
+  // (Each input's own key takes the side's routine in vhcetij_setup.)
+  for (int32_t input = 0; owns != nullptr && input < side->inputCount; ++input) {
+    JoinKeyItem* own = &owns[static_cast<int64_t>(input) * side->keyCount + index];
+    collateToFieldEnd(own, true);
+    own->atOwnLength = 1;
+  }
   return true;
 }
 

@@ -2199,9 +2199,12 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
     by a folded sequence that ignores '-', either side the one with the length: each value is
     compared at its own length, the key with a length as the bytes of its field within those six
     (as GNU sort -k1.1,1.6 takes them, never filled with blanks), so "ab" pairs with "ab" and not
-    with "ab  ", and a longer field pairs by its first six bytes. Sides given in that order or
-    sorted by the run pair as python3 pairs them, the merge join in that order; the hash join,
-    asked for, declines the keys (HSJNSK)."""
+    with "ab  ", and a longer field pairs by its first six bytes. The side with the length read
+    from one input or from two whose separators differ (',' and ';'; that stopped before the
+    run). Sides given in that order or sorted by the run pair as python3 pairs them, the merge
+    join in that order; the hash join, asked for, declines the keys (HSJNSK). Read with
+    ENCLOSEDBY, the key with the length stops before the run: its side's sort weighs it filled
+    to its length."""
     rng = random.Random(71)
     letters = "aAbB9- "
     collated = functools.cmp_to_key(locale.strcoll)
@@ -2212,13 +2215,19 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
                lambda k: (k.replace("-", "").upper(),) * 2, "en_US.utf8")
     unsized, sized = "1: - 1: CHARACTER", "1:1 - 1:6 CHARACTER"
     cases = (
-        # (name, sequence, the left key, the right key, which side has the length)
-        ("locale, the length right", by_locale, unsized + " f", sized + " f", "right"),
-        ("folded locale, the length left", folded_locale, sized + " f", unsized + " f", "left"),
-        ("'-' ignored, taken by the left", ignored, sized, unsized + " f", "left"),
+        # (name, sequence, the left key, the right key, which side has the length, how that
+        # side is read)
+        ("locale, the length right", by_locale, unsized + " f", sized + " f", "right", "bare"),
+        ("folded locale, the length left", folded_locale, sized + " f", unsized + " f", "left",
+         "bare"),
+        ("'-' ignored, taken by the left", ignored, sized, unsized + " f", "left", "bare"),
+        ("locale, the length right, separators apart", by_locale, unsized + " f", sized + " f",
+         "right", "apart"),
+        ("'-' ignored, the length left, separators apart", ignored, sized, unsized + " f",
+         "left", "apart"),
     )
     try:
-        for name, (sequence, weights, where), lkey, rkey, cut in cases:
+        for name, (sequence, weights, where), lkey, rkey, cut, form in cases:
             locale.setlocale(locale.LC_COLLATE, where)
 
             def key():
@@ -2229,16 +2238,25 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
             compared = {s: [(k[:6] if s == cut else k, p) for k, p in records]
                         for s, records in sides.items()}
             expected, key_of = unpaired_join_as_python(compared, weights)
+            inputs = {}
             for given_sorted in (True, False):
                 for side, records in sides.items():
                     ordered = [records[n] for n, _ in sorted(
                         enumerate(compared[side]), key=lambda r: weights(r[1][0])[1])] \
                         if given_sorted else records
-                    write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in ordered])
+                    inputs[side] = f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                    if side != cut or form == "bare":
+                        write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in ordered])
+                    else:
+                        # Dealt over two inputs in turn, each in order.
+                        write(os.path.join(work, side + ".txt"),
+                              ["%s,%s" % r for r in ordered[::2]])
+                        write(os.path.join(work, side + "2.txt"),
+                              ["%s;%s" % r for r in ordered[1::2]])
+                        inputs[side] += f"/INFILE {side}2.txt STREAM LF FIELDSEPARATOR ';'\n"
                 joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
                 task = (f"/COLLATINGSEQUENCE f {sequence}\n"
-                        f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}lk\n"
-                        f"/INFILE right.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}rk\n"
+                        f"{inputs['left']}{joinkeys}lk\n{inputs['right']}{joinkeys}rk\n"
                         f"/FIELDS lk {lkey}, lp 2: - 2: CHARACTER, rk {rkey}, "
                         "rp 2: - 2: CHARACTER\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE "
                         "STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
@@ -2262,6 +2280,21 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
                         fail(named, "not in the keys' order")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
+    write(os.path.join(work, "left.txt"), ['"ab",L00001', "ab,L00002"])
+    write(os.path.join(work, "right.txt"), ["ab,R00001"])
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    status, err = run(work, "/COLLATINGSEQUENCE f LOCALE\n/INFILE left.txt STREAM LF "
+                      "FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/JOINKEYS lk\n/INFILE right.txt "
+                      "STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n/FIELDS lk " + sized +
+                      " f, lp 2: - 2: CHARACTER, rk " + unsized + " f, rp 2: - 2: CHARACTER\n"
+                      "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                      "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n", {"LC_ALL": "en_US.utf8"})
+    if status != 2 or "not built: join keys weighed by the locale" not in err or \
+            os.path.exists(out):
+        fail("an enclosed delimited key of a given length against one without refused",
+             f"status {status}: {err}")
 
 
 def blank_delimited_keys_pair_as_nulls(work):
