@@ -1269,6 +1269,8 @@ bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t 
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
 }
 
+bool filledWideDelimited(const JoinSideRun* side, const JoinKeyItem& key);
+
 // The length a key compared by a caller's routine is handed to it filled to, else 0: at a fixed
 // place when its partner is longer (the partner's), not at a fixed place always (the longer
 // one's of the pair). Its side's sort hands the routine its values so filled.
@@ -1330,7 +1332,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
           filledWideAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
       if (filledWithinField(side, side->keys[i], side->keys[i].weighLength) ||
-          computedFilled(side, side->keys[i], side->keys[i].weighLength))
+          computedFilled(side, side->keys[i], side->keys[i].weighLength) ||
+          filledWideDelimited(side, side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
       if (callerFilledLength(side->keys[i]) > 0)
         key->filledLength = callerFilledLength(side->keys[i]);
@@ -1559,7 +1562,9 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
 // counted in bytes (or the partner's, when longer), as its side's sort weighs it filled to its
 // own length; the same blanks added behind values of one length keep the order the locale gives
 // them (each input of a side found by its own delimiters; every source is in one encoding).
-// Through the task's changes to the locale's order only against a partner as long. False, the key
+// Through the task's changes to the locale's order, which leave characters out, a key shorter
+// than its partner is weighed filled to the partner's length by its side's sort too
+// (filledWideDelimited): filled, values may weigh in another order than alone. False, the key
 // left alone, otherwise (a partner the task computes).
 bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   const int32_t width = side->scanInfo->width;
@@ -1569,18 +1574,25 @@ bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& par
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed)) {
     return false;
   }
-  // Through the task's changes only against a partner of the same length in characters
-  // (weighWideThroughChanges); a delimited partner set up before this key counts its length in
-  // bytes (fillWidth).
-  const int32_t partnerCharacters =
-      partner.kind == kJoinValueFixed ? partner.length / width
-      : partner.fillWidth > 1         ? partner.weighLength / width
-                                      : partner.weighLength;
-  if (key->localeChanges != nullptr && partnerCharacters != key->weighLength) return false;
   // (The field's length counts its characters.)
   key->weighLength *= width;
   fillWithSidesCharacter(side, key, width);
   return true;
+}
+
+// 1 when a delimited key of two- or four-byte characters of a given length is weighed by the
+// locale through the task's changes to its order filled with the encoding's blanks to its longer
+// partner's length (wideWhole): its side's sort weighs its values so filled too
+// (vh_setup_delimited_key_part).
+bool filledWideDelimited(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.kind != kJoinValueDelimited || key.byLocale == 0 || key.localeChanges == nullptr ||
+      key.fillWidth <= 1 || key.filledToPartner != 0 || key.delimitedPosition[4] < 0 ||
+      key.field == nullptr) {
+    return false;
+  }
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 &&
+         key.weighLength > static_cast<int32_t>(own->length) * key.fillWidth;
 }
 
 // A key the task computes (kJoinValueEvaluated) weighed as a whole, of character data of one
@@ -1726,9 +1738,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       control->left->keys[i].levelWeighed = control->right->keys[i].levelWeighed = 1;
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
-    // partner of a length by the locale as it stands (wideWhole): weighed filled with one-byte
-    // blanks, or at a length its sort does not weigh it at, it would pair other values than
-    // those its side's sort orders together.
+    // partner of a length by the locale (wideWhole): weighed filled with one-byte blanks, or at a
+    // length its sort does not weigh it at, it would pair other values than those its side's
+    // sort orders together.
     for (const JoinSideRun* side : {control->left, control->right}) {
       JoinKeyItem* key = &side->keys[i];
       const JoinKeyItem& partner = side == control->left ? b : a;
@@ -1754,9 +1766,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of delimited fields of two or four bytes a character weighed "
             "as a whole value, other than by the locale against a key of a length of its own "
-            "at a fixed place or delimited of a given length (through the task's changes to the "
-            "locale's order one as long): its side's sort weighs the value filled to its own "
-            "length as its characters, an order the join's weights keep only so");
+            "at a fixed place or delimited of a given length (a value the task computes): its "
+            "side's sort weighs the value filled to its own length as its characters, an order "
+            "the join's weights keep only so");
       }
     }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed

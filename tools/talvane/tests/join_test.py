@@ -3400,15 +3400,21 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     characters at a fixed place, and keys at fixed places of 3 characters, or of 3 against 4 on
     either side, weighed filled with the encoding's blanks to their length (the longer's) before
     '-' is left out ("a-" of two characters pairs with "a", not with "a "; "ab-" of three with
-    "ab  " of four). The pairs and both sides' unpaired records are those of python3's strxfrm of
-    the keys so changed, whichever method runs the join. Delimited keys of different given
-    lengths weighed so stop as not built, nothing written."""
+    "ab  " of four). Delimited keys of different given lengths ("1:1 - 1:2" against
+    "1:1 - 1:4", on either side), or of 2 against a key at a fixed place of 3, weigh filled to
+    the longer's length, on the shorter's side's sort too (they stopped before the run). The
+    pairs and both sides' unpaired records are those of python3's strxfrm of the keys so
+    changed, whichever method runs the join."""
     rng = random.Random(5357)
 
     def key():
         return "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
-    sides = {"left": [(key(), "L%04d" % i) for i in range(600)],
-             "right": [(key(), "R%04d" % i) for i in range(400)]}
+    # Values that weigh in another order filled than alone: "a-" weighs "a" before "a\t", filled
+    # to four characters "a   " after "a\t  ".
+    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t"]
+    sides = {side: [(k, side[0].upper() + "%04d" % i)
+                    for i, k in enumerate(fixture + [key() for _ in range(count)])]
+             for side, count in (("left", 600), ("right", 400))}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
 
     def weighed(layout, partner, k):
@@ -3419,7 +3425,9 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
             k = k[:layout].ljust(max(layout, partner) if isinstance(partner, int) else layout)
         elif layout != to_end:
             cut = 2 if layout == given2 else 4
-            k = k[:cut] if partner == to_end else k[:cut].ljust(cut)
+            # Filled to its length, or to its longer partner's.
+            longer = partner if isinstance(partner, int) else 2 if partner == given2 else 4
+            k = k[:cut] if partner == to_end else k[:cut].ljust(max(cut, longer))
         return k.replace("-", "")
     def missing(layout):
         """A missing side's payload: empty where delimited, blank at a fixed place."""
@@ -3427,10 +3435,8 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     expected = {}
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
-                                (3, 3), (3, 4), (4, 3), (given2, given4)):
-        if (left_key, right_key) == (given2, given4):
-            expected[left_key, right_key] = None
-            continue
+                                (3, 3), (3, 4), (4, 3), (given2, given4), (given4, given2),
+                                (given2, 3)):
         right = [(locale.strxfrm(weighed(right_key, left_key, k)), p) for k, p in sides["right"]]
         rows, paired = [], set()
         for k, p in sides["left"]:
@@ -3447,16 +3453,6 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
                                             encoding, codec)
             task = join_through_changes(fields, forms, encoding)
             name = f"wide keys {left_key} {right_key} through the locale's changes {encoding}"
-            if rows is None:
-                if os.path.exists(os.path.join(work, "out.w")):
-                    os.remove(os.path.join(work, "out.w"))
-                status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
-                message = ("not built: join keys of delimited fields of two or four bytes a "
-                           "character")
-                if status != 2 or message not in err or \
-                        os.path.exists(os.path.join(work, "out.w")):
-                    fail(name + " refused", f"status {status}: {err}")
-                continue
             for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
                 wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
 
