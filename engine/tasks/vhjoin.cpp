@@ -408,8 +408,8 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
 }
 
 // Compares two weighed keys: the common length byte by byte, then the rest of the longer against
-// the weights of a blank, one string of its width (padWidth, else weightWidth bytes) after
-// another.
+// the weights of the fill (padWeights), one string of its width (padWidth, else weightWidth
+// bytes) after another.
 int compareWeighed(const unsigned char* a, int32_t aLength, const unsigned char* b,
                    int32_t bLength, const JoinKeyItem& item) {
   const int32_t common = std::min(aLength, bLength);

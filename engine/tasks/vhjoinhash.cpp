@@ -311,7 +311,8 @@ uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
     if (key.absent != 0 || key.value == nullptr) continue;
     int32_t length = key.length;
     if ((keys[i].weighed | keys[i].encodedBlank) != 0) {
-      // The weights of a blank (or the encoding's blank) the comparison pads with.
+      // The weights of the fill (the key fill byte, or the encoding's blank) the comparison
+      // pads with.
       const int32_t width = keys[i].padWidth > 0 ? keys[i].padWidth : keys[i].weightWidth;
       while (length >= width && std::memcmp(key.value + length - width, keys[i].padWeights,
                                             static_cast<size_t>(width)) == 0) {

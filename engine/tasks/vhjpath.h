@@ -98,8 +98,8 @@ struct JoinKeyItem {
   // A character key compared by a collating sequence: its value is weighed as it is extracted
   // (weightWidth bytes of weights a byte, byte b's at weights + b x weightWidth), as the side's
   // sort weighs it, and the weights compare byte by byte, the rest of the longer against the
-  // weights of a blank (padWeights), which its hash leaves out. None for keys compared as they
-  // stand.
+  // weights of the key fill byte (padWeights), which its hash leaves out. None for keys compared
+  // as they stand.
   const uint8_t* weights;
   int32_t weightWidth;
   uint8_t padWeights[4];
