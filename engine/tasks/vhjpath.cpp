@@ -1025,7 +1025,8 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
 }
 
 // A character key compared as it stands in an encoding whose blank is not the byte ' ': a shorter
-// value is filled with that encoding's blank, as the side's records are.
+// value is filled with that encoding's blank, as the side's records are (under a key fill other
+// than a blank, with that byte in each of a character's bytes, as its side's sort fills it).
 void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   if (key->dataType != kTypeCharacter) return;
   const FieldProcessingInfo* info = vhflini(side->context, field);
@@ -1056,6 +1057,10 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   } else {
     space_in_encoding(kTypeCharacter, info->encoding, blank, &width);
   }
+  // A key fill other than a blank fills each character with that byte, as the side's sort
+  // fills such a key.
+  if (width > 0 && side->context->keyFillByte != ' ')
+    std::memset(blank, side->context->keyFillByte, static_cast<size_t>(width));
   if (width <= 0 || (width == 1 && blank[0] == ' ')) return;
   key->encodedBlank = 1;
   key->weightWidth = width;

@@ -1672,7 +1672,7 @@ def keys_pair_filled_with_the_pad_key_character(work):
     pairing lost pairs of a delimited side its sort had ordered by 'x' ("ab!" before "ab"), and
     a cut key under the sequence stopped. Every run method that keeps such keys, sides given in
     the keys' order or sorted by the run, both sides' unpaired records kept, the merge join in
-    that order."""
+    that order. In UTF-16 records each byte of a filling character is 'x'."""
     rng = random.Random(149)
     letters = "ab x!-"
     plain = ("", lambda t: tuple(t.encode()), "C")
@@ -1775,6 +1775,35 @@ def keys_pair_filled_with_the_pad_key_character(work):
                                     expected, lambda line: 0)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
+    # Records of two-byte characters, a delimited key running to its field's end against one of
+    # 4 characters at a fixed place: a character's two bytes are both filled with 'x' (its
+    # side's sort fills so; the pairing filled with the encoding's blank and lost pairs).
+    fill = "\u7878"
+    wide = {"left": [(k, "L%04d" % i) for i, k in enumerate(
+                ["ab", "ab  ", "abxx", "a", "ab" + fill * 2] +
+                ["".join(rng.choice("ab x") for _ in range(rng.randrange(0, 6)))
+                 for _ in range(200)])],
+            "right": [(k, "R%04d" % i) for i, k in enumerate(
+                ["ab  ", "abxx", "ab" + fill * 2, "a" + fill * 3] +
+                ["".join(rng.choice("ab x" + fill) for _ in range(4)) for _ in range(150)])]}
+    for encoding, codec in WIDE_ENCODINGS[:2]:
+        fields, forms = wide_side_files(work, wide, {"left": "1:", "right": 4}, encoding, codec)
+        task = (f"/PADKEY 'x'\n/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
+                f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n/FIELDS {', '.join(fields)}\n"
+                f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        right = {}
+        for k, p in wide["right"]:
+            right.setdefault(k.ljust(6, fill), []).append(p)
+        rows, paired = [], set()
+        for k, p in wide["left"]:
+            partners = right.get(k.ljust(6, fill), [])
+            paired.update(partners)
+            rows += [p + rp for rp in partners] or [p + " " * 5]
+        rows = sorted(rows + [rp for _, rp in wide["right"] if rp not in paired])
+        for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+            wide_pairs_are(work, f"wide keys filled with /PADKEY 'x' {encoding} {method}", task,
+                           method, codec, rows)
 
 
 def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
