@@ -560,7 +560,9 @@ ProcessingContext* joinedContext(JoinControl* control) {
   if (control->joinedContext != nullptr) return control->joinedContext;
   auto* context = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
   context->maximumRecordLength = control->joinedRecordLength;
-  context->padByte = context->keyFillByte = control->fillByte;
+  context->padByte = control->fillByte;
+  // Its comparisons fill short values as the sides' contexts do (the key fill byte).
+  context->keyFillByte = control->keyFillByte;
   context->joinSides[0] = control->left->context;
   context->joinSides[1] = control->right->context;
   context->joinSideScans[0] = control->left->scanInfo;
