@@ -1775,6 +1775,25 @@ def keys_pair_filled_with_the_pad_key_character(work):
                                     expected, lambda line: 0)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
+    # A target's condition compares a side's key with a constant filled with 'x' too, as a
+    # condition of a sort's target does: "ab", "abx" and "abxx" equal 'ab', "ab " does not.
+    write(os.path.join(work, "left.txt"), ["ab,L0001", "abx,L0002", "ab ,L0003", "abxx,L0004",
+                                           "a,L0005"])
+    write(os.path.join(work, "right.txt"), ["abxxR0001", "ab  R0002", "axxxR0003"])
+    out = os.path.join(work, "out.txt")
+    for option in ("", "/PADBYTE '.'\n"):
+        if os.path.exists(out):
+            os.unlink(out)
+        status, err = run(work, f"/PADKEY 'x'\n{option}/INFILE left.txt STREAM LF "
+                          "FIELDSEPARATOR ','\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                          "/JOINKEYS rk\n/FIELDS lk 1: - 1: CHARACTER, lp 2: - 2: CHARACTER, "
+                          "rk 1 CHARACTER 4, rp 5 CHARACTER 5\n/CONDITION c LEFTSIDE:lk = 'ab'\n"
+                          "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                          "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n/INCLUDE c\n")
+        got = sorted(read(out).decode().splitlines()) if status == 0 else None
+        if got != ["L0001R0001", "L0002R0001", "L0004R0001"]:
+            fail(f"a target's condition under /PADKEY 'x' {option.strip()}",
+                 f"status {status}: {got} {err[-300:]}")
     # Records of two-byte characters, a delimited key running to its field's end against one of
     # 4 characters at a fixed place: a character's two bytes are both filled with 'x' (its
     # side's sort fills so; the pairing filled with the encoding's blank and lost pairs).
