@@ -179,10 +179,10 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
   const bool weighed = collation != nullptr && collation->weights != nullptr;
   if (weighed && collation->localeFlag == 0) {
     // Weights of their own length: over the value in the record or over its copy; a join key
-    // weighed as its longer partner's values are, filled with blanks to their length.
+    // weighed as its longer partner's values are, filled with the key fill byte to their length.
     if (part->filledLength > 0) {
       auto* padding = static_cast<CollatedPadding*>(vhgtmef(sizeof(CollatedPadding)));
-      *padding = CollatedPadding{collation->weights, ' ', part->filledLength};
+      *padding = CollatedPadding{collation->weights, part->filledWith, part->filledLength};
       item->compareRoutine = &vh_compare_weight_strings_padded;
       item->routineParameter = padding;
       return;

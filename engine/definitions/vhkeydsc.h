@@ -92,9 +92,10 @@ struct KeyNode {
   KeyNode* next;
   int32_t itemOffset;             // fixed-slot parts: their value's offset, variable parts: their
                                   // slot's, as the compare items count (set with the items)
-  int32_t filledLength;           // a text of a fixed place weighed by a sequence's transform:
-                                  // compared filled with blanks to this length, one compared by
-                                  // a caller's routine filled with filledWith (0: as it stands)
+  int32_t filledLength;           // a text of a fixed place weighed by a sequence's transform
+                                  // or compared by a caller's routine: compared filled with
+                                  // filledWith (the key fill byte) to this length (0: as it
+                                  // stands)
   unsigned char filledWith;
 };
 

@@ -6,6 +6,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -692,17 +693,37 @@ int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char*
 
 namespace {
 
+// A thread's room for values handed to a caller's routine filled: every byte from written on
+// is the fill byte, so that a value is filled to any length by writing its own bytes and
+// refilling those the value before it took beyond them (a join hands the routine values filled
+// to the longest record of its sides).
+struct CallerRoom {
+  std::vector<unsigned char> bytes;
+  int32_t written = 0;
+  int fill = -1;
+};
+
 // A value of at least the padding's length: the value itself, else its bytes filled with the fill
 // byte in room (grown to that length once in each thread that compares).
 const unsigned char* paddedForCaller(const CallerPadding& padding, const unsigned char* value,
-                                     int32_t length, std::vector<unsigned char>& room) {
+                                     int32_t length, CallerRoom& room) {
   if (length >= padding.length) return value;
-  if (room.size() < static_cast<size_t>(padding.length))
-    room.resize(static_cast<size_t>(padding.length));
+  const auto need = static_cast<size_t>(padding.length);
+  if (room.fill != padding.fill) {
+    room.bytes.assign(std::max(need, room.bytes.size()), padding.fill);
+    room.fill = padding.fill;
+    room.written = 0;
+  } else if (room.bytes.size() < need) {
+    room.bytes.resize(need, padding.fill);
+  }
   const int32_t given = length > 0 ? length : 0;
-  if (given > 0) std::memcpy(room.data(), value, static_cast<size_t>(given));
-  std::memset(room.data() + given, padding.fill, static_cast<size_t>(padding.length - given));
-  return room.data();
+  if (given > 0) std::memcpy(room.bytes.data(), value, static_cast<size_t>(given));
+  if (room.written > given) {
+    std::memset(room.bytes.data() + given, padding.fill,
+                static_cast<size_t>(room.written - given));
+  }
+  room.written = given;
+  return room.bytes.data();
 }
 
 }  // namespace
@@ -711,8 +732,8 @@ int vh_compare_caller_sequence_padded(const unsigned char* value1, const unsigne
                                       const int32_t* length1, const int32_t* length2,
                                       void** paddingSlot) {
   const auto* padding = static_cast<const CallerPadding*>(*paddingSlot);
-  thread_local std::vector<unsigned char> first;
-  thread_local std::vector<unsigned char> second;
+  thread_local CallerRoom first;
+  thread_local CallerRoom second;
   return padding->routine(paddedForCaller(*padding, value1, *length1, first),
                           paddedForCaller(*padding, value2, *length2, second));
 }

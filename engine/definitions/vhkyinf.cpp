@@ -674,6 +674,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
               "not built: join keys shorter than their partner weighed by a sequence, other than "
               "text at a fixed place compared where it lies");
         part->filledLength = flags->filledLength;
+        part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
         *compareCode = 18;
         vhky1in(part, info, comparedInfo, flags);
         break;

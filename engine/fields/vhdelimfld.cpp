@@ -665,6 +665,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       scan != nullptr && scan->width > 1 && node->slot[4].word >= 0 &&
       info->length * static_cast<uint64_t>(scan->width) > kLongestFoundLocaleText;
   if (wideBeyondArea) filledLength = static_cast<int32_t>(info->length) * scan->width;
+  // Such a field weighed through the task's changes filled to a longer partner's length (a join
+  // key, its length counted in bytes) is weighed where it lies so too.
+  const bool wideFilled = collation != nullptr && collation->localeFlag != 0 &&
+                          filledLength > 0 && !wideBeyondArea && scan != nullptr &&
+                          scan->width > 1 && node->slot[4].word >= 0;
   // A join key compared by a caller's routine, paired with a key of a length: each value is
   // handed to the routine filled with the key fill byte to that length, as the join pairs it
   // (the routine is told no lengths and reads as many bytes from where each value starts).
@@ -680,7 +685,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
              (collation->table != nullptr || collation->weights != nullptr ||
               collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
              !collatedToFieldEnd(info, node, collation,
-                                 atOwnLength || filledWithin || wideBeyondArea, &collate,
+                                 atOwnLength || filledWithin || wideBeyondArea || wideFilled,
+                                 &collate,
                                  &collateParameter) &&
       !weighedToFieldEnd(info, node, collation, &weights, &weightWidth))
     return false;

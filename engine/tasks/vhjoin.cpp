@@ -38,7 +38,6 @@ namespace {
 
 constexpr int kMsgQuit = 77;               // QUIT
 constexpr int kMsgJoinedRecordCut = 1912;  // RTRNCJOUT
-constexpr uint8_t kKeyPad = ' ';
 
 constexpr int kMsgTooManyPairs = 2078;     // JTOOMANYPAIRS
 constexpr int kMsgNoMemory = 84;           // INMEM
@@ -371,11 +370,12 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
     return;
   }
   if (item->transform != nullptr) {
-    // The value filled with blanks to the key's length (or its partner's, when longer) behind
-    // the weights' room, then weighed over that length; a key filled to its partner's length
-    // with its fill byte, a longer value of it weighed whole (filledValue).
+    // The value filled with the key fill byte to the key's length (or its partner's, when
+    // longer) behind the weights' room, as its side's sort fills it, then weighed over that
+    // length; of a key filled to its partner's length a longer value is weighed whole
+    // (filledValue).
     int32_t full = item->weighLength > 0 ? item->weighLength : item->length;
-    unsigned char fill = ' ';
+    unsigned char fill = side->context->keyFillByte;
     int32_t given = std::min(*length, full);
     if (item->filledToPartner != 0) filledValue(*item, *value, *length, &full, &given, &fill);
     // (Weights of levels that line up take up to twice the transform's room.)
@@ -408,8 +408,8 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
 }
 
 // Compares two weighed keys: the common length byte by byte, then the rest of the longer against
-// the weights of a blank, one string of its width (padWidth, else weightWidth bytes) after
-// another.
+// the weights of the fill (padWeights), one string of its width (padWidth, else weightWidth
+// bytes) after another.
 int compareWeighed(const unsigned char* a, int32_t aLength, const unsigned char* b,
                    int32_t bLength, const JoinKeyItem& item) {
   const int32_t common = std::min(aLength, bLength);
@@ -1026,7 +1026,7 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
     } else if ((item.weighed | item.encodedBlank) != 0) {
       r = compareWeighed(a.value, a.length, b.value, b.length, item);
     } else {
-      r = vh_key_compare_padded(a.value, a.length, b.value, b.length, kKeyPad);
+      r = vh_key_compare_padded(a.value, a.length, b.value, b.length, control->keyFillByte);
     }
     if (r != 0) return r < 0 ? -1 : 1;
   }

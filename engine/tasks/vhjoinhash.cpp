@@ -23,7 +23,6 @@ constexpr int kMsgKeyLengthsDiffer = 2787;  // HSJKLM
 constexpr int kMsgKeyTypesDiffer = 2788;  // HSJKTM
 constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
-constexpr uint8_t kHashKeyPad = ' ';
 
 // A small-side record as the table holds it, lean so that a large side fits in little memory:
 // this header, then each key's place (HeldKey), the record's bytes and the key values that do not
@@ -292,34 +291,35 @@ constexpr uint64_t kHashStart = 0xAAAAAAAAAAAAAAAAull;
 }  // namespace
 
 // The hash of a record's keys: each present key's bytes without trailing pad characters.
-uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount) {
+uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount, uint8_t pad) {
   uint64_t h = kHashStart;
   for (int32_t i = 0; i < keyCount; ++i) {
     const JoinKeyValue& key = node->keys[i];
     if (key.absent != 0 || key.value == nullptr) continue;
     int32_t length = key.length;
-    while (length > 0 && key.value[length - 1] == kHashKeyPad) --length;
+    while (length > 0 && key.value[length - 1] == pad) --length;
     h = mixed(h, key.value, length);
   }
   return h;
 }
 
 uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
-                             const JoinKeyItem* keys) {
+                             const JoinKeyItem* keys, uint8_t pad) {
   uint64_t h = kHashStart;
   for (int32_t i = 0; i < keyCount; ++i) {
     const JoinKeyValue& key = node->keys[i];
     if (key.absent != 0 || key.value == nullptr) continue;
     int32_t length = key.length;
     if ((keys[i].weighed | keys[i].encodedBlank) != 0) {
-      // The weights of a blank (or the encoding's blank) the comparison pads with.
+      // The weights of the fill (the key fill byte, or the encoding's blank) the comparison
+      // pads with.
       const int32_t width = keys[i].padWidth > 0 ? keys[i].padWidth : keys[i].weightWidth;
       while (length >= width && std::memcmp(key.value + length - width, keys[i].padWeights,
                                             static_cast<size_t>(width)) == 0) {
         length -= width;
       }
     } else {
-      while (length > 0 && key.value[length - 1] == kHashKeyPad) --length;
+      while (length > 0 && key.value[length - 1] == pad) --length;
     }
     h = mixed(h, key.value, length);
   }
@@ -399,9 +399,11 @@ const JoinKeyItem* weighedKeys(const JoinControl* control) {
   return nullptr;
 }
 
-inline uint64_t hashOf(const JoinRecordNode* node, int32_t keyCount, const JoinKeyItem* weighed) {
-  return weighed != nullptr ? vhjoin_hash_weighed(node, keyCount, weighed)
-                            : vhjoin_hash(node, keyCount);
+inline uint64_t hashOf(const JoinRecordNode* node, const JoinControl* control,
+                       const JoinKeyItem* weighed) {
+  return weighed != nullptr
+             ? vhjoin_hash_weighed(node, control->keyCount, weighed, control->keyFillByte)
+             : vhjoin_hash(node, control->keyCount, control->keyFillByte);
 }
 
 // Holds a fetched small-side record: the side is sorted, so a record of the last entry's key is
@@ -464,8 +466,8 @@ void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   if (table->chunkCount > static_cast<int64_t>(kSlotChunkMask)) vhinterr("vhjoinhash", 1);
   eachEntry(table, [control, table, weighed](HeldRecord* first, int32_t, uint64_t place) {
     const uint64_t hash =
-        hashOf(keysSeen(first, table->keyCount, &table->probeNode, table->probeKeys),
-               control->keyCount, weighed);
+        hashOf(keysSeen(first, table->keyCount, &table->probeNode, table->probeKeys), control,
+               weighed);
     uint64_t i = homeSlot(hash, table->slotShift);
     while (table->slots[i] != 0) i = (i + 1) & table->slotMask;
     table->slots[i] = slotTag(hash) << (kSlotPlaceBits + kSlotChunkBits) | place;
@@ -532,7 +534,7 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
       } else {
         const int32_t at = static_cast<int32_t>(fetched % kProbeRing);
         ring[at] = n;
-        hashes[at] = hashOf(n, control->keyCount, weighed);
+        hashes[at] = hashOf(n, control, weighed);
         if (table->slots != nullptr) {
           __builtin_prefetch(&table->slots[homeSlot(hashes[at], table->slotShift)]);
         }

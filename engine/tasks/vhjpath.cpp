@@ -123,6 +123,11 @@ FieldDefinition* resolve(TaskDefinition* task, void* reference, int32_t referenc
 
 constexpr int32_t kNullIfEmpty = 2;
 
+// The byte a side's sort fills a short key with: the /PADKEY character, else a blank.
+uint8_t keyFill(const TaskDefinition* task) {
+  return static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
+}
+
 // The display decimals with a sign: leading or trailing, separate or embedded, and both zoned
 // forms.
 bool signDisplayDecimal(uint32_t type) {
@@ -539,7 +544,9 @@ ProcessingContext* joinedContext(JoinControl* control) {
   if (control->joinedContext != nullptr) return control->joinedContext;
   auto* context = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
   context->maximumRecordLength = control->joinedRecordLength;
-  context->padByte = context->keyFillByte = control->fillByte;
+  context->padByte = control->fillByte;
+  // Its comparisons fill short values as the sides' contexts do (the key fill byte).
+  context->keyFillByte = control->keyFillByte;
   context->joinSides[0] = control->left->context;
   context->joinSides[1] = control->right->context;
   context->joinSideScans[0] = control->left->scanInfo;
@@ -1036,7 +1043,9 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
     if (width > static_cast<int32_t>(sizeof key->padWeights)) vhinterr("vhcetij_new_side", 4);
     key->weights = collation->table;
     key->weightWidth = width;
-    std::memcpy(key->padWeights, collation->table + ' ' * width, static_cast<size_t>(width));
+    // The rest of a longer value compares against the weights of the key fill byte.
+    std::memcpy(key->padWeights, collation->table + side->context->keyFillByte * width,
+                static_cast<size_t>(width));
   } else {
     return;  // plain byte order
   }
@@ -1115,7 +1124,8 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
 }
 
 // A character key compared as it stands in an encoding whose blank is not the byte ' ': a shorter
-// value is filled with that encoding's blank, as the side's records are.
+// value is filled with that encoding's blank, as the side's records are (under a key fill other
+// than a blank, with that byte in each of a character's bytes, as its side's sort fills it).
 void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   if (key->dataType != kTypeCharacter) return;
   const FieldProcessingInfo* info = vhflini(side->context, field);
@@ -1146,6 +1156,10 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   } else {
     space_in_encoding(kTypeCharacter, info->encoding, blank, &width);
   }
+  // A key fill other than a blank fills each character with that byte, as the side's sort
+  // fills such a key.
+  if (width > 0 && side->context->keyFillByte != ' ')
+    std::memset(blank, side->context->keyFillByte, static_cast<size_t>(width));
   if (width <= 0 || (width == 1 && blank[0] == ' ')) return;
   key->encodedBlank = 1;
   key->weightWidth = width;
@@ -1169,8 +1183,9 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   auto* context = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
   context->maximumRecordLength = longest;
   context->minimumRecordLength = 0;
-  context->padByte = context->keyFillByte =
-      static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  context->padByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  // Its keys are filled as its sort fills them.
+  context->keyFillByte = keyFill(task);
   side->context = context;
   // Delimited fields are found by the scanner of the side's first delimited input (an XML
   // source before it reads its fields through its own values).
@@ -1314,17 +1329,15 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
 }
 
 // 1 when a key the task computes of one length of its own (a derived field of a length) is
-// weighed through a sequence's transform filled with blanks to its longer partner's length: its
-// side's sort weighs the computed values so filled too (vhkydsc), under a blank key fill. (A
-// text converted into its partner's encoding is weighed at the longest text the conversion
-// gives by its side's sort already.)
-bool computedFilled(const TaskDefinition* task, const JoinSideRun* side, const JoinKeyItem& key,
-                    int32_t length) {
+// weighed through a sequence's transform filled with the key fill byte to its longer partner's
+// length: its side's sort weighs the computed values so filled too (vhkydsc). (A text converted
+// into its partner's encoding is weighed at the longest text the conversion gives by its side's
+// sort already.)
+bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   if (key.kind != kJoinValueEvaluated || key.transform == nullptr || key.byLocale != 0 ||
       key.field == nullptr || side->keysBySource != nullptr ||
       (key.value != nullptr &&
-       (key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted)) ||
-      (task->padKeyGiven != 0 && task->padKeyByte != ' '))
+       (key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted)))
     return false;
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
@@ -1339,14 +1352,12 @@ bool filledWideAtFixedPlace(const JoinKeyItem& key) {
 }
 
 // 1 when a delimited key of a given length within one field, weighed through a sequence's
-// transform, is weighed filled with blanks to a length beyond its own (a longer partner's) where
-// its side's sort weighs its values so filled too (vh_setup_delimited_key_part): in one-byte
-// characters of one input's delimiters, without enclosing characters (its given offsets would
-// count them), without a null test and under a blank key fill (the sort fills with the key fill
-// byte, the pairing with blanks). Filled, values may weigh in another order than alone.
-bool filledWithinField(const TaskDefinition* task, const JoinSideRun* side,
-                       const JoinKeyItem& key, int32_t length) {
-  if (task->padKeyGiven != 0 && task->padKeyByte != ' ') return false;
+// transform, is weighed filled with the key fill byte to a length beyond its own (a longer
+// partner's) where its side's sort weighs its values so filled too (vh_setup_delimited_key_part):
+// in one-byte characters of one input's delimiters, without enclosing characters (its given
+// offsets would count them) and without a null test. Filled, values may weigh in another order
+// than alone.
+bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   const auto* nulls = key.value != nullptr
                           ? static_cast<const NullIndicationSpec*>(key.value->nullIndication)
                           : nullptr;
@@ -1361,6 +1372,8 @@ bool filledWithinField(const TaskDefinition* task, const JoinSideRun* side,
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
 }
+
+bool filledWideDelimited(const JoinSideRun* side, const JoinKeyItem& key);
 
 // The length a key compared by a caller's routine is handed to it filled to, else 0: at a fixed
 // place when its partner is longer (the partner's), not at a fixed place always (the longer
@@ -1422,8 +1435,9 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]) ||
           filledWideAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
-      if (filledWithinField(task, side, side->keys[i], side->keys[i].weighLength) ||
-          computedFilled(task, side, side->keys[i], side->keys[i].weighLength))
+      if (filledWithinField(side, side->keys[i], side->keys[i].weighLength) ||
+          computedFilled(side, side->keys[i], side->keys[i].weighLength) ||
+          filledWideDelimited(side, side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
       if (callerFilledLength(side->keys[i]) > 0)
         key->filledLength = callerFilledLength(side->keys[i]);
@@ -1453,18 +1467,40 @@ bool collatedValues(const JoinKeyItem& key) {
 // "ab  ", as keys of sort -k and join compare). Its side's sort then orders it so
 // (kKeyAtOwnLength); a field of two- or four-byte characters is compared so too, its length
 // counted in them. Only for fields without null indication read from inputs without enclosing
-// characters that share their delimiters; false, the key left alone, otherwise.
-bool collateAsPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+// characters; of a side whose inputs' delimiters differ, each input's key is collated so too,
+// found by its own input's delimiters in one-byte characters (its side's sort finds it so).
+// False, the key left alone, otherwise.
+bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   if (key->kind != kJoinValueDelimited || key->weighLength <= 0 || key->nullIfEmpty != 0 ||
-      side->keysBySource != nullptr || side->inputScans != nullptr || side->scanInfo == nullptr ||
-      side->scanner == nullptr || side->scanner->enclosedScanner() != nullptr) {
+      side->scanInfo == nullptr || side->scanner == nullptr ||
+      side->scanner->enclosedScanner() != nullptr) {
     return false;
+  }
+  for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
+    const DelimitedScanInfo* scan = side->inputScans[input];
+    if (scan == nullptr || scan->scanner == nullptr || scan->width > 1 ||
+        scan->scanner->enclosedScanner() != nullptr) {
+      return false;
+    }
+  }
+  const int32_t index = static_cast<int32_t>(key - side->keys);
+  JoinKeyItem* owns = side->keysBySource;
+  for (int32_t input = 0; owns != nullptr && input < side->inputCount; ++input) {
+    const JoinKeyItem& own = owns[static_cast<int64_t>(input) * side->keyCount + index];
+    if (own.kind != kJoinValueDelimited || own.weighLength <= 0 || own.nullIfEmpty != 0)
+      return false;
   }
   JoinKeyItem collated = *key;
   collateToFieldEnd(&collated, true);
   if (!collatedValues(collated) || collated.valueRoutine != partner.valueRoutine) return false;
   *key = collated;
   key->atOwnLength = 1;
+  // (Each input's own key takes the side's routine in vhcetij_setup.)
+  for (int32_t input = 0; owns != nullptr && input < side->inputCount; ++input) {
+    JoinKeyItem* own = &owns[static_cast<int64_t>(input) * side->keyCount + index];
+    collateToFieldEnd(own, true);
+    own->atOwnLength = 1;
+  }
   return true;
 }
 
@@ -1630,7 +1666,9 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
 // counted in bytes (or the partner's, when longer), as its side's sort weighs it filled to its
 // own length; the same blanks added behind values of one length keep the order the locale gives
 // them (each input of a side found by its own delimiters; every source is in one encoding).
-// Through the task's changes to the locale's order only against a partner as long. False, the key
+// Through the task's changes to the locale's order, which leave characters out, a key shorter
+// than its partner is weighed filled to the partner's length by its side's sort too
+// (filledWideDelimited): filled, values may weigh in another order than alone. False, the key
 // left alone, otherwise (a partner the task computes).
 bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   const int32_t width = side->scanInfo->width;
@@ -1640,18 +1678,25 @@ bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& par
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed)) {
     return false;
   }
-  // Through the task's changes only against a partner of the same length in characters
-  // (weighWideThroughChanges); a delimited partner set up before this key counts its length in
-  // bytes (fillWidth).
-  const int32_t partnerCharacters =
-      partner.kind == kJoinValueFixed ? partner.length / width
-      : partner.fillWidth > 1         ? partner.weighLength / width
-                                      : partner.weighLength;
-  if (key->localeChanges != nullptr && partnerCharacters != key->weighLength) return false;
   // (The field's length counts its characters.)
   key->weighLength *= width;
   fillWithSidesCharacter(side, key, width);
   return true;
+}
+
+// 1 when a delimited key of two- or four-byte characters of a given length is weighed by the
+// locale through the task's changes to its order filled with the encoding's blanks to its longer
+// partner's length (wideWhole): its side's sort weighs its values so filled too
+// (vh_setup_delimited_key_part).
+bool filledWideDelimited(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.kind != kJoinValueDelimited || key.byLocale == 0 || key.localeChanges == nullptr ||
+      key.fillWidth <= 1 || key.filledToPartner != 0 || key.delimitedPosition[4] < 0 ||
+      key.field == nullptr) {
+    return false;
+  }
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 &&
+         key.weighLength > static_cast<int32_t>(own->length) * key.fillWidth;
 }
 
 // A key the task computes (kJoinValueEvaluated) weighed as a whole, of character data of one
@@ -1719,6 +1764,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   control->extractKeys = 1;
   control->callerInvocation = vhinvocation_current();
   control->fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  control->keyFillByte = keyFill(task);
   readSpeedSwitch(control);
   // The CPU workers the invocation's parallel-processing control plans (its settings,
   // VARNHOLT_MAXIMUM_PROCESSES and VARNHOLT_MAXIMUM_CPU_PROCESSES, and the processor cores).
@@ -1796,9 +1842,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       control->left->keys[i].levelWeighed = control->right->keys[i].levelWeighed = 1;
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
-    // partner of a length by the locale as it stands (wideWhole): weighed filled with one-byte
-    // blanks, or at a length its sort does not weigh it at, it would pair other values than
-    // those its side's sort orders together.
+    // partner of a length by the locale (wideWhole): weighed filled with one-byte blanks, or at a
+    // length its sort does not weigh it at, it would pair other values than those its side's
+    // sort orders together.
     for (const JoinSideRun* side : {control->left, control->right}) {
       JoinKeyItem* key = &side->keys[i];
       const JoinKeyItem& partner = side == control->left ? b : a;
@@ -1824,9 +1870,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of delimited fields of two or four bytes a character weighed "
             "as a whole value, other than by the locale against a key of a length of its own "
-            "at a fixed place or delimited of a given length (through the task's changes to the "
-            "locale's order one as long): its side's sort weighs the value filled to its own "
-            "length as its characters, an order the join's weights keep only so");
+            "at a fixed place or delimited of a given length (a value the task computes): its "
+            "side's sort weighs the value filled to its own length as its characters, an order "
+            "the join's weights keep only so");
       }
     }
     // Weights of a whole value are found only for a value of a length of its own (at a fixed
@@ -1852,29 +1898,31 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
     // starts. Both keys compared by it (a key read in its partner's Unicode encoding keeps no
-    // sequence), at least one of a length of its own: each value is handed to it filled to the
-    // longer length with the key fill byte of the sides' sorts, which hand it the values of a
-    // shorter key, or of a key without a length, so filled too (callerFilledLength). A value
-    // longer than that length is handed to it whole.
+    // sequence): each value is handed to it filled to the longer length with the key fill byte
+    // of the sides' sorts, which hand it the values of a shorter key, or of a key without a
+    // length, so filled too (callerFilledLength). A value longer than that length is handed to
+    // it whole. Neither of a length of its own: to the longest record of the sides, which no
+    // value is longer than, so that whatever the routine reads of two values lies in them or
+    // in their fill, in each comparison of the pairing and of the sides' sorts alike.
     const bool aCaller = a.valueRoutine == &vh_compare_caller_sequence_padded;
     const bool bCaller = b.valueRoutine == &vh_compare_caller_sequence_padded;
     if (aCaller || bCaller) {
       const int32_t aRead = callerReadLength(control->left, a);
       const int32_t bRead = callerReadLength(control->right, b);
-      if (aCaller != bCaller || (aRead == 0 && bRead == 0)) {
+      if (aCaller != bCaller) {
         vh_raise_not_built(
             "not built: join keys compared by a caller's routine against a key compared "
-            "otherwise, or neither of a length of its own (the routine is told no lengths: "
-            "each side's sort has it read the values filled to a length one of the keys "
-            "gives)");
+            "otherwise (a key read in its partner's Unicode encoding, which keeps no sequence: "
+            "its side's sort does not order it by the routine)");
       }
       if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
-        const auto fill = static_cast<unsigned char>(task->padKeyGiven != 0 ? task->padKeyByte
-                                                                            : ' ');
+        const int32_t read = aRead == 0 && bRead == 0
+                                 ? std::max(control->left->longest, control->right->longest)
+                                 : std::max(aRead, bRead);
         for (const JoinKeyItem* key : {&a, &b}) {
           auto* padding = static_cast<CallerPadding*>(key->valueParameter);
-          padding->length = std::max(aRead, bRead);
-          padding->fill = fill;
+          padding->length = read;
+          padding->fill = control->keyFillByte;
         }
       }
     }
@@ -1907,15 +1955,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       const JoinSideRun* shorterSide = aLength < bLength ? control->left : control->right;
       if (shorter.kind != kJoinValueFixed && shorter.transform != nullptr &&
           !fillKeepsOrder(shorter.transform) &&
-          !filledWithinField(task, shorterSide, shorter, std::max(aLength, bLength)) &&
-          !computedFilled(task, shorterSide, shorter, std::max(aLength, bLength))) {
+          !filledWithinField(shorterSide, shorter, std::max(aLength, bLength)) &&
+          !computedFilled(shorterSide, shorter, std::max(aLength, bLength))) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
             "expands or contracts characters, the shorter not at a fixed place, other than a "
             "delimited field of a given length in one-byte characters without enclosing "
-            "characters or a null test, or a computed value of one length, under a blank key "
-            "fill (its side's sort weighs it at its own length, where filled values may weigh in "
-            "another order)");
+            "characters or a null test, or a computed value of one length (its side's sort "
+            "weighs it at its own length, where filled values may weigh in another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);

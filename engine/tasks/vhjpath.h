@@ -100,8 +100,8 @@ struct JoinKeyItem {
   // A character key compared by a collating sequence: its value is weighed as it is extracted
   // (weightWidth bytes of weights a byte, byte b's at weights + b x weightWidth), as the side's
   // sort weighs it, and the weights compare byte by byte, the rest of the longer against the
-  // weights of a blank (padWeights), which its hash leaves out. None for keys compared as they
-  // stand.
+  // weights of the key fill byte (padWeights), which its hash leaves out. None for keys compared
+  // as they stand.
   const uint8_t* weights;
   int32_t weightWidth;
   uint8_t padWeights[4];
@@ -402,6 +402,10 @@ struct JoinControl {
   int32_t legAllowed;
   int32_t extractKeys;
   uint8_t fillByte;
+  // The key fill byte of the sides' sorts (/PADKEY, else a blank): a shorter key value compares
+  // filled with it, as each side's sort fills its own keys, and its hash leaves it out behind
+  // the value.
+  uint8_t keyFillByte;
   int32_t legReadFd;               // the output leg's pipe, -1 when the join has no leg
   int32_t legWriteFd;
   JoinLegThread* legWriterThread;  // none until the leg's thread runs
@@ -455,12 +459,13 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
 int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
                       const JoinControl* control);
 
-// The hash of a record's keys (trailing blanks and absent keys add nothing).
-uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount);
+// The hash of a record's keys (trailing pad bytes, the key fill byte, and absent keys add
+// nothing).
+uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount, uint8_t pad = ' ');
 // The same where keys are weighed (JoinKeyItem::weighed): a weighed key leaves out its trailing
-// weights of a blank instead. keys: the keys' items of either side.
+// weights of the fill instead. keys: the keys' items of either side.
 uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
-                             const JoinKeyItem* keys);
+                             const JoinKeyItem* keys, uint8_t pad = ' ');
 
 // The value of a source in a record of the side: *absent set for a null value. input: the
 // record's input among the side's (JoinRecordNode::source). A delimited value is the field as it

@@ -281,4 +281,39 @@ TEST_F(LocaleCompare, SelectionFollowsPaddingAndCharacterWidth) {
   std::setlocale(LC_CTYPE, ctype.c_str());
 }
 
+
+// A routine told no lengths, which reads eight bytes of each value: the bytes it was handed.
+std::string firstHanded;
+std::string secondHanded;
+int recordEightBytes(const void* a, const void* b) {
+  firstHanded.assign(static_cast<const char*>(a), 8);
+  secondHanded.assign(static_cast<const char*>(b), 8);
+  return 0;
+}
+
+TEST(CallerSequencePaddedCompare, HandsEveryShorterValueFilledToThePaddingsLength) {
+  // Values of falling and rising lengths in turn through one thread's rooms, under two fill
+  // bytes: each shorter value reaches the routine as its bytes and the fill byte, whatever a
+  // longer value before it left there; a value as long as the padding is handed as it lies.
+  CallerPadding blank{&recordEightBytes, 8, ' '};
+  CallerPadding x{&recordEightBytes, 8, 'x'};
+  const struct {
+    CallerPadding* padding;
+    std::string a, b;
+  } cases[] = {
+      {&blank, "abcdefgh", "abcdefg"}, {&blank, "ab", "a"},       {&blank, "", "abcdef"},
+      {&x, "abc", "abcdefgh"},         {&x, "abcdefg", "a"},      {&blank, "a", "ab"},
+      {&x, "", "b"},                   {&blank, "abcdefgh", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + "|" + c.b + "|" + static_cast<char>(c.padding->fill));
+    EXPECT_EQ(compareWith(&vh_compare_caller_sequence_padded, c.a, c.b, c.padding), 0);
+    const auto filled = [&](const std::string& v) {
+      return v + std::string(8 - v.size(), static_cast<char>(c.padding->fill));
+    };
+    EXPECT_EQ(firstHanded, filled(c.a));
+    EXPECT_EQ(secondHanded, filled(c.b));
+  }
+}
+
 }  // namespace

@@ -193,19 +193,41 @@ TEST_F(JoinCallerSequence, DelimitedKeysPairFilledToTheirPartnersLength) {
   }
 }
 
-TEST_F(JoinCallerSequence, KeysTheRoutineCannotReadAlikeStopAsNotBuilt) {
-  // Neither key has a length of its own (the routine is told no length, and each value would
-  // be handed to it as long as it stands): message 1402 naming what is not built, nothing
-  // written.
-  writeFile(dir_ + "/left.csv", "b,L1\n");
-  writeFile(dir_ + "/right.csv", "b,R1\n");
-  const std::string delimited = "/INFILE " + dir_ + "/left.csv STREAM LF FIELDSEPARATOR ',' "
-                                "/JOINKEYS lk /INFILE " + dir_ + "/right.csv STREAM LF "
-                                "FIELDSEPARATOR ',' /JOINKEYS rk";
-  EXPECT_EQ(joinWith("lk 1: K_0000, lp 2:, rk 1: K_0000, rp 2:", delimited), 2402);
-  EXPECT_NE(log_.find("not built: join keys compared by a caller's routine"), std::string::npos)
-      << log_;
-  EXPECT_EQ(readFile(dir_ + "/out.txt"), "");
+TEST_F(JoinCallerSequence, KeysWithoutALengthOfTheirOwnPairFilledToTheLongestRecord) {
+  // Neither key has a length of its own: every value is handed to the routine filled with the
+  // key fill byte to the longest record of the sides, in the pairing and in both sides' sorts
+  // alike. Read where it is found, "ab" would be read with the delimiter and what follows
+  // ("ab,L", "ab,R"), pair with no other "ab" and order after "ab!" (read "ab!,"), which orders
+  // before it filled ("ab! " against "ab  "); "abcd" pairs with "abcde", of which the routine
+  // reads four bytes. Under /PADKEY 'x' the fill is 'x': "ab" reads "abxx" and pairs with
+  // "abxx".
+  writeFile(dir_ + "/left.csv", "abcd,L1\nab,L2\nb,L3\nabc,L4\nab!,L6\nabxx,L7\n");
+  writeFile(dir_ + "/right.csv", "ab,R1\nabcde,R2\nc,R3\nabc,R4\nabcd,R5\nab!,R6\n");
+  const std::string sides = "/INFILE " + dir_ + "/left.csv STREAM LF FIELDSEPARATOR ',' "
+                            "/JOINKEYS lk /INFILE " + dir_ + "/right.csv STREAM LF "
+                            "FIELDSEPARATOR ',' /JOINKEYS rk";
+  struct Case {
+    std::string before, keys, expected;
+  };
+  // Descending by four bytes, a missing payload empty.
+  const Case cases[] = {
+      {"", "lk 1: K_0000, lp 2:, rk 1: K_0000, rp 2:",
+       "R3\nL3\nL7\nL1R2\nL1R5\nL4R4\nL6R6\nL2R1\n"},
+      {"", "lk 1: K_0000, lp 2:, rk 1:, rp 2:", "R3\nL3\nL7\nL1R2\nL1R5\nL4R4\nL6R6\nL2R1\n"},
+      {"/PADKEY 'x' ", "lk 1: K_0000, lp 2:, rk 1: K_0000, rp 2:",
+       "R3\nL3\nL2R1\nL7R1\nL4R4\nL1R2\nL1R5\nL6R6\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* method : {"", "7", "small"}) {
+      SCOPED_TRACE(c.before + c.keys + " " + method);
+      if (std::string(method) == "7") setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+      if (std::string(method) == "small") setenv("TLV_SMALL_JOIN_SIDE", "1", 1);
+      EXPECT_EQ(joinWith(c.keys, c.before + sides, &fourBytesDescending), 0) << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

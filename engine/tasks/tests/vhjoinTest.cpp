@@ -47,6 +47,7 @@ struct Control {
     left.keys = items;
     control.left = &left;
     control.keyCount = keys;
+    control.keyFillByte = ' ';
   }
 };
 

@@ -1622,8 +1622,8 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     order or sorted by the run, both sides' unpaired records kept (a missing delimited payload
     empty, a missing fixed one blank), the merge join in that order (the hash join declines keys
     found differently). Values of such a field read
-    with enclosing characters (ENCLOSEDBY), which its offsets would count, or under a key fill
-    other than a blank stop before the run."""
+    with enclosing characters (ENCLOSEDBY), which its offsets would count, stop before the
+    run."""
     rng = random.Random(137)
     for case in CUT_KEY_CASES:
         sequence, _, size, longer, delimited_side, _, _ = case
@@ -1641,14 +1641,12 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
             name, work, sequence, sides, filled,
             lambda side, k, p: k[1] + ("," if side == delimited_side else "") + p, inputs,
             f"{fields_of['left']}, {fields_of['right']}", expected, shown)
-    # Read with enclosing characters, or under a key fill other than a blank (which its sort
-    # fills with, the pairing with blanks), a delimited key of 2 bytes at given offsets against a
-    # key at a fixed place of 3 is refused: its sort would weigh it otherwise than it pairs.
+    # Read with enclosing characters, a delimited key of 2 bytes at given offsets against a key
+    # at a fixed place of 3 is refused: its sort would weigh it otherwise than it pairs.
     write(os.path.join(work, "left.txt"), ["a-,L0001", "a\t,L0002"])
     write(os.path.join(work, "right.txt"), ["a\t R0001", "a  R0002"])
     out = os.path.join(work, "out.txt")
-    for name, task_option, input_option in (("enclosed", "", " ENCLOSEDBY '\"'"),
-                                            ("/PADKEY 'x'", "/PADKEY 'x'\n", "")):
+    for name, task_option, input_option in (("enclosed", "", " ENCLOSEDBY '\"'"),):
         if os.path.exists(out):
             os.unlink(out)
         status, err = run(work, f"{task_option}/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n"
@@ -1662,6 +1660,169 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
                 not in err or os.path.exists(out):
             fail(f"{name} delimited key shorter than a fixed one under '-' ignored refused",
                  f"status {status}: {err}")
+
+
+def keys_pair_filled_with_the_pad_key_character(work):
+    """/PADKEY 'x': each side's sort fills a shorter key with 'x', and the pairing compares a
+    shorter key filled with it too, by bytes, a sequence ignoring '-' or the en_US.utf8 locale:
+    "ab" pairs with "abxx" and not with "ab  ", "abxx" of a key running to its field's end with
+    the fixed "ab" (the fill beyond the partner's length does not count). Keys at fixed places
+    of different lengths, a delimited field running to its end or cut to its first two
+    characters, either on the left; python3 fills and weighs the values. Filled with blanks, the
+    pairing lost pairs of a delimited side its sort had ordered by 'x' ("ab!" before "ab"), and
+    a cut key under the sequence stopped. Every run method that keeps such keys, sides given in
+    the keys' order or sorted by the run, both sides' unpaired records kept, the merge join in
+    that order. In UTF-16 records each byte of a filling character is 'x'."""
+    rng = random.Random(149)
+    letters = "ab x!-"
+    plain = ("", lambda t: tuple(t.encode()), "C")
+    ignoring = ("/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n",
+                lambda t: tuple(t.replace("-", "").encode()), "C")
+    by_locale = ("/COLLATINGSEQUENCE f LOCALE\n", lambda t: locale.strxfrm(t), "en_US.utf8")
+    cases = (
+        # (name, (sequence statement, weights of a filled text, LC_ALL), left form, right form,
+        # whether the hash join takes the keys): a form is a fixed length, "end" (a delimited
+        # field to its end) or ("cut", n), its first n characters.
+        ("bytes, delimited left", plain, "end", 4, False),
+        ("bytes, delimited right", plain, 2, "end", False),
+        ("bytes, fixed 4 and 2", plain, 4, 2, True),
+        ("ignoring '-', cut left", ignoring, ("cut", 2), 3, False),
+        ("ignoring '-', fixed 2 and 3", ignoring, 2, 3, True),
+        ("locale, delimited right", by_locale, 4, "end", False),
+    )
+    try:
+        for name, (sequence, weights, where), left_form, right_form, hashed in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+            forms = {"left": left_form, "right": right_form}
+            sizes = [f if isinstance(f, int) else f[1] for f in forms.values()
+                     if not isinstance(f, str)]
+            longer = max(sizes)
+
+            def draw(form):
+                if isinstance(form, int):
+                    return "".join(rng.choice(letters) for _ in range(form))
+                return "".join(rng.choice(letters) for _ in range(rng.randrange(0, longer + 3)))
+            sides = {side: [(draw(form), side[0].upper() + "%04d" % i) for i in range(300)]
+                     for side, form in forms.items()}
+            # The faults' fixtures: "ab" and "abxx", "ab!" and "ab! " on every side they fit.
+            for side, form in forms.items():
+                for i, text in enumerate(("ab", "abxx", "ab!", "ab!x", "ab  ")):
+                    if isinstance(form, int):
+                        text = text[:form].ljust(form, "x")
+                    sides[side][i] = (text, sides[side][i][1])
+
+            def compared(side, text):
+                form = forms[side]
+                if isinstance(form, tuple):
+                    text = text[:form[1]]
+                if sequence == "":
+                    # Bytes: filled to the longest any value has, which orders as each pair
+                    # compares filled to the longer one.
+                    return text.ljust(longer + 3, "x")
+                # Weighed filled to the longer key's length, the fill beyond it left out.
+                while len(text) > longer and text.endswith("x"):
+                    text = text[:-1]
+                return text.ljust(longer, "x")
+            weighed = {p: weights(compared(side, t)) for side, records in sides.items()
+                       for t, p in records}
+            expected, key_of = unpaired_join_as_python(
+                {side: [(p, p) for _, p in records] for side, records in sides.items()},
+                lambda p: (weighed[p], weighed[p]))
+            # A missing delimited payload is empty, a missing fixed one blank.
+            blank = {side: " " * 5 if isinstance(form, int) else ""
+                     for side, form in forms.items()}
+            expected = [p if len(p) > 5 else p + blank["right"] if p[0] == "L"
+                        else blank["left"] + p for p in expected]
+            field = {}
+            for side, form in forms.items():
+                s = side[0]
+                own = " f" if sequence else ""
+                if isinstance(form, int):
+                    field[side] = f"{s}k 1 CHARACTER {form}{own}, {s}p {form + 1} CHARACTER 5"
+                elif form == "end":
+                    field[side] = f"{s}k 1: - 1: CHARACTER{own}, {s}p 2: - 2: CHARACTER"
+                else:
+                    field[side] = (f"{s}k 1:1 - 1:{form[1]} CHARACTER{own}, "
+                                   f"{s}p 2: - 2: CHARACTER")
+            for given_sorted in (True, False):
+                for side, records in sides.items():
+                    if given_sorted:
+                        records = sorted(records, key=lambda r: weighed[r[1]])
+                    delimited = not isinstance(forms[side], int)
+                    write(os.path.join(work, side + ".txt"),
+                          [t + ("," if delimited else "") + p for t, p in records])
+                joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+                inputs = {side: f"/INFILE {side}.txt STREAM LF" +
+                          ("" if isinstance(form, int) else " FIELDSEPARATOR ','") + "\n"
+                          for side, form in forms.items()}
+                task = (f"/PADKEY 'x'\n{sequence}{inputs['left']}{joinkeys}lk\n"
+                        f"{inputs['right']}{joinkeys}rk\n"
+                        f"/FIELDS {field['left']}, {field['right']}\n/JOIN UNPAIRED\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                methods = [{}, {"TLV_HIGH_SPEED_JOIN": "7"}]
+                if hashed and not given_sorted:
+                    methods += [{"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}]
+
+                def shown(line):
+                    return key_of[line[:5] if line[0] == "L" else line[-5:]]
+                order = "sorted" if given_sorted else "to sort"
+                pairs_as_python(f"keys filled with /PADKEY 'x': {name}, {order}", work, task,
+                                {"LC_ALL": where}, methods, expected, shown)
+                if hashed and not given_sorted:
+                    pairs_as_python(f"keys filled with /PADKEY 'x': {name}, /NOTSORTEDOUTPUT",
+                                    work, task + "/NOTSORTEDOUTPUT\n", {"LC_ALL": where}, [{}],
+                                    expected, lambda line: 0)
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+    # A target's condition compares a side's key with a constant filled with 'x' too, as a
+    # condition of a sort's target does: "ab", "abx" and "abxx" equal 'ab', "ab " does not.
+    write(os.path.join(work, "left.txt"), ["ab,L0001", "abx,L0002", "ab ,L0003", "abxx,L0004",
+                                           "a,L0005"])
+    write(os.path.join(work, "right.txt"), ["abxxR0001", "ab  R0002", "axxxR0003"])
+    out = os.path.join(work, "out.txt")
+    for option in ("", "/PADBYTE '.'\n"):
+        if os.path.exists(out):
+            os.unlink(out)
+        status, err = run(work, f"/PADKEY 'x'\n{option}/INFILE left.txt STREAM LF "
+                          "FIELDSEPARATOR ','\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                          "/JOINKEYS rk\n/FIELDS lk 1: - 1: CHARACTER, lp 2: - 2: CHARACTER, "
+                          "rk 1 CHARACTER 4, rp 5 CHARACTER 5\n/CONDITION c LEFTSIDE:lk = 'ab'\n"
+                          "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                          "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n/INCLUDE c\n")
+        got = sorted(read(out).decode().splitlines()) if status == 0 else None
+        if got != ["L0001R0001", "L0002R0001", "L0004R0001"]:
+            fail(f"a target's condition under /PADKEY 'x' {option.strip()}",
+                 f"status {status}: {got} {err[-300:]}")
+    # Records of two-byte characters, a delimited key running to its field's end against one of
+    # 4 characters at a fixed place: a character's two bytes are both filled with 'x' (its
+    # side's sort fills so; the pairing filled with the encoding's blank and lost pairs).
+    fill = "\u7878"
+    wide = {"left": [(k, "L%04d" % i) for i, k in enumerate(
+                ["ab", "ab  ", "abxx", "a", "ab" + fill * 2] +
+                ["".join(rng.choice("ab x") for _ in range(rng.randrange(0, 6)))
+                 for _ in range(200)])],
+            "right": [(k, "R%04d" % i) for i, k in enumerate(
+                ["ab  ", "abxx", "ab" + fill * 2, "a" + fill * 3] +
+                ["".join(rng.choice("ab x" + fill) for _ in range(4)) for _ in range(150)])]}
+    for encoding, codec in WIDE_ENCODINGS[:2]:
+        fields, forms = wide_side_files(work, wide, {"left": "1:", "right": 4}, encoding, codec)
+        task = (f"/PADKEY 'x'\n/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
+                f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n/FIELDS {', '.join(fields)}\n"
+                f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        right = {}
+        for k, p in wide["right"]:
+            right.setdefault(k.ljust(6, fill), []).append(p)
+        rows, paired = [], set()
+        for k, p in wide["left"]:
+            partners = right.get(k.ljust(6, fill), [])
+            paired.update(partners)
+            rows += [p + rp for rp in partners] or [p + " " * 5]
+        rows = sorted(rows + [rp for _, rp in wide["right"] if rp not in paired])
+        for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+            wide_pairs_are(work, f"wide keys filled with /PADKEY 'x' {encoding} {method}", task,
+                           method, codec, rows)
 
 
 def filled_delimited_keys_of_enclosed_nullable_and_apart_inputs(work):
@@ -2086,9 +2247,12 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
     by a folded sequence that ignores '-', either side the one with the length: each value is
     compared at its own length, the key with a length as the bytes of its field within those six
     (as GNU sort -k1.1,1.6 takes them, never filled with blanks), so "ab" pairs with "ab" and not
-    with "ab  ", and a longer field pairs by its first six bytes. Sides given in that order or
-    sorted by the run pair as python3 pairs them, the merge join in that order; the hash join,
-    asked for, declines the keys (HSJNSK)."""
+    with "ab  ", and a longer field pairs by its first six bytes. The side with the length read
+    from one input or from two whose separators differ (',' and ';'; that stopped before the
+    run). Sides given in that order or sorted by the run pair as python3 pairs them, the merge
+    join in that order; the hash join, asked for, declines the keys (HSJNSK). Read with
+    ENCLOSEDBY, the key with the length stops before the run: its side's sort weighs it filled
+    to its length."""
     rng = random.Random(71)
     letters = "aAbB9- "
     collated = functools.cmp_to_key(locale.strcoll)
@@ -2099,13 +2263,19 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
                lambda k: (k.replace("-", "").upper(),) * 2, "en_US.utf8")
     unsized, sized = "1: - 1: CHARACTER", "1:1 - 1:6 CHARACTER"
     cases = (
-        # (name, sequence, the left key, the right key, which side has the length)
-        ("locale, the length right", by_locale, unsized + " f", sized + " f", "right"),
-        ("folded locale, the length left", folded_locale, sized + " f", unsized + " f", "left"),
-        ("'-' ignored, taken by the left", ignored, sized, unsized + " f", "left"),
+        # (name, sequence, the left key, the right key, which side has the length, how that
+        # side is read)
+        ("locale, the length right", by_locale, unsized + " f", sized + " f", "right", "bare"),
+        ("folded locale, the length left", folded_locale, sized + " f", unsized + " f", "left",
+         "bare"),
+        ("'-' ignored, taken by the left", ignored, sized, unsized + " f", "left", "bare"),
+        ("locale, the length right, separators apart", by_locale, unsized + " f", sized + " f",
+         "right", "apart"),
+        ("'-' ignored, the length left, separators apart", ignored, sized, unsized + " f",
+         "left", "apart"),
     )
     try:
-        for name, (sequence, weights, where), lkey, rkey, cut in cases:
+        for name, (sequence, weights, where), lkey, rkey, cut, form in cases:
             locale.setlocale(locale.LC_COLLATE, where)
 
             def key():
@@ -2116,16 +2286,25 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
             compared = {s: [(k[:6] if s == cut else k, p) for k, p in records]
                         for s, records in sides.items()}
             expected, key_of = unpaired_join_as_python(compared, weights)
+            inputs = {}
             for given_sorted in (True, False):
                 for side, records in sides.items():
                     ordered = [records[n] for n, _ in sorted(
                         enumerate(compared[side]), key=lambda r: weights(r[1][0])[1])] \
                         if given_sorted else records
-                    write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in ordered])
+                    inputs[side] = f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                    if side != cut or form == "bare":
+                        write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in ordered])
+                    else:
+                        # Dealt over two inputs in turn, each in order.
+                        write(os.path.join(work, side + ".txt"),
+                              ["%s,%s" % r for r in ordered[::2]])
+                        write(os.path.join(work, side + "2.txt"),
+                              ["%s;%s" % r for r in ordered[1::2]])
+                        inputs[side] += f"/INFILE {side}2.txt STREAM LF FIELDSEPARATOR ';'\n"
                 joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
                 task = (f"/COLLATINGSEQUENCE f {sequence}\n"
-                        f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}lk\n"
-                        f"/INFILE right.txt STREAM LF FIELDSEPARATOR ','\n{joinkeys}rk\n"
+                        f"{inputs['left']}{joinkeys}lk\n{inputs['right']}{joinkeys}rk\n"
                         f"/FIELDS lk {lkey}, lp 2: - 2: CHARACTER, rk {rkey}, "
                         "rp 2: - 2: CHARACTER\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE "
                         "STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
@@ -2149,6 +2328,21 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
                         fail(named, "not in the keys' order")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
+    write(os.path.join(work, "left.txt"), ['"ab",L00001', "ab,L00002"])
+    write(os.path.join(work, "right.txt"), ["ab,R00001"])
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    status, err = run(work, "/COLLATINGSEQUENCE f LOCALE\n/INFILE left.txt STREAM LF "
+                      "FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/JOINKEYS lk\n/INFILE right.txt "
+                      "STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n/FIELDS lk " + sized +
+                      " f, lp 2: - 2: CHARACTER, rk " + unsized + " f, rp 2: - 2: CHARACTER\n"
+                      "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                      "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n", {"LC_ALL": "en_US.utf8"})
+    if status != 2 or "not built: join keys weighed by the locale" not in err or \
+            os.path.exists(out):
+        fail("an enclosed delimited key of a given length against one without refused",
+             f"status {status}: {err}")
 
 
 def blank_delimited_keys_pair_as_nulls(work):
@@ -3443,15 +3637,21 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     characters at a fixed place, and keys at fixed places of 3 characters, or of 3 against 4 on
     either side, weighed filled with the encoding's blanks to their length (the longer's) before
     '-' is left out ("a-" of two characters pairs with "a", not with "a "; "ab-" of three with
-    "ab  " of four). The pairs and both sides' unpaired records are those of python3's strxfrm of
-    the keys so changed, whichever method runs the join. Delimited keys of different given
-    lengths weighed so stop as not built, nothing written."""
+    "ab  " of four). Delimited keys of different given lengths ("1:1 - 1:2" against
+    "1:1 - 1:4", on either side), or of 2 against a key at a fixed place of 3, weigh filled to
+    the longer's length, on the shorter's side's sort too (they stopped before the run). The
+    pairs and both sides' unpaired records are those of python3's strxfrm of the keys so
+    changed, whichever method runs the join."""
     rng = random.Random(5357)
 
     def key():
         return "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
-    sides = {"left": [(key(), "L%04d" % i) for i in range(600)],
-             "right": [(key(), "R%04d" % i) for i in range(400)]}
+    # Values that weigh in another order filled than alone: "a-" weighs "a" before "a\t", filled
+    # to four characters "a   " after "a\t  ".
+    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t"]
+    sides = {side: [(k, side[0].upper() + "%04d" % i)
+                    for i, k in enumerate(fixture + [key() for _ in range(count)])]
+             for side, count in (("left", 600), ("right", 400))}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
 
     def weighed(layout, partner, k):
@@ -3462,7 +3662,9 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
             k = k[:layout].ljust(max(layout, partner) if isinstance(partner, int) else layout)
         elif layout != to_end:
             cut = 2 if layout == given2 else 4
-            k = k[:cut] if partner == to_end else k[:cut].ljust(cut)
+            # Filled to its length, or to its longer partner's.
+            longer = partner if isinstance(partner, int) else 2 if partner == given2 else 4
+            k = k[:cut] if partner == to_end else k[:cut].ljust(max(cut, longer))
         return k.replace("-", "")
     def missing(layout):
         """A missing side's payload: empty where delimited, blank at a fixed place."""
@@ -3470,10 +3672,8 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     expected = {}
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
-                                (3, 3), (3, 4), (4, 3), (given2, given4)):
-        if (left_key, right_key) == (given2, given4):
-            expected[left_key, right_key] = None
-            continue
+                                (3, 3), (3, 4), (4, 3), (given2, given4), (given4, given2),
+                                (given2, 3)):
         right = [(locale.strxfrm(weighed(right_key, left_key, k)), p) for k, p in sides["right"]]
         rows, paired = [], set()
         for k, p in sides["left"]:
@@ -3490,16 +3690,6 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
                                             encoding, codec)
             task = join_through_changes(fields, forms, encoding)
             name = f"wide keys {left_key} {right_key} through the locale's changes {encoding}"
-            if rows is None:
-                if os.path.exists(os.path.join(work, "out.w")):
-                    os.remove(os.path.join(work, "out.w"))
-                status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
-                message = ("not built: join keys of delimited fields of two or four bytes a "
-                           "character")
-                if status != 2 or message not in err or \
-                        os.path.exists(os.path.join(work, "out.w")):
-                    fail(name + " refused", f"status {status}: {err}")
-                continue
             for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
                 wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
 
@@ -3629,6 +3819,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
              fixed_keys_of_different_lengths_pair_filled_under_transforms,
              delimited_keys_at_given_offsets_pair_filled_with_longer_keys,
+             keys_pair_filled_with_the_pad_key_character,
              wide_delimited_keys_under_the_locale_pair_as_their_sides_sort,
              wide_keys_through_changes_to_the_locale_pair_by_them,
              wide_fixed_keys_of_different_lengths_weigh_filled_through_changes,
