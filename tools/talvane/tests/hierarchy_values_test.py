@@ -1072,8 +1072,8 @@ def unicode_fields(work):
     """A delimited text of a layout field in UTF-16 or UTF-32 of either byte order in records of
     one byte a character as a hierarchy dimension: matched against the elements as the
     characters it spells, grouped as the run's keys group it (a value and the same value with
-    its encoding's blanks behind it are one), the elements above the leaves and the label
-    written in the field's encoding; a ROLLUP in each encoding, a CUBE spilled to a work file
+    its encoding's blanks behind it are one, enclosed in the records' quotes or not), the
+    elements above the leaves and the label written in the field's encoding; a ROLLUP in each encoding, a CUBE spilled to a work file
     and a CUBE of several paths read once from a pipe, against a GROUP BY in python (its
     codecs)."""
     if not utf8_locale():
@@ -1082,6 +1082,7 @@ def unicode_fields(work):
     spellings = ["par", "par ", "par  ", "köln", "köln ", "nyc", "zz", "", "Par", " par"]
     rows = [((rng.choice(spellings), f"x{rng.randrange(60)}"), Decimal(rng.randrange(100)))
             for _ in range(4000)]
+    quoted = [rng.randrange(4) == 0 for _ in rows]
     # The run's keys take a value with blanks behind it for the value.
     folded = [((c.rstrip(" "), x), amt) for (c, x), amt in rows]
     fifo = os.path.join(work, "pipe.txt")
@@ -1096,11 +1097,12 @@ def unicode_fields(work):
               ("UTF-32BE field cube from a pipe", "UTF-32BE", "utf-32-be", "",
                "CUBE (x, c HIERARCHY G)", [{0, 1}, {0}, {1}, set()])]
     for what, name, codec, memory, dimensions, sets in cases:
-        source = b"".join(b"%d,%s,%s\n" % (amt, c.encode(codec), x.encode())
-                          for (c, x), amt in rows)
+        source = b"".join(b"%d,%s,%s\n" % (amt, b'"%s"' % c.encode(codec) if q else
+                                            c.encode(codec), x.encode())
+                          for ((c, x), amt), q in zip(rows, quoted))
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write(source)
-        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
                 f"/DELIMITEDRECORDLAYOUT d {{ amt EN, c CHARACTER ENCODING {name}, x }}\n" +
                 WORLD_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
                 "ALLVALUELABELS c 'ÄLL' x '*' ORPHANVALUES G INCLUDE NOWARN\n"
@@ -1118,6 +1120,8 @@ def unicode_fields(work):
             for line in f.read().splitlines():
                 amt, rest = line.split(b",", 1)
                 c, x = rest.rsplit(b",", 1)
+                if c.startswith(b'"') and c.endswith(b'"'):
+                    c = c[1:-1]
                 c = c.decode(codec).rstrip(" ")
                 if c == "ÄLL":
                     key = None
