@@ -76,6 +76,14 @@ def run_fed(work, task, fifo, data, env=None):
     return while_feeding(fifo, data, lambda: run(work, task, env))
 
 
+def run_case(work, what, task, fifo, source, env=None):
+    """run(work, task, env), reading in.txt through the named pipe fifo fed with source instead
+    when the case's name says "pipe"."""
+    if "pipe" in what:
+        return run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo, source, env)
+    return run(work, task, env)
+
+
 def grouping_sets(rows, expansions, sets):
     """GROUP BY GROUPING SETS over rows (values, amount): a kept dimension i counts a row under
     every value expansions[i](value) gives, a dropped one as None; a multiset of the keys with
@@ -449,11 +457,7 @@ def delimited_text_hierarchies(work):
         task = (fields + memory + f"/DIMENSIONSET S {dimensions} "
                 f"ALLVALUELABELS city 'ALL' x '*'{orphan}\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
-        if "pipe" in what:
-            status, ids, text = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo,
-                                        source, env)
-        else:
-            status, ids, text = run(work, task, env)
+        status, ids, text = run_case(work, what, task, fifo, source, env)
         if status != 0 or ids:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
@@ -1107,11 +1111,7 @@ def unicode_fields(work):
                 WORLD_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
                 "ALLVALUELABELS c 'ÄLL' x '*' ORPHANVALUES G INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
-        if "pipe" in what:
-            status, ids, log = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo, source,
-                                       {"LC_ALL": "en_US.utf8"})
-        else:
-            status, ids, log = run(work, task, {"LC_ALL": "en_US.utf8"})
+        status, ids, log = run_case(work, what, task, fifo, source, {"LC_ALL": "en_US.utf8"})
         if not ran_as_named(what, status, ids, log):
             continue
         want = grouping_sets(folded, [ancestry(WORLD), lambda x: [x]], sets)
@@ -1917,11 +1917,7 @@ def delimited_totals(work):
         task = (fields + memory + f"/DIMENSIONSET S {dimensions} "
                 f"ALLVALUELABELS city 'ALL' x '*'{orphan}\n"
                 f"/GROUPBY S /SUMMARIZE {summary}\n/OUTFILE out.txt OVERWRITE\n")
-        if "pipe" in what:
-            status, ids, text = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo,
-                                        source, env)
-        else:
-            status, ids, text = run(work, task, env)
+        status, ids, text = run_case(work, what, task, fifo, source, env)
         if status != 0 or ids:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
@@ -2048,11 +2044,7 @@ def delimited_values_held_in_tails(work):
                 "ORPHANVALUES GEO INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE MAXIMUM amt, FIRST f, LAST l, MAXIMUM m, MINIMUM n, ANY a\n"
                 "/OUTFILE out.txt OVERWRITE\n")
-        if "pipe" in what:
-            status, ids, log = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo, source,
-                                       {"LC_ALL": "C.UTF-8"})
-        else:
-            status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
+        status, ids, log = run_case(work, what, task, fifo, source, {"LC_ALL": "C.UTF-8"})
         if not ran_as_named(what, status, ids, log):
             continue
         hierarchy = "HIERARCHY" in dimensions
