@@ -1077,9 +1077,10 @@ def unicode_fields(work):
     one byte a character as a hierarchy dimension: matched against the elements as the
     characters it spells, grouped as the run's keys group it (a value and the same value with
     its encoding's blanks behind it are one, enclosed in the records' quotes or not), the
-    elements above the leaves and the label written in the field's encoding; a ROLLUP in each encoding, a CUBE spilled to a work file
-    and a CUBE of several paths read once from a pipe, against a GROUP BY in python (its
-    codecs)."""
+    elements above the leaves and the label written in the field's encoding; a ROLLUP in each
+    encoding, a CUBE spilled to a work file, a CUBE of several paths read once from a pipe, and
+    such a field without hierarchies in a path expanding another dimension's, against a GROUP
+    BY in python (its codecs)."""
     if not utf8_locale():
         return
     rng = random.Random(5461)
@@ -1099,7 +1100,10 @@ def unicode_fields(work):
     cases += [("UTF-16LE field cube spilled", "UTF-16LE", "utf-16-le", spill,
                "CUBE (x, c HIERARCHY G)", [{0, 1}, {0}, {1}, set()]),
               ("UTF-32BE field cube from a pipe", "UTF-32BE", "utf-32-be", "",
-               "CUBE (x, c HIERARCHY G)", [{0, 1}, {0}, {1}, set()])]
+               "CUBE (x, c HIERARCHY G)", [{0, 1}, {0}, {1}, set()]),
+              ("UTF-16LE field beside a hierarchy", "UTF-16LE", "utf-16-le", "",
+               "ROLLUP (x HIERARCHY X, c)", [{0, 1}, {1}, set()])]
+    xs = {"x1": "xs", "x2": "xs", "x3": "xs"}
     for what, name, codec, memory, dimensions, sets in cases:
         source = b"".join(b"%d,%s,%s\n" % (amt, b'"%s"' % c.encode(codec) if q else
                                             c.encode(codec), x.encode())
@@ -1108,13 +1112,17 @@ def unicode_fields(work):
             f.write(source)
         task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
                 f"/DELIMITEDRECORDLAYOUT d {{ amt EN, c CHARACTER ENCODING {name}, x }}\n" +
-                WORLD_HIERARCHY + memory + f"/DIMENSIONSET S {dimensions} "
-                "ALLVALUELABELS c 'ÄLL' x '*' ORPHANVALUES G INCLUDE NOWARN\n"
+                WORLD_HIERARCHY + "/HIERARCHY X PARENT 'xs' OFFSPRING 'x1', OFFSPRING 'x2', "
+                "OFFSPRING 'x3'\n" + memory + f"/DIMENSIONSET S {dimensions} "
+                "ALLVALUELABELS c 'ÄLL' x '*' ORPHANVALUES G INCLUDE NOWARN "
+                "X INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
         status, ids, log = run_case(work, what, task, fifo, source, {"LC_ALL": "en_US.utf8"})
         if not ran_as_named(what, status, ids, log):
             continue
-        want = grouping_sets(folded, [ancestry(WORLD), lambda x: [x]], sets)
+        beside = "x HIERARCHY" in dimensions
+        want = grouping_sets(folded, [(lambda c: [c]) if beside else ancestry(WORLD),
+                                      ancestry(xs) if beside else (lambda x: [x])], sets)
         got = collections.Counter()
         with open(os.path.join(work, "out.txt"), "rb") as f:
             for line in f.read().splitlines():
@@ -1123,11 +1131,16 @@ def unicode_fields(work):
                 if c.startswith(b'"') and c.endswith(b'"'):
                     c = c[1:-1]
                 c = c.decode(codec).rstrip(" ")
+                x = x.decode()
                 if c == "ÄLL":
                     key = None
                 else:
-                    key = c if c in (*WORLD, "wörld") else "orphan"
-                got[(key, None if x == b"*" else x.decode(), Decimal(amt.decode()))] += 1
+                    key = c if beside or c in (*WORLD, "wörld") else "orphan"
+                if x == "*":
+                    x = None
+                elif beside and x not in (*xs, "xs"):
+                    x = "orphan"
+                got[(key, x, Decimal(amt.decode()))] += 1
         expect_groups(what, got, want)
 
 
