@@ -3068,8 +3068,10 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   // Such a table always has a road: an aggregate task summarises fields (2281 refuses one that
   // does not), its records carry no key area in front of their data in the summary's geometry,
   // a tag sort never summarises, the pass reads files through their record procedures, and the
-  // only values computed into the key area (derived fields) are dimensions that only the tables
-  // of paths folded from one read take: the parallel control leaves such runs to the serial
+  // only values computed into the key area are dimensions the task derives, which only the
+  // tables of paths folded from one read take, and delimited texts of UTF-16 or UTF-32 in
+  // records of one byte a character, which the run's keys convert (a path expanding hierarchies
+  // finds them in the records itself): the parallel control leaves such runs to the serial
   // phase 1, which computes them as it stores each record.
   bool parallel = true;
   if (h->hierarchy != nullptr || !h->companions.empty()) {
