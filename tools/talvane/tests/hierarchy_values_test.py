@@ -1328,8 +1328,9 @@ def ebcdic_delimited_collated(work):
     "a.b" and that byte behind it, and keeps "x+" with the code page's blank behind it apart);
     each leaf converted into the code page before it is weighed, so that it matches the texts
     the keys group with it (a leaf shorter than the longest element among them), the root and
-    the label written in the code page; against a GROUP BY in python over the table's weights of
-    the code page's bytes."""
+    the label written in the code page; and such a text without hierarchies in a path expanding
+    another dimension's, grouped by its weights as the keys group it; against a GROUP BY in
+    python over the table's weights of the code page's bytes."""
     rng = random.Random(5463)
     # Texts of the code page, some with the keys' fill byte or the code page's blank behind.
     spellings = [t.encode("cp037") + tail for t in ("a.b", "a,b", "A.B", "x+", "x>", "zz", "",
@@ -1390,6 +1391,22 @@ def ebcdic_delimited_collated(work):
                 t = leaves.get(weighed(t), "orphan")
             k = k.decode("cp037")
             got[(t, None if k == "*" else k, Decimal(amt.decode("cp037")))] += 1
+    expect_groups(what, got, want)
+    what = "ebcdic delimited collated text beside a hierarchy"
+    status, ids, log = run(work, fields + "/HIERARCHY K PARENT 'pq' OFFSPRING 'p', OFFSPRING 'q'\n"
+                           "/DIMENSIONSET S ROLLUP (k HIERARCHY K, t) ALLVALUELABELS t 'ALL' "
+                           "k '*'\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    if not ran_as_named(what, status, ids, log):
+        return
+    want = grouping_sets([((weighed(t), k), amt) for (t, k), amt in data],
+                         [lambda t: [t], ancestry({"p": "pq", "q": "pq"})], [{0, 1}, {1}, set()])
+    got = collections.Counter()
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        for line in f.read().split(newline)[:-1]:
+            amt, t, k = line.split(semicolon)
+            k = k.decode("cp037")
+            got[(None if t == "ALL".encode("cp037") else weighed(t), None if k == "*" else k,
+                 Decimal(amt.decode("cp037")))] += 1
     expect_groups(what, got, want)
 
 
