@@ -222,10 +222,15 @@ struct KeyPartDescriptor {
   int32_t shared = 0;
   int32_t delimited = 0;
   int32_t words[6] = {};
-  int32_t converted = 0;  // a delimited text of UTF-8 or an EBCDIC code page (its own encoding,
-                          // textEncoding) in records of one byte a character: matched as the
-                          // task's characters, its elements written in it
+  int32_t converted = 0;  // a delimited text of UTF-8, UTF-16, UTF-32 or an EBCDIC code page (its
+                          // own encoding, textEncoding) in records of one byte a character:
+                          // matched as the task's characters, its elements written in it
   int32_t textEncoding = 0;
+  // Such a text of UTF-16 or UTF-32: compared and hashed by characters of unitWidth bytes, as if
+  // padded with its encoding's blank (unitBlank), as the run's keys compare it ("par" and "par"
+  // with a blank behind are one value); other parts 1, padded as their records' text is.
+  int32_t unitWidth = 1;
+  uint8_t unitBlank[4] = {' '};
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
   // A header field the sources' headers place apart: its words in each source's records (six a
   // source, by the number the record's key area carries) and the sources whose header lacks it
@@ -934,15 +939,17 @@ int compareWidePadded(const unsigned char* a, int32_t m, const unsigned char* b,
   return 0;
 }
 
-// The length of a delimited value without the blanks behind it.
-int32_t unpaddedLength(const AggregationPathState* h, const unsigned char* at, int32_t length) {
-  if (h->width <= 1) {
+// The length of a delimited value of the part without the blanks behind it.
+int32_t unpaddedLength(const AggregationPathState* h, const KeyPartDescriptor& part,
+                       const unsigned char* at, int32_t length) {
+  const int32_t width = h->width > 1 ? h->width : part.unitWidth;
+  const uint8_t* blank = h->width > 1 ? h->blank : part.unitBlank;
+  if (width <= 1) {
     while (length > 0 && at[length - 1] == ' ') --length;
     return length;
   }
-  const auto w = static_cast<size_t>(h->width);
-  while (length >= h->width && std::memcmp(at + length - h->width, h->blank, w) == 0)
-    length -= h->width;
+  const auto w = static_cast<size_t>(width);
+  while (length >= width && std::memcmp(at + length - width, blank, w) == 0) length -= width;
   return length;
 }
 
@@ -1158,6 +1165,7 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                               h->blank, h->width);
     }
     if (h->width > 1) return compareWidePadded(a, m, b, n, h->blank, h->width);
+    if (part.unitWidth > 1) return compareWidePadded(a, m, b, n, part.unitBlank, part.unitWidth);
     return compareBlankPadded(a, m, b, n);
   }
   if (part.form != nullptr) {
@@ -1218,7 +1226,7 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
         }
         continue;
       }
-      length = unpaddedLength(h, at, length);
+      length = unpaddedLength(h, part, at, length);
       x = (x ^ static_cast<uint32_t>(length) ^ 0x40000U) * 0x100000001B3ULL;
     } else if (part.copied != 0) {
       at = formIn(h, part, h->forms.data());
@@ -2516,6 +2524,7 @@ void prepareDelimited(AggregationPathState* h) {
     for (KeyPartDescriptor& part : h->parts) {
       part.ownEncoding = 0;
       part.converted = 0;
+      part.unitWidth = 1;
     }
   }
   // A converter pair for each encoding of the parts' own.
@@ -2682,7 +2691,10 @@ void splitIntoShares(AggregationPathState* h, SortFileRun* fileRun, SortRunState
 // 1 when the serial phase 1 may feed the table: it cuts the run's inputs, records carry no
 // computed key values and the summary has fields (what the parallel control asks as well).
 // With computed, values computed into the key area are taken too: the serial phase 1 computes
-// them as it stores each record, and a table only it can serve compares them as the run does.
+// them as it stores each record, and a table only it can serve compares them as the run does
+// (paths folded from one read) or finds its parts in the records themselves (a path expanding
+// hierarchies, whose run's keys convert a delimited text of UTF-16 or UTF-32 in records of one
+// byte a character for each record: the parallel control leaves such runs to the serial one).
 int serialFeedsTable(const SortRunState* run, bool computed = false) {
   if (vh_phase1_files_readable(run) == 0) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
@@ -2716,6 +2728,27 @@ KeyPartDescriptor delimitedPart(const PositionPart& at) {
                             d.endOffset - 1,           d.endNoBlank == 1 ? 1 : 0};
   std::memcpy(part.words, words, sizeof words);
   return part;
+}
+
+// The blank of UTF-16 or UTF-32 of a given byte order (its width in bytes); width 1 for any
+// other encoding.
+struct UnicodeBlank {
+  int32_t width;
+  uint8_t bytes[4];
+};
+UnicodeBlank unicodeBlankOf(int32_t encoding) {
+  switch (encoding) {
+    case kEncodingUtf16BE:
+      return {2, {0, ' '}};
+    case kEncodingUtf16LE:
+      return {2, {' ', 0}};
+    case kEncodingUtf32BE:
+      return {4, {0, 0, 0, ' '}};
+    case kEncodingUtf32LE:
+      return {4, {' ', 0, 0, 0}};
+    default:
+      return {1, {' '}};
+  }
 }
 
 // 1 when two delimited fields share their format: the same settings, or character fields whose
@@ -2806,11 +2839,15 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       KeyPartDescriptor part = delimitedPart(*at);
       // Text naming no encoding of its own in records of EBCDIC files is of their code page.
       const int32_t encoding = vh_field_text_encoding(task, at->delimited.encoding);
-      part.converted = encoding == kEncodingUtf8 ||
-                               isEbcdicCodePage(encoding)
+      const UnicodeBlank unicode = unicodeBlankOf(encoding);
+      part.converted = encoding == kEncodingUtf8 || isEbcdicCodePage(encoding) || unicode.width > 1
                            ? 1
                            : 0;
       part.textEncoding = encoding;
+      if (unicode.width > 1) {
+        part.unitWidth = unicode.width;
+        std::memcpy(part.unitBlank, unicode.bytes, sizeof part.unitBlank);
+      }
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       descriptors.push_back(part);
       continue;
@@ -2827,6 +2864,12 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       KeyPartDescriptor part = delimitedPart(*at);
       part.form = collated;
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
+      // Text of the records' EBCDIC code page: its elements above the leaves are written in it.
+      const int32_t encoding = vh_field_text_encoding(task, at->delimited.encoding);
+      if (isEbcdicCodePage(encoding)) {
+        part.converted = 1;
+        part.textEncoding = encoding;
+      }
       descriptors.push_back(part);
       continue;
     }
@@ -3025,13 +3068,15 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   // Such a table always has a road: an aggregate task summarises fields (2281 refuses one that
   // does not), its records carry no key area in front of their data in the summary's geometry,
   // a tag sort never summarises, the pass reads files through their record procedures, and the
-  // only values computed into the key area (derived fields) are dimensions that only the tables
-  // of paths folded from one read take: the parallel control leaves such runs to the serial
+  // only values computed into the key area are dimensions the task derives, which only the
+  // tables of paths folded from one read take, and delimited texts of UTF-16 or UTF-32 in
+  // records of one byte a character, which the run's keys convert (a path expanding hierarchies
+  // finds them in the records itself): the parallel control leaves such runs to the serial
   // phase 1, which computes them as it stores each record.
   bool parallel = true;
   if (h->hierarchy != nullptr || !h->companions.empty()) {
     if (served) parallel = vh_parallel_phase1_possible(run) != 0;
-    if (!served || (!parallel && serialFeedsTable(run, h->hierarchy == nullptr) == 0))
+    if (!served || (!parallel && serialFeedsTable(run, true) == 0))
       vhinterr("VHAGGHASH", 13);
   } else if (h->partCount == 0) {
     if (!served) return 0;

@@ -347,10 +347,12 @@ KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
     context->keys = leadingRunParts(run, path, dataOffset, parts);
     if (context->keys == nullptr)
       context->keys = runPartsInPathOrder(run, path, runKeys, dataOffset, parts);
-    if (context->keys == nullptr)
-      vh_raise_not_built("not built: dimensions not at a fixed place in a path of several "
-                         "levels whose run joins them with other keys where the records hold "
-                         "them");
+    // The run's keys are the path's dimensions (pathKeys), or with several paths folded from one
+    // read every path's (passKeys), in one key set without record groups; the key set-up makes
+    // each key a part of its own, or joins keys side by side into one part only as copies of
+    // bytes into the key area or as fields at a fixed place compared where they lie, which
+    // runKeyPlaces reads: every dimension's part is found, and no task text comes here.
+    if (context->keys == nullptr) vhinterr("VHAGGLEVEL", 5);
     return context;
   }
   KeyDescList* list = levelList(run, parts);

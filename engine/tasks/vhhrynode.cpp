@@ -433,10 +433,16 @@ void imageInCodePage(const HierarchyNodeOperations* operations, unsigned char* i
     image[i] = operations->textFromAscii[image[i]];
 }
 
+// Whether the encoding is UTF-16 or UTF-32 of a given byte order.
+bool orderedUnicode(int32_t encoding) {
+  return encoding == kEncodingUtf16BE || encoding == kEncodingUtf16LE ||
+         encoding == kEncodingUtf32BE || encoding == kEncodingUtf32LE;
+}
+
 // textOrder of a character field found by delimiters in the records' own characters (no
-// encoding of its own, ASCII or UTF-8), or in an EBCDIC code page of its own compared by its
-// bytes (with a sequence too: such text takes none, as the run's keys compare it); -1 for any
-// other field.
+// encoding of its own, ASCII or UTF-8), or in an EBCDIC code page, or UTF-16 or UTF-32 of a
+// given byte order, of its own compared by its bytes (with a sequence too: such text takes
+// none, as the run's keys compare it); -1 for any other field.
 int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
                        const CollationTable** changes) {
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
@@ -447,13 +453,14 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
   const int32_t encoding = textEncodingOf(at->delimited.encoding);
   const bool ebcdic = encoding >= kFormEncodingEbcdic && encoding <= kFormEncodingLastEbcdic;
   // Text in the task's own characters (LOCAL) is the elements' text as it stands, as ASCII is.
+  const bool unicode = orderedUnicode(encoding);
   if (encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
-      encoding != kFormEncodingLocal && encoding != kFormEncodingUtf8 && !ebcdic)
+      encoding != kFormEncodingLocal && encoding != kFormEncodingUtf8 && !ebcdic && !unicode)
     return -1;
-  // Text of UTF-8 or an EBCDIC code page of its own takes no collation from the task's sequence
-  // (vh_field_collation answers none for it): the run's keys compare its bytes, and so do its
-  // hierarchies.
-  if (encoding == kFormEncodingUtf8 || ebcdic) {
+  // Text of UTF-8, UTF-16, UTF-32 or an EBCDIC code page of its own takes no collation from the
+  // task's sequence (vh_field_collation answers none for it): the run's keys compare its bytes,
+  // and so do its hierarchies.
+  if (encoding == kFormEncodingUtf8 || ebcdic || unicode) {
     const auto& d = at->delimited;
     if (d.collatingSequence != nullptr || d.collationNumber != 0) {
       auto* context = static_cast<ProcessingContext*>(vhgtmef(sizeof(ProcessingContext)));
@@ -464,8 +471,12 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
     }
   }
   const int order = collationOrder(at->delimited, table, width, changes);
-  // An EBCDIC code page of its own is compared by its bytes only.
-  return !ebcdic || order == kTextByBytes ? order : -1;
+  if ((!ebcdic && !unicode) || order == kTextByBytes) return order;
+  // Text of the code page of the EBCDIC files it is read from (it names no encoding of its own)
+  // collated by a sequence: its bytes weighed by the sequence, as the run's keys weigh them. An
+  // EBCDIC code page, UTF-16 or UTF-32 of its own is compared by its bytes only.
+  const bool filesCodePage = ebcdic && at->delimited.encoding == kFormEncodingNotGiven;
+  return filesCodePage && (order == kTextByTable || order == kTextByWeights) ? order : -1;
 }
 
 // The encoding of a character field at a fixed place, its own or the EBCDIC code page of its
@@ -741,6 +752,17 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
       collatedOperations(field, order, longest, table, width, changes);
   // Weighed at its own length without the blanks after it (transformedTextForm).
   if (order == kTextByWeights) operations->trailingBlanks = 1;
+  const int32_t encoding = textEncodingOf(field->layout.positionPart->delimited.encoding);
+  if (isEbcdicCodePage(encoding)) {
+    // Text of the records' code page: an element is converted into it, then weighed as the
+    // run's keys weigh a shorter text, filled with their fill byte, not with the code page's
+    // blank. That byte is a blank of the task's characters: an aggregate task names no keys of
+    // its own, so none is given a fill byte of its own. A record's text with the code page's
+    // blanks behind it is a value of its own for the keys, and matches no element.
+    encodeConstants(operations, encoding);
+    operations->blank[0] = ' ';
+    operations->blankWidth = 1;
+  }
   return operations;
 }
 

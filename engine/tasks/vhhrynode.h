@@ -119,8 +119,9 @@ int vh_hierarchy_plain_text(const FieldDefinition* field);
 
 // The same for a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8: a UTF-8 field compares by its bytes, which are its
-// characters' order) or in an EBCDIC code page, its own or that of the EBCDIC files it is read
-// from, without a collating sequence (by its bytes).
+// characters' order), in UTF-16 or UTF-32 of a given byte order of its own, or in an EBCDIC
+// code page, its own or that of the EBCDIC files it is read from, without a collating sequence
+// (by its bytes).
 int vh_hierarchy_plain_delimited_text(const FieldDefinition* field);
 
 // The operations of such a delimited character field collated by a sequence of one weight

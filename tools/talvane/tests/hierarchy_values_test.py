@@ -76,6 +76,14 @@ def run_fed(work, task, fifo, data, env=None):
     return while_feeding(fifo, data, lambda: run(work, task, env))
 
 
+def run_case(work, what, task, fifo, source, env=None):
+    """run(work, task, env), reading in.txt through the named pipe fifo fed with source instead
+    when the case's name says "pipe"."""
+    if "pipe" in what:
+        return run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo, source, env)
+    return run(work, task, env)
+
+
 def grouping_sets(rows, expansions, sets):
     """GROUP BY GROUPING SETS over rows (values, amount): a kept dimension i counts a row under
     every value expansions[i](value) gives, a dropped one as None; a multiset of the keys with
@@ -449,11 +457,7 @@ def delimited_text_hierarchies(work):
         task = (fields + memory + f"/DIMENSIONSET S {dimensions} "
                 f"ALLVALUELABELS city 'ALL' x '*'{orphan}\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
-        if "pipe" in what:
-            status, ids, text = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo,
-                                        source, env)
-        else:
-            status, ids, text = run(work, task, env)
+        status, ids, text = run_case(work, what, task, fifo, source, env)
         if status != 0 or ids:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
@@ -1068,6 +1072,78 @@ def fixed_own_encodings(work):
         expect_groups(what, got, want)
 
 
+def unicode_fields(work):
+    """A delimited text of a layout field in UTF-16 or UTF-32 of either byte order in records of
+    one byte a character as a hierarchy dimension: matched against the elements as the
+    characters it spells, grouped as the run's keys group it (a value and the same value with
+    its encoding's blanks behind it are one, enclosed in the records' quotes or not), the
+    elements above the leaves and the label written in the field's encoding; a ROLLUP in each
+    encoding, a CUBE spilled to a work file, a CUBE of several paths read once from a pipe, and
+    such a field without hierarchies in a path expanding another dimension's, against a GROUP
+    BY in python (its codecs)."""
+    if not utf8_locale():
+        return
+    rng = random.Random(5461)
+    spellings = ["par", "par ", "par  ", "köln", "köln ", "nyc", "zz", "", "Par", " par"]
+    rows = [((rng.choice(spellings), f"x{rng.randrange(60)}"), Decimal(rng.randrange(100)))
+            for _ in range(4000)]
+    quoted = [rng.randrange(4) == 0 for _ in rows]
+    # The run's keys take a value with blanks behind it for the value.
+    folded = [((c.rstrip(" "), x), amt) for (c, x), amt in rows]
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    cases = [(f"{name} field rollup", name, codec, "", "ROLLUP (c HIERARCHY G, x)",
+              [{0, 1}, {0}, set()])
+             for name, codec in (("UTF-16BE", "utf-16-be"), ("UTF-16LE", "utf-16-le"),
+                                 ("UTF-32BE", "utf-32-be"), ("UTF-32LE", "utf-32-le"))]
+    cases += [("UTF-16LE field cube spilled", "UTF-16LE", "utf-16-le", spill,
+               "CUBE (x, c HIERARCHY G)", [{0, 1}, {0}, {1}, set()]),
+              ("UTF-32BE field cube from a pipe", "UTF-32BE", "utf-32-be", "",
+               "CUBE (x, c HIERARCHY G)", [{0, 1}, {0}, {1}, set()]),
+              ("UTF-16LE field beside a hierarchy", "UTF-16LE", "utf-16-le", "",
+               "ROLLUP (x HIERARCHY X, c)", [{0, 1}, {1}, set()])]
+    xs = {"x1": "xs", "x2": "xs", "x3": "xs"}
+    for what, name, codec, memory, dimensions, sets in cases:
+        source = b"".join(b"%d,%s,%s\n" % (amt, b'"%s"' % c.encode(codec) if q else
+                                            c.encode(codec), x.encode())
+                          for ((c, x), amt), q in zip(rows, quoted))
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(source)
+        task = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                f"/DELIMITEDRECORDLAYOUT d {{ amt EN, c CHARACTER ENCODING {name}, x }}\n" +
+                WORLD_HIERARCHY + "/HIERARCHY X PARENT 'xs' OFFSPRING 'x1', OFFSPRING 'x2', "
+                "OFFSPRING 'x3'\n" + memory + f"/DIMENSIONSET S {dimensions} "
+                "ALLVALUELABELS c 'ÄLL' x '*' ORPHANVALUES G INCLUDE NOWARN "
+                "X INCLUDE NOWARN\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        status, ids, log = run_case(work, what, task, fifo, source, {"LC_ALL": "en_US.utf8"})
+        if not ran_as_named(what, status, ids, log):
+            continue
+        beside = "x HIERARCHY" in dimensions
+        want = grouping_sets(folded, [(lambda c: [c]) if beside else ancestry(WORLD),
+                                      ancestry(xs) if beside else (lambda x: [x])], sets)
+        got = collections.Counter()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            for line in f.read().splitlines():
+                amt, rest = line.split(b",", 1)
+                c, x = rest.rsplit(b",", 1)
+                if c.startswith(b'"') and c.endswith(b'"'):
+                    c = c[1:-1]
+                c = c.decode(codec).rstrip(" ")
+                x = x.decode()
+                if c == "ÄLL":
+                    key = None
+                else:
+                    key = c if beside or c in (*WORLD, "wörld") else "orphan"
+                if x == "*":
+                    x = None
+                elif beside and x not in (*xs, "xs"):
+                    x = "orphan"
+                got[(key, x, Decimal(amt.decode()))] += 1
+        expect_groups(what, got, want)
+
+
 def ebcdic_records(work):
     """Records read from EBCDIC files (the input's ENCODING CP37USA, none on the fields): a
     hierarchy dimension at a fixed place and one found by delimiters matched against its
@@ -1242,6 +1318,96 @@ def ebcdic_collated_hierarchies(work):
                                     ("TOP", totals["par"] + totals["ber"]): 1,
                                     ("orphan", totals["Rio"] + totals["rio"] + totals["zz"]): 1})
         expect_groups(what, got, want)
+
+
+def ebcdic_delimited_collated(work):
+    """Delimited text in records read from EBCDIC files (CP37USA, none on the field) collated by
+    a sequence (ASCII FOLDED, whose table folds the bytes 0x61-0x7A) as a hierarchy dimension:
+    its bytes weighed as the run's keys weigh them, a shorter text filled with their fill byte
+    (a blank of the task's characters, 0x20: a summarising sort by the field groups "a.b" with
+    "a.b" and that byte behind it, and keeps "x+" with the code page's blank behind it apart);
+    each leaf converted into the code page before it is weighed, so that it matches the texts
+    the keys group with it (a leaf shorter than the longest element among them), the root and
+    the label written in the code page; and such a text without hierarchies in a path expanding
+    another dimension's, grouped by its weights as the keys group it; against a GROUP BY in
+    python over the table's weights of the code page's bytes."""
+    rng = random.Random(5463)
+    # Texts of the code page, some with the keys' fill byte or the code page's blank behind.
+    spellings = [t.encode("cp037") + tail for t in ("a.b", "a,b", "A.B", "x+", "x>", "zz", "",
+                                                    "longer")
+                 for tail in (b"", b" ", " ".encode("cp037"))]
+    data = [((rng.choice(spellings), rng.choice("pq")), Decimal(rng.randrange(100)))
+            for _ in range(3000)]
+
+    def weighed(text):
+        return bytes(b - 0x20 if 0x61 <= b <= 0x7A else b for b in text.rstrip(b" "))
+    leaves = {weighed(t.encode("cp037")): t for t in ("a.b", "x+", "longer")}
+
+    def levels(text):
+        leaf = leaves.get(weighed(text))
+        return [leaf, "TOP"] if leaf else ["orphan"]
+    semicolon, newline = ";".encode("cp037"), "\n".encode("cp037")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(semicolon.join((str(amt).encode("cp037"), t, k.encode("cp037"))) +
+                         newline for (t, k), amt in data))
+    fields = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ';' ENCODING CP37USA\n"
+              "/COLLATINGSEQUENCE f ASCII FOLDED\n"
+              "/FIELDS amt 1: - 1: EN, t 2: - 2: CHARACTER f, k 3: - 3: CHARACTER\n")
+    # The run's keys group the texts so.
+    status, ids, log = run(work, fields + "/KEYS t\n/SUMMARIZE TOTAL amt\n"
+                           "/OUTFILE keys.txt OVERWRITE\n")
+    folded = collections.Counter()
+    for (t, _), amt in data:
+        folded[weighed(t)] += amt
+    if status != 0 or ids:
+        fail("ebcdic delimited collated keys", f"status {status}, {ids}\n{log[-1500:]}")
+    else:
+        with open(os.path.join(work, "keys.txt"), "rb") as f:
+            lines = f.read().split(newline)[:-1]
+        got = collections.Counter()
+        for line in lines:
+            amt, t, _ = line.split(semicolon)
+            got[weighed(t)] += Decimal(amt.decode("cp037"))
+        if got != folded or len(lines) != len(folded):
+            fail("ebcdic delimited collated keys", f"{lines[:8]}")
+    what = "ebcdic delimited collated hierarchy"
+    status, ids, log = run(work, fields + "/HIERARCHY N PARENT 'TOP' OFFSPRING 'a.b', "
+                           "OFFSPRING 'x+', OFFSPRING 'longer'\n"
+                           "/DIMENSIONSET S ROLLUP (t HIERARCHY N, k) ALLVALUELABELS t 'ALL' "
+                           "k '*' ORPHANVALUES N INCLUDE NOWARN\n"
+                           "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    if not ran_as_named(what, status, ids, log):
+        return
+    want = grouping_sets(data, [levels, lambda k: [k]], [{0, 1}, {0}, set()])
+    got = collections.Counter()
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        for line in f.read().split(newline)[:-1]:
+            amt, t, k = line.split(semicolon)
+            if t == "ALL".encode("cp037"):
+                t = None
+            elif t == "TOP".encode("cp037"):
+                t = "TOP"
+            else:
+                t = leaves.get(weighed(t), "orphan")
+            k = k.decode("cp037")
+            got[(t, None if k == "*" else k, Decimal(amt.decode("cp037")))] += 1
+    expect_groups(what, got, want)
+    what = "ebcdic delimited collated text beside a hierarchy"
+    status, ids, log = run(work, fields + "/HIERARCHY K PARENT 'pq' OFFSPRING 'p', OFFSPRING 'q'\n"
+                           "/DIMENSIONSET S ROLLUP (k HIERARCHY K, t) ALLVALUELABELS t 'ALL' "
+                           "k '*'\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    if not ran_as_named(what, status, ids, log):
+        return
+    want = grouping_sets([((weighed(t), k), amt) for (t, k), amt in data],
+                         [lambda t: [t], ancestry({"p": "pq", "q": "pq"})], [{0, 1}, {1}, set()])
+    got = collections.Counter()
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        for line in f.read().split(newline)[:-1]:
+            amt, t, k = line.split(semicolon)
+            k = k.decode("cp037")
+            got[(None if t == "ALL".encode("cp037") else weighed(t), None if k == "*" else k,
+                 Decimal(amt.decode("cp037")))] += 1
+    expect_groups(what, got, want)
 
 
 def ebcdic_number_hierarchies(work):
@@ -1781,11 +1947,7 @@ def delimited_totals(work):
         task = (fields + memory + f"/DIMENSIONSET S {dimensions} "
                 f"ALLVALUELABELS city 'ALL' x '*'{orphan}\n"
                 f"/GROUPBY S /SUMMARIZE {summary}\n/OUTFILE out.txt OVERWRITE\n")
-        if "pipe" in what:
-            status, ids, text = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo,
-                                        source, env)
-        else:
-            status, ids, text = run(work, task, env)
+        status, ids, text = run_case(work, what, task, fifo, source, env)
         if status != 0 or ids:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
@@ -1912,11 +2074,7 @@ def delimited_values_held_in_tails(work):
                 "ORPHANVALUES GEO INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE MAXIMUM amt, FIRST f, LAST l, MAXIMUM m, MINIMUM n, ANY a\n"
                 "/OUTFILE out.txt OVERWRITE\n")
-        if "pipe" in what:
-            status, ids, log = run_fed(work, task.replace("in.txt", "pipe.txt", 1), fifo, source,
-                                       {"LC_ALL": "C.UTF-8"})
-        else:
-            status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
+        status, ids, log = run_case(work, what, task, fifo, source, {"LC_ALL": "C.UTF-8"})
         if not ran_as_named(what, status, ids, log):
             continue
         hierarchy = "HIERARCHY" in dimensions
@@ -2038,7 +2196,8 @@ def main():
               delimited_collated_without_hierarchy, wide_sources_apart,
               delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
               two_own_encodings, fixed_own_encodings, ebcdic_records, ebcdic_number_hierarchies,
-              ebcdic_collated_hierarchies, ignored_characters)
+              ebcdic_collated_hierarchies, ignored_characters, unicode_fields,
+              ebcdic_delimited_collated)
     # Names after the program run only those checks.
     if len(sys.argv) > 2:
         checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])
