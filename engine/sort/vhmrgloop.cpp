@@ -867,13 +867,28 @@ void vh_merge_gather(MergeControl* c) {
   const unsigned char* end = at + c->gatherBytes;
   const int32_t prefix = c->recordPrefix;
   const int32_t count = out->count;
-  for (int32_t i = 0; i < count; ++i) {
-    // The records lie anywhere in the loads: each is asked for well before it is copied.
+  // The records lie anywhere in the loads: each is asked for well before it is copied.
+  auto prefetch = [out, count](int32_t i, int32_t before) {
     if (i + kGatherPrefetchDistance < count) {
-      const unsigned char* ahead = out->records[i + kGatherPrefetchDistance] - prefix;
+      const unsigned char* ahead = out->records[i + kGatherPrefetchDistance] - before;
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + 64);
     }
+  };
+  if (c->gatherData != 0) {
+    const int32_t length = c->fixedLength;
+    const int32_t fit = static_cast<int32_t>(
+        std::min<int64_t>(count, length > 0 ? c->gatherBytes / length : 0));
+    for (int32_t i = 0; i < fit; ++i, at += length) {
+      prefetch(i, 0);
+      std::memcpy(at, out->records[i], static_cast<size_t>(length));
+    }
+    c->gathered = fit;
+    return;
+  }
+  int32_t i = 0;
+  for (; i < count; ++i) {
+    prefetch(i, prefix);
     const KeyAddress r = out->records[i];
     const int32_t span = vh_merge_stored_span(c, r);
     if (c->mappedLines != nullptr) {
@@ -891,6 +906,7 @@ void vh_merge_gather(MergeControl* c) {
     out->records[i] = at + prefix;
     at += span;
   }
+  c->gathered = i;
 }
 
 int vh_merge_compare(const MergeControl* c, KeyAddress a, KeyAddress b) {

@@ -11,6 +11,7 @@
 #include "engine/sort/vhcompq.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhmrgplc.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhstep.h"
@@ -107,6 +108,45 @@ int64_t meanSpan(const MergeControl* control, const RangeMergeLoad* loads, int32
   return seen > 0 ? (bytes + seen - 1) / seen : control->slotBytes;
 }
 
+// The slot of range k once its merge has ended: its step, when still out, is waited for. An
+// interrupt stops the run here, as before any range.
+RangeSlot* mergedRange(RangeSlot* slots, int32_t slotCount, int32_t k) {
+  if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+  RangeSlot* slot = &slots[k % slotCount];
+  if (slot->step != nullptr) {
+    vh_wait_step(slot->step);
+    takeRangeStep(slot);
+  }
+  return slot;
+}
+
+// The placed merge's part on this thread: each range's copies, once its step has ended, are
+// written to every target after the ranges before it, and its slot takes the next range. After
+// a failed write no range is started; those in flight are waited for, and every target is cut
+// back to its place.
+void writeRanges(RangeSlot* slots, int32_t slotCount, int32_t ranges, const MergeControl* control,
+                 const RangeMergeLoad* loads, int32_t count, const int32_t* bounds,
+                 int32_t started, RangeMergeTargets* targets) {
+  const int64_t length = control->fixedLength;
+  int64_t offset = 0;  // bytes of the ranges written
+  for (int32_t k = 0; k < ranges; ++k) {
+    RangeSlot* slot = mergedRange(slots, slotCount, k);
+    if (targets->failed >= 0) continue;
+    const MergeControl& c = slot->control;
+    if (c.gathered != slot->block.count) vhinterr("VHMRGRNG", 4);
+    const int64_t bytes = c.gathered * length;
+    if (!vh_write_at_places(targets->fds, targets->places, targets->count, offset, c.gatherArea,
+                            bytes, &targets->failed, &targets->error)) {
+      continue;
+    }
+    offset += bytes;
+    targets->written += c.gathered;
+    if (started < ranges) startRange(slot, control, loads, count, bounds, started++);
+  }
+  vh_settle_places(targets->fds, targets->places, targets->count, offset, targets->failed >= 0,
+                   &targets->failed, &targets->error);
+}
+
 }  // namespace
 
 bool vh_range_merge_allowed(const MergeControl* control) {
@@ -174,7 +214,7 @@ int32_t vh_cut_key_ranges(const MergeControl* control, const RangeMergeLoad* loa
 
 bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* loads,
                             int32_t count, int32_t blockRecords, int64_t gatherBytes,
-                            RangeMergeDeliver deliver, void* context) {
+                            RangeMergeDeliver deliver, void* context, RangeMergeTargets* targets) {
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) total += loads[i].count;
   const int32_t workers = std::max(vhppctl_cpu_workers(), 1);
@@ -212,13 +252,22 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   }
   // Each slot's copies of its merged records: room for the largest range at the records' mean
   // span and a quarter more, within the slot's share of gatherBytes; none when that would not
-  // hold a tenth of a range.
+  // hold a tenth of a range. The targets take the data of the largest range whole, or none.
+  const int32_t length = control->fixedLength;
+  const bool placed = targets != nullptr && targets->count > 0 && length > 0 &&
+                      largest * length <= gatherBytes / slotCount;
   const int64_t wantedCopies =
-      largest * meanSpan(control, loads, count) * 5 / 4 + control->slotBytes;
+      placed ? largest * length
+             : largest * meanSpan(control, loads, count) * 5 / 4 + control->slotBytes;
   const int64_t share = std::min(gatherBytes / slotCount, wantedCopies);
   unsigned char* copies = nullptr;
   if (share >= wantedCopies / 10) {
     copies = static_cast<unsigned char*>(memory.take(share * slotCount));
+  }
+  if (placed && copies == nullptr) return false;
+  if (targets != nullptr) {
+    *targets = RangeMergeTargets{targets->fds, targets->places, targets->count, placed ? 1 : 0,
+                                 0, -1, 0};
   }
   std::memset(static_cast<void*>(areas), 0, sizeof(RecordStorageArea) * count * slotCount);
   for (int32_t s = 0; s < slotCount; ++s) {
@@ -239,6 +288,7 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     c->slotCount = 0;
     c->gatherArea = copies != nullptr ? copies + share * s : nullptr;
     c->gatherBytes = copies != nullptr ? share : 0;
+    c->gatherData = placed ? 1 : 0;
   }
   memory.slots = slots;
   memory.slotCount = slotCount;
@@ -246,14 +296,12 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   for (; started < slotCount; ++started) {
     startRange(&slots[started], control, loads, count, bounds, started);
   }
+  if (placed) {
+    writeRanges(slots, slotCount, ranges, control, loads, count, bounds, started, targets);
+    return true;
+  }
   for (int32_t k = 0; k < ranges; ++k) {
-    if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);  // an interrupt stops here
-    RangeSlot* slot = &slots[k % slotCount];
-    if (slot->step != nullptr) {
-      vh_wait_step(slot->step);
-      takeRangeStep(slot);
-    }
-    const MergeOutputBlock& merged = slot->block;
+    const MergeOutputBlock& merged = mergedRange(slots, slotCount, k)->block;
     for (int32_t at = 0; at < merged.count; at += blockRecords) {
       const MergeOutputBlock part{merged.records + at, blockRecords,
                                   std::min(blockRecords, merged.count - at), nullptr};
