@@ -11,6 +11,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhkeyfit.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhmrgplc.h"
 #include "engine/sort/vhqsort.h"
 #include "engine/sort/vhrsa.h"
 
@@ -877,13 +878,26 @@ void vh_merge_gather(MergeControl* c) {
   };
   if (c->gatherData != 0) {
     const int32_t length = c->fixedLength;
-    const int32_t fit = static_cast<int32_t>(
-        std::min<int64_t>(count, length > 0 ? c->gatherBytes / length : 0));
-    for (int32_t i = 0; i < fit; ++i, at += length) {
-      prefetch(i, 0);
-      std::memcpy(at, out->records[i], static_cast<size_t>(length));
+    const int32_t room = static_cast<int32_t>(length > 0 ? c->gatherBytes / length : 0);
+    MergePlacedWrite* w = c->placedWrite;
+    int32_t i = 0;
+    while (i < count) {
+      const int32_t fit = std::min(count - i, room);
+      unsigned char* into = c->gatherArea;
+      for (int32_t n = 0; n < fit; ++n, ++i, into += length) {
+        prefetch(i, 0);
+        std::memcpy(into, out->records[i], static_cast<size_t>(length));
+      }
+      if (w == nullptr) break;
+      // The copies go out while they are still in this processor's cache.
+      const int64_t bytes = int64_t{fit} * length;
+      if (fit == 0 || !vh_write_at_places(w->fds, w->places, w->count, w->offset, c->gatherArea,
+                                          bytes, &w->failed, &w->error)) {
+        break;
+      }
+      w->offset += bytes;
     }
-    c->gathered = fit;
+    c->gathered = i;
     return;
   }
   int32_t i = 0;

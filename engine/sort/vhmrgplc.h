@@ -35,6 +35,17 @@ bool vh_write_at_places(const int* fds, const int64_t* places, int32_t count, in
 bool vh_settle_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes,
                       bool failed, int32_t* target, int32_t* error);
 
+// Where a range's records go when the one that gathers them writes them: the targets, the
+// bytes before the range, and how its writes went (failed: the target, -1 none; error: errno).
+struct MergePlacedWrite {
+  const int* fds;
+  const int64_t* places;
+  int32_t count;
+  int64_t offset;
+  int32_t failed;
+  int32_t error;
+};
+
 // Books records written so: the run's output count, and the sink's placedWritten.
 void vh_placed_written(SortRunState* run, int64_t records);
 

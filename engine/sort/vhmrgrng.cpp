@@ -32,7 +32,12 @@ struct RangeSlot {
   RecordStorageArea* areas;
   RecordStorageArea** sets;
   StepContext* step;      // the range's merge step until its completion is taken
+  MergePlacedWrite write; // where the range's records go, when the step writes them
 };
+
+// Bytes of the copies a step writing its range gathers at a time: they stay in its processor's
+// cache until the write has taken them.
+constexpr int64_t kPlacedChunkBytes = 256 * 1024;
 
 // The blocks the merge took from the general area, freed together. A run that unwinds while
 // merge steps still write into the slices leaves the blocks to the invocation's end, which
@@ -82,6 +87,12 @@ void startRange(RangeSlot* slot, const MergeControl* control, const RangeMergeLo
     slot->sets[i] = area;
   }
   slot->block.count = 0;
+  if (c->placedWrite != nullptr) {
+    int64_t before = 0;
+    for (int32_t i = 0; i < count; ++i) before += from[i];
+    *c->placedWrite = MergePlacedWrite{c->placedWrite->fds, c->placedWrite->places,
+                                       c->placedWrite->count, before * c->fixedLength, -1, 0};
+  }
   vh_init_merge_tree(c, slot->sets, count, &slot->block);
   slot->request = MergeStepRequest{c, kMergeFirstStep};
   slot->step = vh_start_merge_step(kStepMerge, &slot->request);
@@ -120,30 +131,26 @@ RangeSlot* mergedRange(RangeSlot* slots, int32_t slotCount, int32_t k) {
   return slot;
 }
 
-// The placed merge's part on this thread: each range's copies, once its step has ended, are
-// written to every target after the ranges before it, and its slot takes the next range. After
-// a failed write no range is started; those in flight are waited for, and every target is cut
-// back to its place.
+// The placed merge's part on this thread: each range, once its step has written it, gives its
+// slot to the next range. After a failed write no range is started; those in flight are waited
+// for, and every target is cut back to its place.
 void writeRanges(RangeSlot* slots, int32_t slotCount, int32_t ranges, const MergeControl* control,
                  const RangeMergeLoad* loads, int32_t count, const int32_t* bounds,
                  int32_t started, RangeMergeTargets* targets) {
-  const int64_t length = control->fixedLength;
-  int64_t offset = 0;  // bytes of the ranges written
   for (int32_t k = 0; k < ranges; ++k) {
     RangeSlot* slot = mergedRange(slots, slotCount, k);
     if (targets->failed >= 0) continue;
-    const MergeControl& c = slot->control;
-    if (c.gathered != slot->block.count) vhinterr("VHMRGRNG", 4);
-    const int64_t bytes = c.gathered * length;
-    if (!vh_write_at_places(targets->fds, targets->places, targets->count, offset, c.gatherArea,
-                            bytes, &targets->failed, &targets->error)) {
+    if (slot->write.failed >= 0) {
+      targets->failed = slot->write.failed;
+      targets->error = slot->write.error;
       continue;
     }
-    offset += bytes;
-    targets->written += c.gathered;
+    if (slot->control.gathered != slot->block.count) vhinterr("VHMRGRNG", 4);
+    targets->written += slot->control.gathered;
     if (started < ranges) startRange(slot, control, loads, count, bounds, started++);
   }
-  vh_settle_places(targets->fds, targets->places, targets->count, offset, targets->failed >= 0,
+  vh_settle_places(targets->fds, targets->places, targets->count,
+                   targets->written * control->fixedLength, targets->failed >= 0,
                    &targets->failed, &targets->error);
 }
 
@@ -252,13 +259,17 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   }
   // Each slot's copies of its merged records: room for the largest range at the records' mean
   // span and a quarter more, within the slot's share of gatherBytes; none when that would not
-  // hold a tenth of a range. The targets take the data of the largest range whole, or none.
+  // hold a tenth of a range.
   const int32_t length = control->fixedLength;
+  // A step that writes its range gathers a piece of it at a time, whole records.
+  const int64_t piece =
+      length > 0 ? std::max<int64_t>(std::min(kPlacedChunkBytes, largest * length) / length, 1) *
+                       length
+                 : 0;
   const bool placed = targets != nullptr && targets->count > 0 && length > 0 &&
-                      largest * length <= gatherBytes / slotCount;
+                      gatherBytes / slotCount >= piece;
   const int64_t wantedCopies =
-      placed ? largest * length
-             : largest * meanSpan(control, loads, count) * 5 / 4 + control->slotBytes;
+      placed ? piece : largest * meanSpan(control, loads, count) * 5 / 4 + control->slotBytes;
   const int64_t share = std::min(gatherBytes / slotCount, wantedCopies);
   unsigned char* copies = nullptr;
   if (share >= wantedCopies / 10) {
@@ -289,6 +300,10 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     c->gatherArea = copies != nullptr ? copies + share * s : nullptr;
     c->gatherBytes = copies != nullptr ? share : 0;
     c->gatherData = placed ? 1 : 0;
+    slot->write = MergePlacedWrite{targets != nullptr ? targets->fds : nullptr,
+                                   targets != nullptr ? targets->places : nullptr,
+                                   targets != nullptr ? targets->count : 0, 0, -1, 0};
+    c->placedWrite = placed ? &slot->write : nullptr;
   }
   memory.slots = slots;
   memory.slotCount = slotCount;

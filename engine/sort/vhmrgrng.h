@@ -35,12 +35,13 @@ struct RangeMergeLoad {
 using RangeMergeDeliver = void (*)(void* context, const MergeOutputBlock* block);
 
 // Files that take the merged fixed records' data as they stand, each from its byte places[t]
-// on, written by this thread range by range straight from the workers' copies (a file system
-// lets one write into a file at a time: writers of their own ranges only wait for each other),
-// instead of the ranges' blocks being delivered. What the merge did goes back in the last
-// fields: whether the ranges went to the files (else they were delivered, the copies being too
-// small for a whole range), the records written, and the first failed write: the file's index
-// (-1: none) and errno. A failed write leaves every file cut back to its place.
+// on. The step of each range then writes its records itself at the range's place (the records
+// of the ranges before it), gathering them a few hundred kilobytes at a time and writing each
+// piece while it is still in its processor's cache: written by one thread, every piece came back
+// from memory into the system's copy, which cost what the copy into the outputs' buffers had.
+// What the merge did goes back in the last fields: whether the ranges went to the files (else
+// they were delivered), the records written, and the first failed write: the file's index (-1:
+// none) and errno. A failed write leaves every file cut back to its place.
 struct RangeMergeTargets {
   const int* fds;
   const int64_t* places;
@@ -67,8 +68,8 @@ int32_t vh_cut_key_ranges(const MergeControl* control, const RangeMergeLoad* loa
 // Merges the loads range by range on the CPU workers and delivers the merged records in key
 // order, in blocks of at most blockRecords. A worker also copies its range's records, in order,
 // into the range's share of gatherBytes (as far as they fit), so that the outputs read them in
-// sequence rather than from all over the loads. With targets (fixed records only), where every
-// range's data fits its share, the copies are written to the targets instead (see above).
+// sequence rather than from all over the loads. With targets (fixed records only), where the
+// share holds a piece of a range, the copies are written to the targets instead (see above).
 // Answers false, having delivered and written nothing, when its tables could not be had; the
 // caller then merges serially.
 bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* loads,

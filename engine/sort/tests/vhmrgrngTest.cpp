@@ -229,8 +229,8 @@ struct TargetFile {
     const int made = mkstemp(pattern);
     path = pattern;
     if (made >= 0) {
-      if (!head.empty() && write(made, head.data(), head.size()) != static_cast<ssize_t>(head.size()))
-        path.clear();
+      const auto wrote = head.empty() ? 0 : write(made, head.data(), head.size());
+      if (wrote != static_cast<ssize_t>(head.size())) path.clear();
       close(made);
     }
     fd = open(path.c_str(), flags);
