@@ -134,9 +134,9 @@ RangeSlot* mergedRange(RangeSlot* slots, int32_t slotCount, int32_t k) {
 // The placed merge's part on this thread: each range, once its step has written it, gives its
 // slot to the next range. After a failed write no range is started; those in flight are waited
 // for, and every target is cut back to its place.
-void writeRanges(RangeSlot* slots, int32_t slotCount, int32_t ranges, const MergeControl* control,
-                 const RangeMergeLoad* loads, int32_t count, const int32_t* bounds,
-                 int32_t started, RangeMergeTargets* targets) {
+void takeWrittenRanges(RangeSlot* slots, int32_t slotCount, int32_t ranges,
+                       const MergeControl* control, const RangeMergeLoad* loads, int32_t count,
+                       const int32_t* bounds, int32_t started, RangeMergeTargets* targets) {
   for (int32_t k = 0; k < ranges; ++k) {
     RangeSlot* slot = mergedRange(slots, slotCount, k);
     if (targets->failed >= 0) continue;
@@ -312,7 +312,7 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     startRange(&slots[started], control, loads, count, bounds, started);
   }
   if (placed) {
-    writeRanges(slots, slotCount, ranges, control, loads, count, bounds, started, targets);
+    takeWrittenRanges(slots, slotCount, ranges, control, loads, count, bounds, started, targets);
     return true;
   }
   for (int32_t k = 0; k < ranges; ++k) {
