@@ -30,6 +30,7 @@
 #include "engine/sort/vhfbfc.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmrgip.h"
+#include "engine/sort/vhmrgplc.h"
 #include "engine/sort/vhntgso.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhstep.h"
@@ -220,32 +221,14 @@ bool readInput(const FileRangeJob& job, const RangeInput& in, unsigned char* int
   return true;
 }
 
-bool writeFully(int fd, const unsigned char* data, int64_t bytes, int64_t at, int32_t* error) {
-  while (bytes > 0) {
-    const ssize_t n = pwrite(fd, data, static_cast<size_t>(bytes), static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    data += n;
-    bytes -= n;
-    at += n;
-  }
-  return true;
-}
-
 // Writes a filled buffer at its place in every target; a failure tells which target and errno.
 bool writeOut(const FileRangeJob& job, const PendingOutput& out, RangeMergeFailure* failure) {
-  for (int32_t t = 0; t < job.targetCount; ++t) {
-    if (!writeFully(job.targets[t], out.data, out.bytes, job.places[t] + out.place,
-                    &failure->error)) {
-      failure->input = kFailedTarget;
-      failure->target = t;
-      return false;
-    }
+  if (vh_write_at_places(job.targets, job.places, job.targetCount, out.place, out.data, out.bytes,
+                         &failure->target, &failure->error)) {
+    return true;
   }
-  return true;
+  failure->input = kFailedTarget;
+  return false;
 }
 
 // Keeps the writer's first failure and ends the steps (the caller holds the writer's lock).
@@ -793,20 +776,15 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
     }
   }
   resources.workersOwed = false;
-  if (failed != nullptr || writing.failure.input != kNoFailure) {
-    // The ranges were written at their own places and the blocks allocated ahead: a failed merge
-    // leaves each target as it found it instead of records with gaps of zeros between.
-    *failure = failed != nullptr ? failed->failure : writing.failure;
-    for (int32_t t = 0; t < job.targetCount; ++t) {
-      if (ftruncate(job.targets[t], static_cast<off_t>(job.places[t])) != 0) errno = 0;
-    }
-    return true;
-  }
-  for (int32_t t = 0; t < job.targetCount; ++t) {
-    if (lseek(job.targets[t], static_cast<off_t>(job.places[t] + bytes), SEEK_SET) < 0) {
-      *failure = RangeMergeFailure{kFailedTarget, -1, t, errno};
-      return true;
-    }
+  // The ranges were written at their own places and the blocks allocated ahead: a failed merge
+  // leaves each target cut back to its place instead of records with gaps of zeros between.
+  const bool broke = failed != nullptr || writing.failure.input != kNoFailure;
+  if (broke) *failure = failed != nullptr ? failed->failure : writing.failure;
+  int32_t target = -1;
+  int32_t error = 0;
+  if (!vh_settle_places(job.targets, job.places, job.targetCount, bytes, broke, &target, &error) &&
+      !broke) {
+    *failure = RangeMergeFailure{kFailedTarget, -1, target, error};
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhkeyfit.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhmrgplc.h"
 #include "engine/sort/vhqsort.h"
 #include "engine/sort/vhrsa.h"
 
@@ -867,13 +868,41 @@ void vh_merge_gather(MergeControl* c) {
   const unsigned char* end = at + c->gatherBytes;
   const int32_t prefix = c->recordPrefix;
   const int32_t count = out->count;
-  for (int32_t i = 0; i < count; ++i) {
-    // The records lie anywhere in the loads: each is asked for well before it is copied.
+  // The records lie anywhere in the loads: each is asked for well before it is copied.
+  auto prefetch = [out, count](int32_t i, int32_t before) {
     if (i + kGatherPrefetchDistance < count) {
-      const unsigned char* ahead = out->records[i + kGatherPrefetchDistance] - prefix;
+      const unsigned char* ahead = out->records[i + kGatherPrefetchDistance] - before;
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + 64);
     }
+  };
+  if (c->gatherData != 0) {
+    const int32_t length = c->fixedLength;
+    const int32_t room = static_cast<int32_t>(length > 0 ? c->gatherBytes / length : 0);
+    MergePlacedWrite* w = c->placedWrite;
+    int32_t i = 0;
+    while (i < count) {
+      const int32_t fit = std::min(count - i, room);
+      unsigned char* into = c->gatherArea;
+      for (int32_t n = 0; n < fit; ++n, ++i, into += length) {
+        prefetch(i, 0);
+        std::memcpy(into, out->records[i], static_cast<size_t>(length));
+      }
+      if (w == nullptr) break;
+      // The copies go out while they are still in this processor's cache.
+      const int64_t bytes = int64_t{fit} * length;
+      if (fit == 0 || !vh_write_at_places(w->fds, w->places, w->count, w->offset, c->gatherArea,
+                                          bytes, &w->failed, &w->error)) {
+        break;
+      }
+      w->offset += bytes;
+    }
+    c->gathered = i;
+    return;
+  }
+  int32_t i = 0;
+  for (; i < count; ++i) {
+    prefetch(i, prefix);
     const KeyAddress r = out->records[i];
     const int32_t span = vh_merge_stored_span(c, r);
     if (c->mappedLines != nullptr) {
@@ -891,6 +920,7 @@ void vh_merge_gather(MergeControl* c) {
     out->records[i] = at + prefix;
     at += span;
   }
+  c->gathered = i;
 }
 
 int vh_merge_compare(const MergeControl* c, KeyAddress a, KeyAddress b) {

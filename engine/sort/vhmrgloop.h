@@ -86,6 +86,11 @@ struct MergeControl {
   unsigned char* gatherArea;    // with lastBlocks: when the merge has ended, its records are
   int64_t gatherBytes;          // copied here in order as far as they fit, and the block points
                                 // at the copies, which the outputs then read in sequence
+  int32_t gatherData;           // 1: fixed records' data alone is copied, one record after
+                                // another as a file of them holds it, and the block stays as it is
+  int32_t gathered;             // records the last gather copied
+  struct MergePlacedWrite* placedWrite;  // with gatherData: the copies are written at their
+                                // places in files, a gather area at a time (vhmrgplc.h)
   int32_t keyMinimum;           // shorter records are stored padded up to it (0: none)
   // The run whose records are text lines left in their files' mappings (vhpp1map.h), each as
   // long as up to its terminator; none for stored records. The gather lays such lines out as
@@ -145,7 +150,10 @@ inline int32_t vh_merge_stored_span(const MergeControl* control, const unsigned 
 
 // Copies the records of the ended merge's block, prefix and all, into the gather area in block
 // order as far as they fit, and points the block's entries at the copies (mapped lines become
-// stored variable records there).
+// stored variable records there). With gatherData only the records' data is copied, and the
+// block keeps its entries; with a placed write as well, the area is filled and written at the
+// next place in turn until every record is out, or a write fails (the placed write tells).
+// Sets control->gathered to the records copied.
 void vh_merge_gather(MergeControl* control);
 
 // Orders two stored records as the control's merge loop does, hidden parts included: negative

@@ -22,6 +22,7 @@
 #include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgmem.h"
+#include "engine/sort/vhmrgplc.h"
 #include "engine/sort/vhmrgring.h"
 #include "engine/sort/vhmrgrng.h"
 #include "engine/sort/vhmrgswr.h"
@@ -943,10 +944,24 @@ bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString
   const int64_t gather = std::clamp<int64_t>(run->plan->memory / 8, kMiB, 256 * kMiB);
   MergeControl ranged = *control;
   ranged.concatenate = follows ? 1 : 0;
-  const bool merged = vh_merge_by_key_ranges(&ranged, loads, pieces, kOutputBlockRecords, gather,
-                                             deliverFinal, &target);
+  // Fixed records that reach plain files as they stand go from the workers' copies straight
+  // into the files, without a copy into the outputs' buffers.
+  int fds[kMostPlacedTargets];
+  int64_t places[kMostPlacedTargets];
+  const int32_t placeable = run->variable == 0 && run->mappedLines == 0 &&
+                                    run->keyArea == nullptr && run->tag == nullptr
+                                ? vh_placed_targets(run, fds, places, kMostPlacedTargets)
+                                : 0;
+  RangeMergeTargets targets{fds, places, placeable, 0, 0, -1, 0};
+  const bool merged =
+      vh_merge_by_key_ranges(&ranged, loads, pieces, kOutputBlockRecords, gather, deliverFinal,
+                             &target, placeable > 0 ? &targets : nullptr);
   void* p = loads;
   vhfrmef(&p);
+  if (merged && targets.placed != 0) {
+    if (targets.failed >= 0) vh_placed_failed(run, targets.failed, targets.error);
+    vh_placed_written(run, targets.written);
+  }
   return merged;
 }
 

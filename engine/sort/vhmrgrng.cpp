@@ -11,6 +11,7 @@
 #include "engine/sort/vhcompq.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhmrgplc.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhstep.h"
@@ -31,7 +32,12 @@ struct RangeSlot {
   RecordStorageArea* areas;
   RecordStorageArea** sets;
   StepContext* step;      // the range's merge step until its completion is taken
+  MergePlacedWrite write; // where the range's records go, when the step writes them
 };
+
+// Bytes of the copies a step writing its range gathers at a time: they stay in its processor's
+// cache until the write has taken them.
+constexpr int64_t kPlacedChunkBytes = 256 * 1024;
 
 // The blocks the merge took from the general area, freed together. A run that unwinds while
 // merge steps still write into the slices leaves the blocks to the invocation's end, which
@@ -81,6 +87,12 @@ void startRange(RangeSlot* slot, const MergeControl* control, const RangeMergeLo
     slot->sets[i] = area;
   }
   slot->block.count = 0;
+  if (c->placedWrite != nullptr) {
+    int64_t before = 0;
+    for (int32_t i = 0; i < count; ++i) before += from[i];
+    *c->placedWrite = MergePlacedWrite{c->placedWrite->fds, c->placedWrite->places,
+                                       c->placedWrite->count, before * c->fixedLength, -1, 0};
+  }
   vh_init_merge_tree(c, slot->sets, count, &slot->block);
   slot->request = MergeStepRequest{c, kMergeFirstStep};
   slot->step = vh_start_merge_step(kStepMerge, &slot->request);
@@ -105,6 +117,41 @@ int64_t meanSpan(const MergeControl* control, const RangeMergeLoad* loads, int32
     }
   }
   return seen > 0 ? (bytes + seen - 1) / seen : control->slotBytes;
+}
+
+// The slot of range k once its merge has ended: its step, when still out, is waited for. An
+// interrupt stops the run here, as before any range.
+RangeSlot* mergedRange(RangeSlot* slots, int32_t slotCount, int32_t k) {
+  if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+  RangeSlot* slot = &slots[k % slotCount];
+  if (slot->step != nullptr) {
+    vh_wait_step(slot->step);
+    takeRangeStep(slot);
+  }
+  return slot;
+}
+
+// The placed merge's part on this thread: each range, once its step has written it, gives its
+// slot to the next range. After a failed write no range is started; those in flight are waited
+// for, and every target is cut back to its place.
+void takeWrittenRanges(RangeSlot* slots, int32_t slotCount, int32_t ranges,
+                       const MergeControl* control, const RangeMergeLoad* loads, int32_t count,
+                       const int32_t* bounds, int32_t started, RangeMergeTargets* targets) {
+  for (int32_t k = 0; k < ranges; ++k) {
+    RangeSlot* slot = mergedRange(slots, slotCount, k);
+    if (targets->failed >= 0) continue;
+    if (slot->write.failed >= 0) {
+      targets->failed = slot->write.failed;
+      targets->error = slot->write.error;
+      continue;
+    }
+    if (slot->control.gathered != slot->block.count) vhinterr("VHMRGRNG", 4);
+    targets->written += slot->control.gathered;
+    if (started < ranges) startRange(slot, control, loads, count, bounds, started++);
+  }
+  vh_settle_places(targets->fds, targets->places, targets->count,
+                   targets->written * control->fixedLength, targets->failed >= 0,
+                   &targets->failed, &targets->error);
 }
 
 }  // namespace
@@ -174,7 +221,7 @@ int32_t vh_cut_key_ranges(const MergeControl* control, const RangeMergeLoad* loa
 
 bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* loads,
                             int32_t count, int32_t blockRecords, int64_t gatherBytes,
-                            RangeMergeDeliver deliver, void* context) {
+                            RangeMergeDeliver deliver, void* context, RangeMergeTargets* targets) {
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) total += loads[i].count;
   const int32_t workers = std::max(vhppctl_cpu_workers(), 1);
@@ -213,12 +260,25 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   // Each slot's copies of its merged records: room for the largest range at the records' mean
   // span and a quarter more, within the slot's share of gatherBytes; none when that would not
   // hold a tenth of a range.
+  const int32_t length = control->fixedLength;
+  // A step that writes its range gathers a piece of it at a time, whole records.
+  const int64_t piece =
+      length > 0 ? std::max<int64_t>(std::min(kPlacedChunkBytes, largest * length) / length, 1) *
+                       length
+                 : 0;
+  const bool placed = targets != nullptr && targets->count > 0 && length > 0 &&
+                      gatherBytes / slotCount >= piece;
   const int64_t wantedCopies =
-      largest * meanSpan(control, loads, count) * 5 / 4 + control->slotBytes;
+      placed ? piece : largest * meanSpan(control, loads, count) * 5 / 4 + control->slotBytes;
   const int64_t share = std::min(gatherBytes / slotCount, wantedCopies);
   unsigned char* copies = nullptr;
   if (share >= wantedCopies / 10) {
     copies = static_cast<unsigned char*>(memory.take(share * slotCount));
+  }
+  if (placed && copies == nullptr) return false;
+  if (targets != nullptr) {
+    *targets = RangeMergeTargets{targets->fds, targets->places, targets->count, placed ? 1 : 0,
+                                 0, -1, 0};
   }
   std::memset(static_cast<void*>(areas), 0, sizeof(RecordStorageArea) * count * slotCount);
   for (int32_t s = 0; s < slotCount; ++s) {
@@ -239,6 +299,11 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     c->slotCount = 0;
     c->gatherArea = copies != nullptr ? copies + share * s : nullptr;
     c->gatherBytes = copies != nullptr ? share : 0;
+    c->gatherData = placed ? 1 : 0;
+    slot->write = MergePlacedWrite{targets != nullptr ? targets->fds : nullptr,
+                                   targets != nullptr ? targets->places : nullptr,
+                                   targets != nullptr ? targets->count : 0, 0, -1, 0};
+    c->placedWrite = placed ? &slot->write : nullptr;
   }
   memory.slots = slots;
   memory.slotCount = slotCount;
@@ -246,14 +311,12 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   for (; started < slotCount; ++started) {
     startRange(&slots[started], control, loads, count, bounds, started);
   }
+  if (placed) {
+    takeWrittenRanges(slots, slotCount, ranges, control, loads, count, bounds, started, targets);
+    return true;
+  }
   for (int32_t k = 0; k < ranges; ++k) {
-    if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);  // an interrupt stops here
-    RangeSlot* slot = &slots[k % slotCount];
-    if (slot->step != nullptr) {
-      vh_wait_step(slot->step);
-      takeRangeStep(slot);
-    }
-    const MergeOutputBlock& merged = slot->block;
+    const MergeOutputBlock& merged = mergedRange(slots, slotCount, k)->block;
     for (int32_t at = 0; at < merged.count; at += blockRecords) {
       const MergeOutputBlock part{merged.records + at, blockRecords,
                                   std::min(blockRecords, merged.count - at), nullptr};

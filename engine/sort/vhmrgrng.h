@@ -34,6 +34,24 @@ struct RangeMergeLoad {
 // Hands one block of merged records (in key order) to the pass's target.
 using RangeMergeDeliver = void (*)(void* context, const MergeOutputBlock* block);
 
+// Files that take the merged fixed records' data as they stand, each from its byte places[t]
+// on. The step of each range then writes its records itself at the range's place (the records
+// of the ranges before it), gathering them a few hundred kilobytes at a time and writing each
+// piece while it is still in its processor's cache: written by one thread, every piece came back
+// from memory into the system's copy, which cost what the copy into the outputs' buffers had.
+// What the merge did goes back in the last fields: whether the ranges went to the files (else
+// they were delivered), the records written, and the first failed write: the file's index (-1:
+// none) and errno. A failed write leaves every file cut back to its place.
+struct RangeMergeTargets {
+  const int* fds;
+  const int64_t* places;
+  int32_t count;
+  int32_t placed;
+  int64_t written;
+  int32_t failed;
+  int32_t error;
+};
+
 // Whether the control's final pass may merge by key ranges: CPU steps go to at least two
 // workers, the key list has its hidden sequence part, and the loop neither holds records back
 // (duplicate removal, a tie-break routine, the sequence check) nor concatenates strings, and
@@ -50,8 +68,11 @@ int32_t vh_cut_key_ranges(const MergeControl* control, const RangeMergeLoad* loa
 // Merges the loads range by range on the CPU workers and delivers the merged records in key
 // order, in blocks of at most blockRecords. A worker also copies its range's records, in order,
 // into the range's share of gatherBytes (as far as they fit), so that the outputs read them in
-// sequence rather than from all over the loads. Answers false, having delivered nothing, when
-// its tables could not be had; the caller then merges serially.
+// sequence rather than from all over the loads. With targets (fixed records only), where the
+// share holds a piece of a range, the copies are written to the targets instead (see above).
+// Answers false, having delivered and written nothing, when its tables could not be had; the
+// caller then merges serially.
 bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* loads,
                             int32_t count, int32_t blockRecords, int64_t gatherBytes,
-                            RangeMergeDeliver deliver, void* context);
+                            RangeMergeDeliver deliver, void* context,
+                            RangeMergeTargets* targets = nullptr);

@@ -1,10 +1,6 @@
 // The final pass over sortwork strings by key ranges; see vhmrgswr.h.
 #include "engine/sort/vhmrgswr.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "engine/api/vhmem.h"
@@ -14,6 +10,7 @@
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhmrgfr.h"
 #include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhmrgplc.h"
 #include "engine/sort/vhmrgrng.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrtcore.h"
@@ -24,8 +21,6 @@
 // The road's own names, apart from those of the sources built with it in one unit.
 namespace {
 namespace sortwork_ranges {
-
-constexpr int kMsgWriteFailed = 75;  // unable to write to file "%.*s"
 
 // Fewer records than this merge serially: cutting them would cost more than it gains.
 constexpr int64_t kLeastRecords = 2 * kFileRangeLeastRecords;
@@ -40,34 +35,14 @@ struct RoadTables {
   }
 };
 
-// Most outputs the road writes.
-constexpr int32_t kMostTargets = 8;
-
-// The run's outputs the road may write: the sink's placed targets, or the run's own
-// descriptors; answers how many (0: none).
-int32_t targetsOf(const SortRunState* run, int* fds) {
-  if (run->sink != nullptr) {
-    if (run->placedTargets == nullptr || run->placedWritten == nullptr ||
-        run->placedFailed == nullptr)
-      return 0;
-    return run->placedTargets(run->sinkContext, fds, kMostTargets);
-  }
-  if (run->outputCount < 1 || run->outputCount > kMostTargets || run->outputFds == nullptr)
-    return 0;
-  std::copy(run->outputFds, run->outputFds + run->outputCount, fds);
-  return run->outputCount;
-}
-
 // Whether the run and its outputs are of the road's kind (before any string is looked at);
-// *outputs: how many of fds it writes.
+// *outputs: how many of fds it writes, places: where.
 bool runQualifies(const SortRunState* run, const MergeControl* control, int* fds,
-                  int32_t* outputs) {
+                  int64_t* places, int32_t* outputs) {
   if (!vh_range_merge_allowed(control) || vh_get_mpp_type() != 0) return false;
   if (control->keyClass != kKeyClassFixedBytes || run->variable != 0 || run->keyArea != nullptr ||
       run->keyAreaLength != 0 || run->tag != nullptr || run->recordLength <= 0)
     return false;
-  *outputs = targetsOf(run, fds);
-  if (*outputs <= 0) return false;
   const KeyDescList* keys = control->context.keys;
   const int32_t prefix = vh_record_prefix(run);
   const int32_t stored = std::max(run->recordLength, run->keyMinimum);
@@ -76,20 +51,8 @@ bool runQualifies(const SortRunState* run, const MergeControl* control, int* fds
     if (part.length <= 0 || part.offset < -prefix || part.offset + part.length > stored)
       return false;
   }
-  struct stat seen[kMostTargets];
-  for (int32_t i = 0; i < *outputs; ++i) {
-    const int fd = fds[i];
-    struct stat st {};
-    const int flags = fcntl(fd, F_GETFL);
-    // Writes at a place need a regular file that does not append.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || (flags & O_APPEND) != 0)
-      return false;
-    for (int32_t j = 0; j < i; ++j) {
-      if (seen[j].st_dev == st.st_dev && seen[j].st_ino == st.st_ino) return false;
-    }
-    seen[i] = st;
-  }
-  return true;
+  *outputs = vh_placed_targets(run, fds, places, kMostPlacedTargets);
+  return *outputs > 0;
 }
 
 // Every piece of every string held in memory whole or on sortwork, uncompressed, its writes
@@ -130,9 +93,10 @@ bool stringsQualify(SortString* const* strings, int32_t count, int32_t* pieces,
 bool vh_merge_sortwork_by_key_ranges(SortRunState* run, const MergeControl* control,
                                      SortString* const* strings, int32_t count, int64_t memory) {
   using namespace sortwork_ranges;
-  int fds[kMostTargets];
+  int fds[kMostPlacedTargets];
+  int64_t places[kMostPlacedTargets];
   int32_t outputs = 0;
-  if (!runQualifies(run, control, fds, &outputs)) return false;
+  if (!runQualifies(run, control, fds, places, &outputs)) return false;
   int32_t pieces = 0;
   int32_t segmentCount = 0;
   int64_t total = 0;
@@ -145,13 +109,11 @@ bool vh_merge_sortwork_by_key_ranges(SortRunState* run, const MergeControl* cont
   tables.block = vhgtmef_try(static_cast<int64_t>(sizeof(RangeSegment)) * segmentCount +
                              static_cast<int64_t>(sizeof(RangeInput)) * pieces +
                              static_cast<int64_t>(sizeof(int64_t) + sizeof(SortworkExtent*)) *
-                                 segmentCount +
-                             static_cast<int64_t>(sizeof(int64_t)) * outputs);
+                                 segmentCount);
   if (tables.block == nullptr) return false;
   auto* segments = static_cast<RangeSegment*>(tables.block);
   auto* inputs = reinterpret_cast<RangeInput*>(segments + segmentCount);
   auto** extents = reinterpret_cast<SortworkExtent**>(inputs + pieces);
-  auto* places = reinterpret_cast<int64_t*>(extents + segmentCount);
   const int32_t span = vh_record_prefix(run) + std::max(run->recordLength, run->keyMinimum);
   int32_t input = 0;
   int32_t segment = 0;
@@ -177,11 +139,6 @@ bool vh_merge_sortwork_by_key_ranges(SortRunState* run, const MergeControl* cont
       inputs[input++] = RangeInput{segments + first, segment - first, p->records, nullptr};
     }
   }
-  for (int32_t t = 0; t < outputs; ++t) {
-    const off_t at = lseek(fds[t], 0, SEEK_CUR);
-    if (at < 0) return false;
-    places[t] = at;
-  }
   const KeyDescList* keys = control->context.keys;
   const RangeFileMerge merge{inputs,          pieces,           span,   vh_record_prefix(run),
                              run->recordLength, keys->parts,    keys->partCount,
@@ -189,19 +146,11 @@ bool vh_merge_sortwork_by_key_ranges(SortRunState* run, const MergeControl* cont
                              1};
   RangeMergeFailure failure{};
   if (!vh_merge_stored_by_key_ranges(&merge, &failure)) return false;
-  if (failure.target >= 0) {
-    // A sink's targets are reported as its writer reports them; the run's own descriptors as
-    // the serial merge reports its writes.
-    if (run->sink != nullptr) run->placedFailed(run->sinkContext, failure.target, failure.error);
-    int err = failure.error;
-    vhperr_raise(sortwork_ranges::kMsgWriteFailed, 1024, 2, kInsertText, "output", 6,
-                 kInsertSystemError, &err, 4);
-  }
+  if (failure.target >= 0) vh_placed_failed(run, failure.target, failure.error);
   if (failure.input >= 0) {
     const RangeInput& in = inputs[failure.input];
     vhsw_raise_read_failure(extents[in.segments - segments + failure.segment]->file, failure.error);
   }
-  run->recordsOut += total;
-  if (run->sink != nullptr) run->placedWritten(run->sinkContext, total);
+  vh_placed_written(run, total);
   return true;
 }

@@ -1,8 +1,11 @@
 // The final merge by key ranges: the cuts follow the merge order, the ranged merge gives the
-// serial merge's records (with the copies for the outputs, with some, and without), and sorts
+// serial merge's records (with the copies for the outputs, with some, and without, or written
+// straight into files at their places, which a failed write cuts back), and sorts
 // through the command program give GNU sort's output whether the final merge is cut into ranges
 // on several CPU workers or runs on one thread.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -209,6 +212,96 @@ TEST_F(RangeMerge, DeliversTheMergeOrderInBlocks) {
         EXPECT_TRUE(got.records == want);
       }
     }
+  }
+}
+
+// The data part of stored fixed records, one after another, as a file of them holds them.
+std::string dataOf(const std::vector<std::string>& stored, int prefix) {
+  std::string data;
+  for (const std::string& r : stored) data += r.substr(static_cast<size_t>(prefix));
+  return data;
+}
+
+// A file of the test's own, open for writing, removed with the test.
+struct TargetFile {
+  explicit TargetFile(const std::string& head, int flags = O_RDWR) {
+    char pattern[] = "/tmp/tlv_placed_XXXXXX";
+    const int made = mkstemp(pattern);
+    path = pattern;
+    if (made >= 0) {
+      const auto wrote = head.empty() ? 0 : write(made, head.data(), head.size());
+      if (wrote != static_cast<ssize_t>(head.size())) path.clear();
+      close(made);
+    }
+    fd = open(path.c_str(), flags);
+    if (fd >= 0) lseek(fd, static_cast<off_t>(head.size()), SEEK_SET);
+  }
+  ~TargetFile() {
+    if (fd >= 0) close(fd);
+    unlink(path.c_str());
+  }
+  std::string path;
+  int fd = -1;
+};
+
+// With targets the ranges' data goes straight into every file after what it held (its place),
+// the serial merge order byte for byte, and each file's position ends after it; a merge whose
+// copies cannot hold a whole range delivers its blocks instead and writes nothing. A target
+// that cannot be written ends the writes: the merge tells which target and why, and leaves
+// every target cut back to its place, the one written before it too.
+TEST_F(RangeMerge, WritesTheMergeOrderAtTheTargetsPlaces) {
+  struct Case {
+    const char* what;
+    int distinct;
+    bool descending;
+    int64_t gather;
+    bool placed;
+    bool failing;  // the second target is open for reading only
+  };
+  const int64_t enough = int64_t{64} << 20;
+  const Case cases[] = {
+      {"ascending", 500, false, enough, true, false},
+      {"descending", 500, true, enough, true, false},
+      {"one key", 1, false, enough, true, false},
+      {"copies too small for a range", 500, false, 600000, false, false},
+      {"a target that cannot be written", 500, false, enough, true, true},
+  };
+  const std::string head1(64, 'g');
+  const std::string head2(100, 'h');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loads loads(4, 3 * kRangeRecords + 1234, c.distinct, false, c.descending, 13);
+    const std::vector<std::string> want = loads.expected();
+    TargetFile first(head1);
+    TargetFile second(head2, c.failing ? O_RDONLY : O_RDWR);
+    ASSERT_GE(first.fd, 0);
+    ASSERT_GE(second.fd, 0);
+    const int fds[] = {first.fd, second.fd};
+    const int64_t places[] = {64, 100};
+    RangeMergeTargets targets{fds, places, 2, 0, 0, -1, 0};
+    MergeControl* control = vh_merge_control_setup(loads.run(), 4);
+    Collected got{&loads, 4096, {}};
+    ASSERT_TRUE(vh_merge_by_key_ranges(control, loads.loads().data(), 4, 4096, c.gather, collect,
+                                       &got, &targets));
+    EXPECT_EQ(targets.placed, c.placed ? 1 : 0);
+    EXPECT_TRUE(got.records == (c.placed ? std::vector<std::string>{} : want));
+    if (!c.placed || c.failing) {
+      EXPECT_EQ(targets.failed, c.failing ? 1 : -1);
+      if (c.failing) {
+        EXPECT_EQ(targets.error, EBADF);
+      }
+      EXPECT_EQ(targets.written, 0);
+      EXPECT_EQ(readFile(first.path), head1);
+      EXPECT_EQ(readFile(second.path), head2);
+      continue;
+    }
+    EXPECT_EQ(targets.failed, -1);
+    EXPECT_EQ(targets.written, static_cast<int64_t>(want.size()));
+    const std::string data = dataOf(want, loads.prefix());
+    EXPECT_TRUE(readFile(first.path) == head1 + data);
+    EXPECT_TRUE(readFile(second.path) == head2 + data);
+    EXPECT_EQ(lseek(first.fd, 0, SEEK_CUR), static_cast<off_t>(64 + data.size()));
+    EXPECT_EQ(lseek(second.fd, 0, SEEK_CUR), static_cast<off_t>(100 + data.size()));
   }
 }
 

@@ -53,6 +53,23 @@ std::string shapedRecords(int count, int length, const std::vector<int>& shape, 
   return s;
 }
 
+// The count of the statistics' "Records output:" line of a run's log (digits in groups of
+// three), -1 when the log has none.
+int64_t recordsOutput(const std::string& log) {
+  const std::string label = "Records output:";
+  const size_t at = log.find(label);
+  if (at == std::string::npos) return -1;
+  int64_t count = -1;
+  for (size_t i = at + label.size(); i < log.size() && log[i] != '\n'; ++i) {
+    if (log[i] >= '0' && log[i] <= '9') {
+      count = (count < 0 ? 0 : count * 10) + (log[i] - '0');
+    } else if (count >= 0 && log[i] != ',') {
+      break;
+    }
+  }
+  return count;
+}
+
 class MappedInputFiles : public TalvaneDirectoryTest {
  protected:
   // Runs the task on one CPU worker, two and many: out.dat must be want each time.
@@ -203,6 +220,99 @@ TEST_F(MappedInputFiles, AFileOfPartRecordsIsReadAsBefore) {
         << log;
     EXPECT_NE(log.find("not a multiple of the record length"), std::string::npos) << log;
     EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
+  }
+}
+
+// Sorted fixed records go from the workers straight into a plain file target, range after range
+// at its place: the target holds GNU sort's stable order exactly, on one CPU worker, two or many,
+// also where equal keys cross from range to range, where the deal leaves a load without records
+// (every key but one begins alike), where one key serves every record (no deal: the ranges are
+// merged), for a single record, and where the target already holds more bytes than the sorted
+// records (it is cut to their length).
+TEST_F(MappedInputFiles, RecordsWrittenIntoTheTargetAtTheirPlacesAreGnuSortsOrder) {
+  struct Case {
+    const char* what;
+    int records;
+    std::vector<int> shape;  // letters of each key byte (shapedRecords)
+    std::string before;      // what out.dat holds before the run (none: it is not there)
+  };
+  const std::vector<int> random = {26, 26, 26, 26, 26, 26};
+  const Case cases[] = {
+      {"random keys", 200000, random, ""},
+      {"equal keys across the ranges", 200000, {26, 2, 1, 2}, ""},
+      {"all keys alike after the first byte", 200000, {2, 1, 1, 26}, ""},
+      {"one key", 200000, {1, 1, 1, 1}, ""},
+      {"a single record", 1, random, ""},
+      {"a longer target", 200000, random, std::string(200000 * 64 + 4321, 'z')},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir_ + "/in.dat", shapedRecords(c.records, 64, c.shape, 43));
+    const std::string want = gnuSort("-k1.1,1.6", " in.dat");
+    ASSERT_EQ(want.size(), static_cast<size_t>(c.records) * 64);
+    for (const char* workers : {"1", "2", "8"}) {
+      SCOPED_TRACE(std::string(c.what) + ", CPU processes " + workers);
+      shell("cd '" + dir_ + "' && rm -f out.dat");
+      if (!c.before.empty()) writeFile(dir_ + "/out.dat", c.before);
+      std::string log;
+      ASSERT_EQ(run("/INFILE in.dat 64 FIXED\n/KEYS 1 CHARACTER 6\n"
+                    "/OUTFILE out.dat OVERWRITE 64 FIXED\n",
+                    &log,
+                    std::string("VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=") + workers),
+                0)
+          << log;
+      EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
+      EXPECT_EQ(recordsOutput(log), c.records) << log;
+    }
+  }
+}
+
+// A target whose write fails ends the run with the target's message and no completion: a device
+// that is full (written as before, it is not a plain file) and a plain file that reaches the
+// process's file size limit while the ranges are written into it. The run leaves a target that
+// was there as it was, removes one it made, and leaves no other file behind.
+TEST_F(MappedInputFiles, ATargetThatCannotBeWrittenEndsTheRunWithItsMessage) {
+  writeFile(dir_ + "/in.dat", shapedRecords(200000, 64, {26, 26, 26, 26}, 47));
+  const std::string before(300000, 'z');
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* limit;    // shell commands in front of the program
+    const char* message;
+    bool there;           // out.dat is there before the run
+  };
+  const Case cases[] = {
+      {"a full device", "/dev/full", "", "(OFEXH)", true},
+      {"the file size limit, a new target", "out.dat", "trap '' XFSZ; ulimit -f 4000;",
+       "(FSLIM)", false},
+      {"the file size limit, a target that was there", "out.dat",
+       "trap '' XFSZ; ulimit -f 4000;", "(FSLIM)", true},
+  };
+  for (const Case& c : cases) {
+    for (const char* workers : {"2", "8"}) {
+      SCOPED_TRACE(std::string(c.what) + ", CPU processes " + workers);
+      shell("cd '" + dir_ + "' && rm -f out.dat");
+      if (c.there) writeFile(dir_ + "/out.dat", before);
+      std::string log;
+      EXPECT_EQ(run("/INFILE in.dat 64 FIXED\n/KEYS 1 CHARACTER 4\n/OUTFILE " +
+                        std::string(c.target) + " OVERWRITE 64 FIXED\n",
+                    &log,
+                    std::string(c.limit) + " VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=" +
+                        workers),
+                2)
+          << log;
+      EXPECT_NE(log.find(c.message), std::string::npos) << log;
+      EXPECT_NE(log.find(c.target), std::string::npos) << log;
+      EXPECT_EQ(log.find("(COMPL)"), std::string::npos) << log;
+      EXPECT_EQ(exists(dir_ + "/out.dat"), c.there);
+      if (c.there) {
+        EXPECT_TRUE(readFile(dir_ + "/out.dat") == before) << "out.dat changed";
+      }
+      // in.dat, out.dat when it was there, the task and the log.
+      EXPECT_EQ(shell("test \"$(ls -A '" + dir_ + "' | wc -l)\" -eq " +
+                      std::to_string(c.there ? 4 : 3)),
+                0)
+          << "a file was left behind";
+    }
   }
 }
 

@@ -1,0 +1,55 @@
+// The outputs of a sort's final pass written straight at their places: the key-range roads of
+// the final merge (vhmrgrng.h, vhmrgswr.h, vhmrgfr.h) write the merged records' data into plain
+// files by position instead of handing them to the outputs' writers. Here are the checks that
+// a run's outputs can take it, the writes at the places, the cut back after a failed write, and
+// the booking and the report of what was written, which every road shares.
+//
+// A target so written is a regular file not opened for appending, and no two targets are the
+// same file: the run's own descriptors, or the sink's placed targets (SortRunState::
+// placedTargets), which the sink offers only while nothing of them is written. Each target's
+// place is its position when the road starts; on success the position is left after its bytes,
+// after a failed write every target is cut back to its place.
+#pragma once
+
+#include <cstdint>
+
+struct SortRunState;
+
+// Most targets a road writes.
+constexpr int32_t kMostPlacedTargets = 8;
+
+// The run's outputs that may be written at their places (at most room, see above), into fds,
+// each one's place (its position) into places; answers how many, 0 when they cannot be.
+int32_t vh_placed_targets(const SortRunState* run, int* fds, int64_t* places, int32_t room);
+
+// Writes bytes of data into each of the count targets at its place plus offset. Answers false
+// at the first write that fails, *failed its target and *error its errno (ENOSPC for a write
+// that wrote nothing).
+bool vh_write_at_places(const int* fds, const int64_t* places, int32_t count, int64_t offset,
+                        const unsigned char* data, int64_t bytes, int32_t* failed, int32_t* error);
+
+// Ends the writes of a road that wrote `bytes` at each place: each target's position is set
+// past its bytes. When the road failed (failed), or a position cannot be set (*target and *error
+// then say which and why), every target is cut back to its place instead: no part of the
+// records, nor a part record, stays behind it. Answers whether the targets keep the records.
+bool vh_settle_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes,
+                      bool failed, int32_t* target, int32_t* error);
+
+// Where a range's records go when the one that gathers them writes them: the targets, the
+// bytes before the range, and how its writes went (failed: the target, -1 none; error: errno).
+struct MergePlacedWrite {
+  const int* fds;
+  const int64_t* places;
+  int32_t count;
+  int64_t offset;
+  int32_t failed;
+  int32_t error;
+};
+
+// Books records written so: the run's output count, and the sink's placedWritten.
+void vh_placed_written(SortRunState* run, int64_t records);
+
+// Ends the run after the failed write of target `target` of vh_placed_targets with errno error:
+// a sink's target is reported as its writer reports it, the run's own descriptors as the merge
+// reports its writes (message 75).
+[[noreturn]] void vh_placed_failed(SortRunState* run, int32_t target, int error);
