@@ -470,6 +470,14 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (n->itemOffset - control->firstItemOffset != item.offset) continue;
       const ProcessingDescriptor* d = n->valueDescriptor;
       if (n->kind == kKeyPartVariableCollated) return tableWeights(item, n, index, copies, count);
+      if (n->kind == kKeyPartVariable && d != nullptr && d->kind != kDescRecordField &&
+          n->keyLength <= 0 && item.nullKind == 0) {
+        // A text the task computes without a length it keeps within (a function of a delimited
+        // field): kept whole in the record's variable section, its slot in the area.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[(*count)++].variable = 1;
+        return true;
+      }
       if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || d == nullptr ||
           d->kind == kDescRecordField || n->keyLength <= 0)
         return false;
