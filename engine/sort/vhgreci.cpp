@@ -527,6 +527,19 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
           return true;
         }
       }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
+          d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+          d->kind != kDescEnclosed && d->kind != kDescTextRoutine && n->keyLength <= 1 &&
+          n->dataLength <= 0 && item.nullKind == 0 &&
+          item.compareRoutine == &vh_locale_compare_lengths &&
+          (n->routine == nullptr ||
+           static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
+        // A text the task computes without a length it keeps within, collated by the locale as
+        // it stands: its weights kept whole in the record's variable section.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[(*count)++].variable = kKeyAreaVariableWeighed;
+        return true;
+      }
       if (computedForCaller(item, n)) {
         // A text the task computes (a derived field) compared by a caller's routine: evaluated
         // for each record into a copy of the length the routine reads (the field's, or its

@@ -1,6 +1,7 @@
 // Keys built into an area before the record; see vhkeyarea.h.
 #include "engine/sort/vhkeyarea.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -93,7 +94,8 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
   // The variable section's length follows the copies' slots.
   int32_t variableCount = 0;
   for (int32_t l = 0; l < listCount; ++l) {
-    for (int32_t k = 0; k < lists[l]->copyCount; ++k) variableCount += lists[l]->copies[k].variable;
+    for (int32_t k = 0; k < lists[l]->copyCount; ++k)
+      variableCount += lists[l]->copies[k].variable != 0 ? 1 : 0;
   }
   if (variableCount > 0) {
     plan->variableCount = variableCount;
@@ -486,6 +488,32 @@ struct StagedVariableSection {
 
 thread_local StagedVariableSection staged;
 
+// Room in the section for n more bytes from at; it grows only for a record that needs more.
+void reserve(StagedVariableSection& section, int32_t at, int64_t n) {
+  const auto need = static_cast<size_t>(at + n);
+  if (section.bytes.size() < need) section.bytes.resize(2 * need);
+}
+
+// Weighs a value by the LC_COLLATE locale into the section from at, each part between NUL
+// bytes on its own, the parts' weights joined by a 0 byte; answers where the weights end.
+int32_t weighWhole(StagedVariableSection& section, const unsigned char* value, int32_t length,
+                   int32_t at) {
+  thread_local std::vector<char> text;
+  if (text.size() < static_cast<size_t>(length) + 1) text.resize(static_cast<size_t>(length) + 1);
+  if (length > 0) std::memcpy(text.data(), value, static_cast<size_t>(length));
+  text[length] = 0;
+  for (int32_t part = 0; part <= length;) {
+    const char* from = text.data() + part;
+    const size_t need = std::strxfrm(nullptr, from, 0);
+    reserve(section, at, static_cast<int64_t>(need) + 1);
+    std::strxfrm(reinterpret_cast<char*>(section.bytes.data() + at), from, need + 1);
+    at += static_cast<int32_t>(need);
+    part += static_cast<int32_t>(std::strlen(from)) + 1;
+    if (part <= length) section.bytes[at++] = 0;
+  }
+  return at;
+}
+
 }  // namespace
 
 int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char* data,
@@ -504,13 +532,17 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
     int32_t nullState = 0;
     vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
     if (value == nullptr || valueLength < 0) valueLength = 0;
-    if (section.bytes.size() < static_cast<size_t>(at) + static_cast<size_t>(valueLength))
-      section.bytes.resize(2 * (static_cast<size_t>(at) + static_cast<size_t>(valueLength)));
-    if (valueLength > 0)
-      std::memcpy(section.bytes.data() + at, value, static_cast<size_t>(valueLength));
-    section.pairs[2 * v] = at;
-    section.pairs[2 * v + 1] = valueLength;
-    at += valueLength;
+    const int32_t start = at;
+    if (copy.variable == kKeyAreaVariableWeighed) {
+      at = weighWhole(section, value, valueLength, at);
+    } else {
+      reserve(section, at, valueLength);
+      if (valueLength > 0)
+        std::memcpy(section.bytes.data() + at, value, static_cast<size_t>(valueLength));
+      at += valueLength;
+    }
+    section.pairs[2 * v] = start;
+    section.pairs[2 * v + 1] = at - start;
     ++v;
   }
   section.total = roundUp8(at);
@@ -559,16 +591,23 @@ void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t 
   if (variable == 0)
     vh_raise_not_built("not built: keys over values the task computes without a length in "
                        "records of one length");
+  // Weights under the locale take a few bytes a character, at each of its levels.
   constexpr int64_t kAddedText = 256;
-  const int64_t most =
-      static_cast<int64_t>(plan->variableCount) * (recordLength + kAddedText);
-  *longest = roundUp8(static_cast<int32_t>(most > 65536 ? 65536 : most));
+  constexpr int64_t kWeightsPerByte = 6;
+  constexpr int64_t kMostSection = int64_t{1} << 20;
+  int64_t most = 0;
+  for (int32_t i = 0; i < plan->copyCount; ++i) {
+    const int32_t kind = plan->copies[i].variable;
+    if (kind != 0)
+      most += (recordLength + kAddedText) * (kind == kKeyAreaVariableWeighed ? kWeightsPerByte : 1);
+  }
+  *longest = roundUp8(static_cast<int32_t>(std::min(most, kMostSection)));
   *within = -(plan->length + 2) + plan->variableWithin;
 }
 
 void vh_raise_key_area_variable_too_long() {
   vh_raise_not_built("not built: key values the task computes of more bytes than the longest "
-                     "record and 256 more");
+                     "record and 256 more (their weights six times that)");
 }
 
 int vh_compare_variable_values(const unsigned char* value1, const unsigned char* value2,

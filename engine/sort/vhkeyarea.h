@@ -111,10 +111,13 @@ struct KeyAreaCopy {
   const KeyAreaBlank* blank = nullptr;
   const CollationTable* transform = nullptr;
   int32_t keptNull = 0;
-  // 1: a value without a length of its own, kept in the record's variable section (length and
-  // span 0); its copy in the area is its 8-byte slot.
+  // 1: a value without a length of its own, kept in the record's variable section (length 0,
+  // span its 8-byte slot in the area); kKeyAreaVariableWeighed: kept there as its weights under
+  // the LC_COLLATE locale (strxfrm, each part between NUL bytes on its own, joined by a 0 byte).
   int32_t variable = 0;
 };
+
+constexpr int32_t kKeyAreaVariableWeighed = 2;
 
 // One copy as a record's area is built: where it goes within the area.
 struct KeyAreaCopySlot {

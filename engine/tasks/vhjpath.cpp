@@ -1575,13 +1575,18 @@ void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
 // delimited field, a concatenation of such fields): its side's sort keeps each value whole
 // behind its record and orders the values byte by byte, a value that is the start of another
 // first (engine/sort/vhkeyarea.h).
+// A collated one (by the locale or a sequence) is not built.
 bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
   if (key.kind != kJoinValueEvaluated || key.field == nullptr || key.value == nullptr ||
       key.value->kind == kDescRecordField || key.dataType != kTypeCharacter ||
-      key.weighed != 0 || key.valueRoutine != nullptr || side->keysBySource != nullptr)
+      side->keysBySource != nullptr)
     return false;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
-  return info != nullptr && info->length == 0;
+  if (info == nullptr || info->length != 0) return false;
+  if (key.weighed != 0 || key.byLocale != 0 || key.valueRoutine != nullptr)
+    vh_raise_not_built("not built: join keys the task computes without a length collated by the "
+                       "locale or a sequence");
+  return true;
 }
 
 // 1 when blanks added behind values of one length keep their order under a transform: at each

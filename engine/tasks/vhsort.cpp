@@ -1258,9 +1258,10 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
       vhrpini_caller_outputs(task, run.variable, run.recordLength);
   f->processing = control->processingInfo;
   f->summary = vhsum_current_control();
-  if (f->summary != nullptr && run.keyArea != nullptr)
+  if (f->summary != nullptr && run.keyArea != nullptr) {
     vhsum_set_key_area(f->summary, run.keyArea, kSequenceBytes + run.keyArea->length);
     vhsum_set_key_section(f->summary, run.keyVariableWithin, run.keyVariableLongest);
+  }
   summaryModes(c, task);
   openOutputs(f, task, control);
   run.sink = writeToOutputs;

@@ -2602,15 +2602,18 @@ def computed_keys_without_a_length_pair_by_their_values(work):
                 fail(f"computed keys without a length in key order: {what} {environment}",
                      "the merge join's pairs are out of their keys' order")
     # Against a delimited field (its side's sort pads it with blanks) the pairing would not be
-    # the order either side sorts in: refused.
-    task = ("/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
-            "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS ra\n"
-            "/FIELDS la 1:, lt 3:, ra 1:, rt 3:\n/DERIVEDFIELD h FUNCTIONCALL ToUpper(la)\n"
-            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
-    status, err = run(work, task)
-    if status == 0 or "not built" not in err:
-        fail("a computed key without a length against a delimited field",
-             f"status {status}, not refused\n{err}")
+    # the order either side sorts in, nor is it collated by the locale yet: refused.
+    for what, collation, right_key in (("against a delimited field", "", "ra"),
+                                       ("collated by the locale", "/COLLATINGSEQUENCE DEFAULT "
+                                        "LOCALE\n", "g")):
+        task = (collation + "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
+                f"/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {right_key}\n"
+                "/FIELDS la 1:, lt 3:, ra 1:, rt 3:\n/DERIVEDFIELD h FUNCTIONCALL ToUpper(la)\n"
+                "/DERIVEDFIELD g FUNCTIONCALL ToUpper(ra)\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
+        if status == 0 or "not built" not in err:
+            fail(f"a computed key without a length {what}", f"status {status}, not refused\n{err}")
 
 
 def derived_keys_pair_as_their_fields(work):

@@ -389,16 +389,18 @@ def computed_keys(work):
               got if status == 0 else b"", expected, err)
 
 
-def gnu_sorted(work, lines, awk_keys, sort_keys, merge_names=None):
+def gnu_sorted(work, lines, awk_keys, sort_keys, collation="C"):
     """The lines in the order of GNU sort -s over keys awk computes from each line (awk_keys: the
-    awk expressions, joined ahead of the line by \x01), sort_keys its -k options over them."""
+    awk expressions, joined ahead of the line by \x01), sort_keys its -k options over them,
+    under the LC_ALL locale collation."""
     program = ("BEGIN { FS = \",\"; OFS = \"\\001\" } "
                "function trim(v) { gsub(/^ +| +$/, \"\", v); return v } "
                "{ print " + ", ".join(awk_keys + ["$0"]) + " }")
     decorated = subprocess.run(["awk", program], input="".join(lines).encode(),
                                stdout=subprocess.PIPE, check=True).stdout
     done = subprocess.run(["sort", "-s", "-t", "\x01"] + sort_keys, input=decorated,
-                          stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"), check=True)
+                          stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL=collation),
+                          check=True)
     return b"".join(line.split(b"\x01")[-1] + b"\n" for line in done.stdout.splitlines())
 
 
@@ -457,6 +459,16 @@ def unlengthed_keys(work):
             status, got, err = run(work, task)
             check(f"key without a length: {name}, {memory_name}", got if status == 0 else b"",
                   expected, err)
+    # Collated by the locale: each value's weights are kept whole; punctuation and blanks weigh
+    # only at the locale's last level.
+    for name, keys, awk_keys, sort_keys in UNLENGTHED_CASES[:3]:
+        expected = gnu_sorted(work, lines, awk_keys, sort_keys, "en_US.utf8")
+        for memory_name, memory in MEMORY:
+            task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory + fields + keys +
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            status, got, err = run(work, task, {"LC_ALL": "en_US.utf8"})
+            check(f"key without a length by the locale: {name}, {memory_name}",
+                  got if status == 0 else b"", expected, err)
     # Three inputs each in the order of ToUpper(s), merged.
     names = ["u0.txt", "u1.txt", "u2.txt"]
     for k in range(3):
