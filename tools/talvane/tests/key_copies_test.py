@@ -485,6 +485,15 @@ def unlengthed_keys(work):
         status, got, err = run(work, task, environment)
         check(f"merge by a key without a length, {reads_name}", got if status == 0 else b"",
               merged, err)
+        # Checked in sequence, inputs in order, also through the sort's phases (an /INCLUDE).
+        for extra, kept in (("", merged),
+                            ("/CONDITION some n GT 10\n/INCLUDE some\n",
+                             b"".join(l + b"\n" for l in merged.splitlines()
+                                      if int(l.split(b",")[-1]) > 10))):
+            status, got, err = run(work, task.replace("/OUTFILE", "/CHECKSEQUENCE\n" + extra +
+                                                      "/OUTFILE"), environment)
+            check(f"merge by a key without a length checked in sequence {extra!r}, {reads_name}",
+                  (status, "(KYSEQ)" in err, got), (0, False, kept), err)
     # The total of n over each ToUpper(s), on the group's first record in that order.
     folded = subprocess.run(
         ["awk", "-F,", "{ k = toupper($2) } NR > 1 && k != last { print first total } "
