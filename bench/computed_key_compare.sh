@@ -52,33 +52,21 @@ job "$work/tenth.csv" "$work/tenth.out" "$upper" >"$work/tenth.task"
 job "$work/in.csv" "$work/field.out" "/KEYS w" >"$work/field.task"
 
 wall() { cut -d' ' -f1 "$work/time.$1"; }
-same() {
-  if cmp -s "$work/$1" "$work/$2"; then echo "identical output"; else
-    echo "the outputs $1 and $2 differ" >&2
+# pair <name> <talvane task> <sort options> <what>: the task and GNU sort over in.csv, their
+# outputs compared and the ratio of their wall times printed.
+pair() {
+  (cd "$work" && tlv_measure "talvane $1" "$program" <"$work/$2.task")
+  cp "$work/time" "$work/time.talvane"
+  (cd "$work" && tlv_measure "sort $3" sh -c "LC_ALL=C sort -s $3 -t, -k1,1 in.csv > sort.out")
+  cp "$work/time" "$work/time.sort"
+  if cmp -s "$work/$2.out" "$work/sort.out"; then echo "identical output"; else
+    echo "the outputs of talvane $1 and sort differ" >&2
     exit 1
   fi
+  printf "talvane / sort wall, %s: %.2f\n" "$4" "$(echo "$(wall talvane) / $(wall sort)" | bc -l)"
 }
-(cd "$work" && tlv_measure "talvane ToUpper" "$program" <"$work/upper.task")
-cp "$work/time" "$work/time.upper"
-(cd "$work" && tlv_measure "sort -f" sh -c "LC_ALL=C sort -s -f -t, -k1,1 in.csv > sortf.out")
-cp "$work/time" "$work/time.sortf"
-same upper.out sortf.out
-printf "talvane / sort wall, computed key: %.2f\n" "$(echo "$(wall upper) / $(wall sortf)" | bc -l)"
-(cd "$work" && tlv_measure "talvane field" "$program" <"$work/field.task")
-cp "$work/time" "$work/time.field"
-(cd "$work" && tlv_measure "sort" sh -c "LC_ALL=C sort -s -t, -k1,1 in.csv > sort.out")
-cp "$work/time" "$work/time.sort"
-same field.out sort.out
-printf "talvane / sort wall, the field: %.2f\n" "$(echo "$(wall field) / $(wall sort)" | bc -l)"
+pair ToUpper upper -f "computed key"
+pair field field "" "the field"
 
-cc -O2 -shared -fPIC -o "$work/malloc_count.so" "$here/bench/malloc_count.c" -ldl
 rm -f "$work/upper.out" "$work/tenth.out"
-TLV_MALLOC_COUNT="$work/count.all" LD_PRELOAD="$work/malloc_count.so" "$program" \
-  <"$work/upper.task" >/dev/null 2>&1
-TLV_MALLOC_COUNT="$work/count.tenth" LD_PRELOAD="$work/malloc_count.so" "$program" \
-  <"$work/tenth.task" >/dev/null 2>&1
-all=$(cut -d' ' -f2 "$work/count.all")
-tenth=$(cut -d' ' -f2 "$work/count.tenth")
-small=$(wc -l <"$work/tenth.csv")
-printf "allocations: %s lines %s, %s lines %s, per line %.6f\n" "$lines" "$all" "$small" "$tenth" \
-  "$(echo "($all - $tenth) / ($lines - $small)" | bc -l)"
+tlv_allocations_per_line "$work/upper.task" "$lines" "$work/tenth.task" "$(wc -l <"$work/tenth.csv")"
