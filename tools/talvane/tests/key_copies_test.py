@@ -494,6 +494,22 @@ def unlengthed_keys(work):
                                                       "/OUTFILE"), environment)
             check(f"merge by a key without a length checked in sequence {extra!r}, {reads_name}",
                   (status, "(KYSEQ)" in err, got), (0, False, kept), err)
+    # A sort's check of its input's sequence by such a key: the input in its order passes, the
+    # first record out of it is named (495) and ends the run.
+    upper = lambda l: l.split(",")[1].upper().encode()
+    late = next(i for i in range(1, len(lines)) if upper(lines[i - 1]) > upper(lines[i]))
+    with open(os.path.join(work, "ordered.txt"), "wb") as f:
+        f.write(gnu_sorted(work, lines, ["toupper($2)"], ["-k1,1"]))
+    for source, status_wanted, named in (("ordered.txt", 0, None), ("u.txt", 2, lines[late])):
+        task = (fields.replace("u.txt", source) +
+                "/DERIVEDFIELD h FUNCTIONCALL ToUpper(s)\n/KEYS h\n/CHECKSEQUENCE\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, got, err = run(work, task)
+        faults = [l[l.index(") ") + 2:] for l in err.splitlines() if "(OFSEQ)" in l]
+        want = [] if named is None else [f"record out of sequence in stream {source}: "
+                                         f"{named.rstrip()}"]
+        check(f"sequence check by a key without a length, {source}", (status, faults),
+              (status_wanted, want), err)
     # The total of n over each ToUpper(s), on the group's first record in that order.
     folded = subprocess.run(
         ["awk", "-F,", "{ k = toupper($2) } NR > 1 && k != last { print first total } "
