@@ -1577,9 +1577,13 @@ void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
 // first (engine/sort/vhkeyarea.h).
 // A collated one (by the locale or a sequence) is not built.
 bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
-  if (key.kind != kJoinValueEvaluated || key.field == nullptr || key.value == nullptr ||
-      key.value->kind == kDescRecordField || key.dataType != kTypeCharacter ||
-      side->keysBySource != nullptr)
+  // A derived field (a value field), not a field of the record read through a conversion.
+  constexpr int32_t kValueField = 3;
+  if (key.kind != kJoinValueEvaluated || key.field == nullptr || key.field->kind != kValueField ||
+      key.value == nullptr || key.value->kind == kDescRecordField ||
+      key.value->kind == kDescDelimited || key.value->kind == kDescEnclosed ||
+      key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted ||
+      key.dataType != kTypeCharacter || side->keysBySource != nullptr)
     return false;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
   if (info == nullptr || info->length != 0) return false;
