@@ -63,14 +63,5 @@ fi
 wall() { cut -d' ' -f1 "$work/time.$1"; }
 printf "talvane / mawk wall: %.2f\n" "$(echo "$(wall talvane) / $(wall mawk)" | bc -l)"
 
-cc -O2 -shared -fPIC -o "$work/malloc_count.so" "$here/bench/malloc_count.c" -ldl
 rm -f "$work/talvane.out" "$work/tenth.out"
-TLV_MALLOC_COUNT="$work/count.all" LD_PRELOAD="$work/malloc_count.so" "$program" \
-  <"$work/job.task" >/dev/null 2>&1
-TLV_MALLOC_COUNT="$work/count.tenth" LD_PRELOAD="$work/malloc_count.so" "$program" \
-  <"$work/tenth.task" >/dev/null 2>&1
-all=$(cut -d' ' -f2 "$work/count.all")
-tenth=$(cut -d' ' -f2 "$work/count.tenth")
-small=$(wc -l <"$work/tenth.csv")
-printf "allocations: %s lines %s, %s lines %s, per line %.6f\n" "$lines" "$all" "$small" "$tenth" \
-  "$(echo "($all - $tenth) / ($lines - $small)" | bc -l)"
+tlv_allocations_per_line "$work/job.task" "$lines" "$work/tenth.task" "$(wc -l <"$work/tenth.csv")"

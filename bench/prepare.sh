@@ -60,6 +60,21 @@ tlv_measure() {
     "$wall" "$cpu" "$((rss / 1024))" "$load"
 }
 
+# tlv_allocations_per_line <task> <lines> <tenth task> <tenth lines>: runs the command program on
+# both tasks under an LD_PRELOAD allocation counter (bench/malloc_count.c) and prints the
+# allocations of each and per line between them (a tenth's run takes the set-up's away).
+tlv_allocations_per_line() {
+  cc -O2 -shared -fPIC -o "$work/malloc_count.so" "$here/bench/malloc_count.c" -ldl
+  TLV_MALLOC_COUNT="$work/count.all" LD_PRELOAD="$work/malloc_count.so" "$program" \
+    <"$1" >/dev/null 2>&1
+  TLV_MALLOC_COUNT="$work/count.tenth" LD_PRELOAD="$work/malloc_count.so" "$program" \
+    <"$3" >/dev/null 2>&1
+  all=$(cut -d' ' -f2 "$work/count.all")
+  tenth=$(cut -d' ' -f2 "$work/count.tenth")
+  printf "allocations: %s lines %s, %s lines %s, per line %.6f\n" "$2" "$all" "$4" "$tenth" \
+    "$(echo "($all - $tenth) / ($2 - $4)" | bc -l)"
+}
+
 # tlv_gensort <records> <file>: writes gensort-style 100-byte records: a 10-byte key of printable
 # characters without blanks, a blank, the record number in ten digits, a blank, 77 "x" and a
 # newline. The same records for the same count on every run.

@@ -359,7 +359,11 @@ void vh_input_sequence_check_use_key_area(InputSequenceCheck* check, const KeyAr
   check->area = area;
   check->keys = keys;
   check->front = kSequenceBytes + area->length + (check->variable != 0 ? 2 : 0);
-  check->slotSize = check->front + check->longest;
+  // Key values without a length of their own follow the record's bytes.
+  int32_t within = 0;
+  vh_key_area_variable_set_up(area, check->variable, check->longest, &within,
+                              &check->sectionLongest);
+  check->slotSize = check->front + check->longest + check->sectionLongest;
   vhfrmef(reinterpret_cast<void**>(&check->slots));
   check->slots = static_cast<unsigned char*>(vhgtmef(2 * check->slotSize));
   std::memset(check->slots, 0, static_cast<size_t>(2 * check->slotSize));
@@ -368,9 +372,14 @@ void vh_input_sequence_check_use_key_area(InputSequenceCheck* check, const KeyAr
 void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
                              int32_t length, int32_t group, uint16_t source) {
   if (check->mode == 0) return;
-  if (length > check->slotSize - check->front) length = static_cast<int32_t>(check->slotSize - check->front);
+  if (length > check->longest) length = check->longest;
   const int32_t slot = check->previous == 0 ? 1 : 0;
   unsigned char* at = check->slots + slot * check->slotSize + kSequenceBytes;
+  unsigned char* keyArea = at;
+  const bool sectioned = check->area != nullptr && check->area->variableCount > 0;
+  if (sectioned &&
+      vh_stage_key_area_variable(check->area, data, length, source) > check->sectionLongest)
+    vh_raise_key_area_variable_too_long();
   if (check->area != nullptr) {
     // The record's key area as the run builds it: its keys compare as they will in the sort.
     vh_build_key_area(check->area, at, data, length, source);
@@ -383,6 +392,7 @@ void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* dat
     at += 2;
   }
   std::memcpy(at, data, static_cast<size_t>(length));
+  if (sectioned) vh_place_key_area_variable(check->area, keyArea, at, at + length);
   if (check->previous >= 0) {
     const unsigned char* before = check->slots + check->previous * check->slotSize + check->front;
     const KeyCompareContext* keys =

@@ -31,6 +31,7 @@ struct InputSequenceCheck {
   int32_t front;              // bytes in front of a record's data: its hidden sequence, its key
                               // area, its length
   int32_t longest;            // bytes of the longest record
+  int32_t sectionLongest;     // bytes of the longest variable section of key values behind it
   int64_t slotSize;
   const KeyAreaPlan* area;    // the run's key area, built in each slot; none without one
   const KeyCompareContext* keys;  // the run's parts over that area; none: the invocation's

@@ -470,6 +470,14 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (n->itemOffset - control->firstItemOffset != item.offset) continue;
       const ProcessingDescriptor* d = n->valueDescriptor;
       if (n->kind == kKeyPartVariableCollated) return tableWeights(item, n, index, copies, count);
+      if (n->kind == kKeyPartVariable && d != nullptr && d->kind != kDescRecordField &&
+          n->keyLength <= 0 && item.nullKind == 0) {
+        // A text the task computes without a length it keeps within (a function of a delimited
+        // field): kept whole in the record's variable section, its slot in the area.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[(*count)++].variable = 1;
+        return true;
+      }
       if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || d == nullptr ||
           d->kind == kDescRecordField || n->keyLength <= 0)
         return false;
@@ -518,6 +526,19 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
                                            encodedBlank(textEncoding(d))};
           return true;
         }
+      }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
+          d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+          d->kind != kDescEnclosed && d->kind != kDescTextRoutine && n->keyLength <= 1 &&
+          n->dataLength <= 0 && item.nullKind == 0 &&
+          item.compareRoutine == &vh_locale_compare_lengths &&
+          (n->routine == nullptr ||
+           static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
+        // A text the task computes without a length it keeps within, collated by the locale as
+        // it stands: its weights kept whole in the record's variable section.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[(*count)++].variable = kKeyAreaVariableWeighed;
+        return true;
       }
       if (computedForCaller(item, n)) {
         // A text the task computes (a derived field) compared by a caller's routine: evaluated

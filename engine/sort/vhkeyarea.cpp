@@ -1,6 +1,7 @@
 // Keys built into an area before the record; see vhkeyarea.h.
 #include "engine/sort/vhkeyarea.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +91,17 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
         length += roundUp8(list->copies[k].span);
     }
   }
+  // The variable section's length follows the copies' slots.
+  int32_t variableCount = 0;
+  for (int32_t l = 0; l < listCount; ++l) {
+    for (int32_t k = 0; k < lists[l]->copyCount; ++k)
+      variableCount += lists[l]->copies[k].variable != 0 ? 1 : 0;
+  }
+  if (variableCount > 0) {
+    plan->variableCount = variableCount;
+    plan->variableWithin = length;
+    length += kKeyAreaSlotBytes;
+  }
   const int32_t carriedWithin = length;
   if (carriedBytes > 0) length += roundUp8(1 + carriedBytes);
   plan->length = length;
@@ -160,11 +172,18 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
         KeyPart& part = list->parts[copy.part];
         part.kind = copiedKind(part.kind);
         part.offset = areaOffset + start;
+        if (copy.variable != 0) {
+          // The value's slot, as a located part's.
+          part.kind = kKeyRoutine32;
+          part.length = 0;
+          part.routine = &vh_compare_variable_values;
+          part.parameter = nullptr;
+        }
       }
       plan->copies[plan->copyCount++] =
           KeyAreaCopySlot{copy.source, copy.length, start + copy.within, copy.weights,
                           copy.width,  copy.value,  copy.locale, copy.blank, copy.transform,
-                          copy.keptNull};
+                          copy.keptNull, copy.variable};
       if (copy.value != nullptr) ++plan->computedCount;
     }
   }
@@ -397,6 +416,7 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
   locateSlots(plan, area, data, length, source);
   for (int32_t i = 0; i < plan->copyCount; ++i) {
     const KeyAreaCopySlot& copy = plan->copies[i];
+    if (copy.variable != 0) continue;  // staged with the variable section
     if (copy.value != nullptr) {
       // The value as the task computes it for this record, cut or padded to its length.
       const ComparedRecord record{data, length, source, nullptr, number};
@@ -454,6 +474,148 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
     std::memset(area + copy.target + present, plan->padByte,
                 static_cast<size_t>(copy.length - present));
   }
+}
+
+namespace {
+
+// The values of the variable section last evaluated on this thread: their bytes one after
+// another, and each one's start and length.
+struct StagedVariableSection {
+  std::vector<unsigned char> bytes;
+  std::vector<int32_t> pairs;
+  int32_t total = 0;
+};
+
+thread_local StagedVariableSection staged;
+
+// Room in the section for n more bytes from at; it grows only for a record that needs more.
+void reserve(StagedVariableSection& section, int32_t at, int64_t n) {
+  const auto need = static_cast<size_t>(at + n);
+  if (section.bytes.size() < need) section.bytes.resize(2 * need);
+}
+
+// Weighs a value by the LC_COLLATE locale into the section from at, each part between NUL
+// bytes on its own, the parts' weights joined by a 0 byte; answers where the weights end.
+int32_t weighWhole(StagedVariableSection& section, const unsigned char* value, int32_t length,
+                   int32_t at) {
+  thread_local std::vector<char> text;
+  if (text.size() < static_cast<size_t>(length) + 1) text.resize(static_cast<size_t>(length) + 1);
+  if (length > 0) std::memcpy(text.data(), value, static_cast<size_t>(length));
+  text[length] = 0;
+  for (int32_t part = 0; part <= length;) {
+    const char* from = text.data() + part;
+    const size_t need = std::strxfrm(nullptr, from, 0);
+    reserve(section, at, static_cast<int64_t>(need) + 1);
+    std::strxfrm(reinterpret_cast<char*>(section.bytes.data() + at), from, need + 1);
+    at += static_cast<int32_t>(need);
+    part += static_cast<int32_t>(std::strlen(from)) + 1;
+    if (part <= length) section.bytes[at++] = 0;
+  }
+  return at;
+}
+
+}  // namespace
+
+int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char* data,
+                                   int32_t length, uint16_t source, double number) {
+  StagedVariableSection& section = staged;
+  if (section.pairs.size() < static_cast<size_t>(2 * plan->variableCount))
+    section.pairs.resize(static_cast<size_t>(2 * plan->variableCount));
+  const ComparedRecord record{data, length, source, nullptr, number};
+  int32_t at = 0;
+  int32_t v = 0;
+  for (int32_t i = 0; i < plan->copyCount; ++i) {
+    const KeyAreaCopySlot& copy = plan->copies[i];
+    if (copy.variable == 0) continue;
+    const unsigned char* value = nullptr;
+    int32_t valueLength = 0;
+    int32_t nullState = 0;
+    vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
+    if (value == nullptr || valueLength < 0) valueLength = 0;
+    const int32_t start = at;
+    if (copy.variable == kKeyAreaVariableWeighed) {
+      at = weighWhole(section, value, valueLength, at);
+    } else {
+      reserve(section, at, valueLength);
+      if (valueLength > 0)
+        std::memcpy(section.bytes.data() + at, value, static_cast<size_t>(valueLength));
+      at += valueLength;
+    }
+    section.pairs[2 * v] = start;
+    section.pairs[2 * v + 1] = at - start;
+    ++v;
+  }
+  section.total = roundUp8(at);
+  return section.total;
+}
+
+void vh_place_key_area_variable(const KeyAreaPlan* plan, unsigned char* area,
+                                const unsigned char* data, unsigned char* section) {
+  const StagedVariableSection& from = staged;
+  const int32_t used = from.total > 0 && plan->variableCount > 0
+                           ? from.pairs[2 * (plan->variableCount - 1)] +
+                                 from.pairs[2 * (plan->variableCount - 1) + 1]
+                           : 0;
+  if (used > 0) std::memcpy(section, from.bytes.data(), static_cast<size_t>(used));
+  std::memset(section + used, 0, static_cast<size_t>(from.total - used));
+  // Slots count as the located kinds count: from the record's data, shifted.
+  const auto fromData = static_cast<int32_t>(section - data) + plan->valueShift;
+  int32_t v = 0;
+  for (int32_t i = 0; i < plan->copyCount; ++i) {
+    const KeyAreaCopySlot& copy = plan->copies[i];
+    if (copy.variable == 0) continue;
+    const int32_t pair[2] = {fromData + from.pairs[2 * v], from.pairs[2 * v + 1]};
+    std::memcpy(area + copy.target, pair, sizeof pair);
+    ++v;
+  }
+  std::memcpy(area + plan->variableWithin, &from.total, sizeof from.total);
+}
+
+void vh_move_key_area_variable(const KeyAreaPlan* plan, unsigned char* area, int32_t delta) {
+  if (plan == nullptr || delta == 0) return;
+  for (int32_t i = 0; i < plan->copyCount; ++i) {
+    const KeyAreaCopySlot& copy = plan->copies[i];
+    if (copy.variable == 0) continue;
+    int32_t at;
+    std::memcpy(&at, area + copy.target, sizeof at);
+    at += delta;
+    std::memcpy(area + copy.target, &at, sizeof at);
+  }
+}
+
+void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t recordLength,
+                                 int32_t* within, int32_t* longest) {
+  *within = 0;
+  *longest = 0;
+  if (plan == nullptr || plan->variableCount == 0) return;
+  if (variable == 0)
+    vh_raise_not_built("not built: keys over values the task computes without a length in "
+                       "records of one length");
+  // Weights under the locale take a few bytes a character, at each of its levels.
+  constexpr int64_t kAddedText = 256;
+  constexpr int64_t kWeightsPerByte = 6;
+  constexpr int64_t kMostSection = int64_t{1} << 20;
+  int64_t most = 0;
+  for (int32_t i = 0; i < plan->copyCount; ++i) {
+    const int32_t kind = plan->copies[i].variable;
+    if (kind != 0)
+      most += (recordLength + kAddedText) * (kind == kKeyAreaVariableWeighed ? kWeightsPerByte : 1);
+  }
+  *longest = roundUp8(static_cast<int32_t>(std::min(most, kMostSection)));
+  *within = -(plan->length + 2) + plan->variableWithin;
+}
+
+void vh_raise_key_area_variable_too_long() {
+  vh_raise_not_built("not built: key values the task computes of more bytes than the longest "
+                     "record and 256 more (their weights six times that)");
+}
+
+int vh_compare_variable_values(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void**) {
+  const int32_t n = *length1 < *length2 ? *length1 : *length2;
+  const int r = n > 0 ? std::memcmp(value1, value2, static_cast<size_t>(n)) : 0;
+  if (r != 0) return r < 0 ? -1 : 1;
+  return *length1 == *length2 ? 0 : *length1 < *length2 ? -1 : 1;
 }
 
 int32_t vh_keys_find_fields_per_source(const KeyDescList* keys) {

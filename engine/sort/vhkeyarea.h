@@ -16,6 +16,13 @@
 // Copied values follow the slots. A copied part compares its copy as it would compare the value
 // where it lies, over the whole copy: the bytes a short record lacks are copied as the key's pad
 // byte.
+//
+// A value the task computes without a length it keeps within (a function of a delimited field)
+// has no copy of its own length: it goes to the record's variable section, which follows the
+// record's data (behind its key padding), and the area holds its slot, of the same (offset,
+// length) pair as a located part's, and the variable section's length, in 32 bits. Such a part
+// compares its values byte by byte, a value that is the start of the other first (the order of
+// `sort` over plain text); a stored record's span counts its variable section.
 #pragma once
 
 #include <cstdint>
@@ -104,7 +111,13 @@ struct KeyAreaCopy {
   const KeyAreaBlank* blank = nullptr;
   const CollationTable* transform = nullptr;
   int32_t keptNull = 0;
+  // 1: a value without a length of its own, kept in the record's variable section (length 0,
+  // span its 8-byte slot in the area); kKeyAreaVariableWeighed: kept there as its weights under
+  // the LC_COLLATE locale (strxfrm, each part between NUL bytes on its own, joined by a 0 byte).
+  int32_t variable = 0;
 };
+
+constexpr int32_t kKeyAreaVariableWeighed = 2;
 
 // One copy as a record's area is built: where it goes within the area.
 struct KeyAreaCopySlot {
@@ -118,6 +131,7 @@ struct KeyAreaCopySlot {
   const KeyAreaBlank* blank;
   const CollationTable* transform;
   int32_t keptNull;  // 1: the null-state byte at target, the value after it
+  int32_t variable;  // 1: a value of the variable section, its slot at target
 };
 
 // What a run needs to build the area of each stored record.
@@ -143,6 +157,10 @@ struct KeyAreaPlan {
   int32_t carriedWithin = -1;
   int32_t carriedOffset = 0;
   int32_t carriedLength = 0;
+  // Values of the record's variable section (copies marked variable): how many, and where the
+  // section's length (32 bits) lies within the area (-1: records have none).
+  int32_t variableCount = 0;
+  int32_t variableWithin = -1;
 };
 
 // Bytes of one part's slot in the area.
@@ -212,6 +230,49 @@ inline void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area,
   if (plan->slotCount == 0 && plan->copyCount == 0) return;
   vh_build_key_area_values(plan, area, data, length, source, number);
 }
+
+// The variable section of a record (plan->variableCount > 0): evaluates its values for the
+// record (data, length bytes; source and number as vh_build_key_area takes them) into the
+// thread's own buffer, which grows only for a record that needs more, and answers the section's
+// bytes (a multiple of 8). vh_build_key_area then leaves these values alone, and
+// vh_place_key_area_variable writes them behind the stored data.
+int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char* data,
+                                   int32_t length, uint16_t source = 0, double number = 0);
+
+// Writes the values the last vh_stage_key_area_variable of this thread evaluated at section (the
+// bytes behind the record's stored data at data), their slots and the section's length into
+// the record's area. valueShift: the plan's.
+void vh_place_key_area_variable(const KeyAreaPlan* plan, unsigned char* area,
+                                const unsigned char* data, unsigned char* section);
+
+// Where the variable section's length lies from a stored record's data address (*within), and
+// the most bytes a record's section may take (*longest): each value as long as the longest
+// record (recordLength) and a little more, for the texts a function adds. Both 0 when the plan's
+// records have none. variable: records carry the 2-byte length; the section is built for
+// variable records only (records of one length: not built).
+void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t recordLength,
+                                 int32_t* within, int32_t* longest);
+
+// Stops the run: a record's key values without a length of their own take more than the
+// variable section holds.
+[[noreturn]] void vh_raise_key_area_variable_too_long();
+
+// Moves the slots of a record's variable section by delta bytes: the section was moved so, as
+// its data grew or shrank.
+void vh_move_key_area_variable(const KeyAreaPlan* plan, unsigned char* area, int32_t delta);
+
+// The length of a stored record's variable section: the 32-bit word at within bytes from its
+// data address.
+inline int32_t vh_key_area_variable_bytes(const unsigned char* data, int32_t within) {
+  int32_t n;
+  __builtin_memcpy(&n, data + within, sizeof n);
+  return n;
+}
+
+// The order of two values of the variable section: byte by byte, the one that is the start of
+// the other first.
+int vh_compare_variable_values(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** parameter);
 
 // Locates the slots of a record's area again over its rebuilt data (by the source number in the
 // area, when records carry one); the copies and the bytes a summary carries stay.

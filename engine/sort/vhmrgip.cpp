@@ -184,10 +184,18 @@ void stageCurrent(DirectMerge* m, int32_t s, const char* record) {
   int32_t length = vh_block_record_length(&m->inputs[s], record);
   if (length > m->recordLength) length = m->recordLength;
   const auto* data = reinterpret_cast<const unsigned char*>(record) + header;
-  vh_build_key_area(m->keyArea, slot + kSequenceBytes, data, length,
-                    static_cast<uint16_t>(m->inputs[s].cutSource));
-  std::memcpy(slot + kSequenceBytes + m->keyArea->length, record,
-              static_cast<size_t>(header + length));
+  const auto source = static_cast<uint16_t>(m->inputs[s].cutSource);
+  const bool sectioned = m->keyArea->variableCount > 0;
+  if (sectioned && vh_stage_key_area_variable(m->keyArea, data, length, source) >
+                       m->variableLongest)
+    vh_raise_key_area_variable_too_long();
+  vh_build_key_area(m->keyArea, slot + kSequenceBytes, data, length, source);
+  unsigned char* staged = slot + kSequenceBytes + m->keyArea->length;
+  std::memcpy(staged, record, static_cast<size_t>(header + length));
+  // The variable key section behind the record's bytes as the merge holds them.
+  if (sectioned)
+    vh_place_key_area_variable(m->keyArea, slot + kSequenceBytes, staged + header,
+                               staged + header + length);
   m->slotOf[s] = k;
 }
 
@@ -268,9 +276,18 @@ void keepCopy(const DirectMerge* m, char* slot, const char* record) {
   std::memcpy(slot, record, static_cast<size_t>(recordSpan(m, record)));
 }
 
-// Bytes a record handed on with its area takes of the merge's room for them (8-byte steps).
-int64_t handedSpan(const DirectMerge* m, const char* record) {
-  return (kSequenceBytes + m->keyArea->length + recordSpan(m, record) + 7) & ~int64_t{7};
+// Bytes of a staged record (slot) of record, its area and variable key section included.
+int64_t stagedBytes(const DirectMerge* m, const unsigned char* slot, const char* record) {
+  int32_t section = 0;
+  if (m->keyArea->variableCount > 0)
+    std::memcpy(&section, slot + kSequenceBytes + m->keyArea->variableWithin, sizeof section);
+  return kSequenceBytes + m->keyArea->length + recordSpan(m, record) + section;
+}
+
+// Bytes input w's staged record handed on with its area takes of the merge's room for them
+// (8-byte steps).
+int64_t handedSpan(const DirectMerge* m, int32_t w, const char* record) {
+  return (stagedBytes(m, stagingSlot(m, w, m->slotOf[w]), record) + 7) & ~int64_t{7};
 }
 
 // Copies input w's staged record (its current one), area and all, into the room for the output
@@ -279,7 +296,7 @@ char* handOn(DirectMerge* m, int32_t w, const char* record, int64_t span) {
   const unsigned char* slot = stagingSlot(m, w, m->slotOf[w]);
   unsigned char* to = m->handed + m->handedUsed;
   const int32_t front = kSequenceBytes + m->keyArea->length;
-  std::memcpy(to, slot, static_cast<size_t>(front + recordSpan(m, record)));
+  std::memcpy(to, slot, static_cast<size_t>(stagedBytes(m, slot, record)));
   m->handedUsed += span;
   return reinterpret_cast<char*>(to + front);
 }
@@ -606,7 +623,9 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
   if (keyArea != nullptr) {
     // The sequence bytes stay zero: the merge orders equal keys by input itself.
     m->keyArea = keyArea;
-    m->slotSize = (kSequenceBytes + keyArea->length + span + 7) & ~7;
+    int32_t within = 0;
+    vh_key_area_variable_set_up(keyArea, variable, recordLength, &within, &m->variableLongest);
+    m->slotSize = (kSequenceBytes + keyArea->length + span + m->variableLongest + 7) & ~7;
     const int64_t bytes = (static_cast<int64_t>(count) * 2 + 1) * m->slotSize;
     m->staging = static_cast<unsigned char*>(vhgtmef(bytes));
     std::memset(m->staging, 0, static_cast<size_t>(bytes));
@@ -675,7 +694,7 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
       }
     }
     if (place) {
-      const int64_t handing = m->handed != nullptr ? handedSpan(m, record) : 0;
+      const int64_t handing = m->handed != nullptr ? handedSpan(m, w, record) : 0;
       if (m->outCount >= m->outCapacity || m->handedUsed + handing > m->handedBytes) {
         m->state = kDirectMergeFull;
         return kDirectMergeFull;
@@ -686,8 +705,7 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
       if (m->removeDuplicates != 0 && lastStaged != nullptr) {
         // The staged form of the record handed on, for the duplicate check of the next ones.
         const unsigned char* slot = stagingSlot(m, w, m->slotOf[w]);
-        const int32_t front = kSequenceBytes + m->keyArea->length;
-        std::memcpy(lastStaged, slot, static_cast<size_t>(front + recordSpan(m, record)));
+        std::memcpy(lastStaged, slot, static_cast<size_t>(stagedBytes(m, slot, record)));
         m->lastStagedValid = 1;
       }
     }

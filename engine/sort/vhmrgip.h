@@ -66,6 +66,7 @@ struct DirectMerge {
   const KeyAreaPlan* keyArea;
   unsigned char* staging;          // two slots per input, then the last record handed on
   int32_t slotSize;
+  int32_t variableLongest;  // the most bytes of a staged record's variable key section
   int32_t* slotOf;                 // per input the slot of its current record
   int32_t lastStagedValid;
   // Targets that read values of the key area (vh_direct_merge_hand_on_areas): each record of the

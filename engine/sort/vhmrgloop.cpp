@@ -742,8 +742,10 @@ MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
   c->recordPrefix = vh_record_prefix(run);
   c->fixedLength = run->variable != 0 ? 0 : run->recordLength;
   c->keyMinimum = run->keyMinimum;
+  c->keyVariableWithin = run->keyVariableWithin;
   c->mappedLines = run->mappedLines != 0 ? run : nullptr;
-  c->slotBytes = c->recordPrefix + std::max(run->recordLength, run->keyMinimum);
+  c->slotBytes = c->recordPrefix + std::max(run->recordLength, run->keyMinimum) +
+                 run->keyVariableLongest;
   c->slotCount = 2;
   c->saveSlots = static_cast<unsigned char**>(vhgtmef(sizeof(unsigned char*) * 2));
   for (int i = 0; i < 2; ++i) c->saveSlots[i] = static_cast<unsigned char*>(vhgtmef(c->slotBytes));

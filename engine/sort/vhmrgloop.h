@@ -92,6 +92,7 @@ struct MergeControl {
   struct MergePlacedWrite* placedWrite;  // with gatherData: the copies are written at their
                                 // places in files, a gather area at a time (vhmrgplc.h)
   int32_t keyMinimum;           // shorter records are stored padded up to it (0: none)
+  int32_t keyVariableWithin;    // the run's (SortRunState): records' variable key sections
   // The run whose records are text lines left in their files' mappings (vhpp1map.h), each as
   // long as up to its terminator; none for stored records. The gather lays such lines out as
   // stored variable records, behind their 2-byte lengths.
@@ -145,7 +146,12 @@ inline int32_t vh_merge_stored_span(const MergeControl* control, const unsigned 
   const int32_t length = control->fixedLength != 0
                              ? control->fixedLength
                              : (static_cast<int32_t>(data[-2]) << 8) | data[-1];
-  return control->recordPrefix + (length < control->keyMinimum ? control->keyMinimum : length);
+  const int32_t span =
+      control->recordPrefix + (length < control->keyMinimum ? control->keyMinimum : length);
+  if (control->keyVariableWithin == 0) return span;
+  int32_t section;
+  __builtin_memcpy(&section, data + control->keyVariableWithin, sizeof section);
+  return span + section;
 }
 
 // Copies the records of the ended merge's block, prefix and all, into the gather area in block

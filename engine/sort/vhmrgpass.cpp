@@ -445,7 +445,7 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
   }
   // Each read buffer in the plan's size, else half of it, else the least a reader works with;
   // beyond one per string read from sortwork, the plan's read-ahead buffers.
-  const int64_t carry = up(prefix + run->recordLength, bs);
+  const int64_t carry = up(prefix + run->recordLength + run->keyVariableLongest, bs);
   const int64_t least = std::max<int64_t>(carry + bs, 8192);
   const int64_t half = std::max(plan->readBufferSize / 2 / bs * bs, least);
   const int64_t sizes[3] = {plan->readBufferSize, half < plan->readBufferSize ? half : 0,
@@ -658,7 +658,7 @@ void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t
              int32_t percentage, MergePassPlan* plan) {
   *plan = MergePassPlan{};
   const int64_t bs = vh_block_size();
-  const int64_t span = vh_record_prefix(run) + run->recordLength;
+  const int64_t span = vh_record_prefix(run) + run->recordLength + run->keyVariableLongest;
   const int64_t minimum = std::max<int64_t>(up(span, bs) + bs, 8192);
   const int64_t whole = run->plan->memory * percentage / 100;
   int64_t memory = whole - inMemory;
@@ -734,7 +734,7 @@ void vh_order_strings(SortString** strings, int32_t count) {
 
 void vhwrsas(SortRunState* run, int32_t count) {
   const int64_t bs = vh_block_size();
-  const int64_t size = std::max(run->plan->outputPlan.recordBufferSize / bs * bs, up(vh_record_prefix(run) + run->recordLength, bs));
+  const int64_t size = std::max(run->plan->outputPlan.recordBufferSize / bs * bs, up(vh_record_prefix(run) + run->recordLength + run->keyVariableLongest, bs));
   void* buffer = nullptr;
   int64_t got = 0;
   vh_allocate_buffer(size, size, 1, &buffer, &got);
@@ -742,7 +742,7 @@ void vhwrsas(SortRunState* run, int32_t count) {
   writer.buffer = static_cast<unsigned char*>(buffer);
   writer.capacity = got / bs * bs;
   writer.directories = run->sortwork->directories;
-  vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
+  vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength + run->keyVariableLongest);
   int32_t written = 0;
   for (SortString* s = run->firstString; s != nullptr && written < count; s = s->next) {
     bool wrote = false;
@@ -1046,7 +1046,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count, bool fol
     writer.buffer = static_cast<unsigned char*>(buffers.outputAllocation);
     writer.capacity = buffers.outputSize / bs * bs;
     writer.directories = dirs;
-    if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
+    if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength + run->keyVariableLongest);
     SortString* made = vh_select_pass_strings(&plan, &q);
     // Compressed sortwork reads with a pool buffer and decompressor per string, and a second
     // buffer for the block a string's next bytes start in.
@@ -1085,7 +1085,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count, bool fol
 void copyString(SortRunState* run, SortString* string) {
   SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
   const int64_t bs = vh_block_size();
-  const int64_t span = vh_record_prefix(run) + run->recordLength;
+  const int64_t span = vh_record_prefix(run) + run->recordLength + run->keyVariableLongest;
   const int64_t size = std::max(up(std::clamp<int64_t>(run->plan->memory / 16, 8192, 4 * kMiB), bs),
                                 up(span, bs) + bs);
   void* outputBuffer = nullptr;

@@ -47,7 +47,7 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
   plan->percent = percent == 100 ? 100 : plan->percent * percent / 100;
   if (plan->percent <= 0) return 0;
   const RsaLayout& planned = run->plan->phase1Layout;
-  const int64_t span = vh_record_prefix(run) + run->recordLength;
+  const int64_t span = vh_record_prefix(run) + run->recordLength + run->keyVariableLongest;
   const int64_t room = std::max<int64_t>(down8(run->plan->bufferPlan.inputBufferSize), 8);
   // The serial plan holds one read buffer; the others come out of the loads.
   const int64_t recordBytes = planned.recordBytes * std::max(planned.areaCount, 1);

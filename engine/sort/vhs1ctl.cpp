@@ -298,7 +298,18 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   }
   int32_t stored = length;
   if constexpr (kPadded) stored = std::max(length, p->run->keyMinimum);
-  const int64_t space = p->prefix + stored;
+  int64_t space = p->prefix + stored;
+  const KeyAreaPlan* area = p->run->keyArea;
+  uint64_t sequence = p->run->nextSequence;
+  const auto number = static_cast<double>(sequence + 1);
+  // Key values without a length of their own follow the data; their evaluation gives their
+  // bytes.
+  int32_t section = 0;
+  if (area != nullptr && area->variableCount > 0) {
+    section = vh_stage_key_area_variable(area, data, length, p->cutSource, number);
+    if (section > p->run->keyVariableLongest) vh_raise_key_area_variable_too_long();
+    space += section;
+  }
   RecordStorageArea* load = p->load;
   if (load->entryCount >= load->tableCapacity ||
       load->recordCursor + space > load->areaStart + load->recordBytes) {
@@ -307,14 +318,14 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
     if (load->recordCursor + space > load->areaStart + load->recordBytes) vhinterr("SMRSALI", 2);
   }
   unsigned char* at = load->recordCursor;
-  uint64_t sequence = p->run->nextSequence++;
-  const auto number = static_cast<double>(sequence + 1);
+  ++p->run->nextSequence;
   for (int i = 7; i >= 0; --i) {
     at[i] = static_cast<unsigned char>(sequence);
     sequence >>= 8;
   }
   at += kSequenceBytes;
-  if (const KeyAreaPlan* area = p->run->keyArea) {
+  unsigned char* keys = at;
+  if (area != nullptr) {
     vh_build_key_area(area, at, data, length, p->cutSource, number);
     vh_key_area_set_group(area, at, group);
     vh_key_area_set_source(area, at, p->cutSource);
@@ -331,6 +342,8 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
       std::memset(at + length, p->run->keyFill, static_cast<size_t>(stored - length));
     }
   }
+  if (area != nullptr && area->variableCount > 0)
+    vh_place_key_area_variable(area, keys, at, at + stored);
   load->tableStart[load->entryCount++] = at;
   load->recordCursor += space;
   if (length < load->shortestRecord) load->shortestRecord = length;
@@ -749,7 +762,7 @@ constexpr int64_t kFoldedLoadBytes = int64_t{1} << 20;
 // The planned layout cut to one load of at most kFoldedLoadBytes (at least one record of the
 // longest length), its key entries in the same share.
 RsaLayout foldedLayout(RsaLayout layout, const SortRunState* run) {
-  const int64_t span = (vh_record_prefix(run) + run->recordLength + 7) / 8 * 8;
+  const int64_t span = (vh_record_prefix(run) + run->recordLength + run->keyVariableLongest + 7) / 8 * 8;
   const int64_t bytes = std::max(kFoldedLoadBytes, span);
   layout.areaCount = 1;
   layout.largestCount = 1;

@@ -213,7 +213,7 @@ RsaLayout vh_load_cycle_layout(const SortRunState* run) {
   RsaLayout layout = run->plan->phase1Layout;
   const bool spills = run->modes == nullptr || run->modes->sortworkMode != 1;
   if (!spills || vhppctl_cpu_workers() < 1 || !keysCopyable(run->context)) return layout;
-  const int64_t span = vh_record_prefix(run) + run->recordLength;
+  const int64_t span = vh_record_prefix(run) + run->recordLength + run->keyVariableLongest;
   const int64_t halfBytes = layout.recordBytes / 2 / 8 * 8;
   const int32_t halfEntries = layout.keyEntries / 2;
   // Each load must still hold a useful number of records.

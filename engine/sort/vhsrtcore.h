@@ -111,6 +111,11 @@ struct SortRunState {
   // The key area built before each stored record (vhkeyarea.h): none, or its plan and length.
   KeyAreaPlan* keyArea;
   int32_t keyAreaLength;
+  // Records with a variable section of key values behind their data (vhkeyarea.h): where its
+  // 32-bit length lies from the data address, and the most bytes a record's section takes
+  // (vh_key_area_variable_set_up); both 0 when records have none.
+  int32_t keyVariableWithin;
+  int32_t keyVariableLongest;
   // Strings in phase-1 order (oldest first) and their count.
   SortString* firstString;
   SortString* lastString;
@@ -152,10 +157,14 @@ inline int32_t vh_stored_length(const SortRunState* run, const unsigned char* da
   return (static_cast<int32_t>(data[-2]) << 8) | data[-1];
 }
 
-// Bytes a stored record takes, prefix and key padding included.
+// Bytes a stored record takes, prefix, key padding and variable section of key values included.
 inline int64_t vh_stored_span(const SortRunState* run, const unsigned char* data) {
   const int32_t length = vh_stored_length(run, data);
-  return vh_record_prefix(run) + (length < run->keyMinimum ? run->keyMinimum : length);
+  const int64_t span = vh_record_prefix(run) + (length < run->keyMinimum ? run->keyMinimum : length);
+  if (run->keyVariableWithin == 0) return span;
+  int32_t section;
+  __builtin_memcpy(&section, data + run->keyVariableWithin, sizeof section);
+  return span + section;
 }
 
 // Asks for the first two lines of the stored record (prefix included) eight entries after entry

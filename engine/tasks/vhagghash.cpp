@@ -2698,6 +2698,8 @@ void splitIntoShares(AggregationPathState* h, SortFileRun* fileRun, SortRunState
 int serialFeedsTable(const SortRunState* run, bool computed = false) {
   if (vh_phase1_files_readable(run) == 0) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
+  // A table's entries have no room for key values kept behind their records.
+  if (run->keyArea != nullptr && run->keyArea->variableCount > 0) return 0;
   return computed || run->keyArea == nullptr || run->keyArea->computedCount == 0 ? 1 : 0;
 }
 

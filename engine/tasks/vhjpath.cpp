@@ -43,6 +43,7 @@
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/definitions/vhjnflt.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
@@ -1712,6 +1713,28 @@ void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
   key->weighLength = static_cast<int32_t>(info->length);
 }
 
+// 1 when a key is a text the task computes without a length it keeps within (a function of a
+// delimited field, a concatenation of such fields): its side's sort keeps each value whole
+// behind its record and orders the values byte by byte, a value that is the start of another
+// first (engine/sort/vhkeyarea.h).
+// A collated one (by the locale or a sequence) is not built.
+bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
+  // A derived field (a value field), not a field of the record read through a conversion.
+  constexpr int32_t kValueField = 3;
+  if (key.kind != kJoinValueEvaluated || key.field == nullptr || key.field->kind != kValueField ||
+      key.value == nullptr || key.value->kind == kDescRecordField ||
+      key.value->kind == kDescDelimited || key.value->kind == kDescEnclosed ||
+      key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted ||
+      key.dataType != kTypeCharacter || side->keysBySource != nullptr)
+    return false;
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  if (info == nullptr || info->length != 0) return false;
+  if (key.weighed != 0 || key.byLocale != 0 || key.valueRoutine != nullptr)
+    vh_raise_not_built("not built: join keys the task computes without a length collated by the "
+                       "locale or a sequence");
+  return true;
+}
+
 // 1 when blanks added behind values of one length keep their order under a transform: at each
 // level every byte gives as many weights (none ignored or expanded, no contractions).
 bool fillKeepsOrder(const CollationTable* table) {
@@ -1819,6 +1842,17 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   for (int32_t i = 0; i < control->keyCount; ++i) {
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
+    // Values the task computes without a length of their own pair as their sides' sorts order
+    // them: byte by byte at their own lengths ("AB" not with "AB ").
+    const bool leftWhole = computedWithoutLength(control->left, a);
+    const bool rightWhole = computedWithoutLength(control->right, b);
+    if (leftWhole != rightWhole)
+      vh_raise_not_built("not built: a join key the task computes without a length paired with a "
+                         "key of another kind");
+    if (leftWhole) {
+      control->left->keys[i].valueRoutine = &vh_compare_variable_values;
+      control->right->keys[i].valueRoutine = &vh_compare_variable_values;
+    }
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {

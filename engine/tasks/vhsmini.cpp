@@ -1363,7 +1363,7 @@ void makeRecordBuffers(SummaryControl* control) {
   const int32_t longest =
       control->variable != 0 ? control->maximumSummaryLength : control->fixedLength;
   const int64_t bytes = control->recordFront + 2 + static_cast<int64_t>(control->dataOffset) +
-                        std::max(longest, control->keyMinimum);
+                        std::max(longest, control->keyMinimum) + control->keySectionLongest;
   control->currentRecordBuffer = static_cast<unsigned char*>(smZeroed(bytes));
   control->spareRecordBuffer = static_cast<unsigned char*>(smZeroed(bytes));
 }
@@ -1392,6 +1392,15 @@ void vhsum_set_key_area(SummaryControl* control, const KeyAreaPlan* keyArea, int
     control->averageSlot = keyArea->carriedOffset;
     control->averageSlotLength = keyArea->carriedLength;
   }
+  vhfrmef(reinterpret_cast<void**>(&control->currentRecordBuffer));
+  vhfrmef(reinterpret_cast<void**>(&control->spareRecordBuffer));
+  makeRecordBuffers(control);
+}
+
+void vhsum_set_key_section(SummaryControl* control, int32_t within, int32_t longest) {
+  if (control->keySectionWithin == within && control->keySectionLongest == longest) return;
+  control->keySectionWithin = within;
+  control->keySectionLongest = longest;
   vhfrmef(reinterpret_cast<void**>(&control->currentRecordBuffer));
   vhfrmef(reinterpret_cast<void**>(&control->spareRecordBuffer));
   makeRecordBuffers(control);

@@ -183,6 +183,8 @@ int releasedKeyArea(SortRunState* run, const KeyDescList* keys) {
   if (plan == nullptr) vhinterr("VHSORT", 8);
   run->keyArea = plan;
   run->keyAreaLength = plan->length;
+  vh_key_area_variable_set_up(plan, run->variable, run->recordLength, &run->keyVariableWithin,
+                              &run->keyVariableLongest);
   return 1;
 }
 
@@ -258,6 +260,7 @@ void releaseSetup(SortControl* c) {
     c->callerFold = fold;
     if (run->keyArea != nullptr) {
       vhsum_set_key_area(summary, run->keyArea, kSequenceBytes + run->keyArea->length);
+      vhsum_set_key_section(summary, run->keyVariableWithin, run->keyVariableLongest);
     }
   }
   if (toCore != 0 || summary != nullptr) vhs1_send_to_core(p);
@@ -1080,7 +1083,12 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
   if (plan == nullptr) return;
   run->keyArea = plan;
   run->keyAreaLength = plan->length;
-  if (summary != nullptr) vhsum_set_key_area(summary, plan, kSequenceBytes + plan->length);
+  vh_key_area_variable_set_up(plan, run->variable, run->recordLength, &run->keyVariableWithin,
+                              &run->keyVariableLongest);
+  if (summary != nullptr) {
+    vhsum_set_key_area(summary, plan, kSequenceBytes + plan->length);
+    vhsum_set_key_section(summary, run->keyVariableWithin, run->keyVariableLongest);
+  }
   const SelectionBlock* selection = control->inputSelection;
   auto* groups =
       selection != nullptr ? static_cast<RecordSelection*>(selection->condition) : nullptr;
@@ -1250,8 +1258,10 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
       vhrpini_caller_outputs(task, run.variable, run.recordLength);
   f->processing = control->processingInfo;
   f->summary = vhsum_current_control();
-  if (f->summary != nullptr && run.keyArea != nullptr)
+  if (f->summary != nullptr && run.keyArea != nullptr) {
     vhsum_set_key_area(f->summary, run.keyArea, kSequenceBytes + run.keyArea->length);
+    vhsum_set_key_section(f->summary, run.keyVariableWithin, run.keyVariableLongest);
+  }
   summaryModes(c, task);
   openOutputs(f, task, control);
   run.sink = writeToOutputs;

@@ -856,11 +856,20 @@ bool takenFits(const SummaryField* f) {
 }
 
 
+// The bytes of a record's variable section of key values (none: 0).
+int32_t keySection(const SummaryControl* c, const unsigned char* r) {
+  return c->keySectionWithin != 0 && r != nullptr
+             ? vh_key_area_variable_bytes(r, c->keySectionWithin)
+             : 0;
+}
+
 // The bytes a record of length bytes of data takes when rebuilt, with its front, length word,
-// key area and key padding, to the next 8 bytes.
+// key area, key padding and the open record's variable section of key values, to the next 8
+// bytes.
 int64_t rebuiltSpan(const SummaryControl* c, int64_t length) {
   const int64_t stored = std::max<int64_t>(length, c->keyMinimum);
-  return (c->recordFront + 2 + c->dataOffset + stored + 7) & ~int64_t{7};
+  return (c->recordFront + 2 + c->dataOffset + stored + keySection(c, c->openRecord) + 7) &
+         ~int64_t{7};
 }
 
 // Whether phase 1 may widen a summary record to after bytes: only one that follows its key's
@@ -1193,7 +1202,8 @@ void placeExpansionArea(SummaryControl* c, int64_t size) {
 // default), each the longest stored summary record.
 void makeExpansionArea(SummaryControl* c) {
   const int64_t longest = std::max(c->maximumSummaryLength, c->keyMinimum);
-  const int64_t slot = (c->recordFront + 2 + c->dataOffset + longest + 7) & ~int64_t{7};
+  const int64_t slot =
+      (c->recordFront + 2 + c->dataOffset + longest + c->keySectionLongest + 7) & ~int64_t{7};
   c->expansionBuffer.slotSize = static_cast<int32_t>(slot);
   const int64_t slots = vhrpini_summary_buffer_bytes(static_cast<int32_t>(slot), 0) - 2 * slot;
   placeExpansionArea(c, std::max<int64_t>(slots, slot));
@@ -1302,7 +1312,15 @@ unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
   // Keys shorter than the key end read pad bytes behind the data.
   const int64_t stored = std::max<int64_t>(length, c->keyMinimum);
   if (stored > length) std::memset(copy + c->dataOffset + length, ' ', stored - length);
-  const int64_t total = front + 2 + c->dataOffset + stored;
+  // The variable section of key values follows the data where it now ends.
+  const int32_t section = keySection(c, r);
+  if (section > 0) {
+    const int32_t oldStored = std::max(old, c->keyMinimum);
+    std::memcpy(copy + c->dataOffset + stored, from + oldStored, static_cast<size_t>(section));
+    vh_move_key_area_variable(c->keyArea, slot + front - c->keyArea->length,
+                              static_cast<int32_t>(stored - oldStored));
+  }
+  const int64_t total = front + 2 + c->dataOffset + stored + section;
   if (length > old) {
     vhsumexp_settle_slot(&c->expansionBuffer, static_cast<int32_t>(total), 8);
     return vhsumexp_take_current(&c->expansionBuffer) + front + 2;
@@ -1813,7 +1831,7 @@ int32_t summarizePlainRun(SummaryControl* c, unsigned char** p, int32_t i, int32
 void offerFolded(SummaryControl* c, unsigned char* r) {
   const int32_t stored = std::max(recordLength(c, r), c->keyMinimum);
   vhsumexp_offer_folded(&c->expansionBuffer, r - 2 - c->recordFront,
-                        c->recordFront + 2 + c->dataOffset + stored);
+                        c->recordFront + 2 + c->dataOffset + stored + keySection(c, r));
 }
 
 // ---- Delimited totals folded in binary ---------------------------------------------------------
@@ -2315,8 +2333,9 @@ void parkOpenRecord(SummaryControl* c) {
   // Its sequence number and key area go along, and so does the key padding: the record's keys
   // are compared with the next records'.
   const int32_t front = c->recordFront + (c->variable != 0 ? 2 : 0);
-  const int64_t span =
-      front + c->dataOffset + std::max(recordLength(c, c->openRecord), c->keyMinimum);
+  const int64_t span = front + c->dataOffset +
+                       std::max(recordLength(c, c->openRecord), c->keyMinimum) +
+                       keySection(c, c->openRecord);
   unsigned char* into = c->spareRecordBuffer;
   std::memmove(into, c->openRecord - front, static_cast<size_t>(span));
   c->spareRecordBuffer = c->currentRecordBuffer;

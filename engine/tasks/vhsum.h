@@ -269,6 +269,10 @@ struct SummaryControl {
   int32_t fixedLength;           // of fixed records
   int32_t dataOffset;            // bytes of key area in front of the record's own data
   int32_t keyMinimum;            // records shorter than it come padded up to it (0: none)
+  // Records with a variable section of key values behind their data (vhkeyarea.h): where its
+  // length lies from the data address and the most bytes it takes; both 0 when they have none.
+  int32_t keySectionWithin;
+  int32_t keySectionLongest;
   unsigned char* openRecord;     // data address of the open summary record
   unsigned char* numberWork[2];  // exact decimal values of two edited numerics being compared
   // Records whose summary fields have no fixed place grow when a field becomes wider: they are
@@ -471,6 +475,10 @@ bool vhsum_field_place(SummaryControl* control, SummaryField* field, const unsig
 
 void vhsum_set_key_area(SummaryControl* control, const struct KeyAreaPlan* keyArea,
                         int32_t front);
+
+// The records carry a variable section of key values behind their data (the sort run's
+// keyVariableWithin and keyVariableLongest): records are parked, offered and rebuilt with it.
+void vhsum_set_key_section(SummaryControl* control, int32_t within, int32_t longest);
 
 // The bytes the sort run's key area must carry for the summary (none: 0): the phase-1 average
 // extension of a summary whose averages are carried, which vh_plan_key_area takes as its

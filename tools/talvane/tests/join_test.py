@@ -2749,6 +2749,67 @@ def target_selections_decided_by_a_side(work):
             fail(what, f"{len(got.splitlines())} lines, {len(expected.splitlines())} expected")
 
 
+def computed_keys_without_a_length_pair_by_their_values(work):
+    """Join keys the task computes without a length of their own (ToUpper of a delimited field,
+    a concatenation of two) pair records whose values are equal, byte for byte at their own
+    lengths ("AB" does not pair with "AB "): the pairs of a python3 reference on the merge join,
+    on the hash join with either side held and with the sides one after the other; the merge
+    joins write them in the order of a sort of those values."""
+    rng = random.Random(53)
+    letters = "aAbB "
+
+    def word():
+        return "".join(rng.choice(letters) for _ in range(rng.choice([0, 1, 2, 3, 5, 30])))
+
+    left = [(word(), word(), f"L{i}") for i in range(6000)]
+    right = [(word(), word(), f"R{i}") for i in range(2000)]
+    for name, rows in (("left.txt", left), ("right.txt", right)):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("".join("|".join(r) + "\n" for r in rows))
+    cases = [("ToUpper of a delimited field", "FUNCTIONCALL ToUpper(la)",
+              "FUNCTIONCALL ToUpper(ra)", lambda r: r[0].upper()),
+             ("a concatenation of two delimited fields", "la + lb", "ra + rb",
+              lambda r: r[0] + r[1])]
+    for what, left_value, right_value, value in cases:
+        by_key = {}
+        for r in right:
+            by_key.setdefault(value(r).encode(), []).append(r)
+        pairs = [(value(l).encode(), l, r) for l in left for r in by_key.get(value(l).encode(), [])]
+        expected = sorted((l[2] + r[2] + "\n").encode() for _, l, r in pairs)
+        key_of = {l[2]: value(l).encode() for l in left}
+        task = ("/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
+                "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS g\n"
+                "/FIELDS la 1:, lb 2:, lt 3:, ra 1:, rb 2:, rt 3:\n"
+                f"/DERIVEDFIELD h {left_value}\n/DERIVEDFIELD g {right_value}\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
+                            {"TLV_HIGH_SPEED_JOIN": "7"}):
+            status, err = run(work, task, environment)
+            got = read(os.path.join(work, "out.txt")).splitlines(True) if status == 0 else []
+            if status != 0 or sorted(got) != expected:
+                fail(f"computed keys without a length: {what} {environment}",
+                     f"status {status}, {len(got)} lines, {len(expected)} expected\n"
+                     f"{err if status else ''}")
+            keys = [key_of[line.decode().split("R")[0]] for line in got]
+            if "TLV_SMALL_JOIN_SIDE" not in environment and keys != sorted(keys):
+                fail(f"computed keys without a length in key order: {what} {environment}",
+                     "the merge join's pairs are out of their keys' order")
+    # Against a delimited field (its side's sort pads it with blanks) the pairing would not be
+    # the order either side sorts in, nor is it collated by the locale yet: refused.
+    for what, collation, right_key in (("against a delimited field", "", "ra"),
+                                       ("collated by the locale", "/COLLATINGSEQUENCE DEFAULT "
+                                        "LOCALE\n", "g")):
+        task = (collation + "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
+                f"/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {right_key}\n"
+                "/FIELDS la 1:, lt 3:, ra 1:, rt 3:\n/DERIVEDFIELD h FUNCTIONCALL ToUpper(la)\n"
+                "/DERIVEDFIELD g FUNCTIONCALL ToUpper(ra)\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
+        if status == 0 or "not built" not in err:
+            fail(f"a computed key without a length {what}", f"status {status}, not refused\n{err}")
+
+
 def derived_keys_pair_as_their_fields(work):
     """A derived field as a side's join key pairs the records as the field it is made of: the
     left key a derived field over lk, then both keys derived, on the merge join, the hash join
@@ -3835,7 +3896,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
-             derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning,
+             derived_keys_pair_as_their_fields,
+             computed_keys_without_a_length_pair_by_their_values, leg_pipe_refused_is_a_warning,
              record_numbers_count_each_targets_records,
              record_numbers_count_within_each_partition,
              record_numbers_within_partitions_by_bytes,

@@ -389,6 +389,141 @@ def computed_keys(work):
               got if status == 0 else b"", expected, err)
 
 
+def gnu_sorted(work, lines, awk_keys, sort_keys, collation="C"):
+    """The lines in the order of GNU sort -s over keys awk computes from each line (awk_keys: the
+    awk expressions, joined ahead of the line by \x01), sort_keys its -k options over them,
+    under the LC_ALL locale collation."""
+    program = ("BEGIN { FS = \",\"; OFS = \"\\001\" } "
+               "function trim(v) { gsub(/^ +| +$/, \"\", v); return v } "
+               "{ print " + ", ".join(awk_keys + ["$0"]) + " }")
+    decorated = subprocess.run(["awk", program], input="".join(lines).encode(),
+                               stdout=subprocess.PIPE, check=True).stdout
+    done = subprocess.run(["sort", "-s", "-t", "\x01"] + sort_keys, input=decorated,
+                          stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL=collation),
+                          check=True)
+    return b"".join(line.split(b"\x01")[-1] + b"\n" for line in done.stdout.splitlines())
+
+
+UNLENGTHED_CASES = [
+    # (case, derived fields and keys, awk's keys of a line, GNU sort's -k options over them)
+    ("ToUpper of a delimited field", "/DERIVEDFIELD h FUNCTIONCALL ToUpper(s)\n/KEYS h\n",
+     ["toupper($2)"], ["-k1,1"]),
+    ("ToLower of a delimited field descending",
+     "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h DESCENDING\n", ["tolower($2)"],
+     ["-k1,1r"]),
+    ("Trim of a delimited field", "/DERIVEDFIELD h FUNCTIONCALL Trim(s)\n/KEYS h\n",
+     ["trim($2)"], ["-k1,1"]),
+    ("Substring to the end", "/DERIVEDFIELD h FUNCTIONCALL Substring(t, 2)\n/KEYS h\n",
+     ["substr($3, 2)"], ["-k1,1"]),
+    ("Substring of three characters",
+     "/DERIVEDFIELD h FUNCTIONCALL Substring(s, 2, 3)\n/KEYS h\n", ["substr($2, 2, 3)"],
+     ["-k1,1"]),
+    ("a concatenation of two delimited fields", "/DERIVEDFIELD h s + t\n/KEYS h\n",
+     ["$2 $3"], ["-k1,1"]),
+    ("two such values, then a field at a fixed place",
+     "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/DERIVEDFIELD g FUNCTIONCALL Trim(t)\n"
+     "/KEYS h DESCENDING, g, p\n", ["tolower($2)", "trim($3)", "substr($0, 1, 1)"],
+     ["-k1,1r", "-k2,2", "-k3,3"]),
+]
+
+
+def unlengthed_keys(work):
+    """Keys over values the task computes without a length of their own (text functions of
+    delimited fields, a concatenation of them): each record's value is kept whole behind it and
+    compared byte by byte, a value that is the start of another first, as GNU sort -s orders the
+    same values awk computes, in memory and through sortwork; a /MERGE of inputs in that order
+    against sort -m; and a summary keyed on such a value against sort and an awk fold."""
+    rng = random.Random(53)
+    letters = "aAbBzZ_` "
+
+    def word():
+        n = rng.choice([0, 1, 2, 3, 4, 6, 9, 40, 300])
+        return "".join(rng.choice(letters) for _ in range(n))
+
+    rows = [(rng.choice("pqr"), word(), word(), rng.randrange(1, 50)) for _ in range(30000)]
+    lines = [f"{k},{s},{t},{n}\n" for k, s, t, n in rows]
+    with open(os.path.join(work, "u.txt"), "w") as f:
+        f.write("".join(lines))
+    fields = ("/INFILE u.txt STREAM LF FIELDSEPARATOR \",\"\n"
+              "/FIELDS s 2: - 2: CHARACTER, t 3: - 3: CHARACTER, n 4: - 4: EN, "
+              "p 1 CHARACTER 1\n")
+    ordered = subprocess.run(["sort", "-s", "-f", "-t", ",", "-k2,2"],
+                             input="".join(lines).encode(), stdout=subprocess.PIPE,
+                             env=dict(os.environ, LC_ALL="C")).stdout
+    check("GNU sort -f agrees with awk's toupper", ordered,
+          gnu_sorted(work, lines, ["toupper($2)"], ["-k1,1"]))
+    for name, keys, awk_keys, sort_keys in UNLENGTHED_CASES:
+        expected = gnu_sorted(work, lines, awk_keys, sort_keys)
+        for memory_name, memory in MEMORY:
+            task = memory + fields + keys + "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            status, got, err = run(work, task)
+            check(f"key without a length: {name}, {memory_name}", got if status == 0 else b"",
+                  expected, err)
+    # Collated by the locale: each value's weights are kept whole; punctuation and blanks weigh
+    # only at the locale's last level.
+    for name, keys, awk_keys, sort_keys in UNLENGTHED_CASES[:3]:
+        expected = gnu_sorted(work, lines, awk_keys, sort_keys, "en_US.utf8")
+        for memory_name, memory in MEMORY:
+            task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory + fields + keys +
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            status, got, err = run(work, task, {"LC_ALL": "en_US.utf8"})
+            check(f"key without a length by the locale: {name}, {memory_name}",
+                  got if status == 0 else b"", expected, err)
+    # Three inputs each in the order of ToUpper(s), merged.
+    names = ["u0.txt", "u1.txt", "u2.txt"]
+    for k in range(3):
+        with open(os.path.join(work, names[k]), "wb") as f:
+            f.write(gnu_sorted(work, lines[k::3], ["toupper($2)"], ["-k1,1"]))
+    merged = subprocess.run(["sort", "-m", "-s", "-f", "-t", ",", "-k2,2"] + names, cwd=work,
+                            stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C")).stdout
+    inputs = "".join(f"/INFILE {n} STREAM LF FIELDSEPARATOR \",\"\n" for n in names)
+    task = ("/MERGE\n" + inputs + fields[fields.index("/FIELDS"):] +
+            "/DERIVEDFIELD h FUNCTIONCALL ToUpper(s)\n/KEYS h\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    for reads_name, environment in [("default reads", {}),
+                                    ("small reads", {"VARNHOLT_MBUFF_SIZE": "4"})]:
+        status, got, err = run(work, task, environment)
+        check(f"merge by a key without a length, {reads_name}", got if status == 0 else b"",
+              merged, err)
+        # Checked in sequence, inputs in order, also through the sort's phases (an /INCLUDE).
+        for extra, kept in (("", merged),
+                            ("/CONDITION some n GT 10\n/INCLUDE some\n",
+                             b"".join(l + b"\n" for l in merged.splitlines()
+                                      if int(l.split(b",")[-1]) > 10))):
+            status, got, err = run(work, task.replace("/OUTFILE", "/CHECKSEQUENCE\n" + extra +
+                                                      "/OUTFILE"), environment)
+            check(f"merge by a key without a length checked in sequence {extra!r}, {reads_name}",
+                  (status, "(KYSEQ)" in err, got), (0, False, kept), err)
+    # A sort's check of its input's sequence by such a key: the input in its order passes, the
+    # first record out of it is named (495) and ends the run.
+    upper = lambda l: l.split(",")[1].upper().encode()
+    late = next(i for i in range(1, len(lines)) if upper(lines[i - 1]) > upper(lines[i]))
+    with open(os.path.join(work, "ordered.txt"), "wb") as f:
+        f.write(gnu_sorted(work, lines, ["toupper($2)"], ["-k1,1"]))
+    for source, status_wanted, named in (("ordered.txt", 0, None), ("u.txt", 2, lines[late])):
+        task = (fields.replace("u.txt", source) +
+                "/DERIVEDFIELD h FUNCTIONCALL ToUpper(s)\n/KEYS h\n/CHECKSEQUENCE\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, got, err = run(work, task)
+        faults = [l[l.index(") ") + 2:] for l in err.splitlines() if "(OFSEQ)" in l]
+        want = [] if named is None else [f"record out of sequence in stream {source}: "
+                                         f"{named.rstrip()}"]
+        check(f"sequence check by a key without a length, {source}", (status, faults),
+              (status_wanted, want), err)
+    # The total of n over each ToUpper(s), on the group's first record in that order.
+    folded = subprocess.run(
+        ["awk", "-F,", "{ k = toupper($2) } NR > 1 && k != last { print first total } "
+         "k != last || NR == 1 { first = $1 \",\" $2 \",\" $3 \",\"; total = 0; last = k } "
+         "{ total += $4 } END { if (NR) print first total }"],
+        input=ordered, stdout=subprocess.PIPE, check=True).stdout
+    for memory_name, memory in MEMORY:
+        task = (memory + fields + "/DERIVEDFIELD h FUNCTIONCALL ToUpper(s)\n/KEYS h\n"
+                "/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, got, err = run(work, task)
+        check(f"summary by a key without a length, {memory_name}", got if status == 0 else b"",
+              folded, err)
+
+
 def stage_records(path):
     """The records a stage of a multi-process run wrote: each a 2-byte big-endian length and its
     bytes."""
@@ -688,6 +823,7 @@ def main():
         odd_integers(work)
         computed_keys(work)
         merges_by_computed_keys(work)
+        unlengthed_keys(work)
         multi_process_roles(work)
         multi_process_groups(work)
     finally:
