@@ -530,6 +530,9 @@ namespace {
 
 // Lines cut at a time by one step, into a batch of its own.
 constexpr int32_t kLineCutBatch = 1024;
+// Stretches of lines dealt by key range at the most: each counts the leading values of its
+// lines in a table of kLeadingValues counts.
+constexpr int32_t kMostDealtStretches = 64;
 
 // The tables the lines of the run are cut into: table j holds lines starts[j] to
 // starts[j + 1] - 1 when they are cut in input order.
@@ -786,7 +789,10 @@ bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddr
   if (first.byAddress != 0 || first.length < 1) return false;
   LineWork work;
   if (!work.begin(run, cursor, tables, capacities, loads, LinePass::Count)) return false;
+  // Each stretch counts its values in a table of its own: inputs of many small files, a stretch
+  // or more each, are cut in input order instead.
   const int32_t count = work.count;
+  if (count > kMostDealtStretches) return false;
   for (int32_t k = 0; k < count; ++k) {
     // A stretch's counts of one value must fit a table's entry count.
     if (work.parts[k].stretch->lines >= INT32_MAX) return false;

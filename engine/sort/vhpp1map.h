@@ -118,8 +118,9 @@ bool vh_cut_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddre
 // are counted first, a step for each stretch, and the lines then dealt, a step for each stretch
 // again. With values, values[j] gets the leading value of each line of table j beside its
 // entry. False, with nothing cut, where vh_cut_mapped_lines answers false, where
-// vh_deal_mapped_records would not deal (shortest is the shortest line) or when a stretch has
-// too many lines for a table's count.
+// vh_deal_mapped_records would not deal (shortest is the shortest line), when a stretch has
+// too many lines for a table's count or when there are more than 64 stretches (inputs of many
+// small files).
 bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
                           const int64_t* capacities, int32_t loads, int32_t* dealt,
                           uint16_t* const* values, int32_t shortest);
