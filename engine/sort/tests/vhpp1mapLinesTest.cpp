@@ -201,8 +201,9 @@ TEST_F(MappedLineFiles, LinesCountedInStretchesSortAsGnuSortSortsThem) {
 // in input order. With one, two and eight processes, lines ending or starting at a stretch's
 // cut, a line of 32004 bytes across it, a file that is one line without its terminator after
 // two others whose last lines have none either (a small file mapped first, so that the mappings
-// still rise in input order), equal keys over three files, and a descending key all sort as GNU
-// sort -s sorts them, with the reading road's messages and statistics.
+// still rise in input order) and equal keys over three files sort as GNU sort -s sorts them, as
+// do keys descending, of one byte, and from the line's third byte on, all with the reading
+// road's messages and statistics.
 TEST_F(MappedLineFiles, LinesCutOnTheWorkersSortAsGnuSortSortsThem) {
   const std::string spread = keyedLines(150000, 4, 'a', 41, 20, 160, "\n", 26);
   const std::string wide = std::string("MMAB") + std::string(32000, 'l') + "\n";
@@ -235,6 +236,9 @@ TEST_F(MappedLineFiles, LinesCutOnTheWorkersSortAsGnuSortSortsThem) {
          "/KEYS 1 CHARACTER 2", "-k1.1,1.2"},
         {"dealt, a descending key", {spread + "ABCD open"}, "/KEYS 1 CHARACTER 4 DESCENDING",
          "-r -k1.1,1.4"},
+        {"dealt, a key of one byte", {spread}, "/KEYS 1 CHARACTER 1", "-k1.1,1.1"},
+        {"dealt, a key after the line's first bytes", {spread}, "/KEYS 3 CHARACTER 2",
+         "-k1.3,1.4"},
         {"in order, a file of one open line after open ones",
          {keyedLines(100000, 4, 'g', 47, 20, 160) + "BAAB open",
           keyedLines(100000, 4, 'h', 48, 20, 160) + "AABB open too", "CCCA all of it open"},
