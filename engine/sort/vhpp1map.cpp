@@ -240,7 +240,7 @@ bool assignLeadingValues(const int64_t* counts, int64_t records, const int64_t* 
 
 // The blocks a deal takes from the general area, given back however it ends.
 struct DealMemory {
-  void* blocks[7] = {};
+  void* blocks[8] = {};
   void* take(int32_t k, int64_t bytes) { return blocks[k] = vhgtmef_try(bytes); }
   ~DealMemory() {
     for (void*& p : blocks) {
@@ -573,7 +573,8 @@ struct LineCutStretch {
   const LinePlaces* places;
   const LineDeal* deal;
   int32_t* counts;            // Count: the stretch's lines of each leading value
-  int64_t* next;              // Deal: the next place of the stretch's lines in each table
+  int64_t* next;              // Deal: the next place of the stretch's lines in each table,
+  const int64_t* ends;        // up to the end of the places counted for them there
   StepContext* step;          // the step taking the stretch on a worker, until it has ended
 };
 
@@ -604,12 +605,31 @@ void takeLines(LineCutStretch& s, char* const* lines, int32_t n, int64_t* line, 
         auto* data = reinterpret_cast<KeyAddress>(lines[r]);
         const uint16_t value = leadingValue(data + d.offset, d.two, d.flip);
         const int32_t t = d.loadOf[value];
-        const int64_t at = s.next[t]++;
+        const int64_t at = s.next[t];
+        // More lines of the value than were counted: the file changed between the passes.
+        if (at == s.ends[t]) continue;
+        s.next[t] = at + 1;
         tables[t][at] = data;
         if (d.values != nullptr) d.values[t][at] = value;
       }
       return;
     }
+  }
+}
+
+// After a deal of the stretch, places of its own that no line took (its file changed between
+// the passes) take its first line, which stays readable in the mapping, so that no entry is left
+// unset.
+void fillDealtPlaces(LineCutStretch& s) {
+  const LineDeal& d = *s.deal;
+  KeyAddress first = const_cast<KeyAddress>(s.stretch->from);
+  const uint16_t value = leadingValue(first + d.offset, d.two, d.flip);
+  for (int32_t t = 0; t < s.places->loads; ++t) {
+    for (int64_t at = s.next[t]; at < s.ends[t]; ++at) {
+      s.places->tables[t][at] = first;
+      if (d.values != nullptr) d.values[t][at] = value;
+    }
+    s.next[t] = s.ends[t];
   }
 }
 
@@ -649,6 +669,7 @@ void cutLineStretch(LineCutStretch& s) {
     char* last = reinterpret_cast<char*>(const_cast<unsigned char*>(s.open));
     takeLines(s, &last, 1, &line, &j);
   }
+  if (s.pass == LinePass::Deal) fillDealtPlaces(s);
 }
 
 // Leaves input e's counters and position as its record procedure leaves them once it has cut
@@ -699,7 +720,7 @@ struct LineWork {
       const unsigned char* open =
           last && stretch.open > 0 ? stretch.to - stretch.open : nullptr;
       parts[k] = LineCutStretch{&stretch, run->mappedTerminator, pass, open, 0, &places,
-                                nullptr, nullptr, nullptr, nullptr};
+                                nullptr, nullptr, nullptr, nullptr, nullptr};
       most += stretch.lines + (open != nullptr ? 1 : 0);
     }
     return most <= starts[loads];
@@ -803,7 +824,12 @@ bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddr
   auto* loadOf = static_cast<int32_t*>(work.memory.take(4, int64_t{sizeof(int32_t)} * kLeadingValues));
   auto* next = static_cast<int64_t*>(
       work.memory.take(5, int64_t{sizeof(int64_t)} * loads * count));
-  if (counts == nullptr || totals == nullptr || loadOf == nullptr || next == nullptr) return false;
+  auto* ends = static_cast<int64_t*>(
+      work.memory.take(7, int64_t{sizeof(int64_t)} * loads * count));
+  if (counts == nullptr || totals == nullptr || loadOf == nullptr || next == nullptr ||
+      ends == nullptr) {
+    return false;
+  }
   const LineDeal deal{first.offset, first.length >= 2,
                       first.descending != 0 ? 0xFFFFu : 0u, loadOf, values};
   std::memset(counts, 0, sizeof(int32_t) * kLeadingValues * static_cast<size_t>(count));
@@ -811,6 +837,7 @@ bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddr
     work.parts[k].deal = &deal;
     work.parts[k].counts = counts + int64_t{kLeadingValues} * k;
     work.parts[k].next = next + int64_t{loads} * k;
+    work.parts[k].ends = ends + int64_t{loads} * k;
   }
   work.run();
   std::memset(totals, 0, sizeof(int64_t) * kLeadingValues);
@@ -837,10 +864,12 @@ bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddr
     int64_t* own = work.parts[k].next;
     for (int32_t j = 0; j < loads; ++j) own[j] = 0;
     for (int32_t v = 0; v < kLeadingValues; ++v) own[loadOf[v]] += work.parts[k].counts[v];
+    int64_t* end = ends + int64_t{loads} * k;
     for (int32_t j = 0; j < loads; ++j) {
       const int64_t taken = own[j];
       own[j] = dealt[j];
       dealt[j] += static_cast<int32_t>(taken);
+      end[j] = dealt[j];
     }
     work.parts[k].pass = LinePass::Deal;
   }
