@@ -114,7 +114,8 @@ void vhpcpres(WorkerRequest* reply) {
   StepKind kind{};
   switch (reply->stepCode) {
     // The cut steps (0, 2) and a load's output set (15) are phase-1 steps of this sort core.
-    case kStepCutRecords: kind = {'R', kBusyPhase1Step}; break;
+    case kStepCutRecords:
+    case kStepCutLines: kind = {'R', kBusyPhase1Step}; break;
     case kStepCutAndBuild: kind = {'K', kBusyPhase1Step}; break;
     case kStepOutputSet: kind = {'O', kBusyPhase1Step}; break;
     case kStepBuildKeys: kind = {'K', kBusyPhase1Step}; break;

@@ -1527,73 +1527,153 @@ bool mapWhenTheyFit(ParallelPhase1Control* c) {
   return true;
 }
 
+// Every load of the control while all of them are free, taken from the free loads at once to
+// be filled together: the lists that go with them are blocks of the general area, given back
+// however the fill ends.
+struct FreeLoadSet {
+  int32_t count = 0;
+  Phase1Load** loads = nullptr;
+  KeyAddress** tables = nullptr;
+  int64_t* capacities = nullptr;
+  int32_t* held = nullptr;
+  int64_t room = 0;   // the records they hold in all
+
+  FreeLoadSet() = default;
+  FreeLoadSet(const FreeLoadSet&) = delete;
+  FreeLoadSet& operator=(const FreeLoadSet&) = delete;
+  ~FreeLoadSet() {
+    for (void* p : {static_cast<void*>(loads), static_cast<void*>(tables),
+                    static_cast<void*>(capacities), static_cast<void*>(held)}) {
+      if (p != nullptr) vhfrmef(&p);
+    }
+  }
+};
+
+// Takes every load into set, emptied, with its table and the records it holds; false, with none
+// taken, when fewer than least loads are free, a load is not free or the lists cannot be had.
+bool takeFreeLoads(ParallelPhase1Control* c, int32_t least, FreeLoadSet* set) {
+  CountedList* free = queue(c, kQueueFreeLoads);
+  const int32_t count = free->count;
+  if (count < least || count != c->loadCount) return false;
+  set->loads = static_cast<Phase1Load**>(vhgtmef_try(int64_t{sizeof(Phase1Load*)} * count));
+  set->tables = static_cast<KeyAddress**>(vhgtmef_try(int64_t{sizeof(KeyAddress*)} * count));
+  set->capacities = static_cast<int64_t*>(vhgtmef_try(int64_t{sizeof(int64_t)} * count));
+  set->held = static_cast<int32_t*>(vhgtmef_try(int64_t{sizeof(int32_t)} * count));
+  if (set->loads == nullptr || set->tables == nullptr || set->capacities == nullptr ||
+      set->held == nullptr) {
+    return false;
+  }
+  set->count = count;
+  for (int32_t j = 0; j < count; ++j) {
+    Phase1Load* load = static_cast<Phase1Load*>(vh_list_take_first(free));
+    set->loads[j] = load;
+    vh_rsa_empty(load->area);
+    set->tables[j] = load->area->tableStart;
+    set->capacities[j] = recordsOfLoad(c, load->area, c->mapSpan);
+    set->held[j] = 0;
+    set->room += set->capacities[j];
+  }
+  return true;
+}
+
+// Gives the loads of set back: with filled, each that holds records (held) goes to the full
+// loads, its shortest record `shortest` bytes, and the input has ended; the rest, and every one
+// without filled, to the free loads.
+void returnLoads(ParallelPhase1Control* c, const FreeLoadSet& set, bool filled, int32_t shortest) {
+  for (int32_t j = 0; j < set.count; ++j) {
+    Phase1Load* load = set.loads[j];
+    if (!filled || set.held[j] == 0) {
+      vh_list_append(queue(c, kQueueFreeLoads), load);
+      continue;
+    }
+    RecordStorageArea* area = load->area;
+    area->entryCount = set.held[j];
+    area->tableCursor = area->tableStart + set.held[j];
+    area->shortestRecord = shortest;
+    area->nullKeyFlag = 0;
+    vh_list_append(queue(c, kQueueFullLoads), load);
+  }
+  if (filled) c->allInputEnded = 1;
+}
+
+// The places of the leading values a deal gives beside the entries of the loads of set, where
+// their sorts can be shared out: c->dealtLeading, one block for them all, values[j] its part for
+// table j (null each, the deal going on without them, when the block cannot be had). Null when
+// the list itself cannot be had.
+uint16_t** leadingPlaces(ParallelPhase1Control* c, const FreeLoadSet& set) {
+  auto* values = static_cast<uint16_t**>(vhgtmef_try(int64_t{sizeof(uint16_t*)} * set.count));
+  if (values == nullptr) return nullptr;
+  c->dealtLeading = vhppctl_cpu_workers() >= 2
+                        ? static_cast<uint16_t*>(vhgtmef_try(int64_t{sizeof(uint16_t)} * set.room))
+                        : nullptr;
+  for (int64_t j = 0, at = 0; j < set.count; at += set.capacities[j++]) {
+    values[j] = c->dealtLeading != nullptr ? c->dealtLeading + at : nullptr;
+  }
+  return values;
+}
+
+// After a deal (dealt) each load of set that holds records keeps its leading values; without
+// one their block goes. The list of places goes either way.
+void keepLeading(ParallelPhase1Control* c, const FreeLoadSet& set, uint16_t** values, bool dealt) {
+  if (values == nullptr) return;
+  for (int32_t j = 0; j < set.count && dealt; ++j) {
+    if (set.held[j] != 0) set.loads[j]->leading = values[j];
+  }
+  vhfrmef(reinterpret_cast<void**>(&values));
+  if (!dealt && c->dealtLeading != nullptr) vhfrmef(reinterpret_cast<void**>(&c->dealtLeading));
+}
+
 // The free loads (every load, before the first is fed) take the records dealt by key range
 // (vh_deal_mapped_records), each load a range of keys above the one before it: the sorted loads
 // then follow one another in key order, and the final merge finds nothing to merge. Answers
 // false, the loads still free and nothing cut, when the records cannot be dealt so.
 bool dealMappedLoads(ParallelPhase1Control* c) {
-  CountedList* free = queue(c, kQueueFreeLoads);
-  const int32_t count = free->count;
-  if (count < 2 || count != c->loadCount) return false;
-  auto* loads = static_cast<Phase1Load**>(vhgtmef_try(int64_t{sizeof(Phase1Load*)} * count));
-  auto* tables = static_cast<KeyAddress**>(vhgtmef_try(int64_t{sizeof(KeyAddress*)} * count));
-  auto* capacities = static_cast<int64_t*>(vhgtmef_try(int64_t{sizeof(int64_t)} * count));
-  auto* held = static_cast<int32_t*>(vhgtmef_try(int64_t{sizeof(int32_t)} * count));
-  auto* values = static_cast<uint16_t**>(vhgtmef_try(int64_t{sizeof(uint16_t*)} * count));
+  FreeLoadSet set;
   bool done = false;
-  if (loads != nullptr && tables != nullptr && capacities != nullptr && held != nullptr &&
-      values != nullptr) {
-    int64_t room = 0;
-    for (int32_t j = 0; j < count; ++j) {
-      loads[j] = static_cast<Phase1Load*>(vh_list_take_first(free));
-      vh_rsa_empty(loads[j]->area);
-      tables[j] = loads[j]->area->tableStart;
-      capacities[j] = recordsOfLoad(c, loads[j]->area, c->mapSpan);
-      room += capacities[j];
-    }
-    // The leading values go beside the entries where the loads' sorts can be shared out (the
-    // deal goes on without them when their memory cannot be had).
-    c->dealtLeading = vhppctl_cpu_workers() >= 2
-                          ? static_cast<uint16_t*>(vhgtmef_try(int64_t{sizeof(uint16_t)} * room))
-                          : nullptr;
-    for (int64_t j = 0, at = 0; j < count; at += capacities[j++]) {
-      values[j] = c->dealtLeading != nullptr ? c->dealtLeading + at : nullptr;
-    }
-    done = vh_deal_mapped_records(c->run, &c->mapCursor, tables, capacities, count, held,
-                                  c->dealtLeading != nullptr ? values : nullptr);
-    for (int32_t j = 0; j < count; ++j) {
-      Phase1Load* load = loads[j];
-      if (!done || held[j] == 0) {
-        vh_list_append(free, load);
-        continue;
-      }
-      RecordStorageArea* area = load->area;
-      area->entryCount = held[j];
-      area->tableCursor = area->tableStart + held[j];
-      area->shortestRecord = c->fixed;
-      area->nullKeyFlag = 0;
-      load->leading = values[j];
-      vh_list_append(queue(c, kQueueFullLoads), load);
-    }
+  if (takeFreeLoads(c, 2, &set)) {
+    uint16_t** values = leadingPlaces(c, set);
+    done = values != nullptr &&
+           vh_deal_mapped_records(c->run, &c->mapCursor, set.tables, set.capacities, set.count,
+                                  set.held, c->dealtLeading != nullptr ? values : nullptr);
+    keepLeading(c, set, values, done);
   }
-  if (!done && c->dealtLeading != nullptr) vhfrmef(reinterpret_cast<void**>(&c->dealtLeading));
-  for (void* p : {static_cast<void*>(loads), static_cast<void*>(tables),
-                  static_cast<void*>(capacities), static_cast<void*>(held),
-                  static_cast<void*>(values)}) {
-    if (p != nullptr) vhfrmef(&p);
+  returnLoads(c, set, done, c->fixed);
+  if (done) c->dealt = 1;
+  return done;
+}
+
+// The free loads (every load, before the first is fed) take every mapped line at once, on the
+// CPU workers beside this thread: dealt by key range where they can be (vh_deal_mapped_lines),
+// as dealMappedLoads deals fixed records, else in input order one load after the other as they
+// would be cut a load a turn (vh_cut_mapped_lines). Answers false, the loads still free and
+// nothing cut, when the lines cannot be cut so.
+bool cutMappedLineLoads(ParallelPhase1Control* c) {
+  FreeLoadSet set;
+  bool dealt = false;
+  bool done = false;
+  if (takeFreeLoads(c, 1, &set)) {
+    if (set.count >= 2) {
+      uint16_t** values = leadingPlaces(c, set);
+      dealt = values != nullptr &&
+              vh_deal_mapped_lines(c->run, &c->mapCursor, set.tables, set.capacities, set.count,
+                                   set.held, c->dealtLeading != nullptr ? values : nullptr,
+                                   c->mapShortest);
+      keepLeading(c, set, values, dealt);
+    }
+    done = dealt || vh_cut_mapped_lines(c->run, &c->mapCursor, set.tables, set.capacities,
+                                        set.count, set.held);
   }
-  if (done) {
-    c->allInputEnded = 1;
-    c->dealt = 1;
-  }
+  returnLoads(c, set, done, c->mapShortest);
+  if (dealt) c->dealt = 1;
   return done;
 }
 
 // Each free load takes the addresses of the next records it holds and waits for its sort. Lines
-// are cut one load a turn, so that the loads cut before sort on the workers meanwhile.
+// are cut into every load at once where they can be, else one load a turn, so that the loads cut
+// before sort on the workers meanwhile.
 void feedMappedLoads(ParallelPhase1Control* c) {
-  if (c->allInputEnded == 0 && c->run->mappedLines == 0 && c->mapCursor.input == 0 &&
-      c->mapCursor.byte == 0 && dealMappedLoads(c)) {
+  if (c->allInputEnded == 0 && c->mapCursor.input == 0 && c->mapCursor.byte == 0 &&
+      (c->run->mappedLines != 0 ? cutMappedLineLoads(c) : dealMappedLoads(c))) {
     return;
   }
   while (c->allInputEnded == 0) {

@@ -214,9 +214,33 @@ void countStretches(Stretch* parts, int32_t count, int32_t type, Count here) {
   }
 }
 
+// Gives each leading value (counts[v] of the records of all of them) a table among `loads`
+// (room for capacities[j] in table j) in loadOf, in value order: table j takes values until the
+// records taken reach its share of them (about an equal part for each table), as long as its
+// capacity holds them; a value never straddles two tables. False when they cannot be dealt so.
+bool assignLeadingValues(const int64_t* counts, int64_t records, const int64_t* capacities,
+                         int32_t loads, int32_t* loadOf) {
+  int32_t j = 0;
+  int64_t inTable = 0;
+  int64_t taken = 0;
+  for (int32_t v = 0; v < kLeadingValues; ++v) {
+    const int64_t k = counts[v];
+    while (j + 1 < loads && inTable > 0 &&
+           (taken >= records * (j + 1) / loads || inTable + k > capacities[j])) {
+      ++j;
+      inTable = 0;
+    }
+    if (inTable + k > capacities[j]) return false;
+    loadOf[v] = j;
+    inTable += k;
+    taken += k;
+  }
+  return true;
+}
+
 // The blocks a deal takes from the general area, given back however it ends.
 struct DealMemory {
-  void* blocks[5] = {};
+  void* blocks[8] = {};
   void* take(int32_t k, int64_t bytes) { return blocks[k] = vhgtmef_try(bytes); }
   ~DealMemory() {
     for (void*& p : blocks) {
@@ -340,7 +364,8 @@ int32_t cutLineStretches(const MappedInput* maps, int32_t count, const LineCount
 }  // namespace
 
 bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t stretches,
-                                 LineCount* counts) {
+                                 LineCount* counts, MappedLineStretch** kept,
+                                 int32_t* keptCount) {
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) total += maps[i].length;
   const auto wanted = static_cast<int32_t>(
@@ -364,10 +389,20 @@ bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t
     c.longest = std::max(c.longest, part.longest);
     c.shortest = std::min(c.shortest, part.shortest);
   }
+  if (whole && kept != nullptr) {
+    *kept = static_cast<MappedLineStretch*>(
+        vhgtmef_try(static_cast<int64_t>(sizeof(MappedLineStretch)) * made));
+    *keptCount = *kept != nullptr ? made : 0;
+    for (int32_t k = 0; *kept != nullptr && k < made; ++k) {
+      const LineStretch& part = parts[k];
+      (*kept)[k] = MappedLineStretch{part.input,       part.from,          part.to,
+                                     part.count.lines, part.count.longest, part.count.open};
+    }
+  }
   return whole;
 }
 
-bool vh_count_mapped_lines(const SortRunState* run, int32_t shortest, MappedLineCount* count) {
+bool vh_count_mapped_lines(SortRunState* run, int32_t shortest, MappedLineCount* count) {
   *count = MappedLineCount{0, 0, INT32_MAX, 0};
   DealMemory memory;
   auto* counts = static_cast<LineCount*>(
@@ -382,7 +417,8 @@ bool vh_count_mapped_lines(const SortRunState* run, int32_t shortest, MappedLine
   // The stretches counted on the CPU workers and this thread at once, each stretch's pages
   // touched first by the one that counts it.
   const int32_t workers = vhppctl_steps_to_workers() != 0 ? std::max(vhppctl_cpu_workers(), 0) : 0;
-  if (!vh_count_lines_in_stretches(run->mappedInputs, run->mappedCount, workers + 1, counts)) {
+  if (!vh_count_lines_in_stretches(run->mappedInputs, run->mappedCount, workers + 1, counts,
+                                   &run->lineStretches, &run->lineStretchCount)) {
     return false;
   }
   for (int32_t i = 0; i < run->mappedCount; ++i) {
@@ -490,6 +526,363 @@ int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, Key
   return cut;
 }
 
+namespace {
+
+// Lines cut at a time by one step, into a batch of its own.
+constexpr int32_t kLineCutBatch = 1024;
+// Stretches of lines dealt by key range at the most: each counts the leading values of its
+// lines in a table of kLeadingValues counts.
+constexpr int32_t kMostDealtStretches = 64;
+
+// The tables the lines of the run are cut into: table j holds lines starts[j] to
+// starts[j + 1] - 1 when they are cut in input order.
+struct LinePlaces {
+  KeyAddress* const* tables;
+  const int64_t* starts;   // loads + 1 of them
+  int32_t loads;
+
+  // The place of line `line`, from table *j on (*j moved on to its table).
+  KeyAddress* of(int32_t* j, int64_t line) const {
+    while (*j + 1 < loads && line >= starts[*j + 1]) ++*j;
+    return tables[*j] + (line - starts[*j]);
+  }
+};
+
+// How the lines are dealt into the tables by key range: by the leading value of each line's key
+// (its first part's first two bytes, from offset in the line).
+struct LineDeal {
+  int32_t offset;
+  bool two;                  // the part has two bytes or more
+  uint32_t flip;             // 0xFFFF for a descending part
+  const int32_t* loadOf;     // the table of each leading value
+  uint16_t* const* values;   // beside each entry of table j its leading value (null: none)
+};
+
+// What a step does with the lines of its stretch: cuts them into their places in input order,
+// counts their leading values, or deals them into the tables of their values.
+enum class LinePass : uint8_t { Cut, Count, Deal };
+
+// A stretch of the mapped lines one step takes, and what it does with them.
+struct LineCutStretch {
+  const MappedLineStretch* stretch;
+  uint8_t terminator;
+  LinePass pass;
+  const unsigned char* open;  // the input's last line without terminator, taken after the
+                              // stretch's lines (null: none)
+  int64_t first;              // Cut: the place of the stretch's first line among the run's
+  const LinePlaces* places;
+  const LineDeal* deal;
+  int32_t* counts;            // Count: the stretch's lines of each leading value
+  int64_t* next;              // Deal: the next place of the stretch's lines in each table,
+  const int64_t* ends;        // up to the end of the places counted for them there
+  StepContext* step;          // the step taking the stretch on a worker, until it has ended
+};
+
+inline uint16_t leadingValue(const unsigned char* key, bool two, uint32_t flip) {
+  const uint32_t second = two ? key[1] : 0;
+  return static_cast<uint16_t>(((uint32_t{key[0]} << 8) | second) ^ flip);
+}
+
+// Takes n lines of the stretch, the next in input order, as its pass takes them.
+void takeLines(LineCutStretch& s, char* const* lines, int32_t n, int64_t* line, int32_t* j) {
+  switch (s.pass) {
+    case LinePass::Cut:
+      for (int32_t r = 0; r < n; ++r) {
+        *s.places->of(j, (*line)++) = reinterpret_cast<KeyAddress>(lines[r]);
+      }
+      return;
+    case LinePass::Count: {
+      const LineDeal& d = *s.deal;
+      for (int32_t r = 0; r < n; ++r) {
+        ++s.counts[leadingValue(reinterpret_cast<KeyAddress>(lines[r]) + d.offset, d.two, d.flip)];
+      }
+      return;
+    }
+    case LinePass::Deal: {
+      const LineDeal& d = *s.deal;
+      KeyAddress* const* tables = s.places->tables;
+      for (int32_t r = 0; r < n; ++r) {
+        auto* data = reinterpret_cast<KeyAddress>(lines[r]);
+        const uint16_t value = leadingValue(data + d.offset, d.two, d.flip);
+        const int32_t t = d.loadOf[value];
+        const int64_t at = s.next[t];
+        // More lines of the value than were counted: the file changed between the passes.
+        if (at == s.ends[t]) continue;
+        s.next[t] = at + 1;
+        tables[t][at] = data;
+        if (d.values != nullptr) d.values[t][at] = value;
+      }
+      return;
+    }
+  }
+}
+
+// After a deal of the stretch, places of its own that no line took (its file changed between
+// the passes) take its first line, which stays readable in the mapping, so that no entry is left
+// unset.
+void fillDealtPlaces(LineCutStretch& s) {
+  const LineDeal& d = *s.deal;
+  KeyAddress first = const_cast<KeyAddress>(s.stretch->from);
+  const uint16_t value = leadingValue(first + d.offset, d.two, d.flip);
+  for (int32_t t = 0; t < s.places->loads; ++t) {
+    for (int64_t at = s.next[t]; at < s.ends[t]; ++at) {
+      s.places->tables[t][at] = first;
+      if (d.values != nullptr) d.values[t][at] = value;
+    }
+    s.next[t] = s.ends[t];
+  }
+}
+
+void cutLineStretch(LineCutStretch& s) {
+  const MappedLineStretch& stretch = *s.stretch;
+  // Every line of the stretch was counted whole and within the lengths: none stops the cut.
+  LineCut cut{};
+  cut.terminator = s.terminator;
+  cut.nulsPassed = false;
+  cut.minLength = 0;
+  cut.maxLength = INT32_MAX;
+  char* batch[kLineCutBatch];
+  int32_t lengths[kLineCutBatch];
+  const unsigned char* at = stretch.from;
+  int64_t left = stretch.lines;
+  int64_t line = s.first;
+  int32_t j = 0;
+  bool changed = false;
+  while (left > 0) {
+    const auto room = static_cast<int32_t>(std::min<int64_t>(left, kLineCutBatch));
+    int32_t got = 0;
+    if (!changed) {
+      at = vh_cut_lines(cut, at, stretch.to, batch, lengths, room);
+      got = cut.count;
+      changed = got < room;
+    }
+    // Fewer lines than were counted: the file changed meanwhile. The lines left are taken as
+    // the stretch's first line, which stays readable in the mapping, so that no entry is left
+    // unset; a file cut short ends the run with its read error once the lines are written.
+    for (int32_t r = got; r < room; ++r) {
+      batch[r] = reinterpret_cast<char*>(const_cast<unsigned char*>(stretch.from));
+    }
+    takeLines(s, batch, room, &line, &j);
+    left -= room;
+  }
+  if (s.open != nullptr) {
+    char* last = reinterpret_cast<char*>(const_cast<unsigned char*>(s.open));
+    takeLines(s, &last, 1, &line, &j);
+  }
+  if (s.pass == LinePass::Deal) fillDealtPlaces(s);
+}
+
+// Leaves input e's counters and position as its record procedure leaves them once it has cut
+// `lines` lines of `bytes` bytes in all (their terminators among them), the longest of them
+// `longest` bytes, none of them passed over or cut short.
+void settleCutLines(FileInputEntry* e, int64_t lines, int64_t bytes, int64_t longest) {
+  auto* counters = static_cast<InputCounters*>(e->recordLevel->counters);
+  counters->recordsRead += static_cast<double>(lines);
+  counters->bytesRead += static_cast<double>(bytes - lines);
+  const auto most = static_cast<int32_t>(longest);
+  counters->longestDelivered = std::max(counters->longestDelivered, most);
+  counters->longestRead = std::max(counters->longestRead, most);
+  vh_advance_position(&e->recordPosition, bytes);
+  e->record->recordsReadBefore = counters->recordsRead;
+}
+
+// The stretches of the run's mapped lines, one step each, and the places of the tables: what a
+// cut or a deal of them shares. The blocks it takes from the general area are given back with it.
+struct LineWork {
+  DealMemory memory;
+  LineCutStretch* parts = nullptr;
+  int32_t count = 0;
+  int64_t* starts = nullptr;
+  LinePlaces places{};
+
+  // Sets the stretches up for pass (each input's last line without terminator taken with its
+  // last stretch, as if delivered); false when the count kept no stretches, the cursor is not at
+  // the inputs' start, the tables cannot hold every line or the memory cannot be had.
+  bool begin(const SortRunState* run, const MappedRecordCursor* cursor, KeyAddress* const* tables,
+             const int64_t* capacities, int32_t loads, LinePass pass) {
+    const MappedLineStretch* stretches = run->lineStretches;
+    count = run->lineStretchCount;
+    if (stretches == nullptr || count < 1 || loads < 1 || cursor->input != 0 ||
+        cursor->byte != 0 || run->mappedLines == 0) {
+      return false;
+    }
+    starts = static_cast<int64_t*>(memory.take(0, int64_t{sizeof(int64_t)} * (loads + 1)));
+    parts = static_cast<LineCutStretch*>(
+        memory.take(1, static_cast<int64_t>(sizeof(LineCutStretch)) * count));
+    if (starts == nullptr || parts == nullptr) return false;
+    starts[0] = 0;
+    for (int32_t j = 0; j < loads; ++j) starts[j + 1] = starts[j] + capacities[j];
+    places = LinePlaces{tables, starts, loads};
+    int64_t most = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      const MappedLineStretch& stretch = stretches[k];
+      const bool last = k + 1 == count || stretches[k + 1].input != stretch.input;
+      const unsigned char* open =
+          last && stretch.open > 0 ? stretch.to - stretch.open : nullptr;
+      parts[k] = LineCutStretch{&stretch, run->mappedTerminator, pass, open, 0, &places,
+                                nullptr, nullptr, nullptr, nullptr, nullptr};
+      most += stretch.lines + (open != nullptr ? 1 : 0);
+    }
+    return most <= starts[loads];
+  }
+
+  // Settles, in input order, each input's counters and position and its last line without
+  // terminator, whose report must follow those of the inputs before it: a line the procedure
+  // does not deliver is left out (open null). Gives each stretch the place of its first line
+  // among the run's; answers the lines delivered in all.
+  int64_t settle(SortRunState* run) {
+    int64_t line = 0;
+    int32_t k = 0;
+    for (int32_t i = 0; i < run->mappedCount; ++i) {
+      const MappedInput& map = run->mappedInputs[i];
+      int64_t lines = 0;
+      int64_t longest = 0;
+      int32_t last = k;
+      for (; k < count && parts[k].stretch->input == i; ++k) {
+        parts[k].first = line + lines;
+        lines += parts[k].stretch->lines;
+        longest = std::max(longest, parts[k].stretch->longest);
+        last = k;
+      }
+      if (last == k) vhinterr("VHPP1MAP", 5);  // every input has a stretch
+      const unsigned char* open = parts[last].open;
+      const int64_t ended = open != nullptr ? open - map.base : map.length;
+      FileInputEntry* e = &run->inputs->entries[i];
+      settleCutLines(e, lines, ended, longest);
+      line += lines;
+      if (open != nullptr && cutUnendedLine(e, open, map.length - ended)) {
+        ++line;
+      } else {
+        parts[last].open = nullptr;
+      }
+    }
+    if (k != count) vhinterr("VHPP1MAP", 6);
+    return line;
+  }
+
+  // Runs the stretches' steps at once on the CPU workers and this thread.
+  void run() {
+    if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+    countStretches(parts, count, kStepCutLines, cutLineStretch);
+  }
+
+  // The run's lines are cut: the counts of the run and of the tables, the cursor past the last
+  // line, the stretches let go.
+  void end(SortRunState* run, MappedRecordCursor* cursor, int64_t lines) {
+    run->nextSequence += static_cast<uint64_t>(lines);
+    run->recordsIn += lines;
+    *cursor = MappedRecordCursor{run->mappedCount, 0};
+    vhfrmef(reinterpret_cast<void**>(&run->lineStretches));
+    run->lineStretchCount = 0;
+  }
+};
+
+}  // namespace
+
+bool vh_cut_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
+                         const int64_t* capacities, int32_t loads, int32_t* dealt) {
+  LineWork work;
+  if (!work.begin(run, cursor, tables, capacities, loads, LinePass::Cut)) return false;
+  const int64_t lines = work.settle(run);
+  work.run();
+  for (int32_t j = 0; j < loads; ++j) {
+    dealt[j] = static_cast<int32_t>(std::clamp<int64_t>(lines - work.starts[j], 0, capacities[j]));
+  }
+  work.end(run, cursor, lines);
+  return true;
+}
+
+bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
+                          const int64_t* capacities, int32_t loads, int32_t* dealt,
+                          uint16_t* const* values, int32_t shortest) {
+  const KeyDescList* keys = run->context->keys;
+  if (loads < 2 || keys->partCount < 2 || keys->hiddenPartCount != 1) return false;
+  // The parts of lines may be typed to reach a line's end; every line reaching past them, each
+  // compares as plain bytes, as the loads' sorts type them (vh_key_parts_fit_records).
+  for (int16_t i = 0; i < keys->partCount - 1; ++i) {
+    const KeyPart& part = keys->parts[i];
+    if ((part.kind != kKeyBytes && part.kind != kKeyBytesToEnd) || part.nullIndicatorKind != 0 ||
+        part.offset < 0 || int64_t{part.offset} + part.length > shortest) {
+      return false;
+    }
+  }
+  const KeyPart& first = keys->parts[0];
+  if (first.byAddress != 0 || first.length < 1) return false;
+  LineWork work;
+  if (!work.begin(run, cursor, tables, capacities, loads, LinePass::Count)) return false;
+  // Each stretch counts its values in a table of its own: inputs of many small files, a stretch
+  // or more each, are cut in input order instead.
+  const int32_t count = work.count;
+  if (count > kMostDealtStretches) return false;
+  for (int32_t k = 0; k < count; ++k) {
+    // A stretch's counts of one value must fit a table's entry count.
+    if (work.parts[k].stretch->lines >= INT32_MAX) return false;
+  }
+  auto* counts = static_cast<int32_t*>(
+      work.memory.take(2, int64_t{sizeof(int32_t)} * kLeadingValues * count));
+  auto* totals = static_cast<int64_t*>(work.memory.take(3, int64_t{sizeof(int64_t)} * kLeadingValues));
+  auto* loadOf = static_cast<int32_t*>(work.memory.take(4, int64_t{sizeof(int32_t)} * kLeadingValues));
+  auto* next = static_cast<int64_t*>(
+      work.memory.take(5, int64_t{sizeof(int64_t)} * loads * count));
+  auto* ends = static_cast<int64_t*>(
+      work.memory.take(7, int64_t{sizeof(int64_t)} * loads * count));
+  if (counts == nullptr || totals == nullptr || loadOf == nullptr || next == nullptr ||
+      ends == nullptr) {
+    return false;
+  }
+  const LineDeal deal{first.offset, first.length >= 2,
+                      first.descending != 0 ? 0xFFFFu : 0u, loadOf, values};
+  std::memset(counts, 0, sizeof(int32_t) * kLeadingValues * static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    work.parts[k].deal = &deal;
+    work.parts[k].counts = counts + int64_t{kLeadingValues} * k;
+    work.parts[k].next = next + int64_t{loads} * k;
+    work.parts[k].ends = ends + int64_t{loads} * k;
+  }
+  work.run();
+  std::memset(totals, 0, sizeof(int64_t) * kLeadingValues);
+  int64_t records = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    for (int32_t v = 0; v < kLeadingValues; ++v) totals[v] += work.parts[k].counts[v];
+  }
+  for (int32_t v = 0; v < kLeadingValues; ++v) records += totals[v];
+  if (!assignLeadingValues(totals, records, capacities, loads, loadOf)) return false;
+  // The last lines without terminator the procedure does not deliver leave their counts.
+  auto* opens = static_cast<const unsigned char**>(
+      work.memory.take(6, static_cast<int64_t>(sizeof(const unsigned char*)) * count));
+  if (opens == nullptr) return false;
+  for (int32_t k = 0; k < count; ++k) opens[k] = work.parts[k].open;
+  const int64_t lines = work.settle(run);
+  for (int32_t k = 0; k < count; ++k) {
+    if (opens[k] != nullptr && work.parts[k].open == nullptr) {
+      --work.parts[k].counts[leadingValue(opens[k] + deal.offset, deal.two, deal.flip)];
+    }
+  }
+  // Each stretch's lines of a table follow those of the stretches before it there.
+  for (int32_t j = 0; j < loads; ++j) dealt[j] = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    int64_t* own = work.parts[k].next;
+    for (int32_t j = 0; j < loads; ++j) own[j] = 0;
+    for (int32_t v = 0; v < kLeadingValues; ++v) own[loadOf[v]] += work.parts[k].counts[v];
+    int64_t* end = ends + int64_t{loads} * k;
+    for (int32_t j = 0; j < loads; ++j) {
+      const int64_t taken = own[j];
+      own[j] = dealt[j];
+      dealt[j] += static_cast<int32_t>(taken);
+      end[j] = dealt[j];
+    }
+    work.parts[k].pass = LinePass::Deal;
+  }
+  work.run();
+  work.end(run, cursor, lines);
+  return true;
+}
+
+void vh_step_cut_lines(StepContext* context) {
+  cutLineStretch(*static_cast<LineCutStretch*>(context->workNode));
+  context->status = 42;
+}
+
 void vh_end_mapped_inputs(SortRunState* run, bool check) {
   if (run->mappedInputs == nullptr) return;
   int32_t cut = -1;
@@ -499,6 +892,8 @@ void vh_end_mapped_inputs(SortRunState* run, bool check) {
   }
   vhfrmef(reinterpret_cast<void**>(&run->mappedInputs));
   run->mappedCount = 0;
+  if (run->lineStretches != nullptr) vhfrmef(reinterpret_cast<void**>(&run->lineStretches));
+  run->lineStretchCount = 0;
   if (check && cut >= 0) {
     const FileInputEntry& e = run->inputs->entries[cut];
     int err = EIO;
@@ -559,23 +954,7 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
   for (int32_t k = 0; k < stretches; ++k) {
     for (int32_t v = 0; v < kLeadingValues; ++v) counts[v] += parts[k].counts[v];
   }
-  // Table j takes values until the records taken reach its share of them (about an equal part
-  // for each table), as long as its capacity holds them; a value never straddles two tables.
-  int32_t j = 0;
-  int64_t inTable = 0;
-  int64_t taken = 0;
-  for (int32_t v = 0; v < kLeadingValues; ++v) {
-    const int64_t k = counts[v];
-    while (j + 1 < loads && inTable > 0 &&
-           (taken >= records * (j + 1) / loads || inTable + k > capacities[j])) {
-      ++j;
-      inTable = 0;
-    }
-    if (inTable + k > capacities[j]) return false;
-    loadOf[v] = j;
-    inTable += k;
-    taken += k;
-  }
+  if (!assignLeadingValues(counts, records, capacities, loads, loadOf)) return false;
   // The records cut in input order, each into the table of its value.
   for (int32_t t = 0; t < loads; ++t) dealt[t] = 0;
   KeyAddress batch[kDealBatch];

@@ -11,7 +11,11 @@
 // finds its length again from the terminator that follows it in the mapping (or the mapping's
 // end for a last line without one). Only inputs whose every line the record procedure would
 // deliver whole and unchanged go this way: no line shorter than the key or the input's minimum,
-// none longer than its maximum, none that starts with a NUL the procedure passes over.
+// none longer than its maximum, none that starts with a NUL the procedure passes over. The lines
+// are counted in stretches on the CPU workers, and the same stretches are then cut into the
+// loads on them at once, each stretch's lines at the places the counts of the stretches before
+// it give; what the record procedure would leave in each input's counters is settled on the
+// control thread in input order.
 //
 // The mappings live until the run's merge has written every record; a file cut short meanwhile
 // reads as zeros from the cut, and the run then ends with the read error for that file instead
@@ -23,6 +27,7 @@
 #include "engine/sort/vhkeycmp.h"
 
 struct SortRunState;
+struct StepContext;
 
 // Where the next record of the mapped inputs lies: the input and its byte.
 struct MappedRecordCursor {
@@ -59,26 +64,73 @@ struct MappedLineCount {
   int32_t longest;
 };
 
+// A stretch of a mapped text as its lines were counted: from a line's start to just past a
+// terminator, or to the mapping's end, where the last `open` bytes are a line without
+// terminator; `lines` lines end in it, the longest of them `longest` bytes.
+struct MappedLineStretch {
+  int32_t input;
+  const unsigned char* from;
+  const unsigned char* to;
+  int64_t lines;
+  int64_t longest;
+  int64_t open;
+};
+
 // Counts the lines of every mapped input (a last line without terminator among them); false
 // when one of them would not reach the procedure whole and as it stands: shorter than shortest
 // or than the input's minimum, longer than its maximum, or starting with a NUL it passes over.
 // The inputs are counted in stretches of about equal bytes on the CPU workers and this thread
-// at once (step type 22), each stretch from a line's start to just past a terminator.
-bool vh_count_mapped_lines(const SortRunState* run, int32_t shortest, MappedLineCount* count);
+// at once (step type 22), each stretch from a line's start to just past a terminator. The
+// stretches are kept in the run for the cut (vh_cut_mapped_lines) when their memory can be had;
+// vh_end_mapped_inputs lets them go.
+bool vh_count_mapped_lines(SortRunState* run, int32_t shortest, MappedLineCount* count);
 
 // Counts the lines of `count` texts (maps[i].length bytes from maps[i].base each) into counts[i],
 // which come with the terminator and the NUL rule and no lines yet, as vh_count_lines counts each
 // text whole, in about `stretches` stretches of equal bytes at once: all but the first on the CPU
 // workers (step type 22; inline where steps do not go to workers). False as vh_count_lines, or
-// when the stretches' memory cannot be had.
+// when the stretches' memory cannot be had. With kept, a true count also leaves there the
+// stretches it counted, in text order, in a block of the general area (*kept null when that
+// cannot be had), and their number in *keptCount.
 struct LineCount;
 struct MappedInput;
 bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t stretches,
-                                 LineCount* counts);
+                                 LineCount* counts, MappedLineStretch** kept = nullptr,
+                                 int32_t* keptCount = nullptr);
+
+// Cuts every line of the mapped inputs into the tables at once, in the order and with the
+// counters vh_cut_mapped_records leaves when it fills one table after the other: table j takes
+// the capacities[j] lines after those of the tables before it, dealt[j] gets how many it took.
+// The counters and position of each input and its last line without terminator (reported and
+// repaired as the procedure's input end does) are settled on this thread in input order; the
+// stretches the lines were counted in are then cut on the CPU workers and this thread at once
+// (step type 23), each stretch's first line going to the place the lines of the stretches before
+// it leave. False, with nothing cut, when the count kept no stretches, the cursor is not at the
+// inputs' start, the tables cannot hold every line or the memory of the cut cannot be had; else
+// the cursor is past the last line and the stretches are let go.
+bool vh_cut_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
+                         const int64_t* capacities, int32_t loads, int32_t* dealt);
+
+// As vh_cut_mapped_lines, the lines dealt by key range as vh_deal_mapped_records deals fixed
+// records: every line goes into the table of its key's leading value, the tables taking ranges
+// of values that follow one another, each stretch's lines of a table after those of the
+// stretches before it (so that each table holds its lines in input order). The leading values
+// are counted first, a step for each stretch, and the lines then dealt, a step for each stretch
+// again. With values, values[j] gets the leading value of each line of table j beside its
+// entry. False, with nothing cut, where vh_cut_mapped_lines answers false, where
+// vh_deal_mapped_records would not deal (shortest is the shortest line), when a stretch has
+// too many lines for a table's count or when there are more than 64 stretches (inputs of many
+// small files).
+bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
+                          const int64_t* capacities, int32_t loads, int32_t* dealt,
+                          uint16_t* const* values, int32_t shortest);
+
+// Step 'R' (on a CPU worker): cuts, counts or deals the lines of the stretch that is its work
+// node, for vh_cut_mapped_lines and vh_deal_mapped_lines.
+void vh_step_cut_lines(StepContext* context);
 
 // Step 'D' (on a CPU worker): counts the lines of the stretch of a text that is its work node,
 // for vh_count_lines_in_stretches.
-struct StepContext;
 void vh_step_count_lines(StepContext* context);
 
 // The data length of the mapped line at data: up to the terminator that ends it, or the end of

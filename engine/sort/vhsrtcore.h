@@ -24,6 +24,7 @@
 struct InputCounters;
 struct KeyAreaPlan;
 struct MappedInput;
+struct MappedLineStretch;
 struct RecordStorageArea;
 struct SortworkString;
 struct RecordSource;
@@ -142,6 +143,10 @@ struct SortRunState {
   int32_t mappedLines;
   uint8_t mappedTerminator;
   int32_t mappedLongest;
+  // The stretches the mapped lines were counted in, kept until their lines are cut into the
+  // loads (vhpp1map.h); null when none are kept.
+  MappedLineStretch* lineStretches;
+  int32_t lineStretchCount;
 };
 
 // Bytes in front of a record's data: the sequence number, the key area and the length of a

@@ -194,6 +194,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepPrefault: *routine = vh_step_prefault; *tag = 'T'; return toWorkers;
     case kStepCountLeading: *routine = vh_step_count_leading; *tag = 'D'; return toWorkers;
     case kStepCountLines: *routine = vh_step_count_lines; *tag = 'D'; return toWorkers;
+    case kStepCutLines: *routine = vh_step_cut_lines; *tag = 'R'; return toWorkers;
     case kStepMergeFileRange: *routine = vh_step_merge_file_range; *tag = 'M'; return toWorkers;
     case kStepLineCopy: *routine = vh_step_line_copy; *tag = 'C'; return toWorkers;
     case kStepLoadRecords: *routine = loadRecordsStep; *tag = 'L'; return toWorkers;

@@ -50,6 +50,9 @@ constexpr int32_t kStepCountLeading = 21;
 // The lines of a stretch of a mapped input counted, from a line's start to a terminator
 // (vhpp1map.h).
 constexpr int32_t kStepCountLines = 22;
+// The lines of a stretch of a mapped input cut into their places in the loads, once every
+// stretch's lines are counted (vhpp1map.h).
+constexpr int32_t kStepCutLines = 23;
 // Merge step types.
 constexpr int32_t kStepMerge = 7;
 constexpr int32_t kStepPointerFill = 8;

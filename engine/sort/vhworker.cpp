@@ -328,7 +328,7 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
     case kStepMerge: case kStepPointerFill: case kStepSummary: case kStepMergeLoad:
     case kStepFillOutput: case kStepOutputSet: case kStepReformatLane: case kStepPrefault:
     case kStepMergeFileRange: case kStepKeptMerge: case kStepLineCopy: case kStepCountLeading:
-    case kStepCountLines:
+    case kStepCountLines: case kStepCutLines:
       break;
     default:
       vhinterr("VHSCPREQ", 1);

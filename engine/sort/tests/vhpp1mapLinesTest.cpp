@@ -63,7 +63,8 @@ class MappedLineFiles : public TalvaneDirectoryTest {
  protected:
   // Writes the files in0.txt, in1.txt, ... and answers the task that sorts them on a 4-byte key
   // into out.txt; *names gets their names for GNU sort.
-  std::string lineTask(const std::vector<std::string>& files, std::string* names) {
+  std::string lineTask(const std::vector<std::string>& files, std::string* names,
+                       const std::string& keys = "/KEYS 1 CHARACTER 4") {
     std::string task;
     for (size_t f = 0; f < files.size(); ++f) {
       const std::string name = "in" + std::to_string(f) + ".txt";
@@ -71,7 +72,32 @@ class MappedLineFiles : public TalvaneDirectoryTest {
       task += "/INFILE " + name + " STREAM LF\n";
       *names += " " + name;
     }
-    return task + "/KEYS 1 CHARACTER 4\n/OUTFILE out.txt STREAM LF\n";
+    return task + keys + "\n/OUTFILE out.txt STREAM LF\n";
+  }
+
+  // Sorts the files with `processes` CPU processes over their mappings (VARNHOLT_ULTRA=1234) and
+  // on the reading road (VARNHOLT_ULTRA=0): both outputs must be GNU sort's with gnuKeys, and the
+  // two logs must tell the same.
+  void expectGnuOrderOnBothRoads(const std::vector<std::string>& files, int processes,
+                                 const std::string& keys = "/KEYS 1 CHARACTER 4",
+                                 const std::string& gnuKeys = "-k1.1,1.4") {
+    std::string names;
+    const std::string task = lineTask(files, &names, keys);
+    std::string outputs[2];
+    std::string logs[2];
+    const std::string environments[2] = {
+        "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=" + std::to_string(processes),
+        "VARNHOLT_ULTRA=0"};
+    for (int road = 0; road < 2; ++road) {
+      shell("cd '" + dir_ + "' && rm -f out.txt");
+      EXPECT_LE(run(task, &logs[road], environments[road]), 1) << logs[road];
+      outputs[road] = readFile(dir_ + "/out.txt");
+    }
+    EXPECT_EQ(messagesOf(logs[0]), messagesOf(logs[1]));
+    const std::string want = gnuSort(gnuKeys, names);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(outputs[0] == want) << "output differs from GNU sort's";
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "the roads' outputs differ";
   }
 };
 
@@ -164,21 +190,67 @@ TEST_F(MappedLineFiles, LinesCountedInStretchesSortAsGnuSortSortsThem) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what + ", " + std::to_string(processes) + " processes");
-      std::string files;
-      const std::string task = lineTask(c.files, &files);
-      std::string outputs[2];
-      std::string logs[2];
-      const std::string environments[2] = {
-          "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=" + std::to_string(processes),
-          "VARNHOLT_ULTRA=0"};
-      for (int road = 0; road < 2; ++road) {
-        shell("cd '" + dir_ + "' && rm -f out.txt");
-        EXPECT_LE(run(task, &logs[road], environments[road]), 1) << logs[road];
-        outputs[road] = readFile(dir_ + "/out.txt");
-      }
-      EXPECT_EQ(messagesOf(logs[0]), messagesOf(logs[1]));
-      EXPECT_TRUE(outputs[0] == gnuSort("-k1.1,1.4", files)) << "output differs from GNU sort's";
-      EXPECT_TRUE(outputs[0] == outputs[1]) << "the roads' outputs differ";
+      expectGnuOrderOnBothRoads(c.files, processes);
+    }
+  }
+}
+
+// The lines are cut into the loads on the CPU workers, each stretch at the places the stretches
+// before it leave: keys of 26 letters spread over enough leading values to be dealt into the
+// loads by key range, keys of three letters over too few, so that the lines go into the loads
+// in input order. With one, two and eight processes, lines ending or starting at a stretch's
+// cut, a line of 32004 bytes across it, a file that is one line without its terminator after
+// two others whose last lines have none either (a small file mapped first, so that the mappings
+// still rise in input order) and equal keys over three files sort as GNU sort -s sorts them, as
+// do keys descending, of one byte, and from the line's third byte on, all with the reading
+// road's messages and statistics.
+TEST_F(MappedLineFiles, LinesCutOnTheWorkersSortAsGnuSortSortsThem) {
+  const std::string spread = keyedLines(150000, 4, 'a', 41, 20, 160, "\n", 26);
+  const std::string wide = std::string("MMAB") + std::string(32000, 'l') + "\n";
+  const size_t middle = spread.find('\n', spread.size() / 2 - 16000) + 1;
+  for (int processes : {1, 2, 8}) {
+    const int stretches = std::max(processes, 2);
+    struct Case {
+      std::string what;
+      std::vector<std::string> files;
+      std::string keys;
+      std::string gnuKeys;
+    };
+    const std::string ascending = "/KEYS 1 CHARACTER 4";
+    const Case cases[] = {
+        {"dealt, a terminator at the cut", {placedAtCut(spread, stretches, true)}, ascending,
+         "-k1.1,1.4"},
+        {"dealt, a line starting at the cut", {placedAtCut(spread, stretches, false)}, ascending,
+         "-k1.1,1.4"},
+        {"dealt, a long line across the cut",
+         {spread.substr(0, middle) + wide + spread.substr(middle)}, ascending, "-k1.1,1.4"},
+        {"dealt, a file of one open line after open ones",
+         {keyedLines(100000, 4, 'b', 42, 20, 160, "\n", 26) + "QZAB open",
+          keyedLines(100000, 4, 'c', 43, 20, 160, "\n", 26) + "AAAA open too",
+          "MMMM the whole file without its terminator"},
+         ascending, "-k1.1,1.4"},
+        {"dealt, equal keys over three files",
+         {keyedLines(80000, 2, 'd', 44, 20, 120, "\n", 26),
+          keyedLines(80000, 2, 'e', 45, 20, 120, "\n", 26),
+          keyedLines(80000, 2, 'f', 46, 20, 120, "\n", 26) + "ZZ last"},
+         "/KEYS 1 CHARACTER 2", "-k1.1,1.2"},
+        {"dealt, a descending key", {spread + "ABCD open"}, "/KEYS 1 CHARACTER 4 DESCENDING",
+         "-r -k1.1,1.4"},
+        {"dealt, a key of one byte", {spread}, "/KEYS 1 CHARACTER 1", "-k1.1,1.1"},
+        {"dealt, a key after the line's first bytes", {spread}, "/KEYS 3 CHARACTER 2",
+         "-k1.3,1.4"},
+        {"in order, a file of one open line after open ones",
+         {keyedLines(100000, 4, 'g', 47, 20, 160) + "BAAB open",
+          keyedLines(100000, 4, 'h', 48, 20, 160) + "AABB open too", "CCCA all of it open"},
+         ascending, "-k1.1,1.4"},
+        {"in order, equal keys over three files",
+         {keyedLines(80000, 2, 'i', 49, 20, 120), keyedLines(80000, 2, 'j', 50, 20, 120),
+          keyedLines(80000, 2, 'k', 51, 20, 120)},
+         "/KEYS 1 CHARACTER 2", "-k1.1,1.2"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(processes) + " processes");
+      expectGnuOrderOnBothRoads(c.files, processes, c.keys, c.gnuKeys);
     }
   }
 }
