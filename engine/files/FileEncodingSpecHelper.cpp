@@ -24,7 +24,9 @@
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/files/vhInputFileSpecHelper.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
 
@@ -653,7 +655,10 @@ void vhfileencodingspec_apply_field_encoding(FieldDefinition* field, int32_t enc
 }
 
 void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefinition* task) {
-  if (field == nullptr || field->kind != 2 || task == nullptr) return;
+  // The fields of an XML layout hold the document's values as its reader puts them.
+  if (field == nullptr || field->kind != 2 || task == nullptr ||
+      vhsourcefields_xml_built(field) != 0)
+    return;
   const PositionPart* part = field->layout.positionPart;
   if (part == nullptr || (part->subKind != kPositionalPart && part->subKind != kDelimitedPart))
     return;
@@ -667,7 +672,12 @@ void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefi
   f = vhfileencodingspec_settle_byte_order(f, f);
   const int g = *place.encoding;
   // A field that names no encoding is read in the default, "ASCII".
-  if ((g == kEncodingDefaultAscii ? kEncodingAscii : g) == f) return;
+  const int named = g == kEncodingDefaultAscii ? kEncodingAscii : g;
+  if (named == f) return;
+  // Files whose encoding writes ASCII as it stands (UTF-8, the locale's) keep the bytes of a
+  // field naming none or a compatible encoding: read as UTF-8 text, the task's constants beyond
+  // ASCII (taken in the locale's characters) would no longer match them.
+  if (!vh_encoding_is_foreign_text(f) && vhfileencodingspec_are_compatible(named, f) != 0) return;
   bool overridden = false, reported = false;
   if (g == kEncodingUtf16 || g == kEncodingUtf32) {
     if (specified != 0) {
