@@ -21,6 +21,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/fields/SourceFields.h"
 
 namespace {
 
@@ -407,6 +408,7 @@ TEST_F(EncodingSettling, TheSourcesEncodingOverridesTheirCharacterFields) {
     int encoding;     // the field's encoding afterwards
     int charset;      // its descriptor's charset code, 0 none
     std::vector<int> messages;
+    bool xml = false;  // made from an XML source's layout
   } cases[] = {
       {"a field naming none takes the file's", kEncodingUtf16LE, 1, kEncodingDefaultAscii, 0,
        kEncodingUtf16LE, 14, {}},
@@ -426,6 +428,14 @@ TEST_F(EncodingSettling, TheSourcesEncodingOverridesTheirCharacterFields) {
        0, {}},
       {"a number is no character field", kEncodingUtf16LE, 1, kEncodingDefaultAscii, 1,
        kEncodingDefaultAscii, 0, {}},
+      {"a UTF-8 file leaves a field naming none its bytes", kEncodingUtf8, 1,
+       kEncodingDefaultAscii, 0, kEncodingDefaultAscii, 0, {}},
+      {"a UTF-8 file leaves a field naming ASCII", kEncodingUtf8, 1, kEncodingAscii, 0,
+       kEncodingAscii, 0, {}},
+      {"a UTF-8 file overrides a field naming UTF-16LE", kEncodingUtf8, 1, kEncodingUtf16LE, 0,
+       kEncodingUtf8, 13, {2714}},
+      {"a field of an XML layout is left as it is", kEncodingUtf16LE, 1, kEncodingDefaultAscii, 0,
+       kEncodingDefaultAscii, 0, {}, true},
   };
   for (const Case& c : cases) {
     EncodedSource source("in.dat", c.file, c.state);
@@ -439,6 +449,7 @@ TEST_F(EncodingSettling, TheSourcesEncodingOverridesTheirCharacterFields) {
     field.kind = 2;
     field.name = CountedText{1, const_cast<char*>("K")};
     field.layout.positionPart = &part;
+    if (c.xml) vhsourcefields_mark_xml(&field);
     OverriddenField got{};
     got.messages = inCall([&] {
       vhfileencodingspec_override_field_encoding(&field, &task);
