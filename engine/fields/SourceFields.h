@@ -35,8 +35,6 @@ int32_t vhsourcefields_source_of(const FieldDefinition* field);
 
 // Marks a field as made from the XML layout of a source and binds it to that source (0-based).
 void vhsourcefields_bind_xml(FieldDefinition* field, int32_t source);
-// Marks a field as made from the XML layout of the task's sources, bound to none of them.
-void vhsourcefields_mark_xml(FieldDefinition* field);
 
 // 1 when a source of the task has a header layout of its own bound to it; else 0. An XML source
 // beside it places its names apart from that header's.
@@ -44,8 +42,6 @@ int32_t vhsourcefields_header_bound(const TaskDefinition* task);
 // 1 when the field is an entry of a layout a source's header record defined (its record entry
 // or one of its names); else 0.
 int32_t vhsourcefields_header_built(const FieldDefinition* field);
-// 1 when the field was made from an XML source's layout (vhsourcefields_bind_xml); else 0.
-int32_t vhsourcefields_xml_built(const FieldDefinition* field);
 
 // 1 when the task's fields are placed apart: two of its sources are read by different header
 // layouts (each its own or the one its header shares with an earlier source) or one of them by

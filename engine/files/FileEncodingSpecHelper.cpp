@@ -26,7 +26,6 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/fields/SourceFields.h"
 #include "engine/files/vhInputFileSpecHelper.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
 
@@ -655,10 +654,10 @@ void vhfileencodingspec_apply_field_encoding(FieldDefinition* field, int32_t enc
 }
 
 void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefinition* task) {
-  // The fields of an XML layout hold the document's values as its reader puts them.
-  if (field == nullptr || field->kind != 2 || task == nullptr ||
-      vhsourcefields_xml_built(field) != 0)
-    return;
+  // The fields of an XML layout hold the document's values as its reader puts them; beside an
+  // XML source the fields of the other sources are read by their own naming too (keys over both
+  // compare each source's text by it).
+  if (field == nullptr || field->kind != 2 || task == nullptr || vh_task_reads_xml(task)) return;
   const PositionPart* part = field->layout.positionPart;
   if (part == nullptr || (part->subKind != kPositionalPart && part->subKind != kDelimitedPart))
     return;
@@ -690,7 +689,10 @@ void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefi
     }
   } else if (g == kEncodingDefaultAscii) {
     overridden = *place.descriptor == nullptr;
-  } else if (specified != 0) {
+  } else if (specified != 0 && part->subKind == kDelimitedPart) {
+    // The text between the records' delimiters is in the records' encoding. (A field at a fixed
+    // place naming an encoding of its own may hold text of it amid the records' own: it keeps
+    // it.)
     overridden = true;
     reported = f != g;
   }

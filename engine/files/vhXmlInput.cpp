@@ -566,11 +566,9 @@ void defineFields(TaskDefinition* task, const SourceRecords& source, bool bound)
       defineTaskField(task, source.names[i], *place.format, position,
                       place.indicatorOffset >= 0);
     }
-    if (task->layoutFieldsTail == before) continue;
-    if (bound)
+    if (bound && task->layoutFieldsTail != before) {
       vhsourcefields_bind_xml(task->layoutFieldsTail, source.entry->number);
-    else
-      vhsourcefields_mark_xml(task->layoutFieldsTail);
+    }
   }
 }
 

@@ -288,6 +288,16 @@ ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descripto
   return read;
 }
 
+// The label as it reads records of an EBCDIC code page: a copy reading the records' text fields
+// as fields naming none (their bytes, which the code page's tables turn into characters), analysed
+// again; the label itself when it reads no such field.
+ValueSpec* recordsBytesLabel(ValueSpec* label) {
+  ValueSpec* read = recordsTextValue(label, kEncodingDefaultAscii, nullptr);
+  if (read == label) return label;
+  if (!analysedAgain(read)) vhinterr("vhsumlab", 17);
+  return read;
+}
+
 // Whether a label is a constant or a signed number, which is converted once.
 bool constantLabel(const ValueSpec* label) {
   return label->valueKind == kValueConstant || signedConstant(label);
@@ -745,7 +755,7 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     field->labelOwnEncoding = 1;
     fieldFormat = recordsText;
   } else if (codePage != 0 && field->bitLength == 0) {
-    label = codePageLabel(field, label, fieldType, codePage);
+    label = codePageLabel(field, recordsBytesLabel(label), fieldType, codePage);
   }
   ProcessingContext* side = labelSide();
   if (field->bitLength > 0) {

@@ -222,8 +222,9 @@ def fixed_places(work):
 
 
 def own_encodings(work):
-    """A field naming an encoding of its own other than its file's given one is read in the
-    file's, warned with 2714 once for the field; a compatible form of the file's encoding (its
+    """A delimited field naming an encoding of its own other than its file's given one is read
+    in the file's (the text between the records' delimiters is in it), warned with 2714 once for
+    the field; a compatible form of the file's encoding (its
     byte order open) is taken silently."""
     rows = [("k1", "ab"), ("k2", "cd")]
     for encoding, codec, own, warned in [
@@ -233,13 +234,12 @@ def own_encodings(work):
             ("UTF-32BE", "utf-32-be", "UTF-32", False),
             ("CP37USA", "cp037", "ASCII", True),
             ("CP500GLOBAL", "cp500", "CP37USA", True)]:
-        unit = len(" ".encode(codec))
         case = f"{encoding} file, field of {own}"
         with open(os.path.join(work, "fx.txt"), "wb") as f:
-            f.write("".join(k + v + "\n" for k, v in rows).encode(codec))
-        task = (f"/INFILE fx.txt STREAM LF ENCODING {encoding}\n"
-                f"/RECORDLAYOUT r {{ k CHARACTER {2 * unit} ENCODING {own}, "
-                f"v CHARACTER {2 * unit} }}\n/COPY\n/CONDITION c r.k EQ 'k2'\n/INCLUDE c\n"
+            f.write("".join(k + "," + v + "\n" for k, v in rows).encode(codec))
+        task = (f"/INFILE fx.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+                f"/DELIMITEDRECORDLAYOUT r {{ k CHARACTER ENCODING {own}, v CHARACTER }}\n"
+                "/COPY\n/CONDITION c r.k EQ 'k2'\n/INCLUDE c\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING ASCII\n/REFORMAT r.k, r.v\n")
         status, log = run(work, task)
         if status != 0:
