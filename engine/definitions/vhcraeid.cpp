@@ -10,8 +10,10 @@
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/execution/vhclonemap.h"
@@ -185,9 +187,13 @@ ProcessingDescriptor* newBinaryOperation(int32_t operationClass, int32_t op,
 FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
                                    FieldProcessingInfo* right) {
   if (op != 0) vhinterr("vhcraeid", 2);
-  if (unicode_field_needs_conversion(static_cast<int32_t>(left->dataType), left->encoding) != 0 ||
-      unicode_field_needs_conversion(static_cast<int32_t>(right->dataType), right->encoding) !=
-          0) {
+  // Text of its records' own encoding is joined as their bytes, as a field naming none is.
+  const auto converts = [](const FieldProcessingInfo* side) {
+    return unicode_field_needs_conversion(static_cast<int32_t>(side->dataType), side->encoding) !=
+               0 &&
+           !vh_holds_records_text(vhtask_current(), side->encoding);
+  };
+  if (converts(left) || converts(right)) {
     vh_raise_not_built("not built: arithmetic on values in an encoding that needs conversion");
   }
   const auto length = static_cast<int32_t>(left->length + right->length);

@@ -688,7 +688,8 @@ void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefi
               static_cast<EncodingEnum>(vhfileencodingspec_settle_byte_order(g, f)));
     }
   } else if (g == kEncodingDefaultAscii) {
-    overridden = *place.descriptor == nullptr;
+    // (Not where the task reads its records' text on its own roads: vh_records_text_encoding.)
+    overridden = *place.descriptor == nullptr && vh_records_text_encoding(task) == f;
   } else if (specified != 0 && part->subKind == kDelimitedPart) {
     // The text between the records' delimiters is in the records' encoding. (A field at a fixed
     // place naming an encoding of its own may hold text of it amid the records' own: it keeps

@@ -288,16 +288,6 @@ ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descripto
   return read;
 }
 
-// The label as it reads records of an EBCDIC code page: a copy reading the records' text fields
-// as fields naming none (their bytes, which the code page's tables turn into characters), analysed
-// again; the label itself when it reads no such field.
-ValueSpec* recordsBytesLabel(ValueSpec* label) {
-  ValueSpec* read = recordsTextValue(label, kEncodingDefaultAscii, nullptr);
-  if (read == label) return label;
-  if (!analysedAgain(read)) vhinterr("vhsumlab", 17);
-  return read;
-}
-
 // Whether a label is a constant or a signed number, which is converted once.
 bool constantLabel(const ValueSpec* label) {
   return label->valueKind == kValueConstant || signedConstant(label);
@@ -569,8 +559,7 @@ int32_t textKindsOf(const ValueSpec* value) {
     case kValueField: {
       const FieldDefinition* named = labelField(value);
       if (named != nullptr && vhdflddt(named) != kCharacterType) return 0;
-      const PositionPart* at =
-          named != nullptr && named->kind == 2 ? named->layout.positionPart : nullptr;
+      const PositionPart* at = labelPlace(named);
       if (at == nullptr || (at->subKind != kPositionalPart && at->subKind != kDelimitedPart))
         return kReadsRecordText | kHoldsTaskText;
       const void* format = at->subKind == kDelimitedPart ? at->delimited.formatSettings
@@ -755,7 +744,7 @@ void prepareEvaluatedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     field->labelOwnEncoding = 1;
     fieldFormat = recordsText;
   } else if (codePage != 0 && field->bitLength == 0) {
-    label = codePageLabel(field, recordsBytesLabel(label), fieldType, codePage);
+    label = codePageLabel(field, label, fieldType, codePage);
   }
   ProcessingContext* side = labelSide();
   if (field->bitLength > 0) {
