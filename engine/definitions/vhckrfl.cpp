@@ -10,6 +10,7 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/files/FileLOBObject.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
@@ -206,6 +207,9 @@ void vhckrfl_check_field(FieldDefinition* field, FieldResolutionContext* context
     if (field->check.companionWanted != 0) vhckrfl_check_companion(field, context);
     if (state == 1 && vhckrfl_check_float_source(field, context) == 0) state = 2;
   }
+  // A character field of the sources is read in their file's encoding (one that names none
+  // takes it), after its sequence was settled as its own naming gives it.
+  vhfileencodingspec_override_field_encoding(field, context->task);
 
   result->constant.constantKind = 12;
   if (field->check.checkState != 1) {

@@ -537,9 +537,18 @@ int32_t ebcdicCodePageOf(const FieldProcessingInfo* info) {
   return isEbcdicCodePage(id) ? id : 0;
 }
 
+// Whether the value is read from the record where it lies (a field at a fixed place, a
+// delimited one), not computed: a value the task computes from the records' text (a function's
+// answer, a copy of a field) holds the task's characters.
+bool readWhereItLies(const FieldProcessingInfo* info) {
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  return d != nullptr && (d->kind == kDescRecordField || d->kind == kDescDelimited ||
+                          d->kind == kDescEnclosed);
+}
+
 // A text constant compared with a field of EBCDIC text (by the field's own encoding, or the
-// bytes of a record read from EBCDIC files): the constant is translated into the field's code
-// page once, here, and (for anything but a search) fitted to the field's length with the code
+// bytes of a record read from EBCDIC files where they lie): the constant is translated into the
+// field's code page once, here, and (for anything but a search) fitted to the field's length with the code
 // page's blank, as a constant is fitted with ASCII blanks to a field of ASCII text. Answers
 // whether it did; a constant with an encoding of its own, two fields or two constants are left
 // as they are, and so is a constant compared with a value whose text is ASCII whatever the
@@ -550,9 +559,11 @@ bool constantInFieldCodePage(const ComparisonNode* node, FieldProcessingInfo*& l
   FieldProcessingInfo*& constant = isConstant(li) ? li : ri;
   const FieldProcessingInfo* field = isConstant(li) ? ri : li;
   if (constant->encoding != nullptr) return false;
-  const int32_t codePage = field->encoding != nullptr             ? ebcdicCodePageOf(field)
-                           : field->encodingIdOfSide == kEncodingAscii ? 0
-                                                                       : ebcdicCodePageOfSources();
+  const int32_t codePage =
+      field->encoding != nullptr ? ebcdicCodePageOf(field)
+      : readWhereItLies(field) && field->encodingIdOfSide != kEncodingAscii
+          ? ebcdicCodePageOfSources()
+          : 0;
   if (codePage == 0) return false;
   const ProcessingDescriptor* from = constant->valueDescriptor;
   const auto* text = static_cast<const unsigned char*>(from->slot[0].pointer);

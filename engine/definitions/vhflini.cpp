@@ -35,6 +35,7 @@
 #include "engine/fields/vhrvecfl.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhtaskcur.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/vhctxfld.h"
 #include "engine/definitions/vhfldesc.h"
@@ -444,7 +445,9 @@ FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
 ContextCollation* vh_field_collation(ProcessingContext* context, int32_t dataType,
                                      const void* formatSettings, void* sequence, int32_t number) {
   if (dataType != kCharacterType) return nullptr;
-  if (!conversionSettingsActive() &&
+  // Text in its records' own encoding (a field naming none is given its file's) is collated as
+  // the records' text; text of another encoding of its own takes no sequence.
+  if (!conversionSettingsActive() && !vh_holds_records_text(vhtask_current(), formatSettings) &&
       (unicode_field_is_ebcdic(dataType, formatSettings) != 0 ||
        unicode_field_is_utf(dataType, formatSettings) != 0)) {
     return nullptr;

@@ -25,6 +25,7 @@
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhcvstat.h"
 #include "engine/definitions/vhnumtxt.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/vhvarkey.h"
 #include "engine/api/vhlocale.h"
@@ -514,7 +515,8 @@ bool wideRecords() {
 
 bool vh_wide_key_ignores_sequence(const FieldProcessingInfo* info) {
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
-  return info->dataType == kTypeCharacter && info->encoding == nullptr && collation != nullptr &&
+  return info->dataType == kTypeCharacter &&
+         vh_holds_records_text(vhtask_current(), info->encoding) && collation != nullptr &&
          collation->localeFlag == 0 &&
          (collation->weights != nullptr ||
           (collation->table != nullptr && !plainField(info->valueDescriptor)));
@@ -524,6 +526,16 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                            ProcessingContext* compared, const KeyPartFlags* flags,
                            int16_t* compareCode, int* variable) {
   *variable = 0;
+  if (info->dataType == kTypeCharacter && info->encoding != nullptr &&
+      vh_holds_records_text(vhtask_current(), info->encoding)) {
+    // Text of the records' own encoding (its file's, which a field naming none is given) is
+    // keyed as the records' text: by their characters where they are two or four bytes wide, by
+    // the code page's where they are EBCDIC.
+    auto* records = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+    *records = *info;
+    records->encoding = nullptr;
+    info = records;
+  }
   KeyNode* part = vh_new_key_part();
   part->dataType = info->dataType;
   part->encoding = info->encoding;

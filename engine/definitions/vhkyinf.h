@@ -41,8 +41,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                            ProcessingContext* compared, const KeyPartFlags* flags,
                            int16_t* compareCode, int* variable);
 
-// Whether a text key without an encoding of its own, in records of two- or four-byte
-// characters, compares as it would without its collating sequence: the sequence weighs one-byte
+// Whether a text key of its records' own text (naming no other encoding, vh_holds_records_text),
+// in records of two- or four-byte characters, compares as it would without its collating sequence: the sequence weighs one-byte
 // characters, which such records do not hold, by its transform (any key) or its table (a key
 // found in each record). A table of one weight a byte over a field at a fixed place still weighs
 // each byte where it lies. A join's sides and its pairing decide alike by this.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct PositionPart;
 struct TaskDefinition;
 
 // The encoding id (EncodingEnum) that every input of the task is written in, when all of them
@@ -26,6 +27,36 @@ bool vh_encoding_is_foreign_text(int32_t encoding);
 int32_t vh_number_text_encoding(const TaskDefinition* task, int32_t fieldEncoding);
 
 // The encoding a character field's text is in, given the field's own encoding id (9 none): its
-// own when it names one; else the EBCDIC code page every file source of the task is written in
-// (records of one byte a character, whose fields hold the files' bytes); 9 otherwise.
+// own when it names one other than its records' UTF-16 or UTF-32 (vh_holds_records_encoding);
+// else the EBCDIC code page every file source of the task is written in (records of one byte a
+// character, whose fields hold the files' bytes); 9 otherwise.
 int32_t vh_field_text_encoding(const TaskDefinition* task, int32_t fieldEncoding);
+
+// Whether a source of the task is an XML document.
+bool vh_task_reads_xml(const TaskDefinition* task);
+
+// The encoding a character field of the task's file sources that names none of its own is read
+// in (its file's, vhfileencodingspec_override_field_encoding: the first file source's, its byte
+// order settled) when that is an EBCDIC code page, UTF-16 or UTF-32; 9 for an encoding that
+// writes ASCII as it stands, for a task reading an XML document, and for EBCDIC records of a
+// task with a multi-level aggregation (/DIMENSIONSET). Without a task, the invocation's first.
+int32_t vh_records_text_encoding(const TaskDefinition* task);
+
+// Whether a character field of the encoding id (9 none) holds its records' own text: it names no
+// encoding, or names the one a field naming none is given (vh_records_text_encoding). The places
+// that read the records' text in their file's encoding on their own (keys collated by the locale,
+// aggregation labels, hierarchies) take such a field as one naming none; the others read it in
+// that encoding.
+bool vh_holds_records_encoding(const TaskDefinition* task, int32_t encoding);
+
+// The same for a character field's encoding descriptor (none: no encoding named).
+bool vh_holds_records_text(const TaskDefinition* task, const void* descriptor);
+
+// A copy of a positional or delimited field's place that names the encoding (id; descriptor,
+// none for text naming none).
+PositionPart* vh_place_in_encoding(const PositionPart* part, void* descriptor, int32_t encoding);
+
+// A layout field's place as the places that read the records' text on their own see it: that of
+// a character field of its records' own encoding (vh_holds_records_text) as one naming none (a
+// copy without its encoding); any other place as it is.
+const PositionPart* vh_records_text_place(const TaskDefinition* task, const PositionPart* part);

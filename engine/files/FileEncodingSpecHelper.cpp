@@ -24,6 +24,7 @@
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/files/vhInputFileSpecHelper.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
@@ -653,7 +654,10 @@ void vhfileencodingspec_apply_field_encoding(FieldDefinition* field, int32_t enc
 }
 
 void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefinition* task) {
-  if (field == nullptr || field->kind != 2 || task == nullptr) return;
+  // The fields of an XML layout hold the document's values as its reader puts them; beside an
+  // XML source the fields of the other sources are read by their own naming too (keys over both
+  // compare each source's text by it).
+  if (field == nullptr || field->kind != 2 || task == nullptr || vh_task_reads_xml(task)) return;
   const PositionPart* part = field->layout.positionPart;
   if (part == nullptr || (part->subKind != kPositionalPart && part->subKind != kDelimitedPart))
     return;
@@ -667,7 +671,12 @@ void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefi
   f = vhfileencodingspec_settle_byte_order(f, f);
   const int g = *place.encoding;
   // A field that names no encoding is read in the default, "ASCII".
-  if ((g == kEncodingDefaultAscii ? kEncodingAscii : g) == f) return;
+  const int named = g == kEncodingDefaultAscii ? kEncodingAscii : g;
+  if (named == f) return;
+  // Files whose encoding writes ASCII as it stands (UTF-8, the locale's) keep the bytes of a
+  // field naming none or a compatible encoding: read as UTF-8 text, the task's constants beyond
+  // ASCII (taken in the locale's characters) would no longer match them.
+  if (!vh_encoding_is_foreign_text(f) && vhfileencodingspec_are_compatible(named, f) != 0) return;
   bool overridden = false, reported = false;
   if (g == kEncodingUtf16 || g == kEncodingUtf32) {
     if (specified != 0) {
@@ -679,8 +688,12 @@ void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefi
               static_cast<EncodingEnum>(vhfileencodingspec_settle_byte_order(g, f)));
     }
   } else if (g == kEncodingDefaultAscii) {
-    overridden = *place.descriptor == nullptr;
-  } else if (specified != 0) {
+    // (Not where the task reads its records' text on its own roads: vh_records_text_encoding.)
+    overridden = *place.descriptor == nullptr && vh_records_text_encoding(task) == f;
+  } else if (specified != 0 && part->subKind == kDelimitedPart) {
+    // The text between the records' delimiters is in the records' encoding. (A field at a fixed
+    // place naming an encoding of its own may hold text of it amid the records' own: it keeps
+    // it.)
     overridden = true;
     reported = f != g;
   }

@@ -423,9 +423,33 @@ void zonedSigns(ReformatStep* step, int32_t dataType, int32_t encoding) {
   step->stepCallback = vhrfm1in_zoned_converting_step;
 }
 
+// The encoding a character field of the records names of its own (9 none).
+int32_t ownTextEncoding(const FieldDefinition* field) {
+  const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                   : nullptr;
+  if (part != nullptr && part->subKind == 1 && part->positional.dataType == 0)
+    return part->positional.encoding;
+  if (part != nullptr && part->subKind == kDelimitedPart && part->delimited.dataType == 0)
+    return part->delimited.encoding;
+  return kNoEncoding;
+}
+
+// Whether a character field of the task names an encoding of its own that a target of the
+// encoding cannot take as it stands (an EBCDIC code page in records that name none): such a
+// field is converted even where the target keeps its sources' encoding.
+bool namesOtherText(const TaskDefinition* task, int32_t target) {
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    const int32_t own = ownTextEncoding(f);
+    if (own >= 0 && own < kEncodingCount && own != kNoEncoding &&
+        vhfileencodingspec_are_compatible(own, target) == 0)
+      return true;
+  }
+  return false;
+}
+
 // The conversion of the target's fields, or none when the target keeps the sources' encoding
-// (the same, or one the records can be read as) and that encoding writes ASCII as it stands, or
-// is not a file.
+// (the same, or one the records can be read as), that encoding writes ASCII as it stands and no
+// field names another of its own, or is not a file.
 TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uint8_t fillByte) {
   const TargetFilePart* file = vhopf_get_file(entry);
   // An XML target's document turns the values into its encoding itself.
@@ -438,7 +462,8 @@ TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uin
                                         nullptr);
   if (source == kNoEncoding) source = kEncodingAscii;
   const bool keeps = source == target || vhfileencodingspec_are_compatible(source, target) != 0;
-  if (keeps && !vh_encoding_is_foreign_text(target)) return nullptr;
+  if (keeps && !vh_encoding_is_foreign_text(target) && !namesOtherText(task, target))
+    return nullptr;
   auto* conversion = static_cast<TargetConversion*>(vhgtmef(sizeof(TargetConversion)));
   conversion->source = source;
   conversion->target = target;
@@ -459,11 +484,13 @@ int32_t dataTypeOf(const FieldDefinition* field, const ReformatItem& item) {
   return item.dataType;
 }
 
-// The encoding a field's bytes are in: its own when it has one, else the sources'.
+// The encoding a field's bytes are in: its own when it has one (a field at a fixed place, or a
+// delimited text), else the sources'.
 int32_t fieldEncoding(const FieldDefinition* field, const TargetConversion& conversion) {
-  if (field->kind == 2 && field->layout.positionPart != nullptr &&
-      field->layout.positionPart->subKind == 1) {
-    const int32_t own = field->layout.positionPart->positional.encoding;
+  const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
+  if (part != nullptr && (part->subKind == 1 || part->subKind == kDelimitedPart)) {
+    const int32_t own =
+        part->subKind == 1 ? part->positional.encoding : ownTextEncoding(field);
     if (own >= 0 && own < kEncodingCount && own != kNoEncoding) return own;
   }
   // A value field holds the task's text or values read from the records: text of the sources'

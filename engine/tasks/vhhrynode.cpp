@@ -877,7 +877,8 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     if (ownEncodingOf(field) >= 0) encodeConstants(operations, ownEncodingOf(field));
     const int32_t encoding = ownEncodingOf(field);
     if (order == kTextByLocale && isEbcdicCodePage(encoding) &&
-        field->layout.positionPart->positional.encoding == kFormEncodingNotGiven) {
+        vh_holds_records_encoding(vhtask_current(),
+                                  field->layout.positionPart->positional.encoding)) {
       auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
       *form = vh_code_page_locale_form(encoding);
       operations->localeText = form;

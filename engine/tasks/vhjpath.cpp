@@ -47,6 +47,7 @@
 #include "engine/definitions/vhjnflt.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldResolution.h"
@@ -1132,12 +1133,13 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   const FieldProcessingInfo* info = vhflini(side->context, field);
   uint8_t blank[4] = {};
   int32_t width = 0;
-  // A field at a fixed place without an encoding of its own in records of two- or four-byte
-  // characters: the blank of their encoding.
+  // A field at a fixed place of its records' own text (vh_holds_records_text) in records of two-
+  // or four-byte characters: the blank of their encoding.
   uint8_t recordBlank[4] = {};
-  const int32_t recordWidth = key->kind == kJoinValueFixed && info->encoding == nullptr
-                                  ? sideBlank(side, recordBlank)
-                                  : 0;
+  const int32_t recordWidth =
+      key->kind == kJoinValueFixed && vh_holds_records_text(vhtask_current(), info->encoding)
+          ? sideBlank(side, recordBlank)
+          : 0;
   if (key->weighed != 0) {
     // Weighed by the locale filled with that blank to a longer partner's length (a sequence's
     // weights have no such fill, see vhcetij_setup).

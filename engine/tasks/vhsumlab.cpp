@@ -124,6 +124,13 @@ const FieldDefinition* labelField(const ValueSpec* label) {
   return fieldresolution_find_field(node->target, task != nullptr ? task : vhctx()->firstTask);
 }
 
+// The place of a layout field as labels read it (vh_records_text_place): a field of its records'
+// own text as one naming none.
+const PositionPart* labelPlace(const FieldDefinition* field) {
+  if (field == nullptr || field->kind != 2) return nullptr;
+  return vh_records_text_place(vhtask_current(), field->layout.positionPart);
+}
+
 // A label naming a field of the record for a dimension at a fixed place: the named field's
 // bytes in each record labelled (vh_summary_label_record), for a named field at a fixed place
 // whose type the dimension's is, character data without a format of its own copied
@@ -131,9 +138,7 @@ const FieldDefinition* labelField(const ValueSpec* label) {
 // False for any other field (evaluated as other labels are).
 bool prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
                        const void* fieldFormat) {
-  const FieldDefinition* named = labelField(label);
-  const PositionPart* at = named != nullptr && named->kind == 2 ? named->layout.positionPart
-                                                                : nullptr;
+  const PositionPart* at = labelPlace(labelField(label));
   const bool placed = at != nullptr && at->subKind == kPositionalPart &&
                       at->positional.length > 0 && at->positional.startPosition >= 1;
   const bool text = placed && fieldType == kCharacterType && fieldFormat == nullptr &&
@@ -159,8 +164,7 @@ constexpr int32_t kValueFunction = 9;
 // descriptor): a copy of it in that encoding; none for any other field.
 FieldDefinition* recordsTextField(const FieldDefinition* field, int32_t encoding,
                                   void* descriptor) {
-  const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
-                                                                  : nullptr;
+  const PositionPart* part = labelPlace(field);
   const bool placed = part != nullptr && part->subKind == kPositionalPart &&
                       part->positional.dataType == kCharacterType &&
                       part->positional.formatSettings == nullptr;
@@ -168,18 +172,9 @@ FieldDefinition* recordsTextField(const FieldDefinition* field, int32_t encoding
                          part->delimited.dataType == kCharacterType &&
                          part->delimited.formatSettings == nullptr;
   if (!placed && !delimited) return nullptr;
-  auto* place = zeroedRecord<PositionPart>();
-  *place = *part;
-  if (placed) {
-    place->positional.formatSettings = descriptor;
-    place->positional.encoding = encoding;
-  } else {
-    place->delimited.formatSettings = descriptor;
-    place->delimited.encoding = encoding;
-  }
   auto* copy = zeroedRecord<FieldDefinition>();
   *copy = *field;
-  copy->layout.positionPart = place;
+  copy->layout.positionPart = vh_place_in_encoding(part, descriptor, encoding);
   return copy;
 }
 
@@ -564,8 +559,7 @@ int32_t textKindsOf(const ValueSpec* value) {
     case kValueField: {
       const FieldDefinition* named = labelField(value);
       if (named != nullptr && vhdflddt(named) != kCharacterType) return 0;
-      const PositionPart* at =
-          named != nullptr && named->kind == 2 ? named->layout.positionPart : nullptr;
+      const PositionPart* at = labelPlace(named);
       if (at == nullptr || (at->subKind != kPositionalPart && at->subKind != kDelimitedPart))
         return kReadsRecordText | kHoldsTaskText;
       const void* format = at->subKind == kDelimitedPart ? at->delimited.formatSettings
@@ -1642,8 +1636,7 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
   std::vector<UnlabelledPlace> unlabelled;
   for (AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension, ++index) {
     const FieldDefinition* f = d->field;
-    const PositionPart* part =
-        f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
+    const PositionPart* part = labelPlace(f);
     if (vh_dimension_needs_label(d, kind) != 1) {
       if (const UnlabelledPlace place = fixedPlaceOf(part); place.length > 0)
         unlabelled.push_back(place);

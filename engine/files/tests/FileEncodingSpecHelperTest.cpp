@@ -407,34 +407,46 @@ TEST_F(EncodingSettling, TheSourcesEncodingOverridesTheirCharacterFields) {
     int encoding;     // the field's encoding afterwards
     int charset;      // its descriptor's charset code, 0 none
     std::vector<int> messages;
+    int subKind = 1;  // 1 at a fixed place, 2 delimited
   } cases[] = {
       {"a field naming none takes the file's", kEncodingUtf16LE, 1, kEncodingDefaultAscii, 0,
        kEncodingUtf16LE, 14, {}},
       {"an unsettled file encoding takes its default byte order", kEncodingUtf16, 1,
        kEncodingDefaultAscii, 0, kEncodingUtf16BE, 14, {}},
       {"another byte order is overridden with a warning", kEncodingUtf16LE, 1, kEncodingUtf16BE,
-       0, kEncodingUtf16LE, 14, {2714}},
+       0, kEncodingUtf16LE, 14, {2714}, 2},
+      {"a field at a fixed place keeps an encoding of its own", kEncodingUtf16LE, 1,
+       kEncodingUtf16BE, 0, kEncodingUtf16BE, 0, {}},
       {"a compatible unsettled form is overridden silently", kEncodingUtf32LE, 1, kEncodingUtf32,
        0, kEncodingUtf32LE, 15, {}},
       {"an encoding the task did not give overrides none", kEncodingUtf16LE, 2, kEncodingUtf16BE,
-       0, kEncodingUtf16BE, 0, {}},
+       0, kEncodingUtf16BE, 0, {}, 2},
       {"an EBCDIC file over an ASCII field", kEncodingCp37Usa, 1, kEncodingAscii, 0,
-       kEncodingCp37Usa, CharacterEncodingHelper::getCharsetCode(kEncodingCp37Usa), {2714}},
+       kEncodingCp37Usa, CharacterEncodingHelper::getCharsetCode(kEncodingCp37Usa), {2714}, 2},
       {"an ASCII file leaves a field naming none", kEncodingAscii, 1, kEncodingDefaultAscii, 0,
        kEncodingDefaultAscii, 0, {}},
       {"a field of the file's encoding stays", kEncodingUtf8, 1, kEncodingUtf8, 0, kEncodingUtf8,
        0, {}},
       {"a number is no character field", kEncodingUtf16LE, 1, kEncodingDefaultAscii, 1,
        kEncodingDefaultAscii, 0, {}},
+      {"a UTF-8 file leaves a field naming none its bytes", kEncodingUtf8, 1,
+       kEncodingDefaultAscii, 0, kEncodingDefaultAscii, 0, {}},
+      {"a UTF-8 file leaves a field naming ASCII", kEncodingUtf8, 1, kEncodingAscii, 0,
+       kEncodingAscii, 0, {}},
+      {"a UTF-8 file overrides a field naming UTF-16LE", kEncodingUtf8, 1, kEncodingUtf16LE, 0,
+       kEncodingUtf8, 13, {2714}, 2},
   };
   for (const Case& c : cases) {
     EncodedSource source("in.dat", c.file, c.state);
     TaskDefinition task{};
     task.inputList.head = task.inputList.tail = &source.entry;
     PositionPart part{};
-    part.subKind = 1;
-    part.positional.dataType = c.dataType;
-    part.positional.encoding = c.own;
+    part.subKind = c.subKind;
+    const bool delimited = c.subKind == 2;
+    int32_t& encoding = delimited ? part.delimited.encoding : part.positional.encoding;
+    void*& format = delimited ? part.delimited.formatSettings : part.positional.formatSettings;
+    (delimited ? part.delimited.dataType : part.positional.dataType) = c.dataType;
+    encoding = c.own;
     FieldDefinition field{};
     field.kind = 2;
     field.name = CountedText{1, const_cast<char*>("K")};
@@ -442,11 +454,11 @@ TEST_F(EncodingSettling, TheSourcesEncodingOverridesTheirCharacterFields) {
     OverriddenField got{};
     got.messages = inCall([&] {
       vhfileencodingspec_override_field_encoding(&field, &task);
-      got.encoding = part.positional.encoding;
-      got.descriptor = static_cast<const FieldEncodingDescriptor*>(part.positional.formatSettings);
+      got.encoding = encoding;
+      got.descriptor = static_cast<const FieldEncodingDescriptor*>(format);
       // A second check of the field changes nothing more.
       vhfileencodingspec_override_field_encoding(&field, &task);
-      EXPECT_EQ(part.positional.encoding, got.encoding) << c.what;
+      EXPECT_EQ(encoding, got.encoding) << c.what;
       if (c.charset != 0) {
         ASSERT_NE(got.descriptor, nullptr) << c.what;
         EXPECT_EQ(got.descriptor->code, c.charset) << c.what;

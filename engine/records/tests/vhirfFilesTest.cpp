@@ -1067,8 +1067,7 @@ for tag, codec in codecs.items():
     picked = [r for r in crlf if r[1] == 'ab' or r[2] == 'e"f']
     put('items_' + tag, ''.join(raw(r[3], '\r\n') + r[0] + raw(r[2], '\r\n') + '\r\n'
                                 for r in order(picked, lambda r: r[3], codec)), codec)
-    open('cond_' + tag, 'w').write('name EQ X"%s" OR n3 EQ X"%s"' % (
-        'ab'.encode(codec).hex().upper(), '"e""f"'.encode(codec).hex().upper()))
+    open('cond_' + tag, 'w').write('name EQ \'ab\' OR n3 EQ \'"e""f"\'')
 # Kept by an input reformat: a part and a range with other fields, enclosed again where needed.
 shaped = [[r[0], r[1][:2], r[2] + ',' + r[3]] for r in flat]
 put('part_le', text(order(shaped, lambda r: r[1], 'utf-16-le'), '\n'), 'utf-16-le')

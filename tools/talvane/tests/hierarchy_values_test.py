@@ -1822,7 +1822,12 @@ def wide_delimited_hierarchies(work):
                 "ALLVALUELABELS city 'ALL' x '*' ORPHANVALUES W INCLUDE NOWARN\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
         status, ids, log = run(work, task, {"LC_ALL": "C.UTF-8"})
-        if not ran_as_named(what, status, ids, log):
+        # The file's encoding given overrides the field's own, with warning 2714 (FEOFE).
+        warned = ["FEOFE", "PH0EX"] if "naming UTF-8" in what else []
+        if status == 0 and ids != warned:
+            fail(what, f"{ids} given, {warned} wanted")
+            continue
+        if not ran_as_named(what, status, [], log):
             continue
         want = grouping_sets(rows, [wide_city_levels, lambda x: [x]], sets)
         got = collections.Counter()

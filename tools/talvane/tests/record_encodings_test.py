@@ -10,12 +10,20 @@ and replaced nothing), in a condition and in a reformat into ASCII and into the 
 a field of a fixed or delimited layout that names its file's code page (CP37USA, CP500GLOBAL,
 CP273GERMANY) written ENCLOSEDBY a pair is converted from that code page once (before, it was
 written unconverted into ASCII and converted a second time into the code page, and a CP500GLOBAL
-field stopped the run as not built). Texts joined by + in a condition or a derived field are
-joined as the characters they hold (they stopped the run as not built); a derived field of a
-function's answer or of a joined text holds the task's characters, compared with a constant as
-such in EBCDIC files too (the constant was put into the code page, so nothing matched); a
-number a derived field computes is sorted by as the number it is (it was read as text of the
-files' encoding, so the records kept their order).
+field stopped the run as not built). A character field naming no encoding of its own in such
+records is read in its file's encoding wherever it is read: compared, searched, and given to
+Substring, Trim, ToUpper, ToLower and Replace in conditions and in reformats into ASCII and into
+the file's encoding, delimited and at a fixed place (before, conditions and functions read its
+bytes: k EQ 'k1' matched nothing in UTF-16, Substring gave a NUL byte, and Trim and the case
+functions read EBCDIC bytes as ASCII); a field naming another encoding than a file's given one
+is read in the file's, with warning 2714; a field naming an EBCDIC code page in a file that names
+no encoding is converted from that code page once into an ASCII target and into its own (before,
+its bytes were written into ASCII as they stood, and a delimited one was converted twice).
+Texts joined by + in a condition or a derived field are joined as the characters they hold (they
+stopped the run as not built); a derived field of a function's answer or of a joined text holds
+the task's characters, compared with a constant as such in EBCDIC files too (the constant was put
+into the code page, so nothing matched); a number a derived field computes is sorted by as the
+number it is (it was read as text of the files' encoding, so the records kept their order).
 Usage: record_encodings_test.py <talvane program>
 """
 import os
@@ -70,32 +78,78 @@ def layout(encoding):
             f"v CHARACTER ENCODING {encoding}, w CHARACTER ENCODING {encoding} }}\n")
 
 
-# (case, derived field or none, condition, which rows it holds for given the codec)
+def plain_layout(encoding):
+    """The same fields naming no encoding: they take their file's."""
+    return "/DELIMITEDRECORDLAYOUT d { k CHARACTER, v CHARACTER, w CHARACTER }\n"
+
+
+# The fields name their file's encoding, or none.
+LAYOUTS = [("", layout), (" naming none", plain_layout)]
+
+
+def comparison(codec, none):
+    """Comparisons: of fields naming their file's encoding, and of fields naming none in UTF
+    records (in EBCDIC records the constant is taken in the files' code page either way)."""
+    return not (none and codec.startswith("cp"))
+
+
+def named(codec, none):
+    """A search for an ASCII character: in fields naming their file's encoding (it finds the
+    character's bytes in UTF text naming none too)."""
+    return not none
+
+
+def function(codec, none):
+    """Functions over text: of fields naming none, and of fields naming an EBCDIC code page,
+    whose answers hold the task's characters (over UTF text of its own they did already)."""
+    return none or codec.startswith("cp")
+
+
+# (case, derived field or none, condition, which rows it holds for given the codec, whether it
+# runs for the codec over fields naming their file's encoding or none)
 CONDITIONS = [
-    ("EQ", None, "d.k EQ 'k1'", lambda c, r: r[0] == "k1"),
-    ("EQ of a value with blanks", None, "d.v EQ 'aa'", lambda c, r: r[1] == "aa"),
-    ("NE", None, "d.k NE 'k2'", lambda c, r: r[0] != "k2"),
-    ("GT", None, "d.k GT 'k1'", lambda c, r: order(c, r[0]) > order(c, "k1")),
-    ("LT", None, "d.k LT 'k2'", lambda c, r: order(c, r[0]) < order(c, "k2")),
-    ("CT", None, "d.k CT '2'", lambda c, r: "2" in r[0]),
-    # A derived field of a function's answer holds the task's characters: compared with a
-    # constant as such in EBCDIC files too (the constant used to be put into the code page, so
-    # nothing matched).
+    ("EQ", None, "d.k EQ 'k1'", lambda c, r: r[0] == "k1", comparison),
+    ("EQ of a value with blanks", None, "d.v EQ 'aa'", lambda c, r: r[1] == "aa", comparison),
+    ("NE", None, "d.k NE 'k2'", lambda c, r: r[0] != "k2", comparison),
+    ("GT", None, "d.k GT 'k1'", lambda c, r: order(c, r[0]) > order(c, "k1"), comparison),
+    ("LT", None, "d.k LT 'k2'", lambda c, r: order(c, r[0]) < order(c, "k2"), comparison),
+    ("CT", None, "d.k CT '2'", lambda c, r: "2" in r[0], named),
     ("Replace", "/DERIVEDFIELD r FUNCTIONCALL Replace(d.v, 'b', 'X') 8 CHARACTER\n",
-     "r EQ 'XX'", lambda c, r: r[1].replace("b", "X") == "XX"),
+     "r EQ 'XX'", lambda c, r: r[1].replace("b", "X") == "XX", lambda c, n: True),
     ("Replace by a longer text",
      "/DERIVEDFIELD r FUNCTIONCALL Replace(d.v, 'a', 'yz') 8 CHARACTER\n",
      "r EQ '  yzyz'",
-     lambda c, r: r[1].replace("a", "yz").rstrip() == "  yzyz"),
+     lambda c, r: r[1].replace("a", "yz").rstrip() == "  yzyz", lambda c, n: True),
+    ("Substring", "/DERIVEDFIELD r FUNCTIONCALL Substring(d.k, 2, 1) 1 CHARACTER\n",
+     "r EQ '2'", lambda c, r: r[0][1:2] == "2",
+     # (Over a field naming none in EBCDIC records, one byte a character, it was right already.)
+     lambda c, n: function(c, n) and not (n and c.startswith("cp"))),
+    ("Trim", "/DERIVEDFIELD r FUNCTIONCALL Trim(d.v) 8 CHARACTER\n", "r EQ 'aa'",
+     lambda c, r: r[1].strip(" ") == "aa", function),
+    ("ToUpper", "/DERIVEDFIELD r FUNCTIONCALL ToUpper(d.v) 8 CHARACTER\n", "r EQ 'CC'",
+     lambda c, r: r[1].upper() == "CC", function),
+    ("ToLower", "/DERIVEDFIELD r FUNCTIONCALL ToLower(d.k) 4 CHARACTER\n", "r EQ 'k3'",
+     lambda c, r: r[0].lower() == "k3", function),
     ("a derived upper case", "/DERIVEDFIELD r FUNCTIONCALL ToUpper(d.k) 4 CHARACTER\n",
-     "r EQ 'K1'", lambda c, r: r[0].upper().rstrip() == "K1"),
+     "r EQ 'K1'", lambda c, r: r[0].upper().rstrip() == "K1", lambda c, n: True),
     ("a derived copy of the field", "/DERIVEDFIELD r d.w 2 CHARACTER\n", "r EQ 'y'",
-     lambda c, r: r[2] == "y"),
+     lambda c, r: r[2] == "y", lambda c, n: True),
     # Texts of the records' encoding joined with a constant (they used to stop the run as not
     # built), in a condition and through a derived field.
-    ("a joined text", None, "d.k + '-' + d.w EQ 'k2-y'", lambda c, r: r[0] + "-" + r[2] == "k2-y"),
+    ("a joined text", None, "d.k + '-' + d.w EQ 'k2-y'", lambda c, r: r[0] + "-" + r[2] == "k2-y",
+     lambda c, n: True),
     ("a derived joined text", "/DERIVEDFIELD r d.w + d.k 8 CHARACTER\n", "r EQ 'xk1'",
-     lambda c, r: r[2] + r[0] == "xk1"),
+     lambda c, r: r[2] + r[0] == "xk1", lambda c, n: True),
+]
+
+# (case, derived value, its length, python3's answer for a row) written behind k by a reformat.
+FUNCTIONS = [
+    ("Replace", "FUNCTIONCALL Replace(d.v, 'b', 'XY')", 8, lambda r: r[1].replace("b", "XY")),
+    ("Substring", "FUNCTIONCALL Substring(d.k, 2, 1)", 1, lambda r: r[0][1:2]),
+    ("Trim", "FUNCTIONCALL Trim(d.v)", 8, lambda r: r[1].strip(" ")),
+    ("ToUpper", "FUNCTIONCALL ToUpper(d.v)", 8, lambda r: r[1].upper()),
+    ("ToLower", "FUNCTIONCALL ToLower(d.k)", 4, lambda r: r[0].lower()),
+    ("A copy", "d.v", 6, lambda r: r[1]),
 ]
 
 
@@ -108,35 +162,157 @@ def conditions(work):
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write(lines(ROWS).encode(codec))
         source = f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
-        for name, derived, condition, holds in CONDITIONS:
-            case = f"{encoding} {name}"
-            task = (source + layout(encoding) + "/COPY\n" + (derived or "") +
-                    f"/CONDITION c {condition}\n/INCLUDE c\n"
-                    f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
-            got = output(work, case, task)
-            want = lines([r for r in ROWS if holds(codec, r)]).encode(codec)
-            if got is not None and got != want:
-                fail(case, f"{got.decode(codec, 'replace')!r} != {want.decode(codec)!r}")
+        for fields, fields_layout in LAYOUTS:
+            for name, derived, condition, holds, runs in CONDITIONS:
+                if not runs(codec, fields_layout is plain_layout):
+                    continue
+                case = f"{encoding}{fields} {name}"
+                task = (source + fields_layout(encoding) + "/COPY\n" + (derived or "") +
+                        f"/CONDITION c {condition}\n/INCLUDE c\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+                got = output(work, case, task)
+                want = lines([r for r in ROWS if holds(codec, r)]).encode(codec)
+                if got is not None and got != want:
+                    fail(case, f"{got.decode(codec, 'replace')!r} != {want.decode(codec)!r}")
 
 
 def replacements(work):
-    """Replace's answer written behind k into an ASCII target and into one of the file's
-    encoding, filled with that encoding's blanks to its length."""
+    """A function's answer, or a copy of a field, written behind k into an ASCII target and into
+    one of the file's encoding, filled with that encoding's blanks to its length."""
     rows = [r for r in ROWS if all(ord(ch) < 128 for ch in "".join(r))]
     for encoding, codec in ENCODINGS:
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write(lines(rows).encode(codec))
         source = f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
-        for target, target_codec in ((encoding, codec), ("ASCII", "ascii")):
-            case = f"{encoding} Replace written in {target}"
-            task = (source + layout(encoding) + "/COPY\n"
-                    "/DERIVEDFIELD r FUNCTIONCALL Replace(d.v, 'b', 'XY') 8 CHARACTER\n"
-                    f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {target}\n"
-                    "/REFORMAT d.k, r\n")
-            got = output(work, case, task)
-            want = "".join(r[0] + r[1].replace("b", "XY").ljust(8) + "\n" for r in rows)
-            if got is not None and got != want.encode(target_codec):
-                fail(case, f"{got!r} != {want!r}")
+        for (fields, fields_layout), (name, function, length, answer) in (
+                (l, f) for l in LAYOUTS for f in FUNCTIONS):
+            # (Written from fields naming their file's encoding, Replace's answer only: the
+            # other functions' were written right from them already.)
+            if fields_layout is layout and name != "Replace":
+                continue
+            for target, target_codec in ((encoding, codec), ("ASCII", "ascii")):
+                case = f"{encoding}{fields} {name} written in {target}"
+                task = (source + fields_layout(encoding) + "/COPY\n"
+                        f"/DERIVEDFIELD r {function} {length} CHARACTER\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {target}\n"
+                        "/REFORMAT d.k, r\n")
+                got = output(work, case, task)
+                want = "".join(r[0] + answer(r).ljust(length) + "\n" for r in rows)
+                if got is not None and got != want.encode(target_codec):
+                    fail(case, f"{got!r} != {want!r}")
+
+
+def fixed_places(work):
+    """Fields naming no encoding at a fixed place of records of one, two and four bytes a
+    character: compared with a constant, trimmed and written as the characters they hold."""
+    rows = [("k1", "  aa"), ("k2", "bb  "), ("K3", "cC  ")]
+    for encoding, codec in ENCODINGS:
+        unit = len(" ".encode(codec))
+        with open(os.path.join(work, "fx.txt"), "wb") as f:
+            f.write("".join(k + v + "\n" for k, v in rows).encode(codec))
+        source = (f"/INFILE fx.txt STREAM LF ENCODING {encoding}\n"
+                  f"/RECORDLAYOUT r {{ k CHARACTER {2 * unit}, v CHARACTER {4 * unit} }}\n/COPY\n")
+        # (Compared in EBCDIC records, such a field was right already.)
+        compared = [] if codec.startswith("cp") else [
+            ("EQ", "", "r.k EQ 'k2'", lambda k, v: k == "k2"),
+            ("GT", "", "r.k GT 'k1'", lambda k, v: order(codec, k) > order(codec, "k1"))]
+        for name, derived, condition, holds in compared + [
+                ("Trim", "/DERIVEDFIELD t FUNCTIONCALL Trim(r.v) 4 CHARACTER\n", "t EQ 'aa'",
+                 lambda k, v: v.strip(" ") == "aa"),
+                ("ToUpper", "/DERIVEDFIELD t FUNCTIONCALL ToUpper(r.v) 4 CHARACTER\n",
+                 "t EQ 'CC'", lambda k, v: v.strip(" ").upper() == "CC")]:
+            case = f"{encoding} fixed {name}"
+            got = output(work, case, source + derived + f"/CONDITION c {condition}\n/INCLUDE c\n"
+                         f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+            want = "".join(k + v + "\n" for k, v in rows if holds(k, v)).encode(codec)
+            if got is not None and got != want:
+                fail(case, f"{got.decode(codec, 'replace')!r} != {want.decode(codec)!r}")
+        case = f"{encoding} fixed Substring written in ASCII"
+        got = output(work, case, source + "/DERIVEDFIELD t FUNCTIONCALL Substring(r.v, 3, 2) 2 "
+                     "CHARACTER\n/OUTFILE out.txt OVERWRITE STREAM LF ENCODING ASCII\n"
+                     "/REFORMAT r.k, t\n")
+        want = "".join(k + v[2:4] + "\n" for k, v in rows).encode("ascii")
+        if got is not None and got != want:
+            fail(case, f"{got!r} != {want!r}")
+
+
+def own_encodings(work):
+    """A delimited field naming an encoding of its own other than its file's given one is read
+    in the file's (the text between the records' delimiters is in it), warned with 2714 once for
+    the field; a compatible form of the file's encoding (its
+    byte order open) is taken silently."""
+    rows = [("k1", "ab"), ("k2", "cd")]
+    for encoding, codec, own, warned in [
+            ("UTF-16LE", "utf-16-le", "UTF-16BE", True),
+            ("UTF-16BE", "utf-16-be", "ASCII", True),
+            ("UTF-32LE", "utf-32-le", "UTF-32BE", True),
+            ("UTF-32BE", "utf-32-be", "UTF-32", False),
+            ("CP37USA", "cp037", "ASCII", True),
+            ("CP500GLOBAL", "cp500", "CP37USA", True)]:
+        case = f"{encoding} file, field of {own}"
+        with open(os.path.join(work, "fx.txt"), "wb") as f:
+            f.write("".join(k + "," + v + "\n" for k, v in rows).encode(codec))
+        task = (f"/INFILE fx.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+                f"/DELIMITEDRECORDLAYOUT r {{ k CHARACTER ENCODING {own}, v CHARACTER }}\n"
+                "/COPY\n/CONDITION c r.k EQ 'k2'\n/INCLUDE c\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING ASCII\n/REFORMAT r.k, r.v\n")
+        status, log = run(work, task)
+        if status != 0:
+            fail(case, f"status {status}: {log}")
+            continue
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            got = f.read()
+        if got != b"k2cd\n":
+            fail(case, f"{got!r}")
+        warning = (f'(FEOFE) the character encoding "{encoding}" for the source "fx.txt" will '
+                   f'override the field encoding "{own}" of field "k"')
+        if log.count("FEOFE") != (1 if warned else 0) or (warned and warning not in log):
+            fail(case, f"warning 2714 {'missing' if warned else 'given'}: {log}")
+
+
+def ascii_compatible_files(work):
+    """A field naming none in a UTF-8 file keeps its bytes: a constant beyond ASCII matches it
+    and a function reads it as those bytes, as in an ASCII file (read as UTF-8 text, the task's
+    constants are taken in the locale's characters and such a constant would match nothing)."""
+    with open(os.path.join(work, "u8.txt"), "wb") as f:
+        f.write("\u00e9a,1\nab,2\n\u00c9b,3\n".encode("utf-8"))
+    case = "UTF-8 file, field naming none"
+    got = output(work, case, "/INFILE u8.txt STREAM LF FIELDSEPARATOR ',' ENCODING UTF-8\n"
+                 "/FIELDS k 1:, n 2:\n/COPY\n/DERIVEDFIELD s FUNCTIONCALL Substring(k, 2, 2) 2 "
+                 "CHARACTER\n/CONDITION c k EQ '\u00e9a' OR n EQ '2'\n/INCLUDE c\n"
+                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT k, s\n")
+    # (Substring's two bytes of "\u00e9a": the second byte of its first character and "a".)
+    want = "\u00e9a".encode("utf-8") + "\u00e9a".encode("utf-8")[1:3] + b"\nabb \n"
+    if got is not None and got != want:
+        fail(case, f"{got!r} != {want!r}")
+
+
+def code_page_fields(work):
+    """A field naming an EBCDIC code page in a file that names no encoding (an ASCII file whose
+    records hold that field's bytes in the code page): written into an ASCII target as its
+    characters, and into a target of its code page as its bytes, from a fixed and a delimited
+    layout; the ASCII field beside it is written as it stands."""
+    values = ["ab", "Cd", "x!"]
+    for encoding, codec in [("CP37USA", "cp037"), ("CP500GLOBAL", "cp500")]:
+        fixed = b"".join(v.encode(codec) + b"zz\n" for v in values)
+        delimited = b"".join(v.encode(codec) + b",zz\n" for v in values)
+        for kind, data, source in [
+                ("fixed", fixed, f"STREAM LF\n/RECORDLAYOUT d {{ k CHARACTER 2 ENCODING "
+                 f"{encoding}, w CHARACTER 2 }}\n"),
+                ("delimited", delimited, f"STREAM LF FIELDSEPARATOR ','\n/DELIMITEDRECORDLAYOUT "
+                 f"d {{ k CHARACTER ENCODING {encoding}, w CHARACTER }}\n")]:
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(data)
+            # (Written from a fixed place into its code page, such a field was right already.)
+            targets = [("ASCII", "ascii")] + ([] if kind == "fixed" else [(encoding, codec)])
+            for target, target_codec in targets:
+                case = f"{kind} field of {encoding} in an ASCII file written in {target}"
+                got = output(work, case, f"/INFILE in.txt {source}/COPY\n"
+                             f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {target}\n"
+                             "/REFORMAT d.k, d.w\n")
+                want = "".join(v + "zz\n" for v in values).encode(target_codec)
+                if got is not None and got != want:
+                    fail(case, f"{got!r} != {want!r}")
 
 
 # Characters whose bytes differ between the code pages, a closing character inside the value
@@ -198,6 +374,10 @@ def main():
     try:
         conditions(work)
         replacements(work)
+        fixed_places(work)
+        own_encodings(work)
+        ascii_compatible_files(work)
+        code_page_fields(work)
         enclosed_items(work)
         derived_number_keys(work)
     finally:
