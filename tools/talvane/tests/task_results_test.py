@@ -1346,7 +1346,8 @@ def long_encoded_texts(work):
     and written into ASCII and into the code page's own encoding, against python3's cp037 and
     cp500 codecs. Letters beyond ASCII and characters the
     code pages place apart run through the whole value, so a value left in its EBCDIC bytes (or
-    cut) shows. The task's characters are those of a UTF-8 locale."""
+    cut) shows. The task's characters are those of a UTF-8 locale; in a 7-bit one a text it
+    cannot hold, short or long, is reported and left out of the joined text."""
     pattern = "Ab\u00e9[!]|z\u00fc^ 9~\u00a2"
     for encoding, codec in (("CP37USA", "cp037"), ("CP500GLOBAL", "cp500")):
         for size in (255, 256, 257, 1000, 5000):
@@ -1379,6 +1380,25 @@ def long_encoded_texts(work):
                         got = (read(out) or b"").decode(target_codec, "replace")
                         fail(case, f"{got[:40]!r}... ({len(got)}) != {want[:40]!r}... "
                                    f"({len(want)})\n{err}")
+
+    # Characters a 7-bit locale cannot hold: the text is reported and left out, never written in
+    # its EBCDIC bytes; the text beside it converts.
+    for size in (5, 1000):
+        case = f"'-' + {size}-byte CP37USA text the task's characters cannot hold"
+        values = [("\u00e9" + "x" * size)[:size], "plain"]
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(f"{i},{v}\n" for i, v in enumerate(values)).encode("cp037"))
+        out = os.path.join(work, "long.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, [
+            "/COPY", "/INFILE", "in.txt", "STREAM", "LF", "FIELDSEPARATOR", "','", "ENCODING",
+            "CP37USA", "/DELIMITEDRECORDLAYOUT", "d", "{", "k", "CHARACTER", "ENCODING",
+            "CP37USA", ",", "v", "CHARACTER", "ENCODING", "CP37USA", "}", "/DERIVEDFIELD", "x",
+            "'-'", "+", "d.v", "/OUTFILE", "long.out", "STREAM", "LF", "ENCODING", "ASCII",
+            "/REFORMAT", "x"], environment={"LC_ALL": "C"})
+        if status == 0 or "(INUNIVAL)" not in err or read(out) != b"-\n-plain\n":
+            fail(case, f"exit status {status}, {(read(out) or b'')[:40]!r}\n{err}")
 
 
 def main():
