@@ -2,7 +2,6 @@
 #include "common/ValueHandling/ThruIntermediateFormatConverter.h"
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/WorkBuffer.h"
 
 void SuppressingConversionStatusAdjuster::adjust(ConversionStatus& status) {
   if (suppressed_.empty() || status == ConversionOk) return;
@@ -26,6 +25,14 @@ ValueEncodingOptions* ThruIntermediateFormatConversionInfo::getEncodingOptions()
     reportInternalError("ValueHandling/implementation/ThruIntermediateFormatConversion", 65);
   }
   return leg->getEncodingOptions();
+}
+
+unsigned char* ThruIntermediateFormatConversionInfo::keptArea(uint32_t size) {
+  if (size > keptSize) {
+    kept.reset(new unsigned char[size]);
+    keptSize = size;
+  }
+  return kept.get();
 }
 
 void ThruIntermediateFormatConversionInfo::setFirstConverter(ValueFormatConverter* converter,
@@ -54,28 +61,29 @@ ConversionStatus ThruIntermediateFormatConversionImp::convert(const void* source
   if (legs.second == nullptr) {
     reportInternalError("ValueHandling/implementation/ThruIntermediateFormatConversion", 65);
   }
-  // Call-local storage of the usual sizes; the heap only after a 258 asks for more.
+  // Call-local storage of the usual sizes; a longer value takes the kept work area, grown after
+  // a 258 to the size asked and kept for the values that follow.
   unsigned char local[512];
-  const uint32_t initial = legs.bufferSize > 0 ? static_cast<uint32_t>(legs.bufferSize) : 64;
-  WorkBuffer buffer(local, initial <= sizeof local ? initial : 0, 0xFFFFFFFFu);
-  if (initial > sizeof local) buffer.resize(initial, false);
+  uint32_t capacity = legs.bufferSize > 0 ? static_cast<uint32_t>(legs.bufferSize) : 64;
+  if (capacity < legs.keptSize) capacity = legs.keptSize;
+  unsigned char* area = capacity <= sizeof local ? local : legs.keptArea(capacity);
   uint32_t working = 0;
   ConversionStatus first;
   for (;;) {
-    working = buffer.getSize();
-    first = legs.first->convert(source, sourceLength, buffer.getData(), working);
-    if (first != ConversionOverflow) break;
-    const uint32_t capacity = buffer.getSize();
-    if (capacity >= legs.intermediateMaximum) break;
+    working = capacity;
+    first = legs.first->convert(source, sourceLength, area, working);
+    if (first != ConversionOverflow || capacity >= legs.intermediateMaximum) break;
     uint32_t needed = 0;
     uint64_t doubled = static_cast<uint64_t>(capacity) * 2;
     if (!legs.first->getOutputLength(sourceLength, needed)) {
       needed = doubled > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(doubled);
     }
     if (needed > legs.intermediateMaximum) needed = legs.intermediateMaximum;
-    if (needed <= capacity || !buffer.resize(needed, false)) break;
+    if (needed <= capacity) break;
+    capacity = needed;
+    area = capacity <= sizeof local ? local : legs.keptArea(capacity);
   }
-  ConversionStatus second = legs.second->convert(buffer.getData(), working, target, targetLength);
+  ConversionStatus second = legs.second->convert(area, working, target, targetLength);
   ConversionStatus result = conversionSeverity(second) > conversionSeverity(first) ? second : first;
   if (result != ConversionOk && legs.adjuster != nullptr) legs.adjuster->adjust(result);
   return result;

@@ -2,10 +2,13 @@
 // scratch buffer in the intermediate format and a second one reads it from there into the
 // target. The buffer starts in call-local storage and grows only after the first leg answers
 // 258 (to that leg's own output length when it can tell, else twice the size, never beyond the
-// intermediate maximum). The more severe leg status is the answer, which an adjuster may soften.
+// intermediate maximum); a buffer grown beyond the call-local one is the converter's own and
+// kept for the values that follow, so that long values do not allocate each time (a converter
+// is used by one thread at a time). The more severe leg status is the answer, which an adjuster may soften.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/ValueHandling/ValueFormatConverterWithImp.h"
@@ -44,6 +47,11 @@ class ThruIntermediateFormatConversionInfo : public ValueFormatConversionInfo {
   int32_t bufferSize = 64;
   ValueFormatConverter* second = nullptr;      // owned
   ConversionStatusAdjuster* adjuster = nullptr;  // owned, may be null
+
+  // The kept work area of at least size bytes, grown (its bytes not kept) when smaller.
+  unsigned char* keptArea(uint32_t size);
+  std::unique_ptr<unsigned char[]> kept;
+  uint32_t keptSize = 0;
 };
 
 struct ThruIntermediateFormatConversionImp {

@@ -47,6 +47,15 @@ bool failed(UErrorCode status, bool* ok, const char** errorText) {
   return true;
 }
 
+// The answer of a conversion between ASCII and UTF-16: its length, or 0 when it failed; a target
+// too small fails with the length the whole text needs (larger than the capacity), so that the
+// caller can tell it from text that does not convert and convert again into more room.
+int32_t converted(UErrorCode status, int32_t produced, bool* ok, const char** errorText) {
+  if (status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
+  if (!failed(status, ok, errorText)) return produced;
+  return status == U_BUFFER_OVERFLOW_ERROR ? produced : 0;
+}
+
 // Code points [start, start + count) clipped to the text, for either code-unit width.
 // Offsets are in code units.
 template <typename Unit, typename Forward>
@@ -204,9 +213,7 @@ class IcuWrapperImp : public IcuWrapper {
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         ucnv_toUChars(asConverter(converter), units(target), capacity, source, length, &status);
-    if (status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
-    if (failed(status, ok, errorText)) return 0;
-    return produced;
+    return converted(status, produced, ok, errorText);
   }
 
   int32_t utf16ToAscii(IcuConverterHandle* converter, const uint16_t* source, int32_t length,
@@ -217,9 +224,7 @@ class IcuWrapperImp : public IcuWrapper {
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         ucnv_fromUChars(asConverter(converter), target, capacity, units(source), length, &status);
-    if (status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
-    if (failed(status, ok, errorText)) return 0;
-    return produced;
+    return converted(status, produced, ok, errorText);
   }
 
   int32_t toUpperUtf16(const uint16_t* source, int32_t length, uint16_t* target,

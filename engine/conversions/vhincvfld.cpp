@@ -218,18 +218,18 @@ ProcessingDescriptor* editedTarget(const ConversionKey& k, ProcessingDescriptor*
 }
 
 
-// Character text in the locale's charset re-encoded into the default encoding, one value at a
-// time through the node's converter (its data); a text that does not convert is passed on as
-// it is and fails its record with 83.
+// Character text re-encoded, one value at a time through the node's converter (its data); a
+// text that does not convert is reported by the converter (2425 with its bytes) and passed on
+// empty, its value failed: its bytes are never handed on as if converted.
 int reencodeLocalText(const unsigned char* value, int32_t length, void* data, ValueResultFormat*,
                       unsigned char*, int32_t, const unsigned char** out, int32_t* outLength) {
   const char* converted = nullptr;
   int32_t convertedLength = 0;
-  if (unicode_converter_try_convert(static_cast<UnicodeConverterOfVarnholt*>(data),
-                                    reinterpret_cast<const char*>(value), length, &converted,
-                                    &convertedLength) == 0) {
-    *out = value;
-    *outLength = length;
+  if (unicode_converter_convert(static_cast<UnicodeConverterOfVarnholt*>(data),
+                                reinterpret_cast<const char*>(value), length, &converted,
+                                &convertedLength) == 0) {
+    *out = reinterpret_cast<const unsigned char*>(converted);
+    *outLength = 0;
     return kConversionInvalid;
   }
   *out = reinterpret_cast<const unsigned char*>(converted);

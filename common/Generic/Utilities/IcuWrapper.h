@@ -43,11 +43,13 @@ class IcuWrapper {
   virtual IcuConverterHandle* openConverter(const char** errorText) = 0;
   virtual IcuConverterHandle* cloneConverter(IcuConverterHandle* converter,
                                              const char** errorText) = 0;
-  // ASCII bytes to UTF-16 units; capacity and result in units.
+  // ASCII bytes to UTF-16 units; capacity and result in units. A capacity too small fails (ok
+  // false) with the units the whole text needs; any other failure answers 0.
   virtual int32_t asciiToUtf16(IcuConverterHandle* converter, const char* source, int32_t length,
                                uint16_t* target, int32_t capacity, bool* ok,
                                const char** errorText) = 0;
-  // UTF-16 units to ASCII bytes; capacity and result in bytes.
+  // UTF-16 units to ASCII bytes; capacity and result in bytes; a capacity too small fails as
+  // in asciiToUtf16.
   virtual int32_t utf16ToAscii(IcuConverterHandle* converter, const uint16_t* source,
                                int32_t length, char* target, int32_t capacity, bool* ok,
                                const char** errorText) = 0;

@@ -1,5 +1,5 @@
 // Conversion through an intermediate format: the leg statuses, the adjuster and the growth of
-// the intermediate buffer.
+// the intermediate buffer, which is kept once grown.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -89,6 +89,11 @@ TEST(ThruIntermediate, TheBufferGrowsOnlyAfterAnOverflowAndNotBeyondItsMaximum) 
       new FakeLeg(ConversionOk, 0, false, 0, nullptr), nullptr));
   EXPECT_EQ(run(*told), ConversionOk);
   EXPECT_EQ(offered, (std::vector<uint32_t>{128, 700}));
+  // The grown buffer is kept: the values that follow start at its size.
+  offered.clear();
+  EXPECT_EQ(run(*told), ConversionOk);
+  EXPECT_EQ(run(*told), ConversionOk);
+  EXPECT_EQ(offered, (std::vector<uint32_t>{700, 700}));
 
   // An answer no larger than the buffer is not retried: its 258 stands.
   offered.clear();

@@ -1340,6 +1340,67 @@ def encoded_concatenations(work):
             fail(case, f"{read(out)!r} != {want!r}")
 
 
+def long_encoded_texts(work):
+    """Long texts of EBCDIC fields converted into the task's characters: values of 255 to 5000
+    bytes of a delimited field and of a fixed one of a code page, joined after a constant by +
+    and written into ASCII and into the code page's own encoding, against python3's cp037 and
+    cp500 codecs. Letters beyond ASCII and characters the
+    code pages place apart run through the whole value, so a value left in its EBCDIC bytes (or
+    cut) shows. The task's characters are those of a UTF-8 locale; in a 7-bit one a text it
+    cannot hold, short or long, is reported and left out of the joined text."""
+    pattern = "Ab\u00e9[!]|z\u00fc^ 9~\u00a2"
+    for encoding, codec in (("CP37USA", "cp037"), ("CP500GLOBAL", "cp500")):
+        for size in (255, 256, 257, 1000, 5000):
+            value = (pattern * (size // len(pattern) + 1))[:size]
+            values = [value, value[::-1], "\u00e9" + "k" * (size - 1)]
+            delimited = ["/INFILE", "in.txt", "STREAM", "LF", "FIELDSEPARATOR", "','",
+                         "ENCODING", encoding, "/DELIMITEDRECORDLAYOUT", "d", "{", "k",
+                         "CHARACTER", "ENCODING", encoding, ",", "v", "CHARACTER", "ENCODING",
+                         encoding, "}"]
+            fixed = ["/INFILE", "in.dat", "FIXED", str(size), "/RECORDLAYOUT", "d", "{", "v",
+                     "CHARACTER", str(size), "ENCODING", encoding, "}"]
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write("".join(f"{i},{v}\n" for i, v in enumerate(values)).encode(codec))
+            with open(os.path.join(work, "in.dat"), "wb") as f:
+                f.write("".join(values).encode(codec))
+            for shape, source in (("delimited", delimited), ("fixed", fixed)):
+                for target, target_codec in (("ASCII", "latin-1"), (encoding, codec)):
+                    case = f"'-' + {size}-byte {shape} text of {encoding} into {target}"
+                    out = os.path.join(work, "long.out")
+                    if os.path.exists(out):
+                        os.unlink(out)
+                    status, _, err = run(work, [
+                        "/COPY", *source, "/DERIVEDFIELD", "x", "'-'", "+", "d.v",
+                        "/OUTFILE", "long.out", "STREAM", "LF", "ENCODING", target,
+                        "/REFORMAT", "x"], environment={"LC_ALL": "C.UTF-8"})
+                    want = "".join("-" + v + "\n" for v in values)
+                    if status != 0:
+                        fail(case, f"exit status {status}\n{err}")
+                    elif read(out) != want.encode(target_codec):
+                        got = (read(out) or b"").decode(target_codec, "replace")
+                        fail(case, f"{got[:40]!r}... ({len(got)}) != {want[:40]!r}... "
+                                   f"({len(want)})\n{err}")
+
+    # Characters a 7-bit locale cannot hold: the text is reported and left out, never written in
+    # its EBCDIC bytes; the text beside it converts.
+    for size in (5, 1000):
+        case = f"'-' + {size}-byte CP37USA text the task's characters cannot hold"
+        values = [("\u00e9" + "x" * size)[:size], "plain"]
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(f"{i},{v}\n" for i, v in enumerate(values)).encode("cp037"))
+        out = os.path.join(work, "long.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, [
+            "/COPY", "/INFILE", "in.txt", "STREAM", "LF", "FIELDSEPARATOR", "','", "ENCODING",
+            "CP37USA", "/DELIMITEDRECORDLAYOUT", "d", "{", "k", "CHARACTER", "ENCODING",
+            "CP37USA", ",", "v", "CHARACTER", "ENCODING", "CP37USA", "}", "/DERIVEDFIELD", "x",
+            "'-'", "+", "d.v", "/OUTFILE", "long.out", "STREAM", "LF", "ENCODING", "ASCII",
+            "/REFORMAT", "x"], environment={"LC_ALL": "C"})
+        if status == 0 or "(INUNIVAL)" not in err or read(out) != b"-\n-plain\n":
+            fail(case, f"exit status {status}, {(read(out) or b'')[:40]!r}\n{err}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -1361,6 +1422,7 @@ def main():
         derived_date_masks(work)
         text_concatenations(work)
         encoded_concatenations(work)
+        long_encoded_texts(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
