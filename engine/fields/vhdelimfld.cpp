@@ -647,8 +647,9 @@ int compareUnicodeFilled(const unsigned char* a, const unsigned char* b, const i
   return 0;
 }
 
-// The form UTF-16 or UTF-32 text of encoding is compared by where it is found (compareUnicodeFilled);
-// none while Unicode collation is asked for (its weights are not those of a value's parts).
+// The form by which UTF-16 or UTF-32 text of encoding is compared where it is found
+// (compareUnicodeFilled); none while Unicode collation is asked for (a collator's order of two
+// values is not the order of their parts).
 UnicodeFilledForm* unicodeFilledForm(const FieldEncodingDescriptor* encoding) {
   if (isUnicodeCollationEnabled()) return nullptr;
   uint8_t blank[4] = {};
@@ -706,8 +707,9 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     // Unicode data compares through its own collation; UTF-8 text without one compares as its
     // bytes (their order is the characters'), as any text does here. UTF-16 or UTF-32 text in
     // records of one-byte characters is compared where it is found by its encoding's order,
-    // filled with its blanks (neither a sequence nor the locale applies to it; a caller's
-    // routine, a null test and a join partner's length are kept in the key area).
+    // filled with its blanks (neither a sequence nor the locale applies to it); one compared by
+    // a caller's routine, with a null test or filled to a join partner's length is copied into
+    // the key area.
     void* routine = nullptr;
     void* parameter = nullptr;
     if (info->encoding->code != kCharsetUtf8) {
