@@ -30,6 +30,9 @@
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
+#include "engine/conversions/SpaceInEncoding.h"
+#include "engine/conversions/VHUnicode.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/vhwideloc.h"
@@ -604,6 +607,65 @@ bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescript
   return true;
 }
 
+// How many bytes of blanks a value's rest is compared against at a time.
+constexpr int32_t kUnicodeBlankRun = 256;
+
+// UTF-16 or UTF-32 text in records of one-byte characters compared as its encoding compares its
+// code points, a shorter value as though filled with the encoding's blanks to the longer's length
+// (a value and the same value with blanks behind it are equal).
+struct UnicodeFilledForm {
+  UnicodeCompareFunction routine;  // none: the encoding's byte order is its code points'
+  void* context;
+  uint8_t blanks[kUnicodeBlankRun];  // the encoding's blank, repeated
+};
+
+// The order of the first length bytes of two values by form.
+int compareUnicodeRun(const UnicodeFilledForm* form, const unsigned char* a,
+                      const unsigned char* b, int32_t length) {
+  if (form->routine == nullptr) return std::memcmp(a, b, static_cast<size_t>(length));
+  const auto n = static_cast<uint32_t>(length);
+  auto* context = static_cast<UnicodeComparisonContext*>(form->context);
+  return form->routine(a, b, &n, &n, &context);
+}
+
+int compareUnicodeFilled(const unsigned char* a, const unsigned char* b, const int32_t* lengthA,
+                         const int32_t* lengthB, void** parameter) {
+  const auto* form = static_cast<const UnicodeFilledForm*>(*parameter);
+  const int32_t shorter = *lengthA < *lengthB ? *lengthA : *lengthB;
+  int order = compareUnicodeRun(form, a, b, shorter);
+  if (order != 0 || *lengthA == *lengthB) return order;
+  // The longer value's rest against the blanks the shorter is filled with.
+  const bool firstLonger = *lengthA > *lengthB;
+  const unsigned char* rest = (firstLonger ? a : b) + shorter;
+  for (int32_t left = (firstLonger ? *lengthA : *lengthB) - shorter; left > 0;) {
+    const int32_t run = left < kUnicodeBlankRun ? left : kUnicodeBlankRun;
+    order = compareUnicodeRun(form, rest, form->blanks, run);
+    if (order != 0) return firstLonger ? order : -order;
+    rest += run;
+    left -= run;
+  }
+  return 0;
+}
+
+// The form by which UTF-16 or UTF-32 text of encoding is compared where it is found
+// (compareUnicodeFilled); none while Unicode collation is asked for (a collator's order of two
+// values is not the order of their parts).
+UnicodeFilledForm* unicodeFilledForm(const FieldEncodingDescriptor* encoding) {
+  if (isUnicodeCollationEnabled()) return nullptr;
+  uint8_t blank[4] = {};
+  int32_t width = 0;
+  space_in_encoding(0, encoding, blank, &width);
+  if (width <= 0 || kUnicodeBlankRun % width != 0) return nullptr;
+  void* routine = nullptr;
+  void* context = nullptr;
+  const bool byRoutine = vh_unicode_compare_routine(encoding, &routine, &context) != 0;
+  auto* form = static_cast<UnicodeFilledForm*>(vhgtmef(sizeof(UnicodeFilledForm)));
+  form->routine = byRoutine ? reinterpret_cast<UnicodeCompareFunction>(routine) : nullptr;
+  form->context = context;
+  for (int32_t k = 0; k < kUnicodeBlankRun; ++k) form->blanks[k] = blank[k % width];
+  return form;
+}
+
 // True when a located value of two- or four-byte characters of every input can carry the number
 // of its input and enclosing pair in its length word (locatedWideValue).
 bool widePairsMarked(const RecordProcessingControl* sources) {
@@ -636,18 +698,35 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // elsewhere.
   const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
   if (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank) return false;
-  if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15) {
-    // Unicode data compares through its own collation; UTF-8 text without one compares as its
-    // bytes (their order is the characters'), as any text does here.
-    void* routine = nullptr;
-    void* parameter = nullptr;
-    if (info->encoding->code != kCharsetUtf8 || info->dataType != 0 ||
-        vh_unicode_compare_routine(info->encoding, &routine, &parameter) != 0)
-      return false;
-  }
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   KeyItemCompareRoutine collate = nullptr;
   void* collateParameter = nullptr;
+  RecordInstance first{};
+  const DelimitedScanInfo* scan = delimitedInfoOf(&first);
+  if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15) {
+    // Unicode data compares through its own collation; UTF-8 text without one compares as its
+    // bytes (their order is the characters'), as any text does here. UTF-16 or UTF-32 text in
+    // records of one-byte characters is compared where it is found by its encoding's order,
+    // filled with its blanks (neither a sequence nor the locale applies to it); one compared by
+    // a caller's routine, with a null test or filled to a join partner's length is copied into
+    // the key area.
+    void* routine = nullptr;
+    void* parameter = nullptr;
+    if (info->encoding->code != kCharsetUtf8) {
+      if (info->dataType != 0 || filledLength > 0 || scan == nullptr || scan->width > 1 ||
+          (nulls != nullptr && nulls->kind != 0) ||
+          (collation != nullptr && collation->callerRoutine != nullptr))
+        return false;
+      UnicodeFilledForm* form = unicodeFilledForm(info->encoding);
+      if (form == nullptr) return false;
+      collate = &compareUnicodeFilled;
+      collateParameter = form;
+      collation = nullptr;
+    } else if (info->dataType != 0 ||
+               vh_unicode_compare_routine(info->encoding, &routine, &parameter) != 0) {
+      return false;
+    }
+  }
   const uint8_t* weights = nullptr;
   int32_t weightWidth = 0;
   // A field of a given length weighed through a sequence's transform filled to a length (a join
@@ -658,8 +737,6 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // stands or through the task's changes to its order), whose weights the key area does not hold:
   // weighed where it lies, its value within that length filled with the fill character to it, as
   // the key area weighs a shorter one.
-  RecordInstance first{};
-  const DelimitedScanInfo* scan = delimitedInfoOf(&first);
   const bool wideBeyondArea =
       collation != nullptr && collation->localeFlag != 0 && filledLength == 0 && !atOwnLength &&
       scan != nullptr && scan->width > 1 && node->slot[4].word >= 0 &&

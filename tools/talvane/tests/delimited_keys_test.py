@@ -1054,6 +1054,72 @@ def wide_keys_by_a_sequence(work):
                                    f"STREAM LF ENCODING {encoding}", {"LC_ALL": "C"}, reference)
 
 
+def filled_code_points(text, length):
+    """The text's code points filled with blanks to length, as a key of UTF-16 or UTF-32 text
+    compares: by code point (a character beyond U+FFFF after U+FFxx, as UTF-16's units would
+    not order it), a value and the same value with blanks behind it equal."""
+    return [ord(c) for c in text] + [0x20] * (length - len(text))
+
+
+def unicode_text_keys_of_one_byte_records(work):
+    """A delimited field in UTF-16 or UTF-32 of either byte order in records of one-byte
+    characters, without a length of its own, as the key: ordered by its code points, a shorter
+    value as though filled with the encoding's blanks (control characters before them), values
+    enclosed in the records' quotes read without them, long values that differ only past their
+    blanks; ascending and descending, equal keys in their input order, in memory and through
+    sortwork, against python3 (its codecs). And many records spilled under a small memory."""
+    rng = random.Random(7311)
+    letters = ["a", "b", "A", " ", "\x01", "\u00e9", "\u20ac", "\uff21", "\U0001F600"]
+    keys = ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6))) for _ in range(3000)]
+    long = "\u00e9" * 150
+    keys += [long, long + " " * 200, long + " " * 199 + "\x01", long + " " * 201 + "a", "", " "]
+    rng.shuffle(keys)
+    quoted = [rng.randrange(4) == 0 for _ in keys]
+    longest = max(len(k) for k in keys)
+    spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for encoding, codec in WIDE_ENCODINGS:
+        lines = []
+        for i, (k, q) in enumerate(zip(keys, quoted)):
+            value = k.encode(codec)
+            lines.append(b"%d,%s,t%05d\n" % (i, b'"%s"' % value if q else value, i))
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(b"".join(lines))
+        for order in ("", " DESCENDING"):
+            ranked = sorted(range(len(keys)), key=lambda i: filled_code_points(keys[i], longest),
+                            reverse=order != "")
+            reference = b"".join(lines[i] for i in ranked)
+            for memory_name, memory in MEMORY:
+                case = f"{encoding} text key{order.lower()} in one-byte records, {memory_name}"
+                status, err = run(work, memory + "/INFILE in.txt STREAM LF FIELDSEPARATOR ',' "
+                                  "ENCLOSEDBY '\"'\n/DELIMITEDRECORDLAYOUT d { n EN, k CHARACTER "
+                                  f"ENCODING {encoding}, t }}\n/KEYS k{order}\n"
+                                  "/OUTFILE out.txt OVERWRITE STREAM LF\n", {})
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    if f.read() != reference:
+                        fail(case, "differs from python3's order of the decoded keys")
+    # Many records through sortwork under a small memory (each record's key once took the
+    # field's longest length).
+    short = ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 4))) for _ in range(60000)]
+    lines = [b"%d,%s,t%05d\n" % (i, k.encode("utf-16-le"), i) for i, k in enumerate(short)]
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(lines))
+    ranked = sorted(range(len(short)), key=lambda i: filled_code_points(short[i], 3))
+    case = "UTF-16LE text key in one-byte records, many records spilled"
+    status, err = run(work, spill + "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+                      "/DELIMITEDRECORDLAYOUT d { n EN, k CHARACTER ENCODING UTF-16LE, t }\n"
+                      "/KEYS k\n/OUTFILE out.txt OVERWRITE STREAM LF\n", {})
+    if status != 0:
+        fail(case, f"status {status}: {err}")
+    else:
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            if f.read() != b"".join(lines[i] for i in ranked):
+                fail(case, "differs from python3's order of the decoded keys")
+    os.remove(os.path.join(work, "in.txt"))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -1078,6 +1144,7 @@ def main():
         wide_keys_longer_than_the_key_area(work)
         wide_keys_by_a_sequence(work)
         ebcdic_locale_keys(work)
+        unicode_text_keys_of_one_byte_records(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -1095,7 +1162,8 @@ def main():
              len(WIDE_CHANGES) * len(WIDE_FORMS) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              2 * (len(WIDE_CHANGES) + 1) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
-             len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY))
+             len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY) +
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1)
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

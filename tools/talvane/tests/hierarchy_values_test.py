@@ -1085,11 +1085,11 @@ def unicode_fields(work):
         return
     rng = random.Random(5461)
     spellings = ["par", "par ", "par  ", "köln", "köln ", "nyc", "zz", "", "Par", " par"]
-    rows = [((rng.choice(spellings), f"x{rng.randrange(60)}"), Decimal(rng.randrange(100)))
-            for _ in range(4000)]
-    quoted = [rng.randrange(4) == 0 for _ in rows]
-    # The run's keys take a value with blanks behind it for the value.
-    folded = [((c.rstrip(" "), x), amt) for (c, x), amt in rows]
+    few = [((rng.choice(spellings), f"x{rng.randrange(60)}"), Decimal(rng.randrange(100)))
+           for _ in range(4000)]
+    # Groups enough that their cube outgrows the memory given it.
+    many = [((rng.choice(spellings), f"x{rng.randrange(20000)}"), Decimal(rng.randrange(100)))
+            for _ in range(40000)]
     fifo = os.path.join(work, "pipe.txt")
     os.mkfifo(fifo)
     spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
@@ -1105,6 +1105,10 @@ def unicode_fields(work):
                "ROLLUP (x HIERARCHY X, c)", [{0, 1}, {1}, set()])]
     xs = {"x1": "xs", "x2": "xs", "x3": "xs"}
     for what, name, codec, memory, dimensions, sets in cases:
+        rows = many if memory else few
+        quoted = [rng.randrange(4) == 0 for _ in rows]
+        # The run's keys take a value with blanks behind it for the value.
+        folded = [((c.rstrip(" "), x), amt) for (c, x), amt in rows]
         source = b"".join(b"%d,%s,%s\n" % (amt, b'"%s"' % c.encode(codec) if q else
                                             c.encode(codec), x.encode())
                           for ((c, x), amt), q in zip(rows, quoted))
