@@ -3085,7 +3085,9 @@ def ebcdic_joined_labels(work):
     (UTF-8, and CP500GLOBAL, whose bytes for "[", "]" and "!" are other than CP37USA's and
     CP273GERMANY's), at a fixed place and found by delimiters: each side is taken into one
     encoding and the label written in the records' code page, against a GROUP BY reference with
-    python3's codecs. (Such labels stopped the run as not built.)"""
+    python3's codecs. (Such labels stopped the run as not built.) A delimited field naming
+    another encoding than its file's is read in the file's (warning 2714): only a field at a
+    fixed place keeps an encoding of its own there."""
     if MODE:
         return  # the roads are the same for every memory
     rng = random.Random(5474)
@@ -3103,6 +3105,8 @@ def ebcdic_joined_labels(work):
     for (name, codec), (own_name, own_codec) in itertools.product(
             EBCDIC_CODECS, (("UTF-8", "utf-8"), ("CP500GLOBAL", "cp500"))):
         for layout in ("fixed", "delimited"):
+            if layout == "delimited" and own_name != name:
+                continue
             case = f"ebcdic joined labels: {layout}, {own_name} beside {name} records"
             if layout == "fixed":
                 # UTF-8 holds the two characters in at most four bytes, blanks behind.
