@@ -153,6 +153,13 @@ struct LeadingStretch {
   StepContext* step;   // the step counting the stretch on a worker, until it has ended
 };
 
+// The leading value of a key: its first two bytes (the first alone for a one-byte part), their
+// complements for a descending part.
+inline uint16_t leadingValue(const unsigned char* key, bool two, uint32_t flip) {
+  const uint32_t second = two ? key[1] : 0;
+  return static_cast<uint16_t>(((uint32_t{key[0]} << 8) | second) ^ flip);
+}
+
 void countLeading(const LeadingStretch& s) {
   std::memset(s.counts, 0, sizeof(int32_t) * kLeadingValues);
   int64_t first = 0;  // of the input's records
@@ -162,8 +169,7 @@ void countLeading(const LeadingStretch& s) {
     const int64_t to = std::min(s.to, first + n);
     const unsigned char* key = s.maps[i].base + (from - first) * s.length + s.offset;
     for (int64_t r = from; r < to; ++r, key += s.length) {
-      const uint32_t second = s.two != 0 ? key[1] : 0;
-      const auto value = static_cast<uint16_t>(((uint32_t{key[0]} << 8) | second) ^ s.flip);
+      const uint16_t value = leadingValue(key, s.two != 0, s.flip);
       s.leading[r] = value;
       ++s.counts[value];
     }
@@ -577,11 +583,6 @@ struct LineCutStretch {
   const int64_t* ends;        // up to the end of the places counted for them there
   StepContext* step;          // the step taking the stretch on a worker, until it has ended
 };
-
-inline uint16_t leadingValue(const unsigned char* key, bool two, uint32_t flip) {
-  const uint32_t second = two ? key[1] : 0;
-  return static_cast<uint16_t>(((uint32_t{key[0]} << 8) | second) ^ flip);
-}
 
 // Takes n lines of the stretch, the next in input order, as its pass takes them.
 void takeLines(LineCutStretch& s, char* const* lines, int32_t n, int64_t* line, int32_t* j) {
