@@ -550,9 +550,12 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
 // parts: kReadsRecordText for a character field of the records naming no encoding of its own
 // (its bytes the code page's, which a function cuts and arithmetic joins one byte a character),
 // kHoldsTaskText for a text constant or a character field of an encoding of its own (taken in
-// the task's characters). A character field defined by a value of its own may be either.
+// the task's characters), kFunctionReadsRecordText for a function over the records' text, which
+// takes it as the task's characters unless told the code page (codePageText). A character field
+// defined by a value of its own may be either of the first two.
 constexpr int32_t kReadsRecordText = 1;
 constexpr int32_t kHoldsTaskText = 2;
+constexpr int32_t kFunctionReadsRecordText = 4;
 int32_t textKindsOf(const ValueSpec* value) {
   if (value == nullptr) return 0;
   switch (value->valueKind) {
@@ -583,7 +586,7 @@ int32_t textKindsOf(const ValueSpec* value) {
       int32_t kinds = 0;
       for (int32_t i = 0; node != nullptr && i < node->arguments.count(); ++i)
         kinds |= textKindsOf(node->arguments[i]);
-      return kinds;
+      return (kinds & kReadsRecordText) != 0 ? kinds | kFunctionReadsRecordText : kinds;
     }
     default:
       return 0;
@@ -591,28 +594,6 @@ int32_t textKindsOf(const ValueSpec* value) {
 }
 
 std::string constantText(const ConditionOperand* constant, int64_t limit);
-
-// Whether a function of the value reads the records' text (of an EBCDIC code page), which it
-// takes as the task's characters unless told that code page (codePageText).
-bool functionReadsRecordsText(const ValueSpec* value) {
-  if (value == nullptr) return false;
-  switch (value->valueKind) {
-    case kValueArithmetic: {
-      const auto* node = static_cast<const ArithmeticNode*>(value->node);
-      return node != nullptr &&
-             (functionReadsRecordsText(node->left) || functionReadsRecordsText(node->right));
-    }
-    case kValueChoice: {
-      const auto* choice = static_cast<const ConditionalValue*>(value->node);
-      return choice != nullptr && (functionReadsRecordsText(choice->whenTrue) ||
-                                   functionReadsRecordsText(choice->whenFalse));
-    }
-    case kValueFunction:
-      return (textKindsOf(value) & kReadsRecordText) != 0;
-    default:
-      return false;
-  }
-}
 
 // Makes a label field write its text as the characters of the records' encoding (width bytes
 // a character; blanks: the encoding's characters from the blank on, one for each ASCII
@@ -719,7 +700,7 @@ ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fie
     records = info != nullptr && vhdtclas(static_cast<int32_t>(info->dataType)) ==
                                      kTypeClassCharacter;
   }
-  const bool functions = records && functionReadsRecordsText(label);
+  const bool functions = records && (kinds & kFunctionReadsRecordText) != 0;
   if (records && ((kinds & kHoldsTaskText) != 0 || functions)) {
     ValueSpec* joined = functions ? nullptr : codePageConstants(label, codePage);
     if (joined == nullptr) {
