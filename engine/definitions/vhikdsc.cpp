@@ -157,7 +157,7 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
       auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
       *padding = CallerPadding{reinterpret_cast<int (*)(const void*, const void*)>(
                                    collation->callerRoutine),
-                               part->filledLength, part->filledWith};
+                               part->filledLength, part->filledWith, 0, {}};
       item->compareRoutine = &vh_compare_caller_sequence_padded;
       item->routineParameter = padding;
     }

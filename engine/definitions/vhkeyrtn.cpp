@@ -694,48 +694,80 @@ int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char*
 namespace {
 
 // A thread's room for values handed to a caller's routine filled: every byte from written on
-// is the fill byte, so that a value is filled to any length by writing its own bytes and
-// refilling those the value before it took beyond them (a join hands the routine values filled
-// to the longest record of its sides).
+// is the fill (the fill byte, or the fill character's bytes in turn from the room's start), so
+// that a value is filled to any length by writing its own bytes and refilling those the value
+// before it took beyond them (a join hands the routine values filled to the longest record of
+// its sides).
 struct CallerRoom {
   std::vector<unsigned char> bytes;
   int32_t written = 0;
-  int fill = -1;
+  int32_t width = 0;  // of the fill the room holds; 0 before the first value
+  uint8_t character[4] = {};
 };
 
+// The padding's fill in bytes of room from..to, its characters' bytes counted from origin.
+void fillRoom(const CallerPadding& padding, CallerRoom& room, size_t from, size_t to,
+              size_t origin) {
+  if (padding.width <= 1) {
+    std::memset(room.bytes.data() + from, padding.fill, to - from);
+    return;
+  }
+  const auto width = static_cast<size_t>(padding.width);
+  for (size_t k = from; k < to; ++k) room.bytes[k] = padding.character[(k - origin) % width];
+}
+
 // A value of at least the padding's length: the value itself, else its bytes filled with the fill
-// byte in room (grown to that length once in each thread that compares).
+// in room (grown to that length once in each thread that compares).
 const unsigned char* paddedForCaller(const CallerPadding& padding, const unsigned char* value,
                                      int32_t length, CallerRoom& room) {
   if (length >= padding.length) return value;
   const auto need = static_cast<size_t>(padding.length);
-  if (room.fill != padding.fill) {
-    room.bytes.assign(std::max(need, room.bytes.size()), padding.fill);
-    room.fill = padding.fill;
+  const int32_t width = padding.width > 1 ? padding.width : 1;
+  const uint8_t* character = padding.width > 1 ? padding.character : &padding.fill;
+  if (room.width != width || std::memcmp(room.character, character, width) != 0) {
+    room.bytes.resize(std::max(need, room.bytes.size()));
+    room.width = width;
+    std::memcpy(room.character, character, width);
+    fillRoom(padding, room, 0, room.bytes.size(), 0);
     room.written = 0;
   } else if (room.bytes.size() < need) {
-    room.bytes.resize(need, padding.fill);
+    const size_t had = room.bytes.size();
+    room.bytes.resize(need);
+    fillRoom(padding, room, had, need, 0);
   }
   const int32_t given = length > 0 ? length : 0;
   if (given > 0) std::memcpy(room.bytes.data(), value, static_cast<size_t>(given));
   if (room.written > given) {
-    std::memset(room.bytes.data() + given, padding.fill,
-                static_cast<size_t>(room.written - given));
+    fillRoom(padding, room, static_cast<size_t>(given), static_cast<size_t>(room.written), 0);
   }
   room.written = given;
+  if (given % width != 0) {
+    // A value ending inside a character: its fill starts at its end.
+    fillRoom(padding, room, static_cast<size_t>(given), need, static_cast<size_t>(given));
+    room.written = padding.length;
+  }
   return room.bytes.data();
 }
 
 }  // namespace
 
+void vh_caller_padded_pair(const CallerPadding& padding, const unsigned char* value1,
+                           int32_t length1, const unsigned char* value2, int32_t length2,
+                           const unsigned char** first, const unsigned char** second) {
+  thread_local CallerRoom one;
+  thread_local CallerRoom other;
+  *first = paddedForCaller(padding, value1, length1, one);
+  *second = paddedForCaller(padding, value2, length2, other);
+}
+
 int vh_compare_caller_sequence_padded(const unsigned char* value1, const unsigned char* value2,
                                       const int32_t* length1, const int32_t* length2,
                                       void** paddingSlot) {
   const auto* padding = static_cast<const CallerPadding*>(*paddingSlot);
-  thread_local CallerRoom first;
-  thread_local CallerRoom second;
-  return padding->routine(paddedForCaller(*padding, value1, *length1, first),
-                          paddedForCaller(*padding, value2, *length2, second));
+  const unsigned char* first = nullptr;
+  const unsigned char* second = nullptr;
+  vh_caller_padded_pair(*padding, value1, *length1, value2, *length2, &first, &second);
+  return padding->routine(first, second);
 }
 
 namespace {

@@ -163,11 +163,14 @@ int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char*
                                const int32_t* length1, const int32_t* length2, void** routineSlot);
 
 // A caller's compare routine with the length it reads of each value, the bytes of a shorter value
-// up to it filled with the fill byte.
+// up to it filled with the fill byte, or with a fill character of two or four bytes (width above
+// 1: its bytes repeated from the value's end, as the key area fills text of such characters).
 struct CallerPadding {
   int (*routine)(const void*, const void*);
   int32_t length;
   unsigned char fill;
+  int32_t width;
+  uint8_t character[4];
 };
 
 // vh_compare_caller_sequence over values of the padding's length: a shorter value (a key shorter
@@ -177,6 +180,12 @@ struct CallerPadding {
 int vh_compare_caller_sequence_padded(const unsigned char* value1, const unsigned char* value2,
                                       const int32_t* length1, const int32_t* length2,
                                       void** paddingSlot);
+
+// The two values filled as vh_compare_caller_sequence_padded hands them to the routine (each
+// shorter value in a room of the calling thread's, of the padding's length): *first and *second.
+void vh_caller_padded_pair(const CallerPadding& padding, const unsigned char* value1,
+                           int32_t length1, const unsigned char* value2, int32_t length2,
+                           const unsigned char** first, const unsigned char** second);
 
 // The parameter of vh_compare_sign_decimal: the field's data type (2 leading separate, 3 leading
 // embedded, 4 trailing separate, 5 trailing embedded, 7 trailing embedded zoned, 18 leading

@@ -610,13 +610,27 @@ bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescript
 // How many bytes of blanks a value's rest is compared against at a time.
 constexpr int32_t kUnicodeBlankRun = 256;
 
+// A caller's routine (or none) reading values filled with the encoding's blank of width bytes
+// to length bytes.
+CallerPadding unicodeBlankPadding(int (*routine)(const void*, const void*), int32_t length,
+                                  const uint8_t* blank, int32_t width) {
+  CallerPadding padding{routine, length, blank[0], width, {}};
+  std::memcpy(padding.character, blank, static_cast<size_t>(width));
+  return padding;
+}
+
 // UTF-16 or UTF-32 text in records of one-byte characters compared as its encoding compares its
 // code points, a shorter value as though filled with the encoding's blanks to the longer's length
-// (a value and the same value with blanks behind it are equal).
+// (a value and the same value with blanks behind it are equal); or, collated by the Unicode
+// collator (whose order of two values is not the order of their parts), as whole values filled
+// with the blanks to the field's length, as the key area holds them.
 struct UnicodeFilledForm {
   UnicodeCompareFunction routine;  // none: the encoding's byte order is its code points'
   void* context;
   uint8_t blanks[kUnicodeBlankRun];  // the encoding's blank, repeated
+  // The blank of its width; collated whole, the length the values are filled to (0: by code
+  // points).
+  CallerPadding whole;
 };
 
 // The order of the first length bytes of two values by form.
@@ -628,9 +642,43 @@ int compareUnicodeRun(const UnicodeFilledForm* form, const unsigned char* a,
   return form->routine(a, b, &n, &n, &context);
 }
 
+// True when the bytes are the form's blanks, counted from their start.
+bool allBlanks(const UnicodeFilledForm* form, const unsigned char* bytes, int32_t length) {
+  for (int32_t left = length; left > 0;) {
+    const int32_t run = left < kUnicodeBlankRun ? left : kUnicodeBlankRun;
+    if (std::memcmp(bytes, form->blanks, static_cast<size_t>(run)) != 0) return false;
+    bytes += run;
+    left -= run;
+  }
+  return true;
+}
+
+// Two values collated whole, each filled to the form's length. Values whose filled bytes are
+// the same are equal without the collator.
+int compareUnicodeWhole(const UnicodeFilledForm* form, const unsigned char* a,
+                        const unsigned char* b, int32_t lengthA, int32_t lengthB) {
+  const int32_t shorter = lengthA < lengthB ? lengthA : lengthB;
+  const bool firstLonger = lengthA > lengthB;
+  if (shorter % form->whole.width == 0 &&
+      std::memcmp(a, b, static_cast<size_t>(shorter)) == 0 &&
+      allBlanks(form, (firstLonger ? a : b) + shorter,
+                (firstLonger ? lengthA : lengthB) - shorter))
+    return 0;
+  const unsigned char* first = nullptr;
+  const unsigned char* second = nullptr;
+  vh_caller_padded_pair(form->whole, a, lengthA, b, lengthB, &first, &second);
+  // (A value longer than the field's length is collated whole, as it is read.)
+  const auto n = static_cast<uint32_t>(form->whole.length);
+  const uint32_t n1 = lengthA > form->whole.length ? static_cast<uint32_t>(lengthA) : n;
+  const uint32_t n2 = lengthB > form->whole.length ? static_cast<uint32_t>(lengthB) : n;
+  auto* context = static_cast<UnicodeComparisonContext*>(form->context);
+  return form->routine(first, second, &n1, &n2, &context);
+}
+
 int compareUnicodeFilled(const unsigned char* a, const unsigned char* b, const int32_t* lengthA,
                          const int32_t* lengthB, void** parameter) {
   const auto* form = static_cast<const UnicodeFilledForm*>(*parameter);
+  if (form->whole.length > 0) return compareUnicodeWhole(form, a, b, *lengthA, *lengthB);
   const int32_t shorter = *lengthA < *lengthB ? *lengthA : *lengthB;
   int order = compareUnicodeRun(form, a, b, shorter);
   if (order != 0 || *lengthA == *lengthB) return order;
@@ -648,10 +696,9 @@ int compareUnicodeFilled(const unsigned char* a, const unsigned char* b, const i
 }
 
 // The form by which UTF-16 or UTF-32 text of encoding is compared where it is found
-// (compareUnicodeFilled); none while Unicode collation is asked for (a collator's order of two
-// values is not the order of their parts).
-UnicodeFilledForm* unicodeFilledForm(const FieldEncodingDescriptor* encoding) {
-  if (isUnicodeCollationEnabled()) return nullptr;
+// (compareUnicodeFilled): under Unicode collation as whole values filled to length bytes (the
+// field's), else by code points.
+UnicodeFilledForm* unicodeFilledForm(const FieldEncodingDescriptor* encoding, int32_t length) {
   uint8_t blank[4] = {};
   int32_t width = 0;
   space_in_encoding(0, encoding, blank, &width);
@@ -660,9 +707,13 @@ UnicodeFilledForm* unicodeFilledForm(const FieldEncodingDescriptor* encoding) {
   void* context = nullptr;
   const bool byRoutine = vh_unicode_compare_routine(encoding, &routine, &context) != 0;
   auto* form = static_cast<UnicodeFilledForm*>(vhgtmef(sizeof(UnicodeFilledForm)));
+  *form = UnicodeFilledForm{};
   form->routine = byRoutine ? reinterpret_cast<UnicodeCompareFunction>(routine) : nullptr;
   form->context = context;
   for (int32_t k = 0; k < kUnicodeBlankRun; ++k) form->blanks[k] = blank[k % width];
+  const bool collated = isUnicodeCollationEnabled();
+  if (collated && (form->routine == nullptr || length <= 0)) return nullptr;
+  form->whole = unicodeBlankPadding(nullptr, collated ? length : 0, blank, width);
   return form;
 }
 
@@ -707,21 +758,23 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     // Unicode data compares through its own collation; UTF-8 text without one compares as its
     // bytes (their order is the characters'), as any text does here. UTF-16 or UTF-32 text in
     // records of one-byte characters is compared where it is found by its encoding's order,
-    // filled with its blanks (neither a sequence nor the locale applies to it); one compared by
-    // a caller's routine, with a null test or filled to a join partner's length is copied into
-    // the key area.
+    // filled with its blanks (neither a sequence nor the locale applies to it): by code points,
+    // or by the Unicode collator as whole values filled to the field's length, as the key area
+    // would hold them (a join key's partner's length does not change them), null when blank by
+    // its encoding's blanks. One compared by a caller's routine is copied into the key area.
     void* routine = nullptr;
     void* parameter = nullptr;
     if (info->encoding->code != kCharsetUtf8) {
-      if (info->dataType != 0 || filledLength > 0 || scan == nullptr || scan->width > 1 ||
-          (nulls != nullptr && nulls->kind != 0) ||
+      if (info->dataType != 0 || scan == nullptr || scan->width > 1 ||
           (collation != nullptr && collation->callerRoutine != nullptr))
         return false;
-      UnicodeFilledForm* form = unicodeFilledForm(info->encoding);
+      UnicodeFilledForm* form =
+          unicodeFilledForm(info->encoding, static_cast<int32_t>(info->length));
       if (form == nullptr) return false;
       collate = &compareUnicodeFilled;
       collateParameter = form;
       collation = nullptr;
+      filledLength = 0;
     } else if (info->dataType != 0 ||
                vh_unicode_compare_routine(info->encoding, &routine, &parameter) != 0) {
       return false;
@@ -755,7 +808,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
     *padding = CallerPadding{
         reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine),
-        filledLength, compared->keyFillByte};
+        filledLength, compared->keyFillByte, 0, {}};
     collate = &vh_compare_caller_sequence_padded;
     collateParameter = padding;
   } else if (collation != nullptr &&

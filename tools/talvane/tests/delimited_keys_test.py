@@ -1120,6 +1120,77 @@ def unicode_text_keys_of_one_byte_records(work):
     os.remove(os.path.join(work, "in.txt"))
 
 
+def collated_and_null_unicode_keys_of_one_byte_records(work):
+    """Such keys (UTF-16 or UTF-32 of either byte order in records of one-byte characters,
+    without a length of their own) collated by the Unicode collator (TLV_UNICODE_COLLATION=1)
+    over letters with case and accent differences at each level, some enclosed in quotes, empty
+    ones among them: in the order python3's en_US.utf8 strxfrm gives (where the collator and the
+    locale agree: letters, the blanks each value is filled with last), equal keys in input
+    order; and null when blank (NULLIFEMPTY), by code points and collated: empty, blank and tab
+    values first in input order (last descending), the rest by code points (python3's codecs),
+    a control character before the blanks the others are filled with, or as collated. In memory
+    and through sortwork."""
+    import locale
+    driver = os.path.join(os.path.dirname(TALVANE), "..", "..", "drivers", "libROZOVAzadov.so")
+    collator = os.path.exists(driver)
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    rng = random.Random(4409)
+    letters = "abcABC\u00e9\u00e8\u00e4\u00c4\u00f6e"
+    keys = ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 5))) for _ in range(800)]
+    blank = ["", " ", "\t", " \t "]
+    controls = ["\x01", "a\x01", "\x01a"]
+    nullable = keys[:500] + [rng.choice(blank) for _ in range(40)] + controls * 5
+    rng.shuffle(nullable)
+    longest = max(len(k) for k in nullable)
+
+    def null(k):
+        return k.strip(" \t") == ""
+
+    # (case, keys, NULLIFEMPTY or not, collated or not, order of a key, descending)
+    cases = [
+        ("collated", keys, False, True, locale.strxfrm, False),
+        ("collated, descending", keys, False, True, locale.strxfrm, True),
+        ("collated, null when blank", [k for k in nullable if k not in controls], True, True,
+         locale.strxfrm, False),
+        ("by code point, null when blank", nullable, True, False,
+         lambda k: filled_code_points(k, longest), False),
+        ("by code point, null when blank, descending", nullable, True, False,
+         lambda k: filled_code_points(k, longest), True),
+    ]
+    for name, values, nulls, collated, weigh, descending in cases:
+        if collated and not collator:
+            continue
+        quoted = [rng.randrange(4) == 0 for _ in values]
+        empty = [i for i in range(len(values)) if nulls and null(values[i])]
+        ranked = sorted([i for i in range(len(values)) if not nulls or not null(values[i])],
+                        key=lambda i: weigh(values[i]), reverse=descending)
+        ranked = ranked + empty if descending else empty + ranked
+        environment = {"TLV_UNICODE_COLLATION": "1"} if collated else {}
+        null_test = " NULLIFEMPTY" if nulls else ""
+        order = " DESCENDING" if descending else ""
+        for encoding, codec in WIDE_ENCODINGS:
+            lines = []
+            for i, (k, q) in enumerate(zip(values, quoted)):
+                value = k.encode(codec)
+                lines.append(b"%d,%s,t%05d\n" % (i, b'"%s"' % value if q else value, i))
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(b"".join(lines))
+            reference = b"".join(lines[i] for i in ranked)
+            for memory_name, memory in MEMORY:
+                case = f"{encoding} text key {name} in one-byte records, {memory_name}"
+                status, err = run(work, memory + "/INFILE in.txt STREAM LF FIELDSEPARATOR ',' "
+                                  "ENCLOSEDBY '\"'\n/DELIMITEDRECORDLAYOUT d { n EN, k CHARACTER "
+                                  f"ENCODING {encoding}{null_test}, t }}\n/KEYS k{order}\n"
+                                  "/OUTFILE out.txt OVERWRITE STREAM LF\n", environment)
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    if f.read() != reference:
+                        fail(case, "differs from python3's order of the decoded keys")
+    os.remove(os.path.join(work, "in.txt"))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -1145,6 +1216,7 @@ def main():
         wide_keys_by_a_sequence(work)
         ebcdic_locale_keys(work)
         unicode_text_keys_of_one_byte_records(work)
+        collated_and_null_unicode_keys_of_one_byte_records(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -1163,7 +1235,8 @@ def main():
              2 * (len(WIDE_CHANGES) + 1) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY) +
-             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1)
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1 +
+             5 * len(WIDE_ENCODINGS) * len(MEMORY))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
