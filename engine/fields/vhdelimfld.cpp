@@ -337,6 +337,10 @@ struct DelimitedKeyLocator {
   // a blank fill byte), as the value read through the field's reader compares.
   int32_t width;
   uint32_t fillCharacter;
+  // Such text null when blank: the encoding's blank and tab in that order (a value of them only,
+  // or none, is null).
+  uint32_t blankCharacter;
+  uint32_t tabCharacter;
   // Text collated by the LC_COLLATE locale or by a sequence's weights (a field without a length
   // of its own): the routine that compares two values as they stand, without their enclosing
   // characters, with its parameter; none for text compared as its bytes.
@@ -717,6 +721,20 @@ UnicodeFilledForm* unicodeFilledForm(const FieldEncodingDescriptor* encoding, in
   return form;
 }
 
+// True when every input of the task is read in the encoding of scan's (its width and blank),
+// or reads with it.
+bool sameWideEncoding(const DelimitedScanInfo* scan) {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->sourcesDelimitedApart == 0) return true;
+  for (int32_t n = 0; n < control->inputCount; ++n) {
+    const DelimitedScanInfo* own = vh_input_delimited_info(n);
+    if (own != nullptr && own->scanner != nullptr &&
+        (own->width != scan->width || std::memcmp(own->blank, scan->blank, 4) != 0))
+      return false;
+  }
+  return true;
+}
+
 // True when a located value of two- or four-byte characters of every input can carry the number
 // of its input and enclosing pair in its length word (locatedWideValue).
 bool widePairsMarked(const RecordProcessingControl* sources) {
@@ -844,8 +862,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // differ, located as each record is stored with the number of its enclosing pair.
   if (scan->width > 1) {
     const RecordProcessingControl* sources = vhrpini_get_control();
+    // Text null when blank is tested by the records' blank and tab where it is compared as
+    // their characters (not collated, not weighed), each input's of one encoding.
     const bool spelled = info->dataType == kTypeEditedNumeric || date || scientific;
-    if ((info->dataType != 0 && !digits && !spelled) || (!spelled && nulls != nullptr && nulls->kind != 0) ||
+    const bool blankText = info->dataType == 0 && collate == nullptr && weights == nullptr &&
+                           sameWideEncoding(scan);
+    if ((info->dataType != 0 && !digits && !spelled) ||
+        (!spelled && !blankText && nulls != nullptr && nulls->kind != 0) ||
         (sources != nullptr && sources->sourcesDelimitedApart != 0 && !widePairsMarked(sources)))
       return false;
   }
@@ -883,6 +906,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     for (int32_t k = 0; k < locator->width; ++k) {
       const uint8_t byte = locator->fill == ' ' ? scan->blank[k] : locator->fill;
       locator->fillCharacter = (locator->fillCharacter << 8) | byte;
+      // The encoding's tab is its blank with the tab's code in place of the blank's.
+      locator->blankCharacter = (locator->blankCharacter << 8) | scan->blank[k];
+      locator->tabCharacter =
+          (locator->tabCharacter << 8) | (scan->blank[k] == ' ' ? '\t' : scan->blank[k]);
     }
   }
   locator->dates = date ? dateReader : nullptr;
@@ -1062,9 +1089,24 @@ int64_t nextWideCharacter(const WideKeyValue& value, int32_t w, int32_t* at) {
   return unit;
 }
 
+// Whether a value of two- or four-byte characters holds only blanks and tabs.
+bool wideBlank(const DelimitedKeyLocator* locator, const WideKeyValue& value) {
+  int32_t at = 0;
+  for (int64_t c; (c = nextWideCharacter(value, locator->width, &at)) >= 0;) {
+    if (c != locator->blankCharacter && c != locator->tabCharacter) return false;
+  }
+  return true;
+}
+
 int compareWideTextValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
                           const WideKeyValue& y) {
   const int32_t w = locator->width;
+  if (locator->nullIfBlank) {
+    // A null before every value, two nulls equal.
+    const bool xNull = wideBlank(locator, x);
+    const bool yNull = wideBlank(locator, y);
+    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
+  }
   int32_t i = 0;
   int32_t j = 0;
   for (;;) {

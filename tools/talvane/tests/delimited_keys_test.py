@@ -1191,6 +1191,46 @@ def collated_and_null_unicode_keys_of_one_byte_records(work):
     os.remove(os.path.join(work, "in.txt"))
 
 
+def wide_text_keys_null_when_blank(work):
+    """A text key null when blank (NULLIFEMPTY) over a delimited field of UTF-16 and UTF-32
+    records (text of the records' encoding): empty values and values of blanks and tabs first
+    in input order (last descending; U+0120, whose little-endian units hold a blank's byte, is
+    no blank), the rest character by character in the order of their bytes, a shorter value
+    filled with blanks (a control character before them), enclosed values without their quotes;
+    against python3 (its codecs), in memory and through sortwork."""
+    rng = random.Random(6113)
+    letters = ["a", "b", "A", " ", "\t", "\x01", "\u00e9", "\uff21", "\u0120"]
+    keys = ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 5))) for _ in range(2000)]
+    keys += ["", " ", "\t", " \t ", "\x01", "a\x01", "a"]
+    rng.shuffle(keys)
+    quoted = [rng.randrange(4) == 0 for _ in keys]
+    text = "".join(f"{i},\"{k}\",t{i:05d}\n" if q else f"{i},{k},t{i:05d}\n"
+                   for i, (k, q) in enumerate(zip(keys, quoted)))
+    lines = text.splitlines(keepends=True)
+    null = [k.strip(" \t") == "" for k in keys]
+    empty = [i for i in range(len(keys)) if null[i]]
+    longest = max(len(k) for k in keys)
+    for order in ("", " DESCENDING"):
+        for encoding, codec in WIDE_ENCODINGS:
+            def filled(k):
+                return [c.encode(codec) for c in k] + [" ".encode(codec)] * (longest - len(k))
+            ranked = sorted([i for i in range(len(keys)) if not null[i]],
+                            key=lambda i: filled(keys[i]), reverse=order != "")
+            reference = "".join(lines[i] for i in (ranked + empty if order else empty + ranked))
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(text.encode(codec))
+            for memory_name, memory in MEMORY:
+                case = f"{encoding} records, text null when blank{order}, {memory_name}"
+                out = wide_output(work, case, memory + "/INFILE in.txt STREAM LF "
+                                  f"FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING {encoding}\n"
+                                  "/DELIMITEDRECORDLAYOUT d { n EN, k CHARACTER NULLIFEMPTY, t }\n"
+                                  f"/KEYS k{order}\n/OUTFILE out.txt OVERWRITE STREAM LF "
+                                  f"ENCODING {encoding}\n", {}, codec)
+                if out is not None and out != reference:
+                    fail(case, "differs from python3's order of the keys")
+    os.remove(os.path.join(work, "in.txt"))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
@@ -1217,6 +1257,7 @@ def main():
         ebcdic_locale_keys(work)
         unicode_text_keys_of_one_byte_records(work)
         collated_and_null_unicode_keys_of_one_byte_records(work)
+        wide_text_keys_null_when_blank(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -1236,7 +1277,7 @@ def main():
              5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY) +
              2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1 +
-             5 * len(WIDE_ENCODINGS) * len(MEMORY))
+             5 * len(WIDE_ENCODINGS) * len(MEMORY) + 2 * len(WIDE_ENCODINGS) * len(MEMORY))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
