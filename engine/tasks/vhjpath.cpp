@@ -1876,6 +1876,18 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // The partner of a key weighed by its levels lined up is weighed so too.
     if (control->left->keys[i].levelWeighed != 0 || control->right->keys[i].levelWeighed != 0)
       control->left->keys[i].levelWeighed = control->right->keys[i].levelWeighed = 1;
+    // Keys of records of two- or four-byte characters of which only one is weighed by a
+    // sequence's table: the sequence the other takes from it is cleared with it, its encoding
+    // not being ASCII's, and it compares by its bytes, so that the pairing would weigh one
+    // value against the bytes of the other and lose pairs its sorts' orders hold.
+    uint8_t wideBlank[4] = {};
+    if ((a.weights != nullptr && a.transform == nullptr && a.byLocale == 0 && b.weighed == 0) ||
+        (b.weights != nullptr && b.transform == nullptr && b.byLocale == 0 && a.weighed == 0)) {
+      if (sideBlank(control->left, wideBlank) > 1 && sideBlank(control->right, wideBlank) > 1)
+        vh_raise_not_built(
+            "not built: join keys of two or four bytes a character of which only one is "
+            "weighed by a sequence's table (the other takes the sequence from it)");
+    }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
     // partner of a length by the locale (wideWhole): weighed filled with one-byte blanks, or at a

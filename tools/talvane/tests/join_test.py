@@ -3857,6 +3857,50 @@ def wide_keys_by_a_sequence_pair_by_their_bytes(work):
                             fail(case, "not in the order of the keys' bytes")
 
 
+def wide_fixed_keys_weighed_by_one_sides_table_stop(work):
+    """Keys at a fixed place of UTF-16 and UTF-32 records of which one names a sequence's table
+    (ASCII FOLDED, EBCDIC) and the other takes it from it: the other's sequence is cleared (its
+    encoding is not ASCII's) and it would be compared by its bytes against the first's weights,
+    losing pairs ("abc" with "abc"); the run stops, not built, rather than write a wrong join.
+    Both naming the table pair by it ("abc" with "ABC" under FOLDED), neither by the bytes."""
+    left = ["abc1", "ABC2", "xyz3"]
+    right = ["abc7", "xyz8", "ABC9"]
+    stopped = "not built: join keys of two or four bytes a character of which only one"
+    # (case, left key's sequence, right key's, the pairs (None: the run stops))
+    cases = [
+        ("left takes the right's EBCDIC", "", " sb", None),
+        ("right takes the left's FOLDED", " sa", "", None),
+        ("both FOLDED", " sa", " sa", ["17", "19", "27", "29", "38"]),
+        ("neither", "", "", ["17", "29", "38"]),
+    ]
+    for encoding, codec in WIDE_ENCODINGS:
+        width = len(" ".encode(codec))
+        for side, rows in (("left", left), ("right", right)):
+            with open(os.path.join(work, side + ".w"), "wb") as f:
+                f.write("".join(r + "\n" for r in rows).encode(codec))
+        for name, lseq, rseq, pairs in cases:
+            case = f"wide fixed keys, {name}, {encoding}"
+            task = ("/COLLATINGSEQUENCE sa ASCII FOLDED\n/COLLATINGSEQUENCE sb EBCDIC\n"
+                    f"/INFILE left.w {5 * width} FIXED ENCODING {encoding}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w {5 * width} FIXED ENCODING {encoding}\n/JOINKEYS rk\n"
+                    f"/FIELDS lk 1 CHARACTER {3 * width}{lseq}, lp {3 * width + 1} CHARACTER "
+                    f"{width}, rk 1 CHARACTER {3 * width}{rseq}, rp {3 * width + 1} CHARACTER "
+                    f"{width}\n/OUTFILE out.w OVERWRITE {2 * width} FIXED ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            status, err = run(work, task)
+            if pairs is None:
+                if status == 0 or stopped not in err:
+                    fail(case, f"status {status}, not stopped as not built: {err}")
+                continue
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.w")).decode(codec)
+            got = sorted(got[i:i + 2] for i in range(0, len(got), 2))
+            if got != pairs:
+                fail(case, f"pairs {got}, {pairs} expected")
+
+
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_declines_keys_found_differently, long_joined_record_is_cut,
              unpaired_left_fills_the_right_fields,
@@ -3886,6 +3930,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_fixed_keys_of_different_lengths_weigh_filled_through_changes,
              wide_delimited_keys_of_inputs_delimited_apart_pair_filled,
              wide_keys_by_a_sequence_pair_by_their_bytes,
+             wide_fixed_keys_weighed_by_one_sides_table_stop,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              derived_keys_shorter_than_their_partner_pair_filled_under_transforms,
