@@ -1061,6 +1061,34 @@ def filled_code_points(text, length):
     return [ord(c) for c in text] + [0x20] * (length - len(text))
 
 
+def one_byte_lines_of_wide_keys(work, keys, quoted, codec):
+    """Writes in.txt, one-byte records "number,key,tag" of the keys in codec (those quoted
+    enclosed in quotes), and answers its lines."""
+    lines = []
+    for i, (k, q) in enumerate(zip(keys, quoted)):
+        value = k.encode(codec)
+        lines.append(b"%d,%s,t%05d\n" % (i, b'"%s"' % value if q else value, i))
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(lines))
+    return lines
+
+
+def sorted_by_wide_key(work, case, encoding, field_options, order, environment, reference):
+    """Sorts in.txt by its key field in encoding (with field_options) in memory and through
+    sortwork and checks out.txt against the reference bytes."""
+    for memory_name, memory in MEMORY:
+        status, err = run(work, memory + "/INFILE in.txt STREAM LF FIELDSEPARATOR ',' "
+                          "ENCLOSEDBY '\"'\n/DELIMITEDRECORDLAYOUT d { n EN, k CHARACTER "
+                          f"ENCODING {encoding}{field_options}, t }}\n/KEYS k{order}\n"
+                          "/OUTFILE out.txt OVERWRITE STREAM LF\n", environment)
+        if status != 0:
+            fail(f"{case}, {memory_name}", f"status {status}: {err}")
+            continue
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            if f.read() != reference:
+                fail(f"{case}, {memory_name}", "differs from python3's order of the decoded keys")
+
+
 def unicode_text_keys_of_one_byte_records(work):
     """A delimited field in UTF-16 or UTF-32 of either byte order in records of one-byte
     characters, without a length of its own, as the key: ordered by its code points, a shorter
@@ -1078,28 +1106,13 @@ def unicode_text_keys_of_one_byte_records(work):
     longest = max(len(k) for k in keys)
     spill = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
     for encoding, codec in WIDE_ENCODINGS:
-        lines = []
-        for i, (k, q) in enumerate(zip(keys, quoted)):
-            value = k.encode(codec)
-            lines.append(b"%d,%s,t%05d\n" % (i, b'"%s"' % value if q else value, i))
-        with open(os.path.join(work, "in.txt"), "wb") as f:
-            f.write(b"".join(lines))
+        lines = one_byte_lines_of_wide_keys(work, keys, quoted, codec)
         for order in ("", " DESCENDING"):
             ranked = sorted(range(len(keys)), key=lambda i: filled_code_points(keys[i], longest),
                             reverse=order != "")
             reference = b"".join(lines[i] for i in ranked)
-            for memory_name, memory in MEMORY:
-                case = f"{encoding} text key{order.lower()} in one-byte records, {memory_name}"
-                status, err = run(work, memory + "/INFILE in.txt STREAM LF FIELDSEPARATOR ',' "
-                                  "ENCLOSEDBY '\"'\n/DELIMITEDRECORDLAYOUT d { n EN, k CHARACTER "
-                                  f"ENCODING {encoding}, t }}\n/KEYS k{order}\n"
-                                  "/OUTFILE out.txt OVERWRITE STREAM LF\n", {})
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    if f.read() != reference:
-                        fail(case, "differs from python3's order of the decoded keys")
+            sorted_by_wide_key(work, f"{encoding} text key{order.lower()} in one-byte records",
+                               encoding, "", order, {}, reference)
     # Many records through sortwork under a small memory (each record's key once took the
     # field's longest length).
     short = ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 4))) for _ in range(60000)]
@@ -1169,25 +1182,10 @@ def collated_and_null_unicode_keys_of_one_byte_records(work):
         null_test = " NULLIFEMPTY" if nulls else ""
         order = " DESCENDING" if descending else ""
         for encoding, codec in WIDE_ENCODINGS:
-            lines = []
-            for i, (k, q) in enumerate(zip(values, quoted)):
-                value = k.encode(codec)
-                lines.append(b"%d,%s,t%05d\n" % (i, b'"%s"' % value if q else value, i))
-            with open(os.path.join(work, "in.txt"), "wb") as f:
-                f.write(b"".join(lines))
-            reference = b"".join(lines[i] for i in ranked)
-            for memory_name, memory in MEMORY:
-                case = f"{encoding} text key {name} in one-byte records, {memory_name}"
-                status, err = run(work, memory + "/INFILE in.txt STREAM LF FIELDSEPARATOR ',' "
-                                  "ENCLOSEDBY '\"'\n/DELIMITEDRECORDLAYOUT d { n EN, k CHARACTER "
-                                  f"ENCODING {encoding}{null_test}, t }}\n/KEYS k{order}\n"
-                                  "/OUTFILE out.txt OVERWRITE STREAM LF\n", environment)
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    if f.read() != reference:
-                        fail(case, "differs from python3's order of the decoded keys")
+            lines = one_byte_lines_of_wide_keys(work, values, quoted, codec)
+            sorted_by_wide_key(work, f"{encoding} text key {name} in one-byte records", encoding,
+                               null_test, order, environment,
+                               b"".join(lines[i] for i in ranked))
     os.remove(os.path.join(work, "in.txt"))
 
 
