@@ -671,12 +671,11 @@ int compareUnicodeWhole(const UnicodeFilledForm* form, const unsigned char* a,
   const unsigned char* first = nullptr;
   const unsigned char* second = nullptr;
   vh_caller_padded_pair(form->whole, a, lengthA, b, lengthB, &first, &second);
-  // (A value longer than the field's length is collated whole, as it is read.)
+  // (A value longer than the field's length is collated over that length, as the key area
+  // cuts it.)
   const auto n = static_cast<uint32_t>(form->whole.length);
-  const uint32_t n1 = lengthA > form->whole.length ? static_cast<uint32_t>(lengthA) : n;
-  const uint32_t n2 = lengthB > form->whole.length ? static_cast<uint32_t>(lengthB) : n;
   auto* context = static_cast<UnicodeComparisonContext*>(form->context);
-  return form->routine(first, second, &n1, &n2, &context);
+  return form->routine(first, second, &n, &n, &context);
 }
 
 int compareUnicodeFilled(const unsigned char* a, const unsigned char* b, const int32_t* lengthA,
