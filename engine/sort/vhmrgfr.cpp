@@ -48,8 +48,9 @@ constexpr int64_t kSamplesPerRange = 8;
 // The application's read buffers of all steps in flight together take at most this much.
 constexpr int64_t kMostReadBytes = int64_t{64} << 20;
 // Output buffers of a range's step, at most: while some wait for their write, the step fills the
-// others.
-constexpr int32_t kOutputBuffers = 4;
+// others. A step whose buffers all wait sleeps until half of them are written (see resumeLevel):
+// with eight the writer wakes each step once for every four of its writes.
+constexpr int32_t kOutputBuffers = 8;
 // Its steps' memory: those read buffers and each worker's output buffers.
 int64_t applicationMemory() {
   return kMostReadBytes +
@@ -93,7 +94,7 @@ struct PendingOutput {
 // The writes of the targets. A file system lets one write into a file at a time: the master
 // thread writes every step's full buffers, one after another as long as any wait, while the
 // steps merge on into their free buffers; a step whose buffers all wait sleeps until the writer
-// has written its oldest. No step waits for another's write, and the file never waits for a
+// has written half of them. No step waits for another's write, and the file never waits for a
 // writer to wake up (steps writing their own under a lock left it idle a third of the time). A
 // step that runs on the master thread itself writes its buffers at once.
 struct WriteQueue {
@@ -261,13 +262,21 @@ bool handOver(FileRangeSlot* s, const unsigned char* data, int64_t bytes, int64_
   return true;
 }
 
-// Waits until the step has a free buffer (fewer than all of them wait for their write); false
-// once the step is to end.
+// Buffers of a step still waiting for their write when a step whose buffers all waited goes on:
+// it sleeps until half of them are written, so that the writer wakes it once for every half of
+// its buffers, not after each write. The writer is the merge's narrowest place, and a wake-up
+// (a call into the kernel and a signal to the sleeper's processor) costs it a good part of a
+// buffer's write.
+inline int64_t resumeLevel(const FileRangeJob& job) { return job.buffers / 2; }
+
+// Answers at once while the step has a free buffer; when all of them wait for their write,
+// waits until no more than the resume level do. False once the step is to end.
 bool awaitFreeBuffer(FileRangeSlot* s) {
   WriteQueue& q = *s->job->writing;
   std::unique_lock<std::mutex> hold(q.lock);
-  q.freed[s->index].wait(hold,
-                         [&] { return q.stop || s->queued - s->written < s->job->buffers; });
+  if (s->queued - s->written < s->job->buffers) return !q.stop;
+  const int64_t resume = resumeLevel(*s->job);
+  q.freed[s->index].wait(hold, [&] { return q.stop || s->queued - s->written <= resume; });
   return !q.stop;
 }
 
@@ -298,8 +307,11 @@ bool writeQueued(const FileRangeJob& job, WriteQueue* q, int32_t slots) {
       hold.lock();
       if (!written) stopWriting(q, failure, slots);
     }
-    ++out.slot->written;
-    q->freed[out.slot->index].notify_one();
+    FileRangeSlot* slot = out.slot;
+    ++slot->written;
+    // The step waits for no other count: its buffers down to the resume level, or none left.
+    const int64_t waiting = slot->queued - slot->written;
+    if (waiting == resumeLevel(job) || waiting == 0) q->freed[slot->index].notify_one();
   }
   return true;
 }

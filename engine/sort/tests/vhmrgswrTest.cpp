@@ -446,4 +446,73 @@ TEST_F(FileRangeMergeCommand, AnInputCutShortDuringTheMergeEndsWithTheReadError)
   EXPECT_TRUE(failed) << "no run met the cut";
 }
 
+// The suite's merge (sorted 100-byte records dealt round into eight files, keys from a small pool
+// so that equal keys meet across the files) through the command program on three CPU processes:
+// by key ranges the target is GNU sort's stable merge; with the sequence check the files merge
+// over their blocks instead, an input that steps back is named, the run ends with status 1, and
+// the records still come out as GNU sort's merge of the same files puts them.
+TEST_F(FileRangeMergeCommand, EightDealtFilesMergeAsGnuSortAndTheCheckNamesAStepBack) {
+  std::mt19937 rng(53);
+  std::string all;
+  for (int r = 0; r < 80000; ++r) {
+    std::string line;
+    for (int i = 0; i < 10; ++i) line += static_cast<char>('a' + rng() % (i < 7 ? 2 : 26));
+    line += ' ' + std::to_string(r) + ' ';
+    line.resize(99, 'x');
+    all += line + '\n';
+  }
+  writeFile(dir_ + "/all.raw", all);
+  const std::string sorted = gnuSort("-k1.1,1.10", "all.raw");
+  struct Case {
+    const char* what;
+    const char* check;  // the sequence check, or none
+    int backward;       // the file (from 1) in which two records change places; 0: none
+  };
+  const Case cases[] = {
+      {"by key ranges", "", 0},
+      {"checked, in order", "/CHECKSEQUENCE\n", 0},
+      {"checked, the first file steps back", "/CHECKSEQUENCE\n", 1},
+      {"checked, the sixth file steps back", "/CHECKSEQUENCE\n", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string parts[8];
+    for (size_t r = 0; r * 100 < sorted.size(); ++r) parts[r % 8] += sorted.substr(r * 100, 100);
+    if (c.backward != 0) {
+      // A record of a greater key goes before one 40 records up.
+      std::string& part = parts[c.backward - 1];
+      const size_t a = part.size() - 50 * 100;
+      const size_t b = part.size() - 10 * 100;
+      ASSERT_LT(part.compare(a, 10, part, b, 10), 0);
+      const std::string first = part.substr(a, 100);
+      part.replace(a, 100, part.substr(b, 100));
+      part.replace(b, 100, first);
+    }
+    std::string task = "/MERGE\n";
+    std::string files;
+    for (int f = 0; f < 8; ++f) {
+      const std::string name = "part" + std::to_string(f);
+      writeFile(dir_ + "/" + name, parts[f]);
+      task += "/INFILE " + name + " 100 FIXED\n";
+      files += " " + name;
+    }
+    task += std::string("/KEYS 1 CHARACTER 10\n") + c.check + "/OUTFILE out.fix 100 FIXED\n";
+    writeFile(dir_ + "/job.task", task);
+    const int status = shell("cd '" + dir_ + "' && rm -f out.fix && VARNHOLT_MAXIMUM_CPU_PROCESSES=3 '" +
+                             program_ + "' < job.task > job.log 2>&1");
+    const std::string log = readFile(dir_ + "/job.log");
+    const size_t warning = log.find("(KYSEQ) a record is out of sequence in input source ");
+    EXPECT_EQ(status, c.backward != 0 ? 1 : 0) << log;
+    EXPECT_EQ(warning != std::string::npos, c.backward != 0) << log;
+    if (c.backward != 0 && warning != std::string::npos) {
+      EXPECT_EQ(log.find("(KYSEQ) a record is out of sequence in input source " +
+                         std::to_string(c.backward) + "\n"),
+                warning)
+          << log;
+    }
+    EXPECT_TRUE(readFile(dir_ + "/out.fix") == gnuSort("-m -k1.1,1.10", files))
+        << "order differs from GNU sort's merge";
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
