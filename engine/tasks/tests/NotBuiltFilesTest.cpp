@@ -19,16 +19,17 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
   const Case cases[] = {
-      // The writer of a join's target partitioned by conditions lays every record out by one
-      // build; groups of the target taking records by different reformats would need one each.
+      // An XML target's document is written from the records the join lays out: a join's XML
+      // target partitioned by conditions would need its writer to build the document's records.
       {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
-       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2 /JOIN UNPAIRED"
-       " /CONDITION c LEFTSIDE:k1 = \"a\" /CONDITION d RIGHTSIDE:k2 = \"c\""
-       " /PARTITION p BYCONDITION c /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p"
-       " /INCLUDE c /REFORMAT LEFTSIDE:k1 /INCLUDE d /REFORMAT RIGHTSIDE:k2\n",
-       "not built: partitions of a join's target by conditions, or by bytes with record "
-       "numbers within each, whose record groups lay their records out by different "
-       "reformats"},
+       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1, v2 3 CHARACTER 1 /JOINKEYS k2"
+       " /JOIN UNPAIRED /CONDITION c LEFTSIDE:k1 = \"a\" /RECORDLAYOUT rec { R { a 1, b 1 } }"
+       " /DYNAMICLAYOUT D XML BASELAYOUT rec"
+       " MODIFICATION D.R.a REPLACEWITH LEFTSIDE:k1, D.R.b REPLACEWITH RIGHTSIDE:v2"
+       " /PARTITION p BYCONDITION c /OUTFILE out.xml XML ENCODING UTF-8 OVERWRITE PARTITION p"
+       " /REFORMAT LAYOUT D\n",
+       "not built: partitions of a join's XML target by conditions, or by bytes with record "
+       "numbers within each"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

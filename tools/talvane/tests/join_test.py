@@ -3335,6 +3335,109 @@ def partitions_by_conditions_read_the_sides_fields(work):
                                    "python3's")
 
 
+def partitions_by_conditions_read_the_sides_sources(work):
+    """A join target partitioned by conditions over the sources of the joined records (ALIAS of
+    either side's inputs) and over delimited fields of a side whose inputs are delimited apart
+    (',' and ';'), each joined record going to the partition of the first condition that holds
+    for it, else to the rest partition; the target's records numbered within each partition;
+    laid out by the target's reformat, or by the reformat of the group that took each record
+    (a group without one writing the side's record as it stands). Against python3's records
+    in the merge join's order (sorted for the hash join), each side's records of one key in
+    the order of its inputs."""
+    rng = random.Random(131)
+    sources = {  # alias: (file, separator, records (key, payload))
+        "lone": ("l1.txt", ",", [("K%03d" % rng.randrange(30), "L1%04d" % i) for i in range(90)]),
+        "ltwo": ("l2.txt", ";", [("K%03d" % rng.randrange(30), "L2%04d" % i) for i in range(90)]),
+        "rone": ("r1.txt", ",", [("K%03d" % rng.randrange(12, 42), "R1%04d" % i)
+                                 for i in range(60)]),
+        "rtwo": ("r2.txt", ",", [("K%03d" % rng.randrange(12, 42), "R2%04d" % i)
+                                 for i in range(60)]),
+    }
+    for file, separator, records in sources.values():
+        write(os.path.join(work, file), [k + separator + p for k, p in records])
+    groups = {}
+    for side, aliases in enumerate((("lone", "ltwo"), ("rone", "rtwo"))):
+        for alias in aliases:
+            for k, p in sources[alias][2]:
+                groups.setdefault(k, ([], []))[side].append((alias, k, p))
+    joined = []  # (left record, right record) as (alias, key, payload), None for a missing side
+    for k in sorted(groups):
+        lefts, rights = groups[k]
+        joined += merge_join_pairs(lefts or [None], rights or [None])
+    alias = lambda record: record[0] if record else None
+    payload = lambda record: record[2] if record else ""
+    conditions = {
+        "c1": ("ALIAS EQ ltwo", lambda l, r: alias(l) == "ltwo"),
+        "c2": ("ALIAS EQ rone AND ALIAS NE lone", lambda l, r: alias(r) == "rone" and
+               alias(l) != "lone"),
+        "c3": ("LEFTSIDE:lp >= \"L20045\" OR RIGHTSIDE:rp < \"R10020\"",
+               lambda l, r: payload(l) >= "L20045" or (r is not None and payload(r) < "R10020")),
+    }
+    statements = "".join(f"/CONDITION {c} {text}\n" for c, (text, _) in conditions.items()) + \
+        "/CONDITION paired PAIRED\n/CONDITION lonly LEFTSIDE UNPAIRED\n"
+    schemes = (("sources and fields", ["c1", "c2", "c3"]), ("fields apart", ["c3"]))
+    whole = lambda l: l[1] + sources[l[0]][1] + l[2]
+    targets = (
+        # (name, the target's statements, the line of a joined record it takes, else None)
+        ("the target's reformat", "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n",
+         lambda l, r: payload(l) + "," + payload(r)),
+        ("groups' own reformats",
+         "/INCLUDE paired\n/REFORMAT RIGHTSIDE:rp, LEFTSIDE:lk, LEFTSIDE:lp\n"
+         "/INCLUDE lonly\n/REFORMAT LEFTSIDE:lp\n",
+         lambda l, r: (payload(r) + "," + l[1] + "," + payload(l)) if l and r else
+         payload(l) if l else None),
+        ("a group without a reformat",
+         "/INCLUDE paired\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n/INCLUDE lonly\n",
+         lambda l, r: (payload(l) + "," + payload(r)) if l and r else whole(l) if l else None),
+    )
+    sides = ("/INFILE l1.txt ALIAS lone STREAM LF FIELDSEPARATOR ','\n"
+             "/INFILE l2.txt ALIAS ltwo STREAM LF FIELDSEPARATOR ';'\n/JOINKEYS lk\n"
+             "/INFILE r1.txt ALIAS rone STREAM LF FIELDSEPARATOR ','\n"
+             "/INFILE r2.txt ALIAS rtwo STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n"
+             "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/JOIN UNPAIRED\n")
+    for scheme, names in schemes:
+        for name, reformat, line_of in targets:
+            task = (sides + statements +
+                    f"/PARTITION p BYCONDITION {', '.join(names)} UNSELECTEDRECORDS rest\n"
+                    "/OUTFILE part.txt OVERWRITE STREAM LF ',' PARTITION p RECORDNUMBER START 3 "
+                    "EACHPARTITION\n" + reformat)
+            expected = collections.defaultdict(list)
+            for l, r in joined:
+                line = line_of(l, r)
+                if line is None:
+                    continue
+                chosen = [c for c in names if conditions[c][1](l, r)]
+                expected[chosen[0] if chosen else "rest"].append(line)
+            for method in methods_for(False):
+                case = f"source partitions {scheme}, {name} {method}"
+                remove_partitions(work, "part")
+                status, err = run(work, task, method)
+                if status != 0 or "(INERR)" in err:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                # Every partition is written, an empty one too.
+                got_names = sorted(n for n in os.listdir(work) if n.startswith("part_"))
+                if got_names != sorted(f"part_{c}.txt" for c in names + ["rest"]):
+                    fail(case, f"partitions {got_names}")
+                    continue
+                for c in names + ["rest"]:
+                    want = expected[c]
+                    lines = read(os.path.join(work, f"part_{c}.txt")).decode().splitlines()
+                    # The target's own number counts each partition's records from 3.
+                    numbers = [int(l[:10]) for l in lines]
+                    if numbers != list(range(3, 3 + len(lines))):
+                        fail(case, f"part_{c} numbered {numbers[:4]}")
+                    got = [l[10:] for l in lines]
+                    # The hash join writes the same records in an order of its own.
+                    if "TLV_SMALL_JOIN_SIDE" in method:
+                        got, want = sorted(got), sorted(want)
+                    if got != want:
+                        diff = next((g, w) for g, w in zip(got + [""] * len(want), want + [""] *
+                                                           len(got)) if g != w)
+                        fail(case, f"part_{c}: {len(got)} records, {len(want)} expected; first "
+                                   f"differing {diff}")
+
+
 def partitions_a_join_cannot_place_or_number_are_refused(work):
     """A join's target partitioned by field values, with RECORDNUMBER EACHPARTITION or without,
     is refused by the target's check as it is for a copy (INTSKFLD: a join's target is written as
@@ -3902,6 +4005,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              record_numbers_count_within_each_partition,
              record_numbers_within_partitions_by_bytes,
              partitions_by_conditions_read_the_sides_fields,
+             partitions_by_conditions_read_the_sides_sources,
              partitions_a_join_cannot_place_or_number_are_refused,
              keys_an_inputs_header_lacks_pair_as_empty,
              keys_a_sides_sources_type_apart_are_ambiguous):
