@@ -3151,6 +3151,21 @@ def remove_partitions(work, *stems):
             os.remove(os.path.join(work, name))
 
 
+def partitions_written(work, case, task, method, names):
+    """Runs the task with the partitions of an earlier run removed: true when it ran and wrote
+    exactly the partitions part_<name>.txt of the names given."""
+    remove_partitions(work, "part")
+    status, err = run(work, task, method)
+    if status != 0 or "(INERR)" in err:
+        fail(case, f"status {status}: {err}")
+        return False
+    got = sorted(n for n in os.listdir(work) if n.startswith("part_"))
+    if got != sorted(f"part_{c}.txt" for c in names):
+        fail(case, f"partitions {got}")
+        return False
+    return True
+
+
 def by_bytes(sizes, limit, count=None):
     """The partition (from 0) of each record of the given written sizes: a new partition once a
     record does not fit in what is left of limit (the first record of a partition is taken
@@ -3308,14 +3323,7 @@ def partitions_by_conditions_read_the_sides_fields(work):
                     expected[partition_of(pair)].append(line_of(*pair))
             for method in methods_for(False):
                 case = f"condition partitions {name}{rest} {method}"
-                remove_partitions(work, "part")
-                status, err = run(work, task, method)
-                if status != 0 or "(INERR)" in err:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                got_names = sorted(n for n in os.listdir(work) if n.startswith("part_"))
-                if got_names != sorted(f"part_{c}.txt" for c in names):
-                    fail(case, f"partitions {got_names}")
+                if not partitions_written(work, case, task, method, names):
                     continue
                 for p, c in enumerate(names):
                     lines = read(os.path.join(work, f"part_{c}.txt")).decode().splitlines()
@@ -3410,15 +3418,8 @@ def partitions_by_conditions_read_the_sides_sources(work):
                 expected[chosen[0] if chosen else "rest"].append(line)
             for method in methods_for(False):
                 case = f"source partitions {scheme}, {name} {method}"
-                remove_partitions(work, "part")
-                status, err = run(work, task, method)
-                if status != 0 or "(INERR)" in err:
-                    fail(case, f"status {status}: {err}")
-                    continue
                 # Every partition is written, an empty one too.
-                got_names = sorted(n for n in os.listdir(work) if n.startswith("part_"))
-                if got_names != sorted(f"part_{c}.txt" for c in names + ["rest"]):
-                    fail(case, f"partitions {got_names}")
+                if not partitions_written(work, case, task, method, names + ["rest"]):
                     continue
                 for c in names + ["rest"]:
                     want = expected[c]
