@@ -711,11 +711,6 @@ const JoinedTargetWriter* targetWriter(TaskDefinition* task, JoinControl* contro
                                        OutputEntry* entry, const RecordSelection* selection,
                                        TargetCount* count) {
   TargetFilePart* file = vhopf_get_file(entry);
-  if (vhxmloutput_is_xml_file(file)) {
-    vh_raise_not_built(
-        "not built: partitions of a join's XML target by conditions, or by bytes with record "
-        "numbers within each (its document is written from the records the join lays out)");
-  }
   auto* writer = static_cast<JoinedTargetWriter*>(zeroed(sizeof(JoinedTargetWriter)));
   const int32_t groups = selection != nullptr ? selection->groupCount : 0;
   writer->layoutCount = groups > 0 ? groups : 1;

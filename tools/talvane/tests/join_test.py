@@ -3439,6 +3439,73 @@ def partitions_by_conditions_read_the_sides_sources(work):
                                    f"differing {diff}")
 
 
+def xml_partitions_by_conditions_read_the_sides(work):
+    """A join's XML target (a dynamic XML layout over both sides' fields) partitioned by
+    conditions over the sides' fields and the sources of the joined records: python3's
+    xml.etree reads each partition's records, which are python3's joined records the partition's
+    condition takes first (the rest partition the others), a missing side's values blank."""
+    import xml.etree.ElementTree as E
+    rng = random.Random(137)
+    left = {"lone": ["K%03d" % rng.randrange(40) + "L%05d" % i for i in range(80)],
+            "ltwo": ["K%03d" % rng.randrange(40) + "M%05d" % i for i in range(80)]}
+    right = ["K%03d" % rng.randrange(20, 60) + "R%05d" % i for i in range(90)]
+    write(os.path.join(work, "l1.txt"), left["lone"])
+    write(os.path.join(work, "l2.txt"), left["ltwo"])
+    write(os.path.join(work, "r.txt"), right)
+    groups = {}
+    for alias in ("lone", "ltwo"):
+        for r in left[alias]:
+            groups.setdefault(r[:4], ([], []))[0].append((alias, r))
+    for r in right:
+        groups.setdefault(r[:4], ([], []))[1].append(("r", r))
+    joined = []
+    for k in sorted(groups):
+        lefts, rights = groups[k]
+        joined += merge_join_pairs(lefts or [None], rights or [None])
+    conditions = (
+        ("c1", "ALIAS EQ ltwo AND RIGHTSIDE:rp < \"R00050\"",
+         lambda l, r: l is not None and l[0] == "ltwo" and r is not None and r[1][4:] < "R00050"),
+        ("c2", "LEFTSIDE:lk < \"K010\"", lambda l, r: l is not None and l[1][:4] < "K010"),
+        ("c3", "RIGHTSIDE:rp >= \"R00060\"", lambda l, r: r is not None and r[1][4:] >= "R00060"),
+    )
+    task = ("/INFILE l1.txt ALIAS lone STREAM LF\n/INFILE l2.txt ALIAS ltwo STREAM LF\n"
+            "/FIELDS lk 1 CHARACTER 4, lp 5 CHARACTER 6\n/JOINKEYS lk\n/INFILE r.txt STREAM LF\n"
+            "/FIELDS rk 1 CHARACTER 4, rp 5 CHARACTER 6\n/JOINKEYS rk\n/JOIN UNPAIRED\n" +
+            "".join(f"/CONDITION {c} {text}\n" for c, text, _ in conditions) +
+            "/RECORDLAYOUT rec { R { a 6, b 6 } }\n/DYNAMICLAYOUT D XML BASELAYOUT rec "
+            "MODIFICATION D.R.a REPLACEWITH LEFTSIDE:lp, D.R.b REPLACEWITH RIGHTSIDE:rp\n"
+            f"/PARTITION p BYCONDITION {', '.join(c for c, _, _ in conditions)} "
+            "UNSELECTEDRECORDS rest\n"
+            "/OUTFILE part.xml XML ENCODING UTF-8 OVERWRITE PARTITION p\n/REFORMAT LAYOUT D\n")
+    names = [c for c, _, _ in conditions] + ["rest"]
+    expected = collections.defaultdict(list)
+    for l, r in joined:
+        chosen = [c for c, _, holds in conditions if holds(l, r)]
+        expected[chosen[0] if chosen else "rest"].append(
+            (l[1][4:] if l else "", r[1][4:] if r else ""))
+    for method in methods_for(False):
+        case = f"XML partitions {method}"
+        remove_partitions(work, "part")
+        status, err = run(work, task, method)
+        if status != 0 or "(INERR)" in err:
+            fail(case, f"status {status}: {err}")
+            continue
+        for c in names:
+            path = os.path.join(work, f"part_{c}.xml")
+            if not os.path.exists(path):
+                fail(case, f"part_{c}.xml missing")
+                continue
+            got = [tuple((record.find(n).text or "").strip() for n in ("lp", "rp"))
+                   for record in E.parse(path).getroot()]
+            want = expected[c]
+            if "TLV_SMALL_JOIN_SIDE" in method:
+                got, want = sorted(got), sorted(want)
+            if got != want:
+                wrong = [(g, w) for g, w in zip(got, want) if g != w][:3]
+                fail(case, f"part_{c}: {len(got)} records, {len(want)} expected; first "
+                           f"differences {wrong}")
+
+
 def partitions_a_join_cannot_place_or_number_are_refused(work):
     """A join's target partitioned by field values, with RECORDNUMBER EACHPARTITION or without,
     is refused by the target's check as it is for a copy (INTSKFLD: a join's target is written as
@@ -4007,6 +4074,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              record_numbers_within_partitions_by_bytes,
              partitions_by_conditions_read_the_sides_fields,
              partitions_by_conditions_read_the_sides_sources,
+             xml_partitions_by_conditions_read_the_sides,
              partitions_a_join_cannot_place_or_number_are_refused,
              keys_an_inputs_header_lacks_pair_as_empty,
              keys_a_sides_sources_type_apart_are_ambiguous):
