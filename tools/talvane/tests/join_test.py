@@ -628,17 +628,28 @@ def hash_join_counts_what_the_held_side_read(work):
 
 def long_joined_record_is_cut(work):
     """Two records of 32767 bytes (the longest a stream side reads by default) make a joined
-    record of 65540 bytes: it is cut to 65535 with warning RTRNCJOUT, the output keeps the rest."""
+    record of 65540 bytes: it is cut to 65535 with warning RTRNCJOUT, the output keeps the rest;
+    handed to the writer of a target partitioned by conditions (which takes 4 bytes more behind
+    each record) it is cut to 65531."""
     write(os.path.join(work, "left.txt"), ["k" + "a" * 32766])
     write(os.path.join(work, "right.txt"), ["k" + "b" * 32766])
-    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
-            "/FIELDS lk 1 CHARACTER 1, rk 1 CHARACTER 1\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    status, err = run(work, task)
-    if status == 2 or "(RTRNCJOUT) record (length 65540) is truncated to the maximum length (65535)" not in err:
-        return fail("cut joined record", f"status {status}: {err}")
-    expected = ("k" + "a" * 32766 + "k" + "b" * 32761 + "\n").encode()
-    if read(os.path.join(work, "out.txt")) != expected:
-        fail("cut joined record", "the output is not the record's first 65529 bytes")
+    sides = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+             "/FIELDS lk 1 CHARACTER 1, rk 1 CHARACTER 1\n")
+    cases = (
+        # (name, the target's statements, the file written, the joined record's cut length)
+        ("", "/OUTFILE out.txt OVERWRITE STREAM LF\n", "out.txt", 65535),
+        (" into partitions", "/CONDITION c LEFTSIDE:lk = \"k\"\n/PARTITION p BYCONDITION c\n"
+         "/OUTFILE part.txt OVERWRITE STREAM LF PARTITION p\n", "part_c.txt", 65531),
+    )
+    for name, target, written, cut in cases:
+        case = "cut joined record" + name
+        status, err = run(work, sides + target)
+        if status == 2 or f"(RTRNCJOUT) record (length 65540) is truncated to the maximum length ({cut})" not in err:
+            fail(case, f"status {status}: {err}")
+            continue
+        expected = ("k" + "a" * 32766 + "k" + "b" * (cut - 6 - 32768) + "\n").encode()
+        if read(os.path.join(work, written)) != expected:
+            fail(case, f"the output is not the record's first {cut - 6} bytes")
 
 
 def numbers_as_text_pair_by_value(work):
