@@ -526,7 +526,13 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                            ProcessingContext* compared, const KeyPartFlags* flags,
                            int16_t* compareCode, int* variable) {
   *variable = 0;
-  if (info->dataType == kTypeCharacter && info->encoding != nullptr &&
+  // A value each record's source holds in a form of its own (a header's delimited field beside
+  // an XML document's text at a fixed place) keeps its encoding: it is copied for each record
+  // into the key area in that encoding, filled with the encoding's blank, so that a value and
+  // the same value filled with blanks compare equal whichever source holds it.
+  const bool bySource =
+      info->valueDescriptor != nullptr && info->valueDescriptor->kind == kDescBySource;
+  if (info->dataType == kTypeCharacter && info->encoding != nullptr && !bySource &&
       vh_holds_records_text(vhtask_current(), info->encoding)) {
     // Text of the records' own encoding (its file's, which a field naming none is given) is
     // keyed as the records' text: by their characters where they are two or four bytes wide, by

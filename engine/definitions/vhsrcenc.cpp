@@ -56,22 +56,9 @@ int32_t vh_field_text_encoding(const TaskDefinition* task, int32_t fieldEncoding
   return isEbcdicCodePage(encoding) ? encoding : kEncodingDefaultAscii;
 }
 
-bool vh_task_reads_xml(const TaskDefinition* task) {
-  for (const InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
-    const auto* spec = entry->sourceKind == 2
-                           ? static_cast<const SourceSpecification*>(entry->sourcePart)
-                           : nullptr;
-    if (spec != nullptr && spec->specKind == 1 && spec->specPart != nullptr &&
-        static_cast<const FileSourcePart*>(spec->specPart)->xmlSource != nullptr)
-      return true;
-    if (entry == task->inputList.tail) break;
-  }
-  return false;
-}
-
 int32_t vh_records_text_encoding(const TaskDefinition* task) {
   if (task == nullptr && vhctx() != nullptr) task = vhctx()->firstTask;
-  if (task == nullptr || vh_task_reads_xml(task)) return kEncodingDefaultAscii;
+  if (task == nullptr) return kEncodingDefaultAscii;
   int encoding = kEncodingDefaultAscii;
   int specified = 0;
   vhfileencodingspec_get_chain_encoding(task->inputList.head, task->inputList.tail, &encoding,

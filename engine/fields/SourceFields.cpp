@@ -356,6 +356,10 @@ void vhsourcefields_bind_xml(FieldDefinition* field, int32_t source) {
   sourceBindings.fetch_add(1, std::memory_order_relaxed);
 }
 
+void vhsourcefields_mark_xml(FieldDefinition* field) {
+  if (field->kind == kKindLayout) field->layout.flags[0] = kXmlBuilt;
+}
+
 void vhsourcefields_bind(FieldDefinition* field, int32_t source) {
   if (field->kind != kKindLayout) return;
   sourceBindings.fetch_add(1, std::memory_order_relaxed);
@@ -411,6 +415,12 @@ int32_t vhsourcefields_header_bound(const TaskDefinition* task) {
 
 int32_t vhsourcefields_header_built(const FieldDefinition* field) {
   return field != nullptr && field->kind == kKindLayout && field->layout.flags[0] == kHeaderBuilt
+             ? 1
+             : 0;
+}
+
+int32_t vhsourcefields_xml_built(const FieldDefinition* field) {
+  return field != nullptr && field->kind == kKindLayout && field->layout.flags[0] == kXmlBuilt
              ? 1
              : 0;
 }

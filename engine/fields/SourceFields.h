@@ -35,6 +35,11 @@ int32_t vhsourcefields_source_of(const FieldDefinition* field);
 
 // Marks a field as made from the XML layout of a source and binds it to that source (0-based).
 void vhsourcefields_bind_xml(FieldDefinition* field, int32_t source);
+// Marks a field as made from the XML layout of a source without binding it (the task's XML
+// sources share one layout).
+void vhsourcefields_mark_xml(FieldDefinition* field);
+// 1 when the field was made from an XML source's layout (bound or marked); else 0.
+int32_t vhsourcefields_xml_built(const FieldDefinition* field);
 
 // 1 when a source of the task has a header layout of its own bound to it; else 0. An XML source
 // beside it places its names apart from that header's.

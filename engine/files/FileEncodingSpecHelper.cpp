@@ -26,6 +26,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/files/vhInputFileSpecHelper.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
 
@@ -654,10 +655,12 @@ void vhfileencodingspec_apply_field_encoding(FieldDefinition* field, int32_t enc
 }
 
 void vhfileencodingspec_override_field_encoding(FieldDefinition* field, TaskDefinition* task) {
-  // The fields of an XML layout hold the document's values as its reader puts them; beside an
-  // XML source the fields of the other sources are read by their own naming too (keys over both
-  // compare each source's text by it).
-  if (field == nullptr || field->kind != 2 || task == nullptr || vh_task_reads_xml(task)) return;
+  // The fields of an XML layout hold the document's values as its reader puts them (a text
+  // says the document's encoding); the fields of the other sources beside it are read in their
+  // files' encoding as in any task (a key over both keeps its encoding, vhkydsc).
+  if (field == nullptr || field->kind != 2 || task == nullptr ||
+      vhsourcefields_xml_built(field) != 0)
+    return;
   const PositionPart* part = field->layout.positionPart;
   if (part == nullptr || (part->subKind != kPositionalPart && part->subKind != kDelimitedPart))
     return;

@@ -566,8 +566,11 @@ void defineFields(TaskDefinition* task, const SourceRecords& source, bool bound)
       defineTaskField(task, source.names[i], *place.format, position,
                       place.indicatorOffset >= 0);
     }
-    if (bound && task->layoutFieldsTail != before) {
+    if (task->layoutFieldsTail == before) continue;
+    if (bound) {
       vhsourcefields_bind_xml(task->layoutFieldsTail, source.entry->number);
+    } else {
+      vhsourcefields_mark_xml(task->layoutFieldsTail);
     }
   }
 }

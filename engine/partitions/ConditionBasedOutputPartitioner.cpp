@@ -43,9 +43,11 @@ ConditionBasedOutputPartitioner::ConditionBasedOutputPartitioner(OutputEntry* ta
   rest_ = details->unselectedRecords != nullptr && details->unselectedRecords->targetNamed != 0;
   if (const JoinedTargetWriter* joined = vhorfmi_joined_writer(target)) {
     // A join's target handed the joined records: the join built the conditions over them,
-    // each side's field read within its side's part of the record.
+    // each side's field read within its side's part of the record, a source test by the sides'
+    // sources the join puts behind each record.
     if (joined->conditions == nullptr) reportInternalError(__FILE__, __LINE__);
     conditions_.assign(joined->conditions, joined->conditions + joined->conditionCount);
+    joined_ = true;
     return;
   }
   vh_partition_condition_trees(scheme_, task, static_cast<ProcessingContext*>(side), &conditions_);
@@ -103,9 +105,13 @@ void ConditionBasedOutputPartitioner::setPendingRecords(char** records, const in
     if (groups != nullptr && groups[i] == -1) continue;
     int32_t length = 0;
     const char* data = vh_record_data(geometry, records[i], &length);
-    const uint16_t source =
+    uint16_t source =
         testsSource_ ? vh_output_selection_source(sources_, records[i], sources_->lastSources, i)
                      : 0;
+    if (joined_) {
+      int32_t group = 0;
+      length = vhorfmi_joined_trailer(data, length, &source, &group);
+    }
     const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, source};
     int32_t chosen = -1;
     for (int32_t c = 0; c < conditionCount && chosen < 0; ++c) {

@@ -45,5 +45,6 @@ class ConditionBasedOutputPartitioner : public MultipleActiveOutputPartitioner {
   std::vector<int32_t> chosenGroupNumbers_;
   int32_t visit_ = 0;                           // the next partition to visit in the batch
   bool testsSource_ = false;                    // a condition tests a record's source
+  bool joined_ = false;  // a join's joined records, their sources in the trailer behind each
   const RecordSelection* sources_ = nullptr;    // where the records' source numbers are read
 };

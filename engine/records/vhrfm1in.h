@@ -115,6 +115,9 @@ struct OutputReformatPlan {
   double numberStart;           // the number of a target's first record (RECORDNUMBER START)
   int32_t numberEachPartition;  // partitions number their records each from the start
   int32_t encoding;             // the target's encoding its fields are converted into, else 9
+  // The bytes behind each record that name its sources and the group that took it (a join's
+  // records handed to its target's writer, see vhorfmi_joined_trailer), else 0.
+  int32_t joinedTrailer;
 };
 
 // Settles the entry's copiedLength: the length of its records when each of its steps copies

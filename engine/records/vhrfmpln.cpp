@@ -1557,9 +1557,10 @@ namespace {
 // sides present.
 constexpr int32_t kJoinedHeaderLength = 6;
 
-// The plan of a join's target whose writer is handed the joined records: the join's build of
-// each record over the joined record, else the sides' records as they stand behind the joined
-// record's header; the target's own number in front, as vhorfmi puts it.
+// The plan of a join's target whose writer is handed the joined records: for each of its
+// groups the join's build of a record over the joined record, else the sides' records as they
+// stand behind the joined record's header; the target's own number in front, as vhorfmi puts
+// it. A record is laid out by the entry of the group its trailer names.
 OutputReformatPlan* joinedRecordsPlan(TaskDefinition* task, OutputEntry* entry,
                                       const JoinedTargetWriter& joined, ProcessingContext* side,
                                       int32_t longest, int32_t* length) {
@@ -1574,32 +1575,41 @@ OutputReformatPlan* joinedRecordsPlan(TaskDefinition* task, OutputEntry* entry,
       numbering != nullptr ? targetConversion(task, entry, settings.fillByte) : nullptr;
   auto* plan = static_cast<OutputReformatPlan*>(vhgtmef(sizeof(OutputReformatPlan)));
   std::memset(plan, 0, sizeof *plan);
-  plan->entries = static_cast<ReformatInputDescriptor**>(vhgtmef(8));
-  plan->entryCount = 1;
+  const int32_t count = joined.layoutCount > 0 ? joined.layoutCount : 1;
+  plan->entries = static_cast<ReformatInputDescriptor**>(vhgtmef(8LL * count));
+  plan->entryCount = count;
   plan->numberStart = numbering != nullptr ? numbering->start : 1.0;
   plan->numberEachPartition = numbering != nullptr ? numbering->eachPartition : 0;
   plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
+  plan->joinedTrailer = kJoinedWriterTrailer;
   int32_t made = 0;
-  ReformatInputDescriptor* built = nullptr;
-  if (joined.layout != nullptr) {
-    // Made by the join, its number in front (vhorfmi_joined_writer_entry).
-    built = joined.layout;
-    made = joined.layoutLength;
-  } else {
-    built = wholeRecordEntry(side, settings, longest, conversion, &made);
-    built->steps[0].sourcePosition = kJoinedHeaderLength;
-    collectEntryCache(built);
-    if (numbering != nullptr) {
-      // In front of the sides' records, no separator between.
-      int32_t longestAdded = 0;
-      int32_t shortestAdded = 0;
-      vhrnauto(built, side, settings.fillByte, longest, 0, conversion, &longestAdded,
-               &shortestAdded);
-      made += longestAdded;
+  ReformatInputDescriptor* whole = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    ReformatInputDescriptor* built = i < joined.layoutCount ? joined.layouts[i] : nullptr;
+    if (built != nullptr) {
+      // Made by the join, its number in front (vhorfmi_joined_writer_entry).
+      made = std::max(made, joined.layoutLength);
+      plan->entries[i] = built;
+      continue;
     }
-    vhrfm_settle_copy(built);
+    if (whole == nullptr) {
+      int32_t wholeLength = 0;
+      whole = wholeRecordEntry(side, settings, longest, conversion, &wholeLength);
+      whole->steps[0].sourcePosition = kJoinedHeaderLength;
+      collectEntryCache(whole);
+      if (numbering != nullptr) {
+        // In front of the sides' records, no separator between.
+        int32_t longestAdded = 0;
+        int32_t shortestAdded = 0;
+        vhrnauto(whole, side, settings.fillByte, longest, 0, conversion, &longestAdded,
+                 &shortestAdded);
+        wholeLength += longestAdded;
+      }
+      vhrfm_settle_copy(whole);
+      made = std::max(made, wholeLength);
+    }
+    plan->entries[i] = whole;
   }
-  plan->entries[0] = built;
   *length = made;
   vhrfm_plan_enable_clones(plan);
   return plan;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct FieldDefinition;
 struct FieldResolutionContext;
@@ -100,17 +101,41 @@ ReformatInputDescriptor* vhorfmi_joined_writer_entry(JoinedLayoutBuild* build,
 // A join's target whose writer is handed the joined records and lays each out itself, after its
 // partitioner has placed it: its records are numbered as the writer numbers its own (within
 // each partition when the target says so), and its scheme's conditions read the sides' fields
-// of the joined record. layout builds a record over the joined record
-// (vhorfmi_joined_writer_entry), of at most layoutLength bytes; none writes the sides' records as
-// they stand behind the joined record's header. conditions: the scheme's conditions over joined
-// records in its order (conditionCount of them), none for a scheme of no conditions.
+// and the sources of the joined record. layouts holds a build over the joined record
+// (vhorfmi_joined_writer_entry) for each record group of the target (layoutCount of them, one
+// for a target without groups), the one a record is laid out by being that of the group that
+// took it; a null build writes the sides' records as they stand behind the joined record's
+// header. layoutLength: the longest record a build makes. conditions: the scheme's conditions
+// over joined records in its order (conditionCount of them), none for a scheme of no
+// conditions.
 struct ConditionEvalNode;
 struct JoinedTargetWriter {
-  ReformatInputDescriptor* layout;
+  ReformatInputDescriptor** layouts;
+  int32_t layoutCount;
   int32_t layoutLength;
   ConditionEvalNode** conditions;
   int32_t conditionCount;
 };
+// What the join puts behind each joined record it hands such a writer: the record's sources
+// (vhjoin_joined_sources) and the number of the target's group that took it (0 without
+// groups), each a 16-bit word in the machine's order. The writer reads them and lays out the
+// joined record without them.
+constexpr int32_t kJoinedWriterTrailer = 4;
+inline void vhorfmi_put_joined_trailer(unsigned char* at, uint16_t sources, int32_t group) {
+  const auto number = static_cast<uint16_t>(group);
+  std::memcpy(at, &sources, sizeof sources);
+  std::memcpy(at + 2, &number, sizeof number);
+}
+// Reads the trailer of a record of length bytes as handed; answers the joined record's length.
+inline int32_t vhorfmi_joined_trailer(const char* record, int32_t length, uint16_t* sources,
+                                      int32_t* group) {
+  const int32_t joined = length - kJoinedWriterTrailer;
+  uint16_t number = 0;
+  std::memcpy(sources, record + joined, sizeof *sources);
+  std::memcpy(&number, record + joined + 2, sizeof number);
+  *group = number;
+  return joined;
+}
 // The writer's set-up the entry of a join target's writer carries in its output set-up word
 // (outputSetupData), none for every other entry; vhorfmi makes such an entry's plan of it.
 const JoinedTargetWriter* vhorfmi_joined_writer(const OutputEntry* entry);

@@ -21,6 +21,7 @@
 #include "engine/fields/vhfldsep.h"
 #include "engine/records/vhoupfn.h"
 #include "engine/records/vhrfm1in.h"
+#include "engine/records/vhrfmpln.h"
 
 namespace {
 
@@ -102,6 +103,12 @@ bool locate(Batch* b, char* stored, int32_t i, int32_t sourceIndex, int32_t writ
             Located* r) {
   if (sourceIndex == -1) return false;
   r->data = vh_record_data(b->g, stored, &r->length);
+  uint16_t joinedSources = 0;
+  if (b->plan != nullptr && b->plan->joinedTrailer != 0) {
+    // A joined record of a join: laid out by the entry of the group that took it, each side's
+    // fields read where the input its record came from puts them.
+    r->length = vhorfmi_joined_trailer(r->data, r->length, &joinedSources, &sourceIndex);
+  }
   b->record->data = r->data;
   b->record->length = r->length;
   r->separator = vh_record_separator(b->g, r->data);
@@ -110,6 +117,8 @@ bool locate(Batch* b, char* stored, int32_t i, int32_t sourceIndex, int32_t writ
   // the number of a record it hands over itself).
   if (b->sources.selection != nullptr) {
     b->record->inputIndex = vh_call_source(b->sources, stored, i);
+  } else if (b->plan != nullptr && b->plan->joinedTrailer != 0) {
+    b->record->inputIndex = joinedSources;
   }
   if (b->perSource != 0) chooseSourceCut(b, r);
   if (b->plan != nullptr) {

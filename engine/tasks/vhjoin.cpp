@@ -1226,15 +1226,18 @@ int32_t vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, 
   int32_t releases = 0;
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     const JoinOutputItem* items = plan->items;
+    int32_t group = 0;
     if (plan->selection != nullptr) {
       // Source tests and the sides' fields read the joined record's sources.
-      const int32_t group = vh_record_selection_decide(plan->selection, joined, placed, sources);
+      group = vh_record_selection_decide(plan->selection, joined, placed, sources);
       if (group < 0) continue;
       items = plan->groupItems[group];
     }
-    // A writer that lays the records out itself takes the joined record.
-    const int32_t length =
-        plan->writer != nullptr ? placed : outputRecord(control, plan, items, joined, placed, sources);
+    // A writer that lays the records out itself takes the joined record, its sources and the
+    // group that took it behind it.
+    const int32_t length = plan->writer != nullptr
+                               ? placed + kJoinedWriterTrailer
+                               : outputRecord(control, plan, items, joined, placed, sources);
     const unsigned char* record = plan->writer != nullptr ? joined : plan->record;
     if (plan->putCount == kJoinPutRecords || plan->putUsed + 2 + length > plan->putRoom) {
       ++releases;
@@ -1243,11 +1246,17 @@ int32_t vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, 
     char* at = plan->putArea + plan->putUsed;
     at[0] = static_cast<char>(length >> 8);
     at[1] = static_cast<char>(length);
-    std::memcpy(at + 2, record, static_cast<size_t>(length));
+    if (plan->writer != nullptr) {
+      std::memcpy(at + 2, record, static_cast<size_t>(placed));
+      vhorfmi_put_joined_trailer(reinterpret_cast<unsigned char*>(at + 2 + placed), sources,
+                                 group);
+    } else {
+      std::memcpy(at + 2, record, static_cast<size_t>(length));
+    }
     plan->putRecords[plan->putCount++] = at;
     plan->putUsed += 2 + length;
     control->recordsWritten += 1;
-    control->bytesWritten += length;
+    control->bytesWritten += plan->writer != nullptr ? placed : length;
   }
   return releases;
 }

@@ -634,6 +634,10 @@ void mapJoinedSourceTest(ComparisonNode* test, void* argument) {
 void mapJoinedSourceTests(JoinControl* control) {
   JoinedSourceTests tests{control, {}};
   for (const JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
+    // The conditions of a scheme the target's writer places the joined records by.
+    for (int32_t c = 0; plan->writer != nullptr && c < plan->writer->conditionCount; ++c) {
+      vhcondition_visit_source_tests(plan->writer->conditions[c], &mapJoinedSourceTest, &tests);
+    }
     if (plan->testsSides == 0) continue;
     for (int32_t g = 0; g < plan->selection->groupCount; ++g) {
       vhcondition_visit_source_tests(plan->selection->groups[g].tree, &mapJoinedSourceTest,
@@ -668,62 +672,66 @@ bool laidOutByWriter(TaskDefinition* task, OutputEntry* entry, const TargetCount
   return scheme->distribution == 2 || (count.partitionUnknown && writesRecordNumbers(task, entry));
 }
 
-// The reformat the records the join hands a target's writer are laid out by, none for both
-// sides' records as they stand: the target's, or the one of the groups that take records (the
-// group an include takes a record by, the first group when there are omits only) when they
-// share one. Groups taking records by reformats of their own that differ stop as not built.
-void* writerReformat(const OutputEntry* entry, const RecordSelection* selection) {
+// Whether group i of a target's selection takes the records it selects: an include (the one a
+// record is taken by), or the first group when there are omits only (the records no omit
+// drops).
+bool groupTakes(const RecordSelection* selection, int32_t i) {
   constexpr int32_t kIncludeMatching = 0;
   constexpr int32_t kIncludeAll = 1;
-  void* own = entry->reformatItemCount > 0 ? entry->reformat : nullptr;
-  if (selection == nullptr) return own;
-  void* taken = nullptr;
-  bool any = false;
-  int32_t i = 0;
-  for (const SelectionItem* g = entry->selections; g != nullptr && i < selection->groupCount;
-       g = g->nextSelection, ++i) {
-    const int32_t action = selection->groups[i].action;
-    const bool takes = selection->anyInclude != 0
-                           ? action == kIncludeMatching || action == kIncludeAll
-                           : i == 0;
-    if (!takes) continue;
-    void* list = g->reformatItemCount > 0 && g->reformatItems != nullptr ? g->reformatItems : own;
-    if (any && list != taken) {
-      vh_raise_not_built(
-          "not built: partitions of a join's target by conditions, or by bytes with record "
-          "numbers within each, whose record groups lay their records out by different "
-          "reformats (the target's writer takes one build for all its records)");
-    }
-    taken = list;
-    any = true;
-  }
-  return any ? taken : own;
+  const int32_t action = selection->groups[i].action;
+  return selection->anyInclude != 0 ? action == kIncludeMatching || action == kIncludeAll
+                                    : i == 0;
 }
 
-// The writer's set-up of such a target: the build of its reformat over the joined records (none
-// writes both sides' records as they stand), the scheme's conditions over them.
+// The build over the joined records of a reformat list (none writes both sides' records as they
+// stand), the target's own number in front; *length grows to its longest record.
+ReformatInputDescriptor* writerLayout(TaskDefinition* task, JoinControl* control,
+                                      OutputEntry* entry, void* reformat, TargetCount* count,
+                                      int32_t* length) {
+  auto* items = static_cast<LayoutItem*>(reformat);
+  if (const ReformattedLayout* layout = output_layout_bound(reformat)) {
+    items = layout->getItems();
+  } else {
+    resolveListed(task, reformat);
+  }
+  int32_t made = 0;
+  JoinedLayoutBuild* build = vhorfmi_joined(task, entry, items, joinedContext(control),
+                                            control->joinedRecordLength, &made, &count->numbers);
+  ReformatInputDescriptor* layout =
+      vhorfmi_joined_writer_entry(build, task, entry, joinedContext(control), &made);
+  *length = std::max(*length, made);
+  return layout;
+}
+
+// The writer's set-up of such a target: for each of its groups that takes records the build of
+// the group's reformat over the joined records, else of the target's (none writes both sides'
+// records as they stand), a list two groups share built once; the scheme's conditions over
+// them, their source tests reading the sources the join puts behind each record.
 const JoinedTargetWriter* targetWriter(TaskDefinition* task, JoinControl* control,
                                        OutputEntry* entry, const RecordSelection* selection,
                                        TargetCount* count) {
   TargetFilePart* file = vhopf_get_file(entry);
-  if (vhxmloutput_is_xml_file(file)) {
-    vh_raise_not_built(
-        "not built: partitions of a join's XML target by conditions, or by bytes with record "
-        "numbers within each (its document is written from the records the join lays out)");
-  }
   auto* writer = static_cast<JoinedTargetWriter*>(zeroed(sizeof(JoinedTargetWriter)));
-  if (void* reformat = writerReformat(entry, selection)) {
-    auto* items = static_cast<LayoutItem*>(reformat);
-    if (const ReformattedLayout* layout = output_layout_bound(reformat)) {
-      items = layout->getItems();
-    } else {
-      resolveListed(task, reformat);
+  const int32_t groups = selection != nullptr ? selection->groupCount : 0;
+  writer->layoutCount = groups > 0 ? groups : 1;
+  writer->layouts = static_cast<ReformatInputDescriptor**>(
+      zeroed(static_cast<int64_t>(sizeof(ReformatInputDescriptor*)) * (writer->layoutCount + 1)));
+  void* own = entry->reformatItemCount > 0 ? entry->reformat : nullptr;
+  std::vector<std::pair<void*, ReformatInputDescriptor*>> built;
+  const SelectionItem* g = groups > 0 ? entry->selections : nullptr;
+  for (int32_t i = 0; i < writer->layoutCount; ++i, g = g != nullptr ? g->nextSelection : nullptr) {
+    void* list = own;
+    if (g != nullptr && g->reformatItemCount > 0 && g->reformatItems != nullptr) {
+      list = g->reformatItems;
     }
-    JoinedLayoutBuild* build = vhorfmi_joined(task, entry, items, joinedContext(control),
-                                              control->joinedRecordLength, &writer->layoutLength,
-                                              &count->numbers);
-    writer->layout = vhorfmi_joined_writer_entry(build, task, entry, joinedContext(control),
-                                                 &writer->layoutLength);
+    if (list == nullptr || (groups > 0 && !groupTakes(selection, i))) continue;
+    for (const auto& [made, layout] : built) {
+      if (made == list) writer->layouts[i] = layout;
+    }
+    if (writer->layouts[i] == nullptr) {
+      writer->layouts[i] = writerLayout(task, control, entry, list, count, &writer->layoutLength);
+      built.emplace_back(list, writer->layouts[i]);
+    }
   }
   const PartitionScheme* scheme = vhopf_scheme(file, task);
   if (scheme->distribution == 2) {
@@ -732,14 +740,7 @@ const JoinedTargetWriter* targetWriter(TaskDefinition* task, JoinControl* contro
     writer->conditionCount = static_cast<int32_t>(conditions.size());
     writer->conditions = static_cast<ConditionEvalNode**>(
         zeroed(static_cast<int64_t>(sizeof(ConditionEvalNode*)) * (writer->conditionCount + 1)));
-    for (int32_t i = 0; i < writer->conditionCount; ++i) {
-      if (vhcondition_tests_source(conditions[static_cast<size_t>(i)])) {
-        vh_raise_not_built(
-            "not built: partitions of a join's target by conditions that test the sources of "
-            "the joined records (the target's writer reads the joined records without them)");
-      }
-      writer->conditions[i] = conditions[static_cast<size_t>(i)];
-    }
+    std::copy(conditions.begin(), conditions.end(), writer->conditions);
   }
   return writer;
 }
@@ -776,7 +777,7 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
   }
   if (byWriter) {
     plan->writer = targetWriter(task, control, entry, plan->selection, count);
-    longest = control->joinedRecordLength;
+    longest = static_cast<int64_t>(control->joinedRecordLength) + kJoinedWriterTrailer;
   }
   plan->longest = static_cast<int32_t>(longest < 1 ? 1 : longest > kLongestRecord ? kLongestRecord
                                                                                     : longest);
@@ -2159,12 +2160,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (e == task->outputList.tail) break;
   }
   mapJoinedSourceTests(control);
+  // A writer handed the joined records takes each behind a 2-byte length, with the trailer that
+  // names its sources and group: the joined records it is handed are cut to leave room for it.
   for (const JoinOutputPlan* p = control->outputs; p != nullptr; p = p->next) {
-    if (p->writer != nullptr && (control->left->numbered != 0 || control->right->numbered != 0)) {
-      vh_raise_not_built(
-          "not built: partitions of a join's target by conditions, or by bytes with record "
-          "numbers within each, over sides whose records are read by the input they came from "
-          "(the target's writer reads the joined records without their sides' inputs)");
+    if (p->writer != nullptr &&
+        control->joinedRecordLength > kLongestRecord - kJoinedWriterTrailer) {
+      control->joinedRecordLength = kLongestRecord - kJoinedWriterTrailer;
     }
   }
   // A joined record's sources hold a slot of each side in their 16 bits: the left side's slots

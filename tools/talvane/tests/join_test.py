@@ -628,17 +628,28 @@ def hash_join_counts_what_the_held_side_read(work):
 
 def long_joined_record_is_cut(work):
     """Two records of 32767 bytes (the longest a stream side reads by default) make a joined
-    record of 65540 bytes: it is cut to 65535 with warning RTRNCJOUT, the output keeps the rest."""
+    record of 65540 bytes: it is cut to 65535 with warning RTRNCJOUT, the output keeps the rest;
+    handed to the writer of a target partitioned by conditions (which takes 4 bytes more behind
+    each record) it is cut to 65531."""
     write(os.path.join(work, "left.txt"), ["k" + "a" * 32766])
     write(os.path.join(work, "right.txt"), ["k" + "b" * 32766])
-    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
-            "/FIELDS lk 1 CHARACTER 1, rk 1 CHARACTER 1\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    status, err = run(work, task)
-    if status == 2 or "(RTRNCJOUT) record (length 65540) is truncated to the maximum length (65535)" not in err:
-        return fail("cut joined record", f"status {status}: {err}")
-    expected = ("k" + "a" * 32766 + "k" + "b" * 32761 + "\n").encode()
-    if read(os.path.join(work, "out.txt")) != expected:
-        fail("cut joined record", "the output is not the record's first 65529 bytes")
+    sides = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+             "/FIELDS lk 1 CHARACTER 1, rk 1 CHARACTER 1\n")
+    cases = (
+        # (name, the target's statements, the file written, the joined record's cut length)
+        ("", "/OUTFILE out.txt OVERWRITE STREAM LF\n", "out.txt", 65535),
+        (" into partitions", "/CONDITION c LEFTSIDE:lk = \"k\"\n/PARTITION p BYCONDITION c\n"
+         "/OUTFILE part.txt OVERWRITE STREAM LF PARTITION p\n", "part_c.txt", 65531),
+    )
+    for name, target, written, cut in cases:
+        case = "cut joined record" + name
+        status, err = run(work, sides + target)
+        if status == 2 or f"(RTRNCJOUT) record (length 65540) is truncated to the maximum length ({cut})" not in err:
+            fail(case, f"status {status}: {err}")
+            continue
+        expected = ("k" + "a" * 32766 + "k" + "b" * (cut - 6 - 32768) + "\n").encode()
+        if read(os.path.join(work, written)) != expected:
+            fail(case, f"the output is not the record's first {cut - 6} bytes")
 
 
 def numbers_as_text_pair_by_value(work):
@@ -3151,6 +3162,21 @@ def remove_partitions(work, *stems):
             os.remove(os.path.join(work, name))
 
 
+def partitions_written(work, case, task, method, names):
+    """Runs the task with the partitions of an earlier run removed: true when it ran and wrote
+    exactly the partitions part_<name>.txt of the names given."""
+    remove_partitions(work, "part")
+    status, err = run(work, task, method)
+    if status != 0 or "(INERR)" in err:
+        fail(case, f"status {status}: {err}")
+        return False
+    got = sorted(n for n in os.listdir(work) if n.startswith("part_"))
+    if got != sorted(f"part_{c}.txt" for c in names):
+        fail(case, f"partitions {got}")
+        return False
+    return True
+
+
 def by_bytes(sizes, limit, count=None):
     """The partition (from 0) of each record of the given written sizes: a new partition once a
     record does not fit in what is left of limit (the first record of a partition is taken
@@ -3308,14 +3334,7 @@ def partitions_by_conditions_read_the_sides_fields(work):
                     expected[partition_of(pair)].append(line_of(*pair))
             for method in methods_for(False):
                 case = f"condition partitions {name}{rest} {method}"
-                remove_partitions(work, "part")
-                status, err = run(work, task, method)
-                if status != 0 or "(INERR)" in err:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                got_names = sorted(n for n in os.listdir(work) if n.startswith("part_"))
-                if got_names != sorted(f"part_{c}.txt" for c in names):
-                    fail(case, f"partitions {got_names}")
+                if not partitions_written(work, case, task, method, names):
                     continue
                 for p, c in enumerate(names):
                     lines = read(os.path.join(work, f"part_{c}.txt")).decode().splitlines()
@@ -3333,6 +3352,169 @@ def partitions_by_conditions_read_the_sides_fields(work):
                     if got != want:
                         fail(case, f"part_{c}: {len(got)} records, {len(want)} expected; not "
                                    "python3's")
+
+
+def partitions_by_conditions_read_the_sides_sources(work):
+    """A join target partitioned by conditions over the sources of the joined records (ALIAS of
+    either side's inputs) and over delimited fields of a side whose inputs are delimited apart
+    (',' and ';'), each joined record going to the partition of the first condition that holds
+    for it, else to the rest partition; the target's records numbered within each partition;
+    laid out by the target's reformat, or by the reformat of the group that took each record
+    (a group without one writing the side's record as it stands). Against python3's records
+    in the merge join's order (sorted for the hash join), each side's records of one key in
+    the order of its inputs."""
+    rng = random.Random(131)
+    sources = {  # alias: (file, separator, records (key, payload))
+        "lone": ("l1.txt", ",", [("K%03d" % rng.randrange(30), "L1%04d" % i) for i in range(90)]),
+        "ltwo": ("l2.txt", ";", [("K%03d" % rng.randrange(30), "L2%04d" % i) for i in range(90)]),
+        "rone": ("r1.txt", ",", [("K%03d" % rng.randrange(12, 42), "R1%04d" % i)
+                                 for i in range(60)]),
+        "rtwo": ("r2.txt", ",", [("K%03d" % rng.randrange(12, 42), "R2%04d" % i)
+                                 for i in range(60)]),
+    }
+    for file, separator, records in sources.values():
+        write(os.path.join(work, file), [k + separator + p for k, p in records])
+    groups = {}
+    for side, aliases in enumerate((("lone", "ltwo"), ("rone", "rtwo"))):
+        for alias in aliases:
+            for k, p in sources[alias][2]:
+                groups.setdefault(k, ([], []))[side].append((alias, k, p))
+    joined = []  # (left record, right record) as (alias, key, payload), None for a missing side
+    for k in sorted(groups):
+        lefts, rights = groups[k]
+        joined += merge_join_pairs(lefts or [None], rights or [None])
+    alias = lambda record: record[0] if record else None
+    payload = lambda record: record[2] if record else ""
+    conditions = {
+        "c1": ("ALIAS EQ ltwo", lambda l, r: alias(l) == "ltwo"),
+        "c2": ("ALIAS EQ rone AND ALIAS NE lone", lambda l, r: alias(r) == "rone" and
+               alias(l) != "lone"),
+        "c3": ("LEFTSIDE:lp >= \"L20045\" OR RIGHTSIDE:rp < \"R10020\"",
+               lambda l, r: payload(l) >= "L20045" or (r is not None and payload(r) < "R10020")),
+    }
+    statements = "".join(f"/CONDITION {c} {text}\n" for c, (text, _) in conditions.items()) + \
+        "/CONDITION paired PAIRED\n/CONDITION lonly LEFTSIDE UNPAIRED\n"
+    schemes = (("sources and fields", ["c1", "c2", "c3"]), ("fields apart", ["c3"]))
+    whole = lambda l: l[1] + sources[l[0]][1] + l[2]
+    targets = (
+        # (name, the target's statements, the line of a joined record it takes, else None)
+        ("the target's reformat", "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n",
+         lambda l, r: payload(l) + "," + payload(r)),
+        ("groups' own reformats",
+         "/INCLUDE paired\n/REFORMAT RIGHTSIDE:rp, LEFTSIDE:lk, LEFTSIDE:lp\n"
+         "/INCLUDE lonly\n/REFORMAT LEFTSIDE:lp\n",
+         lambda l, r: (payload(r) + "," + l[1] + "," + payload(l)) if l and r else
+         payload(l) if l else None),
+        ("a group without a reformat",
+         "/INCLUDE paired\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n/INCLUDE lonly\n",
+         lambda l, r: (payload(l) + "," + payload(r)) if l and r else whole(l) if l else None),
+    )
+    sides = ("/INFILE l1.txt ALIAS lone STREAM LF FIELDSEPARATOR ','\n"
+             "/INFILE l2.txt ALIAS ltwo STREAM LF FIELDSEPARATOR ';'\n/JOINKEYS lk\n"
+             "/INFILE r1.txt ALIAS rone STREAM LF FIELDSEPARATOR ','\n"
+             "/INFILE r2.txt ALIAS rtwo STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n"
+             "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/JOIN UNPAIRED\n")
+    for scheme, names in schemes:
+        for name, reformat, line_of in targets:
+            task = (sides + statements +
+                    f"/PARTITION p BYCONDITION {', '.join(names)} UNSELECTEDRECORDS rest\n"
+                    "/OUTFILE part.txt OVERWRITE STREAM LF ',' PARTITION p RECORDNUMBER START 3 "
+                    "EACHPARTITION\n" + reformat)
+            expected = collections.defaultdict(list)
+            for l, r in joined:
+                line = line_of(l, r)
+                if line is None:
+                    continue
+                chosen = [c for c in names if conditions[c][1](l, r)]
+                expected[chosen[0] if chosen else "rest"].append(line)
+            for method in methods_for(False):
+                case = f"source partitions {scheme}, {name} {method}"
+                # Every partition is written, an empty one too.
+                if not partitions_written(work, case, task, method, names + ["rest"]):
+                    continue
+                for c in names + ["rest"]:
+                    want = expected[c]
+                    lines = read(os.path.join(work, f"part_{c}.txt")).decode().splitlines()
+                    # The target's own number counts each partition's records from 3.
+                    numbers = [int(l[:10]) for l in lines]
+                    if numbers != list(range(3, 3 + len(lines))):
+                        fail(case, f"part_{c} numbered {numbers[:4]}")
+                    got = [l[10:] for l in lines]
+                    # The hash join writes the same records in an order of its own.
+                    if "TLV_SMALL_JOIN_SIDE" in method:
+                        got, want = sorted(got), sorted(want)
+                    if got != want:
+                        diff = next((g, w) for g, w in zip(got + [""] * len(want), want + [""] *
+                                                           len(got)) if g != w)
+                        fail(case, f"part_{c}: {len(got)} records, {len(want)} expected; first "
+                                   f"differing {diff}")
+
+
+def xml_partitions_by_conditions_read_the_sides(work):
+    """A join's XML target (a dynamic XML layout over both sides' fields) partitioned by
+    conditions over the sides' fields and the sources of the joined records: python3's
+    xml.etree reads each partition's records, which are python3's joined records the partition's
+    condition takes first (the rest partition the others), a missing side's values blank."""
+    import xml.etree.ElementTree as E
+    rng = random.Random(137)
+    left = {"lone": ["K%03d" % rng.randrange(40) + "L%05d" % i for i in range(80)],
+            "ltwo": ["K%03d" % rng.randrange(40) + "M%05d" % i for i in range(80)]}
+    right = ["K%03d" % rng.randrange(20, 60) + "R%05d" % i for i in range(90)]
+    write(os.path.join(work, "l1.txt"), left["lone"])
+    write(os.path.join(work, "l2.txt"), left["ltwo"])
+    write(os.path.join(work, "r.txt"), right)
+    groups = {}
+    for alias in ("lone", "ltwo"):
+        for r in left[alias]:
+            groups.setdefault(r[:4], ([], []))[0].append((alias, r))
+    for r in right:
+        groups.setdefault(r[:4], ([], []))[1].append(("r", r))
+    joined = []
+    for k in sorted(groups):
+        lefts, rights = groups[k]
+        joined += merge_join_pairs(lefts or [None], rights or [None])
+    conditions = (
+        ("c1", "ALIAS EQ ltwo AND RIGHTSIDE:rp < \"R00050\"",
+         lambda l, r: l is not None and l[0] == "ltwo" and r is not None and r[1][4:] < "R00050"),
+        ("c2", "LEFTSIDE:lk < \"K010\"", lambda l, r: l is not None and l[1][:4] < "K010"),
+        ("c3", "RIGHTSIDE:rp >= \"R00060\"", lambda l, r: r is not None and r[1][4:] >= "R00060"),
+    )
+    task = ("/INFILE l1.txt ALIAS lone STREAM LF\n/INFILE l2.txt ALIAS ltwo STREAM LF\n"
+            "/FIELDS lk 1 CHARACTER 4, lp 5 CHARACTER 6\n/JOINKEYS lk\n/INFILE r.txt STREAM LF\n"
+            "/FIELDS rk 1 CHARACTER 4, rp 5 CHARACTER 6\n/JOINKEYS rk\n/JOIN UNPAIRED\n" +
+            "".join(f"/CONDITION {c} {text}\n" for c, text, _ in conditions) +
+            "/RECORDLAYOUT rec { R { a 6, b 6 } }\n/DYNAMICLAYOUT D XML BASELAYOUT rec "
+            "MODIFICATION D.R.a REPLACEWITH LEFTSIDE:lp, D.R.b REPLACEWITH RIGHTSIDE:rp\n"
+            f"/PARTITION p BYCONDITION {', '.join(c for c, _, _ in conditions)} "
+            "UNSELECTEDRECORDS rest\n"
+            "/OUTFILE part.xml XML ENCODING UTF-8 OVERWRITE PARTITION p\n/REFORMAT LAYOUT D\n")
+    names = [c for c, _, _ in conditions] + ["rest"]
+    expected = collections.defaultdict(list)
+    for l, r in joined:
+        chosen = [c for c, _, holds in conditions if holds(l, r)]
+        expected[chosen[0] if chosen else "rest"].append(
+            (l[1][4:] if l else "", r[1][4:] if r else ""))
+    for method in methods_for(False):
+        case = f"XML partitions {method}"
+        remove_partitions(work, "part")
+        status, err = run(work, task, method)
+        if status != 0 or "(INERR)" in err:
+            fail(case, f"status {status}: {err}")
+            continue
+        for c in names:
+            path = os.path.join(work, f"part_{c}.xml")
+            if not os.path.exists(path):
+                fail(case, f"part_{c}.xml missing")
+                continue
+            got = [tuple((record.find(n).text or "").strip() for n in ("lp", "rp"))
+                   for record in E.parse(path).getroot()]
+            want = expected[c]
+            if "TLV_SMALL_JOIN_SIDE" in method:
+                got, want = sorted(got), sorted(want)
+            if got != want:
+                wrong = [(g, w) for g, w in zip(got, want) if g != w][:3]
+                fail(case, f"part_{c}: {len(got)} records, {len(want)} expected; first "
+                           f"differences {wrong}")
 
 
 def partitions_a_join_cannot_place_or_number_are_refused(work):
@@ -3947,6 +4129,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              record_numbers_count_within_each_partition,
              record_numbers_within_partitions_by_bytes,
              partitions_by_conditions_read_the_sides_fields,
+             partitions_by_conditions_read_the_sides_sources,
+             xml_partitions_by_conditions_read_the_sides,
              partitions_a_join_cannot_place_or_number_are_refused,
              keys_an_inputs_header_lacks_pair_as_empty,
              keys_a_sides_sources_type_apart_are_ambiguous):

@@ -26,6 +26,7 @@ into the code page, so nothing matched); a number a derived field computes is so
 number it is (it was read as text of the files' encoding, so the records kept their order).
 Usage: record_encodings_test.py <talvane program>
 """
+import itertools
 import os
 import shutil
 import subprocess
@@ -236,23 +237,44 @@ def fixed_places(work):
             fail(case, f"{got!r} != {want!r}")
 
 
+# A UTF-8 XML document of one record, over its schema orders.xsd.
+ORDERS_XSD = """<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+<xs:element name="orders"><xs:complexType><xs:sequence>
+<xs:element name="order" minOccurs="0" maxOccurs="unbounded"><xs:complexType><xs:sequence>
+<xs:element name="customer" type="xs:string"/>
+</xs:sequence></xs:complexType></xs:element>
+</xs:sequence></xs:complexType></xs:element>
+</xs:schema>
+"""
+ORDERS_XML = ('<?xml version="1.0" encoding="UTF-8"?>\n<orders xmlns:xsi='
+              '"http://www.w3.org/2001/XMLSchema-instance" '
+              'xsi:noNamespaceSchemaLocation="orders.xsd">\n'
+              '<order><customer>k9</customer></order>\n</orders>\n')
+
+
 def own_encodings(work):
     """A delimited field naming an encoding of its own other than its file's given one is read
     in the file's (the text between the records' delimiters is in it), warned with 2714 once for
     the field; a compatible form of the file's encoding (its
-    byte order open) is taken silently."""
+    byte order open) is taken silently. So too in a task that reads an XML document beside the
+    file (whose record the condition does not take)."""
     rows = [("k1", "ab"), ("k2", "cd")]
-    for encoding, codec, own, warned in [
+    with open(os.path.join(work, "orders.xsd"), "w") as f:
+        f.write(ORDERS_XSD)
+    with open(os.path.join(work, "o.xml"), "w") as f:
+        f.write(ORDERS_XML)
+    for (encoding, codec, own, warned), xml in itertools.product([
             ("UTF-16LE", "utf-16-le", "UTF-16BE", True),
             ("UTF-16BE", "utf-16-be", "ASCII", True),
             ("UTF-32LE", "utf-32-le", "UTF-32BE", True),
             ("UTF-32BE", "utf-32-be", "UTF-32", False),
             ("CP37USA", "cp037", "ASCII", True),
-            ("CP500GLOBAL", "cp500", "CP37USA", True)]:
-        case = f"{encoding} file, field of {own}"
+            ("CP500GLOBAL", "cp500", "CP37USA", True)], ("", "/INFILE o.xml XML\n")):
+        case = f"{encoding} file, field of {own}{', beside XML' if xml else ''}"
         with open(os.path.join(work, "fx.txt"), "wb") as f:
             f.write("".join(k + "," + v + "\n" for k, v in rows).encode(codec))
-        task = (f"/INFILE fx.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+        task = (f"/INFILE fx.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n{xml}"
                 f"/DELIMITEDRECORDLAYOUT r {{ k CHARACTER ENCODING {own}, v CHARACTER }}\n"
                 "/COPY\n/CONDITION c r.k EQ 'k2'\n/INCLUDE c\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING ASCII\n/REFORMAT r.k, r.v\n")
@@ -268,6 +290,34 @@ def own_encodings(work):
                    f'override the field encoding "{own}" of field "k"')
         if log.count("FEOFE") != (1 if warned else 0) or (warned and warning not in log):
             fail(case, f"warning 2714 {'missing' if warned else 'given'}: {log}")
+
+
+def keys_placed_apart_by_headers(work):
+    """A key over two UTF-16 or UTF-32 sources whose headers place it apart (a value each
+    source holds in its own form) compares as the records' characters, filled with the
+    encoding's blanks: /STABLE writes the records in python3's stable order by code point (a
+    character above U+00FF after one below it in either byte order), a value followed by blanks
+    equal to the value, equal values in the order of the sources."""
+    first = [("b", "x0"), ("\u0101", "x1"), ("a", "x2"), ("\u00e9", "x3"), ("a ", "x4"),
+             ("\u0100b", "x5")]
+    second = [("a", "h0"), ("\u00e9", "h1"), ("b  ", "h2"), ("\u0101", "h3"), ("\u00ffz", "h4")]
+    want = [v for _, v in sorted(first + second, key=lambda r: r[0].rstrip(" "))]
+    for encoding, codec in [("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"),
+                            ("UTF-32LE", "utf-32-le")]:
+        case = f"key placed apart by headers, {encoding}"
+        with open(os.path.join(work, "a.csv"), "wb") as f:
+            f.write(("k,v\n" + "".join(f"{k},{v}\n" for k, v in first)).encode(codec))
+        with open(os.path.join(work, "b.csv"), "wb") as f:
+            f.write(("v;k\n" + "".join(f"{v};{k}\n" for k, v in second)).encode(codec))
+        got = output(work, case, "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
+                     "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT l2\n"
+                     f"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' HEADER h1 ENCODING {encoding} "
+                     "LAYOUT l1\n"
+                     f"/INFILE b.csv STREAM LF FIELDSEPARATOR ';' HEADER h2 ENCODING {encoding} "
+                     "LAYOUT l2\n/KEYS k\n/STABLE\n"
+                     f"/OUTFILE out.txt OVERWRITE STREAM LF ',' ENCODING {encoding}\n/REFORMAT v\n")
+        if got is not None and got.decode(codec).split() != want:
+            fail(case, f"{got.decode(codec).split()} != {want}")
 
 
 def ascii_compatible_files(work):
@@ -376,6 +426,7 @@ def main():
         replacements(work)
         fixed_places(work)
         own_encodings(work)
+        keys_placed_apart_by_headers(work)
         ascii_compatible_files(work)
         code_page_fields(work)
         enclosed_items(work)
