@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -1314,6 +1315,19 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
       source->nullIfBlank = 1;
       source->blanks = static_cast<const NullBlankValue*>(nulls->datum.pointer);
     }
+    // A span of several fields read with enclosing characters or of inputs whose separators
+    // differ is built as the side's sort builds it.
+    if (words[3] > words[0] && side->scanInfo != nullptr &&
+        vh_delimited_span_built(side->scanInfo, side->inputScans,
+                                side->inputScans != nullptr ? side->inputCount : 0,
+                                source->value != nullptr &&
+                                    source->value->kind == kDescEnclosed)) {
+      const std::string& separator = side->scanInfo->scanner->separatorScanner().getSeparator();
+      source->joiner = separator.data();
+      source->joinerLength = static_cast<int32_t>(separator.size());
+      source->builtWork = static_cast<unsigned char*>(
+          zeroed(vh_built_span_room(side->longest, source->joinerLength)));
+    }
     source->kind = kJoinValueDelimited;
     return;
   }
@@ -1737,6 +1751,23 @@ bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
   return true;
 }
 
+// Whether a side's key is built from the fields it spans (JoinKeyItem::joiner), as any of its
+// inputs reads it.
+bool builtSpan(const JoinSideRun* side, int32_t index) {
+  if (side->keys[index].joiner != nullptr) return true;
+  for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
+    if (side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index].joiner != nullptr)
+      return true;
+  }
+  return false;
+}
+
+// The separator of a side's first delimited input (none: empty).
+std::string firstSeparator(const JoinSideRun* side) {
+  if (side->scanInfo == nullptr || side->scanInfo->scanner == nullptr) return std::string();
+  return side->scanInfo->scanner->separatorScanner().getSeparator();
+}
+
 // 1 when blanks added behind values of one length keep their order under a transform: at each
 // level every byte gives as many weights (none ignored or expanded, no contractions).
 bool fillKeepsOrder(const CollationTable* table) {
@@ -1855,6 +1886,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       control->left->keys[i].valueRoutine = &vh_compare_variable_values;
       control->right->keys[i].valueRoutine = &vh_compare_variable_values;
     }
+    // A span built from the fields it spans parts them by its side's first separator: it pairs
+    // with its partner as the sides' sorts order them only where both sides part them alike.
+    if ((builtSpan(control->left, i) || builtSpan(control->right, i)) &&
+        firstSeparator(control->left) != firstSeparator(control->right))
+      vh_raise_not_built("not built: join keys over several delimited fields read with enclosing "
+                         "characters or of inputs delimited apart, of sides whose first inputs' "
+                         "separators differ");
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {
