@@ -961,10 +961,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   if (weights != nullptr && !built && (node->slot[4].word >= 0 || severalFields) &&
       (node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr))
     return false;
-  // So is a collated one (its offsets would count the opening character too), and a weighed or
-  // collated one over several fields (the first field's opening character would be taken for
-  // the value's), of one-byte characters of inputs that share their delimiters.
-  if (collate != nullptr && node->slot[4].word >= 0 &&
+  // So is a collated one of two- or four-byte characters (its offsets would count the opening
+  // character too; a piece of a field of one-byte characters is read within its text), and a
+  // weighed or collated one over several fields that is not built (the first field's opening
+  // character would be taken for the value's).
+  if (collate != nullptr && node->slot[4].word >= 0 && scan->width > 1 &&
       scan->scanner->enclosedScanner() != nullptr)
     return false;
   const RecordProcessingControl* delimiting = vhrpini_get_control();

@@ -152,8 +152,12 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // Character data running to its field's end (no length of its own) collated by the LC_COLLATE
 // locale (as it stands or changed by the task one byte a byte) or by a sequence's weight strings
 // is such a key too: its values compare at their own lengths, as the variable section would
-// compare them. With atOwnLength a field of a given length within one field, in inputs without
-// enclosing characters, is collated so too: its value within that length at its own length.
+// compare them, and so is a span of whole fields. With atOwnLength a field of a given length
+// within one field (of one-byte characters where the inputs have enclosing characters) is
+// collated so too: its value within that length at its own length. A piece of a field read with
+// enclosing characters is the piece of the field's text (its offsets counted in the text's
+// characters); a span of several fields read so, or of inputs whose separators differ, is
+// built from its fields (vh_delimited_key_built).
 // With filledLength (a field without a length of its own collated by the locale, or in one-byte
 // characters by a sequence's weight strings) each value is compared by its locale weights (its
 // weight strings) filled with the fill byte to that length, the bytes beyond it that weigh as the

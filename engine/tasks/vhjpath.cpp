@@ -1098,13 +1098,15 @@ void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false, bool acrossFi
   if (several) key->atOwnLength = 1;
 }
 
-// 1 when a side's delimited keys running over several fields are found as the bytes they span:
-// one-byte characters of inputs that share their delimiters, without enclosing characters (an
-// opening character of the first field would be taken for the value's).
-bool foundAcrossFields(const JoinSideRun* side) {
-  return side->scanner != nullptr && side->scanner->enclosedScanner() == nullptr &&
-         side->inputScans == nullptr && side->keysBySource == nullptr &&
-         (side->scanInfo == nullptr || side->scanInfo->width <= 1);
+// 1 when a side's delimited key running over several fields is found as the bytes it spans
+// (one-byte characters of inputs that share their delimiters, without enclosing characters: an
+// opening character of the first field would be taken for the value's), or is built from the
+// fields it spans (JoinKeyItem::joiner), as its side's sort finds it.
+bool foundAcrossFields(const JoinSideRun* side, const JoinKeyItem& key) {
+  return key.joiner != nullptr ||
+         (side->scanner != nullptr && side->scanner->enclosedScanner() == nullptr &&
+          side->inputScans == nullptr && side->keysBySource == nullptr &&
+          (side->scanInfo == nullptr || side->scanInfo->width <= 1));
 }
 
 }  // namespace
@@ -1120,7 +1122,7 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
   if (key->kind == kJoinValueDelimited) {
     const FieldProcessingInfo* own = vhflini(side->context, read);
     if (own->fixedLength != 0) key->weighLength = static_cast<int32_t>(own->length);
-    if (key->weighLength == 0) collateToFieldEnd(key, false, foundAcrossFields(side));
+    if (key->weighLength == 0) collateToFieldEnd(key, false, foundAcrossFields(side, *key));
   } else if (converted && key->value != nullptr && key->value->kind == kDescTextRoutine) {
     key->weighLength = static_cast<int32_t>(key->value->length);
   }
@@ -1483,22 +1485,20 @@ bool collatedValues(const JoinKeyItem& key) {
 // its value the field's bytes within that length as they stand ("ab" pairs with "ab", not with
 // "ab  ", as keys of sort -k and join compare). Its side's sort then orders it so
 // (kKeyAtOwnLength); a field of two- or four-byte characters is compared so too, its length
-// counted in them. Only for fields without null indication read from inputs without enclosing
-// characters; of a side whose inputs' delimiters differ, each input's key is collated so too,
-// found by its own input's delimiters in one-byte characters (its side's sort finds it so).
+// counted in them. Only for fields without null indication, of one-byte characters where they
+// are read with enclosing characters (a piece of an enclosed field is the piece of its text);
+// of a side whose inputs' delimiters differ, each input's key is collated so too, found by its
+// own input's delimiters in one-byte characters (its side's sort finds it so).
 // False, the key left alone, otherwise.
 bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   if (key->kind != kJoinValueDelimited || key->weighLength <= 0 || key->nullIfEmpty != 0 ||
       side->scanInfo == nullptr || side->scanner == nullptr ||
-      side->scanner->enclosedScanner() != nullptr) {
+      (side->scanInfo->width > 1 && side->scanner->enclosedScanner() != nullptr)) {
     return false;
   }
   for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
     const DelimitedScanInfo* scan = side->inputScans[input];
-    if (scan == nullptr || scan->scanner == nullptr || scan->width > 1 ||
-        scan->scanner->enclosedScanner() != nullptr) {
-      return false;
-    }
+    if (scan == nullptr || scan->scanner == nullptr || scan->width > 1) return false;
   }
   const int32_t index = static_cast<int32_t>(key - side->keys);
   JoinKeyItem* owns = side->keysBySource;
