@@ -94,6 +94,19 @@ const char* passWideBlanks(const DelimitedFieldScanner* scanner, const char* p, 
   return p;
 }
 
+// The separator that ends the field starting at fieldStart (end when there is none): with
+// enclosing characters the field's enclosure is analysed first (into *analysis), and a separator
+// inside it is data.
+const char* fieldEnd(const FieldSeparatorScanner& finder, const EnclosedFieldScanner* enclosing,
+                     const char* fieldStart, const char* end, EnclosureAnalysis* analysis) {
+  const char* from = fieldStart;
+  if (enclosing != nullptr) {
+    enclosing->analyseField(fieldStart, end, analysis);
+    if (analysis->enclosed != 0) from = fieldStart + analysis->closingOffset;
+  }
+  return finder.findSeparator(from < end ? from : end, end);
+}
+
 }  // namespace
 
 void vh_delimited_value_span(const DelimitedFieldScanner* scanner, const unsigned char* record,
@@ -134,12 +147,7 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
   const char* valueStart = nullptr;
   for (int32_t field = 0;; ++field) {
     EnclosureAnalysis analysis{};
-    const char* from = fieldStart;
-    if (enclosing != nullptr) {
-      enclosing->analyseField(fieldStart, end, &analysis);
-      if (analysis.enclosed != 0) from = fieldStart + analysis.closingOffset;
-    }
-    const char* separator = finder.findSeparator(from < end ? from : end, end);
+    const char* separator = fieldEnd(finder, enclosing, fieldStart, end, &analysis);
     if (field == startField) {
       span->found = 1;
       span->enclosed = analysis.enclosed;
@@ -223,12 +231,7 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
   int32_t n = 0;
   for (int32_t field = 0;; ++field) {
     EnclosureAnalysis analysis{};
-    const char* from = fieldStart;
-    if (enclosing != nullptr) {
-      enclosing->analyseField(fieldStart, end, &analysis);
-      if (analysis.enclosed != 0) from = fieldStart + analysis.closingOffset;
-    }
-    const char* separator = finder.findSeparator(from < end ? from : end, end);
+    const char* separator = fieldEnd(finder, enclosing, fieldStart, end, &analysis);
     if (field >= startField) {
       const auto fieldOffset = static_cast<int32_t>(fieldStart - bytes);
       if (fieldOffset > spanEnd) break;
@@ -816,23 +819,32 @@ bool widePairsMarked(const RecordProcessingControl* sources) {
 bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              const DelimitedScanInfo* const* inputs, int32_t count,
                              bool enclosedField) {
-  const auto separated = [](const DelimitedScanInfo* s) {
-    if (s->scanner == nullptr || s->width > 1) return false;
-    const int32_t mode = s->scanner->separatorScanner().mode();
-    return mode == 0 || mode == 1;
-  };
-  if (first == nullptr || !separated(first)) return false;
+  if (first == nullptr || first->scanner == nullptr) return false;
   bool enclosing = enclosedField || first->scanner->enclosedScanner() != nullptr;
   bool apart = false;
+  bool separated = true;
+  const auto separatedAlone = [](const DelimitedScanInfo* s) {
+    const int32_t mode = s->scanner->separatorScanner().mode();
+    return s->width <= 1 && (mode == 0 || mode == 1);
+  };
+  separated = separatedAlone(first);
   for (int32_t n = 0; n < count; ++n) {
     const DelimitedScanInfo* own = inputs[n];
     if (own == nullptr || own->scanner == nullptr) continue;
-    if (!separated(own)) return false;
+    separated = separated && separatedAlone(own);
     enclosing = enclosing || own->scanner->enclosedScanner() != nullptr;
     apart = apart || own->scanner->separatorScanner().getSeparator() !=
                          first->scanner->separatorScanner().getSeparator();
   }
-  return enclosing || apart;
+  if (!enclosing && !apart) return false;
+  // Such a span of two- or four-byte characters or of fields parted by runs of blanks would be
+  // compared as its bytes stand, separators and enclosing characters among them.
+  if (!separated)
+    vh_raise_not_built(
+        "not built: keys over several delimited fields read with enclosing characters or of "
+        "inputs whose separators differ, in records of two or four bytes a character or whose "
+        "fields runs of blanks part");
+  return true;
 }
 
 namespace {

@@ -82,10 +82,11 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
                                 unsigned char* out);
 
 // 1 when a span of several delimited fields is built as it compares (vh_build_delimited_span)
-// rather than found where it lies: every input (first, and the count inputs of a run whose
-// inputs' delimiters differ; a null entry reads with first) is of one-byte characters whose
-// fields separators of their own part (not runs of blanks), and the field is read with
-// enclosing characters (enclosedField, or an input's pairs) or the inputs' separators differ.
+// rather than found where it lies: the field is read with enclosing characters (enclosedField,
+// or the pairs of an input: first, or one of the count inputs of a run whose inputs' delimiters
+// differ, a null entry reading with first) or the inputs' separators differ. Such a span of
+// inputs of two- or four-byte characters or whose fields runs of blanks part stops the run (not
+// built).
 bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              const DelimitedScanInfo* const* inputs, int32_t count,
                              bool enclosedField);

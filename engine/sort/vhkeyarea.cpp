@@ -648,26 +648,28 @@ int vh_compare_variable_values(const unsigned char* value1, const unsigned char*
   return *length1 == *length2 ? 0 : *length1 < *length2 ? -1 : 1;
 }
 
-int32_t vh_keys_find_fields_per_source(const KeyDescList* keys) {
+namespace {
+
+// 1 when a part of the keys (none: 0) compares a delimited field located in each record whose
+// locator answers 1 to test.
+int32_t anyLocatedPart(const KeyDescList* keys, int (*test)(const void*)) {
   if (keys == nullptr) return 0;
   for (int32_t i = 0; i < keys->partCount; ++i) {
     const KeyPart& part = keys->parts[i];
     if (vh_located_key_routine(part.routine, part.parameter) != nullptr &&
-        vh_delimited_keys_per_source(part.parameter) != 0) {
+        test(part.parameter) != 0) {
       return 1;
     }
   }
   return 0;
 }
 
+}  // namespace
+
+int32_t vh_keys_find_fields_per_source(const KeyDescList* keys) {
+  return anyLocatedPart(keys, &vh_delimited_keys_per_source);
+}
+
 int32_t vh_keys_build_values(const KeyDescList* keys) {
-  if (keys == nullptr) return 0;
-  for (int32_t i = 0; i < keys->partCount; ++i) {
-    const KeyPart& part = keys->parts[i];
-    if (vh_located_key_routine(part.routine, part.parameter) != nullptr &&
-        vh_delimited_key_built(part.parameter) != 0) {
-      return 1;
-    }
-  }
-  return 0;
+  return anyLocatedPart(keys, &vh_delimited_key_built);
 }

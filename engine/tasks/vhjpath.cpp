@@ -1172,6 +1172,26 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   std::memcpy(key->padWeights, blank, static_cast<size_t>(width));
 }
 
+namespace {
+
+// A key over a span of several fields read with enclosing characters or of inputs whose
+// separators differ is built as the side's sort builds it (JoinKeyItem::joiner).
+void buildAcrossFields(const JoinSideRun* side, JoinKeyItem* key) {
+  const int32_t* words = key->delimitedPosition;
+  if (key->kind != kJoinValueDelimited || words[3] <= words[0] || side->scanInfo == nullptr ||
+      !vh_delimited_span_built(side->scanInfo, side->inputScans,
+                               side->inputScans != nullptr ? side->inputCount : 0,
+                               key->value != nullptr && key->value->kind == kDescEnclosed))
+    return;
+  const std::string& separator = side->scanInfo->scanner->separatorScanner().getSeparator();
+  key->joiner = separator.data();
+  key->joinerLength = static_cast<int32_t>(separator.size());
+  key->builtWork = static_cast<unsigned char*>(
+      zeroed(vh_built_span_room(side->longest, key->joinerLength)));
+}
+
+}  // namespace
+
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
                               JoinSide* definition) {
   auto* side = static_cast<JoinSideRun*>(zeroed(sizeof(JoinSideRun)));
@@ -1234,6 +1254,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
         JoinKeyItem* own =
             &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i];
         vhcetij_value_source(side, read, own, input);
+        buildAcrossFields(side, own);
         // Only a wrapper the key check made stands for the field: a plain key keeps the field
         // of the input's own header that vhcetij_value_source placed.
         if (compared != field) own->field = compared;
@@ -1243,6 +1264,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
       }
     }
     vhcetij_value_source(side, read, &side->keys[i]);
+    buildAcrossFields(side, &side->keys[i]);
     if (compared != field) side->keys[i].field = compared;
     collateKey(side, compared, &side->keys[i]);
     wholeLength(side, read, read != field, &side->keys[i]);
@@ -1316,19 +1338,6 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
     if (source->nullIfEmpty != 0 && nulls != nullptr && nulls->kind == kNullIfBlank) {
       source->nullIfBlank = 1;
       source->blanks = static_cast<const NullBlankValue*>(nulls->datum.pointer);
-    }
-    // A span of several fields read with enclosing characters or of inputs whose separators
-    // differ is built as the side's sort builds it.
-    if (words[3] > words[0] && side->scanInfo != nullptr &&
-        vh_delimited_span_built(side->scanInfo, side->inputScans,
-                                side->inputScans != nullptr ? side->inputCount : 0,
-                                source->value != nullptr &&
-                                    source->value->kind == kDescEnclosed)) {
-      const std::string& separator = side->scanInfo->scanner->separatorScanner().getSeparator();
-      source->joiner = separator.data();
-      source->joinerLength = static_cast<int32_t>(separator.size());
-      source->builtWork = static_cast<unsigned char*>(
-          zeroed(vh_built_span_room(side->longest, source->joinerLength)));
     }
     source->kind = kJoinValueDelimited;
     return;

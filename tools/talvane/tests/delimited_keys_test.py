@@ -330,6 +330,19 @@ def pieces_and_spans_of_enclosed_fields(work):
                            readers=[(f"LC_ALL {where}", {"LC_ALL": where})])
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
+    # Such a span of two-byte characters stops the run before any record is written (it compared
+    # the fields' bytes, quotes and separators among them).
+    with open(os.path.join(work, "wide.txt"), "wb") as f:
+        f.write('"a,b",c,1\n"a",d,2\n'.encode("utf-16-le"))
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    status, err = run(work, "/INFILE wide.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"' "
+                      "ENCODING UTF-16LE\n/FIELDS k 1: - 2: CHARACTER\n/KEYS k\n"
+                      "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n", {})
+    if status != 2 or "not built: keys over several delimited fields" not in err or \
+            os.path.exists(out):
+        fail("a span of enclosed fields of two-byte characters refused", f"status {status}: {err}")
 
 
 # (case, FIELDSEPARATOR of each input, LC_ALL, collating statement, the field's sequence)
@@ -1288,7 +1301,7 @@ def main():
              5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY) +
              2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1 +
-             (len(PIECE_CASES) + len(SPAN_CASES) + len(APART_CASES)) * len(MEMORY))
+             (len(PIECE_CASES) + len(SPAN_CASES) + len(APART_CASES)) * len(MEMORY) + 1)
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
