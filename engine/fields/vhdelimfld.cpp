@@ -94,6 +94,19 @@ const char* passWideBlanks(const DelimitedFieldScanner* scanner, const char* p, 
   return p;
 }
 
+// The separator that ends the field starting at fieldStart (end when there is none): with
+// enclosing characters the field's enclosure is analysed first (into *analysis), and a separator
+// inside it is data.
+const char* fieldEnd(const FieldSeparatorScanner& finder, const EnclosedFieldScanner* enclosing,
+                     const char* fieldStart, const char* end, EnclosureAnalysis* analysis) {
+  const char* from = fieldStart;
+  if (enclosing != nullptr) {
+    enclosing->analyseField(fieldStart, end, analysis);
+    if (analysis->enclosed != 0) from = fieldStart + analysis->closingOffset;
+  }
+  return finder.findSeparator(from < end ? from : end, end);
+}
+
 }  // namespace
 
 void vh_delimited_value_span(const DelimitedFieldScanner* scanner, const unsigned char* record,
@@ -134,12 +147,7 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
   const char* valueStart = nullptr;
   for (int32_t field = 0;; ++field) {
     EnclosureAnalysis analysis{};
-    const char* from = fieldStart;
-    if (enclosing != nullptr) {
-      enclosing->analyseField(fieldStart, end, &analysis);
-      if (analysis.enclosed != 0) from = fieldStart + analysis.closingOffset;
-    }
-    const char* separator = finder.findSeparator(from < end ? from : end, end);
+    const char* separator = fieldEnd(finder, enclosing, fieldStart, end, &analysis);
     if (field == startField) {
       span->found = 1;
       span->enclosed = analysis.enclosed;
@@ -177,6 +185,82 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
   span->start = static_cast<int32_t>(valueStart - record);
   span->length = static_cast<int32_t>(end - valueStart);
   return startField + 1;
+}
+
+int32_t vh_enclosed_piece(const unsigned char* text, int32_t length, int closing,
+                          const int32_t position[6], int32_t* pieceLength) {
+  // One character of the text from at: a doubled closing character takes two bytes.
+  const auto step = [&](int32_t at) {
+    return text[at] == closing && at + 1 < length && text[at + 1] == closing ? 2 : 1;
+  };
+  const auto blank = [&](int32_t at) { return text[at] == ' ' || text[at] == '\t'; };
+  int32_t start = 0;
+  if (position[2] != 0) {
+    while (start < length && blank(start)) ++start;
+  }
+  for (int32_t k = 0; k < position[1] && start < length; ++k) start += step(start);
+  int32_t end = length;
+  if (position[3] == position[0] && position[4] >= 0) {
+    end = 0;
+    if (position[5] != 0) {
+      while (end < length && blank(end)) ++end;
+    }
+    for (int32_t k = 0; k <= position[4] && end < length; ++k) end += step(end);
+  }
+  *pieceLength = end > start ? end - start : 0;
+  return start < length ? start : length;
+}
+
+int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int32_t position[6],
+                                bool analyseEnclosure, const unsigned char* record,
+                                int32_t length, const char* joiner, int32_t joinerLength,
+                                unsigned char* out) {
+  const char* bytes = reinterpret_cast<const char*>(record);
+  DelimitedFieldSpan span;
+  vh_find_delimited_field(scanner, bytes, length, position, analyseEnclosure, &span);
+  if (span.found == 0) return 0;
+  const int32_t spanStart = span.start;
+  const int32_t spanEnd = span.start + span.length;
+  const FieldSeparatorScanner& finder = scanner->separatorScanner();
+  const EnclosedFieldScanner* enclosing = analyseEnclosure ? scanner->enclosedScanner() : nullptr;
+  const auto separatorLength = static_cast<int32_t>(finder.separatorLength());
+  const int32_t startField = position[0];
+  const int32_t endField = position[3] > startField ? position[3] : startField;
+  const char* end = bytes + length;
+  const char* fieldStart = bytes;
+  int32_t n = 0;
+  for (int32_t field = 0;; ++field) {
+    EnclosureAnalysis analysis{};
+    const char* separator = fieldEnd(finder, enclosing, fieldStart, end, &analysis);
+    if (field >= startField) {
+      const auto fieldOffset = static_cast<int32_t>(fieldStart - bytes);
+      if (fieldOffset > spanEnd) break;
+      if (field > startField) {
+        std::memcpy(out + n, joiner, static_cast<size_t>(joinerLength));
+        n += joinerLength;
+      }
+      const int32_t a = fieldOffset > spanStart ? fieldOffset : spanStart;
+      const auto fieldEnd = static_cast<int32_t>(separator - bytes);
+      const int32_t b = fieldEnd < spanEnd ? fieldEnd : spanEnd;
+      const int32_t opening = fieldOffset + analysis.openingOffset;
+      if (analysis.enclosed != 0 && a <= opening) {
+        // The text between the enclosing characters, each doubled closing character once.
+        const auto closing = static_cast<unsigned char>(*analysis.closing);
+        int32_t textEnd = fieldOffset + analysis.closingOffset;
+        if (textEnd > b) textEnd = b;
+        for (int32_t i = opening + 1; i < textEnd; ++i) {
+          out[n++] = record[i];
+          if (record[i] == closing && i + 1 < textEnd && record[i + 1] == closing) ++i;
+        }
+      } else if (b > a) {
+        std::memcpy(out + n, record + a, static_cast<size_t>(b - a));
+        n += b - a;
+      }
+    }
+    if (field >= endField || separator >= end) break;
+    fieldStart = separator + separatorLength;
+  }
+  return n;
 }
 
 namespace {
@@ -358,6 +442,12 @@ struct DelimitedKeyLocator {
   // Text of two- or four-byte characters collated by the locale: how its characters are read
   // as the locale's (vhwideloc.h), which the locale then collates or weighs.
   WideLocaleForm wideLocale;
+  // A span of several fields that lies in no record as it compares (vh_delimited_key_built):
+  // built from the fields it spans, parted by joiner (joinerLength bytes, the first input's
+  // separator).
+  bool built;
+  const char* joiner;
+  int32_t joinerLength;
 };
 
 // A located value's length word: its length in the low 16 bits (a record holds at most 65535
@@ -423,10 +513,55 @@ const DelimitedScanInfo* infoOfSource(const DelimitedKeyLocator* locator, uint16
                                          : locator->perSource[0];
 }
 
+// A piece of one field read with enclosing characters (vh_delimited_piece): of an enclosed field,
+// the piece of its text, its offsets counted in the text's characters, as the field's own value
+// reads it; of any other field, the bytes its offsets take. Kept out of line, off the path of
+// whole fields.
+[[gnu::noinline]] DelimitedKeyValue enclosedPieceValue(const DelimitedScanInfo* info,
+                                                       const int32_t* position,
+                                                       const unsigned char* record,
+                                                       int32_t from, int32_t length) {
+  const int32_t whole[6] = {position[0], 0, 0, -1, -1, 0};
+  const char* fields = reinterpret_cast<const char*>(record) + from;
+  DelimitedFieldSpan span;
+  vh_find_delimited_field(info->scanner, fields, length - from, whole, true, &span);
+  DelimitedKeyValue value{record + from + span.start, span.length, -1};
+  if (span.enclosed != 0 && value.length >= 2 && info->opens[value.data[0]] != 0) {
+    value.closing = info->closing[value.data[0]];
+    int32_t n = 0;
+    const int32_t at =
+        vh_enclosed_piece(value.data + 1, value.length - 2, value.closing, position, &n);
+    value.data += 1 + at;
+    value.length = n;
+    return value;
+  }
+  vh_find_delimited_field(info->scanner, fields, length - from, position, true, &span);
+  return DelimitedKeyValue{record + from + span.start, span.length, -1};
+}
+
+// The value of a built span (DelimitedKeyLocator::built) in the thread's own buffer of that
+// number (two, for the two records a comparison reads), which grows only for a longer value.
+[[gnu::noinline]] DelimitedKeyValue builtKeyValue(const DelimitedKeyLocator* locator,
+                                                  const DelimitedScanInfo* info,
+                                                  const unsigned char* record, int32_t length,
+                                                  int32_t buffer) {
+  thread_local std::vector<unsigned char> built[2];
+  std::vector<unsigned char>& out = built[buffer];
+  const int32_t from = info->recordStart < length ? info->recordStart : length;
+  const auto room = static_cast<size_t>(vh_built_span_room(length - from, locator->joinerLength));
+  if (out.size() < room) out.resize(room);
+  const int32_t n = vh_build_delimited_span(info->scanner, locator->position,
+                                            locator->analyseEnclosure, record + from,
+                                            length - from, locator->joiner,
+                                            locator->joinerLength, out.data());
+  return DelimitedKeyValue{out.data(), n, -1};
+}
+
 DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
                                     const unsigned char* record, int32_t length,
-                                    uint16_t source = 0) {
+                                    uint16_t source = 0, int32_t buffer = 0) {
   const DelimitedScanInfo* info = infoOfSource(locator, source);
+  if (locator->built) return builtKeyValue(locator, info, record, length, buffer);
   // Fields are counted from the record's first field (later in reshaped records).
   const int32_t from = info->recordStart < length ? info->recordStart : length;
   DelimitedFieldSpan span;
@@ -436,6 +571,8 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
                                              : locator->placeOfSource[0];
     if (position[0] <= kFixedPlace) return placedKeyValue(record, length, position);
   }
+  if (locator->analyseEnclosure && locator->width == 1 && vh_delimited_piece(position))
+    return enclosedPieceValue(info, position, record, from, length);
   vh_find_delimited_field(info->scanner, reinterpret_cast<const char*>(record) + from,
                           length - from, position, locator->analyseEnclosure, &span);
   DelimitedKeyValue value{record + from + span.start, span.length, -1};
@@ -747,6 +884,59 @@ bool widePairsMarked(const RecordProcessingControl* sources) {
 
 }  // namespace
 
+bool vh_delimited_span_built(const DelimitedScanInfo* first,
+                             const DelimitedScanInfo* const* inputs, int32_t count,
+                             bool enclosedField) {
+  if (first == nullptr || first->scanner == nullptr) return false;
+  bool enclosing = enclosedField || first->scanner->enclosedScanner() != nullptr;
+  bool apart = false;
+  bool separated = true;
+  const auto separatedAlone = [](const DelimitedScanInfo* s) {
+    const int32_t mode = s->scanner->separatorScanner().mode();
+    return s->width <= 1 && (mode == 0 || mode == 1);
+  };
+  separated = separatedAlone(first);
+  for (int32_t n = 0; n < count; ++n) {
+    const DelimitedScanInfo* own = inputs[n];
+    if (own == nullptr || own->scanner == nullptr) continue;
+    separated = separated && separatedAlone(own);
+    enclosing = enclosing || own->scanner->enclosedScanner() != nullptr;
+    apart = apart || own->scanner->separatorScanner().getSeparator() !=
+                         first->scanner->separatorScanner().getSeparator();
+  }
+  if (!enclosing && !apart) return false;
+  // Such a span of two- or four-byte characters or of fields parted by runs of blanks would be
+  // compared as its bytes stand, separators and enclosing characters among them.
+  if (!separated)
+    vh_raise_not_built(
+        "not built: keys over several delimited fields read with enclosing characters or of "
+        "inputs whose separators differ, in records of two or four bytes a character or whose "
+        "fields runs of blanks part");
+  return true;
+}
+
+namespace {
+
+// Whether a field's values lie in no record as they compare and are built from the fields they
+// span (DelimitedKeyLocator::built): a span of several fields (vh_delimited_span_built). Fields
+// a header places apart are found otherwise.
+bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
+               const int32_t (*places)[6]) {
+  if (scan == nullptr || places != nullptr || node->slot[3].word <= node->slot[0].word)
+    return false;
+  const RecordProcessingControl* control = vhrpini_get_control();
+  std::vector<const DelimitedScanInfo*> inputs;
+  for (int32_t n = 0; control != nullptr && control->sourcesDelimitedApart != 0 &&
+                      n < control->inputCount;
+       ++n) {
+    inputs.push_back(vh_input_delimited_info(n));
+  }
+  return vh_delimited_span_built(scan, inputs.data(), static_cast<int32_t>(inputs.size()),
+                                 node->kind == kDescEnclosed);
+}
+
+}  // namespace
+
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader, bool atOwnLength,
@@ -799,6 +989,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   }
   const uint8_t* weights = nullptr;
   int32_t weightWidth = 0;
+  // A span of whole fields (no end within its last one) has no length of its own: collated, it
+  // compares at its values' own lengths, as a field running to its end does.
+  const bool wholeSpan =
+      node->slot[3].word > node->slot[0].word && node->slot[4].word < 0 && filledLength == 0;
   // A field of a given length weighed through a sequence's transform filled to a length (a join
   // key shorter than its partner) is weighed as its value within that length, filled.
   const bool filledWithin = filledLength > 0 && collation != nullptr &&
@@ -832,7 +1026,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
              (collation->table != nullptr || collation->weights != nullptr ||
               collation->localeFlag != 0 || collation->callerRoutine != nullptr) &&
              !collatedToFieldEnd(info, node, collation,
-                                 atOwnLength || filledWithin || wideBeyondArea || wideFilled,
+                                 atOwnLength || filledWithin || wideBeyondArea || wideFilled ||
+                                     wholeSpan,
                                  &collate,
                                  &collateParameter) &&
       !weighedToFieldEnd(info, node, collation, &weights, &weightWidth))
@@ -840,19 +1035,23 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // Inputs of one task share their delimiters (the first input's descriptor serves all).
   if (scan == nullptr || scan->scanner == nullptr) return false;
   const bool severalFields = node->slot[3].word > node->slot[0].word;
+  // A span of several fields read with enclosing characters or of inputs whose separators
+  // differ is built as it compares, collated or weighed as any value.
+  const bool built = spanBuilt(scan, node, places);
   // A weighed field of a given length is found as its bytes stand: the first bytes of an
   // enclosed value would be read with its opening character.
-  if (weights != nullptr && (node->slot[4].word >= 0 || severalFields) &&
+  if (weights != nullptr && !built && (node->slot[4].word >= 0 || severalFields) &&
       (node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr))
     return false;
-  // So is a collated one (its offsets would count the opening character too), and a weighed or
-  // collated one over several fields (the first field's opening character would be taken for
-  // the value's), of one-byte characters of inputs that share their delimiters.
-  if (collate != nullptr && node->slot[4].word >= 0 &&
+  // So is a collated one of two- or four-byte characters (its offsets would count the opening
+  // character too; a piece of a field of one-byte characters is read within its text), and a
+  // weighed or collated one over several fields that is not built (the first field's opening
+  // character would be taken for the value's).
+  if (collate != nullptr && node->slot[4].word >= 0 && scan->width > 1 &&
       scan->scanner->enclosedScanner() != nullptr)
     return false;
   const RecordProcessingControl* delimiting = vhrpini_get_control();
-  if ((collate != nullptr || weights != nullptr) && severalFields &&
+  if ((collate != nullptr || weights != nullptr) && severalFields && !built &&
       (scan->scanner->enclosedScanner() != nullptr || node->kind == kDescEnclosed ||
        scan->width > 1 || (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0)))
     return false;
@@ -896,6 +1095,12 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   }
   locator->fill = compared->keyFillByte;
   locator->width = scan->width > 1 ? scan->width : 1;
+  if (built) {
+    const std::string& separator = scan->scanner->separatorScanner().getSeparator();
+    locator->built = true;
+    locator->joiner = separator.data();
+    locator->joinerLength = static_cast<int32_t>(separator.size());
+  }
   if (locator->width > 1) {
     // Character positions in the field count characters: found as bytes of the encoding.
     const int32_t w = locator->width;
@@ -1428,14 +1633,14 @@ int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned ch
                                  void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   return compareNumberValues(locator, delimitedKeyValue(locator, record1, *length1),
-                             delimitedKeyValue(locator, record2, *length2));
+                             delimitedKeyValue(locator, record2, *length2, 0, 1));
 }
 
 int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char* record2,
                                const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   return compareDateValues(locator, delimitedKeyValue(locator, record1, *length1),
-                           delimitedKeyValue(locator, record2, *length2));
+                           delimitedKeyValue(locator, record2, *length2, 0, 1));
 }
 
 namespace {
@@ -1546,7 +1751,7 @@ int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned ch
                                      wideKeyValue(locator, record2, *length2));
   }
   return compareCollatedValues(locator, delimitedKeyValue(locator, record1, *length1),
-                               delimitedKeyValue(locator, record2, *length2));
+                               delimitedKeyValue(locator, record2, *length2, 0, 1));
 }
 
 int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char* value2,
@@ -1564,7 +1769,7 @@ int compareDelimitedWeighedKeys(const unsigned char* record1, const unsigned cha
                                 const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   return compareWeighedValues(locator, delimitedKeyValue(locator, record1, *length1),
-                              delimitedKeyValue(locator, record2, *length2));
+                              delimitedKeyValue(locator, record2, *length2, 0, 1));
 }
 
 int compareLocatedWeighedKeys(const unsigned char* value1, const unsigned char* value2,
@@ -1579,7 +1784,7 @@ int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char*
                               const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   return compareTextValues(locator, delimitedKeyValue(locator, record1, *length1),
-                           delimitedKeyValue(locator, record2, *length2));
+                           delimitedKeyValue(locator, record2, *length2, 0, 1));
 }
 
 int vh_compare_located_numbers(const unsigned char* value1, const unsigned char* value2,
@@ -1728,6 +1933,8 @@ void vh_delimited_key_span(const void* parameter, const unsigned char* record, i
       *valueLength |= (1 + read * kWidePairsPerSource + pair) << kLocatedLengthBits;
     return;
   }
+  // A built value lies in no record: the key area keeps it in the variable section.
+  if (locator->built) vhinterr("vh_delimited_key_span", 1);
   // An enclosed value is kept without its enclosing characters, its closing character marked in
   // the length word (locatedValue).
   const DelimitedKeyValue value = delimitedKeyValue(locator, record, length, source);
@@ -1737,4 +1944,22 @@ void vh_delimited_key_span(const void* parameter, const unsigned char* record, i
 
 int vh_delimited_keys_per_source(const void* parameter) {
   return static_cast<const DelimitedKeyLocator*>(parameter)->perSource != nullptr ? 1 : 0;
+}
+
+int vh_delimited_key_built(const void* parameter) {
+  return static_cast<const DelimitedKeyLocator*>(parameter)->built ? 1 : 0;
+}
+
+int32_t vh_built_delimited_key_room(const void* parameter, int32_t length) {
+  return vh_built_span_room(length, static_cast<const DelimitedKeyLocator*>(parameter)->joinerLength);
+}
+
+int32_t vh_build_delimited_key(const void* parameter, const unsigned char* record,
+                               int32_t length, uint16_t source, unsigned char* out) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  const DelimitedScanInfo* info = infoOfSource(locator, source);
+  const int32_t from = info->recordStart < length ? info->recordStart : length;
+  return vh_build_delimited_span(info->scanner, locator->position, locator->analyseEnclosure,
+                                 record + from, length - from, locator->joiner,
+                                 locator->joinerLength, out);
 }

@@ -54,6 +54,48 @@ inline void vh_widen_delimited_position(int32_t position[6], int32_t width) {
   if (position[4] >= 0) position[4] = (position[4] + 1) * width - 1;
 }
 
+// 1 when the six position words take a piece of one field (an offset within it, its blanks
+// passed first, or an end within it) rather than the whole field or a span of several fields.
+inline bool vh_delimited_piece(const int32_t position[6]) {
+  const bool single = position[3] <= position[0];
+  return single && (position[1] > 0 || position[2] != 0 ||
+                    (position[3] == position[0] && (position[4] >= 0 || position[5] != 0)));
+}
+
+// The piece that such position words take of an enclosed field of one-byte characters, counted
+// in the characters of the field's text (a doubled closing character is one), as the field's
+// own value reads it: text and length are the field's text between its enclosing characters as
+// the record holds it, closing the character it holds doubled. Answers the piece's start within
+// text and its length in *pieceLength, its doubled closing characters still doubled.
+int32_t vh_enclosed_piece(const unsigned char* text, int32_t length, int closing,
+                          const int32_t position[6], int32_t* pieceLength);
+
+// A span of several delimited fields of one-byte characters as it compares: the bytes its
+// position words take of the record (scanner: its input's), each field read with enclosing
+// characters (analyseEnclosure) as its text without them, a doubled closing character once, and
+// the fields parted by joiner (joinerLength bytes; the separator of the task's first input, so
+// that records of inputs whose separators differ compare alike). out holds at least
+// vh_built_span_room bytes; answers the span's length (0 when the record lacks its first field).
+int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int32_t position[6],
+                                bool analyseEnclosure, const unsigned char* record,
+                                int32_t length, const char* joiner, int32_t joinerLength,
+                                unsigned char* out);
+
+// 1 when a span of several delimited fields is built as it compares (vh_build_delimited_span)
+// rather than found where it lies: the field is read with enclosing characters (enclosedField,
+// or the pairs of an input: first, or one of the count inputs of a run whose inputs' delimiters
+// differ, a null entry reading with first) or the inputs' separators differ. Such a span of
+// inputs of two- or four-byte characters or whose fields runs of blanks part stops the run (not
+// built).
+bool vh_delimited_span_built(const DelimitedScanInfo* first,
+                             const DelimitedScanInfo* const* inputs, int32_t count,
+                             bool enclosedField);
+
+// The bytes a span built from a record of length bytes may take with a joiner of joinerLength.
+inline int32_t vh_built_span_room(int32_t length, int32_t joinerLength) {
+  return (length + 1) * (joinerLength > 1 ? joinerLength : 1);
+}
+
 // vh_find_delimited_field for a whole field (0-based) of a record whose fields one separator
 // byte parts, enclosing characters not looked at (inline: keys and summaries find their fields
 // by it record by record).
@@ -111,8 +153,12 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // Character data running to its field's end (no length of its own) collated by the LC_COLLATE
 // locale (as it stands or changed by the task one byte a byte) or by a sequence's weight strings
 // is such a key too: its values compare at their own lengths, as the variable section would
-// compare them. With atOwnLength a field of a given length within one field, in inputs without
-// enclosing characters, is collated so too: its value within that length at its own length.
+// compare them, and so is a span of whole fields. With atOwnLength a field of a given length
+// within one field (of one-byte characters where the inputs have enclosing characters) is
+// collated so too: its value within that length at its own length. A piece of a field read with
+// enclosing characters is the piece of the field's text (its offsets counted in the text's
+// characters); a span of several fields read so, or of inputs whose separators differ, is
+// built from its fields (vh_delimited_key_built).
 // With filledLength (a field without a length of its own collated by the locale, or in one-byte
 // characters by a sequence's weight strings) each value is compared by its locale weights (its
 // weight strings) filled with the fill byte to that length, the bytes beyond it that weigh as the
@@ -210,6 +256,18 @@ void vh_located_key_prefix(const void* parameter, const unsigned char* value, in
 // field when the inputs' differ (vh_delimited_keys_per_source).
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
                            int32_t* start, int32_t* valueLength, uint16_t source = 0);
+
+// 1 when such a part's values are built from the fields they span (vh_build_delimited_span): a
+// span of several fields read with enclosing characters or of inputs whose separators differ,
+// which lies in no record as it compares. The key area keeps each record's value in its variable
+// section (vh_build_delimited_key); a comparison of whole records builds both values.
+int vh_delimited_key_built(const void* parameter);
+
+// Builds such a part's value of a record of that source into out (vh_built_delimited_key_room
+// bytes at least); answers its length.
+int32_t vh_build_delimited_key(const void* parameter, const unsigned char* record,
+                               int32_t length, uint16_t source, unsigned char* out);
+int32_t vh_built_delimited_key_room(const void* parameter, int32_t length);
 
 // 1 when such a part finds its field by each record's input (the inputs' delimiters differ): it
 // can only be compared over a key area whose slots were located with the records' sources.

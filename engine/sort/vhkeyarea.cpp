@@ -55,6 +55,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
   auto* userParts = static_cast<int32_t*>(vhgtmef(sizeof(int32_t) * room));
   const int32_t listCount = areaLists(keys, lists, userParts, room);
   int32_t located = 0;
+  int32_t built = 0;
   int32_t prefixes = 0;
   int32_t copyTotal = 0;
   for (int32_t l = 0; l < listCount; ++l) {
@@ -62,11 +63,16 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
       const KeyPart& part = lists[l]->parts[i];
       const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
       if (routine == nullptr) continue;
+      if (vh_delimited_key_built(part.parameter) != 0) {
+        ++built;
+        continue;
+      }
       ++located;
       prefixes += vh_located_key_prefix_bytes(routine, part.parameter);
     }
     copyTotal += lists[l]->copyCount;
   }
+  copyTotal += built;
   if (located == 0 && copyTotal == 0 && groups == nullptr && sourceNumbered == 0 &&
       carriedBytes <= 0) {
     vhfrmef(reinterpret_cast<void**>(&lists));
@@ -91,8 +97,9 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
         length += roundUp8(list->copies[k].span);
     }
   }
-  // The variable section's length follows the copies' slots.
-  int32_t variableCount = 0;
+  // The slots of built values follow the copies, then the variable section's length.
+  length += built * kKeyAreaSlotBytes;
+  int32_t variableCount = built;
   for (int32_t l = 0; l < listCount; ++l) {
     for (int32_t k = 0; k < lists[l]->copyCount; ++k)
       variableCount += lists[l]->copies[k].variable != 0 ? 1 : 0;
@@ -131,7 +138,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
     for (int32_t i = 0; i < userParts[l]; ++i) {
       KeyPart& part = lists[l]->parts[i];
       const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
-      if (routine == nullptr) continue;
+      if (routine == nullptr || vh_delimited_key_built(part.parameter) != 0) continue;
       KeyAreaSlot& slot = plan->slots[plan->slotCount];
       slot = KeyAreaSlot{part.parameter, groupBytes + plan->slotCount * kKeyAreaSlotBytes};
       ++plan->slotCount;
@@ -185,6 +192,24 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
                           copy.width,  copy.value,  copy.locale, copy.blank, copy.transform,
                           copy.keptNull, copy.variable};
       if (copy.value != nullptr) ++plan->computedCount;
+    }
+  }
+  // A built value's slot, as a located part's, over the value in the variable section; the part
+  // compares it by its located routine.
+  for (int32_t l = 0; built > 0 && l < listCount; ++l) {
+    for (int32_t i = 0; i < userParts[l]; ++i) {
+      KeyPart& part = lists[l]->parts[i];
+      const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
+      if (routine == nullptr || vh_delimited_key_built(part.parameter) == 0) continue;
+      KeyAreaCopySlot& copy = plan->copies[plan->copyCount++];
+      copy = KeyAreaCopySlot{0,       0,       next,    nullptr, 1, nullptr,
+                             nullptr, nullptr, nullptr, 0,       kKeyAreaVariableBuilt};
+      copy.locator = part.parameter;
+      next += kKeyAreaSlotBytes;
+      part.kind = kKeyRoutine32;
+      part.offset = areaOffset + copy.target;
+      part.length = 0;
+      part.routine = routine;
     }
   }
   // The hidden sequence part leads the stored record.
@@ -530,10 +555,15 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
     const unsigned char* value = nullptr;
     int32_t valueLength = 0;
     int32_t nullState = 0;
-    vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
+    if (copy.variable != kKeyAreaVariableBuilt)
+      vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
     if (value == nullptr || valueLength < 0) valueLength = 0;
     const int32_t start = at;
-    if (copy.variable == kKeyAreaVariableWeighed) {
+    if (copy.variable == kKeyAreaVariableBuilt) {
+      reserve(section, at, vh_built_delimited_key_room(copy.locator, length));
+      at += vh_build_delimited_key(copy.locator, data, length, source,
+                                   section.bytes.data() + at);
+    } else if (copy.variable == kKeyAreaVariableWeighed) {
       at = weighWhole(section, value, valueLength, at);
     } else {
       reserve(section, at, valueLength);
@@ -618,14 +648,28 @@ int vh_compare_variable_values(const unsigned char* value1, const unsigned char*
   return *length1 == *length2 ? 0 : *length1 < *length2 ? -1 : 1;
 }
 
-int32_t vh_keys_find_fields_per_source(const KeyDescList* keys) {
+namespace {
+
+// 1 when a part of the keys (none: 0) compares a delimited field located in each record whose
+// locator answers 1 to test.
+int32_t anyLocatedPart(const KeyDescList* keys, int (*test)(const void*)) {
   if (keys == nullptr) return 0;
   for (int32_t i = 0; i < keys->partCount; ++i) {
     const KeyPart& part = keys->parts[i];
     if (vh_located_key_routine(part.routine, part.parameter) != nullptr &&
-        vh_delimited_keys_per_source(part.parameter) != 0) {
+        test(part.parameter) != 0) {
       return 1;
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t vh_keys_find_fields_per_source(const KeyDescList* keys) {
+  return anyLocatedPart(keys, &vh_delimited_keys_per_source);
+}
+
+int32_t vh_keys_build_values(const KeyDescList* keys) {
+  return anyLocatedPart(keys, &vh_delimited_key_built);
 }

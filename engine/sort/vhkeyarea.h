@@ -118,6 +118,9 @@ struct KeyAreaCopy {
 };
 
 constexpr int32_t kKeyAreaVariableWeighed = 2;
+// A value of a delimited key part built from the fields it spans (vh_delimited_key_built), kept
+// in the variable section as built; its part compares it by its located routine.
+constexpr int32_t kKeyAreaVariableBuilt = 3;
 
 // One copy as a record's area is built: where it goes within the area.
 struct KeyAreaCopySlot {
@@ -132,6 +135,8 @@ struct KeyAreaCopySlot {
   const CollationTable* transform;
   int32_t keptNull;  // 1: the null-state byte at target, the value after it
   int32_t variable;  // 1: a value of the variable section, its slot at target
+  // kKeyAreaVariableBuilt: the delimited key part's locator that builds the value.
+  const void* locator = nullptr;
 };
 
 // What a run needs to build the area of each stored record.
@@ -167,7 +172,8 @@ struct KeyAreaPlan {
 constexpr int32_t kKeyAreaSlotBytes = 8;
 
 // Turns the parts of the context (a run's, with its hidden sequence part last) that compare a
-// delimited field by finding it in each record into parts over slots of a key area, the parts
+// delimited field by finding it in each record into parts over slots of a key area (a part
+// whose values are built from the fields they span over a value of the variable section), the parts
 // of the key list's copies into parts over their copies, and moves the hidden part in front of
 // the area. variable: records carry the 2-byte length. Records of groups (KeyDescList::groups)
 // get their group number first in the area, and the parts of every group's key set are planned
@@ -282,3 +288,7 @@ void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsi
 // 1 when a part of the keys (none: 0) finds a delimited field by each record's input, which
 // only a key area located as the records are stored can compare (vh_delimited_keys_per_source).
 int32_t vh_keys_find_fields_per_source(const KeyDescList* keys);
+
+// 1 when a part of the keys (none: 0) compares values built from the delimited fields they span
+// (vh_delimited_key_built), which a key area keeps built once per record.
+int32_t vh_keys_build_values(const KeyDescList* keys);

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/FieldHandling/JoinedRecordComposer.h"
 #include "common/Generic/Utilities/CNumberText.h"
 #include "engine/api/vherrframe.h"
@@ -1034,6 +1035,61 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
 }
 
 
+namespace {
+
+// Whether a delimited key takes a piece of one field of one-byte characters read with enclosing
+// characters (vh_delimited_piece).
+bool enclosedPiece(const DelimitedScanInfo* info, const JoinKeyItem* source) {
+  return info != nullptr && info->width <= 1 && info->scanner != nullptr &&
+         info->scanner->enclosedScanner() != nullptr &&
+         vh_delimited_piece(source->delimitedPosition);
+}
+
+// A key built from the fields it spans (JoinKeyItem::joiner), or a piece of a field read with
+// enclosing characters: of an enclosed field the piece of its text, its offsets counted in the
+// text's characters and each doubled closing character once (read into the side's enclosed
+// area), as the side's sort reads them (engine/fields/vhdelimfld). *enclosed 0: the value is
+// without enclosing characters.
+void keyOfItsOwn(const JoinSideRun* side, const JoinKeyItem* source, const DelimitedScanInfo* info,
+                 const DelimitedFieldScanner* scanner, const unsigned char* fields,
+                 int32_t length, const unsigned char** value, int32_t* valueLength,
+                 int32_t* enclosed) {
+  *enclosed = 0;
+  const int32_t* position = source->delimitedPosition;
+  if (source->joiner != nullptr) {
+    *valueLength = vh_build_delimited_span(scanner, position, true, fields, length,
+                                           source->joiner, source->joinerLength,
+                                           source->builtWork);
+    *value = source->builtWork;
+    return;
+  }
+  const int32_t whole[6] = {position[0], 0, 0, -1, -1, 0};
+  DelimitedFieldSpan span{};
+  const char* bytes = reinterpret_cast<const char*>(fields);
+  vh_find_delimited_field(scanner, bytes, length, whole, true, &span);
+  const unsigned char* text = fields + span.start;
+  if (span.enclosed == 0 || span.length < 2 || info->opens[text[0]] == 0) {
+    vh_find_delimited_field(scanner, bytes, length, position, true, &span);
+    *value = fields + span.start;
+    *valueLength = span.length;
+    return;
+  }
+  const unsigned char closing = info->closing[text[0]];
+  int32_t n = 0;
+  const int32_t at = vh_enclosed_piece(text + 1, span.length - 2, closing, position, &n);
+  const unsigned char* piece = text + 1 + at;
+  unsigned char* to = side->enclosedWork;
+  int32_t written = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    to[written++] = piece[k];
+    if (piece[k] == closing && k + 1 < n && piece[k + 1] == closing) ++k;
+  }
+  *value = to;
+  *valueLength = written;
+}
+
+}  // namespace
+
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
                   int32_t* absent, int32_t input, int32_t* enclosed) {
@@ -1054,9 +1110,16 @@ void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsi
             : side->scanInfo;
     const int32_t from =
         info == nullptr || info->recordStart <= 0 ? 0 : std::min(info->recordStart, length);
+    const DelimitedFieldScanner* scanner =
+        source->scanner != nullptr ? source->scanner : side->scanner;
+    if (enclosed != nullptr && (source->joiner != nullptr || enclosedPiece(info, source))) {
+      keyOfItsOwn(side, source, info, scanner, record + from, length - from, value, valueLength,
+                  enclosed);
+      if (source->nullIfEmpty != 0 && *valueLength == 0) *absent = 1;
+      return;
+    }
     DelimitedFieldSpan span{};
-    vh_find_delimited_field(source->scanner != nullptr ? source->scanner : side->scanner,
-                            reinterpret_cast<const char*>(record) + from, length - from,
+    vh_find_delimited_field(scanner, reinterpret_cast<const char*>(record) + from, length - from,
                             source->delimitedPosition, true, &span);
     span.start += from;
     *value = record + span.start;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -1098,13 +1099,15 @@ void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false, bool acrossFi
   if (several) key->atOwnLength = 1;
 }
 
-// 1 when a side's delimited keys running over several fields are found as the bytes they span:
-// one-byte characters of inputs that share their delimiters, without enclosing characters (an
-// opening character of the first field would be taken for the value's).
-bool foundAcrossFields(const JoinSideRun* side) {
-  return side->scanner != nullptr && side->scanner->enclosedScanner() == nullptr &&
-         side->inputScans == nullptr && side->keysBySource == nullptr &&
-         (side->scanInfo == nullptr || side->scanInfo->width <= 1);
+// 1 when a side's delimited key running over several fields is found as the bytes it spans
+// (one-byte characters of inputs that share their delimiters, without enclosing characters: an
+// opening character of the first field would be taken for the value's), or is built from the
+// fields it spans (JoinKeyItem::joiner), as its side's sort finds it.
+bool foundAcrossFields(const JoinSideRun* side, const JoinKeyItem& key) {
+  return key.joiner != nullptr ||
+         (side->scanner != nullptr && side->scanner->enclosedScanner() == nullptr &&
+          side->inputScans == nullptr && side->keysBySource == nullptr &&
+          (side->scanInfo == nullptr || side->scanInfo->width <= 1));
 }
 
 }  // namespace
@@ -1120,7 +1123,7 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
   if (key->kind == kJoinValueDelimited) {
     const FieldProcessingInfo* own = vhflini(side->context, read);
     if (own->fixedLength != 0) key->weighLength = static_cast<int32_t>(own->length);
-    if (key->weighLength == 0) collateToFieldEnd(key, false, foundAcrossFields(side));
+    if (key->weighLength == 0) collateToFieldEnd(key, false, foundAcrossFields(side, *key));
   } else if (converted && key->value != nullptr && key->value->kind == kDescTextRoutine) {
     key->weighLength = static_cast<int32_t>(key->value->length);
   }
@@ -1169,6 +1172,26 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   key->weightWidth = width;
   std::memcpy(key->padWeights, blank, static_cast<size_t>(width));
 }
+
+namespace {
+
+// A key over a span of several fields read with enclosing characters or of inputs whose
+// separators differ is built as the side's sort builds it (JoinKeyItem::joiner).
+void buildAcrossFields(const JoinSideRun* side, JoinKeyItem* key) {
+  const int32_t* words = key->delimitedPosition;
+  if (key->kind != kJoinValueDelimited || words[3] <= words[0] || side->scanInfo == nullptr ||
+      !vh_delimited_span_built(side->scanInfo, side->inputScans,
+                               side->inputScans != nullptr ? side->inputCount : 0,
+                               key->value != nullptr && key->value->kind == kDescEnclosed))
+    return;
+  const std::string& separator = side->scanInfo->scanner->separatorScanner().getSeparator();
+  key->joiner = separator.data();
+  key->joinerLength = static_cast<int32_t>(separator.size());
+  key->builtWork = static_cast<unsigned char*>(
+      zeroed(vh_built_span_room(side->longest, key->joinerLength)));
+}
+
+}  // namespace
 
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
                               JoinSide* definition) {
@@ -1232,6 +1255,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
         JoinKeyItem* own =
             &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i];
         vhcetij_value_source(side, read, own, input);
+        buildAcrossFields(side, own);
         // Only a wrapper the key check made stands for the field: a plain key keeps the field
         // of the input's own header that vhcetij_value_source placed.
         if (compared != field) own->field = compared;
@@ -1241,6 +1265,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
       }
     }
     vhcetij_value_source(side, read, &side->keys[i]);
+    buildAcrossFields(side, &side->keys[i]);
     if (compared != field) side->keys[i].field = compared;
     collateKey(side, compared, &side->keys[i]);
     wholeLength(side, read, read != field, &side->keys[i]);
@@ -1470,22 +1495,20 @@ bool collatedValues(const JoinKeyItem& key) {
 // its value the field's bytes within that length as they stand ("ab" pairs with "ab", not with
 // "ab  ", as keys of sort -k and join compare). Its side's sort then orders it so
 // (kKeyAtOwnLength); a field of two- or four-byte characters is compared so too, its length
-// counted in them. Only for fields without null indication read from inputs without enclosing
-// characters; of a side whose inputs' delimiters differ, each input's key is collated so too,
-// found by its own input's delimiters in one-byte characters (its side's sort finds it so).
+// counted in them. Only for fields without null indication, of one-byte characters where they
+// are read with enclosing characters (a piece of an enclosed field is the piece of its text);
+// of a side whose inputs' delimiters differ, each input's key is collated so too, found by its
+// own input's delimiters in one-byte characters (its side's sort finds it so).
 // False, the key left alone, otherwise.
 bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   if (key->kind != kJoinValueDelimited || key->weighLength <= 0 || key->nullIfEmpty != 0 ||
       side->scanInfo == nullptr || side->scanner == nullptr ||
-      side->scanner->enclosedScanner() != nullptr) {
+      (side->scanInfo->width > 1 && side->scanner->enclosedScanner() != nullptr)) {
     return false;
   }
   for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
     const DelimitedScanInfo* scan = side->inputScans[input];
-    if (scan == nullptr || scan->scanner == nullptr || scan->width > 1 ||
-        scan->scanner->enclosedScanner() != nullptr) {
-      return false;
-    }
+    if (scan == nullptr || scan->scanner == nullptr || scan->width > 1) return false;
   }
   const int32_t index = static_cast<int32_t>(key - side->keys);
   JoinKeyItem* owns = side->keysBySource;
@@ -1738,6 +1761,23 @@ bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
   return true;
 }
 
+// Whether a side's key is built from the fields it spans (JoinKeyItem::joiner), as any of its
+// inputs reads it.
+bool builtSpan(const JoinSideRun* side, int32_t index) {
+  if (side->keys[index].joiner != nullptr) return true;
+  for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
+    if (side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index].joiner != nullptr)
+      return true;
+  }
+  return false;
+}
+
+// The separator of a side's first delimited input (none: empty).
+std::string firstSeparator(const JoinSideRun* side) {
+  if (side->scanInfo == nullptr || side->scanInfo->scanner == nullptr) return std::string();
+  return side->scanInfo->scanner->separatorScanner().getSeparator();
+}
+
 // 1 when blanks added behind values of one length keep their order under a transform: at each
 // level every byte gives as many weights (none ignored or expanded, no contractions).
 bool fillKeepsOrder(const CollationTable* table) {
@@ -1856,6 +1896,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       control->left->keys[i].valueRoutine = &vh_compare_variable_values;
       control->right->keys[i].valueRoutine = &vh_compare_variable_values;
     }
+    // A span built from the fields it spans parts them by its side's first separator: it pairs
+    // with its partner as the sides' sorts order them only where both sides part them alike.
+    if ((builtSpan(control->left, i) || builtSpan(control->right, i)) &&
+        firstSeparator(control->left) != firstSeparator(control->right))
+      vh_raise_not_built("not built: join keys over several delimited fields read with enclosing "
+                         "characters or of inputs delimited apart, of sides whose first inputs' "
+                         "separators differ");
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {

@@ -60,6 +60,12 @@ struct JoinKeyItem {
   // delimited: the scanner of the source the item reads (a side whose sources' delimiters
   // differ); none: the side's.
   const DelimitedFieldScanner* scanner;
+  // delimited: a span of several fields built as the side's sort builds it
+  // (vh_delimited_span_built), its fields parted by joiner (joinerLength bytes, the separator of
+  // the side's first input), into builtWork; none: found where it lies.
+  const char* joiner;
+  int32_t joinerLength;
+  unsigned char* builtWork;
   int32_t nullIfEmpty;             // delimited: an empty field is absent
   // delimited, null when blank: a value of these blanks only (none: spaces and tabs) is
   // absent, as the side's sort finds it null; nullIfBlank 0: only an empty value is.
@@ -470,7 +476,9 @@ uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
 // The value of a source in a record of the side: *absent set for a null value. input: the
 // record's input among the side's (JoinRecordNode::source). A delimited value is the field as it
 // stands, its enclosing characters included; enclosed (none: not asked) is set to 1 when its
-// field begins with one, else 0.
+// field begins with one, else 0. Asked so (a key), a piece of an enclosed field is read within
+// its text (enclosed 0) and a built span (JoinKeyItem::joiner) as built, as the side's sort
+// compares them.
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
                   int32_t* absent, int32_t input = 0, int32_t* enclosed = nullptr);

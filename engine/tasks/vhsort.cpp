@@ -1202,10 +1202,11 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     run.shortestKeyed = end.shortestKeyed;
   } else {
     setKeyEnd(&run, f->summary, end);
-    // Records the caller fetches carry an area only for values copied into the key, or for
-    // their source numbers when its target's conditions test them.
+    // Records the caller fetches carry an area only for values copied into the key or built
+    // from the delimited fields they span, or for their source numbers when its target's
+    // conditions test them.
     if (fileOutputs || keys->copyCount > 0 || keys->groups != nullptr ||
-        vhrpini_targets_test_source(control) != 0) {
+        vh_keys_build_values(keys) != 0 || vhrpini_targets_test_source(control) != 0) {
       locateKeysBeforeRecords(c, control, &run, f->summary);
     }
   }

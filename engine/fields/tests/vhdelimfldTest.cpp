@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,3 +110,77 @@ TEST(DelimitedFieldFinder, BlankSeparatedFieldsTakeTheRunInFrontOfThem) {
 }
 
 }  // namespace
+
+// A piece of an enclosed field is counted in the characters of its text: a doubled closing
+// character is one, blanks are passed first under NOBLANK, and the piece keeps a doubled
+// character whole.
+TEST(DelimitedFieldFinder, PiecesOfAnEnclosedFieldCountTheTextsCharacters) {
+  struct Piece {
+    const char* name;
+    std::string text;  // between the enclosing characters, as the record holds it
+    std::vector<int32_t> position;
+    std::string piece;
+  };
+  const std::vector<Piece> cases = {
+      {"the first three characters", "abcde", {0, 0, 0, 0, 2, 0}, "abc"},
+      {"from the second to the fourth", "abcde", {0, 1, 0, 0, 3, 0}, "bcd"},
+      {"a doubled quote is one character", "a\"\"bcd", {0, 0, 0, 0, 2, 0}, "a\"\"b"},
+      {"an offset past a doubled quote", "\"\"xyz", {0, 1, 0, 0, 1, 0}, "x"},
+      {"from an offset to the text's end", "ab,cd", {0, 2, 0, -1, -1, 0}, ",cd"},
+      {"an end beyond the text", "ab", {0, 0, 0, 0, 5, 0}, "ab"},
+      {"an offset beyond the text", "ab", {0, 4, 0, 0, 5, 0}, ""},
+      {"an empty text", "", {0, 0, 0, 0, 2, 0}, ""},
+      {"NOBLANK passes the leading blanks", "  abc", {0, 1, 1, 0, 1, 1}, "b"},
+  };
+  for (const Piece& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* text = reinterpret_cast<const unsigned char*>(c.text.data());
+    int32_t length = -1;
+    const int32_t at = vh_enclosed_piece(text, static_cast<int32_t>(c.text.size()), '"',
+                                         c.position.data(), &length);
+    EXPECT_EQ(c.text.substr(static_cast<size_t>(at), static_cast<size_t>(length)), c.piece);
+  }
+}
+
+// A span of several fields built as it compares: enclosed fields as their texts (a doubled
+// quote once), the fields parted by the joiner (the task's first input's separator) whatever
+// separates them in the record, the span's offsets as the record has them.
+TEST(DelimitedFieldFinder, SpansOfSeveralFieldsAreBuiltFromTheirTexts) {
+  struct Span {
+    const char* name;
+    const char* separator;
+    const char* joiner;
+    std::string record;
+    std::vector<int32_t> position;
+    std::string built;
+  };
+  const std::vector<Span> cases = {
+      {"two enclosed fields", ",", ",", "\"a,b\",\"c\"\"d\",e", {0, 0, 0, 1, -1, 0}, "a,b,c\"d"},
+      {"an enclosed field beside a plain one", ",", ",", "x,\"y,z\",w", {0, 0, 0, 1, -1, 0},
+       "x,y,z"},
+      {"an empty enclosed field", ",", ",", "\"\",b,c", {0, 0, 0, 1, -1, 0}, ",b"},
+      {"three fields of a separator of two bytes", "::", ";", "a::\"b::c\"::d::e",
+       {0, 0, 0, 2, -1, 0}, "a;b::c;d"},
+      {"fields of another input's separator", ";", "::", "a;b;c", {0, 0, 0, 1, -1, 0},
+       "a::b"},
+      {"an end field beyond the record", ",", ",", "\"a\"", {0, 0, 0, 2, -1, 0}, "a"},
+      {"a record without the first field", ",", ",", "a", {1, 0, 0, 2, -1, 0}, ""},
+      {"an offset into the first field, an enclosed second", ",", ";", "abc,\"d,e\"",
+       {0, 1, 0, 1, -1, 0}, "bc;d,e"},
+  };
+  for (const Span& c : cases) {
+    SCOPED_TRACE(c.name);
+    DelimitedFieldScanner scanner;
+    scanner.define(1, kEncodingAscii, c.separator, static_cast<uint32_t>(std::strlen(c.separator)),
+                   kBlanks, 2);
+    scanner.addEnclosingCharacters("\"", "\"");
+    const auto length = static_cast<int32_t>(c.record.size());
+    const auto joined = static_cast<int32_t>(std::strlen(c.joiner));
+    std::vector<unsigned char> out(static_cast<size_t>(vh_built_span_room(length, joined)));
+    const int32_t n = vh_build_delimited_span(
+        &scanner, c.position.data(), true, reinterpret_cast<const unsigned char*>(c.record.data()),
+        length, c.joiner, joined, out.data());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(n)),
+              c.built);
+  }
+}

@@ -15,6 +15,7 @@ against python3's csv and weights.
 Usage: delimited_keys_test.py <talvane program>
 """
 import functools
+import locale
 import os
 import random
 import shutil
@@ -255,6 +256,140 @@ def enclosed_keys(work):
                    f"{source}/FIELDS v 1: - 1: EN, a 2: - 2: CHARACTER\n/KEYS a\n"
                    "/SUMMARIZE TOTAL v\n/OUTFILE out.txt OVERWRITE STREAM LF\n", expected,
                    "the python3 fold", readers=[("", {})])
+
+
+# (case, fields, key statement, GNU sort key options over the fields written with a tab)
+PIECE_CASES = [
+    ("a piece within an enclosed field", "k 1:2 - 1:4 CHARACTER", "/KEYS k", ["-k1.2,1.4"]),
+    ("a piece from an offset to the enclosed field's end, descending", "k 1:3 - 1: CHARACTER",
+     "/KEYS k DESCENDING", ["-k1.3,1r"]),
+    ("a piece, then a whole enclosed field", "k 1:1 - 1:2 CHARACTER, b 2: - 2: CHARACTER",
+     "/KEYS k, b", ["-k1.1,1.2", "-k2,2"]),
+]
+
+# (case, key statement, python3 order of the fields' texts joined by the comma, descending,
+# LC_ALL)
+SPAN_CASES = [
+    ("a span of two enclosed fields", "/KEYS k", lambda t: t.encode(), False, "C"),
+    ("a span of two enclosed fields, descending", "/KEYS k DESCENDING", lambda t: t.encode(),
+     True, "C"),
+    ("a span of two enclosed fields by the locale", "/KEYS k",
+     functools.cmp_to_key(locale.strcoll), False, "en_US.utf8"),
+]
+
+
+def pieces_and_spans_of_enclosed_fields(work):
+    """Keys read with ENCLOSEDBY over fields whose values hold the separator, doubled quotes and
+    empty enclosed values (and empty unenclosed ones) in the second field: a piece of a field at
+    given offsets is
+    taken from the field's text, its offsets counted in its characters (a doubled quote is one),
+    as GNU sort -s takes it from the lines python3's csv reads, written with a tab between the
+    fields; a span of two fields compares as the two texts joined by the comma, as python3 orders
+    them, by their bytes or by the en_US.utf8 locale (its values in their texts' order: the key
+    area held them as their bytes stand, the opening quote counted in the offsets and a span's
+    values cut after its first field's closing quote)."""
+    import csv
+    import io
+    rng = random.Random(163)
+    rows = []
+    for i in range(40000):
+        def text(shortest):
+            return "".join(rng.choice('ab,"x') for _ in range(rng.randrange(shortest, 7)))
+        # (GNU sort takes a piece beyond a field's end from the fields after it: the first field
+        # holds at least the four characters the pieces read.)
+        rows.append((text(4), text(0), "t%06d" % i))
+    lines = [f"{enclosed(a, i % 3 == 0)},{enclosed(b, i % 4 == 0)},{t}"
+             for i, (a, b, t) in enumerate(rows)]
+    write_lines(work, lines)
+    read = list(csv.reader(io.StringIO("".join(line + "\n" for line in lines))))
+    if [tuple(r) for r in read] != rows:
+        fail("enclosed lines as python3's csv reads them", "not the rows written")
+        return
+    by_tag = {t: line for (_, _, t), line in zip(rows, lines)}
+    with open(os.path.join(work, "tabbed.txt"), "w") as f:
+        f.write("".join("\t".join(r) + "\n" for r in rows))
+    source = "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+    for name, fields, keys, options in PIECE_CASES:
+        tabbed = subprocess.run(["sort", "-s", "-t\t"] + options + ["tabbed.txt"], cwd=work,
+                                stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                                check=True).stdout.decode()
+        expected = "".join(by_tag[line.split("\t")[2]] + "\n"
+                           for line in tabbed.splitlines()).encode()
+        check_settings(work, name, f"{source}/FIELDS {fields}\n{keys}\n"
+                       "/OUTFILE out.txt OVERWRITE STREAM LF\n", expected, "GNU sort")
+    try:
+        for name, keys, order, descending, where in SPAN_CASES:
+            locale.setlocale(locale.LC_COLLATE, where)
+            ranked = sorted(range(len(rows)), key=lambda i: order(rows[i][0] + "," + rows[i][1]),
+                            reverse=descending)
+            expected = "".join(lines[i] + "\n" for i in ranked).encode()
+            collated = "/COLLATINGSEQUENCE f LOCALE\n" if where != "C" else ""
+            check_settings(work, name, f"{collated}{source}/FIELDS k 1: - 2: CHARACTER"
+                           f"{' f' if collated else ''}\n{keys}\n"
+                           "/OUTFILE out.txt OVERWRITE STREAM LF\n", expected, "python3's order",
+                           readers=[(f"LC_ALL {where}", {"LC_ALL": where})])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+    # Such a span of two-byte characters stops the run before any record is written (it compared
+    # the fields' bytes, quotes and separators among them).
+    with open(os.path.join(work, "wide.txt"), "wb") as f:
+        f.write('"a,b",c,1\n"a",d,2\n'.encode("utf-16-le"))
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    status, err = run(work, "/INFILE wide.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"' "
+                      "ENCODING UTF-16LE\n/FIELDS k 1: - 2: CHARACTER\n/KEYS k\n"
+                      "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n", {})
+    if status != 2 or "not built: keys over several delimited fields" not in err or \
+            os.path.exists(out):
+        fail("a span of enclosed fields of two-byte characters refused", f"status {status}: {err}")
+
+
+# (case, FIELDSEPARATOR of each input, LC_ALL, collating statement, the field's sequence)
+APART_CASES = [
+    ("a span of inputs delimited apart", (",", "|", ";"), "C", "", ""),
+    ("a span of inputs delimited apart by the locale", (",", "|", ";"), "en_US.utf8",
+     "/COLLATINGSEQUENCE f LOCALE\n", " f"),
+    ("a span of inputs delimited apart, the first by two characters", ("::", ",", ";"), "C", "",
+     ""),
+]
+
+
+def spans_of_inputs_delimited_apart(work):
+    """A key over two fields (1: - 2:) of three inputs, each with its own FIELDSEPARATOR: the
+    records order as GNU sort -s -t, orders the same lines with every separator made the first
+    input's (a comma, or two colons that GNU sort reads inside its first field), by their bytes
+    and by the en_US.utf8 locale: each record's fields are found by its own input's separator
+    and parted by the first's as they compare (they were compared as their bytes stand, each
+    input's separator among them). The fields hold letters of both cases, digits and '.', some
+    of the third input's second fields empty."""
+    rng = random.Random(167)
+    letters = "aAbB9."
+
+    def text():
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 4)))
+    rows = [[(text(), text() if n != 2 or i % 5 else "", "t%d-%05d" % (n, i)) for i in range(15000)]
+            for n in range(3)]
+    for name, separators, where, collating, sequence in APART_CASES:
+        inputs = ""
+        for n, separator in enumerate(separators):
+            with open(os.path.join(work, f"in{n}.txt"), "w") as f:
+                f.write("".join(separator.join(r) + "\n" for r in rows[n]))
+            inputs += f"/INFILE in{n}.txt STREAM LF FIELDSEPARATOR \"{separator}\"\n"
+        # GNU sort reads one separator: each record's made a comma, its span as it compares (the
+        # first input's separator between its two fields) the first field of the line.
+        joiner = separators[0]
+        with open(os.path.join(work, "normalised.txt"), "w") as f:
+            f.write("".join(r[0] + joiner + r[1] + "," + r[2] + "\n"
+                            for records in rows for r in records))
+        gnu = subprocess.run(["sort", "-s", "-t,", "-k1,1" if joiner != "," else "-k1,2",
+                              "normalised.txt"], cwd=work, stdout=subprocess.PIPE,
+                             env=dict(os.environ, LC_ALL=where), check=True).stdout.decode()
+        line_of = {r[2]: separators[n].join(r) for n, records in enumerate(rows) for r in records}
+        expected = "".join(line_of[line.rsplit(",", 1)[1]] + "\n" for line in gnu.splitlines())
+        check_settings(work, name, f"{collating}{inputs}/FIELDS k 1: - 2: CHARACTER{sequence}\n"
+                       "/KEYS k\n/OUTFILE out.txt OVERWRITE STREAM LF\n", expected.encode(),
+                       "GNU sort", readers=[(f"LC_ALL {where}", {"LC_ALL": where})])
 
 
 def locale_keys(work):
@@ -1256,6 +1391,8 @@ def main():
         unicode_text_keys_of_one_byte_records(work)
         collated_and_null_unicode_keys_of_one_byte_records(work)
         wide_text_keys_null_when_blank(work)
+        pieces_and_spans_of_enclosed_fields(work)
+        spans_of_inputs_delimited_apart(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
@@ -1275,7 +1412,8 @@ def main():
              5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY) +
              2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1 +
-             5 * len(WIDE_ENCODINGS) * len(MEMORY) + 2 * len(WIDE_ENCODINGS) * len(MEMORY))
+             5 * len(WIDE_ENCODINGS) * len(MEMORY) + 2 * len(WIDE_ENCODINGS) * len(MEMORY) +
+             (len(PIECE_CASES) + len(SPAN_CASES) + len(APART_CASES)) * len(MEMORY) + 1)
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

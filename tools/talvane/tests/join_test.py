@@ -733,29 +733,21 @@ def selections_before_any_target_are_refused(work):
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
-    nothing written); a key of a delimited field without a length of its own compared by a
+    nothing written). A key of a delimited field without a length of its own compared by a
     sequence whose weights are not one string a character, joined to one with a length read from
-    inputs with enclosing characters, is a stop the run names, never pairs made by their
-    bytes."""
+    inputs with enclosing characters, pairs as GNU join pairs the keys (the one with a length
+    collated at its own length as the piece of its field's text; it stopped before the run)."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = ("/COLLATINGSEQUENCE h LOCALE FOLDED\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
               "/COLLATINGSEQUENCE m LOCALE NULLCHAR '-'\n")
-    unsized = ("not built: join keys weighed by the locale or by a sequence whose weights are "
-               "not one string a character, one without a length of its own and one at a fixed "
-               "place, by a sequence that ignores characters, or of two or four bytes a "
-               "character with the task's changes to the locale's order, a null test or inputs "
-               "delimited apart")
     delimited = " FIELDSEPARATOR '|'"
     for name, fields, extra, said, separator in (
             ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)", ""),
             ("sequences", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 g", sequences,
              "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
-             "(AGGREGATEIV)", ""),
-            ("ignoring sequence, a delimited key without a length, enclosed inputs",
-             "lk 1:1 - 1:10 CHARACTER n, rk 1: - 1: CHARACTER", locale, unsized,
-             delimited + " ENCLOSEDBY '\"'")):
+             "(AGGREGATEIV)", "")):
         task = (extra + f"/INFILE left.txt STREAM LF{separator}\n/JOINKEYS lk\n"
                 f"/INFILE right.txt STREAM LF{separator}\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
@@ -765,6 +757,15 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
         if status != 2 or said not in err or not checked or \
                 os.path.exists(os.path.join(work, "out.txt")):
             fail(f"keys refused: {name}", f"status {status}: {err}")
+    separator = delimited + " ENCLOSEDBY '\"'"
+    task = (locale + f"/INFILE left.txt STREAM LF{separator}\n/JOINKEYS lk\n"
+            f"/INFILE right.txt STREAM LF{separator}\n/JOINKEYS rk\n"
+            "/FIELDS lk 1:1 - 1:10 CHARACTER n, rk 1: - 1: CHARACTER\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
+    status, err = run(work, task, {"LC_ALL": "de_DE.iso88591"})
+    if status != 0 or read(os.path.join(work, "out.txt")) != gnu_join(work):
+        fail("ignoring sequence, a delimited key without a length, enclosed inputs: GNU join's "
+             "pairs", f"status {status}: {err}")
 
 
 def keys_compared_by_a_collating_sequence_pair_by_it(work):
@@ -2262,8 +2263,9 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
     from one input or from two whose separators differ (',' and ';'; that stopped before the
     run). Sides given in that order or sorted by the run pair as python3 pairs them, the merge
     join in that order; the hash join, asked for, declines the keys (HSJNSK). Read with
-    ENCLOSEDBY, the key with the length stops before the run: its side's sort weighs it filled
-    to its length."""
+    ENCLOSEDBY, the key with the length pairs by the piece of its field's text (a doubled quote
+    once, a separator within the quotes its own), as its side's sort orders it (it stopped
+    before the run)."""
     rng = random.Random(71)
     letters = "aAbB9- "
     collated = functools.cmp_to_key(locale.strcoll)
@@ -2339,20 +2341,106 @@ def delimited_keys_with_and_without_a_length_pair_as_sort_k(work):
                         fail(named, "not in the keys' order")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
-    write(os.path.join(work, "left.txt"), ['"ab",L00001', "ab,L00002"])
-    write(os.path.join(work, "right.txt"), ["ab,R00001"])
+    write(os.path.join(work, "left.txt"), ['"ab",L00001', "ab,L00002", '"a""b",L00003',
+                                           '"abcdefgh",L00004', '"b,",L00005'])
+    write(os.path.join(work, "right.txt"), ["ab,R00001", 'a"b,R00002', "abcdef,R00003"])
+    task = ("/COLLATINGSEQUENCE f LOCALE\n/INFILE left.txt STREAM LF FIELDSEPARATOR ',' "
+            "ENCLOSEDBY '\"'\n/JOINKEYS lk\n/INFILE right.txt STREAM LF FIELDSEPARATOR ','\n"
+            "/JOINKEYS rk\n/FIELDS lk " + sized + " f, lp 2: - 2: CHARACTER, rk " + unsized +
+            " f, rp 2: - 2: CHARACTER\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    key_of = {"L00001": "ab", "L00002": "ab", "L00003": 'a"b', "L00004": "abcdef", "L00005": "b,"}
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        pairs_as_python("an enclosed delimited key of a given length against one without", work,
+                        task, {"LC_ALL": "en_US.utf8"}, methods_for(False)[:2],
+                        ["L00001R00001", "L00002R00001", "L00003R00002", "L00004R00003",
+                         "L00005"], lambda line: locale.strxfrm(key_of[line[:6]]))
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
+    """Keys over delimited fields read with ENCLOSEDBY '"' whose values hold the separator,
+    doubled quotes and empty enclosed values: a key of the first three characters of the field
+    (1:1 - 1:3) paired with a key without a length of its own of a side read without enclosing
+    characters pairs by the field's text ('"a""b"' by 'a"b'; the opening quote was counted in its
+    offsets, so that it paired by the quote and the text's first two bytes), and a key over two
+    fields (1: - 2:) paired with one over two inputs whose separators differ (',' and ';') by the
+    two texts joined by the comma, by their bytes or by the en_US.utf8 locale (each input's
+    fields were compared as their bytes stand; the locale's stopped before the run). Duplicates and unpaired records on both sides; every method pairs as python3 does, the merge
+    join in the keys' order (the hash join may decline). Sides whose first inputs' separators
+    differ ('|') are refused a key over several enclosed fields before the run."""
+    rng = random.Random(173)
+
+    def enclosed(value):
+        return '"' + value.replace('"', '""') + '"' if "," in value or '"' in value or \
+            rng.random() < 0.3 else value
+
+    def text(longest):
+        return "".join(rng.choice('ab,"') for _ in range(rng.randrange(0, longest + 1)))
     out = os.path.join(work, "out.txt")
+    collated = functools.cmp_to_key(locale.strcoll)
+    by_bytes = ("", "C", lambda k: (k, k.encode()))
+    by_locale = ("LOCALE", "en_US.utf8", lambda k: (locale.strxfrm(k), collated(k)))
+    cases = (
+        # (name, the left key, the right key, compared keys, (sequence, LC_ALL, weights))
+        ("a piece of an enclosed field against a key without a length", "1:1 - 1:3",
+         "1: - 1:", lambda t: (t[0][0][:3], t[1][0]), by_bytes),
+        ("a span of enclosed fields against inputs delimited apart", "1: - 2:", "1: - 2:",
+         lambda t: (t[0][0] + "," + t[0][1], t[1][0] + "," + t[1][1]), by_bytes),
+        ("a span of enclosed fields against inputs delimited apart by the locale", "1: - 2:",
+         "1: - 2:", lambda t: (t[0][0] + "," + t[0][1], t[1][0] + "," + t[1][1]), by_locale),
+    )
+    for name, lkey, rkey, compared, (sequence, where, weights) in cases:
+        locale.setlocale(locale.LC_COLLATE, where)
+        lefts = [((text(5), text(2)), "L%05d" % i) for i in range(3000)]
+        # The right side's fields hold no separator (its inputs read no enclosing characters).
+        rights = [(("".join(rng.choice('ab"') for _ in range(rng.randrange(0, 4))),
+                    "".join(rng.choice('ab"') for _ in range(rng.randrange(0, 3)))),
+                   "R%05d" % i) for i in range(2000)]
+        left_keys = {p: compared((f, ("", "")))[0] for f, p in lefts}
+        right_keys = {p: compared((("", ""), f))[1] for f, p in rights}
+        sides = {"left": [(left_keys[p], p) for _, p in lefts],
+                 "right": [(right_keys[p], p) for _, p in rights]}
+        expected, key_of = unpaired_join_as_python(sides, weights)
+        write(os.path.join(work, "left.txt"),
+              [f"{enclosed(a)},{enclosed(b)},{p}" for (a, b), p in lefts])
+        write(os.path.join(work, "right.txt"), [f"{a},{b},{p}" for (a, b), p in rights[::2]])
+        write(os.path.join(work, "right2.txt"), [f"{a};{b};{p}" for (a, b), p in rights[1::2]])
+        f = " f" if sequence else ""
+        task = ((f"/COLLATINGSEQUENCE f {sequence}\n" if sequence else "") +
+                "/INFILE left.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/JOINKEYS lk\n"
+                "/INFILE right.txt STREAM LF FIELDSEPARATOR ','\n"
+                "/INFILE right2.txt STREAM LF FIELDSEPARATOR ';'\n/JOINKEYS rk\n"
+                f"/FIELDS lk {lkey} CHARACTER{f}, lp 3: - 3: CHARACTER, rk {rkey} CHARACTER{f}, "
+                "rp 3: - 3: CHARACTER\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in methods_for(False):
+            named = f"{name} {method}"
+            if os.path.exists(out):
+                os.unlink(out)
+            status, err = run(work, task, dict(method, LC_ALL=where))
+            if status != 0:
+                fail(named, f"status {status}: {err}")
+                continue
+            got = read(out).decode().splitlines()
+            if sorted(got) != sorted(expected):
+                fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+            elif "TLV_SMALL_JOIN_SIDE" not in method and \
+                    [key_of[g[:6]] for g in got] != sorted(key_of[g[:6]] for g in got):
+                fail(named, "not in the keys' order")
+    locale.setlocale(locale.LC_COLLATE, "C")
+    write(os.path.join(work, "right.txt"), ["a|b|R00001"])
     if os.path.exists(out):
         os.unlink(out)
-    status, err = run(work, "/COLLATINGSEQUENCE f LOCALE\n/INFILE left.txt STREAM LF "
-                      "FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/JOINKEYS lk\n/INFILE right.txt "
-                      "STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n/FIELDS lk " + sized +
-                      " f, lp 2: - 2: CHARACTER, rk " + unsized + " f, rp 2: - 2: CHARACTER\n"
-                      "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                      "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n", {"LC_ALL": "en_US.utf8"})
-    if status != 2 or "not built: join keys weighed by the locale" not in err or \
+    status, err = run(work, "/INFILE left.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                      "/JOINKEYS lk\n/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n"
+                      "/JOINKEYS rk\n/FIELDS lk 1: - 2: CHARACTER, rk 1: - 2: CHARACTER\n"
+                      "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    if status != 2 or "not built: join keys over several delimited fields" not in err or \
             os.path.exists(out):
-        fail("an enclosed delimited key of a given length against one without refused",
+        fail("a span of enclosed fields against sides parted otherwise refused",
              f"status {status}: {err}")
 
 
@@ -4119,7 +4207,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_keys_without_a_length_pair_by_their_collation,
              delimited_keys_with_and_without_a_length_pair_as_sort_k,
              keys_over_several_fields_pair_by_their_collation,
-             enclosed_delimited_keys_pair_by_their_values, blank_delimited_keys_pair_as_nulls,
+             enclosed_delimited_keys_pair_by_their_values,
+             enclosed_pieces_and_spans_pair_as_their_sides_sort,
+             blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
