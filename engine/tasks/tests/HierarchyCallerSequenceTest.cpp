@@ -64,8 +64,10 @@ using Group = std::tuple<std::string, std::string, long>;
 class HierarchyCallerSequence : public CallFilesTest {
  protected:
   // Defines the sequence, then the aggregation over in.dat (city 3 bytes, key, amount 9) with
-  // the options given, and runs it; the run's error number (its messages in log_).
-  int aggregate(int keyLength, const std::string& options) {
+  // the options given and cities under the hierarchy, and runs it; the run's error number (its
+  // messages in log_).
+  int aggregate(int keyLength, const std::string& options,
+                const std::string& hierarchy = kHierarchy) {
     int handle = 0;
     int type = 1;
     char name[6];
@@ -76,7 +78,7 @@ class HierarchyCallerSequence : public CallFilesTest {
         "/INFILE " + dir_ + "/in.dat " + std::to_string(3 + keyLength + 9 + 1) + " /FIELDS c 1 " +
         "CHARACTER 3 " + std::string(name, 6) + ", k 4 CHARACTER " +
         std::to_string(keyLength) + ", amt " + std::to_string(4 + keyLength) + " EN 9" +
-        kHierarchy + " " + options +
+        hierarchy + " " + options +
         " /DIMENSIONSET S ROLLUP (c HIERARCHY G, k) ALLVALUELABELS c '***' k '*'"
         " ORPHANVALUES G INCLUDE NOWARN /GROUPBY S /SUMMARIZE TOTAL amt /OUTFILE " +
         dir_ + "/out.dat OVERWRITE";
@@ -170,26 +172,11 @@ TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAs
 TEST_F(HierarchyCallerSequence, LeavesTheRoutineCallsEqualStopTheRun) {
   // 'par' and 'PAR' are one value to the routine: a value twice in the hierarchy.
   writeRecords(10, 2, 2, 1);
-  int handle = 0;
-  int type = 1;
-  char name[6];
-  ASSERT_EQ(
-      varn_define_sequence(&type, reinterpret_cast<const void*>(&caseBlind), name, &handle), 0);
-  const std::string text =
-      "/INFILE " + dir_ + "/in.dat 12 /FIELDS c 1 CHARACTER 3 " + std::string(name, 6) +
-      ", k 4 CHARACTER 2, amt 6 EN 6 /HIERARCHY G PARENT 'EUR' OFFSPRING 'par', OFFSPRING 'ber'"
-      " PARENT 'USA' OFFSPRING 'PAR' PARENT 'WLD' OFFSPRING 'EUR', OFFSPRING 'USA'"
-      " /DIMENSIONSET S ROLLUP (c HIERARCHY G, k) /GROUPBY S /SUMMARIZE TOTAL amt /OUTFILE " +
-      dir_ + "/out.dat OVERWRITE";
-  const std::string log = dir_ + "/log.txt";
-  ASSERT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
-                                    static_cast<int>(log.size()), &handle),
-            0);
-  EXPECT_NE(varn_run(handle), 0);
-  // Message 2219 as a call's error number.
-  EXPECT_EQ(varn_get_error_number(), 3219);
-  varn_end(&handle);
-  EXPECT_NE(readFile(log).find("HRVALDUP"), std::string::npos) << readFile(log);
+  EXPECT_EQ(aggregate(2, "",
+                      " /HIERARCHY G PARENT 'EUR' OFFSPRING 'par', OFFSPRING 'ber'"
+                      " PARENT 'USA' OFFSPRING 'PAR' PARENT 'WLD' OFFSPRING 'EUR', OFFSPRING 'USA'"),
+            3219);  // message 2219 as a call's error number
+  EXPECT_NE(log_.find("HRVALDUP"), std::string::npos) << log_;
 }
 
 }  // namespace TALVANE_UNITY_ID

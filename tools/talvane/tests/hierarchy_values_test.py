@@ -1333,6 +1333,21 @@ def ebcdic_collated_hierarchies(work):
         expect_groups(what, got, want)
 
 
+def ebcdic_written_groups(work, value_of):
+    """The groups out.txt holds: lines of CP37USA of amt, t and k separated by ';', t labelled
+    'ALL' and k '*' where a grouping set drops them, t's other values as value_of reads their
+    bytes."""
+    semicolon, newline = ";".encode("cp037"), "\n".encode("cp037")
+    got = collections.Counter()
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        for line in f.read().split(newline)[:-1]:
+            amt, t, k = line.split(semicolon)
+            k = k.decode("cp037")
+            got[(None if t == "ALL".encode("cp037") else value_of(t), None if k == "*" else k,
+                 Decimal(amt.decode("cp037")))] += 1
+    return got
+
+
 def ebcdic_delimited_collated(work):
     """Delimited text in records read from EBCDIC files (CP37USA, none on the field) collated by
     a sequence (ASCII FOLDED, whose table folds the bytes 0x61-0x7A) as a hierarchy dimension:
@@ -1392,18 +1407,8 @@ def ebcdic_delimited_collated(work):
     if not ran_as_named(what, status, ids, log):
         return
     want = grouping_sets(data, [levels, lambda k: [k]], [{0, 1}, {0}, set()])
-    got = collections.Counter()
-    with open(os.path.join(work, "out.txt"), "rb") as f:
-        for line in f.read().split(newline)[:-1]:
-            amt, t, k = line.split(semicolon)
-            if t == "ALL".encode("cp037"):
-                t = None
-            elif t == "TOP".encode("cp037"):
-                t = "TOP"
-            else:
-                t = leaves.get(weighed(t), "orphan")
-            k = k.decode("cp037")
-            got[(t, None if k == "*" else k, Decimal(amt.decode("cp037")))] += 1
+    got = ebcdic_written_groups(
+        work, lambda t: "TOP" if t == "TOP".encode("cp037") else leaves.get(weighed(t), "orphan"))
     expect_groups(what, got, want)
     what = "ebcdic delimited collated text beside a hierarchy"
     status, ids, log = run(work, fields + "/HIERARCHY K PARENT 'pq' OFFSPRING 'p', OFFSPRING 'q'\n"
@@ -1413,14 +1418,7 @@ def ebcdic_delimited_collated(work):
         return
     want = grouping_sets([((weighed(t), k), amt) for (t, k), amt in data],
                          [lambda t: [t], ancestry({"p": "pq", "q": "pq"})], [{0, 1}, {1}, set()])
-    got = collections.Counter()
-    with open(os.path.join(work, "out.txt"), "rb") as f:
-        for line in f.read().split(newline)[:-1]:
-            amt, t, k = line.split(semicolon)
-            k = k.decode("cp037")
-            got[(None if t == "ALL".encode("cp037") else weighed(t), None if k == "*" else k,
-                 Decimal(amt.decode("cp037")))] += 1
-    expect_groups(what, got, want)
+    expect_groups(what, ebcdic_written_groups(work, weighed), want)
 
 
 def ebcdic_delimited_locale(work):
@@ -1483,18 +1481,9 @@ def ebcdic_delimited_locale(work):
                                    environment)
             if ran_as_named(what, status, ids, log):
                 want = grouping_sets(data, [levels, lambda k: [k]], [{0, 1}, {0}, set()])
-                got = collections.Counter()
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    for line in f.read().split(newline)[:-1]:
-                        amt, t, k = line.split(semicolon)
-                        if t == "ALL".encode("cp037"):
-                            t = None
-                        elif t == "TOP".encode("cp037"):
-                            t = "TOP"
-                        else:
-                            t = leaves.get(padded(t), "orphan")
-                        k = k.decode("cp037")
-                        got[(t, None if k == "*" else k, Decimal(amt.decode("cp037")))] += 1
+                got = ebcdic_written_groups(
+                    work, lambda t: "TOP" if t == "TOP".encode("cp037")
+                    else leaves.get(padded(t), "orphan"))
                 expect_groups(what, got, want)
             what = f"ebcdic delimited text collated by the locale {name} beside a hierarchy"
             status, ids, log = run(work, fields + "/HIERARCHY K PARENT 'pq' OFFSPRING 'p', "
@@ -1505,14 +1494,7 @@ def ebcdic_delimited_locale(work):
                 want = grouping_sets([((whole(t), k), amt) for (t, k), amt in data],
                                      [lambda t: [t], ancestry({"p": "pq", "q": "pq"})],
                                      [{0, 1}, {1}, set()])
-                got = collections.Counter()
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    for line in f.read().split(newline)[:-1]:
-                        amt, t, k = line.split(semicolon)
-                        k = k.decode("cp037")
-                        got[(None if t == "ALL".encode("cp037") else whole(t),
-                             None if k == "*" else k, Decimal(amt.decode("cp037")))] += 1
-                expect_groups(what, got, want)
+                expect_groups(what, ebcdic_written_groups(work, whole), want)
         finally:
             locale.setlocale(locale.LC_COLLATE, "")
 
