@@ -1333,6 +1333,19 @@ def ebcdic_collated_hierarchies(work):
         expect_groups(what, got, want)
 
 
+def ebcdic_delimited_source(work, data, sequence):
+    """Writes the rows ((t, k), amt) of data into in.txt as lines of CP37USA of amt, t (bytes of
+    the code page) and k separated by ';'; the task's lines reading them, t collated by the
+    sequence named."""
+    semicolon, newline = ";".encode("cp037"), "\n".encode("cp037")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(semicolon.join((str(amt).encode("cp037"), t, k.encode("cp037"))) +
+                         newline for (t, k), amt in data))
+    return ("/INFILE in.txt STREAM LF FIELDSEPARATOR ';' ENCODING CP37USA\n"
+            f"/COLLATINGSEQUENCE f {sequence}\n"
+            "/FIELDS amt 1: - 1: EN, t 2: - 2: CHARACTER f, k 3: - 3: CHARACTER\n")
+
+
 def ebcdic_written_groups(work, value_of):
     """The groups out.txt holds: lines of CP37USA of amt, t and k separated by ';', t labelled
     'ALL' and k '*' where a grouping set drops them, t's other values as value_of reads their
@@ -1375,12 +1388,7 @@ def ebcdic_delimited_collated(work):
         leaf = leaves.get(weighed(text))
         return [leaf, "TOP"] if leaf else ["orphan"]
     semicolon, newline = ";".encode("cp037"), "\n".encode("cp037")
-    with open(os.path.join(work, "in.txt"), "wb") as f:
-        f.write(b"".join(semicolon.join((str(amt).encode("cp037"), t, k.encode("cp037"))) +
-                         newline for (t, k), amt in data))
-    fields = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ';' ENCODING CP37USA\n"
-              "/COLLATINGSEQUENCE f ASCII FOLDED\n"
-              "/FIELDS amt 1: - 1: EN, t 2: - 2: CHARACTER f, k 3: - 3: CHARACTER\n")
+    fields = ebcdic_delimited_source(work, data, "ASCII FOLDED")
     # The run's keys group the texts so.
     status, ids, log = run(work, fields + "/KEYS t\n/SUMMARIZE TOTAL amt\n"
                            "/OUTFILE keys.txt OVERWRITE\n")
@@ -1438,13 +1446,7 @@ def ebcdic_delimited_locale(work):
                  for tail in (b"", blank, blank * 2, b"\x20")]
     data = [((rng.choice(spellings), rng.choice("pq")), Decimal(rng.randrange(100)))
             for _ in range(3000)]
-    semicolon, newline = ";".encode("cp037"), "\n".encode("cp037")
-    with open(os.path.join(work, "in.txt"), "wb") as f:
-        f.write(b"".join(semicolon.join((str(amt).encode("cp037"), t, k.encode("cp037"))) +
-                         newline for (t, k), amt in data))
-    fields = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ';' ENCODING CP37USA\n"
-              "/COLLATINGSEQUENCE f LOCALE\n"
-              "/FIELDS amt 1: - 1: EN, t 2: - 2: CHARACTER f, k 3: - 3: CHARACTER\n")
+    fields = ebcdic_delimited_source(work, data, "LOCALE")
     leaf_texts = ("par", "bér", "longer")
     longest = max(len(t) for t in leaf_texts)
     for name in ("en_US.utf8", "de_DE.iso88591"):
