@@ -1067,8 +1067,6 @@ LabelValue elementTextOf(AggregationPathState* h, const KeyPartDescriptor& part,
                     static_cast<int32_t>(found->second.size())};
 }
 
-// Takes the forms of the record's parts that have one, and where its delimited parts' values
-// are, into the record's form area (data: the record's data, length bytes).
 // The form (formLength bytes) of a part collated by a caller's routine made the first value the
 // table keeps that the routine calls equal to it (itself, kept, when there is none), so that
 // values the routine calls equal hash and compare alike; other parts' forms stay as they are.
@@ -1088,6 +1086,8 @@ void keptRoutineValue(AggregationPathState* h, int32_t p, unsigned char* form,
   if (rewrite) std::memcpy(form, found->data(), length);
 }
 
+// Takes the forms of the record's parts that have one, and where its delimited parts' values
+// are, into the record's form area (data: the record's data, length bytes).
 void takeForms(AggregationPathState* h, const unsigned char* data, int32_t length) {
   for (int32_t p = 0; p < h->partCount; ++p) {
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
