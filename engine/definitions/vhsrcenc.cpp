@@ -4,6 +4,7 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
@@ -54,6 +55,14 @@ int32_t vh_field_text_encoding(const TaskDefinition* task, int32_t fieldEncoding
     return fieldEncoding;
   const int32_t encoding = vh_sources_encoding(task);
   return isEbcdicCodePage(encoding) ? encoding : kEncodingDefaultAscii;
+}
+
+int32_t vh_field_text_encoding_settled(const TaskDefinition* task, int32_t fieldEncoding,
+                                       const void* format) {
+  const int32_t encoding = vh_field_text_encoding(task, fieldEncoding);
+  if ((encoding != kEncodingUtf16 && encoding != kEncodingUtf32) || format == nullptr)
+    return encoding;
+  return getFieldEncoding(0, format);
 }
 
 int32_t vh_records_text_encoding(const TaskDefinition* task) {

@@ -32,6 +32,13 @@ int32_t vh_number_text_encoding(const TaskDefinition* task, int32_t fieldEncodin
 // character, whose fields hold the files' bytes); 9 otherwise.
 int32_t vh_field_text_encoding(const TaskDefinition* task, int32_t fieldEncoding);
 
+// vh_field_text_encoding for a character field whose format settings are format (its
+// FieldEncodingDescriptor, or none): UTF-16 or UTF-32 naming no byte order is answered in the
+// byte order the field's text is read in (its descriptor's: the machine's, or its file's where
+// that settled it), as the run's keys and the conversions of its values read it.
+int32_t vh_field_text_encoding_settled(const TaskDefinition* task, int32_t fieldEncoding,
+                                       const void* format);
+
 // The encoding a character field of the task's file sources that names none of its own is read
 // in (its file's, vhfileencodingspec_override_field_encoding: the first file source's, its byte
 // order settled) when that is an EBCDIC code page, UTF-16 or UTF-32; 9 for an encoding that

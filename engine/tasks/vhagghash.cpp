@@ -32,6 +32,8 @@
 #include <memory_resource>
 #include <mutex>
 #include <new>
+#include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -414,6 +416,19 @@ struct AggregationPathState {
   std::vector<unsigned char> padded[kFetchedAhead];  // padded copies of records folded together
   // A table whose memory is full releases its entries to the path's sub-sort and starts empty.
   AggregationSubSort subSort;
+  // Parts collated by a caller's routine (by part; none for other parts): the routine gives no
+  // weights to hash by, so each value the table holds is kept once among the values the routine
+  // orders, and a record's value, or an element's, is hashed and compared by the first one kept
+  // that the routine calls equal to it. Emptied with the table: the entries' forms keep their
+  // own copies, and entries of the table's runs are compared by the routine itself.
+  struct RoutineOrder {
+    int (*routine)(const void*, const void*);
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+      return routine(a.data(), b.data()) < 0;
+    }
+  };
+  std::vector<std::unique_ptr<std::set<std::string, RoutineOrder>>> routineValues;
   // Dimensions that are not all text at a fixed place (numbers, dates, collated text) compare as
   // the run compares them: the table finds a record's entry in an index ordered by that
   // comparison instead of in its buckets, and puts its entries in that order.
@@ -1052,6 +1067,25 @@ LabelValue elementTextOf(AggregationPathState* h, const KeyPartDescriptor& part,
                     static_cast<int32_t>(found->second.size())};
 }
 
+// The form (formLength bytes) of a part collated by a caller's routine made the first value the
+// table keeps that the routine calls equal to it (itself, kept, when there is none), so that
+// values the routine calls equal hash and compare alike; other parts' forms stay as they are.
+// Without rewrite the form is only kept where the routine finds none equal to it.
+void keptRoutineValue(AggregationPathState* h, int32_t p, unsigned char* form,
+                      bool rewrite = true) {
+  std::set<std::string, AggregationPathState::RoutineOrder>* kept =
+      h->routineValues.empty() ? nullptr : h->routineValues[static_cast<size_t>(p)].get();
+  if (kept == nullptr) return;
+  const auto length = static_cast<size_t>(h->parts[static_cast<size_t>(p)].form->formLength);
+  const std::string_view value(reinterpret_cast<const char*>(form), length);
+  const auto found = kept->find(value);
+  if (found == kept->end()) {
+    kept->emplace(value);
+    return;
+  }
+  if (rewrite) std::memcpy(form, found->data(), length);
+}
+
 // Takes the forms of the record's parts that have one, and where its delimited parts' values
 // are, into the record's form area (data: the record's data, length bytes).
 void takeForms(AggregationPathState* h, const unsigned char* data, int32_t length) {
@@ -1097,6 +1131,7 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
     if (part.form == nullptr) continue;
     auto* at = const_cast<unsigned char*>(formIn(h, part, h->recordForms.data()));
     at[0] = vh_hierarchy_field_form(part.form, data + part.offset, part.length, at + 1) ? 1 : 0;
+    if (at[0] != 0) keptRoutineValue(h, p, at + 1);
   }
 }
 
@@ -1171,6 +1206,9 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
   if (part.form != nullptr) {
     const unsigned char* a = formIn(h, part, xForms);
     const unsigned char* b = formIn(h, part, yForms);
+    // Text collated by a caller's routine in the routine's order.
+    if (part.form->callerRoutine != nullptr && a[0] != 0 && b[0] != 0)
+      return vh_hierarchy_form_order(part.form, a + 1, b + 1);
     const int c = std::memcmp(a, b, static_cast<size_t>(part.form->formLength) + 1);
     if (c != 0 || a[0] != 0) return c;
   }
@@ -1592,6 +1630,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         } else {
           at[0] = vh_hierarchy_field_form(part.form, expanded + part.offset, part.length, at + 1);
         }
+        if (at[0] != 0) keptRoutineValue(h, p, at + 1);
         if (part.shared != 0)
           std::memcpy(expanded + part.offset, r + part.offset, static_cast<size_t>(part.length));
         continue;
@@ -2183,6 +2222,17 @@ bool vh_path_flush(AggregationPathState* h) {
   s->runs.emplace_back(first, s->size);
   h->table.buckets.clear();
   h->table.retired.clear();
+  // The values kept for parts collated by a caller's routine start again from those of the
+  // record being folded, which it goes on with (first the expansion it is folded as).
+  for (int32_t p = 0; p < static_cast<int32_t>(h->routineValues.size()); ++p) {
+    if (h->routineValues[static_cast<size_t>(p)] == nullptr) continue;
+    h->routineValues[static_cast<size_t>(p)]->clear();
+    const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+    for (std::vector<unsigned char>* forms : {&h->forms, &h->recordForms}) {
+      auto* at = const_cast<unsigned char*>(formIn(h, part, forms->data()));
+      if (at[0] != 0) keptRoutineValue(h, p, at + 1, false);
+    }
+  }
   if (h->compared != 0) {
     h->index->clear();
     h->indexMemory->release();
@@ -2839,8 +2889,10 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
       KeyPartDescriptor part = delimitedPart(*at);
-      // Text naming no encoding of its own in records of EBCDIC files is of their code page.
-      const int32_t encoding = vh_field_text_encoding(task, at->delimited.encoding);
+      // Text naming no encoding of its own in records of EBCDIC files is of their code page;
+      // UTF-16 or UTF-32 naming no byte order is of the one the run's keys read it in.
+      const int32_t encoding = vh_field_text_encoding_settled(task, at->delimited.encoding,
+                                                              at->delimited.formatSettings);
       const UnicodeBlank unicode = unicodeBlankOf(encoding);
       part.converted = encoding == kEncodingUtf8 || isEbcdicCodePage(encoding) || unicode.width > 1
                            ? 1
@@ -2998,6 +3050,14 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
   h->memory = memory;
   h->partCount = parts;
   h->parts = std::move(descriptors);
+  for (int32_t p = 0; p < parts && hierarchy != nullptr; ++p) {
+    const HierarchyNodeOperations* form = h->parts[static_cast<size_t>(p)].form;
+    if (form == nullptr || form->callerRoutine == nullptr) continue;
+    h->routineValues.resize(static_cast<size_t>(parts));
+    h->routineValues[static_cast<size_t>(p)] =
+        std::make_unique<std::set<std::string, AggregationPathState::RoutineOrder>>(
+            AggregationPathState::RoutineOrder{form->callerRoutine});
+  }
   for (const KeyPartDescriptor& part : h->parts) {
     h->layout.keyEnd = std::max(h->layout.keyEnd, part.offset + part.length);
   }

@@ -19,6 +19,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhsmallutil.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhcolseq.h"
@@ -354,15 +355,22 @@ constexpr int kTextByBytes = 0;
 constexpr int kTextByTable = 1;
 constexpr int kTextByLocale = 2;
 constexpr int kTextByWeights = 3;
+// The collation of a field's text as a record side would make it (none: its bytes).
+template <typename Text>
+const ContextCollation* collationOf(const Text& f) {
+  if (f.collatingSequence == nullptr && f.collationNumber == 0) return nullptr;
+  // The context only keeps it.
+  auto* context = static_cast<ProcessingContext*>(vhgtmef(sizeof(ProcessingContext)));
+  *context = ProcessingContext{};
+  return vh_field_collation(context, f.dataType, f.formatSettings, f.collatingSequence,
+                            f.collationNumber);
+}
+
 template <typename Text>
 int collationOrder(const Text& f, const unsigned char** table, int32_t* width,
                    const CollationTable** changes) {
   if (f.collatingSequence == nullptr && f.collationNumber == 0) return 0;
-  // The collation as a record side would make it; the context only keeps it.
-  auto* context = static_cast<ProcessingContext*>(vhgtmef(sizeof(ProcessingContext)));
-  *context = ProcessingContext{};
-  const ContextCollation* collation = vh_field_collation(context, f.dataType, f.formatSettings,
-                                                         f.collatingSequence, f.collationNumber);
+  const ContextCollation* collation = collationOf(f);
   if (collation == nullptr || collation->callerRoutine != nullptr) return -1;
   if (collation->localeFlag != 0) {
     // A locale without collating rules orders the bytes.
@@ -391,12 +399,13 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
 }
 
 // The encoding the text of a field is in (its own, or the EBCDIC code page of the records it
-// is read from when it names none: vh_field_text_encoding), given its own encoding id.
-int32_t textEncodingOf(int32_t encoding) {
+// is read from when it names none: vh_field_text_encoding), given its own encoding id; with its
+// format settings, UTF-16 or UTF-32 naming no byte order in the one its text is read in.
+int32_t textEncodingOf(int32_t encoding, const void* format = nullptr) {
   const TaskDefinition* task = vhtask_current();
   const InvocationContext* invocation = vhctx();
   if (task == nullptr && invocation != nullptr) task = invocation->firstTask;
-  return vh_field_text_encoding(task, encoding);
+  return vh_field_text_encoding_settled(task, encoding, format);
 }
 
 // The EBCDIC code page a number or date written as text (an edited number, scientific
@@ -439,6 +448,14 @@ bool orderedUnicode(int32_t encoding) {
          encoding == kEncodingUtf32BE || encoding == kEncodingUtf32LE;
 }
 
+// How text of the EBCDIC code page encoding is read as the locale's characters (a
+// WideLocaleForm), as the run's keys read it before they weigh it.
+const void* codePageLocaleText(int32_t encoding) {
+  auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
+  *form = vh_code_page_locale_form(encoding);
+  return form;
+}
+
 // textOrder of a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8), or in an EBCDIC code page, or UTF-16 or UTF-32 of a
 // given byte order, of its own compared by its bytes (with a sequence too: such text takes
@@ -450,7 +467,7 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
   if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
       at->delimited.dataType != kTypeCharacter)
     return -1;
-  const int32_t encoding = textEncodingOf(at->delimited.encoding);
+  const int32_t encoding = textEncodingOf(at->delimited.encoding, at->delimited.formatSettings);
   const bool ebcdic = encoding >= kFormEncodingEbcdic && encoding <= kFormEncodingLastEbcdic;
   // Text in the task's own characters (LOCAL) is the elements' text as it stands, as ASCII is.
   const bool unicode = orderedUnicode(encoding);
@@ -473,10 +490,14 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
   const int order = collationOrder(at->delimited, table, width, changes);
   if ((!ebcdic && !unicode) || order == kTextByBytes) return order;
   // Text of the code page of the EBCDIC files it is read from (it names no encoding of its own)
-  // collated by a sequence: its bytes weighed by the sequence, as the run's keys weigh them. An
-  // EBCDIC code page, UTF-16 or UTF-32 of its own is compared by its bytes only.
+  // collated by a sequence: its bytes weighed by the sequence, as the run's keys weigh them; by
+  // the locale: read as the locale's characters. An EBCDIC code page, UTF-16 or UTF-32 of its
+  // own is compared by its bytes only.
   const bool filesCodePage = ebcdic && at->delimited.encoding == kFormEncodingNotGiven;
-  return filesCodePage && (order == kTextByTable || order == kTextByWeights) ? order : -1;
+  return filesCodePage &&
+                 (order == kTextByTable || order == kTextByWeights || order == kTextByLocale)
+             ? order
+             : -1;
 }
 
 // The encoding of a character field at a fixed place, its own or the EBCDIC code page of its
@@ -487,7 +508,7 @@ int32_t ownEncodingOf(const FieldDefinition* field) {
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
       at->positional.dataType != kTypeCharacter)
     return -1;
-  const int32_t encoding = textEncodingOf(at->positional.encoding);
+  const int32_t encoding = textEncodingOf(at->positional.encoding, at->positional.formatSettings);
   return encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
                  encoding == kFormEncodingLocal
              ? -1
@@ -614,6 +635,38 @@ HierarchyNodeOperations* collatedOperations(const FieldDefinition* field, int or
   return operations;
 }
 
+// The operations of a character field at a fixed place of the task's characters collated by a
+// caller's routine (none for any other field): its forms are its bytes, ordered by the routine.
+HierarchyNodeOperations* routineOperations(const FieldDefinition* field) {
+  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                 : nullptr;
+  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
+      at->positional.dataType != kTypeCharacter || ownEncodingOf(field) >= 0)
+    return nullptr;
+  const ContextCollation* collation = collationOf(at->positional);
+  if (collation == nullptr || collation->callerRoutine == nullptr) return nullptr;
+  HierarchyNodeOperations* operations =
+      newOperations(field, kTypeCharacter, at->positional.length);
+  operations->kind = kHierarchyFormRoutine;
+  operations->formLength = at->positional.length;
+  operations->callerRoutine =
+      reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine);
+  return operations;
+}
+
+// A constant of the task's characters as the form of a field collated by a caller's routine:
+// padded with blanks to the field's length; false for one longer by more than blanks.
+bool nodeRoutineForm(const HierarchyNodeOperations* operations, const HierarchyValue& value,
+                     unsigned char* form) {
+  const auto* text = static_cast<const unsigned char*>(value.bytes);
+  const int32_t length = operations->fieldLength;
+  for (int32_t i = length; i < value.length; ++i) {
+    if (text[i] != ' ') return false;
+  }
+  vh_copy_blank_padded(text, value.length, form, length);
+  return true;
+}
+
 // Text as the weight strings of a sequence's transform (operations->transform), zeros behind
 // what ignored bytes leave short. A field at a fixed place is weighed as the run's keys weigh it:
 // filled with blanks to its length. Delimited text (trailingBlanks) is weighed at its own length
@@ -657,8 +710,12 @@ bool transformedTextForm(const HierarchyNodeOperations* operations, const unsign
 bool nodeTextForm(const HierarchyNodeOperations* operations, const unsigned char* text,
                   int32_t length, unsigned char* form) {
   if (operations->transform != nullptr) return transformedTextForm(operations, text, length, form);
+  // Text of a code page read as the locale's characters ends in that code page's blanks.
+  const auto* read = static_cast<const WideLocaleForm*>(operations->localeText);
+  const unsigned char blank =
+      read != nullptr && read->fromLatin1 != nullptr ? read->fromLatin1[' '] : ' ';
   for (int32_t i = operations->fieldLength; i < length; ++i) {
-    if (text[i] != ' ') return false;
+    if (text[i] != blank) return false;
   }
   if (operations->weights == nullptr) {
     vh_weigh_by_locale(text, length < operations->fieldLength ? length : operations->fieldLength,
@@ -753,7 +810,14 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
   // Weighed at its own length without the blanks after it (transformedTextForm).
   if (order == kTextByWeights) operations->trailingBlanks = 1;
   const int32_t encoding = textEncodingOf(field->layout.positionPart->delimited.encoding);
-  if (isEbcdicCodePage(encoding)) {
+  if (isEbcdicCodePage(encoding) && order == kTextByLocale) {
+    // Text of the records' code page collated by the locale: read as the locale's characters,
+    // an element converted into the code page first; a shorter text is filled with the code
+    // page's blank, which the locale reads as the blank ("par" and "par" with the code page's
+    // blank behind it are one value).
+    encodeConstants(operations, encoding);
+    operations->localeText = codePageLocaleText(encoding);
+  } else if (isEbcdicCodePage(encoding)) {
     // Text of the records' code page: an element is converted into it, then weighed as the
     // run's keys weigh a shorter text, filled with their fill byte, not with the code page's
     // blank. That byte is a blank of the task's characters: an aggregate task names no keys of
@@ -775,6 +839,12 @@ HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinitio
   HierarchyNodeOperations* operations =
       collatedOperations(field, order, kWholeTextBound, table, width, changes);
   operations->whole = 1;
+  // Text of the records' EBCDIC code page collated by the locale: read as the locale's
+  // characters at its own length, as the run's keys weigh it.
+  const int32_t encoding = textEncodingOf(field->layout.positionPart->delimited.encoding);
+  if (order == kTextByLocale && isEbcdicCodePage(encoding)) {
+    operations->localeText = codePageLocaleText(encoding);
+  }
   return operations;
 }
 
@@ -804,7 +874,8 @@ int32_t vh_hierarchy_whole_text_weights(const HierarchyNodeOperations* operation
     int32_t& place = places[static_cast<size_t>(length)];
     if (place == 0) place = vh_key_area_locale_place(length, changes);
     if (static_cast<int32_t>(weights->size()) < place) weights->resize(static_cast<size_t>(place));
-    vh_weigh_by_locale(text, length, length, ' ', changes, place, weights->data());
+    vh_weigh_by_locale(text, length, length, ' ', changes, place, weights->data(),
+                       static_cast<const WideLocaleForm*>(operations->localeText));
     return place;
   }
   // A sequence compares texts as if padded with blanks: weighed without the blanks after it.
@@ -867,6 +938,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     const int order = textOrder(field, &table, &width, &changes);
     if (order == kTextByBytes && ownEncodingOf(field) >= 0)
       return encodedOperations(field, ownEncodingOf(field));
+    if (order < 0) return routineOperations(field);
     if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights)
       return nullptr;
     HierarchyNodeOperations* operations = collatedOperations(
@@ -879,9 +951,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     if (order == kTextByLocale && isEbcdicCodePage(encoding) &&
         vh_holds_records_encoding(vhtask_current(),
                                   field->layout.positionPart->positional.encoding)) {
-      auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
-      *form = vh_code_page_locale_form(encoding);
-      operations->localeText = form;
+      operations->localeText = codePageLocaleText(encoding);
     }
     return operations;
   }
@@ -1021,7 +1091,7 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
   if (operations->kind == kHierarchyFormCollated) {
     return nodeTextForm(operations, at, length, form);
   }
-  if (operations->kind == kHierarchyFormEncoded) {
+  if (operations->kind == kHierarchyFormEncoded || operations->kind == kHierarchyFormRoutine) {
     if (length < operations->fieldLength) {
       std::memset(form, 0, static_cast<size_t>(operations->formLength));
       return false;
@@ -1096,6 +1166,8 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
     }
     case kHierarchyFormEncoded:
       return nodeEncodedForm(operations, value, form);
+    case kHierarchyFormRoutine:
+      return value.bytes != nullptr && nodeRoutineForm(operations, value, form);
     case kHierarchyFormDatetime: {
       // The value written in the field's mask and read back by it.
       const int32_t length = operations->fieldLength;
@@ -1202,7 +1274,8 @@ int taskImage(const HierarchyNodeOperations* operations, const HierarchyValue& v
     while (cut.length > 0 && !nodeEncodedForm(operations, cut, image)) --cut.length;
     return kConversionEditedOverflow;
   }
-  if (operations->kind == kHierarchyFormDatetime || operations->kind == kHierarchyFormCollated) {
+  if (operations->kind == kHierarchyFormDatetime || operations->kind == kHierarchyFormCollated ||
+      operations->kind == kHierarchyFormRoutine) {
     // Text copied into the field, padded with blanks.
     const int32_t n = value.length < length ? value.length : length;
     if (n > 0) std::memcpy(image, value.bytes, static_cast<size_t>(n));
@@ -1267,6 +1340,14 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
   const int code = taskImage(operations, value, image);
   imageInCodePage(operations, image);
   return code;
+}
+
+int vh_hierarchy_form_order(const HierarchyNodeOperations* operations, const unsigned char* a,
+                            const unsigned char* b) {
+  const int c = operations->callerRoutine != nullptr
+                    ? operations->callerRoutine(a, b)
+                    : std::memcmp(a, b, static_cast<size_t>(operations->formLength));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 unsigned char vh_hierarchy_image_blank(const HierarchyNodeOperations* operations) {

@@ -29,6 +29,10 @@
 //   of that length has. In records read from EBCDIC files such text is weighed by its bytes as
 //   the run's keys weigh it, a constant converted into their code page and filled with its blank
 //   first (one longer than the field, or that the code page cannot hold, has none).
+// - text at a fixed place of the task's characters collated by a caller's routine: its bytes
+//   over the field's length (a constant padded with blanks; one longer than the field has none,
+//   unless only blanks follow), compared by the routine, which tells two forms' order and their
+//   equality (forms of other bytes it calls equal are one value).
 // The field form of a node value is the value written into the field (a number converted to the
 // field's type, a scaled number's stored digits; text and a date/time hierarchy's parents and
 // single children copied, padded with blanks), which replaces the record's value where an
@@ -54,6 +58,7 @@ constexpr int32_t kHierarchyFormDatetime = 3;
 constexpr int32_t kHierarchyFormBits = 4;
 constexpr int32_t kHierarchyFormCollated = 5;
 constexpr int32_t kHierarchyFormEncoded = 6;
+constexpr int32_t kHierarchyFormRoutine = 7;
 
 struct HierarchyNodeOperations {
   int32_t kind;                 // kHierarchyForm...
@@ -96,14 +101,22 @@ struct HierarchyNodeOperations {
   // are read as the locale's characters before they are weighed (a WideLocaleForm), as the
   // run's keys weigh them; none for other fields.
   const void* localeText;
+  // Text collated by a caller's routine: the routine, which is told no lengths (it reads each
+  // form from its start); none for other fields.
+  int (*callerRoutine)(const void*, const void*);
 };
+
+// The order of two comparison forms of the operations (formLength bytes each): below 0, 0 or
+// above 0, by the caller's routine where the operations have one, else by their bytes.
+int vh_hierarchy_form_order(const HierarchyNodeOperations* operations, const unsigned char* a,
+                            const unsigned char* b);
 
 // The operations of a dimension field of the value class at a fixed place, or of an edited
 // number found by delimiters (its text read as a fixed edited number's, with 64 whole and 64
 // fraction places; its elements above the leaves written 48 bytes wide): none for a character
 // field of the task's characters compared by its bytes and for a field whose values no form
-// covers here (a date/time without a mask; text collated by a caller's routine; text of UTF-16
-// or UTF-32 without a byte order of its own; other fields without a fixed place). A number or
+// covers here (a date/time without a mask; text of another encoding than the task's
+// characters collated by a caller's routine; other fields without a fixed place). A number or
 // date/time written as text in records read from EBCDIC files is read and written through the
 // code page (textToAscii); text at a fixed place there collated by a sequence is weighed by its
 // bytes as the run's keys weigh it, collated by the locale as its characters (localeText), an

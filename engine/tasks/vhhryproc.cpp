@@ -31,7 +31,8 @@ HierarchyPathElement* elementOn(const HierarchyDimension* dimension, const Hiera
   const HierarchyTree* tree = level.tree;
   if (dimension->valuePresent != 0) {
     for (int32_t p = 0; p < tree->pathCount; ++p) {
-      if (vh_hierarchy_matches(tree->paths[p], dimension->value, dimension->valueClass) == 0)
+      if (vh_hierarchy_matches(tree->paths[p], dimension->value, dimension->valueClass,
+                               dimension->operations) == 0)
         continue;
       HierarchyPathElement* element = tree->starts[p];
       // The leaf value is emitted once per dimension.

@@ -96,13 +96,14 @@ bool isAncestor(const HierarchyPathElement* a, const HierarchyPathElement* b) {
   return false;
 }
 
-bool overlap(const HierarchyPathElement* a, const HierarchyPathElement* b, int32_t valueClass) {
+bool overlap(const HierarchyPathElement* a, const HierarchyPathElement* b, int32_t valueClass,
+             const HierarchyNodeOperations* operations) {
   // Date/time ranges hold literals, their single values texts: only elements of one kind meet.
   if (valueClass == kTypeClassDatetime && a->isRange != b->isRange) return false;
   const HierarchyValue& aHigh = a->isRange != 0 ? a->highValue : a->value;
   const HierarchyValue& bHigh = b->isRange != 0 ? b->highValue : b->value;
-  return vh_hierarchy_compare(a->value, bHigh, valueClass) <= 0 &&
-         vh_hierarchy_compare(b->value, aHigh, valueClass) <= 0;
+  return vh_hierarchy_compare(a->value, bHigh, valueClass, operations) <= 0 &&
+         vh_hierarchy_compare(b->value, aHigh, valueClass, operations) <= 0;
 }
 
 // The root of a hierarchy: the parent value that is no parent's child, one value only.
@@ -213,8 +214,11 @@ void imaged(Builder& b, HierarchyNodeOperations* operations, int32_t depth) {
 
 }  // namespace
 
-int vh_hierarchy_compare(const HierarchyValue& a, const HierarchyValue& b, int32_t valueClass) {
+int vh_hierarchy_compare(const HierarchyValue& a, const HierarchyValue& b, int32_t valueClass,
+                         const HierarchyNodeOperations* operations) {
   if (a.form != nullptr && b.form != nullptr) {
+    if (operations != nullptr && operations->callerRoutine != nullptr)
+      return vh_hierarchy_form_order(operations, a.form, b.form);
     const int c = std::memcmp(a.form, b.form, static_cast<size_t>(a.formLength));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
@@ -232,16 +236,17 @@ int vh_hierarchy_compare(const HierarchyValue& a, const HierarchyValue& b, int32
 }
 
 int vh_hierarchy_matches(const HierarchyPathElement* element, const HierarchyValue& value,
-                         int32_t valueClass) {
+                         int32_t valueClass, const HierarchyNodeOperations* operations) {
   // A value with a form meets only elements with forms (a date/time text that is no date
   // matches nothing).
   if (value.form != nullptr &&
       (element->value.form == nullptr ||
        (element->isRange != 0 && element->highValue.form == nullptr)))
     return 0;
-  if (element->isRange == 0) return vh_hierarchy_compare(element->value, value, valueClass) == 0;
-  return vh_hierarchy_compare(element->value, value, valueClass) <= 0 &&
-         vh_hierarchy_compare(value, element->highValue, valueClass) <= 0;
+  if (element->isRange == 0)
+    return vh_hierarchy_compare(element->value, value, valueClass, operations) == 0;
+  return vh_hierarchy_compare(element->value, value, valueClass, operations) <= 0 &&
+         vh_hierarchy_compare(value, element->highValue, valueClass, operations) <= 0;
 }
 
 uint64_t vh_hierarchy_kept_levels(const PruneItem* items, int32_t depth) {
@@ -297,7 +302,8 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
       // cross without the range running backwards (it matches nothing).
       const int reversed =
           operations != nullptr ? vh_hierarchy_range_reversed(operations, low, high) : -1;
-      if (reversed == 1 || (reversed == -1 && vh_hierarchy_compare(low, high, valueClass) > 0))
+      if (reversed == 1 ||
+          (reversed == -1 && vh_hierarchy_compare(low, high, valueClass, operations) > 0))
         stop(kMsgBadRange, hierarchy);
     }
     for (HierarchyChild* child = parent->children; child != nullptr; child = child->nextChild) {
@@ -321,7 +327,7 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
       HierarchyPathElement* x = b.elements[i];
       HierarchyPathElement* y = b.elements[j];
       if (isAncestor(x, y) || isAncestor(y, x)) continue;
-      if (overlap(x, y, valueClass)) stop(kMsgDuplicateValues, hierarchy);
+      if (overlap(x, y, valueClass, operations)) stop(kMsgDuplicateValues, hierarchy);
     }
   }
   for (HierarchyNode* parent = hierarchy->nodes; parent != nullptr; parent = parent->next) {

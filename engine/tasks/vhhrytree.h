@@ -43,12 +43,14 @@ struct HierarchyTree {
   int32_t valueClass;
 };
 
-// Compares two values of the class: below 0, 0 or above 0.
-int vh_hierarchy_compare(const HierarchyValue& a, const HierarchyValue& b, int32_t valueClass);
+// Compares two values of the class: below 0, 0 or above 0. Values with forms of operations
+// that collate by a caller's routine compare by the routine (vh_hierarchy_form_order).
+int vh_hierarchy_compare(const HierarchyValue& a, const HierarchyValue& b, int32_t valueClass,
+                         const HierarchyNodeOperations* operations = nullptr);
 
-// 1 when value matches the element: equal to its value, or inside its range.
+// 1 when value matches the element: equal to its value, or inside its range (compared so).
 int vh_hierarchy_matches(const HierarchyPathElement* element, const HierarchyValue& value,
-                         int32_t valueClass);
+                         int32_t valueClass, const HierarchyNodeOperations* operations = nullptr);
 
 // Builds the tree of a resolved, processed hierarchy reference for a dimension of the value
 // class (0 character, 1 numeric, 2 date/time, 3 bit); position is the reference's place among the

@@ -876,6 +876,17 @@ int32_t labelEncoding(const void* fieldFormat, int32_t encoding) {
   return vh_field_text_encoding(task != nullptr ? task : vhctx()->firstTask, encoding);
 }
 
+// labelEncoding for a field of the type: a character field of UTF-16 or UTF-32 naming no byte
+// order takes the one its text is read in (its format's), its label written without a
+// byte-order mark.
+int32_t typedLabelEncoding(const void* fieldFormat, int32_t encoding, int32_t fieldType) {
+  const int32_t own = labelEncoding(fieldFormat, encoding);
+  if (fieldType != kCharacterType || fieldFormat == nullptr) return own;
+  const TaskDefinition* task = vhtask_current();
+  return vh_field_text_encoding_settled(task != nullptr ? task : vhctx()->firstTask, own,
+                                        fieldFormat);
+}
+
 // Whether a label is a character constant for a character field whose text is of an encoding
 // (labelEncoding's answer).
 bool ownEncodingLabel(const ConditionOperand* constant, int32_t fieldType, int32_t encoding) {
@@ -940,7 +951,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelFixedLength = 1;
   std::memset(field->labelBuffer, kLabelBlank, static_cast<size_t>(field->length));
   const int32_t codePage = labelCodePage(fieldFormat, encoding, fieldType);
-  encoding = labelEncoding(fieldFormat, encoding);
+  encoding = typedLabelEncoding(fieldFormat, encoding, fieldType);
   if (label == nullptr || label->valueKind == kLabelNull) {
     // The default label: the field blank.
     if (fieldType == kCharacterType && encoding != kEncodingDefaultAscii)
@@ -1025,7 +1036,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
       fieldType == kCharacterType) {
     fieldFormat = nullptr;
   }
-  encoding = labelEncoding(fieldFormat, encoding);
+  encoding = typedLabelEncoding(fieldFormat, encoding, fieldType);
   if (ownEncodingLabel(constant, fieldType, encoding)) {
     const std::string text = encodedLabel(constantText(constant, kLabelledLongest), encoding,
                                           kLabelledLongest, nullptr);

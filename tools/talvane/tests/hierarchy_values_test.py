@@ -1029,14 +1029,20 @@ def two_own_encodings(work):
 
 # Fixed texts of encodings of their own: the encoding's name in the task, python's codec, the
 # field's bytes (six characters).
+# A field of UTF-16 or UTF-32 naming no byte order in records of one byte a character holds
+# its text big-endian, as its keys and conversions read it (no byte-order mark in front).
+
 OWN_ENCODINGS = [("UTF-16BE", "utf-16-be", 12), ("UTF-16LE", "utf-16-le", 12),
                  ("UTF-32BE", "utf-32-be", 24), ("UTF-32LE", "utf-32-le", 24),
+                 ("UTF-16", "utf-16-be", 12),
+                 ("UTF-32", "utf-32-be", 24),
                  ("UTF-8", "utf-8", 8), ("CP37USA", "cp037", 6)]
 
 
 def fixed_own_encodings(work):
     """A hierarchy dimension of text at a fixed place in an encoding of its own (UTF-16 and
-    UTF-32 of either byte order in records of one byte a character, UTF-8, an EBCDIC code page):
+    UTF-32 of either byte order or naming none, big-endian, in records of one byte a character,
+    UTF-8, an EBCDIC code page):
     matched against its elements as the characters it spells, its elements above the leaves
     written in its own encoding filled with its blank, against a GROUP BY in python (its
     codecs); every value but the orphans' found its leaf."""
@@ -1073,11 +1079,12 @@ def fixed_own_encodings(work):
 
 
 def unicode_fields(work):
-    """A delimited text of a layout field in UTF-16 or UTF-32 of either byte order in records of
-    one byte a character as a hierarchy dimension: matched against the elements as the
-    characters it spells, grouped as the run's keys group it (a value and the same value with
-    its encoding's blanks behind it are one, enclosed in the records' quotes or not), the
-    elements above the leaves and the label written in the field's encoding; a ROLLUP in each
+    """A delimited text of a layout field in UTF-16 or UTF-32 of either byte order, or naming
+    none (big-endian, as its keys read it), in records of one byte a character as a hierarchy
+    dimension: matched against the elements as the characters it spells, grouped as the run's
+    keys group it (a value and the same value with its encoding's blanks behind it are one,
+    enclosed in the records' quotes or not), the elements above the leaves and the label written
+    in the field's encoding (no byte-order mark in front of one naming none); a ROLLUP in each
     encoding, a CUBE spilled to a work file, a CUBE of several paths read once from a pipe, and
     such a field without hierarchies in a path expanding another dimension's, against a GROUP
     BY in python (its codecs)."""
@@ -1096,7 +1103,9 @@ def unicode_fields(work):
     cases = [(f"{name} field rollup", name, codec, "", "ROLLUP (c HIERARCHY G, x)",
               [{0, 1}, {0}, set()])
              for name, codec in (("UTF-16BE", "utf-16-be"), ("UTF-16LE", "utf-16-le"),
-                                 ("UTF-32BE", "utf-32-be"), ("UTF-32LE", "utf-32-le"))]
+                                 ("UTF-32BE", "utf-32-be"), ("UTF-32LE", "utf-32-le"),
+                                 ("UTF-16", "utf-16-be"),
+                                 ("UTF-32", "utf-32-be"))]
     cases += [("UTF-16LE field cube spilled", "UTF-16LE", "utf-16-le", spill,
                "CUBE (x, c HIERARCHY G)", [{0, 1}, {0}, {1}, set()]),
               ("UTF-32BE field cube from a pipe", "UTF-32BE", "utf-32-be", "",
@@ -1324,6 +1333,34 @@ def ebcdic_collated_hierarchies(work):
         expect_groups(what, got, want)
 
 
+def ebcdic_delimited_source(work, data, sequence):
+    """Writes the rows ((t, k), amt) of data into in.txt as lines of CP37USA of amt, t (bytes of
+    the code page) and k separated by ';'; the task's lines reading them, t collated by the
+    sequence named."""
+    semicolon, newline = ";".encode("cp037"), "\n".encode("cp037")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(semicolon.join((str(amt).encode("cp037"), t, k.encode("cp037"))) +
+                         newline for (t, k), amt in data))
+    return ("/INFILE in.txt STREAM LF FIELDSEPARATOR ';' ENCODING CP37USA\n"
+            f"/COLLATINGSEQUENCE f {sequence}\n"
+            "/FIELDS amt 1: - 1: EN, t 2: - 2: CHARACTER f, k 3: - 3: CHARACTER\n")
+
+
+def ebcdic_written_groups(work, value_of):
+    """The groups out.txt holds: lines of CP37USA of amt, t and k separated by ';', t labelled
+    'ALL' and k '*' where a grouping set drops them, t's other values as value_of reads their
+    bytes."""
+    semicolon, newline = ";".encode("cp037"), "\n".encode("cp037")
+    got = collections.Counter()
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        for line in f.read().split(newline)[:-1]:
+            amt, t, k = line.split(semicolon)
+            k = k.decode("cp037")
+            got[(None if t == "ALL".encode("cp037") else value_of(t), None if k == "*" else k,
+                 Decimal(amt.decode("cp037")))] += 1
+    return got
+
+
 def ebcdic_delimited_collated(work):
     """Delimited text in records read from EBCDIC files (CP37USA, none on the field) collated by
     a sequence (ASCII FOLDED, whose table folds the bytes 0x61-0x7A) as a hierarchy dimension:
@@ -1351,12 +1388,7 @@ def ebcdic_delimited_collated(work):
         leaf = leaves.get(weighed(text))
         return [leaf, "TOP"] if leaf else ["orphan"]
     semicolon, newline = ";".encode("cp037"), "\n".encode("cp037")
-    with open(os.path.join(work, "in.txt"), "wb") as f:
-        f.write(b"".join(semicolon.join((str(amt).encode("cp037"), t, k.encode("cp037"))) +
-                         newline for (t, k), amt in data))
-    fields = ("/INFILE in.txt STREAM LF FIELDSEPARATOR ';' ENCODING CP37USA\n"
-              "/COLLATINGSEQUENCE f ASCII FOLDED\n"
-              "/FIELDS amt 1: - 1: EN, t 2: - 2: CHARACTER f, k 3: - 3: CHARACTER\n")
+    fields = ebcdic_delimited_source(work, data, "ASCII FOLDED")
     # The run's keys group the texts so.
     status, ids, log = run(work, fields + "/KEYS t\n/SUMMARIZE TOTAL amt\n"
                            "/OUTFILE keys.txt OVERWRITE\n")
@@ -1383,18 +1415,8 @@ def ebcdic_delimited_collated(work):
     if not ran_as_named(what, status, ids, log):
         return
     want = grouping_sets(data, [levels, lambda k: [k]], [{0, 1}, {0}, set()])
-    got = collections.Counter()
-    with open(os.path.join(work, "out.txt"), "rb") as f:
-        for line in f.read().split(newline)[:-1]:
-            amt, t, k = line.split(semicolon)
-            if t == "ALL".encode("cp037"):
-                t = None
-            elif t == "TOP".encode("cp037"):
-                t = "TOP"
-            else:
-                t = leaves.get(weighed(t), "orphan")
-            k = k.decode("cp037")
-            got[(t, None if k == "*" else k, Decimal(amt.decode("cp037")))] += 1
+    got = ebcdic_written_groups(
+        work, lambda t: "TOP" if t == "TOP".encode("cp037") else leaves.get(weighed(t), "orphan"))
     expect_groups(what, got, want)
     what = "ebcdic delimited collated text beside a hierarchy"
     status, ids, log = run(work, fields + "/HIERARCHY K PARENT 'pq' OFFSPRING 'p', OFFSPRING 'q'\n"
@@ -1404,14 +1426,79 @@ def ebcdic_delimited_collated(work):
         return
     want = grouping_sets([((weighed(t), k), amt) for (t, k), amt in data],
                          [lambda t: [t], ancestry({"p": "pq", "q": "pq"})], [{0, 1}, {1}, set()])
-    got = collections.Counter()
-    with open(os.path.join(work, "out.txt"), "rb") as f:
-        for line in f.read().split(newline)[:-1]:
-            amt, t, k = line.split(semicolon)
-            k = k.decode("cp037")
-            got[(None if t == "ALL".encode("cp037") else weighed(t), None if k == "*" else k,
-                 Decimal(amt.decode("cp037")))] += 1
-    expect_groups(what, got, want)
+    expect_groups(what, ebcdic_written_groups(work, weighed), want)
+
+
+def ebcdic_delimited_locale(work):
+    """Delimited text in records read from EBCDIC files (CP37USA, none on the field) collated by
+    the locale (en_US.utf8, and de_DE.iso88591 where there) as a hierarchy dimension: read as the
+    characters the code page's bytes hold and weighed as a field as long as the longest leaf, a
+    shorter text filled with the code page's blank, so that "par" and "par" with the code page's
+    blank (0x40) behind it are one value (and the byte 0x20 behind it, a character of its own,
+    is the locale's to weigh), the root and the label written in the code page; and such a text
+    without hierarchies in a path expanding another dimension's, grouped by its weights at its
+    own length as the run's keys group it; against a GROUP BY in python over strxfrm of the
+    texts python's codec reads."""
+    rng = random.Random(5471)
+    blank = " ".encode("cp037")
+    spellings = [t.encode("cp037") + tail for t in ("par", "Par", "bér", "ber", "longer", "rio",
+                                                    "")
+                 for tail in (b"", blank, blank * 2, b"\x20")]
+    data = [((rng.choice(spellings), rng.choice("pq")), Decimal(rng.randrange(100)))
+            for _ in range(3000)]
+    fields = ebcdic_delimited_source(work, data, "LOCALE")
+    leaf_texts = ("par", "bér", "longer")
+    longest = max(len(t) for t in leaf_texts)
+    for name in ("en_US.utf8", "de_DE.iso88591"):
+        try:
+            locale.setlocale(locale.LC_COLLATE, name)
+        except locale.Error:
+            print(f"skipped: no locale {name}")
+            continue
+        try:
+            environment = {"LC_ALL": name}
+
+            def padded(text):
+                """The weights of a text filled with blanks to the longest leaf, or None for a
+                text longer than that by more than blanks."""
+                text = text.decode("cp037")
+                if text[longest:].strip(" "):
+                    return None
+                return locale.strxfrm(text[:longest].ljust(longest))
+            leaves = {padded(t.encode("cp037")): t for t in leaf_texts}
+
+            def levels(text):
+                leaf = leaves.get(padded(text))
+                return [leaf, "TOP"] if leaf else ["orphan"]
+
+            def whole(text):
+                return locale.strxfrm(text.decode("cp037"))
+            what = f"ebcdic delimited hierarchy collated by the locale {name}"
+            # The task's text is of the locale's characters.
+            task = (fields + "/HIERARCHY N PARENT 'TOP' OFFSPRING 'par', OFFSPRING 'bér', "
+                    "OFFSPRING 'longer'\n/DIMENSIONSET S ROLLUP (t HIERARCHY N, k) "
+                    "ALLVALUELABELS t 'ALL' k '*' ORPHANVALUES N INCLUDE NOWARN\n"
+                    "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+            status, ids, log = run(work, task.encode("utf-8" if "utf8" in name else "latin-1"),
+                                   environment)
+            if ran_as_named(what, status, ids, log):
+                want = grouping_sets(data, [levels, lambda k: [k]], [{0, 1}, {0}, set()])
+                got = ebcdic_written_groups(
+                    work, lambda t: "TOP" if t == "TOP".encode("cp037")
+                    else leaves.get(padded(t), "orphan"))
+                expect_groups(what, got, want)
+            what = f"ebcdic delimited text collated by the locale {name} beside a hierarchy"
+            status, ids, log = run(work, fields + "/HIERARCHY K PARENT 'pq' OFFSPRING 'p', "
+                                   "OFFSPRING 'q'\n/DIMENSIONSET S ROLLUP (k HIERARCHY K, t) "
+                                   "ALLVALUELABELS t 'ALL' k '*'\n/GROUPBY S /SUMMARIZE TOTAL amt"
+                                   "\n/OUTFILE out.txt OVERWRITE\n", environment)
+            if ran_as_named(what, status, ids, log):
+                want = grouping_sets([((whole(t), k), amt) for (t, k), amt in data],
+                                     [lambda t: [t], ancestry({"p": "pq", "q": "pq"})],
+                                     [{0, 1}, {1}, set()])
+                expect_groups(what, ebcdic_written_groups(work, whole), want)
+        finally:
+            locale.setlocale(locale.LC_COLLATE, "")
 
 
 def ebcdic_number_hierarchies(work):
@@ -2206,7 +2293,7 @@ def main():
               delimited_utf8_hierarchies, delimited_ebcdic_hierarchies, header_sources_apart,
               two_own_encodings, fixed_own_encodings, ebcdic_records, ebcdic_number_hierarchies,
               ebcdic_collated_hierarchies, ignored_characters, unicode_fields,
-              ebcdic_delimited_collated)
+              ebcdic_delimited_collated, ebcdic_delimited_locale)
     # Names after the program run only those checks.
     if len(sys.argv) > 2:
         checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])

@@ -1,0 +1,182 @@
+// Hierarchy dimensions of text collated by a sequence the caller defines with its own compare
+// routine (through the call interface, in the same process): a record's value matches the leaf
+// the routine calls equal to it, and the grouping sets group the values the routine calls equal
+// (values of other bytes among them), in a table that holds them all and in one that spills to
+// its work file, against a GROUP BY computed here by the routine's classes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/api/tests/CallFilesFixture.h"
+#include "engine/sort/tests/TestFiles.h"
+#include "include/talvane/varn.h"
+#include "include/talvane/varn_statistics.h"
+
+namespace TALVANE_UNITY_ID {
+
+// Three bytes from where each value starts, letters of either case alike.
+int caseBlind(const void* a, const void* b) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (int i = 0; i < 3; ++i) {
+    const int c = std::toupper(x[i]);
+    const int d = std::toupper(y[i]);
+    if (c != d) return c < d ? -1 : 1;
+  }
+  return 0;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Cities under regions under the world; RIO is no leaf.
+const char* const kHierarchy =
+    " /HIERARCHY G PARENT 'WLD' OFFSPRING 'EUR', OFFSPRING 'USA'"
+    " PARENT 'EUR' OFFSPRING 'par', OFFSPRING 'Ber' PARENT 'USA' OFFSPRING 'NYC'";
+
+// The elements of a city in the routine's classes, leaf first; the orphans' group for others.
+std::vector<std::string> levelsOf(const std::string& city) {
+  const std::string c = upper(city);
+  if (c == "PAR" || c == "BER") return {c, "EUR", "WLD"};
+  if (c == "NYC") return {c, "USA", "WLD"};
+  return {"orphan"};
+}
+
+// A city written by the run as the routine's class it stands for (its elements above the
+// leaves and the label as written).
+std::string writtenAs(const std::string& city) {
+  if (city == "EUR" || city == "USA" || city == "WLD" || city == "***") return city;
+  const std::string c = upper(city);
+  return c == "PAR" || c == "BER" || c == "NYC" ? c : "orphan";
+}
+
+using Group = std::tuple<std::string, std::string, long>;
+
+class HierarchyCallerSequence : public CallFilesTest {
+ protected:
+  // Defines the sequence, then the aggregation over in.dat (city 3 bytes, key, amount 9) with
+  // the options given and cities under the hierarchy, and runs it; the run's error number (its
+  // messages in log_).
+  int aggregate(int keyLength, const std::string& options,
+                const std::string& hierarchy = kHierarchy) {
+    int handle = 0;
+    int type = 1;
+    char name[6];
+    EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(&caseBlind), name,
+                                   &handle),
+              0);
+    const std::string text =
+        "/INFILE " + dir_ + "/in.dat " + std::to_string(3 + keyLength + 9 + 1) + " /FIELDS c 1 " +
+        "CHARACTER 3 " + std::string(name, 6) + ", k 4 CHARACTER " +
+        std::to_string(keyLength) + ", amt " + std::to_string(4 + keyLength) + " EN 9" +
+        hierarchy + " " + options +
+        " /DIMENSIONSET S ROLLUP (c HIERARCHY G, k) ALLVALUELABELS c '***' k '*'"
+        " ORPHANVALUES G INCLUDE NOWARN /GROUPBY S /SUMMARIZE TOTAL amt /OUTFILE " +
+        dir_ + "/out.dat OVERWRITE";
+    const std::string log = dir_ + "/log.txt";
+    EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
+                                      static_cast<int>(log.size()), &handle),
+              0);
+    const int errorNumber = varn_run(handle) == 0 ? 0 : varn_get_error_number();
+    workspace_ = -1;
+    if (errorNumber == 0) {
+      EXPECT_EQ(varn_get_statistic(12, &workspace_, 1, handle), 0);
+    }
+    varn_end(&handle);
+    log_ = readFile(log);
+    std::remove(log.c_str());
+    return errorNumber;
+  }
+
+  // Writes count records (lines) of the spellings and keys of keyLength bytes drawn from keys
+  // values;
+  // the ROLLUP (c, k) the records make, as a multiset of groups.
+  std::map<Group, int> writeRecords(int count, int keys, int keyLength, unsigned seed) {
+    const char* const spellings[] = {"PAR", "par", "Par", "pAR", "BER", "ber", "nyc",
+                                     "Nyc", "rio", "RIO", "zz "};
+    std::mt19937 rng(seed);
+    std::string data;
+    std::map<std::tuple<int, std::string, std::string>, long> totals;
+    for (int i = 0; i < count; ++i) {
+      const std::string city = spellings[rng() % (sizeof spellings / sizeof *spellings)];
+      char key[16];
+      std::snprintf(key, sizeof key, "%0*u", keyLength, static_cast<unsigned>(rng() % keys));
+      const long amount = static_cast<long>(rng() % 100);
+      char line[64];
+      std::snprintf(line, sizeof line, "%s%s%09ld\n", city.c_str(), key, amount);
+      data += line;
+      for (const std::string& element : levelsOf(city)) totals[{2, element, key}] += amount;
+      // A set that drops the key counts the record once per element; one dropping both, once.
+      for (const std::string& element : levelsOf(city)) totals[{1, element, "*"}] += amount;
+      totals[{0, "***", "*"}] += amount;
+    }
+    writeFile(dir_ + "/in.dat", data);
+    std::map<Group, int> groups;
+    for (const auto& [key, total] : totals)
+      ++groups[{std::get<1>(key), std::get<2>(key), total}];
+    return groups;
+  }
+
+  // The groups out.dat holds, its cities as writtenAs reads them.
+  std::map<Group, int> written(int keyLength) const {
+    const std::string out = readFile(dir_ + "/out.dat");
+    const auto length = static_cast<size_t>(3 + keyLength + 9 + 1);
+    std::map<Group, int> groups;
+    EXPECT_EQ(out.size() % length, 0u);
+    for (size_t at = 0; at + length <= out.size(); at += length) {
+      const std::string record = out.substr(at, length);
+      std::string key = record.substr(3, static_cast<size_t>(keyLength));
+      key = key.substr(0, key.find_last_not_of(' ') + 1);
+      ++groups[{writtenAs(record.substr(0, 3)), key,
+                std::stol(record.substr(3 + static_cast<size_t>(keyLength), 9))}];
+    }
+    return groups;
+  }
+
+  std::string log_;
+  double workspace_ = -1;  // the work space the last run used, in bytes
+};
+
+TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAsOne) {
+  struct Case {
+    const char* what;
+    int count;
+    int keys;
+    int keyLength;
+    const char* options;
+  };
+  // Few groups held in the table; groups enough that their rollup spills to a work file, whose
+  // runs are merged by the routine.
+  for (const Case& c : {Case{"held", 4000, 5, 2, ""},
+                        Case{"spilled", 60000, 20000, 5, "/MEMORY 1 MEGABYTES /WORKSPACE ."}}) {
+    SCOPED_TRACE(c.what);
+    const std::map<Group, int> want = writeRecords(c.count, c.keys, c.keyLength, 5472);
+    std::string options = c.options;
+    const size_t space = options.find("/WORKSPACE .");
+    if (space != std::string::npos) options.replace(space + 11, 1, dir_);
+    ASSERT_EQ(aggregate(c.keyLength, options), 0) << log_;
+    EXPECT_EQ(written(c.keyLength), want);
+    EXPECT_EQ(workspace_ > 0, std::string(c.what) == "spilled") << workspace_;
+  }
+}
+
+TEST_F(HierarchyCallerSequence, LeavesTheRoutineCallsEqualStopTheRun) {
+  // 'par' and 'PAR' are one value to the routine: a value twice in the hierarchy.
+  writeRecords(10, 2, 2, 1);
+  EXPECT_EQ(aggregate(2, "",
+                      " /HIERARCHY G PARENT 'EUR' OFFSPRING 'par', OFFSPRING 'ber'"
+                      " PARENT 'USA' OFFSPRING 'PAR' PARENT 'WLD' OFFSPRING 'EUR', OFFSPRING 'USA'"),
+            3219);  // message 2219 as a call's error number
+  EXPECT_NE(log_.find("HRVALDUP"), std::string::npos) << log_;
+}
+
+}  // namespace TALVANE_UNITY_ID
