@@ -325,12 +325,12 @@ bool vh_map_phase1_inputs(SortRunState* run) {
     const FileInputEntry& e = run->inputs->entries[i];
     const int fd = open(e.name, O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    // Lines are counted on the CPU workers, which touch their stretches' pages first; fixed
-    // records have every page mapped at once.
+    // The pages are mapped where they are first touched: by the CPU workers, stretch by
+    // stretch, as they count the lines or the fixed records' leading values, instead of by this
+    // thread alone, page after page, before any of them starts.
     mapped = fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 &&
              (run->variable != 0 || st.st_size % run->recordLength == 0) &&
-             vh_map_input(fd, 0, st.st_size, run->variable != 0 ? 0 : kMappedInputPopulate,
-                          &maps[i]);
+             vh_map_input(fd, 0, st.st_size, 0, &maps[i]);
     if (fd >= 0) close(fd);
   }
   // Address order must be input order: each mapping above the one before.
