@@ -470,6 +470,7 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
           const int64_t linkBytes = static_cast<int64_t>(count) * int64_t{sizeof(uint16_t)};
           vh_advise_large_pages(state->scratch, scratchBytes);
           vh_advise_large_pages(state->links, linkBytes);
+          if (state->pagesLeft != 0) return;
           vh_prefault_pages(state->scratch, scratchBytes);
           vh_prefault_pages(state->links, linkBytes);
         };

@@ -67,6 +67,10 @@ struct DistributionSortState {
   // unused record area of a load whose records stay in their mappings is one.
   uint64_t* prefixes;
   int64_t prefixRoom;  // numbers the room holds
+  // 1: vh_dsort_prepare leaves the pages of the scratch and link arrays it makes to be mapped
+  // where they are first written (a sort shared out among the CPU workers maps them there)
+  // instead of mapping them all at once on the calling thread.
+  uint32_t pagesLeft;
 };
 
 // The body of the phase-1 sort step: sorts the load's key address table with the load's key

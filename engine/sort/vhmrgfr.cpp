@@ -723,10 +723,7 @@ bool vh_merge_stored_by_key_ranges(const RangeFileMerge* merge, RangeMergeFailur
   const int64_t bytes = total * job.length;
   // The targets' blocks are allocated at once where the file system can: the steps' writes then
   // find them in place instead of each reserving its own (a refusal leaves that to the writes).
-  for (int32_t t = 0; t < job.targetCount; ++t) {
-    if (fallocate(job.targets[t], 0, static_cast<off_t>(job.places[t]), static_cast<off_t>(bytes)) != 0)
-      errno = 0;
-  }
+  vh_reserve_places(job.targets, job.places, job.targetCount, bytes);
   // Every slot's step runs until it is taken; the first failure stops the starting.
   resources.workersOwed = true;
   int32_t started = 0;

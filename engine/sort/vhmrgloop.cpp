@@ -882,12 +882,21 @@ void vh_merge_gather(MergeControl* c) {
     const int32_t length = c->fixedLength;
     const int32_t room = static_cast<int32_t>(length > 0 ? c->gatherBytes / length : 0);
     MergePlacedWrite* w = c->placedWrite;
+    // Every line a record touches is asked for: a record that does not start a line reaches
+    // into one more than its length fills, and the copy would wait for that one.
+    auto prefetchWhole = [out, count, length](int32_t i) {
+      if (i + kGatherPrefetchDistance < count) {
+        const unsigned char* ahead = out->records[i + kGatherPrefetchDistance];
+        for (int32_t at = 0; at < length; at += 64) __builtin_prefetch(ahead + at);
+        __builtin_prefetch(ahead + length - 1);
+      }
+    };
     int32_t i = 0;
     while (i < count) {
       const int32_t fit = std::min(count - i, room);
       unsigned char* into = c->gatherArea;
       for (int32_t n = 0; n < fit; ++n, ++i, into += length) {
-        prefetch(i, 0);
+        prefetchWhole(i);
         std::memcpy(into, out->records[i], static_cast<size_t>(length));
       }
       if (w == nullptr) break;

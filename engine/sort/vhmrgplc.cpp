@@ -76,6 +76,15 @@ bool vh_write_at_places(const int* fds, const int64_t* places, int32_t count, in
   return true;
 }
 
+void vh_reserve_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes) {
+  if (bytes <= 0) return;
+  for (int32_t t = 0; t < count; ++t) {
+    if (fallocate(fds[t], 0, static_cast<off_t>(places[t]), static_cast<off_t>(bytes)) != 0) {
+      errno = 0;
+    }
+  }
+}
+
 bool vh_settle_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes,
                       bool failed, int32_t* target, int32_t* error) {
   for (int32_t t = 0; t < count && !failed; ++t) {

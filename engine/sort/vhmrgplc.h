@@ -28,6 +28,13 @@ int32_t vh_placed_targets(const SortRunState* run, int* fds, int64_t* places, in
 bool vh_write_at_places(const int* fds, const int64_t* places, int32_t count, int64_t offset,
                         const unsigned char* data, int64_t bytes, int32_t* failed, int32_t* error);
 
+// Gives each of the count targets its blocks for `bytes` bytes from its place on before a road
+// writes them there in pieces, so that the pieces' writes find their blocks allocated instead of
+// reserving each block as they go (written by several threads at once, those reservations are
+// what the writers waited for). Where a file system cannot allocate ahead, or has no room, the
+// writes go on as before and report what they meet themselves.
+void vh_reserve_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes);
+
 // Ends the writes of a road that wrote `bytes` at each place: each target's position is set
 // past its bytes. When the road failed (failed), or a position cannot be set (*target and *error
 // then say which and why), every target is cut back to its place instead: no part of the

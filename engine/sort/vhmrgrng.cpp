@@ -2,12 +2,14 @@
 #include "engine/sort/vhmrgrng.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhqueue.h"
 #include "engine/sort/vhcompq.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmrgloop.h"
@@ -33,6 +35,7 @@ struct RangeSlot {
   RecordStorageArea** sets;
   StepContext* step;      // the range's merge step until its completion is taken
   MergePlacedWrite write; // where the range's records go, when the step writes them
+  int32_t holds;          // 1 from the start of its range until the range's write is booked
 };
 
 // Bytes of the copies a step writing its range gathers at a time: they stay in its processor's
@@ -73,10 +76,9 @@ void takeRangeStep(RangeSlot* slot) {
   if (item != &slot->request || slot->request.state != kMergeDone) vhinterr("VHMRGRNG", 3);
 }
 
-// Sets the slot's merge up over range k and starts its step on a CPU worker (inline when none
-// can be had: its completion is then taken at once).
-void startRange(RangeSlot* slot, const MergeControl* control, const RangeMergeLoad* loads,
-                int32_t count, const int32_t* bounds, int32_t k) {
+// Sets the slot's merge up over range k.
+void prepareRange(RangeSlot* slot, const MergeControl* control, const RangeMergeLoad* loads,
+                  int32_t count, const int32_t* bounds, int32_t k) {
   const int32_t* from = bounds + static_cast<int64_t>(k) * count;
   const int32_t* to = from + count;
   MergeControl* c = &slot->control;
@@ -95,6 +97,14 @@ void startRange(RangeSlot* slot, const MergeControl* control, const RangeMergeLo
   }
   vh_init_merge_tree(c, slot->sets, count, &slot->block);
   slot->request = MergeStepRequest{c, kMergeFirstStep};
+}
+
+// Sets the slot's merge up over range k and starts its step on a CPU worker (inline when none
+// can be had: its completion is then taken at once).
+void startRange(RangeSlot* slot, const MergeControl* control, const RangeMergeLoad* loads,
+                int32_t count, const int32_t* bounds, int32_t k) {
+  prepareRange(slot, control, loads, count, bounds, k);
+  slot->holds = 1;
   slot->step = vh_start_merge_step(kStepMerge, &slot->request);
   if (slot->step->onWorker == 0) takeRangeStep(slot);
 }
@@ -131,23 +141,73 @@ RangeSlot* mergedRange(RangeSlot* slots, int32_t slotCount, int32_t k) {
   return slot;
 }
 
+// Whether the slot's step is out on a worker and has not ended yet, as far as the replies
+// served last tell.
+bool rangeRunning(const RangeSlot* slot) {
+  return slot->step != nullptr &&
+         std::atomic_ref<int32_t>(slot->step->done.completed).load(std::memory_order_acquire) == 0;
+}
+
+// Books the written range of the slot into targets: its records, or its failed write.
+void bookWrittenRange(const RangeSlot* slot, RangeMergeTargets* targets) {
+  if (targets->failed >= 0) return;
+  if (slot->write.failed >= 0) {
+    targets->failed = slot->write.failed;
+    targets->error = slot->write.error;
+    return;
+  }
+  if (slot->control.gathered != slot->block.count) vhinterr("VHMRGRNG", 4);
+  targets->written += slot->control.gathered;
+}
+
+// The range a placed merge writes: the slot's step is waited for when still out, the range's
+// write booked into targets, and the next range started in the slot, unless a write failed.
+void refillSlot(RangeSlot* slot, int32_t ranges, const MergeControl* control,
+                const RangeMergeLoad* loads, int32_t count, const int32_t* bounds,
+                int32_t* started, RangeMergeTargets* targets) {
+  if (slot->step != nullptr) {
+    vh_wait_step(slot->step);
+    takeRangeStep(slot);
+  }
+  bookWrittenRange(slot, targets);
+  slot->holds = 0;
+  if (targets->failed < 0 && *started < ranges) {
+    startRange(slot, control, loads, count, bounds, (*started)++);
+  }
+}
+
 // The placed merge's part on this thread: each range, once its step has written it, gives its
-// slot to the next range. After a failed write no range is started; those in flight are waited
-// for, and every target is cut back to its place.
-void takeWrittenRanges(RangeSlot* slots, int32_t slotCount, int32_t ranges,
+// slot to the next range to start; while every worker's range is still running, this thread
+// merges and writes the next range itself in a slot of its own (own; none: it only waits), so
+// that it does a worker's share instead of waiting. After a failed write no range is started;
+// those in flight are waited for, and every target is cut back to its place.
+void takeWrittenRanges(RangeSlot* slots, int32_t slotCount, RangeSlot* own, int32_t ranges,
                        const MergeControl* control, const RangeMergeLoad* loads, int32_t count,
                        const int32_t* bounds, int32_t started, RangeMergeTargets* targets) {
-  for (int32_t k = 0; k < ranges; ++k) {
-    RangeSlot* slot = mergedRange(slots, slotCount, k);
-    if (targets->failed >= 0) continue;
-    if (slot->write.failed >= 0) {
-      targets->failed = slot->write.failed;
-      targets->error = slot->write.error;
-      continue;
+  for (;;) {
+    if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+    // The workers' replies that came meanwhile mark their steps ended.
+    vh_serve_requests();
+    RangeSlot* running = nullptr;
+    bool holding = false;
+    for (int32_t s = 0; s < slotCount; ++s) {
+      RangeSlot* slot = &slots[s];
+      if (slot->holds != 0 && !rangeRunning(slot)) {
+        refillSlot(slot, ranges, control, loads, count, bounds, &started, targets);
+      }
+      holding = holding || slot->holds != 0;
+      if (running == nullptr && rangeRunning(slot)) running = slot;
     }
-    if (slot->control.gathered != slot->block.count) vhinterr("VHMRGRNG", 4);
-    targets->written += slot->control.gathered;
-    if (started < ranges) startRange(slot, control, loads, count, bounds, started++);
+    if (own != nullptr && targets->failed < 0 && started < ranges) {
+      prepareRange(own, control, loads, count, bounds, started++);
+      vhmrgss_run_merge_loop(&own->control, &own->request.state);
+      if (own->request.state != kMergeDone) vhinterr("VHMRGRNG", 5);
+      bookWrittenRange(own, targets);
+    } else if (running != nullptr) {
+      refillSlot(running, ranges, control, loads, count, bounds, &started, targets);
+    } else if (!holding) {
+      break;
+    }
   }
   vh_settle_places(targets->fds, targets->places, targets->count,
                    targets->written * control->fixedLength, targets->failed >= 0,
@@ -240,19 +300,37 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     for (int32_t i = 0; i < count; ++i) records += from[count + i] - from[i];
     largest = std::max(largest, records);
   }
+  const int32_t length = control->fixedLength;
+  // A step that writes its range gathers a piece of it at a time, whole records.
+  const int64_t piece =
+      length > 0 ? std::max<int64_t>(std::min(kPlacedChunkBytes, largest * length) / length, 1) *
+                       length
+                 : 0;
   // The workers' ranges, the one delivered and the one before it, whose records the outputs
   // may still hold (a slot is reused only after the range after its own was delivered).
-  const int32_t slotCount = std::min(ranges, workers + 2);
+  int32_t slotCount = std::min(ranges, workers + 2);
+  const bool placed = targets != nullptr && targets->count > 0 && length > 0 &&
+                      gatherBytes / slotCount >= piece;
+  // Ranges written at their places: this thread writes ranges too, in a slot after the
+  // workers' (when the copies' memory holds one more), and meanwhile a range waits behind each
+  // worker's, up to twice the workers' slots as far as that memory holds them.
+  int32_t ownSlots = 0;
+  if (placed && gatherBytes / piece > slotCount) {
+    ownSlots = 1;
+    slotCount = static_cast<int32_t>(std::clamp<int64_t>(gatherBytes / piece - 1, slotCount,
+                                                         std::min(ranges, 2 * workers + 2)));
+  }
+  const int32_t made = slotCount + ownSlots;
   auto* slots =
-      static_cast<RangeSlot*>(memory.take(static_cast<int64_t>(sizeof(RangeSlot)) * slotCount));
+      static_cast<RangeSlot*>(memory.take(static_cast<int64_t>(sizeof(RangeSlot)) * made));
   auto* entries = static_cast<MergeEntry*>(
-      memory.take(static_cast<int64_t>(sizeof(MergeEntry)) * count * slotCount));
+      memory.take(static_cast<int64_t>(sizeof(MergeEntry)) * count * made));
   auto* areas = static_cast<RecordStorageArea*>(
-      memory.take(static_cast<int64_t>(sizeof(RecordStorageArea)) * count * slotCount));
+      memory.take(static_cast<int64_t>(sizeof(RecordStorageArea)) * count * made));
   auto* sets = static_cast<RecordStorageArea**>(
-      memory.take(static_cast<int64_t>(sizeof(RecordStorageArea*)) * count * slotCount));
+      memory.take(static_cast<int64_t>(sizeof(RecordStorageArea*)) * count * made));
   auto* slices = static_cast<KeyAddress*>(
-      memory.take(static_cast<int64_t>(sizeof(KeyAddress)) * largest * slotCount));
+      memory.take(static_cast<int64_t>(sizeof(KeyAddress)) * largest * made));
   if (slots == nullptr || entries == nullptr || areas == nullptr || sets == nullptr ||
       slices == nullptr) {
     return false;
@@ -260,28 +338,20 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   // Each slot's copies of its merged records: room for the largest range at the records' mean
   // span and a quarter more, within the slot's share of gatherBytes; none when that would not
   // hold a tenth of a range.
-  const int32_t length = control->fixedLength;
-  // A step that writes its range gathers a piece of it at a time, whole records.
-  const int64_t piece =
-      length > 0 ? std::max<int64_t>(std::min(kPlacedChunkBytes, largest * length) / length, 1) *
-                       length
-                 : 0;
-  const bool placed = targets != nullptr && targets->count > 0 && length > 0 &&
-                      gatherBytes / slotCount >= piece;
   const int64_t wantedCopies =
       placed ? piece : largest * meanSpan(control, loads, count) * 5 / 4 + control->slotBytes;
-  const int64_t share = std::min(gatherBytes / slotCount, wantedCopies);
+  const int64_t share = std::min(gatherBytes / made, wantedCopies);
   unsigned char* copies = nullptr;
   if (share >= wantedCopies / 10) {
-    copies = static_cast<unsigned char*>(memory.take(share * slotCount));
+    copies = static_cast<unsigned char*>(memory.take(share * made));
   }
   if (placed && copies == nullptr) return false;
   if (targets != nullptr) {
     *targets = RangeMergeTargets{targets->fds, targets->places, targets->count, placed ? 1 : 0,
                                  0, -1, 0};
   }
-  std::memset(static_cast<void*>(areas), 0, sizeof(RecordStorageArea) * count * slotCount);
-  for (int32_t s = 0; s < slotCount; ++s) {
+  std::memset(static_cast<void*>(areas), 0, sizeof(RecordStorageArea) * count * made);
+  for (int32_t s = 0; s < made; ++s) {
     RangeSlot* slot = &slots[s];
     std::memset(static_cast<void*>(slot), 0, sizeof *slot);
     slot->control = *control;
@@ -306,13 +376,15 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     c->placedWrite = placed ? &slot->write : nullptr;
   }
   memory.slots = slots;
-  memory.slotCount = slotCount;
+  memory.slotCount = made;
+  if (placed) vh_reserve_places(targets->fds, targets->places, targets->count, total * length);
   int32_t started = 0;
   for (; started < slotCount; ++started) {
     startRange(&slots[started], control, loads, count, bounds, started);
   }
   if (placed) {
-    takeWrittenRanges(slots, slotCount, ranges, control, loads, count, bounds, started, targets);
+    takeWrittenRanges(slots, slotCount, ownSlots != 0 ? &slots[slotCount] : nullptr, ranges,
+                      control, loads, count, bounds, started, targets);
     return true;
   }
   for (int32_t k = 0; k < ranges; ++k) {

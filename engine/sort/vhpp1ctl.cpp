@@ -756,6 +756,33 @@ namespace {
 constexpr int32_t kMostSortShares = 8;
 constexpr int32_t kLeastSharedEntries = 65536;
 
+// Maps the pages of bytes from start at once on the CPU workers and this thread, `stretches`
+// stretches of about equal size (at most kMostSortShares), each a step of its own but the first,
+// which this thread maps: the system clears a fresh page when it is first written, and the
+// whole of a shared sort's scratch array is written by this thread. Returns once every step has
+// been taken (the control's own steps are all taken before a sort is shared out).
+void mapPagesOnWorkers(unsigned char* start, int64_t bytes, int32_t stretches) {
+  Phase1Prefault parts[kMostSortShares];
+  StepContext* steps[kMostSortShares] = {};
+  stretches = std::clamp(stretches, 1, kMostSortShares);
+  for (int32_t k = 0; k < stretches; ++k) {
+    const int64_t from = bytes * k / stretches;
+    parts[k] = Phase1Prefault{start + from, bytes * (k + 1) / stretches - from};
+  }
+  for (int32_t k = 1; k < stretches; ++k) steps[k] = vh_start_phase1_step(kStepPrefault, &parts[k]);
+  vh_prefault_pages(parts[0].start, parts[0].bytes);
+  // A step on a worker is posted once its wait has ended; one run inline was posted at once.
+  for (int32_t k = 1; k < stretches; ++k) vh_wait_step(steps[k]);
+  for (int32_t k = 1; k < stretches; ++k) {
+    StepContext* done = vh_take_step_completion();
+    if (done == nullptr) vhinterr("VHPP1CTL", 366);
+    int32_t type = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(done, &type, &node);
+    if (type != kStepPrefault) vhinterr("VHPP1CTL", 367);
+  }
+}
+
 inline uint32_t leadingDigit(KeyAddress key) {
   return (static_cast<uint32_t>(key[0]) << 8) | key[1];
 }
@@ -790,10 +817,16 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
       first.length < 2 || first.descending != 0 || area->shortestRecord < 2) {
     return false;
   }
-  // The tables the load's own sort would make (a set made for an earlier load has them).
+  // The tables the load's own sort would make (a set made for an earlier load has them). The
+  // scratch array is written whole below: its pages are mapped on the workers first; the links
+  // are written by the ranges' sorts, each its own part.
   if (lent->buckets == nullptr || lent->capacity < n) {
+    lent->pagesLeft = 1;
     vh_dsort_prepare(n, lent);
+    lent->pagesLeft = 0;
     if (lent->enabled == 0 || lent->buckets == nullptr || lent->capacity < n) return false;
+    mapPagesOnWorkers(reinterpret_cast<unsigned char*>(lent->scratch),
+                      int64_t{sizeof(KeyAddress)} * n, workers);
   }
   // Each entry's digit (in the lent links), and how many entries each digit has.
   KeyAddress* entries = area->tableStart;

@@ -132,13 +132,22 @@ bool cutUnendedLine(FileInputEntry* e, const unsigned char* line, int64_t bytes)
 
 // The values of a key's first two bytes, in key order: 65536 of them.
 constexpr int32_t kLeadingValues = 65536;
-// Records cut at a time while they are dealt.
-constexpr int32_t kDealBatch = 4096;
 constexpr int kMsgInterrupted = 77;
 
-// A stretch of the mapped records whose leading key values one step counts: records `from` to
-// `to` of the inputs taken one after the other, each one's value into leading[record] and the
-// count of each value into counts (kLeadingValues of them).
+// Where a deal puts the mapped records of a stretch: table loadOf[v] takes each record of
+// leading value v, at the stretch's next place there (next, one for each table), and beside it
+// its value in values (null: none).
+struct RecordDeal {
+  const int32_t* loadOf;
+  KeyAddress* const* tables;
+  uint16_t* const* values;
+  int64_t* next;
+};
+
+// A stretch of the mapped records that one step counts or deals: records `from` to `to` of the
+// inputs taken one after the other. Without a deal, each one's leading key value goes into
+// leading[record] and the count of each value into counts (kLeadingValues of them); with one,
+// the counted records go into their tables by those values, in input order.
 struct LeadingStretch {
   const MappedInput* maps;
   int32_t mapCount;
@@ -150,7 +159,8 @@ struct LeadingStretch {
   int64_t to;
   uint16_t* leading;
   int32_t* counts;
-  StepContext* step;   // the step counting the stretch on a worker, until it has ended
+  const RecordDeal* deal;
+  StepContext* step;   // the step taking the stretch on a worker, until it has ended
 };
 
 // The leading value of a key: its first two bytes (the first alone for a one-byte part), their
@@ -160,20 +170,39 @@ inline uint16_t leadingValue(const unsigned char* key, bool two, uint32_t flip) 
   return static_cast<uint16_t>(((uint32_t{key[0]} << 8) | second) ^ flip);
 }
 
-void countLeading(const LeadingStretch& s) {
-  std::memset(s.counts, 0, sizeof(int32_t) * kLeadingValues);
+// Deals records from..to of one input, whose first record lies at data, as the stretch's deal
+// says.
+void dealRecords(const LeadingStretch& s, const unsigned char* data, int64_t from, int64_t to) {
+  const RecordDeal& d = *s.deal;
+  for (int64_t r = from; r < to; ++r, data += s.length) {
+    const uint16_t value = s.leading[r];
+    const int32_t t = d.loadOf[value];
+    const int64_t at = d.next[t]++;
+    d.tables[t][at] = const_cast<KeyAddress>(data);
+    if (d.values != nullptr) d.values[t][at] = value;
+  }
+}
+
+void takeLeading(const LeadingStretch& s) {
+  if (s.deal == nullptr) std::memset(s.counts, 0, sizeof(int32_t) * kLeadingValues);
   int64_t first = 0;  // of the input's records
   for (int32_t i = 0; i < s.mapCount && first < s.to; ++i) {
     const int64_t n = s.maps[i].length / s.length;
     const int64_t from = std::max(s.from, first);
     const int64_t to = std::min(s.to, first + n);
-    const unsigned char* key = s.maps[i].base + (from - first) * s.length + s.offset;
+    const unsigned char* data = s.maps[i].base + (from - first) * s.length;
+    first += n;
+    if (from >= to) continue;
+    if (s.deal != nullptr) {
+      dealRecords(s, data, from, to);
+      continue;
+    }
+    const unsigned char* key = data + s.offset;
     for (int64_t r = from; r < to; ++r, key += s.length) {
       const uint16_t value = leadingValue(key, s.two != 0, s.flip);
       s.leading[r] = value;
       ++s.counts[value];
     }
-    first += n;
   }
 }
 
@@ -296,12 +325,12 @@ bool vh_map_phase1_inputs(SortRunState* run) {
     const FileInputEntry& e = run->inputs->entries[i];
     const int fd = open(e.name, O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    // Lines are counted on the CPU workers, which touch their stretches' pages first; fixed
-    // records have every page mapped at once.
+    // The pages are mapped where they are first touched: by the CPU workers, stretch by
+    // stretch, as they count the lines or the fixed records' leading values, instead of by this
+    // thread alone, page after page, before any of them starts.
     mapped = fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 &&
              (run->variable != 0 || st.st_size % run->recordLength == 0) &&
-             vh_map_input(fd, 0, st.st_size, run->variable != 0 ? 0 : kMappedInputPopulate,
-                          &maps[i]);
+             vh_map_input(fd, 0, st.st_size, 0, &maps[i]);
     if (fd >= 0) close(fd);
   }
   // Address order must be input order: each mapping above the one before.
@@ -674,16 +703,20 @@ void cutLineStretch(LineCutStretch& s) {
 }
 
 // Leaves input e's counters and position as its record procedure leaves them once it has cut
-// `lines` lines of `bytes` bytes in all (their terminators among them), the longest of them
-// `longest` bytes, none of them passed over or cut short.
-void settleCutLines(FileInputEntry* e, int64_t lines, int64_t bytes, int64_t longest) {
+// `records` records of `data` bytes of data in all, from `consumed` bytes of the input (lines'
+// terminators among them), the longest of them `longest` bytes, none of them passed over or
+// cut short.
+void settleCut(FileInputEntry* e, int64_t records, int64_t data, int64_t consumed,
+               int64_t longest) {
   auto* counters = static_cast<InputCounters*>(e->recordLevel->counters);
-  counters->recordsRead += static_cast<double>(lines);
-  counters->bytesRead += static_cast<double>(bytes - lines);
-  const auto most = static_cast<int32_t>(longest);
-  counters->longestDelivered = std::max(counters->longestDelivered, most);
-  counters->longestRead = std::max(counters->longestRead, most);
-  vh_advance_position(&e->recordPosition, bytes);
+  counters->recordsRead += static_cast<double>(records);
+  counters->bytesRead += static_cast<double>(data);
+  if (records > 0) {
+    const auto most = static_cast<int32_t>(longest);
+    counters->longestDelivered = std::max(counters->longestDelivered, most);
+    counters->longestRead = std::max(counters->longestRead, most);
+  }
+  vh_advance_position(&e->recordPosition, consumed);
   e->record->recordsReadBefore = counters->recordsRead;
 }
 
@@ -749,7 +782,7 @@ struct LineWork {
       const unsigned char* open = parts[last].open;
       const int64_t ended = open != nullptr ? open - map.base : map.length;
       FileInputEntry* e = &run->inputs->entries[i];
-      settleCutLines(e, lines, ended, longest);
+      settleCut(e, lines, ended - lines, ended, longest);
       line += lines;
       if (open != nullptr && cutUnendedLine(e, open, map.length - ended)) {
         ++line;
@@ -944,48 +977,56 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
       partCounts == nullptr) {
     return false;
   }
+  auto* next = static_cast<int64_t*>(memory.take(5, int64_t{sizeof(int64_t)} * loads * stretches));
+  if (next == nullptr) return false;
   if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
   for (int32_t k = 0; k < stretches; ++k) {
     parts[k] = LeadingStretch{run->mappedInputs, run->mappedCount, length, offset, two ? 1 : 0,
                               flip, records * k / stretches, records * (k + 1) / stretches,
-                              leading, partCounts + int64_t{kLeadingValues} * k, nullptr};
+                              leading, partCounts + int64_t{kLeadingValues} * k, nullptr, nullptr};
   }
-  countStretches(parts, stretches, kStepCountLeading, countLeading);
+  countStretches(parts, stretches, kStepCountLeading, takeLeading);
   std::memset(counts, 0, sizeof(int64_t) * kLeadingValues);
   for (int32_t k = 0; k < stretches; ++k) {
     for (int32_t v = 0; v < kLeadingValues; ++v) counts[v] += parts[k].counts[v];
   }
   if (!assignLeadingValues(counts, records, capacities, loads, loadOf)) return false;
-  // The records cut in input order, each into the table of its value.
+  // Each stretch's records of a table follow those of the stretches before it there, so that
+  // every table holds its records in input order; the stretches are dealt at once.
   for (int32_t t = 0; t < loads; ++t) dealt[t] = 0;
-  KeyAddress batch[kDealBatch];
-  int64_t at = 0;
-  for (;;) {
-    if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
-    const int32_t cut = vh_cut_mapped_records(run, cursor, batch, kDealBatch);
-    if (cut == 0) break;
-    if (at + cut > records) vhinterr("VHPP1MAP", 1);
-    if (values != nullptr) {
-      for (int32_t r = 0; r < cut; ++r) {
-        const uint16_t value = leading[at + r];
-        const int32_t t = loadOf[value];
-        values[t][dealt[t]] = value;
-        tables[t][dealt[t]++] = batch[r];
-      }
-    } else {
-      for (int32_t r = 0; r < cut; ++r) {
-        const int32_t t = loadOf[leading[at + r]];
-        tables[t][dealt[t]++] = batch[r];
-      }
+  for (int32_t k = 0; k < stretches; ++k) {
+    int64_t* own = next + int64_t{loads} * k;
+    for (int32_t t = 0; t < loads; ++t) own[t] = 0;
+    for (int32_t v = 0; v < kLeadingValues; ++v) own[loadOf[v]] += parts[k].counts[v];
+    for (int32_t t = 0; t < loads; ++t) {
+      const int64_t taken = own[t];
+      own[t] = dealt[t];
+      dealt[t] += static_cast<int32_t>(taken);
     }
-    at += cut;
   }
-  if (at != records) vhinterr("VHPP1MAP", 2);
+  RecordDeal* deals = static_cast<RecordDeal*>(
+      memory.take(6, static_cast<int64_t>(sizeof(RecordDeal)) * stretches));
+  if (deals == nullptr) return false;
+  for (int32_t k = 0; k < stretches; ++k) {
+    deals[k] = RecordDeal{loadOf, tables, values, next + int64_t{loads} * k};
+    parts[k].deal = &deals[k];
+  }
+  if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+  countStretches(parts, stretches, kStepCountLeading, takeLeading);
+  // What the record procedure leaves in each input's counters and position once it has cut
+  // every record of the input.
+  for (int32_t i = 0; i < run->mappedCount; ++i) {
+    const int64_t n = run->mappedInputs[i].length / length;
+    settleCut(&run->inputs->entries[i], n, n * length, n * length, length);
+  }
+  run->nextSequence += static_cast<uint64_t>(records);
+  run->recordsIn += records;
+  *cursor = MappedRecordCursor{run->mappedCount, 0};
   return true;
 }
 
 void vh_step_count_leading(StepContext* context) {
-  countLeading(*static_cast<const LeadingStretch*>(context->workNode));
+  takeLeading(*static_cast<const LeadingStretch*>(context->workNode));
   context->status = 42;
 }
 

@@ -156,7 +156,10 @@ int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, Key
 // with nothing cut, when the key does not begin with plain bytes, when one value has more records
 // than a table holds, when the records cannot be dealt within the capacities, or when the counting
 // tables cannot be had; else dealt[j] holds table j's records and the cursor is past the last one.
-// The records are cut through each input's record procedure, as vh_cut_mapped_records cuts them.
+// The values are counted in stretches of the records, a step for each stretch on the CPU workers
+// and this thread at once, and the stretches are then dealt so again, each stretch's records of
+// a table after those of the stretches before it; each input's counters and position are left
+// as its record procedure leaves them once it has cut every record (vh_cut_mapped_records).
 // With values, values[j] gets the leading value of each record of table j beside its entry (the
 // bytes' complements for a descending part).
 bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
@@ -164,7 +167,7 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
                             uint16_t* const* values);
 
 // Step 'D' (on a CPU worker): counts the leading key values of the stretch of mapped records
-// that is its work node, for vh_deal_mapped_records.
+// that is its work node, or deals its records by them, for vh_deal_mapped_records.
 void vh_step_count_leading(StepContext* context);
 
 // Unmaps the run's inputs (nothing when none are mapped). With check, once every mapping is

@@ -44,8 +44,8 @@ constexpr int32_t kStepMergeFileRange = 18;
 // The kernel's copy of one input of the copy's lines road into its place in the target, while the
 // copying thread counts the input's lines (vhkcopy.h).
 constexpr int32_t kStepLineCopy = 20;
-// The leading key values of a stretch of a mapped run's records counted, before they are dealt
-// into the loads by key range (vhpp1map.h).
+// The leading key values of a stretch of a mapped run's records counted, or its records dealt
+// by them into the loads by key range (vhpp1map.h).
 constexpr int32_t kStepCountLeading = 21;
 // The lines of a stretch of a mapped input counted, from a line's start to a terminator
 // (vhpp1map.h).

@@ -53,10 +53,9 @@ std::string shapedRecords(int count, int length, const std::vector<int>& shape, 
   return s;
 }
 
-// The count of the statistics' "Records output:" line of a run's log (digits in groups of
-// three), -1 when the log has none.
-int64_t recordsOutput(const std::string& log) {
-  const std::string label = "Records output:";
+// The count that follows `label` in the statistics of a run's log (digits in groups of three),
+// -1 when the log has none.
+int64_t statistic(const std::string& log, const std::string& label) {
   const size_t at = log.find(label);
   if (at == std::string::npos) return -1;
   int64_t count = -1;
@@ -72,7 +71,8 @@ int64_t recordsOutput(const std::string& log) {
 
 class MappedInputFiles : public TalvaneDirectoryTest {
  protected:
-  // Runs the task on one CPU worker, two and many: out.dat must be want each time.
+  // Runs the task on one CPU worker, two and many: out.dat must be want each time, and the
+  // statistics must count every record of the inputs (of 64 bytes) as read.
   void expectOnEveryWorkerCount(const std::string& task, const std::string& want,
                                 const std::string& what) {
     for (const char* workers : {"1", "2", "8"}) {
@@ -84,6 +84,9 @@ class MappedInputFiles : public TalvaneDirectoryTest {
                 0)
           << log;
       EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
+      EXPECT_EQ(statistic(log, "Records read:"), static_cast<int64_t>(want.size()) / 64)
+          << log;
+      EXPECT_EQ(statistic(log, "Data read (bytes):"), static_cast<int64_t>(want.size())) << log;
     }
   }
 };
@@ -129,7 +132,9 @@ TEST_F(MappedInputFiles, EqualKeysKeepTheInputOrderAcrossFiles) {
 // (the loads then follow one another and the final pass copies them out, on one CPU worker, two
 // or many): the order is GNU sort's stable order whatever the keys, many equal keys, one key for
 // every record (no deal: one leading value holds more than a load), descending, keys of two
-// parts, a first part of one byte, bytes above 127, and records from three files.
+// parts, a first part of one byte, bytes above 127, and records from three files, also where
+// files of a record or two lie between larger ones (the stretches the deal is cut into then
+// reach over several files); every record is counted as read.
 TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
   struct Case {
     const char* what;
@@ -137,6 +142,7 @@ TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
     int files;
     const char* keys;     // the task's keys
     const char* gnuKeys;  // the same for GNU sort
+    std::vector<int> records = {};  // of each file (none: the files share 200,000 alike)
   };
   const Case cases[] = {
       {"random keys", 26, 1, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10"},
@@ -149,15 +155,17 @@ TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
       {"bytes above 127, descending", 191, 1, "/KEYS 1 CHARACTER 10 DESCENDING\n",
        "-k1.1,1.10r"},
       {"three files", 26, 3, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10"},
+      {"small files between large ones", 26, 5, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10",
+       {1, 120000, 2, 1, 79996}},
   };
   for (const Case& c : cases) {
     std::string task;
     std::string files;
     for (int f = 0; f < c.files; ++f) {
       const std::string name = "in" + std::to_string(f) + ".dat";
+      const int count = c.records.empty() ? 200000 / c.files : c.records[f];
       writeFile(dir_ + "/" + name,
-                fixedRecords(200000 / c.files, 64, 10, static_cast<char>('a' + f), 31 + f,
-                             c.letters));
+                fixedRecords(count, 64, 10, static_cast<char>('a' + f), 31 + f, c.letters));
       task += "/INFILE " + name + " 64 FIXED\n";
       files += " " + name;
     }
@@ -261,7 +269,7 @@ TEST_F(MappedInputFiles, RecordsWrittenIntoTheTargetAtTheirPlacesAreGnuSortsOrde
                 0)
           << log;
       EXPECT_TRUE(readFile(dir_ + "/out.dat") == want) << "output differs";
-      EXPECT_EQ(recordsOutput(log), c.records) << log;
+      EXPECT_EQ(statistic(log, "Records output:"), c.records) << log;
     }
   }
 }
