@@ -1718,8 +1718,7 @@ void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
 // 1 when a key is a text the task computes without a length it keeps within (a function of a
 // delimited field, a concatenation of such fields): its side's sort keeps each value whole
 // behind its record and orders the values byte by byte, a value that is the start of another
-// first (engine/sort/vhkeyarea.h).
-// A collated one (by the locale or a sequence) is not built.
+// first, as they stand or as their weights (engine/sort/vhkeyarea.h).
 bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
   // A derived field (a value field), not a field of the record read through a conversion.
   constexpr int32_t kValueField = 3;
@@ -1730,11 +1729,54 @@ bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
       key.dataType != kTypeCharacter || side->keysBySource != nullptr)
     return false;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
-  if (info == nullptr || info->length != 0) return false;
-  if (key.weighed != 0 || key.byLocale != 0 || key.valueRoutine != nullptr)
-    vh_raise_not_built("not built: join keys the task computes without a length collated by the "
-                       "locale or a sequence");
-  return true;
+  return info != nullptr && info->length == 0;
+}
+
+// Such a key of both sides (computedWithoutLength) compared as their sorts order the values they
+// keep whole: the bytes as they stand, or a sequence's weights of each byte (weighed as they are
+// extracted), byte by byte at their own lengths; by the locale or a sequence's transform, the
+// values themselves by the collating routine at their own lengths, which orders them as their
+// weights do. The sides collated otherwise, by the task's changes to the locale's order or by a
+// caller's routine: not built.
+void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
+  // Each side holds its own copy of a sequence's weights.
+  const auto sameWeights = [](const uint8_t* a, const uint8_t* b, int32_t width) {
+    return a == b || (a != nullptr && b != nullptr &&
+                      std::memcmp(a, b, static_cast<size_t>(256 * width)) == 0);
+  };
+  const auto sameTransform = [&](const CollationTable* a, const CollationTable* b) {
+    return a == b ||
+           (a != nullptr && b != nullptr && a->levelCount == 0 && b->levelCount == 0 &&
+            a->twoToTwo == nullptr && b->twoToTwo == nullptr && a->width == b->width &&
+            a->transform == b->transform && sameWeights(a->weights, b->weights, a->width) &&
+            sameWeights(a->lengths, b->lengths, 1));
+  };
+  const bool alike = left->byLocale == right->byLocale &&
+                     left->localeChanges == right->localeChanges &&
+                     left->weightWidth == right->weightWidth &&
+                     sameTransform(left->transform, right->transform) &&
+                     (left->transform != nullptr ||
+                      sameWeights(left->weights, right->weights, left->weightWidth));
+  if (!alike || left->localeChanges != nullptr || left->valueRoutine != nullptr ||
+      right->valueRoutine != nullptr)
+    vh_raise_not_built("not built: join keys the task computes without a length collated "
+                       "otherwise on each side, by the task's changes to the locale's order or by "
+                       "a caller's routine");
+  for (JoinKeyItem* key : {left, right}) {
+    if (key->byLocale != 0 || key->transform != nullptr) {
+      key->valueRoutine =
+          key->byLocale != 0 ? &vh_locale_compare_lengths : &vh_compare_weight_strings;
+      key->valueParameter = const_cast<CollationTable*>(key->transform);
+      key->byLocale = 0;
+      key->transform = nullptr;
+      key->weights = nullptr;
+      key->weightWidth = 0;
+      key->weighed = 0;
+      key->weighLength = 0;
+      continue;
+    }
+    key->valueRoutine = &vh_compare_variable_values;
+  }
 }
 
 // 1 when blanks added behind values of one length keep their order under a transform: at each
@@ -1851,10 +1893,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (leftWhole != rightWhole)
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "
                          "key of another kind");
-    if (leftWhole) {
-      control->left->keys[i].valueRoutine = &vh_compare_variable_values;
-      control->right->keys[i].valueRoutine = &vh_compare_variable_values;
-    }
+    if (leftWhole) compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {
