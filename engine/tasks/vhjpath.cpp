@@ -1062,6 +1062,32 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
 
 namespace {
 
+// A key weighed as a whole (by the locale, as it stands or changed by the task one byte a byte,
+// or through a sequence's transform) compared in place of its weights by the collating routine
+// over its values at their own lengths; false, the key left as it is, for changes of more than
+// one weight a byte.
+bool collateAtOwnLength(JoinKeyItem* key) {
+  if (key->byLocale != 0 && key->localeChanges == nullptr) {
+    key->valueRoutine = &vh_locale_compare_lengths;
+  } else if (key->byLocale != 0 && key->localeChanges->width == 1) {
+    key->valueRoutine = &vh_locale_compare_weighted;
+    key->valueParameter = const_cast<CollationTable*>(key->localeChanges);
+  } else if (key->byLocale == 0) {
+    key->valueRoutine = &vh_compare_weight_strings;
+    key->valueParameter = const_cast<CollationTable*>(key->transform);
+  } else {
+    return false;
+  }
+  key->byLocale = 0;
+  key->localeChanges = nullptr;
+  key->transform = nullptr;
+  key->weights = nullptr;
+  key->weightWidth = 0;
+  key->weighed = 0;
+  key->weighLength = 0;
+  return true;
+}
+
 // A delimited key running to its field's end (no length of its own) collated by the locale (as it
 // stands or changed by the task one byte a byte) or through a sequence's transform: its values
 // are compared at their own lengths by the collating routine, as the side's sort compares them
@@ -1076,24 +1102,7 @@ void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false, bool acrossFi
   if ((words[4] >= 0 && !givenLength && !(several && acrossFields)) ||
       (several && !acrossFields))
     return;
-  if (key->byLocale != 0 && key->localeChanges == nullptr) {
-    key->valueRoutine = &vh_locale_compare_lengths;
-  } else if (key->byLocale != 0 && key->localeChanges->width == 1) {
-    key->valueRoutine = &vh_locale_compare_weighted;
-    key->valueParameter = const_cast<CollationTable*>(key->localeChanges);
-  } else if (key->byLocale == 0) {
-    key->valueRoutine = &vh_compare_weight_strings;
-    key->valueParameter = const_cast<CollationTable*>(key->transform);
-  } else {
-    return;
-  }
-  key->byLocale = 0;
-  key->localeChanges = nullptr;
-  key->transform = nullptr;
-  key->weights = nullptr;
-  key->weightWidth = 0;
-  key->weighed = 0;
-  key->weighLength = 0;
+  if (!collateAtOwnLength(key)) return;
   if (several) key->atOwnLength = 1;
 }
 
@@ -1763,19 +1772,10 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
                        "otherwise on each side, by the task's changes to the locale's order or by "
                        "a caller's routine");
   for (JoinKeyItem* key : {left, right}) {
-    if (key->byLocale != 0 || key->transform != nullptr) {
-      key->valueRoutine =
-          key->byLocale != 0 ? &vh_locale_compare_lengths : &vh_compare_weight_strings;
-      key->valueParameter = const_cast<CollationTable*>(key->transform);
-      key->byLocale = 0;
-      key->transform = nullptr;
-      key->weights = nullptr;
-      key->weightWidth = 0;
-      key->weighed = 0;
-      key->weighLength = 0;
-      continue;
-    }
-    key->valueRoutine = &vh_compare_variable_values;
+    if (key->byLocale == 0 && key->transform == nullptr)
+      key->valueRoutine = &vh_compare_variable_values;
+    else
+      collateAtOwnLength(key);
   }
 }
 

@@ -2749,6 +2749,23 @@ def target_selections_decided_by_a_side(work):
             fail(what, f"{len(got.splitlines())} lines, {len(expected.splitlines())} expected")
 
 
+def check_computed_pairs(work, what, task, environments, expected, key_of):
+    """Runs a join task writing "<left tag><right tag>" lines under each environment: its lines
+    are the expected pairs (in any order), and a merge join (no TLV_SMALL_JOIN_SIDE) writes them
+    in the order of their keys (key_of: a left tag's key)."""
+    for environment in environments:
+        status, err = run(work, task, environment)
+        got = read(os.path.join(work, "out.txt")).splitlines(True) if status == 0 else []
+        if status != 0 or sorted(got) != expected:
+            fail(f"{what} {environment}", f"status {status}, {len(got)} lines, "
+                 f"{len(expected)} expected\n{err if status else ''}")
+            continue
+        keys = [key_of[line.decode().split("R")[0]] for line in got]
+        if "TLV_SMALL_JOIN_SIDE" not in environment and keys != sorted(keys):
+            fail(f"{what} in key order {environment}",
+                 "the merge join's pairs are out of their keys' order")
+
+
 def computed_keys_without_a_length_pair_by_their_values(work):
     """Join keys the task computes without a length of their own (ToUpper of a delimited field,
     a concatenation of two) pair records whose values are equal, byte for byte at their own
@@ -2783,18 +2800,9 @@ def computed_keys_without_a_length_pair_by_their_values(work):
                 f"/DERIVEDFIELD h {left_value}\n/DERIVEDFIELD g {right_value}\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
-        for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
-                            {"TLV_HIGH_SPEED_JOIN": "7"}):
-            status, err = run(work, task, environment)
-            got = read(os.path.join(work, "out.txt")).splitlines(True) if status == 0 else []
-            if status != 0 or sorted(got) != expected:
-                fail(f"computed keys without a length: {what} {environment}",
-                     f"status {status}, {len(got)} lines, {len(expected)} expected\n"
-                     f"{err if status else ''}")
-            keys = [key_of[line.decode().split("R")[0]] for line in got]
-            if "TLV_SMALL_JOIN_SIDE" not in environment and keys != sorted(keys):
-                fail(f"computed keys without a length in key order: {what} {environment}",
-                     "the merge join's pairs are out of their keys' order")
+        check_computed_pairs(work, f"computed keys without a length: {what}", task,
+                             ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
+                              {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
     # Against a delimited field (its side's sort pads it with blanks) the pairing would not be
     # the order either side sorts in: refused.
     for what, collation, right_key in (("against a delimited field", "", "ra"),):
@@ -2855,19 +2863,10 @@ def collated_computed_keys_without_a_length_pair_by_their_weights(work):
                 "/FIELDS la 1:, lt 2:, ra 1:, rt 2:\n"
                 "/DERIVEDFIELD h FUNCTIONCALL Trim(la)\n/DERIVEDFIELD g FUNCTIONCALL Trim(ra)\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
-        for environment in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}):
-            environment = dict(environment, LC_ALL="en_US.utf8")
-            status, err = run(work, task, environment)
-            got = read(os.path.join(work, "out.txt")).splitlines(True) if status == 0 else []
-            if status != 0 or sorted(got) != expected:
-                fail(f"collated computed keys without a length: {what} {environment}",
-                     f"status {status}, {len(got)} lines, {len(expected)} expected\n"
-                     f"{err if status else ''}")
-                continue
-            keys = [key_of[line.decode().split("R")[0]] for line in got]
-            if keys != sorted(keys):
-                fail(f"collated computed keys without a length in key order: {what} "
-                     f"{environment}", "the merge join's pairs are out of their keys' order")
+        check_computed_pairs(work, f"collated computed keys without a length: {what}", task,
+                             ({"LC_ALL": "en_US.utf8"},
+                              {"TLV_HIGH_SPEED_JOIN": "7", "LC_ALL": "en_US.utf8"}),
+                             expected, key_of)
 
 
 def derived_keys_pair_as_their_fields(work):
