@@ -537,8 +537,8 @@ def unlengthed_nullable_keys(work):
     blank (NULLIFEMPTY: empty, or spaces and tabs only): each record's null state is kept with
     its value behind it, so the nulls order first (last descending) and are equal whatever blanks
     their field holds, and values below the blank (a control character, a tab inside) still
-    follow them, against a python3 stable sort; in memory and through sortwork; under the locale
-    as well; a summary folds every null into one group."""
+    follow them, against a python3 stable sort; in memory and through sortwork; by a folded
+    sequence and under the locale as well; a summary folds every null into one group."""
     rng = random.Random(61)
     pieces = ["a", "B", "z", "\x01", "\t", " ", "", "  ", "\t "]
 
@@ -555,15 +555,18 @@ def unlengthed_nullable_keys(work):
     blank = lambda v: v.strip(" \t") == ""
     upper = lambda l: None if blank(value(l)) else value(l).upper().encode()
     lower = lambda l: None if blank(value(l)) else value(l).lower().encode()
+    # (case, the task's sequence, derived field and key, python3's key, descending)
     cases = [
-        ("ToUpper", "/DERIVEDFIELD h FUNCTIONCALL ToUpper(s)\n/KEYS h\n", upper, False),
-        ("ToLower descending", "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h DESCENDING\n",
-         lower, True),
+        ("ToUpper", "", "/DERIVEDFIELD h FUNCTIONCALL ToUpper(s)\n/KEYS h\n", upper, False),
+        ("ToLower descending", "",
+         "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h DESCENDING\n", lower, True),
+        ("ToLower by a folded sequence, descending", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+         "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h DESCENDING\n", upper, True),
     ]
-    for name, keys, key, descending in cases:
+    for name, sequence, keys, key, descending in cases:
         expected = nulls_first(lines, key, descending)
         for memory_name, memory in MEMORY:
-            task = memory + fields + keys + "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            task = sequence + memory + fields + keys + "/OUTFILE out.txt OVERWRITE STREAM LF\n"
             status, got, err = run(work, task)
             check(f"nullable key without a length: {name}, {memory_name}",
                   got if status == 0 else b"", expected, err)
@@ -573,7 +576,7 @@ def unlengthed_nullable_keys(work):
     weighed = lambda l: None if blank(value(l)) else locale.strxfrm(value(l).upper())
     expected = nulls_first(lines, weighed, False)
     locale.setlocale(locale.LC_COLLATE, "C")
-    task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n" + fields + cases[0][1] +
+    task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n" + fields + cases[0][2] +
             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
     status, got, err = run(work, task, {"LC_ALL": "en_US.utf8"})
     check("nullable key without a length by the locale", got if status == 0 else b"", expected,
@@ -585,7 +588,7 @@ def unlengthed_nullable_keys(work):
     order = sorted(groups, key=lambda g: (g is not None, g or b""))
     expected = "".join(groups[g][1].rsplit(",", 1)[0] + f",{groups[g][0]}\n" for g in order)
     for memory_name, memory in MEMORY:
-        task = (memory + fields + cases[0][1] + "/SUMMARIZE TOTAL n\n"
+        task = (memory + fields + cases[0][2] + "/SUMMARIZE TOTAL n\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n")
         status, got, err = run(work, task)
         check(f"summary by a nullable key without a length, {memory_name}",
