@@ -28,6 +28,7 @@
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/vhvarkey.h"
+#include "engine/functions/VHFunctionNode.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/records/vhinf.h"
@@ -243,15 +244,24 @@ FieldProcessingInfo* comparedInfoOf(FieldProcessingInfo* info, ProcessingContext
   return vhflini(compared, info->field);
 }
 
-// Whether a value tree may yield null: the null value, or a descriptor with a null test.
-bool mayBeNull(const ProcessingDescriptor* d) {
+// Whether a value tree may yield null: the null value, or a descriptor with a null test;
+// throughFunctions: a function's value (kDescFunctionValue) when one of its arguments may.
+bool mayBeNull(const ProcessingDescriptor* d, bool throughFunctions = false) {
   if (d->kind == kDescNull) return true;
   const auto* nulls = static_cast<const NullIndicationSpec*>(d->nullIndication);
   if (nulls != nullptr && nulls->kind != kNullNever) return true;
+  if (d->kind == kDescFunctionValue) {
+    const VHFunctionNode* function = throughFunctions ? vhfunction_node_of(d) : nullptr;
+    for (std::int32_t k = 0; function != nullptr && k < function->argumentValues.count(); ++k) {
+      const ProcessingDescriptor* argument = function->argumentValues[k];
+      if (argument != nullptr && mayBeNull(argument, true)) return true;
+    }
+    return false;
+  }
   ProcessingDescriptor* children[2] = {nullptr, nullptr};
   const int count = vh_descriptor_children(d, children);
   for (int k = 0; k < count; ++k)
-    if (children[k] != nullptr && mayBeNull(children[k])) return true;
+    if (children[k] != nullptr && mayBeNull(children[k], throughFunctions)) return true;
   return false;
 }
 
@@ -876,6 +886,14 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     // A value the task computes from a value that may be null (a conversion of a nullable
     // field) has no null test of its own: the state its evaluation gives each record is kept
     // with its copy in the key (its null indication stays clear).
+    part->nullKind = 2;
+  } else if ((part->kind == kKeyPartVariable || part->kind == kKeyPartVariableCollated) &&
+             flags->joinSide == 0 && d != nullptr && !plainField(d) &&
+             d->kind != kDescDelimited && d->kind != kDescEnclosed &&
+             part->dataType == kTypeCharacter && part->dataLength <= 0 && mayBeNull(d, true)) {
+    // So has a text the task computes without a length from a value that may be null (a
+    // function of a delimited field null when blank): its state is kept with the value in the
+    // record's variable section.
     part->nullKind = 2;
   }
   return part;

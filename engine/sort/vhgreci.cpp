@@ -150,6 +150,13 @@ void blankNullPart(const KeyCompareItem& item, int32_t nullIndex, const KeyContr
   }
   NullIndicationSpec spec{};
   if (node != nullptr) std::memcpy(&spec, node->nullIndication, sizeof spec);
+  if (copied && copy != nullptr && copy->variable != 0) {
+    // A value of the record's variable section keeps the null state its evaluation gives each
+    // record in a byte before it there (0 null, a null holds nothing else), compared with it
+    // byte by byte: a null orders before every value and equals another null.
+    copy->keptNull = 1;
+    return;
+  }
   if (node != nullptr && spec.kind == kNullNever) {
     if (!copied || !keptNullPart(copy, index, pad, part))
       vh_raise_not_built("not built: keys whose null state is kept in the key");
@@ -450,6 +457,23 @@ bool tableWeights(const KeyCompareItem& item, const KeyNode* n, int32_t index,
   return true;
 }
 
+// Whether a part of the variable section is a value the task computes for each record without
+// a length it keeps within (a function of a delimited field): no copy of a length of its own
+// holds it, it is kept whole in the record's variable section. Its null state, when it may be
+// null, is kept there with it (blankNullPart).
+bool unlengthedComputed(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  return d != nullptr && d->kind != kDescRecordField &&
+         n->keyLength <= (item.compareCode == kCmpVariableRoutine ? 1 : 0) && item.nullKind != 1;
+}
+
+// Such a value that is not a field found in the record nor a conversion of one.
+bool unlengthedDerived(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  return unlengthedComputed(item, n) && d->kind != kDescDelimited && d->kind != kDescEnclosed &&
+         d->kind != kDescTextRoutine;
+}
+
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
 // front of the record's data): each part whose value lies within the item (the parts count
 // from the entry, the items from the first item), copied from the record as it lies, or as the
@@ -469,9 +493,20 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
       if (n->itemOffset - control->firstItemOffset != item.offset) continue;
       const ProcessingDescriptor* d = n->valueDescriptor;
+      const auto* collation = static_cast<const ContextCollation*>(n->routine);
+      if (n->kind == kKeyPartVariableCollated && unlengthedDerived(item, n) &&
+          collation != nullptr && collation->table != nullptr && collation->weights == nullptr &&
+          collation->localeFlag == 0 && collation->callerRoutine == nullptr) {
+        // Such a text collated by a sequence's table of one weight a byte: its weights kept
+        // whole in the variable section.
+        const int32_t width = collation->width > 0 ? collation->width : 1;
+        copies[*count] =
+            KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, collation->table, width, d};
+        copies[(*count)++].variable = 1;
+        return true;
+      }
       if (n->kind == kKeyPartVariableCollated) return tableWeights(item, n, index, copies, count);
-      if (n->kind == kKeyPartVariable && d != nullptr && d->kind != kDescRecordField &&
-          n->keyLength <= 0 && item.nullKind == 0) {
+      if (n->kind == kKeyPartVariable && unlengthedComputed(item, n)) {
         // A text the task computes without a length it keeps within (a function of a delimited
         // field): kept whole in the record's variable section, its slot in the area.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
@@ -530,7 +565,7 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
           d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
           d->kind != kDescEnclosed && d->kind != kDescTextRoutine && n->keyLength <= 1 &&
-          n->dataLength <= 0 && item.nullKind == 0 &&
+          n->dataLength <= 0 && item.nullKind != 1 &&
           item.compareRoutine == &vh_locale_compare_lengths &&
           (n->routine == nullptr ||
            static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
@@ -538,6 +573,18 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // it stands: its weights kept whole in the record's variable section.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
         copies[(*count)++].variable = kKeyAreaVariableWeighed;
+        return true;
+      }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
+          n->keyLength <= 1 && n->dataLength <= 0 && unlengthedDerived(item, n) &&
+          item.compareRoutine == &vh_compare_weight_strings && item.routineParameter != nullptr) {
+        // Such a text collated by a sequence whose weights are not one a byte (it ignores or
+        // expands characters, or weighs at several levels): its weight strings kept whole in
+        // the variable section, level after level.
+        copies[*count] = KeyAreaCopy{index,   0,       0, 0, kKeyAreaSlotBytes, nullptr, 1, d,
+                                     nullptr, nullptr,
+                                     static_cast<const CollationTable*>(item.routineParameter)};
+        copies[(*count)++].variable = 1;
         return true;
       }
       if (computedForCaller(item, n)) {

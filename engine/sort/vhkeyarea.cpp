@@ -9,6 +9,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/vhkeyrtn.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhsrtcore.h"
@@ -559,12 +560,40 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
       vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
     if (value == nullptr || valueLength < 0) valueLength = 0;
     const int32_t start = at;
+    if (copy.keptNull != 0) {
+      // The null state first: a null value is that byte alone, before every value (two nulls
+      // equal).
+      reserve(section, at, 1);
+      const bool null = nullState == kValueNull;
+      section.bytes[at++] = null ? 0 : 1;
+      if (null) {
+        section.pairs[2 * v] = start;
+        section.pairs[2 * v + 1] = 1;
+        ++v;
+        continue;
+      }
+    }
     if (copy.variable == kKeyAreaVariableBuilt) {
       reserve(section, at, vh_built_delimited_key_room(copy.locator, length));
       at += vh_build_delimited_key(copy.locator, data, length, source,
                                    section.bytes.data() + at);
     } else if (copy.variable == kKeyAreaVariableWeighed) {
       at = weighWhole(section, value, valueLength, at);
+    } else if (copy.weights != nullptr) {
+      // A sequence's weights of width bytes for each byte.
+      reserve(section, at, static_cast<int64_t>(valueLength) * copy.width);
+      unsigned char* to = section.bytes.data() + at;
+      for (int32_t k = 0; k < valueLength; ++k) {
+        const uint8_t* w = copy.weights + value[k] * copy.width;
+        for (int32_t b = 0; b < copy.width; ++b) *to++ = w[b];
+      }
+      at += valueLength * copy.width;
+    } else if (copy.transform != nullptr) {
+      // The weight strings of a sequence's transform, level after level, each ended by a 0
+      // byte, so that values of different lengths compare byte by byte as their weights do.
+      reserve(section, at, vh_level_weights_room(copy.transform, valueLength));
+      at += vh_level_weight_string(copy.transform, value, valueLength,
+                                   section.bytes.data() + at);
     } else {
       reserve(section, at, valueLength);
       if (valueLength > 0)
@@ -618,21 +647,25 @@ void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t 
   *within = 0;
   *longest = 0;
   if (plan == nullptr || plan->variableCount == 0) return;
-  if (variable == 0)
-    vh_raise_not_built("not built: keys over values the task computes without a length in "
-                       "records of one length");
   // Weights under the locale take a few bytes a character, at each of its levels.
   constexpr int64_t kAddedText = 256;
   constexpr int64_t kWeightsPerByte = 6;
   constexpr int64_t kMostSection = int64_t{1} << 20;
   int64_t most = 0;
   for (int32_t i = 0; i < plan->copyCount; ++i) {
-    const int32_t kind = plan->copies[i].variable;
-    if (kind != 0)
-      most += (recordLength + kAddedText) * (kind == kKeyAreaVariableWeighed ? kWeightsPerByte : 1);
+    const KeyAreaCopySlot& copy = plan->copies[i];
+    if (copy.variable == 0) continue;
+    const int64_t text = recordLength + kAddedText;
+    const int64_t bytes =
+        copy.variable == kKeyAreaVariableWeighed ? text * kWeightsPerByte
+        : copy.weights != nullptr                ? text * copy.width
+        : copy.transform != nullptr ? vh_level_weights_room(copy.transform, static_cast<int32_t>(text))
+                                    : text;
+    most += bytes + copy.keptNull;
   }
   *longest = roundUp8(static_cast<int32_t>(std::min(most, kMostSection)));
-  *within = -(plan->length + 2) + plan->variableWithin;
+  // The area ends where the length word of a variable record (or the data) begins.
+  *within = -(plan->length + (variable != 0 ? 2 : 0)) + plan->variableWithin;
 }
 
 void vh_raise_key_area_variable_too_long() {

@@ -112,8 +112,12 @@ struct KeyAreaCopy {
   const CollationTable* transform = nullptr;
   int32_t keptNull = 0;
   // 1: a value without a length of its own, kept in the record's variable section (length 0,
-  // span its 8-byte slot in the area); kKeyAreaVariableWeighed: kept there as its weights under
-  // the LC_COLLATE locale (strxfrm, each part between NUL bytes on its own, joined by a 0 byte).
+  // span its 8-byte slot in the area): as it stands, as the weights of each of its bytes
+  // (weights, width bytes a byte), or as the weight strings of transform, level after level,
+  // each ended by a 0 byte (vh_level_weight_string); kKeyAreaVariableWeighed: kept there as its
+  // weights under the LC_COLLATE locale (strxfrm, each part between NUL bytes on its own, joined
+  // by a 0 byte). With keptNull its null state byte leads it there; a null value is that byte
+  // alone.
   int32_t variable = 0;
 };
 
@@ -254,8 +258,8 @@ void vh_place_key_area_variable(const KeyAreaPlan* plan, unsigned char* area,
 // Where the variable section's length lies from a stored record's data address (*within), and
 // the most bytes a record's section may take (*longest): each value as long as the longest
 // record (recordLength) and a little more, for the texts a function adds. Both 0 when the plan's
-// records have none. variable: records carry the 2-byte length; the section is built for
-// variable records only (records of one length: not built).
+// records have none. variable: records carry the 2-byte length (records of one length carry
+// none: the section's length in the area tells where a stored record ends).
 void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t recordLength,
                                  int32_t* within, int32_t* longest);
 

@@ -1064,6 +1064,32 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
 
 namespace {
 
+// A key weighed as a whole (by the locale, as it stands or changed by the task one byte a byte,
+// or through a sequence's transform) compared in place of its weights by the collating routine
+// over its values at their own lengths; false, the key left as it is, for changes of more than
+// one weight a byte.
+bool collateAtOwnLength(JoinKeyItem* key) {
+  if (key->byLocale != 0 && key->localeChanges == nullptr) {
+    key->valueRoutine = &vh_locale_compare_lengths;
+  } else if (key->byLocale != 0 && key->localeChanges->width == 1) {
+    key->valueRoutine = &vh_locale_compare_weighted;
+    key->valueParameter = const_cast<CollationTable*>(key->localeChanges);
+  } else if (key->byLocale == 0) {
+    key->valueRoutine = &vh_compare_weight_strings;
+    key->valueParameter = const_cast<CollationTable*>(key->transform);
+  } else {
+    return false;
+  }
+  key->byLocale = 0;
+  key->localeChanges = nullptr;
+  key->transform = nullptr;
+  key->weights = nullptr;
+  key->weightWidth = 0;
+  key->weighed = 0;
+  key->weighLength = 0;
+  return true;
+}
+
 // A delimited key running to its field's end (no length of its own) collated by the locale (as it
 // stands or changed by the task one byte a byte) or through a sequence's transform: its values
 // are compared at their own lengths by the collating routine, as the side's sort compares them
@@ -1078,24 +1104,7 @@ void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false, bool acrossFi
   if ((words[4] >= 0 && !givenLength && !(several && acrossFields)) ||
       (several && !acrossFields))
     return;
-  if (key->byLocale != 0 && key->localeChanges == nullptr) {
-    key->valueRoutine = &vh_locale_compare_lengths;
-  } else if (key->byLocale != 0 && key->localeChanges->width == 1) {
-    key->valueRoutine = &vh_locale_compare_weighted;
-    key->valueParameter = const_cast<CollationTable*>(key->localeChanges);
-  } else if (key->byLocale == 0) {
-    key->valueRoutine = &vh_compare_weight_strings;
-    key->valueParameter = const_cast<CollationTable*>(key->transform);
-  } else {
-    return;
-  }
-  key->byLocale = 0;
-  key->localeChanges = nullptr;
-  key->transform = nullptr;
-  key->weights = nullptr;
-  key->weightWidth = 0;
-  key->weighed = 0;
-  key->weighLength = 0;
+  if (!collateAtOwnLength(key)) return;
   if (several) key->atOwnLength = 1;
 }
 
@@ -1742,8 +1751,7 @@ void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
 // 1 when a key is a text the task computes without a length it keeps within (a function of a
 // delimited field, a concatenation of such fields): its side's sort keeps each value whole
 // behind its record and orders the values byte by byte, a value that is the start of another
-// first (engine/sort/vhkeyarea.h).
-// A collated one (by the locale or a sequence) is not built.
+// first, as they stand or as their weights (engine/sort/vhkeyarea.h).
 bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
   // A derived field (a value field), not a field of the record read through a conversion.
   constexpr int32_t kValueField = 3;
@@ -1754,11 +1762,45 @@ bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
       key.dataType != kTypeCharacter || side->keysBySource != nullptr)
     return false;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
-  if (info == nullptr || info->length != 0) return false;
-  if (key.weighed != 0 || key.byLocale != 0 || key.valueRoutine != nullptr)
-    vh_raise_not_built("not built: join keys the task computes without a length collated by the "
-                       "locale or a sequence");
-  return true;
+  return info != nullptr && info->length == 0;
+}
+
+// Such a key of both sides (computedWithoutLength) compared as their sorts order the values they
+// keep whole: the bytes as they stand, or a sequence's weights of each byte (weighed as they are
+// extracted), byte by byte at their own lengths; by the locale or a sequence's transform, the
+// values themselves by the collating routine at their own lengths, which orders them as their
+// weights do. The sides collated otherwise, by the task's changes to the locale's order or by a
+// caller's routine: not built.
+void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
+  // Each side holds its own copy of a sequence's weights.
+  const auto sameWeights = [](const uint8_t* a, const uint8_t* b, int32_t width) {
+    return a == b || (a != nullptr && b != nullptr &&
+                      std::memcmp(a, b, static_cast<size_t>(256 * width)) == 0);
+  };
+  const auto sameTransform = [&](const CollationTable* a, const CollationTable* b) {
+    return a == b ||
+           (a != nullptr && b != nullptr && a->levelCount == 0 && b->levelCount == 0 &&
+            a->twoToTwo == nullptr && b->twoToTwo == nullptr && a->width == b->width &&
+            a->transform == b->transform && sameWeights(a->weights, b->weights, a->width) &&
+            sameWeights(a->lengths, b->lengths, 1));
+  };
+  const bool alike = left->byLocale == right->byLocale &&
+                     left->localeChanges == right->localeChanges &&
+                     left->weightWidth == right->weightWidth &&
+                     sameTransform(left->transform, right->transform) &&
+                     (left->transform != nullptr ||
+                      sameWeights(left->weights, right->weights, left->weightWidth));
+  if (!alike || left->localeChanges != nullptr || left->valueRoutine != nullptr ||
+      right->valueRoutine != nullptr)
+    vh_raise_not_built("not built: join keys the task computes without a length collated "
+                       "otherwise on each side, by the task's changes to the locale's order or by "
+                       "a caller's routine");
+  for (JoinKeyItem* key : {left, right}) {
+    if (key->byLocale == 0 && key->transform == nullptr)
+      key->valueRoutine = &vh_compare_variable_values;
+    else
+      collateAtOwnLength(key);
+  }
 }
 
 // Whether a side's key is built from the fields it spans (JoinKeyItem::joiner), as any of its
@@ -1892,10 +1934,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (leftWhole != rightWhole)
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "
                          "key of another kind");
-    if (leftWhole) {
-      control->left->keys[i].valueRoutine = &vh_compare_variable_values;
-      control->right->keys[i].valueRoutine = &vh_compare_variable_values;
-    }
+    if (leftWhole) compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A span built from the fields it spans parts them by its side's first separator: it pairs
     // with its partner as the sides' sorts order them only where both sides part them alike.
     if ((builtSpan(control->left, i) || builtSpan(control->right, i)) &&

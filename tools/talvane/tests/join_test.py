@@ -2848,6 +2848,23 @@ def target_selections_decided_by_a_side(work):
             fail(what, f"{len(got.splitlines())} lines, {len(expected.splitlines())} expected")
 
 
+def check_computed_pairs(work, what, task, environments, expected, key_of):
+    """Runs a join task writing "<left tag><right tag>" lines under each environment: its lines
+    are the expected pairs (in any order), and a merge join (no TLV_SMALL_JOIN_SIDE) writes them
+    in the order of their keys (key_of: a left tag's key)."""
+    for environment in environments:
+        status, err = run(work, task, environment)
+        got = read(os.path.join(work, "out.txt")).splitlines(True) if status == 0 else []
+        if status != 0 or sorted(got) != expected:
+            fail(f"{what} {environment}", f"status {status}, {len(got)} lines, "
+                 f"{len(expected)} expected\n{err if status else ''}")
+            continue
+        keys = [key_of[line.decode().split("R")[0]] for line in got]
+        if "TLV_SMALL_JOIN_SIDE" not in environment and keys != sorted(keys):
+            fail(f"{what} in key order {environment}",
+                 "the merge join's pairs are out of their keys' order")
+
+
 def computed_keys_without_a_length_pair_by_their_values(work):
     """Join keys the task computes without a length of their own (ToUpper of a delimited field,
     a concatenation of two) pair records whose values are equal, byte for byte at their own
@@ -2882,23 +2899,12 @@ def computed_keys_without_a_length_pair_by_their_values(work):
                 f"/DERIVEDFIELD h {left_value}\n/DERIVEDFIELD g {right_value}\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
-        for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
-                            {"TLV_HIGH_SPEED_JOIN": "7"}):
-            status, err = run(work, task, environment)
-            got = read(os.path.join(work, "out.txt")).splitlines(True) if status == 0 else []
-            if status != 0 or sorted(got) != expected:
-                fail(f"computed keys without a length: {what} {environment}",
-                     f"status {status}, {len(got)} lines, {len(expected)} expected\n"
-                     f"{err if status else ''}")
-            keys = [key_of[line.decode().split("R")[0]] for line in got]
-            if "TLV_SMALL_JOIN_SIDE" not in environment and keys != sorted(keys):
-                fail(f"computed keys without a length in key order: {what} {environment}",
-                     "the merge join's pairs are out of their keys' order")
+        check_computed_pairs(work, f"computed keys without a length: {what}", task,
+                             ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
+                              {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
     # Against a delimited field (its side's sort pads it with blanks) the pairing would not be
-    # the order either side sorts in, nor is it collated by the locale yet: refused.
-    for what, collation, right_key in (("against a delimited field", "", "ra"),
-                                       ("collated by the locale", "/COLLATINGSEQUENCE DEFAULT "
-                                        "LOCALE\n", "g")):
+    # the order either side sorts in: refused.
+    for what, collation, right_key in (("against a delimited field", "", "ra"),):
         task = (collation + "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
                 f"/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {right_key}\n"
                 "/FIELDS la 1:, lt 3:, ra 1:, rt 3:\n/DERIVEDFIELD h FUNCTIONCALL ToUpper(la)\n"
@@ -2907,6 +2913,59 @@ def computed_keys_without_a_length_pair_by_their_values(work):
         status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
         if status == 0 or "not built" not in err:
             fail(f"a computed key without a length {what}", f"status {status}, not refused\n{err}")
+
+
+def collated_computed_keys_without_a_length_pair_by_their_weights(work):
+    """Join keys the task computes without a length collated by the en_US.utf8 locale, by a
+    folded sequence (one weight a byte) and by one that ignores '-' (weight strings) pair the
+    records whose values collate equal at their own lengths ("ab" with "AB" folded, "a-b" with
+    "ab" ignoring '-', "ab" not with "ab " by any): the pairs of a python3 reference, written in
+    the order of the values' weights, on the merge join and with the sides one after the
+    other."""
+    rng = random.Random(59)
+
+    def word():
+        core = "".join(rng.choice("aAbB-") for _ in range(rng.choice([0, 1, 2, 3, 4, 5, 9])))
+        if rng.random() < 0.2:
+            core = core[:2] + " " + core[2:]
+        return rng.choice(["", " "]) + core + rng.choice(["", " ", "  "])
+
+    left = [(word(), f"L{i}") for i in range(4000)]
+    right = [(word(), f"R{i}") for i in range(1500)]
+    for name, rows in (("left.txt", left), ("right.txt", right)):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("".join("|".join(r) + "\n" for r in rows))
+    trim = lambda v: v.strip(" ")
+    # The locale's order is strcoll's (GNU join's): each value's rank among the values, equal
+    # ones one rank.
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    texts = sorted({trim(v) for v, _ in left + right}, key=functools.cmp_to_key(locale.strcoll))
+    rank = {}
+    for k, text in enumerate(texts):
+        same = k > 0 and locale.strcoll(texts[k - 1], text) == 0
+        rank[text] = rank[texts[k - 1]] if same else k
+    locale.setlocale(locale.LC_COLLATE, "C")
+    cases = [("by the locale", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", lambda v: rank[trim(v)]),
+             ("folded", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+              lambda v: trim(v).upper()),
+             ("ignoring '-'", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n",
+              lambda v: trim(v).replace("-", "").upper())]
+    for what, collation, weight in cases:
+        by_key = {}
+        for r in right:
+            by_key.setdefault(weight(r[0]), []).append(r)
+        expected = sorted((l[1] + r[1] + "\n").encode() for l in left
+                          for r in by_key.get(weight(l[0]), []))
+        key_of = {l[1]: weight(l[0]) for l in left}
+        task = (collation + "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
+                "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS g\n"
+                "/FIELDS la 1:, lt 2:, ra 1:, rt 2:\n"
+                "/DERIVEDFIELD h FUNCTIONCALL Trim(la)\n/DERIVEDFIELD g FUNCTIONCALL Trim(ra)\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        check_computed_pairs(work, f"collated computed keys without a length: {what}", task,
+                             ({"LC_ALL": "en_US.utf8"},
+                              {"TLV_HIGH_SPEED_JOIN": "7", "LC_ALL": "en_US.utf8"}),
+                             expected, key_of)
 
 
 def derived_keys_pair_as_their_fields(work):
@@ -4214,7 +4273,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields,
-             computed_keys_without_a_length_pair_by_their_values, leg_pipe_refused_is_a_warning,
+             computed_keys_without_a_length_pair_by_their_values,
+             collated_computed_keys_without_a_length_pair_by_their_weights,
+             leg_pipe_refused_is_a_warning,
              record_numbers_count_each_targets_records,
              record_numbers_count_within_each_partition,
              record_numbers_within_partitions_by_bytes,

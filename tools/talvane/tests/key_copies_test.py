@@ -524,6 +524,151 @@ def unlengthed_keys(work):
               folded, err)
 
 
+def nulls_first(lines, key, descending):
+    """lines stably ordered by key (None: null), the nulls first in input order, or last when
+    descending."""
+    nulls = [l for l in lines if key(l) is None]
+    values = sorted((l for l in lines if key(l) is not None), key=key, reverse=descending)
+    return b"".join(l.encode() for l in (values + nulls if descending else nulls + values))
+
+
+def unlengthed_nullable_keys(work):
+    """Keys over values the task computes without a length from a delimited field null when
+    blank (NULLIFEMPTY: empty, or spaces and tabs only): each record's null state is kept with
+    its value behind it, so the nulls order first (last descending) and are equal whatever blanks
+    their field holds, and values below the blank (a control character, a tab inside) still
+    follow them, against a python3 stable sort; in memory and through sortwork; by a folded
+    sequence and under the locale as well; a summary folds every null into one group."""
+    rng = random.Random(61)
+    pieces = ["a", "B", "z", "\x01", "\t", " ", "", "  ", "\t "]
+
+    def word():
+        return "".join(rng.choice(pieces) for _ in range(rng.choice([0, 1, 1, 2, 3, 5])))
+
+    rows = [(word(), rng.randrange(1, 50)) for _ in range(30000)]
+    lines = [f"k{i:05d},{w},{n}\n" for i, (w, n) in enumerate(rows)]
+    with open(os.path.join(work, "nl.txt"), "w") as f:
+        f.write("".join(lines))
+    fields = ("/INFILE nl.txt STREAM LF FIELDSEPARATOR \",\"\n"
+              "/DELIMITEDRECORDLAYOUT d { k, s NULLIFEMPTY, n EN }\n")
+    value = lambda l: l.split(",")[1]
+    blank = lambda v: v.strip(" \t") == ""
+    upper = lambda l: None if blank(value(l)) else value(l).upper().encode()
+    lower = lambda l: None if blank(value(l)) else value(l).lower().encode()
+    # (case, the task's sequence, derived field and key, python3's key, descending)
+    cases = [
+        ("ToUpper", "", "/DERIVEDFIELD h FUNCTIONCALL ToUpper(s)\n/KEYS h\n", upper, False),
+        ("ToLower descending", "",
+         "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h DESCENDING\n", lower, True),
+        ("ToLower by a folded sequence, descending", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+         "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h DESCENDING\n", upper, True),
+    ]
+    for name, sequence, keys, key, descending in cases:
+        expected = nulls_first(lines, key, descending)
+        for memory_name, memory in MEMORY:
+            task = sequence + memory + fields + keys + "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            status, got, err = run(work, task)
+            check(f"nullable key without a length: {name}, {memory_name}",
+                  got if status == 0 else b"", expected, err)
+    # Under the locale: the values by their weights, the nulls still first.
+    import locale
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    weighed = lambda l: None if blank(value(l)) else locale.strxfrm(value(l).upper())
+    expected = nulls_first(lines, weighed, False)
+    locale.setlocale(locale.LC_COLLATE, "C")
+    task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n" + fields + cases[0][2] +
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    status, got, err = run(work, task, {"LC_ALL": "en_US.utf8"})
+    check("nullable key without a length by the locale", got if status == 0 else b"", expected,
+          err)
+    # The total of n over each ToUpper(s), every null one group, on its first record.
+    groups = {}
+    for l in lines:
+        groups.setdefault(upper(l), [0, l])[0] += int(l.rsplit(",", 1)[1])
+    order = sorted(groups, key=lambda g: (g is not None, g or b""))
+    expected = "".join(groups[g][1].rsplit(",", 1)[0] + f",{groups[g][0]}\n" for g in order)
+    for memory_name, memory in MEMORY:
+        task = (memory + fields + cases[0][2] + "/SUMMARIZE TOTAL n\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, got, err = run(work, task)
+        check(f"summary by a nullable key without a length, {memory_name}",
+              got if status == 0 else b"", expected.encode(), err)
+
+
+def unlengthed_sequence_keys(work):
+    """Keys over values the task computes without a length collated by a sequence: a folded
+    table (one weight a byte) against GNU sort -f, and a sequence that ignores '-' (weight
+    strings) against python3, each value's weights kept whole behind its record and compared at
+    their own length; in memory and through sortwork."""
+    rng = random.Random(67)
+    letters = "aAbBzZ_`- "
+    rows = [("".join(rng.choice(letters) for _ in range(rng.choice([0, 1, 2, 3, 6, 30]))),
+             rng.choice("pq")) for _ in range(30000)]
+    lines = [f"k{i:05d},{s},{t}\n" for i, (s, t) in enumerate(rows)]
+    with open(os.path.join(work, "sq.txt"), "w") as f:
+        f.write("".join(lines))
+    fields = ("/INFILE sq.txt STREAM LF FIELDSEPARATOR \",\"\n"
+              "/FIELDS s 2: - 2: CHARACTER, t 3: - 3: CHARACTER\n")
+    folded = "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+    dashless = "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n"
+    without_dash = lambda l: l.split(",")[1].replace("-", "").upper().encode()
+    cases = [
+        ("folded ToLower", folded, "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h\n",
+         gnu_sorted(work, lines, ["tolower($2)"], ["-k1,1f"])),
+        ("folded ToLower descending", folded,
+         "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h DESCENDING\n",
+         gnu_sorted(work, lines, ["tolower($2)"], ["-k1,1fr"])),
+        ("folded concatenation, then t", folded, "/DERIVEDFIELD h t + s\n/KEYS h\n",
+         gnu_sorted(work, lines, ["$3 $2"], ["-k1,1f"])),
+        ("ignoring '-'", dashless, "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h\n",
+         b"".join(l.encode() for l in sorted(lines, key=without_dash))),
+    ]
+    for name, sequence, keys, expected in cases:
+        for memory_name, memory in MEMORY:
+            task = sequence + memory + fields + keys + "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            status, got, err = run(work, task)
+            check(f"key without a length by a sequence: {name}, {memory_name}",
+                  got if status == 0 else b"", expected, err)
+
+
+def unlengthed_fixed_records(work):
+    """Keys over values the task computes without a length in records of one length (FIXED,
+    delimited fields within): each record's value kept behind it, sorted against a python3
+    stable sort in memory and through sortwork, and two inputs in that order merged."""
+    rng = random.Random(71)
+    width = 32
+    records = []
+    for i in range(60000):
+        s = "".join(rng.choice("aAbB_ ") for _ in range(rng.choice([0, 1, 2, 5, 12])))
+        records.append(f"{s},{i:06d},".ljust(width, ".").encode())
+    with open(os.path.join(work, "fx.dat"), "wb") as f:
+        f.write(b"".join(records))
+    fields = ("/FIELDS s 1: - 1: CHARACTER, n 2: - 2: CHARACTER\n")
+    upper = lambda r: r.split(b",")[0].upper()
+    lower = lambda r: r.split(b",")[0].lower()
+    cases = [("ToUpper", "/DERIVEDFIELD h FUNCTIONCALL ToUpper(s)\n/KEYS h\n",
+              sorted(records, key=upper)),
+             ("ToLower descending", "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h DESCENDING\n",
+              sorted(records, key=lower, reverse=True))]
+    for name, keys, expected in cases:
+        for memory_name, memory in MEMORY:
+            task = (memory + f"/INFILE fx.dat FIXED {width} FIELDSEPARATOR \",\"\n" + fields +
+                    keys + f"/OUTFILE out.txt OVERWRITE FIXED {width}\n")
+            status, got, err = run(work, task)
+            check(f"key without a length in records of one length: {name}, {memory_name}",
+                  got if status == 0 else b"", b"".join(expected), err)
+    halves = [sorted(records[:25000], key=upper), sorted(records[25000:], key=upper)]
+    for k, half in enumerate(halves):
+        with open(os.path.join(work, f"fx{k}.dat"), "wb") as f:
+            f.write(b"".join(half))
+    task = ("/MERGE\n" + "".join(f"/INFILE fx{k}.dat FIXED {width} FIELDSEPARATOR \",\"\n"
+                                  for k in range(2)) + fields + cases[0][1] +
+            f"/OUTFILE out.txt OVERWRITE FIXED {width}\n")
+    status, got, err = run(work, task)
+    check("merge by a key without a length in records of one length",
+          got if status == 0 else b"", b"".join(sorted(halves[0] + halves[1], key=upper)), err)
+
+
 def stage_records(path):
     """The records a stage of a multi-process run wrote: each a 2-byte big-endian length and its
     bytes."""
@@ -824,6 +969,9 @@ def main():
         computed_keys(work)
         merges_by_computed_keys(work)
         unlengthed_keys(work)
+        unlengthed_nullable_keys(work)
+        unlengthed_sequence_keys(work)
+        unlengthed_fixed_records(work)
         multi_process_roles(work)
         multi_process_groups(work)
     finally:
