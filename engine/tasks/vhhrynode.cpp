@@ -380,10 +380,24 @@ int collationOrder(const Text& f, const unsigned char** table, int32_t* width,
   return kTextByTable;
 }
 
+// The task the hierarchies are set up for: the current one, else the invocation's first.
+const TaskDefinition* hierarchyTask() {
+  const TaskDefinition* task = vhtask_current();
+  const InvocationContext* invocation = vhctx();
+  if (task == nullptr && invocation != nullptr) task = invocation->firstTask;
+  return task;
+}
+
+// A field's place as hierarchies weigh its text (vh_records_text_place): a field of its records'
+// own text (an EBCDIC code page of the files that it takes) as one naming none.
+const PositionPart* weighedPlace(const FieldDefinition* field) {
+  if (field == nullptr || field->kind != 2) return nullptr;
+  return vh_records_text_place(hierarchyTask(), field->layout.positionPart);
+}
+
 int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
               const CollationTable** changes) {
-  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
-                                                                 : nullptr;
+  const PositionPart* at = weighedPlace(field);
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
       at->positional.dataType != kTypeCharacter)
     return -1;
@@ -393,10 +407,7 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
 // The encoding the text of a field is in (its own, or the EBCDIC code page of the records it
 // is read from when it names none: vh_field_text_encoding), given its own encoding id.
 int32_t textEncodingOf(int32_t encoding) {
-  const TaskDefinition* task = vhtask_current();
-  const InvocationContext* invocation = vhctx();
-  if (task == nullptr && invocation != nullptr) task = invocation->firstTask;
-  return vh_field_text_encoding(task, encoding);
+  return vh_field_text_encoding(hierarchyTask(), encoding);
 }
 
 // The EBCDIC code page a number or date written as text (an edited number, scientific
@@ -445,8 +456,7 @@ bool orderedUnicode(int32_t encoding) {
 // none, as the run's keys compare it); -1 for any other field.
 int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
                        const CollationTable** changes) {
-  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
-                                                                 : nullptr;
+  const PositionPart* at = weighedPlace(field);
   if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
       at->delimited.dataType != kTypeCharacter)
     return -1;
