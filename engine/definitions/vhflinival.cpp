@@ -9,6 +9,7 @@
 
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/LocaleInfo.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -209,14 +210,20 @@ FieldProcessingInfo* vhflini_aggregate(ProcessingContext* context, FieldDefiniti
                                       nullptr, nullptr);
 }
 
+int32_t vhflini_task_text_encoding() {
+  return LocaleInfo::isSingleByte() ? kEncodingAscii : kEncodingLocal;
+}
+
 // The encoding a derived field (one the task names) of character data naming no encoding takes
 // its value's text in: text of an encoding that needs conversion (UTF-16, an EBCDIC code page)
-// becomes the task's characters, the locale's, as its constants are (not ASCII, which would hold
-// a letter beyond it as a byte of Latin-1); any other value, and the value fields the engine
-// makes to read a text as ASCII (a join key beside its partner's), keep the field's encoding.
+// becomes the task's characters under a UTF-8 locale, as its constants are (not ASCII, which
+// would hold a letter beyond it as a byte of Latin-1; vhflini_task_text_encoding); any other
+// value, and the value fields the engine makes to read a text as ASCII (a join key beside its
+// partner's), keep the field's encoding.
 static void* taskCharacters(const FieldDefinition* field, const FieldProcessingInfo* value,
                             int32_t type, void* encoding) {
   if (field->name.length == 0 || encoding != nullptr || type != 0 ||
+      vhflini_task_text_encoding() != kEncodingLocal ||
       unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), formatOf(value)) ==
           0)
     return encoding;

@@ -34,6 +34,7 @@
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhflinival.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -497,8 +498,8 @@ int32_t fieldEncoding(ProcessingContext* side, FieldDefinition* field,
   if (field->kind == 3) {
     // A value field's text is in the encoding its value gives it: that of the text it copies
     // or a function answers over it (a field of UTF-16 or of an EBCDIC code page), or of a
-    // join of texts; for text the engine converted or wrote out, the task's characters in a
-    // derived field the task names, ASCII in one the engine makes (vhflini_value_field).
+    // join of texts; for text the engine converted or wrote out, the task's text in a derived
+    // field the task names (vhflini_task_text_encoding), ASCII in one the engine makes.
     int32_t previous = 0;
     const FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
     if (info->encoding != nullptr && plainText(static_cast<int32_t>(info->dataType))) {
@@ -507,7 +508,7 @@ int32_t fieldEncoding(ProcessingContext* side, FieldDefinition* field,
       if (own != kEncodingAscii && own != kNoEncoding) return own;
     }
     if (info->encodingIdOfSide == kEncodingAscii)
-      return field->name.length > 0 ? kEncodingLocal : kEncodingAscii;
+      return field->name.length > 0 ? vhflini_task_text_encoding() : kEncodingAscii;
   }
   // A value field holds the task's text or values read from the records: text of the sources'
   // encoding when that encoding reads ASCII text as it is (UTF-8, the locale's), else ASCII.
