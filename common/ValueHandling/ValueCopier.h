@@ -8,12 +8,13 @@
 struct ValueCopyImp {
   static ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
                                   std::uint32_t& targetLength, ValueFormatConversionInfo*) {
+    // (An empty value may have no bytes at all: nothing is moved then.)
     if (targetLength >= sourceLength) {
-      std::memmove(target, source, sourceLength);
+      if (sourceLength > 0) std::memmove(target, source, sourceLength);
       targetLength = sourceLength;
       return ConversionOk;
     }
-    std::memmove(target, source, targetLength);
+    if (targetLength > 0) std::memmove(target, source, targetLength);
     return ConversionOverflow;
   }
 };

@@ -9,6 +9,7 @@
 
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/LocaleInfo.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -24,6 +25,7 @@
 #include "engine/definitions/vhcndval.h"
 #include "engine/definitions/vhcredtf.h"
 #include "engine/definitions/vhcrval.h"
+#include "engine/conversions/FieldEncodings.h"
 #include "engine/conversions/vhcvtyln.h"
 #include "engine/conversions/vhdaggfm.h"
 #include "engine/conversions/vhdtclas.h"
@@ -208,6 +210,28 @@ FieldProcessingInfo* vhflini_aggregate(ProcessingContext* context, FieldDefiniti
                                       nullptr, nullptr);
 }
 
+int32_t vhflini_task_text_encoding() {
+  return LocaleInfo::isSingleByte() ? kEncodingAscii : kEncodingLocal;
+}
+
+// The encoding a derived field (one the task names) of character data naming no encoding takes
+// its value's text in: text of an encoding that needs conversion (UTF-16, an EBCDIC code page)
+// becomes the task's characters under a UTF-8 locale, as its constants are (not ASCII, which
+// would hold a letter beyond it as a byte of Latin-1; vhflini_task_text_encoding); any other
+// value, and the value fields the engine makes to read a text as ASCII (a join key beside its
+// partner's), keep the field's encoding.
+static void* taskCharacters(const FieldDefinition* field, const FieldProcessingInfo* value,
+                            int32_t type, void* encoding) {
+  if (field->name.length == 0 || encoding != nullptr || type != 0 ||
+      vhflini_task_text_encoding() != kEncodingLocal ||
+      unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), formatOf(value)) ==
+          0)
+    return encoding;
+  FieldEncodingDescriptor* local = nullptr;
+  makeCharEncodingDescriptor(kEncodingLocal, &local);
+  return local;
+}
+
 FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefinition* field) {
   // A field whose converted form is used is processed as a copy in that form.
   FieldDefinition* definition = field;
@@ -241,28 +265,38 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
   int32_t type = v.dataType;
   int32_t length = v.length;
   const bool keepsValue = type == 12 || v.derivationKind >= 2;
+  // Text of the task's characters already (a join of texts of other encodings) is taken as it
+  // is when no length is declared: its length counts the characters it joined, not the bytes
+  // they take.
+  const bool taskText =
+      !keepsValue && v.lengthGiven == 0 && type == 0 && encoding == nullptr &&
+      getEffectiveFieldEncoding(static_cast<int32_t>(value->dataType), formatOf(value)) ==
+          kEncodingLocal;
   if (keepsValue) {
     if (type == 12) {
       type = static_cast<int32_t>(value->dataType);
       length = static_cast<int32_t>(value->length);
     }
-  } else {
+  } else if (!taskText) {
     // An edited number is right-aligned: one the checks gave another length than the value has
     // (a choice of a field and a constant) is fitted to the field, not read from its left end.
     const bool refit = type == 16 && length > 0 && static_cast<int32_t>(value->length) != length;
     descriptor = vh_get_conversion_descriptor(
         descriptor, static_cast<int32_t>(value->dataType), formatOf(value),
-        static_cast<int32_t>(value->length), type, encoding, length, v.digits, v.decimals,
-        v.lengthGiven != 0 || refit ? kConvertFixedLength : 0);
+        static_cast<int32_t>(value->length), type, taskCharacters(field, value, type, encoding),
+        length, v.digits, v.decimals, v.lengthGiven != 0 || refit ? kConvertFixedLength : 0);
   }
   // A field naming no encoding that holds text the engine wrote (a value converted from text of
-  // another encoding, or a number written out as text) holds it in ASCII as it stands, not in
-  // the records' encoding, whatever encoding the files are in.
+  // another encoding into the task's characters, taskCharacters, or a number written out as
+  // text) holds it as the task's text, not in the records' encoding, whatever encoding the files
+  // are in; so does one over text of the task's characters with an encoding of its own (a join
+  // of such text), which is taken as it is.
+  const bool convertedText =
+      unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), formatOf(value)) != 0;
   const bool writtenText =
-      !keepsValue && encoding == nullptr && descriptor != value->valueDescriptor &&
-      (unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), formatOf(value)) !=
-           0 ||
-       vhdtclas(static_cast<int32_t>(value->dataType)) != kTypeClassCharacter);
+      !keepsValue && encoding == nullptr &&
+      (convertedText || (descriptor != value->valueDescriptor &&
+                         vhdtclas(static_cast<int32_t>(value->dataType)) != kTypeClassCharacter));
   // A date kept as it is (a component that holds every part of its date's mask) is that date:
   // its length and its place, not a value of varying length.
   const bool sameDate = !keepsValue && type == 15 && length < 1 &&

@@ -1,6 +1,8 @@
 // Field processing information of computed fields: aggregates and value fields.
 #pragma once
 
+#include <cstdint>
+
 struct FieldDefinition;
 struct FieldProcessingInfo;
 struct ProcessingContext;
@@ -10,3 +12,9 @@ FieldProcessingInfo* vhflini_aggregate(ProcessingContext* context, FieldDefiniti
 
 // The information of a value field (field kind 3): its value converted and edited as declared.
 FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefinition* field);
+
+// The encoding a derived field the task names holds text in that the engine converted into it
+// from another encoding: the task's characters (kEncodingLocal) under a locale of several bytes
+// a character (UTF-8); under one of a byte a character, ASCII, whose conversions keep a letter
+// beyond it as its byte of Latin-1 (a 7-bit locale could not hold it).
+int32_t vhflini_task_text_encoding();

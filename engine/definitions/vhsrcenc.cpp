@@ -75,9 +75,6 @@ int32_t vh_records_text_encoding(const TaskDefinition* task) {
   // Records whose encoding writes ASCII as it stands give their fields naming none no encoding.
   encoding = vhfileencodingspec_settle_byte_order(encoding, encoding);
   if (!vh_encoding_is_foreign_text(encoding)) return kEncodingDefaultAscii;
-  // The labels and hierarchies of a multi-level aggregation over records of an EBCDIC code page
-  // read their text fields as the records' bytes, through the code page's tables.
-  if (isEbcdicCodePage(encoding) && task->dimensionSets != nullptr) return kEncodingDefaultAscii;
   return encoding;
 }
 

@@ -42,8 +42,7 @@ int32_t vh_field_text_encoding_settled(const TaskDefinition* task, int32_t field
 // The encoding a character field of the task's file sources that names none of its own is read
 // in (its file's, vhfileencodingspec_override_field_encoding: the first file source's, its byte
 // order settled) when that is an EBCDIC code page, UTF-16 or UTF-32; 9 for an encoding that
-// writes ASCII as it stands and for EBCDIC records of a task with a multi-level aggregation
-// (/DIMENSIONSET). Without a task, the invocation's first.
+// writes ASCII as it stands. Without a task, the invocation's first.
 int32_t vh_records_text_encoding(const TaskDefinition* task);
 
 // Whether a character field of the encoding id (9 none) holds its records' own text: it names no

@@ -34,6 +34,7 @@
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhflinival.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -486,12 +487,28 @@ int32_t dataTypeOf(const FieldDefinition* field, const ReformatItem& item) {
 
 // The encoding a field's bytes are in: its own when it has one (a field at a fixed place, or a
 // delimited text), else the sources'.
-int32_t fieldEncoding(const FieldDefinition* field, const TargetConversion& conversion) {
+int32_t fieldEncoding(ProcessingContext* side, FieldDefinition* field,
+                      const TargetConversion& conversion) {
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
   if (part != nullptr && (part->subKind == 1 || part->subKind == kDelimitedPart)) {
     const int32_t own =
         part->subKind == 1 ? part->positional.encoding : ownTextEncoding(field);
     if (own >= 0 && own < kEncodingCount && own != kNoEncoding) return own;
+  }
+  if (field->kind == 3) {
+    // A value field's text is in the encoding its value gives it: that of the text it copies
+    // or a function answers over it (a field of UTF-16 or of an EBCDIC code page), or of a
+    // join of texts; for text the engine converted or wrote out, the task's text in a derived
+    // field the task names (vhflini_task_text_encoding), ASCII in one the engine makes.
+    int32_t previous = 0;
+    const FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
+    if (info->encoding != nullptr && plainText(static_cast<int32_t>(info->dataType))) {
+      const int32_t own =
+          getEffectiveFieldEncoding(static_cast<int32_t>(info->dataType), info->encoding);
+      if (own != kEncodingAscii && own != kNoEncoding) return own;
+    }
+    if (info->encodingIdOfSide == kEncodingAscii)
+      return field->name.length > 0 ? vhflini_task_text_encoding() : kEncodingAscii;
   }
   // A value field holds the task's text or values read from the records: text of the sources'
   // encoding when that encoding reads ASCII text as it is (UTF-8, the locale's), else ASCII.
@@ -500,6 +517,15 @@ int32_t fieldEncoding(const FieldDefinition* field, const TargetConversion& conv
     return kEncodingAscii;
   }
   return conversion.source;
+}
+
+// Whether text of one encoding is converted into a target of another: where the two do not
+// read alike, and for the task's characters (the locale's) written into an ASCII target, which
+// takes a letter beyond ASCII as the byte of Latin-1 a field of the records converted into it
+// gives (the locale's UTF-8 would write it in two).
+bool convertsInto(int32_t from, int32_t target) {
+  if (from == kEncodingLocal && target == kEncodingAscii) return true;
+  return vhfileencodingspec_are_compatible(from, target) == 0;
 }
 
 // The bytes n bytes of text in one encoding take at most in another: as many code units of the
@@ -755,9 +781,8 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
                           conversion->source, conversion->target);
     }
   } else if (conversion != nullptr && item.dataType != kItemTypeBits) {
-    const int32_t from = fieldEncoding(field, *conversion);
-    if (from != conversion->target &&
-        vhfileencodingspec_are_compatible(from, conversion->target) == 0 &&
+    const int32_t from = fieldEncoding(side, field, *conversion);
+    if (from != conversion->target && convertsInto(from, conversion->target) &&
         plainText(dataTypeOf(field, item))) {
       const int32_t length = item.length > 0 ? item.length : 0;
       convertStep(&step, *conversion, from, length,

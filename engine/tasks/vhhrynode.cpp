@@ -388,10 +388,24 @@ int collationOrder(const Text& f, const unsigned char** table, int32_t* width,
   return kTextByTable;
 }
 
+// The task the hierarchies are set up for: the current one, else the invocation's first.
+const TaskDefinition* hierarchyTask() {
+  const TaskDefinition* task = vhtask_current();
+  const InvocationContext* invocation = vhctx();
+  if (task == nullptr && invocation != nullptr) task = invocation->firstTask;
+  return task;
+}
+
+// A field's place as hierarchies weigh its text (vh_records_text_place): a field of its records'
+// own text (an EBCDIC code page of the files that it takes) as one naming none.
+const PositionPart* weighedPlace(const FieldDefinition* field) {
+  if (field == nullptr || field->kind != 2) return nullptr;
+  return vh_records_text_place(hierarchyTask(), field->layout.positionPart);
+}
+
 int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
               const CollationTable** changes) {
-  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
-                                                                 : nullptr;
+  const PositionPart* at = weighedPlace(field);
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
       at->positional.dataType != kTypeCharacter)
     return -1;
@@ -402,10 +416,7 @@ int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t
 // is read from when it names none: vh_field_text_encoding), given its own encoding id; with its
 // format settings, UTF-16 or UTF-32 naming no byte order in the one its text is read in.
 int32_t textEncodingOf(int32_t encoding, const void* format = nullptr) {
-  const TaskDefinition* task = vhtask_current();
-  const InvocationContext* invocation = vhctx();
-  if (task == nullptr && invocation != nullptr) task = invocation->firstTask;
-  return vh_field_text_encoding_settled(task, encoding, format);
+  return vh_field_text_encoding_settled(hierarchyTask(), encoding, format);
 }
 
 // The EBCDIC code page a number or date written as text (an edited number, scientific
@@ -462,8 +473,7 @@ const void* codePageLocaleText(int32_t encoding) {
 // none, as the run's keys compare it); -1 for any other field.
 int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
                        const CollationTable** changes) {
-  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
-                                                                 : nullptr;
+  const PositionPart* at = weighedPlace(field);
   if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
       at->delimited.dataType != kTypeCharacter)
     return -1;

@@ -613,45 +613,6 @@ void recordsCharacters(SummaryLabelField* field, bool records, int32_t width,
   field->labelOwnEncoding = 1;
 }
 
-// A text value joining the records' text of an EBCDIC code page (one byte a character) with
-// text constants of the task's characters, as one text of the code page: a copy in which every
-// text constant is written in the code page (message 2425 for a character it cannot hold), the
-// arithmetic and choices over one copied with it; the value itself when it holds no text
-// constant. None when other text of the task's characters would join the records' (a function's
-// of constants, a field's of an encoding of its own), which no copy writes in the code page.
-ValueSpec* codePageConstants(ValueSpec* value, int32_t codePage) {
-  if (value == nullptr) return nullptr;
-  switch (value->valueKind) {
-    case kValueConstant: {
-      const auto* constant = static_cast<const ConditionOperand*>(value->node);
-      if (constant == nullptr || constant->constantKind != kConstantString) return value;
-      const std::string text =
-          encodedLabel(constantText(constant, kLabelledLongest), codePage, kLabelledLongest,
-                       nullptr);
-      auto* bytes = zeroedRecord<char>(static_cast<int64_t>(text.size()) + 1);
-      std::memcpy(bytes, text.data(), text.size());
-      auto* copy = zeroedRecord<ConditionOperand>();
-      *copy = *constant;
-      copy->repeatCount = 1;
-      copy->valueWords[0] = reinterpret_cast<uintptr_t>(bytes);
-      copy->valueWords[1] = text.size();
-      copy->valueDescriptor = nullptr;
-      return valueOver(value, copy);
-    }
-    case kValueArithmetic:
-    case kValueChoice: {
-      const auto each = [codePage](ValueSpec* v) { return codePageConstants(v, codePage); };
-      return value->valueKind == kValueArithmetic
-                 ? valuePairOver(value, &ArithmeticNode::left, &ArithmeticNode::right, each)
-                 : valuePairOver(value, &ConditionalValue::whenTrue, &ConditionalValue::whenFalse,
-                                 each);
-    }
-    default:
-      // A field of the records' text or a number stays; other text of the task's does not join.
-      return (textKindsOf(value) & kHoldsTaskText) != 0 ? nullptr : value;
-  }
-}
-
 // A text value joining the records' text of an EBCDIC code page with other text of the task's
 // characters (a function's, a field's of an encoding of its own), made one text of the code
 // page: a copy in which every text field of the records is read as text of the code page
@@ -672,15 +633,15 @@ ValueSpec* codePageText(ValueSpec* label, int32_t codePage, void** descriptor) {
 }
 
 // An evaluated label of a field in records of an EBCDIC code page (a field naming no encoding of
-// its own), one byte a character: text made of the records' character fields alone is theirs,
-// taken as it stands, and so is such text joined with text constants, which are written in the
-// code page first (codePageConstants), or with other text of the task's characters or through a
-// function, the value then converted into the code page (codePageText, *recordsText its text
-// descriptor); any other text (of constants, a number's text, a field's of an encoding of its
-// own) is the task's, written through the code page's table. Either is filled with the code
-// page's blank; an edited number at a fixed place takes its text in the field's length, written
-// so, as does a date/time or a number in scientific notation (writtenAsText). Answers the label
-// as it is evaluated.
+// its own), one byte a character: text taken from the records' character fields, which read it
+// in the code page, is theirs, the value taken in the code page (*recordsText its text
+// descriptor); joined with text constants or other text of the task's characters, or through a
+// function, the value is a copy reading those fields so (codePageText), each join converting
+// its sides into one encoding and the whole converted into the code page; any other text (of
+// constants, a number's text, a field's of an encoding of its own) is the task's, written
+// through the code page's table. Either is filled with the code page's blank; an edited number
+// at a fixed place takes its text in the field's length, written so, as does a date/time or a
+// number in scientific notation (writtenAsText). Answers the label as it is evaluated.
 ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
                          int32_t codePage, void** recordsText) {
   const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
@@ -702,13 +663,13 @@ ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fie
   }
   const bool functions = records && (kinds & kFunctionReadsRecordText) != 0;
   if (records && ((kinds & kHoldsTaskText) != 0 || functions)) {
-    ValueSpec* joined = functions ? nullptr : codePageConstants(label, codePage);
-    if (joined == nullptr) {
-      joined = codePageText(label, codePage, recordsText);
-    } else if (joined != label && !analysedAgain(joined)) {
-      vhinterr("vhsumlab", 16);
-    }
-    label = joined;
+    label = codePageText(label, codePage, recordsText);
+  } else if (records) {
+    // Taken in the code page as it comes, not as the task's characters (converted into them and
+    // then written as the records' bytes, it was converted twice).
+    FieldEncodingDescriptor* text = nullptr;
+    makeCharEncodingDescriptor(static_cast<EncodingEnum>(codePage), &text);
+    *recordsText = text;
   }
   recordsCharacters(field, records, 1, table + kLabelBlank, codePage);
   // The task's text of ASCII characters is written byte by byte through the code page's table.

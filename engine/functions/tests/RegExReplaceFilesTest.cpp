@@ -124,14 +124,22 @@ TEST_F(TextFunctions, AnEbcdicFieldIsMatchedInAsciiAndWrittenBackInItsCodePage) 
   ASSERT_EQ(shell("cd '" + dir_ + "' && printf 'ab12cd34' | iconv -f ASCII -t IBM037 > in.ebc &&"
                   " printf '12ab34cd' | iconv -f ASCII -t IBM037 > want.ebc"),
             0);
-  std::string log;
-  ASSERT_EQ(run("/COPY /INFILE in.ebc FIXED 8\n/RECORDLAYOUT l { t CHARACTER 8 ENCODING EBCDIC }\n"
-                "/DERIVEDFIELD r FUNCTIONCALL RegExReplace(l.t, U'([a-z]+)([0-9]+)', U'\\2\\1')"
-                "\n/OUTFILE out.ebc FIXED 8 OVERWRITE\n/REFORMAT r\n",
-                &log),
-            0)
-      << log;
-  EXPECT_EQ(readFile(dir_ + "/out.ebc"), readFile(dir_ + "/want.ebc"));
+  // The answer is text of the code page: written as it stands into a target of the code page,
+  // and converted from it into the file's ASCII (where its EBCDIC bytes were written).
+  const std::string inCodePage = readFile(dir_ + "/want.ebc");
+  const std::pair<std::string, std::string> targets[] = {{" ENCODING EBCDIC", inCodePage},
+                                                         {"", "12ab34cd"}};
+  for (const auto& [target, want] : targets) {
+    std::string log;
+    ASSERT_EQ(run("/COPY /INFILE in.ebc FIXED 8\n/RECORDLAYOUT l { t CHARACTER 8 ENCODING "
+                  "EBCDIC }\n/DERIVEDFIELD r FUNCTIONCALL RegExReplace(l.t, "
+                  "U'([a-z]+)([0-9]+)', U'\\2\\1')\n/OUTFILE out.ebc FIXED 8 OVERWRITE" +
+                      target + "\n/REFORMAT r\n",
+                  &log),
+              0)
+        << target << log;
+    EXPECT_EQ(readFile(dir_ + "/out.ebc"), want) << target;
+  }
 }
 
 TEST_F(TextFunctions, AFunctionOfLiteralsIsTheSameForEveryRecord) {

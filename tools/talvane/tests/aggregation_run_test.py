@@ -3079,6 +3079,45 @@ def ebcdic_evaluated_labels(work):
         if problems := delimited_labelled_rollup(work, rows, codec, "Z\u00e9!"):
             fail(case, problems)
 
+def ebcdic_functions_beside_dimensions(work):
+    """Trim and ToUpper over fields naming no encoding of records read from EBCDIC files, in a
+    task with a /DIMENSIONSET: the fields take their files' code page there too, so the
+    functions read the characters (they read the code page's bytes as ASCII, and a condition
+    over their answers held for no record) while the dimensions' values and labels stay the
+    records' text; the ROLLUP of the records the condition keeps against python3's, the output
+    read with the code page's codec."""
+    if MODE:
+        return  # the roads are the same for every memory
+    rng = random.Random(5491)
+    rows = [(rng.choice(["k1", "K1", "k2"]), rng.choice([" ab ", "ab  ", "cd  ", "a b "]),
+             rng.randrange(1000)) for _ in range(400)]
+    kept = [r for r in rows if r[0].upper() == "K1" and r[1].strip(" ") == "ab"]
+    want = collections.Counter()
+    for level in range(3):
+        totals = collections.Counter()
+        for k, t, amt in kept:
+            totals[(k if level < 2 else "  ", t if level < 1 else "    ")] += amt
+        want.update(f"{k}{t}{total:6d}" for (k, t), total in totals.items())
+    for name, codec in EBCDIC_CODECS:
+        case = f"ebcdic functions beside dimensions in {name} records"
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(f"{k}{t}{amt:06d}\n" for k, t, amt in rows).encode(codec))
+        status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n"
+                               "/FIELDS k 1 CHARACTER 2, t 3 CHARACTER 4, amt 7 EN 6\n"
+                               "/DIMENSIONSET S ROLLUP (k, t)\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/DERIVEDFIELD u FUNCTIONCALL ToUpper(k) 2 CHARACTER\n"
+                               "/DERIVEDFIELD w FUNCTIONCALL Trim(t) 4 CHARACTER\n"
+                               "/CONDITION c u EQ 'K1' AND w EQ 'ab'\n/INCLUDE c\n"
+                               "/OUTFILE out.txt OVERWRITE\n", {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            got = collections.Counter(f.read().decode(codec).splitlines())
+        if got != want:
+            fail(case, f"{sorted(got - want)[:3]} unexpected, {sorted(want - got)[:3]} missing")
+
+
 def ebcdic_joined_labels(work):
     """A label joining the records' text of an EBCDIC code page (the input's ENCODING, none on
     the fields) through a function with a constant and a field naming an encoding of its own
@@ -4300,7 +4339,7 @@ def main():
               wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals,
               wide_number_labels,
               wide_evaluated_labels, wide_labels_from_fields, ebcdic_evaluated_labels,
-              ebcdic_joined_labels,
+              ebcdic_functions_beside_dimensions, ebcdic_joined_labels,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
               unplaced_dimensions_beside_joined_keys,

@@ -52,8 +52,9 @@ def fail(case, why):
 
 
 def run(work, task):
+    # The task's characters are the locale's: UTF-8.
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE)
+                          stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C.UTF-8"))
     return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
 
 
@@ -400,6 +401,72 @@ def enclosed_items(work):
                     fail(case, f"{got!r} != {want.encode(target_codec)!r}")
 
 
+# (case, derived value, python3's answer for a row's v) of derived fields without a declared
+# type: they hold the text of the field's encoding they copy, a function answers over it or a
+# join gives.
+UNTYPED = [("a copy", "d.v", lambda v: v),
+           ("ToUpper", "FUNCTIONCALL ToUpper(d.v)", lambda v: v.upper()),
+           ("a joined text", "d.v + '-'", lambda v: v + "-")]
+
+
+def held(v, length):
+    """A derived CHARACTER field's text: the characters of the locale's UTF-8, cut or filled
+    with blanks to its length in bytes."""
+    return v.encode("utf-8")[:length].ljust(length).decode("utf-8")
+
+
+def derived_values(work):
+    """Derived fields over a field naming none in UTF-16 and EBCDIC files, written behind k into
+    the file's encoding, ASCII (letters beyond it as Latin-1) and UTF-8 as the characters they
+    hold: without a declared type (a copy, an upper case, a joined text; their bytes were handed
+    on as the task's characters, converted a second time into the file's encoding and written
+    unconverted into the others), and CHARACTER 4, which holds the task's characters in the
+    locale's UTF-8 (it held a letter beyond ASCII as a byte of Latin-1, written so into UTF-8
+    and matching no constant); of those, the rows whose value equals a constant beyond ASCII."""
+    rows = [("k1", "ab"), ("k2", "c\u00e9"), ("k3", "\u00fcx")]
+    for encoding, codec in [("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"),
+                            ("CP37USA", "cp037")]:
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(lines(rows).encode(codec))
+        source = (f"/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+                  f"{plain_layout(encoding)}/COPY\n")
+        for target, target_codec in ((encoding, codec), ("ASCII", "latin-1"),
+                                     ("UTF-8", "utf-8")):
+            written = f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {target}\n/REFORMAT d.k, r\n"
+            for name, value, answer in UNTYPED:
+                case = f"{encoding} untyped {name} written in {target}"
+                got = output(work, case, source + f"/DERIVEDFIELD r {value}\n" + written)
+                want = "".join(k + answer(v) + "\n" for k, v in rows).encode(target_codec)
+                if got is not None and got != want:
+                    fail(case, f"{got!r} != {want!r}")
+            case = f"{encoding} CHARACTER copy beyond ASCII written in {target}"
+            got = output(work, case, source + "/DERIVEDFIELD r d.v 4 CHARACTER\n"
+                         "/CONDITION c r EQ 'c\u00e9' OR r EQ '\u00fcx'\n/INCLUDE c\n" + written)
+            # Four bytes in UTF-8, four characters in the others.
+            want = "".join(k + (held(v, 4) if target == "UTF-8" else held(v, 4).ljust(4)) + "\n"
+                           for k, v in rows[1:]).encode(target_codec)
+            if got is not None and got != want:
+                fail(case, f"{got!r} != {want!r}")
+
+
+def named_code_page_values(work):
+    """A derived copy without a declared type of a field naming CP37USA in an ASCII file: written
+    into an ASCII target as its characters and into one of the code page as its bytes (its
+    EBCDIC bytes were written into ASCII, and converted a second time into the code page)."""
+    values = ["ab", "Cd", "x!"]
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(b"k," + v.encode("cp037") + b"\n" for v in values))
+    for target, target_codec in (("ASCII", "ascii"), ("CP37USA", "cp037")):
+        case = f"untyped copy of a CP37USA field in an ASCII file written in {target}"
+        got = output(work, case, "/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+                     "/DELIMITEDRECORDLAYOUT d { k CHARACTER, v CHARACTER ENCODING CP37USA }\n"
+                     "/COPY\n/DERIVEDFIELD r d.v\n"
+                     f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {target}\n/REFORMAT r\n")
+        want = "".join(v + "\n" for v in values).encode(target_codec)
+        if got is not None and got != want:
+            fail(case, f"{got!r} != {want!r}")
+
+
 def derived_number_keys(work):
     """A derived number written out by the engine (a product of two delimited numbers of the
     records) as the key, descending: sorted by the products python3 computes."""
@@ -431,6 +498,8 @@ def main():
         code_page_fields(work)
         enclosed_items(work)
         derived_number_keys(work)
+        derived_values(work)
+        named_code_page_values(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
