@@ -443,8 +443,8 @@ struct DelimitedKeyLocator {
   // as the locale's (vhwideloc.h), which the locale then collates or weighs.
   WideLocaleForm wideLocale;
   // A span of several fields that lies in no record as it compares (vh_delimited_key_built):
-  // built from the fields it spans, parted by joiner (joinerLength bytes, the first input's
-  // separator).
+  // built from the fields it spans, parted by each record's own input's separator (joiner: the
+  // first input's; joinerLength: the longest of the inputs' separators, for the room).
   bool built;
   const char* joiner;
   int32_t joinerLength;
@@ -548,12 +548,14 @@ const DelimitedScanInfo* infoOfSource(const DelimitedKeyLocator* locator, uint16
   thread_local std::vector<unsigned char> built[2];
   std::vector<unsigned char>& out = built[buffer];
   const int32_t from = info->recordStart < length ? info->recordStart : length;
-  const auto room = static_cast<size_t>(vh_built_span_room(length - from, locator->joinerLength));
+  const std::string& joiner = info->scanner->separatorScanner().getSeparator();
+  const auto joinerLength = static_cast<int32_t>(joiner.size());
+  const auto room = static_cast<size_t>(vh_built_span_room(length - from, joinerLength));
   if (out.size() < room) out.resize(room);
   const int32_t n = vh_build_delimited_span(info->scanner, locator->position,
                                             locator->analyseEnclosure, record + from,
-                                            length - from, locator->joiner,
-                                            locator->joinerLength, out.data());
+                                            length - from, joiner.data(), joinerLength,
+                                            out.data());
   return DelimitedKeyValue{out.data(), n, -1};
 }
 
@@ -889,7 +891,6 @@ bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              bool enclosedField) {
   if (first == nullptr || first->scanner == nullptr) return false;
   bool enclosing = enclosedField || first->scanner->enclosedScanner() != nullptr;
-  bool apart = false;
   bool separated = true;
   const auto separatedAlone = [](const DelimitedScanInfo* s) {
     const int32_t mode = s->scanner->separatorScanner().mode();
@@ -901,12 +902,12 @@ bool vh_delimited_span_built(const DelimitedScanInfo* first,
     if (own == nullptr || own->scanner == nullptr) continue;
     separated = separated && separatedAlone(own);
     enclosing = enclosing || own->scanner->enclosedScanner() != nullptr;
-    apart = apart || own->scanner->separatorScanner().getSeparator() !=
-                         first->scanner->separatorScanner().getSeparator();
   }
-  if (!enclosing && !apart) return false;
+  // A span of fields without enclosing characters compares as the record holds it, its own
+  // input's separators among them, where it lies.
+  if (!enclosing) return false;
   // Such a span of two- or four-byte characters or of fields parted by runs of blanks would be
-  // compared as its bytes stand, separators and enclosing characters among them.
+  // compared as its bytes stand, enclosing characters among them.
   if (!separated)
     vh_raise_not_built(
         "not built: keys over several delimited fields read with enclosing characters or of "
@@ -1096,10 +1097,17 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->fill = compared->keyFillByte;
   locator->width = scan->width > 1 ? scan->width : 1;
   if (built) {
+    // Each record's span is parted by its own input's separator, as the record holds it; the
+    // room a built value takes allows for the longest of them.
     const std::string& separator = scan->scanner->separatorScanner().getSeparator();
     locator->built = true;
     locator->joiner = separator.data();
     locator->joinerLength = static_cast<int32_t>(separator.size());
+    for (int32_t n = 0; locator->perSource != nullptr && n < locator->sourceCount; ++n) {
+      const auto own = static_cast<int32_t>(
+          locator->perSource[n]->scanner->separatorScanner().getSeparator().size());
+      if (own > locator->joinerLength) locator->joinerLength = own;
+    }
   }
   if (locator->width > 1) {
     // Character positions in the field count characters: found as bytes of the encoding.
@@ -1959,7 +1967,8 @@ int32_t vh_build_delimited_key(const void* parameter, const unsigned char* recor
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   const DelimitedScanInfo* info = infoOfSource(locator, source);
   const int32_t from = info->recordStart < length ? info->recordStart : length;
+  const std::string& joiner = info->scanner->separatorScanner().getSeparator();
   return vh_build_delimited_span(info->scanner, locator->position, locator->analyseEnclosure,
-                                 record + from, length - from, locator->joiner,
-                                 locator->joinerLength, out);
+                                 record + from, length - from, joiner.data(),
+                                 static_cast<int32_t>(joiner.size()), out);
 }

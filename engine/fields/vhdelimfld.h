@@ -73,8 +73,8 @@ int32_t vh_enclosed_piece(const unsigned char* text, int32_t length, int closing
 // A span of several delimited fields of one-byte characters as it compares: the bytes its
 // position words take of the record (scanner: its input's), each field read with enclosing
 // characters (analyseEnclosure) as its text without them, a doubled closing character once, and
-// the fields parted by joiner (joinerLength bytes; the separator of the task's first input, so
-// that records of inputs whose separators differ compare alike). out holds at least
+// the fields parted by joiner (joinerLength bytes; the separator of the record's own input, as
+// the record holds its fields). out holds at least
 // vh_built_span_room bytes; answers the span's length (0 when the record lacks its first field).
 int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int32_t position[6],
                                 bool analyseEnclosure, const unsigned char* record,
@@ -84,9 +84,9 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
 // 1 when a span of several delimited fields is built as it compares (vh_build_delimited_span)
 // rather than found where it lies: the field is read with enclosing characters (enclosedField,
 // or the pairs of an input: first, or one of the count inputs of a run whose inputs' delimiters
-// differ, a null entry reading with first) or the inputs' separators differ. Such a span of
-// inputs of two- or four-byte characters or whose fields runs of blanks part stops the run (not
-// built).
+// differ, a null entry reading with first); its fields are parted by each record's own input's
+// separator. Such a span of inputs of two- or four-byte characters or whose fields runs of blanks
+// part stops the run (not built).
 bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              const DelimitedScanInfo* const* inputs, int32_t count,
                              bool enclosedField);

@@ -1057,8 +1057,10 @@ void keyOfItsOwn(const JoinSideRun* side, const JoinKeyItem* source, const Delim
   *enclosed = 0;
   const int32_t* position = source->delimitedPosition;
   if (source->joiner != nullptr) {
+    // Parted by the record's own input's separator, as the side's sort builds it.
+    const std::string& joiner = scanner->separatorScanner().getSeparator();
     *valueLength = vh_build_delimited_span(scanner, position, true, fields, length,
-                                           source->joiner, source->joinerLength,
+                                           joiner.data(), static_cast<int32_t>(joiner.size()),
                                            source->builtWork);
     *value = source->builtWork;
     return;

@@ -1196,6 +1196,13 @@ void buildAcrossFields(const JoinSideRun* side, JoinKeyItem* key) {
   const std::string& separator = side->scanInfo->scanner->separatorScanner().getSeparator();
   key->joiner = separator.data();
   key->joinerLength = static_cast<int32_t>(separator.size());
+  // Each record's span is parted by its own input's separator: room for the longest.
+  for (int32_t n = 0; side->inputScans != nullptr && n < side->inputCount; ++n) {
+    const DelimitedScanInfo* own = side->inputScans[n];
+    if (own == nullptr || own->scanner == nullptr) continue;
+    const auto length = static_cast<int32_t>(own->scanner->separatorScanner().getSeparator().size());
+    if (length > key->joinerLength) key->joinerLength = length;
+  }
   key->builtWork = static_cast<unsigned char*>(
       zeroed(vh_built_span_room(side->longest, key->joinerLength)));
 }

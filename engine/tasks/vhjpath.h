@@ -61,8 +61,9 @@ struct JoinKeyItem {
   // differ); none: the side's.
   const DelimitedFieldScanner* scanner;
   // delimited: a span of several fields built as the side's sort builds it
-  // (vh_delimited_span_built), its fields parted by joiner (joinerLength bytes, the separator of
-  // the side's first input), into builtWork; none: found where it lies.
+  // (vh_delimited_span_built), its fields parted by its record's own input's separator (joiner:
+  // the side's first input's; joinerLength: the longest of its inputs', for builtWork's room),
+  // into builtWork; none: found where it lies.
   const char* joiner;
   int32_t joinerLength;
   unsigned char* builtWork;

@@ -357,12 +357,11 @@ APART_CASES = [
 
 def spans_of_inputs_delimited_apart(work):
     """A key over two fields (1: - 2:) of three inputs, each with its own FIELDSEPARATOR: the
-    records order as GNU sort -s -t, orders the same lines with every separator made the first
-    input's (a comma, or two colons that GNU sort reads inside its first field), by their bytes
-    and by the en_US.utf8 locale: each record's fields are found by its own input's separator
-    and parted by the first's as they compare (they were compared as their bytes stand, each
-    input's separator among them). The fields hold letters of both cases, digits and '.', some
-    of the third input's second fields empty."""
+    records order as GNU sort -s orders the spans as the records hold them (each input's own
+    separator between its two fields: a comma, '|', ';' or two colons), by their bytes and by the
+    en_US.utf8 locale, the same as conditions read them: each record's fields are found by its
+    own input's separator. The fields hold letters of both cases, digits and '.', some of the
+    third input's second fields empty."""
     rng = random.Random(167)
     letters = "aAbB9."
 
@@ -376,17 +375,15 @@ def spans_of_inputs_delimited_apart(work):
             with open(os.path.join(work, f"in{n}.txt"), "w") as f:
                 f.write("".join(separator.join(r) + "\n" for r in rows[n]))
             inputs += f"/INFILE in{n}.txt STREAM LF FIELDSEPARATOR \"{separator}\"\n"
-        # GNU sort reads one separator: each record's made a comma, its span as it compares (the
-        # first input's separator between its two fields) the first field of the line.
-        joiner = separators[0]
+        # GNU sort reads the span as the first field of a line parted by a tab.
         with open(os.path.join(work, "normalised.txt"), "w") as f:
-            f.write("".join(r[0] + joiner + r[1] + "," + r[2] + "\n"
-                            for records in rows for r in records))
-        gnu = subprocess.run(["sort", "-s", "-t,", "-k1,1" if joiner != "," else "-k1,2",
-                              "normalised.txt"], cwd=work, stdout=subprocess.PIPE,
-                             env=dict(os.environ, LC_ALL=where), check=True).stdout.decode()
+            f.write("".join(separators[n].join(r[:2]) + "\t" + r[2] + "\n"
+                            for n, records in enumerate(rows) for r in records))
+        gnu = subprocess.run(["sort", "-s", "-t\t", "-k1,1", "normalised.txt"], cwd=work,
+                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL=where),
+                             check=True).stdout.decode()
         line_of = {r[2]: separators[n].join(r) for n, records in enumerate(rows) for r in records}
-        expected = "".join(line_of[line.rsplit(",", 1)[1]] + "\n" for line in gnu.splitlines())
+        expected = "".join(line_of[line.rsplit("\t", 1)[1]] + "\n" for line in gnu.splitlines())
         check_settings(work, name, f"{collating}{inputs}/FIELDS k 1: - 2: CHARACTER{sequence}\n"
                        "/KEYS k\n/OUTFILE out.txt OVERWRITE STREAM LF\n", expected.encode(),
                        "GNU sort", readers=[(f"LC_ALL {where}", {"LC_ALL": where})])
