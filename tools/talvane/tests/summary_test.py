@@ -429,11 +429,11 @@ def delimited_task(function, type_="EN", length="", memory=""):
     return DELIMITED.format(function=function, type=type_, length=length, memory=memory)
 
 
-def lines_case(work, case, task, lines, expected):
+def lines_case(work, case, task, lines, expected, environment=None):
     """Runs the task over the lines as in.txt: its output's lines must be the expected ones."""
     with open(os.path.join(work, "in.txt"), "w") as f:
         f.write("".join(line + "\n" for line in lines))
-    status, err = run(work, task)
+    status, err = run(work, task, environment)
     if status != 0:
         return fail(case, err)
     with open(os.path.join(work, "out.txt")) as f:
@@ -1752,9 +1752,11 @@ def foreign_null_character_fields(work):
 def fields_nullable_by_the_task(work):
     """A field nullable by the task's setting (TASKSETTING) is null when empty if /NULLIF takes
     its type's class and an ordinary value otherwise: a table of fixed and delimited cases, then
-    100,000 delimited lines (a fifth of the amounts empty, ten keys with no amount at all)
-    averaged per key in memory and over sortwork against python3's Decimal, rounded half away
-    from zero over the values that are there (an empty field where a key has none)."""
+    100,000 delimited lines (a fifth of the amounts empty, ten keys with no amount at all,
+    twenty with amounts in one half of the lines only) averaged per key in memory and over
+    sortwork, with phase-1 averages on and off (VARNHOLT_ISUM=0), against python3's Decimal,
+    rounded half away from zero over the values that are there (an empty field where a key has
+    none)."""
     from decimal import Decimal, ROUND_HALF_UP
     fixed = ("{nullif}/INFILE in.txt STREAM LF\n"
              "/RECORDLAYOUT r {{ k CHARACTER 1, v EN 4 TASKSETTING, t CHARACTER 1 }}\n/KEYS k\n"
@@ -1779,11 +1781,17 @@ def fields_nullable_by_the_task(work):
         lines_case(work, f"TASKSETTING {function} {nullif!r} {lines}",
                    task.format(nullif=nullif, function=function, memory=""), lines, expected)
 
+    # Some keys have amounts only in the first half of the lines or only in the second, so
+    # over sortwork a key's records of one run are all null and those of another are not: the
+    # counts and sums phase 1 carries for a run without a value must add nothing.
     rng = random.Random(23)
     lines, groups, firsts = [], {}, {}
-    for i in range(100000):
+    count = 100000
+    for i in range(count):
         key = "k%03d" % rng.randrange(300)
-        amount = "" if key < "k010" or rng.randrange(5) == 0 else str(rng.randrange(100000))
+        half = "k010" <= key < "k030" and (i < count // 2) == (key < "k020")
+        amount = ("" if key < "k010" or half or rng.randrange(5) == 0
+                  else str(rng.randrange(100000)))
         lines.append("%s,%s,p%d" % (key, amount, i))
         groups.setdefault(key, [])
         if amount:
@@ -1796,9 +1804,10 @@ def fields_nullable_by_the_task(work):
             (Decimal(sum(values)) / len(values)).quantize(Decimal(1), rounding=ROUND_HALF_UP)))
         expected.append("%s,%s,%s" % (key, average, firsts[key].split(",")[2]))
     for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
-        lines_case(work, f"TASKSETTING averages of generated lines {memory!r}",
-                   delimited.format(nullif=numbers, function="AVERAGE", memory=memory), lines,
-                   expected)
+        for setting in ({}, {"VARNHOLT_ISUM": "0"}):
+            lines_case(work, f"TASKSETTING averages of generated lines {memory!r} {setting}",
+                       delimited.format(nullif=numbers, function="AVERAGE", memory=memory),
+                       lines, expected, setting)
 
 
 def binary_case(work, case, task, records, expected):
