@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -29,6 +30,7 @@
 #include "engine/sort/vhmrgfr.h"
 #include "engine/sort/vhworker.h"
 #include "engine/tasks/vhppctl.h"
+#include "talvane/varn.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -512,6 +514,52 @@ TEST_F(FileRangeMergeCommand, EightDealtFilesMergeAsGnuSortAndTheCheckNamesAStep
     }
     EXPECT_TRUE(readFile(dir_ + "/out.fix") == gnuSort("-m -k1.1,1.10", files))
         << "order differs from GNU sort's merge";
+  }
+}
+
+// A merge whose input steps back under the sequence check. The command program reports the
+// step back, goes on and ends with status 1, its target holding every record as GNU sort's merge
+// of the same files puts them. Through the call interface the error ends the call (-1, 1066): the
+// run's target is never put in place, and the target an earlier run left stays as it was, neither
+// emptied nor half written.
+TEST_F(FileRangeMergeCommand, AStepBackUnderTheSequenceCheckEndsTheCallAndKeepsTheOldTarget) {
+  std::string a;
+  std::string b;
+  for (int r = 0; r < 3000; ++r) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%08d %010d\n", r * 2 + (r % 2), r);
+    (r % 2 == 0 ? a : b) += line;
+  }
+  const std::string early = b.substr(20 * 20, 20);  // two records of the second file change places
+  b.replace(20 * 20, 20, b.substr(40 * 20, 20));
+  b.replace(40 * 20, 20, early);
+  writeFile(dir_ + "/a.fix", a);
+  writeFile(dir_ + "/b.fix", b);
+  const std::string merged = gnuSort("-m -k1.1,1.8", "a.fix b.fix");
+  const std::string earlier = "an earlier run's target\n";
+  const std::string text = "/MERGE /INFILE " + dir_ + "/a.fix 20 FIXED /INFILE " + dir_ +
+                           "/b.fix 20 FIXED /KEYS 1 CHARACTER 8 /CHECKSEQUENCE /OUTFILE " + dir_ +
+                           "/out.fix 20 FIXED OVERWRITE\n";
+  {
+    SCOPED_TRACE("through the command program");
+    writeFile(dir_ + "/out.fix", earlier);
+    std::string log;
+    EXPECT_EQ(run(text, &log), 1) << log;
+    EXPECT_NE(log.find("(KYSEQ) a record is out of sequence in input source 2"), std::string::npos)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.fix") == merged) << "the merged records are not all there";
+  }
+  {
+    SCOPED_TRACE("through the call interface");
+    writeFile(dir_ + "/out.fix", earlier);
+    int handle = 0;
+    int length = static_cast<int>(text.size());
+    EXPECT_EQ(varn_setup(text.c_str(), &length, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, &handle),
+              -1);
+    EXPECT_EQ(varn_get_error_number(), 1066);
+    varn_end(&handle);
+    EXPECT_EQ(readFile(dir_ + "/out.fix"), earlier);
   }
 }
 
