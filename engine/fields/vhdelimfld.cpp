@@ -891,6 +891,7 @@ bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              bool enclosedField) {
   if (first == nullptr || first->scanner == nullptr) return false;
   bool enclosing = enclosedField || first->scanner->enclosedScanner() != nullptr;
+  bool apart = false;
   bool separated = true;
   const auto separatedAlone = [](const DelimitedScanInfo* s) {
     const int32_t mode = s->scanner->separatorScanner().mode();
@@ -902,10 +903,14 @@ bool vh_delimited_span_built(const DelimitedScanInfo* first,
     if (own == nullptr || own->scanner == nullptr) continue;
     separated = separated && separatedAlone(own);
     enclosing = enclosing || own->scanner->enclosedScanner() != nullptr;
+    apart = apart || own->scanner->separatorScanner().getSeparator() !=
+                         first->scanner->separatorScanner().getSeparator();
   }
   // A span of fields without enclosing characters compares as the record holds it, its own
-  // input's separators among them, where it lies.
-  if (!enclosing) return false;
+  // input's separators among them: built (as a key collated into the key area takes it) where
+  // the inputs' separators differ, else found where it lies; of two- or four-byte characters or
+  // of fields parted by runs of blanks found where it lies in any case.
+  if (!enclosing && (!apart || !separated)) return false;
   // Such a span of two- or four-byte characters or of fields parted by runs of blanks would be
   // compared as its bytes stand, enclosing characters among them.
   if (!separated)

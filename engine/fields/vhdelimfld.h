@@ -84,9 +84,10 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
 // 1 when a span of several delimited fields is built as it compares (vh_build_delimited_span)
 // rather than found where it lies: the field is read with enclosing characters (enclosedField,
 // or the pairs of an input: first, or one of the count inputs of a run whose inputs' delimiters
-// differ, a null entry reading with first); its fields are parted by each record's own input's
-// separator. Such a span of inputs of two- or four-byte characters or whose fields runs of blanks
-// part stops the run (not built).
+// differ, a null entry reading with first) or the inputs' separators differ; its fields are
+// parted by each record's own input's separator. Such a span read with enclosing characters of
+// inputs of two- or four-byte characters or whose fields runs of blanks part stops the run (not
+// built).
 bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              const DelimitedScanInfo* const* inputs, int32_t count,
                              bool enclosedField);

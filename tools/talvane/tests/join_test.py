@@ -2367,8 +2367,8 @@ def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
     characters pairs by the field's text ('"a""b"' by 'a"b'; the opening quote was counted in its
     offsets, so that it paired by the quote and the text's first two bytes), and a key over two
     fields (1: - 2:) paired with one over two inputs whose separators differ (',' and ';') by the
-    two texts joined by the comma, by their bytes or by the en_US.utf8 locale (each input's
-    fields were compared as their bytes stand; the locale's stopped before the run). Duplicates and unpaired records on both sides; every method pairs as python3 does, the merge
+    two texts joined by each record's own input's separator, as the records hold them, by their
+    bytes or by the en_US.utf8 locale (the locale's stopped before the run). Duplicates and unpaired records on both sides; every method pairs as python3 does, the merge
     join in the keys' order (the hash join may decline). Sides whose first inputs' separators
     differ ('|') are refused a key over several enclosed fields before the run."""
     rng = random.Random(173)
@@ -2386,11 +2386,12 @@ def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
     cases = (
         # (name, the left key, the right key, compared keys, (sequence, LC_ALL, weights))
         ("a piece of an enclosed field against a key without a length", "1:1 - 1:3",
-         "1: - 1:", lambda t: (t[0][0][:3], t[1][0]), by_bytes),
+         "1: - 1:", lambda t, sep: (t[0][0][:3], t[1][0]), by_bytes),
         ("a span of enclosed fields against inputs delimited apart", "1: - 2:", "1: - 2:",
-         lambda t: (t[0][0] + "," + t[0][1], t[1][0] + "," + t[1][1]), by_bytes),
+         lambda t, sep: (t[0][0] + "," + t[0][1], t[1][0] + sep + t[1][1]), by_bytes),
         ("a span of enclosed fields against inputs delimited apart by the locale", "1: - 2:",
-         "1: - 2:", lambda t: (t[0][0] + "," + t[0][1], t[1][0] + "," + t[1][1]), by_locale),
+         "1: - 2:", lambda t, sep: (t[0][0] + "," + t[0][1], t[1][0] + sep + t[1][1]),
+         by_locale),
     )
     for name, lkey, rkey, compared, (sequence, where, weights) in cases:
         locale.setlocale(locale.LC_COLLATE, where)
@@ -2399,8 +2400,10 @@ def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
         rights = [(("".join(rng.choice('ab"') for _ in range(rng.randrange(0, 4))),
                     "".join(rng.choice('ab"') for _ in range(rng.randrange(0, 3)))),
                    "R%05d" % i) for i in range(2000)]
-        left_keys = {p: compared((f, ("", "")))[0] for f, p in lefts}
-        right_keys = {p: compared((("", ""), f))[1] for f, p in rights}
+        left_keys = {p: compared((f, ("", "")), ",")[0] for f, p in lefts}
+        # The even right records are read by the comma's input, the odd by the semicolon's.
+        right_keys = {p: compared((("", ""), f), ";" if i % 2 else ",")[1]
+                      for i, (f, p) in enumerate(rights)}
         sides = {"left": [(left_keys[p], p) for _, p in lefts],
                  "right": [(right_keys[p], p) for _, p in rights]}
         expected, key_of = unpaired_join_as_python(sides, weights)
