@@ -444,10 +444,9 @@ struct DelimitedKeyLocator {
   // as the locale's (vhwideloc.h), which the locale then collates or weighs.
   WideLocaleForm wideLocale;
   // A span of several fields that lies in no record as it compares (vh_delimited_key_built):
-  // built from the fields it spans, parted by each record's own input's separator (joiner: the
-  // first input's; joinerLength: the longest of the inputs' separators, for the room).
+  // built from the fields it spans, parted by each record's own input's separator
+  // (joinerLength: the longest of the inputs' separators, for the room).
   bool built;
-  const char* joiner;
   int32_t joinerLength;
 };
 
@@ -543,20 +542,13 @@ const DelimitedScanInfo* infoOfSource(const DelimitedKeyLocator* locator, uint16
 // The value of a built span (DelimitedKeyLocator::built) in the thread's own buffer of that
 // number (two, for the two records a comparison reads), which grows only for a longer value.
 [[gnu::noinline]] DelimitedKeyValue builtKeyValue(const DelimitedKeyLocator* locator,
-                                                  const DelimitedScanInfo* info,
                                                   const unsigned char* record, int32_t length,
-                                                  int32_t buffer) {
+                                                  uint16_t source, int32_t buffer) {
   thread_local std::vector<unsigned char> built[2];
   std::vector<unsigned char>& out = built[buffer];
-  const int32_t from = info->recordStart < length ? info->recordStart : length;
-  const std::string& joiner = info->scanner->separatorScanner().getSeparator();
-  const auto joinerLength = static_cast<int32_t>(joiner.size());
-  const auto room = static_cast<size_t>(vh_built_span_room(length - from, joinerLength));
+  const auto room = static_cast<size_t>(vh_built_delimited_key_room(locator, length));
   if (out.size() < room) out.resize(room);
-  const int32_t n = vh_build_delimited_span(info->scanner, locator->position,
-                                            locator->analyseEnclosure, record + from,
-                                            length - from, joiner.data(), joinerLength,
-                                            out.data());
+  const int32_t n = vh_build_delimited_key(locator, record, length, source, out.data());
   return DelimitedKeyValue{out.data(), n, -1};
 }
 
@@ -564,7 +556,7 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
                                     const unsigned char* record, int32_t length,
                                     uint16_t source = 0, int32_t buffer = 0) {
   const DelimitedScanInfo* info = infoOfSource(locator, source);
-  if (locator->built) return builtKeyValue(locator, info, record, length, buffer);
+  if (locator->built) return builtKeyValue(locator, record, length, source, buffer);
   // Fields are counted from the record's first field (later in reshaped records).
   const int32_t from = info->recordStart < length ? info->recordStart : length;
   DelimitedFieldSpan span;
@@ -889,8 +881,12 @@ bool widePairsMarked(const RecordProcessingControl* sources) {
 
 bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              const DelimitedScanInfo* const* inputs, int32_t count,
-                             bool enclosedField) {
+                             bool enclosedField, int32_t* longestSeparator) {
   if (first == nullptr || first->scanner == nullptr) return false;
+  const auto separatorLength = [](const DelimitedScanInfo* s) {
+    return static_cast<int32_t>(s->scanner->separatorScanner().getSeparator().size());
+  };
+  int32_t longest = separatorLength(first);
   bool enclosing = enclosedField || first->scanner->enclosedScanner() != nullptr;
   bool apart = false;
   bool separated = true;
@@ -906,6 +902,7 @@ bool vh_delimited_span_built(const DelimitedScanInfo* first,
     enclosing = enclosing || own->scanner->enclosedScanner() != nullptr;
     apart = apart || own->scanner->separatorScanner().getSeparator() !=
                          first->scanner->separatorScanner().getSeparator();
+    longest = std::max(longest, separatorLength(own));
   }
   // A span of fields without enclosing characters compares as the record holds it, its own
   // input's separators among them: built (as a key collated into the key area takes it) where
@@ -919,6 +916,7 @@ bool vh_delimited_span_built(const DelimitedScanInfo* first,
         "not built: keys over several delimited fields read with enclosing characters or of "
         "inputs whose separators differ, in records of two or four bytes a character or whose "
         "fields runs of blanks part");
+  if (longestSeparator != nullptr) *longestSeparator = longest;
   return true;
 }
 
@@ -926,9 +924,10 @@ namespace {
 
 // Whether a field's values lie in no record as they compare and are built from the fields they
 // span (DelimitedKeyLocator::built): a span of several fields (vh_delimited_span_built). Fields
-// a header places apart are found otherwise.
+// a header places apart are found otherwise. *joinerLength: the longest of the inputs'
+// separators, for the room a built value takes.
 bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
-               const int32_t (*places)[6]) {
+               const int32_t (*places)[6], int32_t* joinerLength) {
   if (scan == nullptr || places != nullptr || node->slot[3].word <= node->slot[0].word)
     return false;
   // A multi-level aggregation finds its dimensions' values itself and sorts its paths' records
@@ -943,7 +942,7 @@ bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
     inputs.push_back(vh_input_delimited_info(n));
   }
   return vh_delimited_span_built(scan, inputs.data(), static_cast<int32_t>(inputs.size()),
-                                 node->kind == kDescEnclosed);
+                                 node->kind == kDescEnclosed, joinerLength);
 }
 
 }  // namespace
@@ -1048,7 +1047,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   const bool severalFields = node->slot[3].word > node->slot[0].word;
   // A span of several fields read with enclosing characters or of inputs whose separators
   // differ is built as it compares, collated or weighed as any value.
-  const bool built = spanBuilt(scan, node, places);
+  int32_t joinerLength = 0;
+  const bool built = spanBuilt(scan, node, places, &joinerLength);
   // A weighed field of a given length is found as its bytes stand: the first bytes of an
   // enclosed value would be read with its opening character.
   if (weights != nullptr && !built && (node->slot[4].word >= 0 || severalFields) &&
@@ -1106,19 +1106,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   }
   locator->fill = compared->keyFillByte;
   locator->width = scan->width > 1 ? scan->width : 1;
-  if (built) {
-    // Each record's span is parted by its own input's separator, as the record holds it; the
-    // room a built value takes allows for the longest of them.
-    const std::string& separator = scan->scanner->separatorScanner().getSeparator();
-    locator->built = true;
-    locator->joiner = separator.data();
-    locator->joinerLength = static_cast<int32_t>(separator.size());
-    for (int32_t n = 0; locator->perSource != nullptr && n < locator->sourceCount; ++n) {
-      const auto own = static_cast<int32_t>(
-          locator->perSource[n]->scanner->separatorScanner().getSeparator().size());
-      if (own > locator->joinerLength) locator->joinerLength = own;
-    }
-  }
+  // Each record's span is parted by its own input's separator, as the record holds it; the
+  // room a built value takes allows for the longest of them.
+  locator->built = built;
+  locator->joinerLength = joinerLength;
   if (locator->width > 1) {
     // Character positions in the field count characters: found as bytes of the encoding.
     const int32_t w = locator->width;

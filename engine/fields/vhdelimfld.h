@@ -87,10 +87,11 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
 // differ, a null entry reading with first) or the inputs' separators differ; its fields are
 // parted by each record's own input's separator. Such a span read with enclosing characters of
 // inputs of two- or four-byte characters or whose fields runs of blanks part stops the run (not
-// built).
+// built). A built span's *longestSeparator (none: not asked) is the longest of first's and the
+// inputs' separators, the joiner's room vh_built_span_room allows for.
 bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              const DelimitedScanInfo* const* inputs, int32_t count,
-                             bool enclosedField);
+                             bool enclosedField, int32_t* longestSeparator = nullptr);
 
 // The bytes a span built from a record of length bytes may take with a joiner of joinerLength.
 inline int32_t vh_built_span_room(int32_t length, int32_t joinerLength) {

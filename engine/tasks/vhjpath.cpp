@@ -1188,21 +1188,16 @@ namespace {
 // separators differ is built as the side's sort builds it (JoinKeyItem::joiner).
 void buildAcrossFields(const JoinSideRun* side, JoinKeyItem* key) {
   const int32_t* words = key->delimitedPosition;
+  // Each record's span is parted by its own input's separator: room for the longest.
+  int32_t longest = 0;
   if (key->kind != kJoinValueDelimited || words[3] <= words[0] || side->scanInfo == nullptr ||
       !vh_delimited_span_built(side->scanInfo, side->inputScans,
                                side->inputScans != nullptr ? side->inputCount : 0,
-                               key->value != nullptr && key->value->kind == kDescEnclosed))
+                               key->value != nullptr && key->value->kind == kDescEnclosed,
+                               &longest))
     return;
-  const std::string& separator = side->scanInfo->scanner->separatorScanner().getSeparator();
-  key->joiner = separator.data();
-  key->joinerLength = static_cast<int32_t>(separator.size());
-  // Each record's span is parted by its own input's separator: room for the longest.
-  for (int32_t n = 0; side->inputScans != nullptr && n < side->inputCount; ++n) {
-    const DelimitedScanInfo* own = side->inputScans[n];
-    if (own == nullptr || own->scanner == nullptr) continue;
-    const auto length = static_cast<int32_t>(own->scanner->separatorScanner().getSeparator().size());
-    if (length > key->joinerLength) key->joinerLength = length;
-  }
+  key->joiner = side->scanInfo->scanner->separatorScanner().getSeparator().data();
+  key->joinerLength = longest;
   key->builtWork = static_cast<unsigned char*>(
       zeroed(vh_built_span_room(side->longest, key->joinerLength)));
 }

@@ -3229,14 +3229,11 @@ def record_numbers_count_each_targets_records(work):
             fail(named, "not in the keys' order")
 
 
-def record_numbers_count_within_each_partition(work):
-    """RECORDNUMBER EACHPARTITION on a partitioned join target whose partitions take records by
-    their count (dealt round robin one or several records a turn, or a new partition after so
-    many records): RECORDNUMBER in the reformat, and a derived field of it, number each
-    partition's records from the target's START on, as the target's own number in front of each
-    record does, every record in the partition its place among the target's records gives it
-    (python3's records in the merge join's order)."""
-    rng = random.Random(83)
+def partitioned_join_sides(work, seed, value, missing):
+    """Writes left.txt (200 records "Kkkk|Lnnnnn", keys K000-K049) and right.txt (120,
+    "Kkkk|Rnnnnn", keys K020-K069) of the seed's keys and answers the pairs of value(record) a
+    join with UNPAIRED writes, in the merge join's order, missing for the side a key lacks."""
+    rng = random.Random(seed)
     left = ["K%03d|L%05d" % (rng.randrange(50), i) for i in range(200)]
     right = ["K%03d|R%05d" % (rng.randrange(20, 70), i) for i in range(120)]
     write(os.path.join(work, "left.txt"), left)
@@ -3244,11 +3241,23 @@ def record_numbers_count_within_each_partition(work):
     groups = {}
     for side, records in enumerate((left, right)):
         for r in records:
-            groups.setdefault(r[:4], ([], []))[side].append(r[5:11])
-    joined = []  # (left payload, right payload) in the merge join's order
+            groups.setdefault(r[:4], ([], []))[side].append(value(r))
+    joined = []
     for k in sorted(groups):
         lefts, rights = groups[k]
-        joined += merge_join_pairs(lefts or ["      "], rights or ["      "])
+        joined += merge_join_pairs(lefts or [missing], rights or [missing])
+    return joined
+
+
+def record_numbers_count_within_each_partition(work):
+    """RECORDNUMBER EACHPARTITION on a partitioned join target whose partitions take records by
+    their count (dealt round robin one or several records a turn, or a new partition after so
+    many records): RECORDNUMBER in the reformat, and a derived field of it, number each
+    partition's records from the target's START on, as the target's own number in front of each
+    record does, every record in the partition its place among the target's records gives it
+    (python3's records in the merge join's order)."""
+    # (left payload, right payload) in the merge join's order
+    joined = partitioned_join_sides(work, 83, lambda r: r[5:11], "      ")
     cases = (
         # (scheme, the partition of the target's k-th record, from 0)
         ("RANDOM PARTITIONCOUNT 3", lambda k: k % 3),
@@ -3422,19 +3431,8 @@ def partitions_by_conditions_read_the_sides_fields(work):
     a delimited target numbering its records within each partition, and a target whose include
     takes the paired records by its reformat, over python3's records (the merge join's in key
     order)."""
-    rng = random.Random(89)
-    left = ["K%03d|L%05d" % (rng.randrange(50), i) for i in range(200)]
-    right = ["K%03d|R%05d" % (rng.randrange(20, 70), i) for i in range(120)]
-    write(os.path.join(work, "left.txt"), left)
-    write(os.path.join(work, "right.txt"), right)
-    groups = {}
-    for side, records in enumerate((left, right)):
-        for r in records:
-            groups.setdefault(r[:4], ([], []))[side].append(r)
-    joined = []  # (left record, right record), None for a missing side, the merge join's order
-    for k in sorted(groups):
-        lefts, rights = groups[k]
-        joined += merge_join_pairs(lefts or [None], rights or [None])
+    # (left record, right record), None for a missing side, the merge join's order
+    joined = partitioned_join_sides(work, 89, lambda r: r, None)
     conditions = (
         ("c1", "LEFTSIDE:lk < \"K010\"", lambda l, r: l is not None and l[:4] < "K010"),
         ("c2", "RIGHTSIDE:rp >= \"R00060\"", lambda l, r: r is not None and r[5:] >= "R00060"),
