@@ -41,9 +41,7 @@ using RangeMergeDeliver = void (*)(void* context, const MergeOutputBlock* block)
 // from memory into the system's copy, which cost what the copy into the outputs' buffers had.
 // What the merge did goes back in the last fields: whether the ranges went to the files (else
 // they were delivered), the records written, and the first failed write: the file's index (-1:
-// none) and errno. A failed write leaves every file cut back to its place. Where every file's
-// blocks could be reserved and the files mapped (vhmrgplc.h), the steps copy their records
-// straight into the files' pages instead of writing pieces (mapped tells).
+// none) and errno. A failed write leaves every file cut back to its place.
 struct RangeMergeTargets {
   const int* fds;
   const int64_t* places;
@@ -52,7 +50,6 @@ struct RangeMergeTargets {
   int64_t written;
   int32_t failed;
   int32_t error;
-  int32_t mapped = 0;
 };
 
 // Whether the control's final pass may merge by key ranges: CPU steps go to at least two
