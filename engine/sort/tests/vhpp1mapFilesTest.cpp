@@ -235,8 +235,8 @@ TEST_F(MappedInputFiles, AFileOfPartRecordsIsReadAsBefore) {
 // at its place: the target holds GNU sort's stable order exactly, on one CPU worker, two or many,
 // also where equal keys cross from range to range, where the deal leaves a load without records
 // (every key but one begins alike), where one key serves every record (no deal: the ranges are
-// merged), for a single record, and where the target already holds more bytes than the sorted
-// records (it is cut to their length).
+// merged), for a single record, for none, and where the target already holds more bytes than
+// the sorted records (it is cut to their length).
 TEST_F(MappedInputFiles, RecordsWrittenIntoTheTargetAtTheirPlacesAreGnuSortsOrder) {
   struct Case {
     const char* what;
@@ -251,6 +251,7 @@ TEST_F(MappedInputFiles, RecordsWrittenIntoTheTargetAtTheirPlacesAreGnuSortsOrde
       {"all keys alike after the first byte", 200000, {2, 1, 1, 26}, ""},
       {"one key", 200000, {1, 1, 1, 1}, ""},
       {"a single record", 1, random, ""},
+      {"an empty input", 0, random, ""},
       {"a longer target", 200000, random, std::string(200000 * 64 + 4321, 'z')},
   };
   for (const Case& c : cases) {
