@@ -50,6 +50,7 @@ struct RangeMergeMemory {
   int32_t used = 0;
   const RangeSlot* slots = nullptr;
   int32_t slotCount = 0;
+  MappedPlaces mapped{};  // the targets' mappings the steps copy into (vhmrgplc.h)
 
   void* take(int64_t bytes) {
     void* p = vhgtmef_try(bytes);
@@ -61,6 +62,7 @@ struct RangeMergeMemory {
       if (slots[i].step != nullptr) return;
     }
     for (int32_t i = used - 1; i >= 0; --i) vhfrmef(&blocks[i]);
+    vh_unmap_places(&mapped);
   }
 };
 
@@ -92,8 +94,10 @@ void prepareRange(RangeSlot* slot, const MergeControl* control, const RangeMerge
   if (c->placedWrite != nullptr) {
     int64_t before = 0;
     for (int32_t i = 0; i < count; ++i) before += from[i];
-    *c->placedWrite = MergePlacedWrite{c->placedWrite->fds, c->placedWrite->places,
-                                       c->placedWrite->count, before * c->fixedLength, -1, 0};
+    *c->placedWrite = MergePlacedWrite{c->placedWrite->fds,   c->placedWrite->places,
+                                       c->placedWrite->count, before * c->fixedLength,
+                                       -1,                    0,
+                                       c->placedWrite->mapped};
   }
   vh_init_merge_tree(c, slot->sets, count, &slot->block);
   slot->request = MergeStepRequest{c, kMergeFirstStep};
@@ -350,6 +354,17 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     *targets = RangeMergeTargets{targets->fds, targets->places, targets->count, placed ? 1 : 0,
                                  0, -1, 0};
   }
+  // Ranges written at their places by many writers go straight into the targets' pages where the
+  // targets' blocks could be reserved and mapped; by pieces and writes elsewhere.
+  if (placed) {
+    const bool reserved =
+        vh_reserve_places(targets->fds, targets->places, targets->count, total * length);
+    if (reserved && workers >= kLeastMappedWriters &&
+        vh_map_places(targets->fds, targets->places, targets->count, total * length,
+                      &memory.mapped)) {
+      targets->mapped = 1;
+    }
+  }
   std::memset(static_cast<void*>(areas), 0, sizeof(RecordStorageArea) * count * made);
   for (int32_t s = 0; s < made; ++s) {
     RangeSlot* slot = &slots[s];
@@ -372,12 +387,15 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     c->gatherData = placed ? 1 : 0;
     slot->write = MergePlacedWrite{targets != nullptr ? targets->fds : nullptr,
                                    targets != nullptr ? targets->places : nullptr,
-                                   targets != nullptr ? targets->count : 0, 0, -1, 0};
+                                   targets != nullptr ? targets->count : 0,
+                                   0,
+                                   -1,
+                                   0,
+                                   memory.mapped.count > 0 ? &memory.mapped : nullptr};
     c->placedWrite = placed ? &slot->write : nullptr;
   }
   memory.slots = slots;
   memory.slotCount = made;
-  if (placed) vh_reserve_places(targets->fds, targets->places, targets->count, total * length);
   int32_t started = 0;
   for (; started < slotCount; ++started) {
     startRange(&slots[started], control, loads, count, bounds, started);
@@ -385,6 +403,7 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   if (placed) {
     takeWrittenRanges(slots, slotCount, ownSlots != 0 ? &slots[slotCount] : nullptr, ranges,
                       control, loads, count, bounds, started, targets);
+    vh_unmap_places(&memory.mapped);
     return true;
   }
   for (int32_t k = 0; k < ranges; ++k) {
