@@ -96,6 +96,25 @@ def expected_summary(data, path):
                    check=True, env=dict(os.environ, LC_ALL="C"))
 
 
+def make_join_sides(folder, count, one_key):
+    """left.txt and right.txt of count lines "key(10)|payload(20)" each: every key "G000000000"
+    (one_key), else random left keys and each right key once."""
+    rng = random.Random(53)
+    with open(os.path.join(folder, "left.txt"), "w") as f:
+        f.writelines("%s|L%019d\n" % ("G000000000" if one_key else "K%09d" % rng.randrange(count), i)
+                     for i in range(count))
+    keys = [0] * count if one_key else rng.sample(range(count), count)
+    with open(os.path.join(folder, "right.txt"), "w") as f:
+        f.writelines("%s|R%019d\n" % ("G000000000" if one_key else "K%09d" % k, i)
+                     for i, k in enumerate(keys))
+
+
+def make_join_sides_aside(folder, count, one_key):
+    """make_join_sides in a child process (see make_records_aside)."""
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make-join", folder, str(count),
+                    "1" if one_key else "0"], check=True)
+
+
 def join_under_a_data_limit(root):
     """A join run under a data-size limit of the process (prlimit --data), no /MEMORY or one
     above what the process may take: a key group of both sides larger than the limit ends the
@@ -119,9 +138,7 @@ def join_under_a_data_limit(root):
 
     # One key on both sides, each side about 1.5 times the limit once held as the join's nodes.
     count = 3 * 1024 * 1024
-    for path, side in ((left, "L"), (right, "R")):
-        with open(path, "w") as f:
-            f.writelines("G000000000|%s%019d\n" % (side, i) for i in range(count))
+    make_join_sides_aside(folder, count, True)
     for case, memory in (("join group beyond the data limit", ""),
                          ("join group beyond the data limit, /MEMORY above it",
                           "/MEMORY 64 GIGABYTES\n")):
@@ -133,12 +150,7 @@ def join_under_a_data_limit(root):
             os.remove(os.path.join(folder, "out.txt"))
     # Keys of a few left records each and one right record: the same sides' sizes join within
     # the limit, each key's records in their input order as GNU join over stable sorts has them.
-    rng = random.Random(53)
-    with open(left, "w") as f:
-        f.writelines("K%09d|L%019d\n" % (rng.randrange(count), i) for i in range(count))
-    keys = rng.sample(range(count), count)
-    with open(right, "w") as f:
-        f.writelines("K%09d|R%019d\n" % (k, i) for i, k in enumerate(keys))
+    make_join_sides_aside(folder, count, False)
     case = "join of small groups under the data limit"
     status, text = run(case, task)
     if status != 0:
@@ -146,11 +158,12 @@ def join_under_a_data_limit(root):
     for path in (left, right):
         subprocess.run(["sort", "-s", "-t|", "-k1,1", "-T", folder, "-o", path + ".s", path],
                        check=True, env=dict(os.environ, LC_ALL="C"))
-    expected = subprocess.run(["join", "-t|", left + ".s", right + ".s"], check=True,
-                              stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C")).stdout
-    with open(os.path.join(folder, "out.txt"), "rb") as f:
-        if f.read() != expected:
-            fail(case, "the output differs from GNU join's")
+    expected = os.path.join(folder, "joined.txt")
+    with open(expected, "wb") as f:
+        subprocess.run(["join", "-t|", left + ".s", right + ".s"], check=True, stdout=f,
+                       env=dict(os.environ, LC_ALL="C"))
+    if not same_file(os.path.join(folder, "out.txt"), expected):
+        fail(case, "the output differs from GNU join's")
     shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -221,6 +234,9 @@ def main():
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--make-join":
+        make_join_sides(sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1")
+        sys.exit(0)
     if len(sys.argv) == 5 and sys.argv[1] == "--make":
         make_records(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
         sys.exit(0)
