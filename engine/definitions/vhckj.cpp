@@ -87,22 +87,23 @@ ValueAttributes attributesOf(FieldDefinition* field, FieldResolutionContext* con
   return result;
 }
 
-// 1 for text of two or four bytes a character (UTF-16, UTF-32 in either byte order).
-bool wideEncoding(int32_t encoding) {
-  return encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE;
+// 1 for text that a derived field converts into the task's characters: of two or four bytes a
+// character (UTF-16, UTF-32 in either byte order) or of an EBCDIC code page.
+bool convertedIntoTaskCharacters(int32_t encoding) {
+  return (encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) ||
+         isEbcdicCodePage(encoding);
 }
 
 // 1 when a join field is a derived field of character data the task names, naming no encoding of
-// its own, over text of two or four bytes a character: its values are held in the task's
-// characters (vhflini_value_field converts them so), not in the encoding its attributes carry
-// over from the text it is made of.
+// its own, over such text: its values are held in the task's characters (vhflini_value_field
+// converts them so), not in the encoding its attributes carry over from the text it is made of.
 bool heldInTaskCharacters(const JoinField* field, const ValueAttributes& attributes) {
   constexpr int32_t kValueField = 3;
   const FieldDefinition* f = field->checkedField;
   return f != nullptr && f->kind == kValueField && f->name.length != 0 &&
          f->value.dataType == 0 && f->value.formatSettings == nullptr &&
          f->value.derivationKind < 2 && attributes.dataType == 0 &&
-         wideEncoding(static_cast<int32_t>(attributes.encoding));
+         convertedIntoTaskCharacters(static_cast<int32_t>(attributes.encoding));
 }
 
 // The format a derived field's text converted into the task's characters takes
@@ -328,8 +329,8 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     return 0;
   }
   // A derived field holding its text in the task's characters beside a key of text of two or
-  // four bytes a character: its bytes and the partner's never hold one text alike, and the
-  // attributes give both one encoding. The partner is read in the task's characters as the
+  // four bytes a character or of an EBCDIC code page: its bytes and the partner's never hold one
+  // text alike, and the attributes give both one encoding. The partner is read in the task's characters as the
   // derived field's text was converted into them, its side's sort ordering the text so converted.
   const bool heldA = heldInTaskCharacters(first, a);
   const bool heldB = heldInTaskCharacters(other, b);

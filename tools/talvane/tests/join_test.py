@@ -4232,34 +4232,38 @@ def wide_fixed_keys_weighed_by_one_sides_table_stop(work):
 
 
 def derived_keys_of_wide_records_pair_by_their_text(work):
-    """A derived field of CHARACTER 9 over a delimited field of UTF-16 or UTF-32 records holds
-    its text in the task's characters (UTF-8 under en_US.utf8, one byte a character under C),
-    while its partner of the other side (a delimited key of a given length or to its field's
+    """A derived field of CHARACTER 9 over a delimited field of UTF-16, UTF-32 or EBCDIC records
+    holds its text in the task's characters (UTF-8 under en_US.utf8, one byte a character under
+    C), while its partner of the other side (a delimited key of a given length or to its field's
     end, a key at a fixed place) is in the records' encoding: the two held one text in bytes that
-    never matched, and the join paired nothing. They pair by their text, a shorter one filled
-    with blanks ("ab" with "ab "), the derived field on either side, with ASCII FOLDED too (the
-    text of such records compares as it stands); under the locale's order the run stops as not
-    built rather than pair nothing. The pairs and both sides' unpaired records are python3's,
-    whichever method runs the join."""
+    never matched, and the join paired nothing (in EBCDIC records it ended with an internal
+    error). They pair by their text, a shorter one filled with blanks ("ab" with "ab "), the
+    derived field on either side, with ASCII FOLDED too (the text of wide records compares as it
+    stands); under the locale's order the run stops as not built rather than pair nothing. The
+    pairs and both sides' unpaired records are python3's, whichever method runs the join."""
     rng = random.Random(5371)
 
     def key(letters):
         k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 4)))
         return k + rng.choice(("", "", " ", "  "))
     wide = "aAb\u00e9\u2c41"
-    # (case, locale, letters, the wide key's layout (int: characters at a fixed place), the
-    # derived field's side, sequence, pairs as python3's (else the run stops))
+    ebcdic = (("CP37USA", "cp037"),)
+    # (case, locale, letters, the partner key's layout (int: characters at a fixed place), the
+    # derived field's side, sequence, pairs as python3's (else the run stops), the encodings)
     cases = (
-        ("given length", "en_US.utf8", wide, "1:1 - 1:3", "right", "", True),
-        ("to the field's end", "en_US.utf8", wide, "1:", "left", "", True),
-        ("at a fixed place", "en_US.utf8", wide, 3, "right", "", True),
-        ("one-byte task characters", "C", "aAb\u00e9", "1:1 - 1:3", "left", "", True),
+        ("given length", "en_US.utf8", wide, "1:1 - 1:3", "right", "", True, WIDE_ENCODINGS),
+        ("to the field's end", "en_US.utf8", wide, "1:", "left", "", True, WIDE_ENCODINGS),
+        ("at a fixed place", "en_US.utf8", wide, 3, "right", "", True, WIDE_ENCODINGS),
+        ("one-byte task characters", "C", "aAb\u00e9", "1:1 - 1:3", "left", "", True,
+         WIDE_ENCODINGS),
         ("ASCII FOLDED", "en_US.utf8", wide, "1:", "right",
-         "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", True),
+         "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", True, WIDE_ENCODINGS),
         ("the locale's order", "en_US.utf8", wide, "1:1 - 1:3", "right",
-         "/COLLATINGSEQUENCE DEFAULT LOCALE\n", False),
+         "/COLLATINGSEQUENCE DEFAULT LOCALE\n", False, WIDE_ENCODINGS),
+        ("EBCDIC", "en_US.utf8", "aAb\u00e9", "1:1 - 1:3", "right", "", True, ebcdic),
+        ("EBCDIC at a fixed place", "C", "aAb\u00e9", 3, "left", "", True, ebcdic),
     )
-    for name, where, letters, layout, derived, sequence, pairs in cases:
+    for name, where, letters, layout, derived, sequence, pairs, encodings in cases:
         records = {side: [(key(letters), "%s%04d" % (side[0].upper(), i)) for i in range(count)]
                    for side, count in (("left", 400), ("right", 300))}
         partner = "left" if derived == "right" else "right"
@@ -4282,8 +4286,8 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
             expected += [l + r for l in lefts for r in rights] if lefts and rights else \
                 [l + missing["right"] for l in lefts] + [missing["left"] + r for r in rights]
         expected.sort()
-        for encoding, codec in WIDE_ENCODINGS:
-            width = 2 if "16" in codec else 4
+        for encoding, codec in encodings:
+            width = len(" ".encode(codec))
             fields, forms = [], {}
             for side, rows in records.items():
                 s = side[0]
@@ -4315,7 +4319,10 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
                 if status != 0:
                     fail(case, f"status {status}: {err}")
                     continue
-                got = sorted(read(os.path.join(work, "out.w")).decode(codec).splitlines())
+                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+                # A missing side's payload at a fixed place is the fill byte X'20' whatever the
+                # records' encoding, which code page 037 reads as U+0080.
+                got = sorted(g.replace("\x80" * 5, " " * 5) for g in got)
                 if got != expected:
                     fail(case, f"{len(got)} records, {len(expected)} expected; not python3's "
                                "pairs")
