@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/VHValueNodeHelper.h"
@@ -18,6 +19,8 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/conversions/vhopcls.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/definitions/vhflinival.h"
 
 namespace {
 
@@ -82,6 +85,35 @@ ValueAttributes attributesOf(FieldDefinition* field, FieldResolutionContext* con
   vh_init_field_attributes(&result);
   vh_check_field_reference(field, context, 1, location, &result);
   return result;
+}
+
+// 1 for text that a derived field converts into the task's characters: of two or four bytes a
+// character (UTF-16, UTF-32 in either byte order) or of an EBCDIC code page.
+bool convertedIntoTaskCharacters(int32_t encoding) {
+  return (encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) ||
+         isEbcdicCodePage(encoding);
+}
+
+// 1 when a join field is a derived field of character data the task names, naming no encoding of
+// its own, over such text: its values are held in the task's characters (vhflini_value_field
+// converts them so), not in the encoding its attributes carry over from the text it is made of.
+bool heldInTaskCharacters(const JoinField* field, const ValueAttributes& attributes) {
+  constexpr int32_t kValueField = 3;
+  const FieldDefinition* f = field->checkedField;
+  return f != nullptr && f->kind == kValueField && f->name.length != 0 &&
+         f->value.dataType == 0 && f->value.formatSettings == nullptr &&
+         f->value.derivationKind < 2 && attributes.dataType == 0 &&
+         convertedIntoTaskCharacters(static_cast<int32_t>(attributes.encoding));
+}
+
+// The format a derived field's text converted into the task's characters takes
+// (vhflini_value_field): under a locale of more than one byte a character its charset, else none
+// (one-byte text).
+void* taskCharactersFormat() {
+  if (vhflini_task_text_encoding() != kEncodingLocal) return nullptr;
+  FieldEncodingDescriptor* local = nullptr;
+  makeCharEncodingDescriptor(kEncodingLocal, &local);
+  return local;
 }
 
 // A value field over a join field's checked field, read in the join field's own side: named
@@ -295,6 +327,17 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
   if (vhdtclas(static_cast<int32_t>(a.dataType)) != vhdtclas(static_cast<int32_t>(b.dataType))) {
     vhck_report(kMsgTypeClass, 32, &other->location);
     return 0;
+  }
+  // A derived field holding its text in the task's characters beside a key of text of two or
+  // four bytes a character or of an EBCDIC code page: its bytes and the partner's never hold one
+  // text alike, and the attributes give both one encoding. The partner is read in the task's characters as the
+  // derived field's text was converted into them, its side's sort ordering the text so converted.
+  const bool heldA = heldInTaskCharacters(first, a);
+  const bool heldB = heldInTaskCharacters(other, b);
+  if (heldA != heldB) {
+    vhckj_convert_field_encoding(task, context, heldA ? other : first, taskCharactersFormat(),
+                                 heldA ? b.format : a.format);
+    return 1;
   }
   const bool unicodeA = character_encoding_is_unicode(static_cast<int>(a.encoding)) != 0;
   const bool unicodeB = character_encoding_is_unicode(static_cast<int>(b.encoding)) != 0;

@@ -45,6 +45,8 @@
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/sort/vhkeyarea.h"
+#include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhsrtpln.h"
 #include "engine/definitions/vhjnflt.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
@@ -1867,6 +1869,39 @@ bool widePadWeights(JoinKeyItem* a, JoinKeyItem* b) {
   return true;
 }
 
+// The join memory, from the sort core's memory facts: without a limit of the task's the smaller
+// of the memory the process may still take (its data-size limit less what it holds) and 0.4 of
+// the physical memory; under a limit the smaller of the limit and the memory the sort would plan
+// to use. Under a limit, or where what the process may take is the smaller, the task's memory
+// becomes the join memory, so that the sides' tasks take their shares of it (vhcetij_side_task)
+// and the join's own records the rest (claimMemory): a key group larger than that ends the run
+// with its messages before the process runs out of memory. Otherwise the sides plan their memory
+// from the machine's as they did. At least 1 MiB, so that the memory stays a limit when the
+// process has no room left at all.
+void planJoinMemory(TaskDefinition* task, JoinControl* control) {
+  constexpr double kLargest = 9223372036854775807.0;
+  constexpr double kLeast = 1048576.0;
+  SortMemoryPlan facts{};
+  vh_compute_memory_facts(1, 0, &facts);
+  const double room = static_cast<double>(facts.addressSpaceRoom);
+  double memory = 0;
+  bool shared = true;
+  if (task->memoryLimit > 0) {
+    control->memorySource = task->memoryLimitByCaller != 0 ? 2 : 1;
+    memory = std::min(task->memoryLimit, static_cast<double>(facts.memory));
+  } else {
+    control->memorySource = 0;
+    const double machine = 0.4 * static_cast<double>(facts.physicalMemory);
+    shared = facts.physicalMemory <= 0 || room < machine;
+    memory = shared ? room : machine;
+  }
+  memory = std::min(std::max(memory, kLeast), kLargest);
+  if (shared) task->memoryLimit = memory;
+  control->memoryUsed = 0;
+  control->memoryAvailable = static_cast<int64_t>(memory);
+  control->info.joinMemory = control->memoryAvailable;
+}
+
 }  // namespace
 
 void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
@@ -2233,12 +2268,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   control->joinedRecordLength = static_cast<int32_t>(longest > kLongestRecord ? kLongestRecord
                                                                                : longest);
   control->joinedRecord = static_cast<unsigned char*>(zeroed(control->joinedRecordLength + 1));
-  // Memory: the task's limit, else what the join may take of the machine.
-  control->memorySource = task->memoryLimit > 0 ? 1 : 0;
-  const double physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
-  const double memory = task->memoryLimit > 0 ? task->memoryLimit : 0.4 * physical;
-  control->memoryAvailable = static_cast<int64_t>(memory);
-  control->info.joinMemory = control->memoryAvailable;
+  planJoinMemory(task, control);
   control->info.notSortedOutput = task->notSortedOutput != 0 ? 1 : 0;
   JoinOutputPlan** tail = &control->outputs;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {

@@ -4231,6 +4231,103 @@ def wide_fixed_keys_weighed_by_one_sides_table_stop(work):
                 fail(case, f"pairs {got}, {pairs} expected")
 
 
+def derived_keys_of_wide_records_pair_by_their_text(work):
+    """A derived field of CHARACTER 9 over a delimited field of UTF-16, UTF-32 or EBCDIC records
+    holds its text in the task's characters (UTF-8 under en_US.utf8, one byte a character under
+    C), while its partner of the other side (a delimited key of a given length or to its field's
+    end, a key at a fixed place) is in the records' encoding: the two held one text in bytes that
+    never matched, and the join paired nothing (in EBCDIC records it ended with an internal
+    error). They pair by their text, a shorter one filled with blanks ("ab" with "ab "), the
+    derived field on either side, with ASCII FOLDED too (the text of wide records compares as it
+    stands); under the locale's order the run stops as not built rather than pair nothing. The
+    pairs and both sides' unpaired records are python3's, whichever method runs the join."""
+    rng = random.Random(5371)
+
+    def key(letters):
+        k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 4)))
+        return k + rng.choice(("", "", " ", "  "))
+    wide = "aAb\u00e9\u2c41"
+    ebcdic = (("CP37USA", "cp037"),)
+    # (case, locale, letters, the partner key's layout (int: characters at a fixed place), the
+    # derived field's side, sequence, pairs as python3's (else the run stops), the encodings)
+    cases = (
+        ("given length", "en_US.utf8", wide, "1:1 - 1:3", "right", "", True, WIDE_ENCODINGS),
+        ("to the field's end", "en_US.utf8", wide, "1:", "left", "", True, WIDE_ENCODINGS),
+        ("at a fixed place", "en_US.utf8", wide, 3, "right", "", True, WIDE_ENCODINGS),
+        ("one-byte task characters", "C", "aAb\u00e9", "1:1 - 1:3", "left", "", True,
+         WIDE_ENCODINGS),
+        ("ASCII FOLDED", "en_US.utf8", wide, "1:", "right",
+         "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", True, WIDE_ENCODINGS),
+        ("the locale's order", "en_US.utf8", wide, "1:1 - 1:3", "right",
+         "/COLLATINGSEQUENCE DEFAULT LOCALE\n", False, WIDE_ENCODINGS),
+        ("EBCDIC", "en_US.utf8", "aAb\u00e9", "1:1 - 1:3", "right", "", True, ebcdic),
+        ("EBCDIC at a fixed place", "C", "aAb\u00e9", 3, "left", "", True, ebcdic),
+    )
+    for name, where, letters, layout, derived, sequence, pairs, encodings in cases:
+        records = {side: [(key(letters), "%s%04d" % (side[0].upper(), i)) for i in range(count)]
+                   for side, count in (("left", 400), ("right", 300))}
+        partner = "left" if derived == "right" else "right"
+        # The key each side compares: the wide key's characters it reads, the derived field's
+        # whole text; equal filled with blanks.
+        def compared(side, k):
+            if side == partner and layout == "1:1 - 1:3":
+                k = k[:3]
+            elif side == partner and isinstance(layout, int):
+                k = k[:layout]
+            return k.rstrip(" ")
+        groups = {}
+        for side, rows in records.items():
+            for k, p in rows:
+                groups.setdefault(compared(side, k), ([], []))[side == "right"].append(p)
+        missing = {"left": " " * 5 if partner == "left" and isinstance(layout, int) else "",
+                   "right": " " * 5 if partner == "right" and isinstance(layout, int) else ""}
+        expected = []
+        for lefts, rights in groups.values():
+            expected += [l + r for l in lefts for r in rights] if lefts and rights else \
+                [l + missing["right"] for l in lefts] + [missing["left"] + r for r in rights]
+        expected.sort()
+        for encoding, codec in encodings:
+            width = len(" ".encode(codec))
+            fields, forms = [], {}
+            for side, rows in records.items():
+                s = side[0]
+                if side == partner and isinstance(layout, int):
+                    lines = [k[:layout].ljust(layout) + p for k, p in rows]
+                    fields.append(f"{s}k 1 CHARACTER {layout * width}, "
+                                  f"{s}p {layout * width + 1} CHARACTER {5 * width}")
+                    forms[side] = f"STREAM LF ENCODING {encoding}"
+                else:
+                    lines = [f"{k},{p}" for k, p in rows]
+                    fields.append(f"{s}k {layout}, {s}p 2:" if side == partner else
+                                  f"{s}f 1:, {s}p 2:")
+                    forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+            d = derived[0]
+            task = (sequence + f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
+                    f"/FIELDS {', '.join(fields)}\n/DERIVEDFIELD {d}k {d}f CHARACTER 9\n"
+                    f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for method in methods_for(False):
+                case = f"derived key of wide records, {name}, {encoding} {method}"
+                status, err = run(work, task, dict(method, LC_ALL=where))
+                if not pairs:
+                    if status == 0 or "not built" not in err:
+                        fail(case, f"status {status}, not stopped as not built: {err}")
+                    break
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+                # A missing side's payload at a fixed place is the fill byte X'20' whatever the
+                # records' encoding, which code page 037 reads as U+0080.
+                got = sorted(g.replace("\x80" * 5, " " * 5) for g in got)
+                if got != expected:
+                    fail(case, f"{len(got)} records, {len(expected)} expected; not python3's "
+                               "pairs")
+
+
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_declines_keys_found_differently, long_joined_record_is_cut,
              unpaired_left_fills_the_right_fields,
@@ -4261,6 +4358,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_delimited_keys_of_inputs_delimited_apart_pair_filled,
              wide_keys_by_a_sequence_pair_by_their_bytes,
              wide_fixed_keys_weighed_by_one_sides_table_stop,
+             derived_keys_of_wide_records_pair_by_their_text,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              derived_keys_shorter_than_their_partner_pair_filled_under_transforms,

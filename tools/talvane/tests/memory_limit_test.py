@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs sorts and a summary under a memory limit on data several times the limit and checks that
 the process's peak resident size (as the kernel counts it for the child) stays within the limit
-plus 4 MiB, and that the output equals GNU sort's (or, for the summary, awk's totals).
+plus 4 MiB, and that the output equals GNU sort's (or, for the summary, awk's totals); and joins
+under a data-size limit of the process, whose key groups larger than it end the run with the
+join's own messages.
 
 The limit holds the whole process: the program and its libraries, the task, the loads, every
 buffer and the merge. Under the address and undefined-behaviour sanitizers the process carries
@@ -94,9 +96,84 @@ def expected_summary(data, path):
                    check=True, env=dict(os.environ, LC_ALL="C"))
 
 
+def make_join_sides(folder, count, one_key):
+    """left.txt and right.txt of count lines "key(10)|payload(20)" each: every key "G000000000"
+    (one_key), else random left keys and each right key once."""
+    rng = random.Random(53)
+    with open(os.path.join(folder, "left.txt"), "w") as f:
+        f.writelines("%s|L%019d\n" % ("G000000000" if one_key else "K%09d" % rng.randrange(count), i)
+                     for i in range(count))
+    keys = [0] * count if one_key else rng.sample(range(count), count)
+    with open(os.path.join(folder, "right.txt"), "w") as f:
+        f.writelines("%s|R%019d\n" % ("G000000000" if one_key else "K%09d" % k, i)
+                     for i, k in enumerate(keys))
+
+
+def make_join_sides_aside(folder, count, one_key):
+    """make_join_sides in a child process (see make_records_aside)."""
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make-join", folder, str(count),
+                    "1" if one_key else "0"], check=True)
+
+
+def join_under_a_data_limit(root):
+    """A join run under a data-size limit of the process (prlimit --data), no /MEMORY or one
+    above what the process may take: a key group of both sides larger than the limit ends the
+    run with JTOOMANYPAIRS and INMEM at the join's own records (VHJOIN_ALLOC_REC) and leaves no
+    target, where the join's memory, planned from the machine alone, let the group grow until an
+    allocation failed somewhere. A join whose groups fit writes GNU join's output under the same
+    limit. Not under the sanitizers: their shadow memory takes address space no plan counts."""
+    limit = 256 * MIB
+    folder = os.path.join(root, "join")
+    os.makedirs(folder)
+    left, right = (os.path.join(folder, n) for n in ("left.txt", "right.txt"))
+    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+            "/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            "/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
+    limited = ["prlimit", f"--data={limit}", TALVANE]
+
+    def run(case, text):
+        with open(os.path.join(folder, "task"), "w") as f:
+            f.write(text)
+        return run_measured(case, limited, folder, False)[:2]
+
+    # One key on both sides, each side about 1.5 times the limit once held as the join's nodes.
+    count = 3 * 1024 * 1024
+    make_join_sides_aside(folder, count, True)
+    for case, memory in (("join group beyond the data limit", ""),
+                         ("join group beyond the data limit, /MEMORY above it",
+                          "/MEMORY 64 GIGABYTES\n")):
+        status, text = run(case, memory + task)
+        if status != 2 or "(JTOOMANYPAIRS)" not in text or "(1 in VHJOIN_ALLOC_REC)" not in text:
+            fail(case, f"exit status {status}, not ended at the join's records", text)
+        if os.path.exists(os.path.join(folder, "out.txt")):
+            fail(case, "a target was left")
+            os.remove(os.path.join(folder, "out.txt"))
+    # Keys of a few left records each and one right record: the same sides' sizes join within
+    # the limit, each key's records in their input order as GNU join over stable sorts has them.
+    make_join_sides_aside(folder, count, False)
+    case = "join of small groups under the data limit"
+    status, text = run(case, task)
+    if status != 0:
+        return fail(case, f"exit status {status}", text)
+    for path in (left, right):
+        subprocess.run(["sort", "-s", "-t|", "-k1,1", "-T", folder, "-o", path + ".s", path],
+                       check=True, env=dict(os.environ, LC_ALL="C"))
+    expected = os.path.join(folder, "joined.txt")
+    with open(expected, "wb") as f:
+        subprocess.run(["join", "-t|", left + ".s", right + ".s"], check=True, stdout=f,
+                       env=dict(os.environ, LC_ALL="C"))
+    if not same_file(os.path.join(folder, "out.txt"), expected):
+        fail(case, "the output differs from GNU join's")
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     root = tempfile.mkdtemp(prefix="talvane-memory-")
     try:
+        if SANITIZED:
+            print("join under a data-size limit: not run under the sanitizers")
+        else:
+            join_under_a_data_limit(root)
         limit_mib = 64
         data = os.path.join(root, "in.dat")
         # Four times the limit.
@@ -157,6 +234,9 @@ def main():
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--make-join":
+        make_join_sides(sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1")
+        sys.exit(0)
     if len(sys.argv) == 5 and sys.argv[1] == "--make":
         make_records(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
         sys.exit(0)
