@@ -388,12 +388,13 @@ ValueSpec* recordsTextCopy(ValueSpec* label, int32_t encoding, FieldEncodingDesc
 }
 
 // The label as it reads records of two or four bytes a character (encoding): recordsTextCopy's
-// copy; *descriptor then the records' text descriptor, which the label's text is taken in. The
-// label itself (*descriptor none) when it reads no text field of the records.
+// copy; *descriptor then the records' text descriptor, which the label's text is taken in (from
+// whatever encoding its value gives it: a field the task derives holds text of its own value's
+// encoding). The label itself, *descriptor none, when it reads no field: its text is the task's.
 ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descriptor) {
   FieldEncodingDescriptor* text = nullptr;
   ValueSpec* read = recordsTextCopy(label, encoding, &text);
-  *descriptor = read != label ? text : nullptr;
+  *descriptor = read != label || firstFieldName(label) != nullptr ? text : nullptr;
   return read;
 }
 

@@ -2855,6 +2855,47 @@ def wide_evaluated_labels(work):
             fail(case, problems)
 
 
+def wide_labels_over_derived_fields(work):
+    """Labels over fields the task derives from the text of records of two or four bytes a
+    character (UTF-16 and UTF-32 of either byte order): a copy and an upper case, alone (they
+    were written as blanks, their text taken for the records' own), joined with a constant, and
+    for a dimension running to the record's end, against a GROUP BY reference computed here with
+    python3's codecs."""
+    if MODE:
+        return  # the roads are the same for every encoding
+    rng = random.Random(5478)
+    rows = [("k%d" % rng.randrange(1, 5), rng.randrange(100),
+             rng.choice(["ab", "cde", "f", "ghij"])) for _ in range(1500)]
+    ks = {k for k, _, _ in rows}
+    # (what, labels of k and t, what a record of a set keeping k shows as t and of the grand
+    # total as k and t; None: any of ks)
+    cases = (("a derived copy", "k x t 'Z'", "Z", "k ", "Z"),
+             ("a derived upper case", "k u t 'Z'", "Z", "K ", "Z"),
+             ("a derived copy joined with a constant", "k x + '!' t u", "K", "k!", "K"),
+             ("a derived copy running to the record's end", "t x k 'Z'", "k", "Z ", "k"))
+    for encoding, codec, width in (("UTF-16LE", "utf-16-le", 2), ("UTF-16BE", "utf-16-be", 2),
+                                   ("UTF-32LE", "utf-32-le", 4), ("UTF-32BE", "utf-32-be", 4)):
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(f"{k}{amt:6d}{t}\n" for k, amt, t in rows).encode(codec))
+        for what, labels, t_kept_k, k_none, t_none in cases:
+            case = f"wide labels over derived fields: {what} in {encoding} records"
+            status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {encoding}\n"
+                                   f"/FIELDS k 1 CHARACTER {2 * width}, j 1 CHARACTER {width}, "
+                                   f"amt {2 * width + 1} EN {6 * width}, t {8 * width + 1} "
+                                   "CHARACTER\n/DERIVEDFIELD x j\n"
+                                   "/DERIVEDFIELD u FUNCTIONCALL ToUpper(j)\n"
+                                   f"/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS {labels}\n"
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                                   {"LC_ALL": "C.UTF-8"})
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
+            if problems:
+                fail(case, problems)
+
+
 def wide_labels_from_fields(work):
     """Labels that functions make of fields of records of two or four bytes a character (UTF-16
     and UTF-32 of either byte order) read the fields by their characters, letters outside ASCII
@@ -4421,7 +4462,8 @@ def main():
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
               wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals,
               wide_number_labels,
-              wide_evaluated_labels, wide_labels_from_fields, ebcdic_evaluated_labels,
+              wide_evaluated_labels, wide_labels_from_fields, wide_labels_over_derived_fields,
+              ebcdic_evaluated_labels,
               ebcdic_functions_beside_dimensions, ebcdic_joined_labels,
               ebcdic_labels_over_derived_fields, ebcdic_label_constants_beyond_the_code_page,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
