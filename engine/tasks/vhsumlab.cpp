@@ -18,6 +18,7 @@
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhquiet.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmsgctl.h"
@@ -204,20 +205,8 @@ bool analysedQuietly(ValueSpec* copy, ValueAttributes* attributes = nullptr) {
   ReferenceSet references;
   const TextPosition nowhere{};
   int faults = 0;
-  struct Quiet {
-    int* before;
-    int mode;
-    explicit Quiet(int* count)
-        : before(vhperr_count_faults(count)), mode(vhperr_get_message_mode()) {
-      vhperr_set_message_mode(0);
-    }
-    ~Quiet() {
-      vhperr_set_message_mode(mode);
-      vhperr_count_faults(before);
-    }
-  };
   {
-    const Quiet quiet(&faults);
+    const QuietChecks quiet(&faults);
     vhvalvl(copy, &nowhere, &context, &references, attributes);
   }
   return attributes->valid == 1 && faults == 0;

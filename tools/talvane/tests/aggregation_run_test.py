@@ -2782,7 +2782,14 @@ def wide_evaluated_labels(work):
              # The records' text joined with constants and with a function's text of the
              # task's characters (these stopped the run as not built).
              ("the records' text joined", "k j + 'Y' t FUNCTIONCALL Trim(' ZQ ') + j", "ZQk",
-              "kY", "ZQk")]
+              "kY", "ZQk"),
+             # Fields the task derives from the records' text (x a copy of j, u its upper case),
+             # alone (they were written as blanks in UTF-16LE records, their text taken for the
+             # records' own), joined with a constant, for a dimension running to the record's end.
+             ("a derived copy", "k x t 'Z'", "Z", "k ", "Z"),
+             ("a derived upper case", "k u t 'Z'", "Z", "K ", "Z"),
+             ("a derived copy joined with a constant", "k x + '!' t u", "K", "k!", "K"),
+             ("a derived copy running to the record's end", "t x k 'Z'", "k", "Z ", "k")]
     for encoding, codec, width in encodings:
         named = "" if width == 1 else f" ENCODING {encoding}"
         with open(os.path.join(work, "in.txt"), "wb") as f:
@@ -2798,8 +2805,10 @@ def wide_evaluated_labels(work):
             status, ids, out = run(work, f"/INFILE in.txt STREAM LF{named}\n"
                                    f"/FIELDS k 1 CHARACTER {2 * width}, j 1 CHARACTER {width}, "
                                    f"amt {2 * width + 1} EN {6 * width}, t {8 * width + 1} "
-                                   f"CHARACTER\n/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
-                                   f"{labels}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   "CHARACTER\n/DERIVEDFIELD x j\n"
+                                   "/DERIVEDFIELD u FUNCTIONCALL ToUpper(j)\n"
+                                   f"/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS {labels}\n"
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                    f"/OUTFILE out.txt OVERWRITE STREAM LF{named}\n",
                                    {"LC_ALL": "C.UTF-8"})
             if status != 0 or ids:
@@ -2853,47 +2862,6 @@ def wide_evaluated_labels(work):
         elif problems := delimited_labelled_rollup(work, rows, codec if width > 1 else "utf-8",
                                                    "Z\u00e9"):
             fail(case, problems)
-
-
-def wide_labels_over_derived_fields(work):
-    """Labels over fields the task derives from the text of records of two or four bytes a
-    character (UTF-16 and UTF-32 of either byte order): a copy and an upper case, alone (they
-    were written as blanks, their text taken for the records' own), joined with a constant, and
-    for a dimension running to the record's end, against a GROUP BY reference computed here with
-    python3's codecs."""
-    if MODE:
-        return  # the roads are the same for every encoding
-    rng = random.Random(5478)
-    rows = [("k%d" % rng.randrange(1, 5), rng.randrange(100),
-             rng.choice(["ab", "cde", "f", "ghij"])) for _ in range(1500)]
-    ks = {k for k, _, _ in rows}
-    # (what, labels of k and t, what a record of a set keeping k shows as t and of the grand
-    # total as k and t; None: any of ks)
-    cases = (("a derived copy", "k x t 'Z'", "Z", "k ", "Z"),
-             ("a derived upper case", "k u t 'Z'", "Z", "K ", "Z"),
-             ("a derived copy joined with a constant", "k x + '!' t u", "K", "k!", "K"),
-             ("a derived copy running to the record's end", "t x k 'Z'", "k", "Z ", "k"))
-    for encoding, codec, width in (("UTF-16LE", "utf-16-le", 2), ("UTF-16BE", "utf-16-be", 2),
-                                   ("UTF-32LE", "utf-32-le", 4), ("UTF-32BE", "utf-32-be", 4)):
-        with open(os.path.join(work, "in.txt"), "wb") as f:
-            f.write("".join(f"{k}{amt:6d}{t}\n" for k, amt, t in rows).encode(codec))
-        for what, labels, t_kept_k, k_none, t_none in cases:
-            case = f"wide labels over derived fields: {what} in {encoding} records"
-            status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {encoding}\n"
-                                   f"/FIELDS k 1 CHARACTER {2 * width}, j 1 CHARACTER {width}, "
-                                   f"amt {2 * width + 1} EN {6 * width}, t {8 * width + 1} "
-                                   "CHARACTER\n/DERIVEDFIELD x j\n"
-                                   "/DERIVEDFIELD u FUNCTIONCALL ToUpper(j)\n"
-                                   f"/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS {labels}\n"
-                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                   f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
-                                   {"LC_ALL": "C.UTF-8"})
-            if status != 0 or ids:
-                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-                continue
-            got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
-            if problems:
-                fail(case, problems)
 
 
 def wide_labels_from_fields(work):
@@ -3028,6 +2996,26 @@ def wide_labels_from_fields(work):
 EBCDIC_CODECS = (("CP37USA", "cp037"), ("CP500GLOBAL", "cp500"), ("CP273GERMANY", "cp273"))
 
 
+def code_page_rollups(work, check, name, codec, rows, fields, cases):
+    """For each case (what, labels of k and t, what a record of a set keeping k shows as t and of
+    the grand total as k and t; None: any), a ROLLUP (k, t) of rows (k, the amount, t) written
+    in codec, read from an input of ENCODING name by fields (ending in ALLVALUELABELS) under a
+    UTF-8 locale, against labelled_rollup's reference."""
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write("".join(f"{k}{amt:06d}{t}\n" for k, amt, t in rows).encode(codec))
+    for what, labels, t_kept_k, k_none, t_none in cases:
+        case = f"{check}: {what} in {name} records"
+        status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n" + fields +
+                               labels + "\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE\n", {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
+        if problems:
+            fail(case, problems)
+
+
 def ebcdic_evaluated_labels(work):
     """Labels evaluated over each record in records read from EBCDIC files (the input's ENCODING,
     none on the fields) of three code pages, against a GROUP BY reference computed here with
@@ -3068,19 +3056,7 @@ def ebcdic_evaluated_labels(work):
               "k FUNCTIONCALL ToUpper(j) + '\u00e9' t FUNCTIONCALL Trim(' [\u00e9] ') + j",
               "[\u00e9]k", "K\u00e9", "[\u00e9]k"))
     for name, codec in EBCDIC_CODECS:
-        with open(os.path.join(work, "in.txt"), "wb") as f:
-            f.write("".join(f"{k}{amt:06d}{t}\n" for k, amt, t in rows).encode(codec))
-        for what, labels, t_kept_k, k_none, t_none in cases:
-            case = f"ebcdic evaluated labels: {what} in {name} records"
-            status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n" + fields +
-                                   labels + "\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                   "/OUTFILE out.txt OVERWRITE\n", utf8)
-            if status != 0 or ids:
-                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-                continue
-            got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
-            if problems:
-                fail(case, problems)
+        code_page_rollups(work, "ebcdic evaluated labels", name, codec, rows, fields, cases)
         # An edited number labelled by arithmetic over a number of the records (m, k's digit):
         # written as the same task writes it over ASCII records.
         numbers = "".join(f"{k}{100 + amt:8d}{amt:06d}\n" for k, amt, _ in rows)
@@ -3242,7 +3218,6 @@ def ebcdic_labels_over_derived_fields(work):
     gives it, written in the records' code page. (Such labels stopped the run as not built.)"""
     if MODE:
         return  # the roads are the same for every memory
-    utf8 = {"LC_ALL": "C.UTF-8"}
     rng = random.Random(5477)
     rows = [("k%d" % rng.randrange(1, 5), rng.randrange(100),
              rng.choice(["ab", "cde", "f", "ghij"])) for _ in range(1500)]
@@ -3258,19 +3233,8 @@ def ebcdic_labels_over_derived_fields(work):
              ("functions over derived text, joined", "k FUNCTIONCALL ToLower(u) + '[' "
               "t x + FUNCTIONCALL Trim(' Z\u00e9 ') + u", "kZ\u00e9K", "k[", "kZ\u00e9K"))
     for name, codec in EBCDIC_CODECS:
-        with open(os.path.join(work, "in.txt"), "wb") as f:
-            f.write("".join(f"{k}{amt:06d}{t}\n" for k, amt, t in rows).encode(codec))
-        for what, labels, t_kept_k, k_none, t_none in cases:
-            case = f"ebcdic labels over derived fields: {what} in {name} records"
-            status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n" + fields +
-                                   labels + "\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                   "/OUTFILE out.txt OVERWRITE\n", utf8)
-            if status != 0 or ids:
-                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-                continue
-            got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
-            if problems:
-                fail(case, problems)
+        code_page_rollups(work, "ebcdic labels over derived fields", name, codec, rows, fields,
+                          cases)
 
 
 def ebcdic_label_constants_beyond_the_code_page(work):
@@ -4462,8 +4426,7 @@ def main():
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
               wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals,
               wide_number_labels,
-              wide_evaluated_labels, wide_labels_from_fields, wide_labels_over_derived_fields,
-              ebcdic_evaluated_labels,
+              wide_evaluated_labels, wide_labels_from_fields, ebcdic_evaluated_labels,
               ebcdic_functions_beside_dimensions, ebcdic_joined_labels,
               ebcdic_labels_over_derived_fields, ebcdic_label_constants_beyond_the_code_page,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
