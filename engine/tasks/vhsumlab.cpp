@@ -728,9 +728,10 @@ ValueSpec* codePageText(ValueSpec* label, int32_t codePage, void** descriptor) {
 }
 
 // Ends the run with message 2425, naming the constant and the code page, when a text constant
-// the label writes as it stands (the label itself, a side of a join, a branch of a choice) holds
-// a character the code page has no place for: every record's label would fail there. A constant
-// a function takes is not judged (its answer may leave the character out).
+// the label writes as it stands (the label itself, a side of a join) holds a character the code
+// page has no place for: every record's label would fail there. A constant a function takes is
+// not judged (its answer may leave the character out), nor a branch of a choice (the records
+// may never take it).
 void constantsInCodePage(const ValueSpec* value, int32_t codePage) {
   if (value == nullptr) return;
   if (value->valueKind == kValueConstant) {
@@ -742,12 +743,6 @@ void constantsInCodePage(const ValueSpec* value, int32_t codePage) {
     if (node != nullptr) {
       constantsInCodePage(node->left, codePage);
       constantsInCodePage(node->right, codePage);
-    }
-  } else if (value->valueKind == kValueChoice) {
-    const auto* choice = static_cast<const ConditionalValue*>(value->node);
-    if (choice != nullptr) {
-      constantsInCodePage(choice->whenTrue, codePage);
-      constantsInCodePage(choice->whenFalse, codePage);
     }
   }
 }
