@@ -212,30 +212,31 @@ bool analysedQuietly(ValueSpec* copy, ValueAttributes* attributes = nullptr) {
   return attributes->valid == 1 && faults == 0;
 }
 
-// The name of the first field a value reads (none for a value of constants only).
-const CountedText* firstFieldName(const ValueSpec* value) {
+// The first field a value reads that test accepts; none when it reads no such field.
+template <typename Test>
+const FieldDefinition* firstFieldOf(const ValueSpec* value, const Test& test) {
   if (value == nullptr) return nullptr;
   switch (value->valueKind) {
     case kValueField: {
       const FieldDefinition* field = labelField(value);
-      return field != nullptr && field->name.length > 0 ? &field->name : nullptr;
+      return field != nullptr && test(field) ? field : nullptr;
     }
     case kValueArithmetic: {
       const auto* node = static_cast<const ArithmeticNode*>(value->node);
       if (node == nullptr) return nullptr;
-      const CountedText* name = firstFieldName(node->left);
-      return name != nullptr ? name : firstFieldName(node->right);
+      const FieldDefinition* field = firstFieldOf(node->left, test);
+      return field != nullptr ? field : firstFieldOf(node->right, test);
     }
     case kValueChoice: {
       const auto* choice = static_cast<const ConditionalValue*>(value->node);
       if (choice == nullptr) return nullptr;
-      const CountedText* name = firstFieldName(choice->whenTrue);
-      return name != nullptr ? name : firstFieldName(choice->whenFalse);
+      const FieldDefinition* field = firstFieldOf(choice->whenTrue, test);
+      return field != nullptr ? field : firstFieldOf(choice->whenFalse, test);
     }
     case kValueFunction: {
       const auto* node = static_cast<const VHFunctionNode*>(value->node);
       for (int32_t i = 0; node != nullptr && i < node->arguments.count(); ++i) {
-        if (const CountedText* name = firstFieldName(node->arguments[i])) return name;
+        if (const FieldDefinition* field = firstFieldOf(node->arguments[i], test)) return field;
       }
       return nullptr;
     }
@@ -244,16 +245,22 @@ const CountedText* firstFieldName(const ValueSpec* value) {
   }
 }
 
+// Whether a field is one the task derives from a value, of character data.
+bool derivedText(const FieldDefinition* field) {
+  return field->kind == 3 && vhdflddt(field) == kCharacterType;
+}
+
 // A value reading the records' text in their encoding (recordsTextValue's copy) as text of the
 // task's characters: a field defined by it, character data naming no encoding and no length,
-// named as the first field it reads, which converts its text into the task's characters as a
+// named as the first named field it reads, which converts its text into the task's characters as a
 // derived field of the task over such text does (vhflini_value_field).
 ValueSpec* taskCharactersOf(ValueSpec* value) {
-  const CountedText* name = firstFieldName(value);
-  if (name == nullptr) vhinterr("vhsumlab", 16);
+  const FieldDefinition* named =
+      firstFieldOf(value, [](const FieldDefinition* f) { return f->name.length > 0; });
+  if (named == nullptr) vhinterr("vhsumlab", 16);
   FieldDefinition* field = nullptr;
   vh_new_value_field(&field);
-  field->name = *name;
+  field->name = named->name;
   field->value.value = value;
   field->value.dataType = kCharacterType;
   return vhgvnfld(field, &field->nameLocation);
@@ -378,12 +385,13 @@ ValueSpec* recordsTextCopy(ValueSpec* label, int32_t encoding, FieldEncodingDesc
 
 // The label as it reads records of two or four bytes a character (encoding): recordsTextCopy's
 // copy; *descriptor then the records' text descriptor, which the label's text is taken in (from
-// whatever encoding its value gives it: a field the task derives holds text of its own value's
-// encoding). The label itself, *descriptor none, when it reads no field: its text is the task's.
+// whatever encoding its value gives it: a text field the task derives holds text of its own
+// value's encoding). The label itself, *descriptor none, when it reads no text field of the
+// records nor one derived: its text is the task's.
 ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descriptor) {
   FieldEncodingDescriptor* text = nullptr;
   ValueSpec* read = recordsTextCopy(label, encoding, &text);
-  *descriptor = read != label || firstFieldName(label) != nullptr ? text : nullptr;
+  *descriptor = read != label || firstFieldOf(label, derivedText) != nullptr ? text : nullptr;
   return read;
 }
 
