@@ -1,5 +1,6 @@
 // Message records and message issue; see vhperr.h.
 #include "engine/api/vhperr.h"
+#include "engine/api/vhquiet.h"
 
 #include <cstdio>
 #include <cstring>
@@ -346,6 +347,16 @@ int vhperr_count_fault(int severity) {
 }
 
 int vhperr_get_message_mode() { return vhctx()->messageMode; }
+
+QuietChecks::QuietChecks(int* count)
+    : before_(vhperr_count_faults(count)), mode_(vhperr_get_message_mode()) {
+  vhperr_set_message_mode(0);
+}
+
+QuietChecks::~QuietChecks() {
+  vhperr_set_message_mode(mode_);
+  vhperr_count_faults(before_);
+}
 
 void vhperr_report_pending() {
   MessageRecord* first = vhmsg_first_pending();

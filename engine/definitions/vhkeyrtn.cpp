@@ -14,6 +14,7 @@
 
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/UnicodeComparator.h"
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/ValueHandling/DatePartWriters.h"
 #include "common/ValueHandling/DateTimeEdit.h"
@@ -758,6 +759,56 @@ void vh_caller_padded_pair(const CallerPadding& padding, const unsigned char* va
   thread_local CallerRoom other;
   *first = paddedForCaller(padding, value1, length1, one);
   *second = paddedForCaller(padding, value2, length2, other);
+}
+
+namespace {
+
+// The most collation weights one UTF-16 code unit gives at one level of the collator: its root
+// order's longest expansion is 18 weights for one character, and a character of two units gives
+// no more than one of one.
+constexpr int64_t kWeightsOfAUnit = 32;
+// Bytes of fill past the values' ends that take a comparator reading texts in chunks (at most
+// 256 bytes each) past every chunk holding a byte of either value, the chunks of the two texts
+// offset by two bytes wherever one chunk took a pair of surrogates whole.
+constexpr int64_t kChunkedReach = 1024;
+
+// A value's length without the padding's characters at its end.
+int32_t unfilledLength(const CallerPadding& padding, const unsigned char* value, int32_t length) {
+  const int32_t width = padding.width;
+  while (length >= width &&
+         std::memcmp(value + length - width, padding.character, static_cast<size_t>(width)) == 0)
+    length -= width;
+  return length;
+}
+
+}  // namespace
+
+int vh_collate_filled_pair(const CallerPadding& padding,
+                           int (*routine)(const void*, const void*, const uint32_t*,
+                                          const uint32_t*, UnicodeComparisonContext**),
+                           void* context, const unsigned char* value1, int32_t length1,
+                           const unsigned char* value2, int32_t length2) {
+  CallerPadding filled = padding;
+  const int32_t width = padding.width;
+  if (width > 1 && length1 < padding.length && length2 < padding.length &&
+      length1 % width == 0 && length2 % width == 0) {
+    // The collator weighs the fill after each value, the same blanks for both: the order of two
+    // values filled further than the last place a weight of either can meet a blank's is theirs
+    // filled to any greater length. Past that place each level compares blanks with blanks.
+    length1 = unfilledLength(padding, value1, length1);
+    length2 = unfilledLength(padding, value2, length2);
+    const int64_t longer = std::max(length1, length2);
+    const bool whole = routine == &unicode_compare_utf16;
+    const int64_t fill = whole ? (kWeightsOfAUnit * (longer / 2) + 1) * width
+                               : (kChunkedReach + width - 1) / width * width;
+    filled.length = static_cast<int32_t>(std::min<int64_t>(padding.length, longer + fill));
+  }
+  const unsigned char* first = nullptr;
+  const unsigned char* second = nullptr;
+  vh_caller_padded_pair(filled, value1, length1, value2, length2, &first, &second);
+  const auto n = static_cast<uint32_t>(filled.length);
+  auto* comparison = static_cast<UnicodeComparisonContext*>(context);
+  return routine(first, second, &n, &n, &comparison);
 }
 
 int vh_compare_caller_sequence_padded(const unsigned char* value1, const unsigned char* value2,

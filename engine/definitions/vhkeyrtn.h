@@ -187,6 +187,23 @@ void vh_caller_padded_pair(const CallerPadding& padding, const unsigned char* va
                            int32_t length1, const unsigned char* value2, int32_t length2,
                            const unsigned char** first, const unsigned char** second);
 
+struct UnicodeComparisonContext;
+
+// The order the Unicode collator gives two values of UTF-16 or UTF-32 text (lengths in bytes),
+// each filled with the padding's character of its width to the padding's length as
+// vh_caller_padded_pair fills them, by routine (a compare function of the collator, for that
+// encoding and byte order) with its context. The fill is the same blanks behind both values,
+// so neither their own trailing blanks nor a fill longer than what can still decide between
+// them changes their order: host-order UTF-16, which the collator reads whole, is filled only
+// to a bound of the weights the longer value can give; the forms it reads in chunks of at most
+// 256 bytes only past the chunks that hold a byte of either value. Values of the padding's
+// length or longer are collated as vh_caller_padded_pair hands them on.
+int vh_collate_filled_pair(const CallerPadding& padding,
+                           int (*routine)(const void*, const void*, const uint32_t*,
+                                          const uint32_t*, UnicodeComparisonContext**),
+                           void* context, const unsigned char* value1, int32_t length1,
+                           const unsigned char* value2, int32_t length2);
+
 // The parameter of vh_compare_sign_decimal: the field's data type (2 leading separate, 3 leading
 // embedded, 4 trailing separate, 5 trailing embedded, 7 trailing embedded zoned, 18 leading
 // embedded zoned) and its length.

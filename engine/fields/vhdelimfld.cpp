@@ -800,14 +800,11 @@ int compareUnicodeWhole(const UnicodeFilledForm* form, const unsigned char* a,
       allBlanks(form, (firstLonger ? a : b) + shorter,
                 (firstLonger ? lengthA : lengthB) - shorter))
     return 0;
-  const unsigned char* first = nullptr;
-  const unsigned char* second = nullptr;
-  vh_caller_padded_pair(form->whole, a, lengthA, b, lengthB, &first, &second);
   // (A value longer than the field's length is collated over that length, as the key area
-  // cuts it.)
-  const auto n = static_cast<uint32_t>(form->whole.length);
-  auto* context = static_cast<UnicodeComparisonContext*>(form->context);
-  return form->routine(first, second, &n, &n, &context);
+  // cuts it.) Values equal at the collator's first level are told apart without its walking
+  // the whole fill (vh_collate_filled_pair).
+  return vh_collate_filled_pair(form->whole, form->routine, form->context, a, lengthA, b,
+                                lengthB);
 }
 
 int compareUnicodeFilled(const unsigned char* a, const unsigned char* b, const int32_t* lengthA,

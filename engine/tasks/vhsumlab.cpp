@@ -18,6 +18,7 @@
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhquiet.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmsgctl.h"
@@ -38,6 +39,7 @@
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhcrval.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/execution/RunContext.h"
@@ -178,13 +180,91 @@ FieldDefinition* recordsTextField(const FieldDefinition* field, int32_t encoding
   return copy;
 }
 
-// A value read over records of two or four bytes a character (encoding; descriptor, its text's
-// descriptor): a copy in which every text field of the records is read as characters of that
-// encoding (recordsTextField), the functions, arithmetic and choices over one copied with it;
-// the value itself when it reads no such field. The copy is analysed again by the caller, which
-// settles each function for the encoding of its arguments (a substring, a trim or a length of
-// the field then counts its characters, not its bytes).
+// A value read over records of two or four bytes a character or of an EBCDIC code page
+// (encoding; descriptor, its text's descriptor): a copy in which every text field of the records
+// is read as characters of that encoding (recordsTextField), the functions, arithmetic and
+// choices over one copied with it; the value itself when it reads no such field. Each function
+// over such text is analysed for it (a substring, a trim or a length of the field then counts
+// its characters, not its bytes); a function that takes no text of the encoding (a user-defined
+// value, a regular expression of the task's characters) takes its arguments that read it
+// converted into the task's characters (taskCharactersOf), as the task's checks analysed it.
+// The copy is analysed again by the caller.
 ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor);
+
+// Whether a value made for the records it is evaluated over is valid, analysed as the task's
+// checks analysed the label it was made of (*attributes, when asked, its attributes); its
+// messages are dropped (a function refusing text
+// of the records' encoding says so in its own terms, of a value the task never wrote).
+bool analysedQuietly(ValueSpec* copy, ValueAttributes* attributes = nullptr) {
+  TaskDefinition* task = vhtask_current();
+  FieldResolutionContext context{};
+  fieldresolutioncontext_setup(&context, task != nullptr ? task : vhctx()->firstTask);
+  ValueAttributes own{};
+  if (attributes == nullptr) attributes = &own;
+  vh_init_field_attributes(attributes);
+  ReferenceSet references;
+  const TextPosition nowhere{};
+  int faults = 0;
+  {
+    const QuietChecks quiet(&faults);
+    vhvalvl(copy, &nowhere, &context, &references, attributes);
+  }
+  return attributes->valid == 1 && faults == 0;
+}
+
+// The first field a value reads that test accepts; none when it reads no such field.
+template <typename Test>
+const FieldDefinition* firstFieldOf(const ValueSpec* value, const Test& test) {
+  if (value == nullptr) return nullptr;
+  switch (value->valueKind) {
+    case kValueField: {
+      const FieldDefinition* field = labelField(value);
+      return field != nullptr && test(field) ? field : nullptr;
+    }
+    case kValueArithmetic: {
+      const auto* node = static_cast<const ArithmeticNode*>(value->node);
+      if (node == nullptr) return nullptr;
+      const FieldDefinition* field = firstFieldOf(node->left, test);
+      return field != nullptr ? field : firstFieldOf(node->right, test);
+    }
+    case kValueChoice: {
+      const auto* choice = static_cast<const ConditionalValue*>(value->node);
+      if (choice == nullptr) return nullptr;
+      const FieldDefinition* field = firstFieldOf(choice->whenTrue, test);
+      return field != nullptr ? field : firstFieldOf(choice->whenFalse, test);
+    }
+    case kValueFunction: {
+      const auto* node = static_cast<const VHFunctionNode*>(value->node);
+      for (int32_t i = 0; node != nullptr && i < node->arguments.count(); ++i) {
+        if (const FieldDefinition* field = firstFieldOf(node->arguments[i], test)) return field;
+      }
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// Whether a field is one the task derives from a value, of character data.
+bool derivedText(const FieldDefinition* field) {
+  return field->kind == 3 && vhdflddt(field) == kCharacterType;
+}
+
+// A value reading the records' text in their encoding (recordsTextValue's copy) as text of the
+// task's characters: a field defined by it, character data naming no encoding and no length,
+// named as the first named field it reads, which converts its text into the task's characters as a
+// derived field of the task over such text does (vhflini_value_field).
+ValueSpec* taskCharactersOf(ValueSpec* value) {
+  const FieldDefinition* named =
+      firstFieldOf(value, [](const FieldDefinition* f) { return f->name.length > 0; });
+  if (named == nullptr) vhinterr("vhsumlab", 16);
+  FieldDefinition* field = nullptr;
+  vh_new_value_field(&field);
+  field->name = named->name;
+  field->value.value = value;
+  field->value.dataType = kCharacterType;
+  return vhgvnfld(field, &field->nameLocation);
+}
 
 // A copy of a value over another node.
 ValueSpec* valueOver(const ValueSpec* value, void* node) {
@@ -194,23 +274,60 @@ ValueSpec* valueOver(const ValueSpec* value, void* node) {
   return copy;
 }
 
+// Whether a value is text, analysed quietly.
+bool textValue(ValueSpec* value) {
+  ValueAttributes attributes{};
+  return analysedQuietly(value, &attributes) &&
+         vhdtclas(static_cast<int32_t>(attributes.dataType)) == kTypeClassCharacter;
+}
+
+// A copy of a node whose values (originals) read the records' text, over the values made of them
+// (made) by over: as made when the node takes them so; else its text values that read such text
+// taken as the task's characters (taskCharactersOf), which the task's checks analysed the node
+// for (a function that refuses text of the records' encoding, a join that cannot take it).
+template <typename Over>
+ValueSpec* readAsItCan(const std::vector<ValueSpec*>& originals, std::vector<ValueSpec*> made,
+                       const Over& over) {
+  ValueSpec* read = over(made);
+  if (analysedQuietly(read)) return read;
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (made[i] != originals[i] && textValue(made[i])) made[i] = taskCharactersOf(made[i]);
+  }
+  return over(made);
+}
+
 // A value (value) over a node of two values (first and second, an arithmetic's operands or a
 // choice's branches) with each value made again by each: a copy over a copy of the node when
-// either changed; none when each made none of either.
+// either changed (readAsItCan).
 template <typename Node, typename Each>
 ValueSpec* valuePairOver(ValueSpec* value, ValueSpec* Node::*first, ValueSpec* Node::*second,
                          const Each& each) {
   const auto* node = static_cast<const Node*>(value->node);
   if (node == nullptr) return value;
-  ValueSpec* one = node->*first != nullptr ? each(node->*first) : nullptr;
-  ValueSpec* other = node->*second != nullptr ? each(node->*second) : nullptr;
-  if ((one == nullptr && node->*first != nullptr) || (other == nullptr && node->*second != nullptr))
-    return nullptr;
-  if (one == node->*first && other == node->*second) return value;
-  auto* copy = zeroedRecord<Node>();
-  *copy = *node;
-  copy->*first = one;
-  copy->*second = other;
+  const std::vector<ValueSpec*> originals{node->*first, node->*second};
+  std::vector<ValueSpec*> made;
+  for (ValueSpec* part : originals) made.push_back(part != nullptr ? each(part) : nullptr);
+  if (made == originals) return value;
+  return readAsItCan(originals, made, [value, node, first, second](
+                                          const std::vector<ValueSpec*>& parts) {
+    auto* copy = zeroedRecord<Node>();
+    *copy = *node;
+    copy->*first = parts[0];
+    copy->*second = parts[1];
+    return valueOver(value, copy);
+  });
+}
+
+// A copy of a function's value (value, over node) over other arguments, released with the
+// invocation.
+ValueSpec* functionOver(ValueSpec* value, const VHFunctionNode* node,
+                        const std::vector<ValueSpec*>& arguments) {
+  VHFunctionNode* copy = node->clone();
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) vhinterr("vhsumlab", 15);
+  collector->add(copy);
+  for (int32_t i = 0; i < copy->arguments.count(); ++i)
+    copy->arguments.set(i, arguments[static_cast<size_t>(i)]);
   return valueOver(value, copy);
 }
 
@@ -235,56 +352,46 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
     case kValueFunction: {
       const auto* node = static_cast<const VHFunctionNode*>(value->node);
       if (node == nullptr) return value;
-      std::vector<ValueSpec*> arguments;
-      bool changed = false;
+      std::vector<ValueSpec*> originals;
+      std::vector<ValueSpec*> made;
       for (int32_t i = 0; i < node->arguments.count(); ++i) {
-        arguments.push_back(recordsTextValue(node->arguments[i], encoding, descriptor));
-        changed = changed || arguments.back() != node->arguments[i];
+        originals.push_back(node->arguments[i]);
+        made.push_back(recordsTextValue(node->arguments[i], encoding, descriptor));
       }
-      if (!changed) return value;
-      VHFunctionNode* copy = node->clone();
-      ObjectCollector* collector = runcontext_get_object_collector();
-      if (collector == nullptr) vhinterr("vhsumlab", 15);
-      collector->add(copy);
-      for (int32_t i = 0; i < copy->arguments.count(); ++i)
-        copy->arguments.set(i, arguments[static_cast<size_t>(i)]);
-      return valueOver(value, copy);
+      if (made == originals) return value;
+      return readAsItCan(originals, made,
+                         [value, node](const std::vector<ValueSpec*>& arguments) {
+                           return functionOver(value, node, arguments);
+                         });
     }
     default:
       return value;
   }
 }
 
-// Analyses a copy of a label made for the records it is evaluated over, as the task's checks
-// analysed the label: whether it is valid.
-bool analysedAgain(ValueSpec* copy) {
-  TaskDefinition* task = vhtask_current();
-  FieldResolutionContext context{};
-  fieldresolutioncontext_setup(&context, task != nullptr ? task : vhctx()->firstTask);
-  ValueAttributes attributes{};
-  vh_init_field_attributes(&attributes);
-  ReferenceSet references;
-  const TextPosition nowhere{};
-  vhvalvl(copy, &nowhere, &context, &references, &attributes);
-  return attributes.valid == 1;
+// The label as it reads the records' text of an encoding (two or four bytes a character, an
+// EBCDIC code page): recordsTextValue's copy, *descriptor that text's descriptor; the label itself
+// when it reads no text field of the records.
+ValueSpec* recordsTextCopy(ValueSpec* label, int32_t encoding, FieldEncodingDescriptor** text) {
+  makeCharEncodingDescriptor(static_cast<EncodingEnum>(encoding), text);
+  ValueSpec* read = recordsTextValue(label, encoding, *text);
+  // The label passed the task's checks over the same fields, which its copy reads as text of
+  // another encoding, each function and join taking it so or as the task's characters.
+  if (read != label && !analysedQuietly(read))
+    vh_raise_not_built("not built: an aggregation label whose function or join takes the "
+                       "records' text neither in their encoding nor as the task's characters");
+  return read;
 }
 
-// The label as it reads records of two or four bytes a character (encoding): recordsTextValue's
-// copy, analysed for the fields' encoding; *descriptor then the records' text descriptor, which
-// the label's text is taken in. The label itself (*descriptor none) when it reads no text field
-// of the records.
+// The label as it reads records of two or four bytes a character (encoding): recordsTextCopy's
+// copy; *descriptor then the records' text descriptor, which the label's text is taken in (from
+// whatever encoding its value gives it: a text field the task derives holds text of its own
+// value's encoding). The label itself, *descriptor none, when it reads no text field of the
+// records nor one derived: its text is the task's.
 ValueSpec* recordsTextLabel(ValueSpec* label, int32_t encoding, void** descriptor) {
   FieldEncodingDescriptor* text = nullptr;
-  makeCharEncodingDescriptor(static_cast<EncodingEnum>(encoding), &text);
-  *descriptor = nullptr;
-  ValueSpec* read = recordsTextValue(label, encoding, text);
-  if (read == label) return label;
-  // The label passed the task's checks over the same fields, which its copy reads as text of
-  // another encoding only: a function that refuses such text stops the run.
-  if (!analysedAgain(read))
-    vh_raise_not_built("not built: aggregation labels of a function that takes no text of two "
-                       "or four bytes a character, over a field of such records");
-  *descriptor = text;
+  ValueSpec* read = recordsTextCopy(label, encoding, &text);
+  *descriptor = read != label || firstFieldOf(label, derivedText) != nullptr ? text : nullptr;
   return read;
 }
 
@@ -616,20 +723,36 @@ void recordsCharacters(SummaryLabelField* field, bool records, int32_t width,
 // A text value joining the records' text of an EBCDIC code page with other text of the task's
 // characters (a function's, a field's of an encoding of its own), made one text of the code
 // page: a copy in which every text field of the records is read as text of the code page
-// (recordsTextValue; a function over one then takes it so), each join converting its sides
-// into one encoding, with *descriptor the code page's text descriptor, which the caller
-// converts the copy's value into. A function that takes no text of the code page stops the run.
+// (recordsTextCopy; a function over one then takes it so, or as the task's characters), each
+// join converting its sides into one encoding, with *descriptor the code page's text
+// descriptor, which the caller converts the copy's value into. A label that reads the records'
+// text only through fields the task defines by values is itself (each such field gives its text
+// in the encoding its value gives it, which the caller converts likewise).
 ValueSpec* codePageText(ValueSpec* label, int32_t codePage, void** descriptor) {
   FieldEncodingDescriptor* text = nullptr;
-  makeCharEncodingDescriptor(static_cast<EncodingEnum>(codePage), &text);
-  ValueSpec* read = recordsTextValue(label, codePage, text);
-  if (read == label || !analysedAgain(read))
-    vh_raise_not_built("not built: aggregation labels joining the records' text with a "
-                       "function's text of the task's characters or a field's of an "
-                       "encoding of its own, through a function or field that takes no text "
-                       "of an EBCDIC code page");
+  ValueSpec* read = recordsTextCopy(label, codePage, &text);
   *descriptor = text;
   return read;
+}
+
+// Ends the run with message 2425, naming the constant and the code page, when a text constant
+// the label writes as it stands (the label itself, a side of a join) holds a character the code
+// page has no place for: every record's label would fail there. A constant a function takes is
+// not judged (its answer may leave the character out), nor a branch of a choice (the records
+// may never take it).
+void constantsInCodePage(const ValueSpec* value, int32_t codePage) {
+  if (value == nullptr) return;
+  if (value->valueKind == kValueConstant) {
+    const auto* constant = static_cast<const ConditionOperand*>(value->node);
+    if (constant->constantKind == kConstantString)
+      encodedLabel(constantText(constant, kLabelledLongest), codePage, kLabelledLongest, nullptr);
+  } else if (value->valueKind == kValueArithmetic) {
+    const auto* node = static_cast<const ArithmeticNode*>(value->node);
+    if (node != nullptr) {
+      constantsInCodePage(node->left, codePage);
+      constantsInCodePage(node->right, codePage);
+    }
+  }
 }
 
 // An evaluated label of a field in records of an EBCDIC code page (a field naming no encoding of
@@ -663,6 +786,7 @@ ValueSpec* codePageLabel(SummaryLabelField* field, ValueSpec* label, int32_t fie
   }
   const bool functions = records && (kinds & kFunctionReadsRecordText) != 0;
   if (records && ((kinds & kHoldsTaskText) != 0 || functions)) {
+    constantsInCodePage(label, codePage);
     label = codePageText(label, codePage, recordsText);
   } else if (records) {
     // Taken in the code page as it comes, not as the task's characters (converted into them and

@@ -21,6 +21,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhquiet.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/VHValueNodeHelper.h"
@@ -397,19 +398,8 @@ void vhvcopt_type_checks(TaskDefinition* task) {
 
 int vhvcopt_count_faults(TaskDefinition* task) {
   int faults = 0;
-  // Reports are counted, other messages dropped; both are put back however the checks end.
-  struct Counting {
-    int* before;
-    int mode;
-    explicit Counting(int* count)
-        : before(vhperr_count_faults(count)), mode(vhperr_get_message_mode()) {
-      vhperr_set_message_mode(0);
-    }
-    ~Counting() {
-      vhperr_set_message_mode(mode);
-      vhperr_count_faults(before);
-    }
-  } counting(&faults);
+  // Reports are counted, other messages dropped.
+  const QuietChecks counting(&faults);
   Validating validating(task);
   switch (task->taskType) {
     case kTypeMerge:

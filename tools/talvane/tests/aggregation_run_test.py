@@ -2782,7 +2782,14 @@ def wide_evaluated_labels(work):
              # The records' text joined with constants and with a function's text of the
              # task's characters (these stopped the run as not built).
              ("the records' text joined", "k j + 'Y' t FUNCTIONCALL Trim(' ZQ ') + j", "ZQk",
-              "kY", "ZQk")]
+              "kY", "ZQk"),
+             # Fields the task derives from the records' text (x a copy of j, u its upper case),
+             # alone (they were written as blanks in UTF-16LE records, their text taken for the
+             # records' own), joined with a constant, for a dimension running to the record's end.
+             ("a derived copy", "k x t 'Z'", "Z", "k ", "Z"),
+             ("a derived upper case", "k u t 'Z'", "Z", "K ", "Z"),
+             ("a derived copy joined with a constant", "k x + '!' t u", "K", "k!", "K"),
+             ("a derived copy running to the record's end", "t x k 'Z'", "k", "Z ", "k")]
     for encoding, codec, width in encodings:
         named = "" if width == 1 else f" ENCODING {encoding}"
         with open(os.path.join(work, "in.txt"), "wb") as f:
@@ -2798,8 +2805,10 @@ def wide_evaluated_labels(work):
             status, ids, out = run(work, f"/INFILE in.txt STREAM LF{named}\n"
                                    f"/FIELDS k 1 CHARACTER {2 * width}, j 1 CHARACTER {width}, "
                                    f"amt {2 * width + 1} EN {6 * width}, t {8 * width + 1} "
-                                   f"CHARACTER\n/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
-                                   f"{labels}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   "CHARACTER\n/DERIVEDFIELD x j\n"
+                                   "/DERIVEDFIELD u FUNCTIONCALL ToUpper(j)\n"
+                                   f"/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS {labels}\n"
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                    f"/OUTFILE out.txt OVERWRITE STREAM LF{named}\n",
                                    {"LC_ALL": "C.UTF-8"})
             if status != 0 or ids:
@@ -2987,6 +2996,26 @@ def wide_labels_from_fields(work):
 EBCDIC_CODECS = (("CP37USA", "cp037"), ("CP500GLOBAL", "cp500"), ("CP273GERMANY", "cp273"))
 
 
+def code_page_rollups(work, check, name, codec, rows, fields, cases):
+    """For each case (what, labels of k and t, what a record of a set keeping k shows as t and of
+    the grand total as k and t; None: any), a ROLLUP (k, t) of rows (k, the amount, t) written
+    in codec, read from an input of ENCODING name by fields (ending in ALLVALUELABELS) under a
+    UTF-8 locale, against labelled_rollup's reference."""
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write("".join(f"{k}{amt:06d}{t}\n" for k, amt, t in rows).encode(codec))
+    for what, labels, t_kept_k, k_none, t_none in cases:
+        case = f"{check}: {what} in {name} records"
+        status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n" + fields +
+                               labels + "\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE\n", {"LC_ALL": "C.UTF-8"})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
+        if problems:
+            fail(case, problems)
+
+
 def ebcdic_evaluated_labels(work):
     """Labels evaluated over each record in records read from EBCDIC files (the input's ENCODING,
     none on the fields) of three code pages, against a GROUP BY reference computed here with
@@ -3027,19 +3056,7 @@ def ebcdic_evaluated_labels(work):
               "k FUNCTIONCALL ToUpper(j) + '\u00e9' t FUNCTIONCALL Trim(' [\u00e9] ') + j",
               "[\u00e9]k", "K\u00e9", "[\u00e9]k"))
     for name, codec in EBCDIC_CODECS:
-        with open(os.path.join(work, "in.txt"), "wb") as f:
-            f.write("".join(f"{k}{amt:06d}{t}\n" for k, amt, t in rows).encode(codec))
-        for what, labels, t_kept_k, k_none, t_none in cases:
-            case = f"ebcdic evaluated labels: {what} in {name} records"
-            status, ids, out = run(work, f"/INFILE in.txt STREAM LF ENCODING {name}\n" + fields +
-                                   labels + "\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                   "/OUTFILE out.txt OVERWRITE\n", utf8)
-            if status != 0 or ids:
-                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
-                continue
-            got, problems = labelled_rollup(work, rows, codec, t_kept_k, k_none, t_none)
-            if problems:
-                fail(case, problems)
+        code_page_rollups(work, "ebcdic evaluated labels", name, codec, rows, fields, cases)
         # An edited number labelled by arithmetic over a number of the records (m, k's digit):
         # written as the same task writes it over ASCII records.
         numbers = "".join(f"{k}{100 + amt:8d}{amt:06d}\n" for k, amt, _ in rows)
@@ -3191,6 +3208,77 @@ def ebcdic_joined_labels(work):
             problems = matched_with_wildcards(got, want)
             if problems or len(grand) != 1 or grand[0] not in labels:
                 fail(case, problems or f"the grand total's city {grand}")
+
+
+def ebcdic_labels_over_derived_fields(work):
+    """Labels over fields the task derives from the records' text of an EBCDIC code page (the
+    input's ENCODING, none on the fields), alone, joined with constants and through functions,
+    at a fixed place and running to the record's end, in three code pages, against a GROUP BY
+    reference with python3's codecs: each derived field gives its text in the encoding its value
+    gives it, written in the records' code page. (Such labels stopped the run as not built.)"""
+    if MODE:
+        return  # the roads are the same for every memory
+    rng = random.Random(5477)
+    rows = [("k%d" % rng.randrange(1, 5), rng.randrange(100),
+             rng.choice(["ab", "cde", "f", "ghij"])) for _ in range(1500)]
+    fields = ("/FIELDS k 1 CHARACTER 2, j 1 CHARACTER 1, amt 3 EN 6, t 9 CHARACTER\n"
+              "/DERIVEDFIELD x j\n/DERIVEDFIELD u FUNCTIONCALL ToUpper(j)\n"
+              "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS ")
+    # (what, labels of k and t, what a record of a set keeping k shows as t and of the grand
+    # total as k and t; None: any)
+    cases = (("a derived copy", "k x t 'Z'", "Z", "k ", "Z"),
+             ("a derived copy joined with a constant", "k x + '!' t u", "K", "k!", "K"),
+             ("a constant joined with a derived function", "k '\u00e9' + u t 'Z'", "Z",
+              "\u00e9K", "Z"),
+             ("functions over derived text, joined", "k FUNCTIONCALL ToLower(u) + '[' "
+              "t x + FUNCTIONCALL Trim(' Z\u00e9 ') + u", "kZ\u00e9K", "k[", "kZ\u00e9K"))
+    for name, codec in EBCDIC_CODECS:
+        code_page_rollups(work, "ebcdic labels over derived fields", name, codec, rows, fields,
+                          cases)
+
+
+def ebcdic_label_constants_beyond_the_code_page(work):
+    """A label joining the records' text of CP37USA with a text constant holding a character the
+    code page has no place for ends the run before any record with message 2425 naming the
+    constant and the code page, as a constant label does (it failed for each record labelled,
+    naming the task's characters, and the run completed with the records' own values in the
+    labels' places). A constant a function takes is judged on its answer, record by record:
+    2425 for the text that does not convert, and 2299 with the record."""
+    if MODE:
+        return  # the roads are the same for every memory
+    rows = [("k1", 5, "ab"), ("k2", 7, "cde"), ("k1", 3, "f")]
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write("".join(f"{k}{amt:06d}{t}\n" for k, amt, t in rows).encode("cp037"))
+    euro = "\u20ac".encode("utf-8").decode("latin-1")  # as run() reads the messages
+    out_path = os.path.join(work, "out.txt")
+    for what, labels in (("before the records' text", "k '\u20ac' + j t 'Z'"),
+                         ("behind the records' text", "k j + '\u20ac' t 'Z'"),
+                         ("joined to a record's text running to its end", "k 'Z' t j + 'x\u20ac'"),
+                         ("alone", "k '\u20ac' t 'Z'")):
+        case = f"ebcdic label constants beyond the code page: {what}"
+        if os.path.exists(out_path):
+            os.remove(out_path)
+        status, ids, out = run(work, "/INFILE in.txt STREAM LF ENCODING CP37USA\n"
+                               "/FIELDS k 1 CHARACTER 2, j 1 CHARACTER 1, amt 3 EN 6, "
+                               f"t 9 CHARACTER\n/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
+                               f"{labels}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE\n", {"LC_ALL": "C.UTF-8"})
+        shown = re.search(r"\(INUNIVAL\) The text string <([^>]*)> cannot be interpreted as "
+                          r"<CP37USA>", out)
+        written = os.path.exists(out_path) and os.path.getsize(out_path) > 0
+        if status != 2 or ids != ["INUNIVAL"] or shown is None or euro not in shown.group(1) \
+                or written:
+            fail(case, f"status {status}, {ids}, records written: {written}\n{out[-2000:]}")
+    case = "ebcdic label constants beyond the code page: through a function"
+    status, ids, out = run(work, "/INFILE in.txt STREAM LF ENCODING CP37USA\n"
+                           "/FIELDS k 1 CHARACTER 2, j 1 CHARACTER 1, amt 3 EN 6, t 9 CHARACTER\n"
+                           "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
+                           "t FUNCTIONCALL Trim(' \u20acx ') + j k 'Z'\n"
+                           "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n",
+                           {"LC_ALL": "C.UTF-8"})
+    # The sets dropping t label three records.
+    if status != 1 or ids != ["INUNIVAL", "BADLABEL"] * 3 or euro + "x" not in out:
+        fail(case, f"status {status}, {ids}\n{out[-2000:]}")
 
 
 def bit_dimension_labels(work):
@@ -4340,6 +4428,7 @@ def main():
               wide_number_labels,
               wide_evaluated_labels, wide_labels_from_fields, ebcdic_evaluated_labels,
               ebcdic_functions_beside_dimensions, ebcdic_joined_labels,
+              ebcdic_labels_over_derived_fields, ebcdic_label_constants_beyond_the_code_page,
               bit_dimension_labels, bit_dimensions_spilled_over_a_pipe,
               bit_dimensions_sharing_a_summed_field, unplaced_dimensions_over_a_pipe,
               unplaced_dimensions_beside_joined_keys,
