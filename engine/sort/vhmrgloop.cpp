@@ -881,12 +881,14 @@ void gatherPlacedLines(MergeControl* c) {
   const int32_t count = out->count;
   unsigned char* const area = c->gatherArea;
   const unsigned char* const end = area + c->gatherBytes;
-  // A line's first two cache lines are asked for ahead: most lines are shorter.
+  // A line's first three cache lines are asked for ahead: a line of a hundred bytes that does
+  // not start a cache line reaches into the third, and the copy would wait for it.
   auto prefetch = [out, count](int32_t i) {
     if (i + kGatherPrefetchDistance < count) {
       const unsigned char* ahead = out->records[i + kGatherPrefetchDistance];
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
     }
   };
   int32_t i = 0;
