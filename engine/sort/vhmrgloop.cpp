@@ -1,6 +1,8 @@
 // Merge loops and the tree of losers; see vhmrgloop.h.
 #include "engine/sort/vhmrgloop.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -908,9 +910,67 @@ int32_t gatherMapped(MergeControl* c, MergePlacedWrite* w, int32_t room) {
   return i;
 }
 
+// The gather of a placed write of text lines left in their mappings: each line's data and the
+// terminator behind it (also behind a last line without one), a gather area at a time, each
+// area written at the range's next place while it is still in this processor's cache. The
+// range's bytes were counted when its lines were dealt: a range that would write past its end,
+// or ends short of it, fails with EIO (its file changed since), and nothing past it is written.
+void gatherPlacedLines(MergeControl* c) {
+  MergeOutputBlock* out = c->output;
+  MergePlacedWrite* w = c->placedWrite;
+  const SortRunState* run = c->mappedLines;
+  const auto terminator = static_cast<unsigned char>(run->mappedTerminator);
+  const int32_t count = out->count;
+  unsigned char* const area = c->gatherArea;
+  const unsigned char* const end = area + c->gatherBytes;
+  // A line's first three cache lines are asked for ahead: a line of a hundred bytes that does
+  // not start a cache line reaches into the third, and the copy would wait for it.
+  auto prefetch = [out, count](int32_t i) {
+    if (i + kGatherPrefetchDistance < count) {
+      const unsigned char* ahead = out->records[i + kGatherPrefetchDistance];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+    }
+  };
+  int32_t i = 0;
+  while (i < count) {
+    unsigned char* into = area;
+    for (; i < count; ++i) {
+      prefetch(i);
+      const KeyAddress r = out->records[i];
+      const int32_t n = vh_mapped_line_length(run, r);
+      if (end - into < int64_t{n} + 1) break;
+      std::memcpy(into, r, static_cast<size_t>(n));
+      into[n] = terminator;
+      into += n + 1;
+    }
+    const int64_t bytes = into - area;
+    if (bytes == 0 || (w->until >= 0 && w->offset + bytes > w->until)) {
+      w->failed = 0;
+      w->error = EIO;
+      break;
+    }
+    if (!vh_write_at_places(w->fds, w->places, w->count, w->offset, area, bytes, &w->failed,
+                            &w->error)) {
+      break;
+    }
+    w->offset += bytes;
+  }
+  if (w->failed < 0 && w->until >= 0 && w->offset != w->until) {
+    w->failed = 0;
+    w->error = EIO;
+  }
+  c->gathered = i;
+}
+
 }  // namespace
 
 void vh_merge_gather(MergeControl* c) {
+  if (c->gatherData != 0 && c->mappedLines != nullptr) {
+    gatherPlacedLines(c);
+    return;
+  }
   MergeOutputBlock* out = c->output;
   unsigned char* at = c->gatherArea;
   const unsigned char* end = at + c->gatherBytes;

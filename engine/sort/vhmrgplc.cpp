@@ -23,10 +23,13 @@ constexpr int kMsgWriteFailed = 75;  // unable to write to file "%.*s"
 int32_t targetsOf(const SortRunState* run, int* fds, int32_t room) {
   if (run->sink != nullptr) {
     if (run->placedTargets == nullptr || run->placedWritten == nullptr ||
-        run->placedFailed == nullptr)
+        run->placedFailed == nullptr ||
+        (run->mappedLines != 0 && run->placedLinesWritten == nullptr))
       return 0;
     return run->placedTargets(run->sinkContext, fds, room);
   }
+  // The run's own descriptors take records as they are stored: lines go through a sink.
+  if (run->mappedLines != 0) return 0;
   if (run->outputCount < 1 || run->outputCount > room || run->outputFds == nullptr) return 0;
   std::copy(run->outputFds, run->outputFds + run->outputCount, fds);
   return run->outputCount;
@@ -208,6 +211,11 @@ bool vh_settle_places(const int* fds, const int64_t* places, int32_t count, int6
 void vh_placed_written(SortRunState* run, int64_t records) {
   run->recordsOut += records;
   if (run->sink != nullptr) run->placedWritten(run->sinkContext, records);
+}
+
+void vh_placed_lines_written(SortRunState* run, int64_t lines, int64_t bytes) {
+  run->recordsOut += lines;
+  if (run->sink != nullptr) run->placedLinesWritten(run->sinkContext, lines, bytes);
 }
 
 void vh_placed_failed(SortRunState* run, int32_t target, int error) {

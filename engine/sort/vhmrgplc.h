@@ -80,7 +80,9 @@ bool vh_settle_places(const int* fds, const int64_t* places, int32_t count, int6
 
 // Where a range's records go when the one that gathers them writes them: the targets, the
 // bytes before the range, and how its writes went (failed: the target, -1 none; error: errno);
-// with mapped, the targets' mapped places, which the records are copied into instead.
+// with mapped, the targets' mapped places, which fixed records are copied into instead.
+// Records whose bytes were counted ahead (lines) must end their range at until (-1: not
+// counted): a range that would write past it, or ends short of it, fails with EIO.
 struct MergePlacedWrite {
   const int* fds;
   const int64_t* places;
@@ -89,7 +91,12 @@ struct MergePlacedWrite {
   int32_t failed;
   int32_t error;
   const MappedPlaces* mapped = nullptr;
+  int64_t until = -1;
 };
+
+// Books lines written so: the run's output count, and the sink's (placedLinesWritten): lines
+// lines of bytes bytes, each line's data and one terminator.
+void vh_placed_lines_written(SortRunState* run, int64_t lines, int64_t bytes);
 
 // Books records written so: the run's output count, and the sink's placedWritten.
 void vh_placed_written(SortRunState* run, int64_t records);

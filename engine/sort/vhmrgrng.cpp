@@ -36,6 +36,7 @@ struct RangeSlot {
   StepContext* step;      // the range's merge step until its completion is taken
   MergePlacedWrite write; // where the range's records go, when the step writes them
   int32_t holds;          // 1 from the start of its range until the range's write is booked
+  const int64_t* places;  // the bytes before each range when they were counted ahead (cuts)
 };
 
 // Bytes of the copies a step writing its range gathers at a time: they stay in its processor's
@@ -98,6 +99,10 @@ void prepareRange(RangeSlot* slot, const MergeControl* control, const RangeMerge
                                        c->placedWrite->count, before * c->fixedLength,
                                        -1,                    0,
                                        c->placedWrite->mapped};
+    if (slot->places != nullptr) {
+      c->placedWrite->offset = slot->places[k];
+      c->placedWrite->until = slot->places[k + 1];
+    }
   }
   vh_init_merge_tree(c, slot->sets, count, &slot->block);
   slot->request = MergeStepRequest{c, kMergeFirstStep};
@@ -180,6 +185,13 @@ void refillSlot(RangeSlot* slot, int32_t ranges, const MergeControl* control,
   }
 }
 
+// The bytes the placed merge writes into each target: its records', when they were counted ahead
+// (cuts), else as many fixed records as it wrote.
+int64_t placedBytes(const MergeControl* control, const RangeMergeTargets* targets) {
+  if (targets->cuts != nullptr) return targets->cuts->places[targets->cuts->ranges];
+  return targets->written * control->fixedLength;
+}
+
 // The placed merge's part on this thread: each range, once its step has written it, gives its
 // slot to the next range to start; while every worker's range is still running, this thread
 // merges and writes the next range itself in a slot of its own (own; none: it only waits), so
@@ -213,9 +225,8 @@ void takeWrittenRanges(RangeSlot* slots, int32_t slotCount, RangeSlot* own, int3
       break;
     }
   }
-  vh_settle_places(targets->fds, targets->places, targets->count,
-                   targets->written * control->fixedLength, targets->failed >= 0,
-                   &targets->failed, &targets->error);
+  vh_settle_places(targets->fds, targets->places, targets->count, placedBytes(control, targets),
+                   targets->failed >= 0, &targets->failed, &targets->error);
 }
 
 }  // namespace
@@ -283,6 +294,62 @@ int32_t vh_cut_key_ranges(const MergeControl* control, const RangeMergeLoad* loa
   return made;
 }
 
+int32_t vh_cut_group_ranges(const RangeMergeLoad* loads, int32_t count, const int64_t* groups,
+                            const int64_t* bytes, int32_t groupCount, int64_t most, int32_t rows,
+                            int32_t* bounds, int64_t* places) {
+  // Where the next group starts: in load `load` at `at`.
+  int32_t load = 0;
+  int64_t at = 0;
+  int32_t made = 0;
+  int64_t inRange = 0;
+  int64_t before = 0;  // bytes of the groups placed so far
+  // Opens range `made` at the next group's place: the loads before it taken whole, none after.
+  auto open = [&]() {
+    if (made > rows) return false;
+    int32_t* row = bounds + static_cast<int64_t>(made) * count;
+    for (int32_t i = 0; i < count; ++i) {
+      row[i] = i < load ? loads[i].count : i == load ? static_cast<int32_t>(at) : 0;
+    }
+    places[made] = before;
+    inRange = 0;
+    return true;
+  };
+  if (count < 1 || !open()) return 0;
+  for (int32_t g = 0; g < groupCount; ++g) {
+    const int64_t n = groups[g];
+    if (n == 0) continue;
+    if (n < 0 || n > most) return 0;
+    while (load < count && at == loads[load].count) {
+      ++load;
+      at = 0;
+    }
+    if (load == count || loads[load].count - at < n) return 0;
+    if (inRange > 0 && inRange + n > most) {
+      ++made;
+      if (!open()) return 0;
+    }
+    at += n;
+    before += bytes[g];
+    inRange += n;
+    if (inRange >= kRangeRecords) {
+      ++made;
+      if (!open()) return 0;
+    }
+  }
+  while (load < count && at == loads[load].count) {
+    ++load;
+    at = 0;
+  }
+  if (load != count) return 0;  // records of the loads in no group
+  // The last row holds the loads' ends: an empty range opened last is none.
+  if (inRange > 0) ++made;
+  if (made > rows) return 0;
+  int32_t* row = bounds + static_cast<int64_t>(made) * count;
+  for (int32_t i = 0; i < count; ++i) row[i] = loads[i].count;
+  places[made] = before;
+  return made;
+}
+
 bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* loads,
                             int32_t count, int32_t blockRecords, int64_t gatherBytes,
                             RangeMergeDeliver deliver, void* context, RangeMergeTargets* targets) {
@@ -292,10 +359,16 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   const auto wanted = static_cast<int32_t>(std::clamp<int64_t>(
       (total + kRangeRecords - 1) / kRangeRecords, 1, INT32_MAX / 2 / std::max(count, 1)));
   RangeMergeMemory memory;
-  auto* bounds = static_cast<int32_t*>(
-      memory.take(static_cast<int64_t>(sizeof(int32_t)) * (wanted + 1) * count));
-  if (bounds == nullptr) return false;
-  const int32_t ranges = vh_cut_key_ranges(control, loads, count, wanted, bounds);
+  const RangeMergeCuts* cuts = targets != nullptr ? targets->cuts : nullptr;
+  const int32_t* bounds = cuts != nullptr ? cuts->bounds : nullptr;
+  int32_t ranges = cuts != nullptr ? cuts->ranges : 0;
+  if (cuts == nullptr) {
+    auto* cut = static_cast<int32_t*>(
+        memory.take(static_cast<int64_t>(sizeof(int32_t)) * (wanted + 1) * count));
+    if (cut == nullptr) return false;
+    ranges = vh_cut_key_ranges(control, loads, count, wanted, cut);
+    bounds = cut;
+  }
   if (ranges == 0) return false;
   int64_t largest = 1;
   for (int32_t k = 0; k < ranges; ++k) {
@@ -306,15 +379,17 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   }
   const int32_t length = control->fixedLength;
   // A step that writes its range gathers a piece of it at a time, whole records.
-  const int64_t piece =
+  int64_t piece =
       length > 0 ? std::max<int64_t>(std::min(kPlacedChunkBytes, largest * length) / length, 1) *
                        length
                  : 0;
+  if (cuts != nullptr) piece = std::max<int64_t>(kPlacedChunkBytes, int64_t{cuts->longest} + 1);
   // The workers' ranges, the one delivered and the one before it, whose records the outputs
   // may still hold (a slot is reused only after the range after its own was delivered).
   int32_t slotCount = std::min(ranges, workers + 2);
-  const bool placed = targets != nullptr && targets->count > 0 && length > 0 &&
+  const bool placed = targets != nullptr && targets->count > 0 && (length > 0 || cuts != nullptr) &&
                       gatherBytes / slotCount >= piece;
+  if (cuts != nullptr && !placed) return false;
   // Ranges written at their places: this thread writes ranges too, in a slot after the
   // workers' (when the copies' memory holds one more), and meanwhile a range waits behind each
   // worker's, up to twice the workers' slots as far as that memory holds them.
@@ -352,16 +427,15 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   if (placed && copies == nullptr) return false;
   if (targets != nullptr) {
     *targets = RangeMergeTargets{targets->fds, targets->places, targets->count, placed ? 1 : 0,
-                                 0, -1, 0};
+                                 0, -1, 0, 0, cuts};
   }
-  // Ranges written at their places by many writers go straight into the targets' pages where the
-  // targets' blocks could be reserved and mapped; by pieces and writes elsewhere.
+  // Fixed records written at their places by many writers go straight into the targets' pages
+  // where the targets' blocks could be reserved and mapped; by pieces and writes elsewhere.
   if (placed) {
-    const bool reserved =
-        vh_reserve_places(targets->fds, targets->places, targets->count, total * length);
-    if (reserved && workers >= kLeastMappedWriters &&
-        vh_map_places(targets->fds, targets->places, targets->count, total * length,
-                      &memory.mapped)) {
+    const int64_t bytes = cuts != nullptr ? cuts->places[ranges] : total * length;
+    const bool reserved = vh_reserve_places(targets->fds, targets->places, targets->count, bytes);
+    if (reserved && cuts == nullptr && workers >= kLeastMappedWriters &&
+        vh_map_places(targets->fds, targets->places, targets->count, bytes, &memory.mapped)) {
       targets->mapped = 1;
     }
   }
@@ -393,6 +467,7 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
                                    0,
                                    memory.mapped.count > 0 ? &memory.mapped : nullptr};
     c->placedWrite = placed ? &slot->write : nullptr;
+    slot->places = cuts != nullptr ? cuts->places : nullptr;
   }
   memory.slots = slots;
   memory.slotCount = made;

@@ -34,17 +34,19 @@ struct RangeMergeLoad {
 // Hands one block of merged records (in key order) to the pass's target.
 using RangeMergeDeliver = void (*)(void* context, const MergeOutputBlock* block);
 
-// Files that take the merged fixed records' data as they stand, each from its byte places[t]
-// on. The step of each range then writes its records itself at the range's place (the records
-// of the ranges before it), gathering them a few hundred kilobytes at a time and writing each
+// Files that take the merged fixed records' data (or lines, see cuts) as they stand, each from
+// its byte places[t] on. The step of each range then writes its records itself at the range's
+// place (the records of the ranges before it), gathering them a few hundred kilobytes at a time
+// and writing each
 // piece while it is still in its processor's cache: written by one thread, every piece came back
 // from memory into the system's copy, which cost what the copy into the outputs' buffers had.
 // What the merge did goes back in the last fields: whether the ranges went to the files (else
 // they were delivered), the records written, and the first failed write: the file's index (-1:
 // none) and errno. A failed write leaves every file cut back to its place. With at least
 // kLeastMappedWriters CPU workers, where every file's blocks could be reserved and the files
-// mapped (vhmrgplc.h), the steps copy their records straight into the files' pages instead of
+// mapped (vhmrgplc.h), the steps copy fixed records straight into the files' pages instead of
 // writing pieces (mapped tells).
+struct RangeMergeCuts;
 struct RangeMergeTargets {
   const int* fds;
   const int64_t* places;
@@ -54,6 +56,9 @@ struct RangeMergeTargets {
   int32_t failed;
   int32_t error;
   int32_t mapped = 0;
+  // Records of no one length (text lines left in their mappings): the ranges as the caller cut
+  // them, with the bytes before each (none: fixed records, cut by the merge).
+  const RangeMergeCuts* cuts = nullptr;
 };
 
 // CPU workers from which the ranges are copied into the targets' mapped pages. The mapping costs
@@ -65,6 +70,26 @@ struct RangeMergeTargets {
 // (0.8-1.3 s against 1.5-2.4 s for 1 GB); with eight workers there the mapping was faster
 // (medians 2.6 s against 2.9 s, eight rounds, the same processor time).
 constexpr int32_t kLeastMappedWriters = 8;
+
+// Ranges cut ahead, for records whose bytes were counted before they were sorted: bounds as
+// vh_cut_key_ranges leaves them, places[k] the bytes of the ranges before range k (places[ranges]
+// all of them), and the longest record's bytes in the targets.
+struct RangeMergeCuts {
+  const int32_t* bounds;
+  const int64_t* places;
+  int32_t ranges;
+  int32_t longest;
+};
+
+// Cuts loads that follow one another in key order into ranges at the edges of groups of their
+// records: groups[g] records of bytes[g] bytes, the groups in key order, each wholly within one
+// load (a range of key values). Each range ends at the first group edge once it holds about
+// kRangeRecords records, and never holds more than most (a larger group: no cut). Fills bounds
+// (room for rows + 1 rows of count) and places (rows + 1) as RangeMergeCuts holds them; answers
+// the ranges made, 0 when the groups do not lie so in the loads or the rows do not hold them.
+int32_t vh_cut_group_ranges(const RangeMergeLoad* loads, int32_t count, const int64_t* groups,
+                            const int64_t* bytes, int32_t groupCount, int64_t most, int32_t rows,
+                            int32_t* bounds, int64_t* places);
 
 // Whether the control's final pass may merge by key ranges: CPU steps go to at least two
 // workers, the key list has its hidden sequence part, and the loop neither holds records back
@@ -83,7 +108,9 @@ int32_t vh_cut_key_ranges(const MergeControl* control, const RangeMergeLoad* loa
 // order, in blocks of at most blockRecords. A worker also copies its range's records, in order,
 // into the range's share of gatherBytes (as far as they fit), so that the outputs read them in
 // sequence rather than from all over the loads. With targets (fixed records only), where the
-// share holds a piece of a range, the copies are written to the targets instead (see above).
+// share holds a piece of a range, the copies are written to the targets instead (see above);
+// with targets of cut ranges (targets->cuts), only so: false, nothing written, when they cannot
+// be written so.
 // Answers false, having delivered and written nothing, when its tables could not be had; the
 // caller then merges serially.
 bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* loads,

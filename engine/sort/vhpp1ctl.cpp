@@ -1543,6 +1543,7 @@ bool mapWhenTheyFit(ParallelPhase1Control* c) {
     span = c->prefix + (count.bytes + count.lines - 1) / count.lines;
     c->mapShortest = count.shortest;
     run->mappedLongest = count.longest;
+    run->mappedShortest = count.shortest;
   } else {
     records = vh_mappable_input_records(run);
   }

@@ -131,7 +131,7 @@ bool cutUnendedLine(FileInputEntry* e, const unsigned char* line, int64_t bytes)
 }
 
 // The values of a key's first two bytes, in key order: 65536 of them.
-constexpr int32_t kLeadingValues = 65536;
+constexpr int32_t kLeadingValues = kDealtLineValues;
 constexpr int kMsgInterrupted = 77;
 
 // Where a deal puts the mapped records of a stretch: table loadOf[v] takes each record of
@@ -275,7 +275,7 @@ bool assignLeadingValues(const int64_t* counts, int64_t records, const int64_t* 
 
 // The blocks a deal takes from the general area, given back however it ends.
 struct DealMemory {
-  void* blocks[8] = {};
+  void* blocks[11] = {};
   void* take(int32_t k, int64_t bytes) { return blocks[k] = vhgtmef_try(bytes); }
   ~DealMemory() {
     for (void*& p : blocks) {
@@ -607,14 +607,34 @@ struct LineCutStretch {
   int64_t first;              // Cut: the place of the stretch's first line among the run's
   const LinePlaces* places;
   const LineDeal* deal;
-  int32_t* counts;            // Count: the stretch's lines of each leading value
+  int32_t* counts;            // Count: the stretch's lines of each leading value, and their
+  int64_t* bytes;             // bytes with a terminator each (null: not counted)
   int64_t* next;              // Deal: the next place of the stretch's lines in each table,
   const int64_t* ends;        // up to the end of the places counted for them there
   StepContext* step;          // the step taking the stretch on a worker, until it has ended
+  // Count: each line's leading value and length (value << 16 | length) as the lines are cut, so
+  // that the deal walks them instead of cutting the lines again (null: it cuts them; seenWhole
+  // false when a line does not fit the word or the file changed while they were cut).
+  uint32_t* seen = nullptr;
+  int64_t seenCount = 0;
+  bool seenWhole = true;
 };
 
-// Takes n lines of the stretch, the next in input order, as its pass takes them.
-void takeLines(LineCutStretch& s, char* const* lines, int32_t n, int64_t* line, int32_t* j) {
+// Deals one line of the stretch, of leading value value, into the next place of its table.
+inline void dealLine(LineCutStretch& s, const LineDeal& d, KeyAddress data, uint16_t value) {
+  const int32_t t = d.loadOf[value];
+  const int64_t at = s.next[t];
+  // More lines of the value than were counted: the file changed between the passes.
+  if (at == s.ends[t]) return;
+  s.next[t] = at + 1;
+  s.places->tables[t][at] = data;
+  if (d.values != nullptr) d.values[t][at] = value;
+}
+
+// Takes n lines of the stretch, the next in input order, each lengths[r] bytes long, as its
+// pass takes them.
+void takeLines(LineCutStretch& s, char* const* lines, const int32_t* lengths, int32_t n,
+               int64_t* line, int32_t* j) {
   switch (s.pass) {
     case LinePass::Cut:
       for (int32_t r = 0; r < n; ++r) {
@@ -623,24 +643,31 @@ void takeLines(LineCutStretch& s, char* const* lines, int32_t n, int64_t* line, 
       return;
     case LinePass::Count: {
       const LineDeal& d = *s.deal;
+      if (s.bytes == nullptr) {
+        for (int32_t r = 0; r < n; ++r) {
+          ++s.counts[leadingValue(reinterpret_cast<KeyAddress>(lines[r]) + d.offset, d.two,
+                                  d.flip)];
+        }
+        return;
+      }
       for (int32_t r = 0; r < n; ++r) {
-        ++s.counts[leadingValue(reinterpret_cast<KeyAddress>(lines[r]) + d.offset, d.two, d.flip)];
+        const uint16_t value =
+            leadingValue(reinterpret_cast<KeyAddress>(lines[r]) + d.offset, d.two, d.flip);
+        ++s.counts[value];
+        s.bytes[value] += lengths[r] + 1;
+        if (s.seen != nullptr) {
+          const auto length = static_cast<uint32_t>(lengths[r]);
+          s.seen[s.seenCount++] = uint32_t{value} << 16 | (length & 0xFFFF);
+          if (lengths[r] > 0xFFFF) s.seenWhole = false;
+        }
       }
       return;
     }
     case LinePass::Deal: {
       const LineDeal& d = *s.deal;
-      KeyAddress* const* tables = s.places->tables;
       for (int32_t r = 0; r < n; ++r) {
         auto* data = reinterpret_cast<KeyAddress>(lines[r]);
-        const uint16_t value = leadingValue(data + d.offset, d.two, d.flip);
-        const int32_t t = d.loadOf[value];
-        const int64_t at = s.next[t];
-        // More lines of the value than were counted: the file changed between the passes.
-        if (at == s.ends[t]) continue;
-        s.next[t] = at + 1;
-        tables[t][at] = data;
-        if (d.values != nullptr) d.values[t][at] = value;
+        dealLine(s, d, data, leadingValue(data + d.offset, d.two, d.flip));
       }
       return;
     }
@@ -663,8 +690,31 @@ void fillDealtPlaces(LineCutStretch& s) {
   }
 }
 
+// Deals the stretch's lines from what its count left in seen: each line's leading value and
+// length, the next line starting behind the terminator.
+void dealSeenLines(LineCutStretch& s) {
+  const LineDeal& d = *s.deal;
+  const MappedLineStretch& stretch = *s.stretch;
+  const unsigned char* at = stretch.from;
+  for (int64_t r = 0; r < stretch.lines; ++r) {
+    const uint32_t word = s.seen[r];
+    dealLine(s, d, const_cast<KeyAddress>(at), static_cast<uint16_t>(word >> 16));
+    at += (word & 0xFFFF) + 1;
+  }
+  if (s.open != nullptr) {
+    dealLine(s, d, const_cast<KeyAddress>(s.open),
+             static_cast<uint16_t>(s.seen[stretch.lines] >> 16));
+  }
+  fillDealtPlaces(s);
+}
+
 void cutLineStretch(LineCutStretch& s) {
   const MappedLineStretch& stretch = *s.stretch;
+  if (s.pass == LinePass::Deal && s.seen != nullptr && s.seenWhole &&
+      s.seenCount >= stretch.lines + (s.open != nullptr ? 1 : 0)) {
+    dealSeenLines(s);
+    return;
+  }
   // Every line of the stretch was counted whole and within the lengths: none stops the cut.
   LineCut cut{};
   cut.terminator = s.terminator;
@@ -691,13 +741,16 @@ void cutLineStretch(LineCutStretch& s) {
     // unset; a file cut short ends the run with its read error once the lines are written.
     for (int32_t r = got; r < room; ++r) {
       batch[r] = reinterpret_cast<char*>(const_cast<unsigned char*>(stretch.from));
+      lengths[r] = 0;
     }
-    takeLines(s, batch, room, &line, &j);
+    takeLines(s, batch, lengths, room, &line, &j);
     left -= room;
   }
+  if (changed) s.seenWhole = false;
   if (s.open != nullptr) {
     char* last = reinterpret_cast<char*>(const_cast<unsigned char*>(s.open));
-    takeLines(s, &last, 1, &line, &j);
+    const auto length = static_cast<int32_t>(stretch.open);
+    takeLines(s, &last, &length, 1, &line, &j);
   }
   if (s.pass == LinePass::Deal) fillDealtPlaces(s);
 }
@@ -754,7 +807,7 @@ struct LineWork {
       const unsigned char* open =
           last && stretch.open > 0 ? stretch.to - stretch.open : nullptr;
       parts[k] = LineCutStretch{&stretch, run->mappedTerminator, pass, open, 0, &places,
-                                nullptr, nullptr, nullptr, nullptr, nullptr};
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
       most += stretch.lines + (open != nullptr ? 1 : 0);
     }
     return most <= starts[loads];
@@ -867,9 +920,27 @@ bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddr
   const LineDeal deal{first.offset, first.length >= 2,
                       first.descending != 0 ? 0xFFFFu : 0u, loadOf, values};
   std::memset(counts, 0, sizeof(int32_t) * kLeadingValues * static_cast<size_t>(count));
+  // The bytes of each value's lines, for the final merge to place them (the deal goes on
+  // without them when their memory cannot be had).
+  auto* bytes = static_cast<int64_t*>(
+      work.memory.take(8, int64_t{sizeof(int64_t)} * kLeadingValues * count));
+  auto* placed = static_cast<DealtLineValues*>(
+      bytes != nullptr ? work.memory.take(9, sizeof(DealtLineValues)) : nullptr);
+  // Each line's value and length as the count cuts them, for the deal to walk (the deal cuts the
+  // lines again when their memory cannot be had).
+  uint32_t* seen = nullptr;
+  if (placed != nullptr) {
+    std::memset(bytes, 0, sizeof(int64_t) * kLeadingValues * static_cast<size_t>(count));
+    int64_t lines = 0;
+    for (int32_t k = 0; k < count; ++k) lines += work.parts[k].stretch->lines + 1;
+    seen = static_cast<uint32_t*>(work.memory.take(10, int64_t{sizeof(uint32_t)} * lines));
+  }
   for (int32_t k = 0; k < count; ++k) {
     work.parts[k].deal = &deal;
     work.parts[k].counts = counts + int64_t{kLeadingValues} * k;
+    work.parts[k].bytes = placed != nullptr ? bytes + int64_t{kLeadingValues} * k : nullptr;
+    work.parts[k].seen = seen;
+    if (seen != nullptr) seen += work.parts[k].stretch->lines + 1;
     work.parts[k].next = next + int64_t{loads} * k;
     work.parts[k].ends = ends + int64_t{loads} * k;
   }
@@ -889,7 +960,20 @@ bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddr
   const int64_t lines = work.settle(run);
   for (int32_t k = 0; k < count; ++k) {
     if (opens[k] != nullptr && work.parts[k].open == nullptr) {
-      --work.parts[k].counts[leadingValue(opens[k] + deal.offset, deal.two, deal.flip)];
+      const uint16_t value = leadingValue(opens[k] + deal.offset, deal.two, deal.flip);
+      --work.parts[k].counts[value];
+      if (placed != nullptr) work.parts[k].bytes[value] -= work.parts[k].stretch->open + 1;
+    }
+  }
+  if (placed != nullptr) {
+    std::memset(placed, 0, sizeof *placed);
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t* own = work.parts[k].counts;
+      const int64_t* ownBytes = work.parts[k].bytes;
+      for (int32_t v = 0; v < kLeadingValues; ++v) {
+        placed->lines[v] += own[v];
+        placed->bytes[v] += ownBytes[v];
+      }
     }
   }
   // Each stretch's lines of a table follow those of the stretches before it there.
@@ -909,6 +993,12 @@ bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddr
   }
   work.run();
   work.end(run, cursor, lines);
+  if (placed != nullptr) {
+    // Kept with the mappings (vh_end_mapped_inputs lets them go).
+    work.memory.blocks[9] = nullptr;
+    if (run->dealtLines != nullptr) vhfrmef(reinterpret_cast<void**>(&run->dealtLines));
+    run->dealtLines = placed;
+  }
   return true;
 }
 
@@ -928,6 +1018,7 @@ void vh_end_mapped_inputs(SortRunState* run, bool check) {
   run->mappedCount = 0;
   if (run->lineStretches != nullptr) vhfrmef(reinterpret_cast<void**>(&run->lineStretches));
   run->lineStretchCount = 0;
+  if (run->dealtLines != nullptr) vhfrmef(reinterpret_cast<void**>(&run->dealtLines));
   if (check && cut >= 0) {
     const FileInputEntry& e = run->inputs->entries[cut];
     int err = EIO;

@@ -120,10 +120,21 @@ bool vh_cut_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddre
 // entry. False, with nothing cut, where vh_cut_mapped_lines answers false, where
 // vh_deal_mapped_records would not deal (shortest is the shortest line), when a stretch has
 // too many lines for a table's count or when there are more than 64 stretches (inputs of many
-// small files).
+// small files). A true deal leaves in run->dealtLines what it dealt of each value (none when its
+// memory cannot be had).
 bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
                           const int64_t* capacities, int32_t loads, int32_t* dealt,
                           uint16_t* const* values, int32_t shortest);
+
+// The lines vh_deal_mapped_lines dealt, by the leading value of their keys (the values in the
+// order the dealt tables follow one another): how many lines each value has, and their bytes as
+// a target of such lines takes them, each line's data and one terminator. The final merge places
+// the lines of each range of values in the targets from these alone.
+constexpr int32_t kDealtLineValues = 65536;
+struct DealtLineValues {
+  int64_t lines[kDealtLineValues];
+  int64_t bytes[kDealtLineValues];
+};
 
 // Step 'R' (on a CPU worker): cuts, counts or deals the lines of the stretch that is its work
 // node, for vh_cut_mapped_lines and vh_deal_mapped_lines.

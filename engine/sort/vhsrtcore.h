@@ -25,6 +25,7 @@ struct InputCounters;
 struct KeyAreaPlan;
 struct MappedInput;
 struct MappedLineStretch;
+struct DealtLineValues;
 struct RecordStorageArea;
 struct SortworkString;
 struct RecordSource;
@@ -97,6 +98,9 @@ struct SortRunState {
   // outputs' own writer reports it; it does not return). All get the sink's context.
   int32_t (*placedTargets)(void* context, int* fds, int32_t room);
   void (*placedWritten)(void* context, int64_t records);
+  // Text lines left in their mappings are offered too when placedLinesWritten books them: lines
+  // written, their bytes with a terminator each.
+  void (*placedLinesWritten)(void* context, int64_t lines, int64_t bytes);
   void (*placedFailed)(void* context, int32_t target, int error);
   int32_t keyRange;         // 1: strings keep their first and last record for the key ranges
   int32_t expectedLength;   // variable records: the length the plan expects, 0 unknown
@@ -147,6 +151,10 @@ struct SortRunState {
   // loads (vhpp1map.h); null when none are kept.
   MappedLineStretch* lineStretches;
   int32_t lineStretchCount;
+  // The shortest mapped line; and the lines dealt into the loads by key range, by leading value
+  // (vh_deal_mapped_lines), held with the mappings; null when they were not dealt so.
+  int32_t mappedShortest;
+  DealtLineValues* dealtLines;
 };
 
 // Bytes in front of a record's data: the sequence number, the key area and the length of a

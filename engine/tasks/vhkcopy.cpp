@@ -185,10 +185,10 @@ bool plainLineInput(const RecLevelProcInfo* info, LineBounds* bounds) {
   return true;
 }
 
-// The single target: LF-terminated stream records of single-byte characters whose writer copies
-// each record as it is (no reformat, selection, report, header line, alignment or change of
-// field separators). Narrows the bounds.
-bool plainLineTarget(const FileOutputs* f, LineBounds* bounds) {
+// The single target: stream records of single-byte characters ended by the one byte terminator
+// whose writer copies each record as it is (no reformat, selection, report, header line,
+// alignment or change of field separators). Narrows the bounds.
+bool plainLineTarget(const FileOutputs* f, LineBounds* bounds, uint8_t terminator = '\n') {
   if (!plainTargetFile(f) || f->procedures[0] != reinterpret_cast<void*>(vhctosr)) return false;
   const RecLevelProcInfo* level = f->levels[0];
   if (level == nullptr || level->code != kLevelOutputStream || level->recordSelection != nullptr ||
@@ -196,7 +196,8 @@ bool plainLineTarget(const FileOutputs* f, LineBounds* bounds) {
     return false;
   const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
   if (fmt->terminatorKind != 5 || fmt->terminatorLength != 1 || fmt->terminatorString == nullptr ||
-      fmt->terminatorString[0] != '\n' || fmt->width > 1 || fmt->alignment > 1 ||
+      static_cast<uint8_t>(fmt->terminatorString[0]) != terminator || fmt->width > 1 ||
+      fmt->alignment > 1 ||
       fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr ||
       fmt->evaluationList != nullptr || fmt->header != nullptr || fmt->selection != nullptr ||
       fmt->maximumLength < 0)
@@ -528,4 +529,25 @@ int vh_line_copy(FileBlockReadState* read, FileOutputs* outputs) {
   read->endOfInput = 1;
   read->status = kAllInputEnded;
   return 1;
+}
+
+int vh_plain_line_target(const FileOutputs* f, uint8_t terminator, int32_t shortest,
+                         int32_t longest) {
+  LineBounds bounds{shortest, longest, 0};
+  return plainLineTarget(f, &bounds, terminator) && bounds.shortest == shortest &&
+                 bounds.longest == longest
+             ? 1
+             : 0;
+}
+
+void vh_plain_lines_written(FileOutputs* f, int64_t lines, int64_t bytes, int32_t longest) {
+  auto* stats = static_cast<OutputStatistics*>(f->levels[0]->counters);
+  if (stats != nullptr) {
+    // The writer counts each line's data, without its terminator.
+    stats->recordsWritten += static_cast<double>(lines);
+    stats->bytesWritten += static_cast<double>(bytes - lines);
+    if (lines > 0) stats->largestLength = std::max(stats->largestLength, longest);
+  }
+  EngineFile* file = f->controls[0]->engineFile;
+  file->currentPosition = file->nextPosition = 1.0 + static_cast<double>(bytes);
 }

@@ -48,6 +48,14 @@ int vh_plain_fixed_target(const FileOutputs* f, int32_t length);
 // Books records of the given length written to such a target straight at their places from its
 // first byte on: its output statistics, and its file's position after them.
 void vh_plain_target_written(FileOutputs* f, int64_t records, int32_t length);
+// 1 when the single target is a file as above of stream records of single-byte characters
+// ended by the one byte terminator, whose writer copies each line of shortest to longest bytes
+// as it is and puts the terminator behind it.
+int vh_plain_line_target(const FileOutputs* f, uint8_t terminator, int32_t shortest,
+                         int32_t longest);
+// Books lines so written to such a target from its first byte on, bytes in all with their
+// terminators, the longest line longest bytes: its statistics and its file's position.
+void vh_plain_lines_written(FileOutputs* f, int64_t lines, int64_t bytes, int32_t longest);
 
 // 1 when the copy from the read state's inputs into the outputs may go through the kernel.
 int vh_kernel_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,

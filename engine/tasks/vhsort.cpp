@@ -965,7 +965,12 @@ int32_t placedTargets(void* context, int* fds, int32_t room) {
     return 0;
   void* procedure = nullptr;
   const FileOutputs outputs = plainOutputs(f, &procedure);
-  if (vh_plain_fixed_target(&outputs, f->run.recordLength) == 0) return 0;
+  // Lines left in their mappings reach the target as they stand, each with the terminator.
+  const int plain = f->run.mappedLines != 0
+                        ? vh_plain_line_target(&outputs, f->run.mappedTerminator,
+                                               f->run.mappedShortest, f->run.mappedLongest)
+                        : vh_plain_fixed_target(&outputs, f->run.recordLength);
+  if (plain == 0) return 0;
   fds[0] = f->outputs[0]->engineFile->descriptor;
   return 1;
 }
@@ -975,6 +980,13 @@ void placedWritten(void* context, int64_t records) {
   void* procedure = nullptr;
   FileOutputs outputs = plainOutputs(f, &procedure);
   vh_plain_target_written(&outputs, records, f->run.recordLength);
+}
+
+void placedLinesWritten(void* context, int64_t lines, int64_t bytes) {
+  auto* f = static_cast<SortFileRun*>(context);
+  void* procedure = nullptr;
+  FileOutputs outputs = plainOutputs(f, &procedure);
+  vh_plain_lines_written(&outputs, lines, bytes, f->run.mappedLongest);
 }
 
 void placedFailed(void* context, int32_t target, int error) {
@@ -1224,6 +1236,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     run.sinkContext = f;
     run.placedTargets = placedTargets;
     run.placedWritten = placedWritten;
+    run.placedLinesWritten = placedLinesWritten;
     run.placedFailed = placedFailed;
     reserveOutputBuffers(c, f);
     readKeyCopies(c, f, control);

@@ -179,6 +179,95 @@ void collect(void* context, const MergeOutputBlock* block) {
 // The ranged merge delivers the records of the serial merge order, byte for byte: ascending and
 // descending keys, one key for all, variable records; with copies for the whole range, copies
 // for part of it (the rest is delivered from the loads) and none; in blocks of the size asked.
+// Loads that follow one another cut at the edges of groups of records whose bytes are known:
+// every range starts at a group's edge, holds at least kRangeRecords records unless it is the
+// last or the next group would pass the most, never more than the most, and its place is the
+// bytes of the groups before it. Groups that cross a load's end, one larger than the most,
+// groups of more or fewer records than the loads hold, and too few rows give no cut.
+TEST(GroupRanges, RangesStartAtGroupEdgesWithTheBytesBeforeThem) {
+  constexpr int64_t kMost = 4 * int64_t{kRangeRecords};
+  struct Case {
+    const char* what;
+    std::vector<int32_t> loads;   // records of each load
+    std::vector<int64_t> groups;  // records of each group, in order
+    int32_t rows;
+    bool cut;
+  };
+  const std::vector<int64_t> small(300, 1000);  // 300,000 records
+  std::vector<int64_t> mixed;
+  for (int g = 0; g < 200; ++g) mixed.push_back(g % 7 == 0 ? 0 : (g * 7919) % 6000 + 1);
+  int64_t mixedTotal = 0;
+  for (int64_t n : mixed) mixedTotal += n;
+  std::vector<int64_t> large = small;
+  large[150] = kMost - 500;  // closes the range before it
+  const Case cases[] = {
+      {"groups of equal size in three loads", {100000, 0, 200000}, small, 20, true},
+      {"groups of mixed size, some empty", {static_cast<int32_t>(mixedTotal)}, mixed, 40, true},
+      {"a group near the most", {150000, static_cast<int32_t>(kMost - 500), 149000}, large, 20,
+       true},
+      {"a group across a load's end", {100500, 199500}, small, 20, false},
+      {"a group over the most", {static_cast<int32_t>(kMost + 1)}, {kMost + 1}, 20, false},
+      {"fewer records in the groups", {300001}, small, 20, false},
+      {"more records in the groups", {299999}, small, 20, false},
+      {"too few rows", {300000}, small, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto count = static_cast<int32_t>(c.loads.size());
+    std::vector<RangeMergeLoad> loads;
+    for (int32_t n : c.loads) loads.push_back({nullptr, n});
+    std::vector<int64_t> bytes;
+    for (size_t g = 0; g < c.groups.size(); ++g) bytes.push_back(c.groups[g] * (g % 5 + 2));
+    std::vector<int32_t> bounds(static_cast<size_t>(c.rows + 1) * count, -1);
+    std::vector<int64_t> places(static_cast<size_t>(c.rows + 1), -1);
+    const int32_t ranges = vh_cut_group_ranges(
+        loads.data(), count, c.groups.data(), bytes.data(), static_cast<int32_t>(c.groups.size()),
+        kMost, c.rows, bounds.data(), places.data());
+    if (!c.cut) {
+      EXPECT_EQ(ranges, 0);
+      continue;
+    }
+    ASSERT_GT(ranges, 0);
+    // The groups' edges: records before each group and the bytes before it.
+    std::vector<std::pair<int64_t, int64_t>> edges{{0, 0}};
+    for (size_t g = 0; g < c.groups.size(); ++g) {
+      edges.push_back({edges.back().first + c.groups[g], edges.back().second + bytes[g]});
+    }
+    size_t edge = 0;
+    for (int32_t k = 0; k <= ranges; ++k) {
+      // Row k: every load before the range's first taken whole, none after it.
+      int64_t before = 0;
+      bool inside = false;
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t at = bounds[static_cast<size_t>(k) * count + i];
+        ASSERT_GE(at, 0);
+        ASSERT_LE(at, c.loads[i]);
+        if (inside) EXPECT_EQ(at, 0) << "row " << k << ", load " << i;
+        if (at < c.loads[i]) inside = true;
+        before += at;
+      }
+      while (edge < edges.size() && edges[edge].first < before) ++edge;
+      ASSERT_LT(edge, edges.size()) << "row " << k;
+      EXPECT_EQ(edges[edge].first, before) << "range " << k << " starts inside a group";
+      EXPECT_EQ(places[k], edges[edge].second) << "range " << k;
+      if (k == 0) continue;
+      int64_t previous = 0;
+      for (int32_t i = 0; i < count; ++i) previous += bounds[static_cast<size_t>(k - 1) * count + i];
+      const int64_t held = before - previous;
+      EXPECT_GT(held, 0) << "range " << k - 1 << " is empty";
+      EXPECT_LE(held, kMost) << "range " << k - 1;
+      // A range short of kRangeRecords is the last, or the group after it would pass the most.
+      if (held < kRangeRecords && k < ranges) {
+        size_t next = edge;
+        while (next + 1 < edges.size() && edges[next + 1].first == edges[next].first) ++next;
+        ASSERT_LT(next + 1, edges.size());
+        EXPECT_GT(held + edges[next + 1].first - edges[next].first, kMost) << "range " << k - 1;
+      }
+    }
+    EXPECT_EQ(places[ranges], edges.back().second);
+  }
+}
+
 TEST_F(RangeMerge, DeliversTheMergeOrderInBlocks) {
   struct Case {
     const char* what;

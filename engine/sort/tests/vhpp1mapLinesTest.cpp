@@ -64,7 +64,8 @@ class MappedLineFiles : public TalvaneDirectoryTest {
   // Writes the files in0.txt, in1.txt, ... and answers the task that sorts them on a 4-byte key
   // into out.txt; *names gets their names for GNU sort.
   std::string lineTask(const std::vector<std::string>& files, std::string* names,
-                       const std::string& keys = "/KEYS 1 CHARACTER 4") {
+                       const std::string& keys = "/KEYS 1 CHARACTER 4",
+                       const std::string& target = "STREAM LF") {
     std::string task;
     for (size_t f = 0; f < files.size(); ++f) {
       const std::string name = "in" + std::to_string(f) + ".txt";
@@ -72,7 +73,7 @@ class MappedLineFiles : public TalvaneDirectoryTest {
       task += "/INFILE " + name + " STREAM LF\n";
       *names += " " + name;
     }
-    return task + keys + "\n/OUTFILE out.txt STREAM LF\n";
+    return task + keys + "\n/OUTFILE out.txt " + target + "\n";
   }
 
   // Sorts the files with `processes` CPU processes over their mappings (VARNHOLT_ULTRA=1234) and
@@ -80,9 +81,10 @@ class MappedLineFiles : public TalvaneDirectoryTest {
   // two logs must tell the same.
   void expectGnuOrderOnBothRoads(const std::vector<std::string>& files, int processes,
                                  const std::string& keys = "/KEYS 1 CHARACTER 4",
-                                 const std::string& gnuKeys = "-k1.1,1.4") {
+                                 const std::string& gnuKeys = "-k1.1,1.4",
+                                 const std::string& target = "STREAM LF") {
     std::string names;
-    const std::string task = lineTask(files, &names, keys);
+    const std::string task = lineTask(files, &names, keys, target);
     std::string outputs[2];
     std::string logs[2];
     const std::string environments[2] = {
@@ -94,8 +96,14 @@ class MappedLineFiles : public TalvaneDirectoryTest {
       outputs[road] = readFile(dir_ + "/out.txt");
     }
     EXPECT_EQ(messagesOf(logs[0]), messagesOf(logs[1]));
-    const std::string want = gnuSort(gnuKeys, names);
+    std::string want = gnuSort(gnuKeys, names);
     ASSERT_FALSE(want.empty());
+    // A target of carriage returns and line feeds ends each line with both.
+    if (target == "STREAM CRLF") {
+      std::string crlf;
+      for (char ch : want) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      want = crlf;
+    }
     EXPECT_TRUE(outputs[0] == want) << "output differs from GNU sort's";
     EXPECT_TRUE(outputs[0] == outputs[1]) << "the roads' outputs differ";
   }
@@ -251,6 +259,76 @@ TEST_F(MappedLineFiles, LinesCutOnTheWorkersSortAsGnuSortSortsThem) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what + ", " + std::to_string(processes) + " processes");
       expectGnuOrderOnBothRoads(c.files, processes, c.keys, c.gnuKeys);
+    }
+  }
+}
+
+// Lines dealt by key range are written by the final merge's steps at their places in the target,
+// each range's place counted from the bytes of the leading values before it: with one, two and
+// eight processes, lines of random lengths, equal keys in runs of hundreds, a last line without
+// its terminator (which the target gets with one) and the lines of files that end with one
+// without sort as GNU sort -s sorts them, with the reading road's messages and statistics; so do
+// lines of one leading value more than a range may hold, and a target of carriage returns and
+// line feeds, which the merge hands to the target's writer instead.
+TEST_F(MappedLineFiles, LinesWrittenAtTheirPlacesSortAsGnuSortSortsThem) {
+  const std::string spread = keyedLines(120000, 4, 'a', 61, 20, 300, "\n", 26);
+  for (int processes : {1, 2, 8}) {
+    struct Case {
+      std::string what;
+      std::vector<std::string> files;
+      std::string keys;
+      std::string gnuKeys;
+      std::string target;
+    };
+    const std::string four = "/KEYS 1 CHARACTER 4";
+    const Case cases[] = {
+        {"random lengths", {spread}, four, "-k1.1,1.4", "STREAM LF"},
+        {"equal keys in runs", {keyedLines(150000, 2, 'b', 62, 20, 200, "\n", 26)},
+         "/KEYS 1 CHARACTER 2", "-k1.1,1.2", "STREAM LF"},
+        {"last lines without terminators",
+         {keyedLines(60000, 4, 'c', 63, 20, 200, "\n", 26) + "QQAB open",
+          keyedLines(60000, 4, 'd', 64, 20, 200, "\n", 26) + "AAAA open too"},
+         four, "-k1.1,1.4", "STREAM LF"},
+        {"one leading value over more lines than a range holds",
+         {keyedLines(140000, 4, 'e', 65, 20, 60, "\n", 1) + spread}, four, "-k1.1,1.4",
+         "STREAM LF"},
+        {"a target of carriage returns", {spread}, four, "-k1.1,1.4", "STREAM CRLF"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(processes) + " processes");
+      expectGnuOrderOnBothRoads(c.files, processes, c.keys, c.gnuKeys, c.target);
+    }
+  }
+}
+
+// A target of dealt lines whose write fails at the process's file size limit while the ranges
+// are written into it ends the run with the target's message and no completion, and leaves a
+// target that was there as it was, removes one it made.
+TEST_F(MappedLineFiles, ATargetThatCannotBeWrittenEndsTheRunWithItsMessage) {
+  writeFile(dir_ + "/in.txt", keyedLines(200000, 4, 'a', 71, 20, 160, "\n", 26));
+  const std::string before(300000, 'z');
+  for (bool there : {false, true}) {
+    for (const char* processes : {"2", "8"}) {
+      SCOPED_TRACE(std::string(there ? "a target that was there" : "a new target") +
+                   ", CPU processes " + processes);
+      shell("cd '" + dir_ + "' && rm -f out.txt");
+      if (there) writeFile(dir_ + "/out.txt", before);
+      std::string log;
+      EXPECT_EQ(run("/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 4\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                    &log,
+                    std::string("trap '' XFSZ; ulimit -f 4000; VARNHOLT_ULTRA=1234 "
+                                "VARNHOLT_MAXIMUM_CPU_PROCESSES=") +
+                        processes),
+                2)
+          << log;
+      EXPECT_NE(log.find("(FSLIM)"), std::string::npos) << log;
+      EXPECT_NE(log.find("out.txt"), std::string::npos) << log;
+      EXPECT_EQ(log.find("(COMPL)"), std::string::npos) << log;
+      EXPECT_EQ(exists(dir_ + "/out.txt"), there);
+      if (there) {
+        EXPECT_TRUE(readFile(dir_ + "/out.txt") == before) << "out.txt changed";
+      }
     }
   }
 }
