@@ -508,8 +508,10 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (n->kind == kKeyPartVariableCollated) return tableWeights(item, n, index, copies, count);
       if (n->kind == kKeyPartVariable && unlengthedComputed(item, n)) {
         // A text the task computes without a length it keeps within (a function of a delimited
-        // field): kept whole in the record's variable section, its slot in the area.
+        // field): kept whole in the record's variable section, its slot in the area; compared
+        // there byte by byte, or filled with the pad byte where its part asks for it.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].filled = n->comparedFilled;
         copies[(*count)++].variable = 1;
         return true;
       }

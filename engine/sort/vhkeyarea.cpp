@@ -181,10 +181,13 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
         part.kind = copiedKind(part.kind);
         part.offset = areaOffset + start;
         if (copy.variable != 0) {
-          // The value's slot, as a located part's.
-          part.kind = kKeyRoutine32;
+          // The value's slot, as a located part's: compared by its routine, or, filled with the
+          // pad byte, as the sort core compares a located part's bytes.
+          const bool filled = copy.filled != 0 && copy.variable == 1 && copy.weights == nullptr &&
+                              copy.transform == nullptr;
+          part.kind = filled ? kKeyLocated32 : kKeyRoutine32;
           part.length = 0;
-          part.routine = &vh_compare_variable_values;
+          part.routine = filled ? nullptr : &vh_compare_variable_values;
           part.parameter = nullptr;
         }
       }

@@ -1472,6 +1472,7 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->fieldReferenceKind = 1;
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
+      if (side->keys[i].comparedFilled != 0) key->keyFlags |= kKeyComparedFilled;
       if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]) ||
           filledWideAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
@@ -1805,6 +1806,36 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   }
 }
 
+// A key the task computes without a length (computedWithoutLength) compared as it stands,
+// whose partner is a text delimited or at a fixed place compared as it stands too, of one-byte
+// characters: the pairing compares them as bytes filled with the key fill byte to the longer
+// value's length ("AB" pairs with "AB  ", as the partner's sort fills its values), and the
+// key's side's sort compares the values it keeps whole so filled (comparedFilled). False, the
+// key left alone, for other keys.
+bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                   const JoinKeyItem& partner) {
+  const auto plain = [](const JoinSideRun* s, const JoinKeyItem& k) {
+    return k.dataType == kTypeCharacter && k.byLocale == 0 && k.localeChanges == nullptr &&
+           k.transform == nullptr && k.weights == nullptr && k.weighed == 0 &&
+           k.valueRoutine == nullptr && k.compare == nullptr && k.numberText == nullptr &&
+           k.encodedBlank == 0 && k.fillWidth <= 1 &&
+           (s->scanInfo == nullptr || s->scanInfo->width <= 1);
+  };
+  if (!plain(side, *key) || !plain(partnerSide, partner) ||
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed) ||
+      partner.joiner != nullptr || partner.atOwnLength != 0 || partner.filledToPartner != 0)
+    return false;
+  for (int32_t input = 0; partnerSide->keysBySource != nullptr && input < partnerSide->inputCount;
+       ++input) {
+    const int32_t index = static_cast<int32_t>(&partner - partnerSide->keys);
+    const JoinKeyItem& own =
+        partnerSide->keysBySource[static_cast<int64_t>(input) * partnerSide->keyCount + index];
+    if (!plain(partnerSide, own) || own.joiner != nullptr) return false;
+  }
+  key->comparedFilled = 1;
+  return true;
+}
+
 // Whether a side's key is built from the fields it spans (JoinKeyItem::joiner), as any of its
 // inputs reads it.
 bool builtSpan(const JoinSideRun* side, int32_t index) {
@@ -1930,13 +1961,17 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
     // Values the task computes without a length of their own pair as their sides' sorts order
-    // them: byte by byte at their own lengths ("AB" not with "AB ").
+    // them: byte by byte at their own lengths ("AB" not with "AB "); against a key delimited or
+    // at a fixed place, filled with the key fill byte as that key's sort fills it.
     const bool leftWhole = computedWithoutLength(control->left, a);
     const bool rightWhole = computedWithoutLength(control->right, b);
-    if (leftWhole != rightWhole)
+    if (leftWhole != rightWhole &&
+        !(leftWhole ? compareFilled(control->left, &control->left->keys[i], control->right, b)
+                    : compareFilled(control->right, &control->right->keys[i], control->left, a)))
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "
-                         "key of another kind");
-    if (leftWhole) compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+                         "key of another kind, other than texts of one-byte characters both "
+                         "compared as they stand");
+    if (leftWhole && rightWhole) compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A span built from the fields it spans parts them by its side's first separator: it pairs
     // with its partner as the sides' sorts order them only where both sides part them alike.
     if ((builtSpan(control->left, i) || builtSpan(control->right, i)) &&
