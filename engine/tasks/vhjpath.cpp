@@ -1770,15 +1770,24 @@ bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
 
 // Such a key of both sides (computedWithoutLength) compared as their sorts order the values they
 // keep whole: the bytes as they stand, or a sequence's weights of each byte (weighed as they are
-// extracted), byte by byte at their own lengths; by the locale or a sequence's transform, the
-// values themselves by the collating routine at their own lengths, which orders them as their
-// weights do. The sides collated otherwise, by the task's changes to the locale's order or by a
-// caller's routine: not built.
+// extracted), byte by byte at their own lengths; by the locale (as it stands, or through the
+// task's changes to its order of one weight a byte, the same on both sides) or a sequence's
+// transform, the values themselves by the collating routine at their own lengths, which orders
+// them as their weights do. The sides collated otherwise (by changes of another form, by a
+// caller's routine, or each side its own way): not built.
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
   const auto sameWeights = [](const uint8_t* a, const uint8_t* b, int32_t width) {
     return a == b || (a != nullptr && b != nullptr &&
                       std::memcmp(a, b, static_cast<size_t>(256 * width)) == 0);
+  };
+  // Changes to the locale's order the sides' sorts make alike: one weight a byte, the same
+  // weights and the same bytes left out.
+  const auto sameChanges = [&](const CollationTable* a, const CollationTable* b) {
+    return a == b || (a != nullptr && b != nullptr && a->width == 1 && b->width == 1 &&
+                      a->levelCount == 0 && b->levelCount == 0 && a->twoToTwo == nullptr &&
+                      b->twoToTwo == nullptr && sameWeights(a->weights, b->weights, 1) &&
+                      sameWeights(a->lengths, b->lengths, 1));
   };
   const auto sameTransform = [&](const CollationTable* a, const CollationTable* b) {
     return a == b ||
@@ -1788,16 +1797,16 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
             sameWeights(a->lengths, b->lengths, 1));
   };
   const bool alike = left->byLocale == right->byLocale &&
-                     left->localeChanges == right->localeChanges &&
+                     sameChanges(left->localeChanges, right->localeChanges) &&
                      left->weightWidth == right->weightWidth &&
                      sameTransform(left->transform, right->transform) &&
                      (left->transform != nullptr ||
                       sameWeights(left->weights, right->weights, left->weightWidth));
-  if (!alike || left->localeChanges != nullptr || left->valueRoutine != nullptr ||
-      right->valueRoutine != nullptr)
+  if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
+      left->valueRoutine != nullptr || right->valueRoutine != nullptr)
     vh_raise_not_built("not built: join keys the task computes without a length collated "
-                       "otherwise on each side, by the task's changes to the locale's order or by "
-                       "a caller's routine");
+                       "otherwise on each side, by the task's changes to the locale's order of "
+                       "more than one weight a byte or by a caller's routine");
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
       key->valueRoutine = &vh_compare_variable_values;

@@ -2983,9 +2983,10 @@ COMPUTED_KEY_METHODS = (
     ({"NOTSORTED": "1"}, False))
 
 
-def check_join_lines(case, work, task, methods, expected, key_of):
-    """Runs task by each method ({"NOTSORTED": ...} adds /NOTSORTEDOUTPUT) and checks it writes
-    expected (as a multiset) and, where the method keeps it, in the order key_of(line) gives."""
+def check_join_lines(case, work, task, methods, expected, key_of, environment=None):
+    """Runs task by each method ({"NOTSORTED": ...} adds /NOTSORTEDOUTPUT) beside environment and
+    checks it writes expected (as a multiset) and, where the method keeps it, in the order
+    key_of(line) gives."""
     out = os.path.join(work, "out.txt")
     for method, ordered in methods:
         named = f"{case} {method}"
@@ -2993,7 +2994,7 @@ def check_join_lines(case, work, task, methods, expected, key_of):
             os.unlink(out)
         unsorted = "NOTSORTED" in method
         status, err = run(work, task + ("/NOTSORTEDOUTPUT\n" if unsorted else ""),
-                          {} if unsorted else method)
+                          dict(environment or {}, **({} if unsorted else method)))
         if status != 0:
             fail(named, f"status {status}: {err}")
             continue
@@ -3106,6 +3107,66 @@ def computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys(wor
         if gnu != sorted(p for p in expected if p[:1] == "L" and p[6:7] == "R") or not gnu:
             fail(f"computed key without a length against a key {name}: GNU join",
                  "python3's pairs are not GNU join's")
+
+
+def computed_keys_without_a_length_pair_through_changes_to_the_locale(work):
+    """Join keys the task computes without a length (Trim of a delimited field) collated by the
+    locale through the task's changes to its order, '-' ignored under en_US.utf8, folded and
+    folded ignoring '-' under de_DE.iso88591: records pair when their changed values weigh
+    equal at their own lengths ("a-b" with "AB" folded ignoring '-', "ab" not with "ab " nor,
+    folded alone, "a-b" with "ab"), as python3's strxfrm of the changed values says, and the
+    merge join writes them in that order; duplicates and unpaired records on both sides, every
+    join method, in memory and through sortwork."""
+    rng = random.Random(179)
+
+    def word(many):
+        # Through sortwork many more values, so that one key's records stay few.
+        letters = "aAbB-" + ("cdefgh" if many else "")
+        lengths = [4, 5, 6, 7] if many else [0, 1, 2, 3, 4, 6]
+        core = "".join(rng.choice(letters) for _ in range(rng.choice(lengths)))
+        if rng.random() < 0.2:
+            core = core[:2] + " " + core[2:]
+        return rng.choice(["", " "]) + core + rng.choice(["", " ", "  "])
+    cases = (
+        ("ignoring '-'", "LOCALE NULLCHAR '-'", "en_US.utf8", lambda v: v.replace("-", ""), 2000),
+        ("folded", "LOCALE FOLDED", "de_DE.iso88591", lambda v: v.upper(), 2000),
+        ("folded ignoring '-'", "LOCALE NULLCHAR '-' FOLDED", "de_DE.iso88591",
+         lambda v: v.replace("-", "").upper(), 2000),
+        ("folded ignoring '-' through sortwork", "LOCALE NULLCHAR '-' FOLDED", "de_DE.iso88591",
+         lambda v: v.replace("-", "").upper(), 60000),
+    )
+    try:
+        for name, sequence, where, changed, count in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+            sides = {side: [(word(count > 10000), f"{side[0].upper()}{i:05d}") for i in range(n)]
+                     for side, n in (("left", count), ("right", count * 2 // 3))}
+            for side in sides:
+                for i, fixture in enumerate(("ab", "ab ", "a-b", "AB", "A-B")):
+                    sides[side][i] = (fixture, sides[side][i][1])
+            weighed = {}
+            for rows in sides.values():
+                for t, _ in rows:
+                    if t not in weighed:
+                        weighed[t] = locale.strxfrm(changed(t.strip(" ")))
+            expected, key_of = unpaired_join_as_python(
+                sides, lambda t: (weighed[t], weighed[t]))
+            for side, rows in sides.items():
+                write(os.path.join(work, side + ".txt"), [t + "|" + tag for t, tag in rows])
+            task = (("/MEMORY 1 MEGABYTES\n" if count > 10000 else "") +
+                    f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                    "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
+                    "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS g\n"
+                    "/FIELDS la 1:, lt 2:, ra 1:, rt 2:\n"
+                    "/DERIVEDFIELD h FUNCTIONCALL Trim(la)\n/DERIVEDFIELD g FUNCTIONCALL Trim(ra)\n"
+                    "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                    "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+            shown = lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]]
+            methods = COMPUTED_KEY_METHODS if count < 10000 else \
+                (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True))
+            check_join_lines(f"computed keys without a length through changes: {name}", work,
+                             task, methods, expected, shown, {"LC_ALL": where})
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def nullable_computed_keys_pair_only_as_nulls(work):
@@ -4480,6 +4541,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
              nullable_computed_keys_pair_only_as_nulls,
+             computed_keys_without_a_length_pair_through_changes_to_the_locale,
              leg_pipe_refused_is_a_warning,
              record_numbers_count_each_targets_records,
              record_numbers_count_within_each_partition,
