@@ -1845,6 +1845,31 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
   return true;
 }
 
+// A key the task computes without a length (computedWithoutLength) weighed as a whole, by the
+// locale (as it stands, or through the task's changes to its order one weight a byte) or through
+// a sequence's transform, whose partner is a delimited field without a length of its own
+// collated the same way at its own length (collateToFieldEnd), in one-byte characters: compared
+// as its partner is, by the collating routine at the values' own lengths, as both sides' sorts
+// order them (its side's keeps each value's weights whole). False, the key left alone,
+// otherwise.
+bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
+                               const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
+  if (partner.kind != kJoinValueDelimited || !collatedValues(partner) ||
+      partner.delimitedPosition[4] >= 0 || partner.joiner != nullptr ||
+      partner.atOwnLength != 0 || partner.wideLocale.width > 1 ||
+      (side->scanInfo != nullptr && side->scanInfo->width > 1) ||
+      (partnerSide->scanInfo != nullptr && partnerSide->scanInfo->width > 1) ||
+      (key->byLocale == 0 && key->transform == nullptr))
+    return false;
+  JoinKeyItem collated = *key;
+  if (!collateAtOwnLength(&collated) || collated.valueRoutine != partner.valueRoutine) return false;
+  const auto* own = static_cast<const CollationTable*>(collated.valueParameter);
+  const auto* other = static_cast<const CollationTable*>(partner.valueParameter);
+  if (own != other && !sameWeights(own, other)) return false;
+  *key = collated;
+  return true;
+}
+
 // Whether a side's key is built from the fields it spans (JoinKeyItem::joiner), as any of its
 // inputs reads it.
 bool builtSpan(const JoinSideRun* side, int32_t index) {
@@ -1974,12 +1999,17 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // at a fixed place, filled with the key fill byte as that key's sort fills it.
     const bool leftWhole = computedWithoutLength(control->left, a);
     const bool rightWhole = computedWithoutLength(control->right, b);
+    // Weighed as a whole against a delimited key collated at its own length, as that key.
+    JoinSideRun* wholeSide = leftWhole ? control->left : control->right;
+    JoinSideRun* partnerSide = leftWhole ? control->right : control->left;
     if (leftWhole != rightWhole &&
-        !(leftWhole ? compareFilled(control->left, &control->left->keys[i], control->right, b)
-                    : compareFilled(control->right, &control->right->keys[i], control->left, a)))
+        !compareFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
+        !collateAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
+                                   partnerSide->keys[i]))
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "
                          "key of another kind, other than texts of one-byte characters both "
-                         "compared as they stand");
+                         "compared as they stand or a delimited key without a length collated "
+                         "alike");
     if (leftWhole && rightWhole) compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A span built from the fields it spans parts them by its side's first separator: it pairs
     // with its partner as the sides' sorts order them only where both sides part them alike.

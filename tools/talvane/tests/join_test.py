@@ -3169,6 +3169,60 @@ def computed_keys_without_a_length_pair_through_changes_to_the_locale(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def computed_keys_without_a_length_pair_with_delimited_keys_collated_alike(work):
+    """A join key the task computes without a length (Trim of a delimited field) against a key
+    delimited without a length of its own, on either side, both collated by the en_US.utf8
+    locale as it stands or ignoring '-', or by a sequence's transform ignoring '-' (folded or
+    not): records pair when their values weigh equal at their own lengths ("ab" not with the
+    delimited "ab ", "a-b" with "ab" where '-' is ignored), as python3 weighs them, in that
+    order; duplicates and unpaired records on both sides, every join method."""
+    rng = random.Random(181)
+
+    def word():
+        core = "".join(rng.choice("aAbB-") for _ in range(rng.choice([0, 1, 2, 3, 4, 6])))
+        return rng.choice(["", " "]) + core + rng.choice(["", " ", "  "])
+    by_locale = lambda v: locale.strxfrm(v)
+    cases = (
+        # (name, sequence, LC_ALL, weights of a value, the computed key's side)
+        ("the locale, computed left", "LOCALE", "en_US.utf8", by_locale, "left"),
+        ("the locale, computed right", "LOCALE", "en_US.utf8", by_locale, "right"),
+        ("the locale ignoring '-', computed left", "LOCALE NULLCHAR '-'", "en_US.utf8",
+         lambda v: locale.strxfrm(v.replace("-", "")), "left"),
+        ("a transform ignoring '-', computed right", "ASCII NULLCHAR '-'", "C",
+         lambda v: v.replace("-", "").encode(), "right"),
+        ("a folded transform ignoring '-', computed left", "ASCII NULLCHAR '-' FOLDED", "C",
+         lambda v: v.replace("-", "").upper().encode(), "left"),
+    )
+    try:
+        for name, sequence, where, weights, computed in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+            sides = {side: [(word(), f"{side[0].upper()}{i:05d}") for i in range(n)]
+                     for side, n in (("left", 2000), ("right", 1400))}
+            for side in sides:
+                for i, fixture in enumerate(("ab", "ab ", "a-b", "AB", " ab")):
+                    sides[side][i] = (fixture, sides[side][i][1])
+            # The computed value is the field trimmed; the delimited one the field as it stands.
+            records = {side: [(t.strip(" ") if side == computed else t, tag) for t, tag in rows]
+                       for side, rows in sides.items()}
+            weighed = {k: weights(k) for rows in records.values() for k, _ in rows}
+            expected, key_of = unpaired_join_as_python(records, lambda k: (weighed[k], weighed[k]))
+            for side, rows in sides.items():
+                write(os.path.join(work, side + ".txt"), [t + "|" + tag for t, tag in rows])
+            keys = {side: "h" if side == computed else side[0] + "a" for side in sides}
+            task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                    f"/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {keys['left']}\n"
+                    f"/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {keys['right']}\n"
+                    "/FIELDS la 1:, lt 2:, ra 1:, rt 2:\n"
+                    f"/DERIVEDFIELD h FUNCTIONCALL Trim({computed[0]}a)\n"
+                    "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                    "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+            shown = lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]]
+            check_join_lines(f"computed key without a length against a delimited key by {name}",
+                             work, task, COMPUTED_KEY_METHODS, expected, shown, {"LC_ALL": where})
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def nullable_computed_keys_pair_only_as_nulls(work):
     """A join key the task computes without a length from a delimited field null when blank
     (ToUpper of a NULLIFEMPTY field) is null where its field is: a null pairs with every null of
@@ -4542,6 +4596,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
              nullable_computed_keys_pair_only_as_nulls,
              computed_keys_without_a_length_pair_through_changes_to_the_locale,
+             computed_keys_without_a_length_pair_with_delimited_keys_collated_alike,
              leg_pipe_refused_is_a_warning,
              record_numbers_count_each_targets_records,
              record_numbers_count_within_each_partition,
