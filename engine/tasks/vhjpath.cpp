@@ -1847,24 +1847,27 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
 
 // A key the task computes without a length (computedWithoutLength) weighed as a whole, by the
 // locale (as it stands, or through the task's changes to its order one weight a byte) or through
-// a sequence's transform, whose partner is a delimited field without a length of its own
-// collated the same way at its own length (collateToFieldEnd), in one-byte characters: compared
-// as its partner is, by the collating routine at the values' own lengths, as both sides' sorts
-// order them (its side's keeps each value's weights whole). False, the key left alone,
-// otherwise.
+// a sequence's transform, whose partner is a delimited field collated the same way, in one-byte
+// characters: a field without a length of its own, collated at its own length
+// (collateToFieldEnd), or within one field at a given length, then collated at its own length
+// within it (collateAsPartner, its side's sort ordering it so). Both compare by the collating
+// routine at the values' own lengths, as both sides' sorts order them (the key's side keeps each
+// value's weights whole). False otherwise (the run stops then; the partner may have changed).
 bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
-                               const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
-  if (partner.kind != kJoinValueDelimited || !collatedValues(partner) ||
-      partner.delimitedPosition[4] >= 0 || partner.joiner != nullptr ||
-      partner.atOwnLength != 0 || partner.wideLocale.width > 1 ||
+                               JoinSideRun* partnerSide, JoinKeyItem* partner) {
+  if (partner->kind != kJoinValueDelimited || partner->joiner != nullptr ||
+      partner->wideLocale.width > 1 ||
       (side->scanInfo != nullptr && side->scanInfo->width > 1) ||
       (partnerSide->scanInfo != nullptr && partnerSide->scanInfo->width > 1) ||
       (key->byLocale == 0 && key->transform == nullptr))
     return false;
   JoinKeyItem collated = *key;
-  if (!collateAtOwnLength(&collated) || collated.valueRoutine != partner.valueRoutine) return false;
+  if (!collateAtOwnLength(&collated)) return false;
+  if (partner->delimitedPosition[4] >= 0 && !collateAsPartner(partnerSide, partner, collated))
+    return false;
+  if (!collatedValues(*partner) || partner->valueRoutine != collated.valueRoutine) return false;
   const auto* own = static_cast<const CollationTable*>(collated.valueParameter);
-  const auto* other = static_cast<const CollationTable*>(partner.valueParameter);
+  const auto* other = static_cast<const CollationTable*>(partner->valueParameter);
   if (own != other && !sameWeights(own, other)) return false;
   *key = collated;
   return true;
@@ -2005,11 +2008,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (leftWhole != rightWhole &&
         !compareFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
         !collateAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
-                                   partnerSide->keys[i]))
+                                   &partnerSide->keys[i]))
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "
                          "key of another kind, other than texts of one-byte characters both "
-                         "compared as they stand or a delimited key without a length collated "
-                         "alike");
+                         "compared as they stand or a delimited key collated alike at its own "
+                         "length");
     if (leftWhole && rightWhole) compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A span built from the fields it spans parts them by its side's first separator: it pairs
     // with its partner as the sides' sorts order them only where both sides part them alike.

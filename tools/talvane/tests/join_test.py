@@ -3171,11 +3171,12 @@ def computed_keys_without_a_length_pair_through_changes_to_the_locale(work):
 
 def computed_keys_without_a_length_pair_with_delimited_keys_collated_alike(work):
     """A join key the task computes without a length (Trim of a delimited field) against a key
-    delimited without a length of its own, on either side, both collated by the en_US.utf8
-    locale as it stands or ignoring '-', or by a sequence's transform ignoring '-' (folded or
-    not): records pair when their values weigh equal at their own lengths ("ab" not with the
-    delimited "ab ", "a-b" with "ab" where '-' is ignored), as python3 weighs them, in that
-    order; duplicates and unpaired records on both sides, every join method."""
+    delimited without a length of its own or within one field (1:1 - 1:3, its value within
+    those three bytes), on either side, both collated by the en_US.utf8 locale as it stands or
+    ignoring '-', or by a sequence's transform ignoring '-' (folded or not): records pair when
+    their values weigh equal at their own lengths ("ab" not with the delimited "ab ", "a-b" with
+    "ab" where '-' is ignored), as python3 weighs them, in that order; duplicates and unpaired
+    records on both sides, every join method."""
     rng = random.Random(181)
 
     def word():
@@ -3183,18 +3184,23 @@ def computed_keys_without_a_length_pair_with_delimited_keys_collated_alike(work)
         return rng.choice(["", " "]) + core + rng.choice(["", " ", "  "])
     by_locale = lambda v: locale.strxfrm(v)
     cases = (
-        # (name, sequence, LC_ALL, weights of a value, the computed key's side)
-        ("the locale, computed left", "LOCALE", "en_US.utf8", by_locale, "left"),
-        ("the locale, computed right", "LOCALE", "en_US.utf8", by_locale, "right"),
+        # (name, sequence, LC_ALL, weights of a value, the computed key's side, the delimited
+        # key's length within its field: None, to the field's end)
+        ("the locale, computed left", "LOCALE", "en_US.utf8", by_locale, "left", None),
+        ("the locale, computed right", "LOCALE", "en_US.utf8", by_locale, "right", None),
+        ("the locale within a field, computed left", "LOCALE", "en_US.utf8", by_locale, "left",
+         3),
         ("the locale ignoring '-', computed left", "LOCALE NULLCHAR '-'", "en_US.utf8",
-         lambda v: locale.strxfrm(v.replace("-", "")), "left"),
+         lambda v: locale.strxfrm(v.replace("-", "")), "left", None),
         ("a transform ignoring '-', computed right", "ASCII NULLCHAR '-'", "C",
-         lambda v: v.replace("-", "").encode(), "right"),
+         lambda v: v.replace("-", "").encode(), "right", None),
+        ("a transform ignoring '-' within a field, computed right", "ASCII NULLCHAR '-'", "C",
+         lambda v: v.replace("-", "").encode(), "right", 3),
         ("a folded transform ignoring '-', computed left", "ASCII NULLCHAR '-' FOLDED", "C",
-         lambda v: v.replace("-", "").upper().encode(), "left"),
+         lambda v: v.replace("-", "").upper().encode(), "left", None),
     )
     try:
-        for name, sequence, where, weights, computed in cases:
+        for name, sequence, where, weights, computed, within in cases:
             locale.setlocale(locale.LC_COLLATE, where)
             sides = {side: [(word(), f"{side[0].upper()}{i:05d}") for i in range(n)]
                      for side, n in (("left", 2000), ("right", 1400))}
@@ -3202,8 +3208,8 @@ def computed_keys_without_a_length_pair_with_delimited_keys_collated_alike(work)
                 for i, fixture in enumerate(("ab", "ab ", "a-b", "AB", " ab")):
                     sides[side][i] = (fixture, sides[side][i][1])
             # The computed value is the field trimmed; the delimited one the field as it stands.
-            records = {side: [(t.strip(" ") if side == computed else t, tag) for t, tag in rows]
-                       for side, rows in sides.items()}
+            records = {side: [(t.strip(" ") if side == computed else t[:within], tag)
+                              for t, tag in rows] for side, rows in sides.items()}
             weighed = {k: weights(k) for rows in records.values() for k, _ in rows}
             expected, key_of = unpaired_join_as_python(records, lambda k: (weighed[k], weighed[k]))
             for side, rows in sides.items():
@@ -3212,7 +3218,9 @@ def computed_keys_without_a_length_pair_with_delimited_keys_collated_alike(work)
             task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
                     f"/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {keys['left']}\n"
                     f"/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {keys['right']}\n"
-                    "/FIELDS la 1:, lt 2:, ra 1:, rt 2:\n"
+                    f"/FIELDS la {'1:1 - 1:3' if within and computed != 'left' else '1:'}, "
+                    f"lt 2:, ra {'1:1 - 1:3' if within and computed != 'right' else '1:'}, "
+                    "rt 2:\n"
                     f"/DERIVEDFIELD h FUNCTIONCALL Trim({computed[0]}a)\n"
                     "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                     "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
