@@ -476,7 +476,8 @@ bool unlengthedDerived(const KeyCompareItem& item, const KeyNode* n) {
 
 // The task's changes to the locale's order of a text the task computes without a length it
 // keeps within (unlengthedDerived) collated through them, one weight a byte, not of two- or
-// four-byte characters: the table that changes it before the locale weighs it; none for other parts.
+// four-byte characters: the table that changes it before the locale weighs it; none for other
+// parts.
 const CollationTable* unlengthedChanged(const KeyCompareItem& item, const KeyNode* n) {
   const auto* collation = static_cast<const ContextCollation*>(n->routine);
   if (n->kind != kKeyPartVariableCollated || n->dataType != kTypeCharacter || unicodeText(n) ||

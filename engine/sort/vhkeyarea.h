@@ -118,7 +118,8 @@ struct KeyAreaCopy {
   // (weights, width bytes a byte), or as the weight strings of transform, level after level,
   // each ended by a 0 byte (vh_level_weight_string); kKeyAreaVariableWeighed: kept there as its
   // weights under the LC_COLLATE locale (strxfrm, each part between NUL bytes on its own, joined
-  // by a 0 byte). With keptNull its null state byte leads it there; a null value is that byte
+  // by a 0 byte), passed through the task's changes to the locale's order first where locale
+  // holds them (locale->changes, one weight a byte). With keptNull its null state byte leads it there; a null value is that byte
   // alone.
   int32_t variable = 0;
   // 1: such a value kept as it stands compares as bytes filled with the pad byte to the longer

@@ -1834,9 +1834,10 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed) ||
       partner.joiner != nullptr || partner.atOwnLength != 0 || partner.filledToPartner != 0)
     return false;
+  // Each input of a side whose inputs' delimiters differ finds its own key.
+  const int32_t index = static_cast<int32_t>(&partner - partnerSide->keys);
   for (int32_t input = 0; partnerSide->keysBySource != nullptr && input < partnerSide->inputCount;
        ++input) {
-    const int32_t index = static_cast<int32_t>(&partner - partnerSide->keys);
     const JoinKeyItem& own =
         partnerSide->keysBySource[static_cast<int64_t>(input) * partnerSide->keyCount + index];
     if (!plain(partnerSide, own) || own.joiner != nullptr) return false;
@@ -2013,7 +2014,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "key of another kind, other than texts of one-byte characters both "
                          "compared as they stand or a delimited key collated alike at its own "
                          "length");
-    if (leftWhole && rightWhole) compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+    if (leftWhole && rightWhole)
+      compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A span built from the fields it spans parts them by its side's first separator: it pairs
     // with its partner as the sides' sorts order them only where both sides part them alike.
     if ((builtSpan(control->left, i) || builtSpan(control->right, i)) &&

@@ -2905,11 +2905,11 @@ def computed_keys_without_a_length_pair_by_their_values(work):
         check_computed_pairs(work, f"computed keys without a length: {what}", task,
                              ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
                               {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
-    # Collated by the locale against a delimited field (its side's sort weighs it filled with
-    # blanks, the computed side's weighs its values at their own lengths) the pairing would not
-    # be the order either side sorts in: refused.
-    for what, collation, right_key in (("by the locale against a delimited field",
-                                        "/COLLATINGSEQUENCE DEFAULT LOCALE\n", "ra"),):
+    # Weighed by a sequence's table (one weight a byte) against a delimited field (the computed
+    # side's sort compares its values' weights byte by byte at their own lengths) the pairing is
+    # not built: refused.
+    for what, collation, right_key in (("by a folded table against a delimited field",
+                                        "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", "ra"),):
         task = (collation + "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
                 f"/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {right_key}\n"
                 "/FIELDS la 1:, lt 3:, ra 1:, rt 3:\n/DERIVEDFIELD h FUNCTIONCALL ToUpper(la)\n"
@@ -3089,7 +3089,8 @@ def computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys(wor
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
         shown = lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]]
         methods = COMPUTED_KEY_METHODS if count < 10000 else \
-            (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True), ({"TLV_SMALL_JOIN_SIDE": "1"}, False))
+            (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
+             ({"TLV_SMALL_JOIN_SIDE": "1"}, False))
         check_join_lines(f"computed key without a length against a key {name}", work, task,
                          methods, expected, shown)
         if pad or count > 10000:
@@ -3236,9 +3237,10 @@ def nullable_computed_keys_pair_only_as_nulls(work):
     (ToUpper of a NULLIFEMPTY field) is null where its field is: a null pairs with every null of
     the other side (a computed one, or a delimited NULLIFEMPTY key), never with an empty text
     (ToUpper of an empty field that is not nullable), and the nulls come first in the merge
-    join's order, as each side's sort keeps them. Both computed: the other values pair byte for
-    byte at their own lengths; against a delimited key, filled with blanks. python3's pairs,
-    both sides' unpaired records kept, every join method, in memory and through sortwork."""
+    join's order, as each side's sort keeps them (a null's blanks sorted among the values lost
+    pairs). Both computed: the other values pair byte for byte at their own lengths; against a
+    delimited key, filled with blanks. python3's pairs, both sides' unpaired records kept, every
+    join method, in memory and through sortwork."""
     rng = random.Random(173)
     pieces = ["a", "B", "\x01", "\t", " ", "", "  "]
 
@@ -3248,8 +3250,10 @@ def nullable_computed_keys_pair_only_as_nulls(work):
             return "".join(rng.choice("aBcdefgh\x01\t ") for _ in range(rng.randrange(4, 8)))
         return "".join(rng.choice(pieces) for _ in range(rng.choice([0, 1, 1, 2, 3])))
     blank = lambda v: v.strip(" \t") == ""
-    computed = ("{s}h", "/DERIVEDFIELD {s}h FUNCTIONCALL ToUpper({s}a)\n")
-    delimited = ("{s}a", "")
+    # (the key, the statement that computes it, its value of a field's text, whether it
+    # compares filled with blanks)
+    computed = ("{s}h", "/DERIVEDFIELD {s}h FUNCTIONCALL ToUpper({s}a)\n", str.upper, False)
+    delimited = ("{s}a", "", lambda t: t, True)
     cases = (
         # (name, left key and nullable, right key and nullable, records a side)
         ("both computed", computed, True, computed, True, 2000),
@@ -3260,15 +3264,13 @@ def nullable_computed_keys_pair_only_as_nulls(work):
     )
     for name, left_key, left_null, right_key, right_null, count in cases:
         keys = {"left": (left_key, left_null), "right": (right_key, right_null)}
-        filled = left_key is delimited or right_key is delimited
+        filled = left_key[3] or right_key[3]
         sides = {side: [(word(count > 10000), f"{side[0].upper()}{i:05d}") for i in range(n)]
                  for side, n in (("left", count), ("right", count * 2 // 3))}
 
         def value(side, t):
-            (_, derived), nullable = keys[side]
-            if nullable and blank(t):
-                return None
-            return t.upper() if derived else t
+            (_, _, of_text, _), nullable = keys[side]
+            return None if nullable and blank(t) else of_text(t)
 
         def weights(v):
             if v is None:
@@ -3282,7 +3284,7 @@ def nullable_computed_keys_pair_only_as_nulls(work):
             write(os.path.join(work, side + ".txt"), [t + "|" + tag for t, tag in rows])
         task = "/MEMORY 1 MEGABYTES\n" if count > 10000 else ""
         for side in ("left", "right"):
-            (key, derived), nullable = keys[side]
+            (key, derived, _, _), nullable = keys[side]
             s = side[0]
             task += (f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR '|'\n"
                      f"/JOINKEYS {key.format(s=s)}\n"
@@ -3292,7 +3294,8 @@ def nullable_computed_keys_pair_only_as_nulls(work):
                  "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
         shown = lambda line: key_of[line[:6]] if line[0] == "L" else key_of[line[-6:]]
         methods = COMPUTED_KEY_METHODS if count < 10000 else \
-            (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True), ({"TLV_SMALL_JOIN_SIDE": "2"}, False))
+            (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
+             ({"TLV_SMALL_JOIN_SIDE": "2"}, False))
         check_join_lines(f"nullable computed keys: {name}", work, task, methods, expected, shown)
 
 
