@@ -278,6 +278,10 @@ struct ValueNode {
 // sequence at its own length within that length (not filled with blanks), as a key without a
 // length of its own is; a join side orders so when its partner key has no length of its own.
 constexpr uint32_t kKeyAtOwnLength = 1;
+// KeyDefinition::keyFlags: a text the task computes without a length, kept whole, compared as
+// bytes filled with the key fill byte to the longer value's length ("AB" equal to "AB  "), as a
+// join pairs it with a partner delimited or at a fixed place (whose sort fills so too).
+constexpr uint32_t kKeyComparedFilled = 2;
 
 struct KeyDefinition {
   void* field;

@@ -97,6 +97,10 @@ struct KeyNode {
                                   // filledWith (the key fill byte) to this length (0: as it
                                   // stands)
   unsigned char filledWith;
+  // A text the task computes without a length, kept whole in the variable section: 1 when its
+  // values compare as bytes filled with the key fill byte to the longer one's length (a join key
+  // whose partner is delimited or at a fixed place), 0 byte by byte at their own lengths.
+  int32_t comparedFilled;
 };
 
 // One compared piece of a key entry.

@@ -888,14 +888,19 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     // with its copy in the key (its null indication stays clear).
     part->nullKind = 2;
   } else if ((part->kind == kKeyPartVariable || part->kind == kKeyPartVariableCollated) &&
-             flags->joinSide == 0 && d != nullptr && !plainField(d) &&
-             d->kind != kDescDelimited && d->kind != kDescEnclosed &&
-             part->dataType == kTypeCharacter && part->dataLength <= 0 && mayBeNull(d, true)) {
+             d != nullptr && !plainField(d) && d->kind != kDescDelimited &&
+             d->kind != kDescEnclosed && part->dataType == kTypeCharacter &&
+             part->dataLength <= 0 && mayBeNull(d, true)) {
     // So has a text the task computes without a length from a value that may be null (a
     // function of a delimited field null when blank): its state is kept with the value in the
-    // record's variable section.
+    // record's variable section. A join side's sort keeps it too: the join finds such a value
+    // absent, which pairs only with another absent value and orders before every present one,
+    // as the kept state does (a null is not the empty text).
     part->nullKind = 2;
   }
+  if (flags->comparedFilled != 0 && part->kind == kKeyPartVariable &&
+      part->dataType == kTypeCharacter && part->dataLength <= 0)
+    part->comparedFilled = 1;
   return part;
 }
 
@@ -955,6 +960,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.datePart = key != nullptr ? key->datePart : 0;
     flags.atOwnLength = key != nullptr && (key->keyFlags & kKeyAtOwnLength) != 0 ? 1 : 0;
     flags.filledLength = key != nullptr ? key->filledLength : 0;
+    flags.comparedFilled = key != nullptr && (key->keyFlags & kKeyComparedFilled) != 0 ? 1 : 0;
     if (options->commonFields != 0 && options->groupListCount > 0) {
       flags.convertible = !overlapsSummary && input->padByte == input->keyFillByte &&
                           inEveryList(info->field, options);

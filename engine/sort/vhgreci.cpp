@@ -474,6 +474,22 @@ bool unlengthedDerived(const KeyCompareItem& item, const KeyNode* n) {
          d->kind != kDescTextRoutine;
 }
 
+// The task's changes to the locale's order of a text the task computes without a length it
+// keeps within (unlengthedDerived) collated through them, one weight a byte, not of two- or
+// four-byte characters: the table that changes it before the locale weighs it; none for other
+// parts.
+const CollationTable* unlengthedChanged(const KeyCompareItem& item, const KeyNode* n) {
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  if (n->kind != kKeyPartVariableCollated || n->dataType != kTypeCharacter || unicodeText(n) ||
+      n->keyLength > 1 || n->dataLength > 0 || !unlengthedDerived(item, n) ||
+      item.compareRoutine != &vh_locale_compare_lengths || collation == nullptr ||
+      collation->localeFlag == 0 || collation->callerRoutine != nullptr ||
+      collation->weights == nullptr || collation->weights->width != 1 ||
+      collation->weights->levelCount != 0 || collation->weights->twoToTwo != nullptr)
+    return nullptr;
+  return collation->weights;
+}
+
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
 // front of the record's data): each part whose value lies within the item (the parts count
 // from the entry, the items from the first item), copied from the record as it lies, or as the
@@ -508,8 +524,10 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (n->kind == kKeyPartVariableCollated) return tableWeights(item, n, index, copies, count);
       if (n->kind == kKeyPartVariable && unlengthedComputed(item, n)) {
         // A text the task computes without a length it keeps within (a function of a delimited
-        // field): kept whole in the record's variable section, its slot in the area.
+        // field): kept whole in the record's variable section, its slot in the area; compared
+        // there byte by byte, or filled with the pad byte where its part asks for it.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].filled = n->comparedFilled;
         copies[(*count)++].variable = 1;
         return true;
       }
@@ -572,6 +590,16 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // A text the task computes without a length it keeps within, collated by the locale as
         // it stands: its weights kept whole in the record's variable section.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[(*count)++].variable = kKeyAreaVariableWeighed;
+        return true;
+      }
+      if (const CollationTable* changes = unlengthedChanged(item, n)) {
+        // Such a text collated by the locale through the task's changes to its order (one
+        // weight a byte: folded, characters ignored): the weights of the changed text kept
+        // whole there.
+        auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+        *weighed = KeyAreaLocale{changes, 0, WideLocaleForm{}};
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
         copies[(*count)++].variable = kKeyAreaVariableWeighed;
         return true;
       }

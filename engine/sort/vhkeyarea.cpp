@@ -181,10 +181,13 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
         part.kind = copiedKind(part.kind);
         part.offset = areaOffset + start;
         if (copy.variable != 0) {
-          // The value's slot, as a located part's.
-          part.kind = kKeyRoutine32;
+          // The value's slot, as a located part's: compared by its routine, or, filled with the
+          // pad byte, as the sort core compares a located part's bytes.
+          const bool filled = copy.filled != 0 && copy.variable == 1 && copy.weights == nullptr &&
+                              copy.transform == nullptr;
+          part.kind = filled ? kKeyLocated32 : kKeyRoutine32;
           part.length = 0;
-          part.routine = &vh_compare_variable_values;
+          part.routine = filled ? nullptr : &vh_compare_variable_values;
           part.parameter = nullptr;
         }
       }
@@ -520,13 +523,25 @@ void reserve(StagedVariableSection& section, int32_t at, int64_t n) {
   if (section.bytes.size() < need) section.bytes.resize(2 * need);
 }
 
-// Weighs a value by the LC_COLLATE locale into the section from at, each part between NUL
-// bytes on its own, the parts' weights joined by a 0 byte; answers where the weights end.
+// Weighs a value by the LC_COLLATE locale into the section from at, passed through the task's
+// changes to the locale's order first (changes, one weight a byte, its ignored bytes dropped;
+// none: as it stands), each part between NUL bytes on its own, the parts' weights joined by a 0
+// byte; answers where the weights end.
 int32_t weighWhole(StagedVariableSection& section, const unsigned char* value, int32_t length,
-                   int32_t at) {
+                   int32_t at, const CollationTable* changes) {
   thread_local std::vector<char> text;
   if (text.size() < static_cast<size_t>(length) + 1) text.resize(static_cast<size_t>(length) + 1);
-  if (length > 0) std::memcpy(text.data(), value, static_cast<size_t>(length));
+  if (changes == nullptr) {
+    if (length > 0) std::memcpy(text.data(), value, static_cast<size_t>(length));
+  } else {
+    int32_t n = 0;
+    for (int32_t k = 0; k < length; ++k) {
+      const unsigned char c = value[k];
+      if (changes->lengths == nullptr || changes->lengths[c] != 0)
+        text[n++] = static_cast<char>(changes->weights[c]);
+    }
+    length = n;
+  }
   text[length] = 0;
   for (int32_t part = 0; part <= length;) {
     const char* from = text.data() + part;
@@ -578,7 +593,8 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
       at += vh_build_delimited_key(copy.locator, data, length, source,
                                    section.bytes.data() + at);
     } else if (copy.variable == kKeyAreaVariableWeighed) {
-      at = weighWhole(section, value, valueLength, at);
+      at = weighWhole(section, value, valueLength, at,
+                      copy.locale != nullptr ? copy.locale->changes : nullptr);
     } else if (copy.weights != nullptr) {
       // A sequence's weights of width bytes for each byte.
       reserve(section, at, static_cast<int64_t>(valueLength) * copy.width);

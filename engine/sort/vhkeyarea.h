@@ -22,7 +22,9 @@
 // record's data (behind its key padding), and the area holds its slot, of the same (offset,
 // length) pair as a located part's, and the variable section's length, in 32 bits. Such a part
 // compares its values byte by byte, a value that is the start of the other first (the order of
-// `sort` over plain text); a stored record's span counts its variable section.
+// `sort` over plain text), or, kept as it stands where its key asks for it (a join key paired
+// with one delimited or at a fixed place), as a located part's bytes filled with the pad byte;
+// a stored record's span counts its variable section.
 #pragma once
 
 #include <cstdint>
@@ -116,9 +118,14 @@ struct KeyAreaCopy {
   // (weights, width bytes a byte), or as the weight strings of transform, level after level,
   // each ended by a 0 byte (vh_level_weight_string); kKeyAreaVariableWeighed: kept there as its
   // weights under the LC_COLLATE locale (strxfrm, each part between NUL bytes on its own, joined
-  // by a 0 byte). With keptNull its null state byte leads it there; a null value is that byte
+  // by a 0 byte), passed through the task's changes to the locale's order first where locale
+  // holds them (locale->changes, one weight a byte). With keptNull its null state byte leads it there; a null value is that byte
   // alone.
   int32_t variable = 0;
+  // 1: such a value kept as it stands compares as bytes filled with the pad byte to the longer
+  // one's length, as the sort core compares a located part (kKeyLocated32); 0: byte by byte at
+  // their own lengths, the one that is the start of the other first.
+  int32_t filled = 0;
 };
 
 constexpr int32_t kKeyAreaVariableWeighed = 2;

@@ -1474,6 +1474,7 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->fieldReferenceKind = 1;
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
+      if (side->keys[i].comparedFilled != 0) key->keyFlags |= kKeyComparedFilled;
       if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]) ||
           filledWideAtFixedPlace(side->keys[i]))
         key->filledLength = side->keys[i].weighLength;
@@ -1771,15 +1772,24 @@ bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
 
 // Such a key of both sides (computedWithoutLength) compared as their sorts order the values they
 // keep whole: the bytes as they stand, or a sequence's weights of each byte (weighed as they are
-// extracted), byte by byte at their own lengths; by the locale or a sequence's transform, the
-// values themselves by the collating routine at their own lengths, which orders them as their
-// weights do. The sides collated otherwise, by the task's changes to the locale's order or by a
-// caller's routine: not built.
+// extracted), byte by byte at their own lengths; by the locale (as it stands, or through the
+// task's changes to its order of one weight a byte, the same on both sides) or a sequence's
+// transform, the values themselves by the collating routine at their own lengths, which orders
+// them as their weights do. The sides collated otherwise (by changes of another form, by a
+// caller's routine, or each side its own way): not built.
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
   const auto sameWeights = [](const uint8_t* a, const uint8_t* b, int32_t width) {
     return a == b || (a != nullptr && b != nullptr &&
                       std::memcmp(a, b, static_cast<size_t>(256 * width)) == 0);
+  };
+  // Changes to the locale's order the sides' sorts make alike: one weight a byte, the same
+  // weights and the same bytes left out.
+  const auto sameChanges = [&](const CollationTable* a, const CollationTable* b) {
+    return a == b || (a != nullptr && b != nullptr && a->width == 1 && b->width == 1 &&
+                      a->levelCount == 0 && b->levelCount == 0 && a->twoToTwo == nullptr &&
+                      b->twoToTwo == nullptr && sameWeights(a->weights, b->weights, 1) &&
+                      sameWeights(a->lengths, b->lengths, 1));
   };
   const auto sameTransform = [&](const CollationTable* a, const CollationTable* b) {
     return a == b ||
@@ -1789,22 +1799,81 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
             sameWeights(a->lengths, b->lengths, 1));
   };
   const bool alike = left->byLocale == right->byLocale &&
-                     left->localeChanges == right->localeChanges &&
+                     sameChanges(left->localeChanges, right->localeChanges) &&
                      left->weightWidth == right->weightWidth &&
                      sameTransform(left->transform, right->transform) &&
                      (left->transform != nullptr ||
                       sameWeights(left->weights, right->weights, left->weightWidth));
-  if (!alike || left->localeChanges != nullptr || left->valueRoutine != nullptr ||
-      right->valueRoutine != nullptr)
+  if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
+      left->valueRoutine != nullptr || right->valueRoutine != nullptr)
     vh_raise_not_built("not built: join keys the task computes without a length collated "
-                       "otherwise on each side, by the task's changes to the locale's order or by "
-                       "a caller's routine");
+                       "otherwise on each side, by the task's changes to the locale's order of "
+                       "more than one weight a byte or by a caller's routine");
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
       key->valueRoutine = &vh_compare_variable_values;
     else
       collateAtOwnLength(key);
   }
+}
+
+// A key the task computes without a length (computedWithoutLength) compared as it stands,
+// whose partner is a text delimited or at a fixed place compared as it stands too, of one-byte
+// characters: the pairing compares them as bytes filled with the key fill byte to the longer
+// value's length ("AB" pairs with "AB  ", as the partner's sort fills its values), and the
+// key's side's sort compares the values it keeps whole so filled (comparedFilled). False, the
+// key left alone, for other keys.
+bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                   const JoinKeyItem& partner) {
+  const auto plain = [](const JoinSideRun* s, const JoinKeyItem& k) {
+    return k.dataType == kTypeCharacter && k.byLocale == 0 && k.localeChanges == nullptr &&
+           k.transform == nullptr && k.weights == nullptr && k.weighed == 0 &&
+           k.valueRoutine == nullptr && k.compare == nullptr && k.numberText == nullptr &&
+           k.encodedBlank == 0 && k.fillWidth <= 1 &&
+           (s->scanInfo == nullptr || s->scanInfo->width <= 1);
+  };
+  if (!plain(side, *key) || !plain(partnerSide, partner) ||
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed) ||
+      partner.joiner != nullptr || partner.atOwnLength != 0 || partner.filledToPartner != 0)
+    return false;
+  // Each input of a side whose inputs' delimiters differ finds its own key.
+  const int32_t index = static_cast<int32_t>(&partner - partnerSide->keys);
+  for (int32_t input = 0; partnerSide->keysBySource != nullptr && input < partnerSide->inputCount;
+       ++input) {
+    const JoinKeyItem& own =
+        partnerSide->keysBySource[static_cast<int64_t>(input) * partnerSide->keyCount + index];
+    if (!plain(partnerSide, own) || own.joiner != nullptr) return false;
+  }
+  key->comparedFilled = 1;
+  return true;
+}
+
+// A key the task computes without a length (computedWithoutLength) weighed as a whole, by the
+// locale (as it stands, or through the task's changes to its order one weight a byte) or through
+// a sequence's transform, whose partner is a delimited field collated the same way, in one-byte
+// characters: a field without a length of its own, collated at its own length
+// (collateToFieldEnd), or within one field at a given length, then collated at its own length
+// within it (collateAsPartner, its side's sort ordering it so). Both compare by the collating
+// routine at the values' own lengths, as both sides' sorts order them (the key's side keeps each
+// value's weights whole). False otherwise (the run stops then; the partner may have changed).
+bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
+                               JoinSideRun* partnerSide, JoinKeyItem* partner) {
+  if (partner->kind != kJoinValueDelimited || partner->joiner != nullptr ||
+      partner->wideLocale.width > 1 ||
+      (side->scanInfo != nullptr && side->scanInfo->width > 1) ||
+      (partnerSide->scanInfo != nullptr && partnerSide->scanInfo->width > 1) ||
+      (key->byLocale == 0 && key->transform == nullptr))
+    return false;
+  JoinKeyItem collated = *key;
+  if (!collateAtOwnLength(&collated)) return false;
+  if (partner->delimitedPosition[4] >= 0 && !collateAsPartner(partnerSide, partner, collated))
+    return false;
+  if (!collatedValues(*partner) || partner->valueRoutine != collated.valueRoutine) return false;
+  const auto* own = static_cast<const CollationTable*>(collated.valueParameter);
+  const auto* other = static_cast<const CollationTable*>(partner->valueParameter);
+  if (own != other && !sameWeights(own, other)) return false;
+  *key = collated;
+  return true;
 }
 
 // Whether a side's key is built from the fields it spans (JoinKeyItem::joiner), as any of its
@@ -1965,13 +2034,23 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
     // Values the task computes without a length of their own pair as their sides' sorts order
-    // them: byte by byte at their own lengths ("AB" not with "AB ").
+    // them: byte by byte at their own lengths ("AB" not with "AB "); against a key delimited or
+    // at a fixed place, filled with the key fill byte as that key's sort fills it.
     const bool leftWhole = computedWithoutLength(control->left, a);
     const bool rightWhole = computedWithoutLength(control->right, b);
-    if (leftWhole != rightWhole)
+    // Weighed as a whole against a delimited key collated at its own length, as that key.
+    JoinSideRun* wholeSide = leftWhole ? control->left : control->right;
+    JoinSideRun* partnerSide = leftWhole ? control->right : control->left;
+    if (leftWhole != rightWhole &&
+        !compareFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
+        !collateAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
+                                   &partnerSide->keys[i]))
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "
-                         "key of another kind");
-    if (leftWhole) compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+                         "key of another kind, other than texts of one-byte characters both "
+                         "compared as they stand or a delimited key collated alike at its own "
+                         "length");
+    if (leftWhole && rightWhole)
+      compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A span built from the fields it spans parts them by its side's first separator: it pairs
     // with its partner as the sides' sorts order them only where both sides part them alike.
     if ((builtSpan(control->left, i) || builtSpan(control->right, i)) &&

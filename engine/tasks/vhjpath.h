@@ -142,6 +142,11 @@ struct JoinKeyItem {
   // A delimited key of a given length compared as its partner without a length of its own is,
   // at its own length within its length: its side's sort orders it so (kKeyAtOwnLength).
   int32_t atOwnLength;
+  // A text the task computes without a length paired with a key delimited or at a fixed place
+  // compared as it stands: both pair as bytes filled with the key fill byte to the longer
+  // value's length, and its side's sort compares the values it keeps whole so too
+  // (kKeyComparedFilled).
+  int32_t comparedFilled;
   // A delimited key without a length of its own weighed by the locale (byLocale), or through a
   // sequence's transform in one-byte characters, against a partner at a fixed place: its value
   // filled with fillByte to weighLength (the partner's

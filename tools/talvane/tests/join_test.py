@@ -2905,9 +2905,11 @@ def computed_keys_without_a_length_pair_by_their_values(work):
         check_computed_pairs(work, f"computed keys without a length: {what}", task,
                              ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
                               {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
-    # Against a delimited field (its side's sort pads it with blanks) the pairing would not be
-    # the order either side sorts in: refused.
-    for what, collation, right_key in (("against a delimited field", "", "ra"),):
+    # Weighed by a sequence's table (one weight a byte) against a delimited field (the computed
+    # side's sort compares its values' weights byte by byte at their own lengths) the pairing is
+    # not built: refused.
+    for what, collation, right_key in (("by a folded table against a delimited field",
+                                        "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", "ra"),):
         task = (collation + "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
                 f"/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {right_key}\n"
                 "/FIELDS la 1:, lt 3:, ra 1:, rt 3:\n/DERIVEDFIELD h FUNCTIONCALL ToUpper(la)\n"
@@ -2969,6 +2971,332 @@ def collated_computed_keys_without_a_length_pair_by_their_weights(work):
                              ({"LC_ALL": "en_US.utf8"},
                               {"TLV_HIGH_SPEED_JOIN": "7", "LC_ALL": "en_US.utf8"}),
                              expected, key_of)
+
+
+# Every way a join runs: the merge join with threaded sides, the hash join with either side held
+# (asked for: it declines keys found in different ways or without a hash and the merge join
+# runs), the switch's choices, and /NOTSORTEDOUTPUT; whether the merge join's order holds.
+COMPUTED_KEY_METHODS = (
+    ({}, True), ({"TLV_HIGH_SPEED_JOIN": "1"}, True), ({"TLV_HIGH_SPEED_JOIN": "2"}, True),
+    ({"TLV_HIGH_SPEED_JOIN": "3"}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
+    ({"TLV_SMALL_JOIN_SIDE": "1"}, False), ({"TLV_SMALL_JOIN_SIDE": "2"}, False),
+    ({"NOTSORTED": "1"}, False))
+
+
+def check_join_lines(case, work, task, methods, expected, key_of, environment=None):
+    """Runs task by each method ({"NOTSORTED": ...} adds /NOTSORTEDOUTPUT) beside environment and
+    checks it writes expected (as a multiset) and, where the method keeps it, in the order
+    key_of(line) gives."""
+    out = os.path.join(work, "out.txt")
+    for method, ordered in methods:
+        named = f"{case} {method}"
+        if os.path.exists(out):
+            os.unlink(out)
+        unsorted = "NOTSORTED" in method
+        status, err = run(work, task + ("/NOTSORTEDOUTPUT\n" if unsorted else ""),
+                          dict(environment or {}, **({} if unsorted else method)))
+        if status != 0:
+            fail(named, f"status {status}: {err}")
+            continue
+        got = read(out).decode("latin-1").splitlines()
+        if sorted(got) != sorted(expected):
+            fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+        elif ordered and [key_of(g) for g in got] != sorted(key_of(g) for g in got):
+            fail(named, "not in the keys' order")
+
+
+def computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys(work):
+    """A join key the task computes without a length (ToUpper of a delimited field) against a key
+    delimited without a length, delimited within one field (1:1 - 1:3) or at a fixed place (4
+    bytes), on either side, with the task's fill and with /PADKEY 'x': values pair when equal
+    filled with the key fill byte to the longer one's length ("AB" with "AB  ", not with "AB\\t"),
+    as the delimited or fixed key's sort fills its values, and the merge join writes them in
+    that order (a tab before the fill: "AB\\t" before "AB"). python3's pairs, both sides' unpaired
+    records kept, duplicates on both sides; every join method, in memory and through sortwork;
+    the paired records are GNU join's over the values without their trailing fill."""
+    rng = random.Random(167)
+    forms = {"delimited": ("{s}k 1:", True), "within a field": ("{s}k 1:1 - 1:3", True),
+             "fixed": ("{s}k 1 CHARACTER 4", False)}
+    cases = (
+        # (name, the computed key's side, the partner's form, /PADKEY, records a side)
+        ("delimited right", "left", "delimited", None, 1500),
+        ("delimited left", "right", "delimited", None, 1500),
+        ("within a field right", "left", "within a field", None, 1500),
+        ("fixed right", "left", "fixed", None, 1500),
+        ("fixed left", "right", "fixed", None, 1500),
+        ("fixed right, /PADKEY 'x'", "left", "fixed", "x", 1500),
+        ("delimited left, /PADKEY 'x'", "right", "delimited", "x", 1500),
+        ("delimited right through sortwork", "left", "delimited", None, 60000),
+        ("fixed left through sortwork", "right", "fixed", None, 60000),
+    )
+    for name, computed, form, pad, count in cases:
+        fill = pad or " "
+        partner = "right" if computed == "left" else "left"
+        # Through sortwork (a /MEMORY the sides' records are several times) many more values,
+        # so that one key's records stay few.
+        letters = ("aAbB \t" if count < 10000 else "aAbBcdefgh \t") + (pad or "")
+        field, delimited = forms[form]
+
+        def text(size=None):
+            if size is not None:
+                return "".join(rng.choice(letters) for _ in range(size))
+            lengths = (0, 1, 2, 3, 4, 6) if count < 10000 else (3, 4, 5, 6)
+            return "".join(rng.choice(letters) for _ in range(rng.choice(lengths)))
+        size = 4 if form == "fixed" else None
+        sides = {computed: [text() for _ in range(count)],
+                 partner: [text(size) for _ in range(count * 2 // 3)]}
+        # The faults' fixtures: "AB" and "AB" filled, on both sides.
+        for side in sides:
+            for i, fixture in enumerate(("AB", "AB" + fill * 2, "ab", "AB\t", "AB" + fill)):
+                sides[side][i] = fixture.ljust(4, fill) if side == partner and size else fixture
+        tags = {side: [f"{side[0].upper()}{i:05d}" for i in range(len(values))]
+                for side, values in sides.items()}
+
+        def value(side, t):
+            if side == computed:
+                return t.upper()
+            return t[:3] if form == "within a field" else t
+        records = {side: [(value(side, t), tag) for t, tag in zip(sides[side], tags[side])]
+                   for side in sides}
+        expected, key_of = unpaired_join_as_python(
+            records, lambda k: (k.rstrip(fill), k.rstrip(fill).ljust(16, fill).encode()))
+        # A missing delimited payload is written empty, a missing fixed one blank.
+        blank = {side: " " * 6 if side == partner and not delimited else ""
+                 for side in ("left", "right")}
+        expected = [p if len(p) > 6 else p + blank["right"] if p[0] == "L" else blank["left"] + p
+                    for p in expected]
+        for side in sides:
+            lines = [t + "|" + tag if side == computed or delimited else t + tag
+                     for t, tag in zip(sides[side], tags[side])]
+            write(os.path.join(work, side + ".txt"), lines)
+        statements, fields = {}, {}
+        for side in sides:
+            s = side[0]
+            separated = side == computed or delimited
+            statements[side] = (f"/INFILE {side}.txt STREAM LF" +
+                                (" FIELDSEPARATOR '|'" if separated else "") +
+                                f"\n/JOINKEYS {'h' if side == computed else s + 'k'}\n")
+            if side == computed:
+                fields[side] = f"{s}a 1:, {s}t 2:"
+            elif delimited:
+                fields[side] = field.format(s=s) + f", {s}t 2:"
+            else:
+                fields[side] = field.format(s=s) + f", {s}t 5 CHARACTER 6"
+        task = (("/MEMORY 1 MEGABYTES\n" if count > 10000 else "") +
+                (f"/PADKEY '{pad}'\n" if pad else "") + statements["left"] + statements["right"] +
+                f"/FIELDS {fields['left']}, {fields['right']}\n"
+                f"/DERIVEDFIELD h FUNCTIONCALL ToUpper({computed[0]}a)\n/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        shown = lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]]
+        methods = COMPUTED_KEY_METHODS if count < 10000 else \
+            (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
+             ({"TLV_SMALL_JOIN_SIDE": "1"}, False))
+        check_join_lines(f"computed key without a length against a key {name}", work, task,
+                         methods, expected, shown)
+        if pad or count > 10000:
+            continue
+        # GNU join pairs the values without their trailing fill byte for byte.
+        for side in sides:
+            write(os.path.join(work, side + ".g"),
+                  [k.rstrip(fill) + "|" + tag for k, tag in records[side]])
+            with open(os.path.join(work, side + ".s"), "wb") as f:
+                subprocess.run(["sort", "-s", "-t|", "-k1,1", side + ".g"], cwd=work, env=C,
+                               stdout=f, check=True)
+        joined = subprocess.run(["join", "-t|", "-o", "1.2,2.2", "left.s", "right.s"], cwd=work,
+                                env=C, stdout=subprocess.PIPE, check=True).stdout.decode()
+        gnu = sorted(line.replace("|", "") for line in joined.splitlines())
+        if gnu != sorted(p for p in expected if p[:1] == "L" and p[6:7] == "R") or not gnu:
+            fail(f"computed key without a length against a key {name}: GNU join",
+                 "python3's pairs are not GNU join's")
+
+
+def computed_keys_without_a_length_pair_through_changes_to_the_locale(work):
+    """Join keys the task computes without a length (Trim of a delimited field) collated by the
+    locale through the task's changes to its order, '-' ignored under en_US.utf8, folded and
+    folded ignoring '-' under de_DE.iso88591: records pair when their changed values weigh
+    equal at their own lengths ("a-b" with "AB" folded ignoring '-', "ab" not with "ab " nor,
+    folded alone, "a-b" with "ab"), as python3's strxfrm of the changed values says, and the
+    merge join writes them in that order; duplicates and unpaired records on both sides, every
+    join method, in memory and through sortwork."""
+    rng = random.Random(179)
+
+    def word(many):
+        # Through sortwork many more values, so that one key's records stay few.
+        letters = "aAbB-" + ("cdefgh" if many else "")
+        lengths = [4, 5, 6, 7] if many else [0, 1, 2, 3, 4, 6]
+        core = "".join(rng.choice(letters) for _ in range(rng.choice(lengths)))
+        if rng.random() < 0.2:
+            core = core[:2] + " " + core[2:]
+        return rng.choice(["", " "]) + core + rng.choice(["", " ", "  "])
+    cases = (
+        ("ignoring '-'", "LOCALE NULLCHAR '-'", "en_US.utf8", lambda v: v.replace("-", ""), 2000),
+        ("folded", "LOCALE FOLDED", "de_DE.iso88591", lambda v: v.upper(), 2000),
+        ("folded ignoring '-'", "LOCALE NULLCHAR '-' FOLDED", "de_DE.iso88591",
+         lambda v: v.replace("-", "").upper(), 2000),
+        ("folded ignoring '-' through sortwork", "LOCALE NULLCHAR '-' FOLDED", "de_DE.iso88591",
+         lambda v: v.replace("-", "").upper(), 60000),
+    )
+    try:
+        for name, sequence, where, changed, count in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+            sides = {side: [(word(count > 10000), f"{side[0].upper()}{i:05d}") for i in range(n)]
+                     for side, n in (("left", count), ("right", count * 2 // 3))}
+            for side in sides:
+                for i, fixture in enumerate(("ab", "ab ", "a-b", "AB", "A-B")):
+                    sides[side][i] = (fixture, sides[side][i][1])
+            weighed = {}
+            for rows in sides.values():
+                for t, _ in rows:
+                    if t not in weighed:
+                        weighed[t] = locale.strxfrm(changed(t.strip(" ")))
+            expected, key_of = unpaired_join_as_python(
+                sides, lambda t: (weighed[t], weighed[t]))
+            for side, rows in sides.items():
+                write(os.path.join(work, side + ".txt"), [t + "|" + tag for t, tag in rows])
+            task = (("/MEMORY 1 MEGABYTES\n" if count > 10000 else "") +
+                    f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                    "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
+                    "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS g\n"
+                    "/FIELDS la 1:, lt 2:, ra 1:, rt 2:\n"
+                    "/DERIVEDFIELD h FUNCTIONCALL Trim(la)\n/DERIVEDFIELD g FUNCTIONCALL Trim(ra)\n"
+                    "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                    "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+            shown = lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]]
+            methods = COMPUTED_KEY_METHODS if count < 10000 else \
+                (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True))
+            check_join_lines(f"computed keys without a length through changes: {name}", work,
+                             task, methods, expected, shown, {"LC_ALL": where})
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def computed_keys_without_a_length_pair_with_delimited_keys_collated_alike(work):
+    """A join key the task computes without a length (Trim of a delimited field) against a key
+    delimited without a length of its own or within one field (1:1 - 1:3, its value within
+    those three bytes), on either side, both collated by the en_US.utf8 locale as it stands or
+    ignoring '-', or by a sequence's transform ignoring '-' (folded or not): records pair when
+    their values weigh equal at their own lengths ("ab" not with the delimited "ab ", "a-b" with
+    "ab" where '-' is ignored), as python3 weighs them, in that order; duplicates and unpaired
+    records on both sides, every join method."""
+    rng = random.Random(181)
+
+    def word():
+        core = "".join(rng.choice("aAbB-") for _ in range(rng.choice([0, 1, 2, 3, 4, 6])))
+        return rng.choice(["", " "]) + core + rng.choice(["", " ", "  "])
+    by_locale = lambda v: locale.strxfrm(v)
+    cases = (
+        # (name, sequence, LC_ALL, weights of a value, the computed key's side, the delimited
+        # key's length within its field: None, to the field's end)
+        ("the locale, computed left", "LOCALE", "en_US.utf8", by_locale, "left", None),
+        ("the locale, computed right", "LOCALE", "en_US.utf8", by_locale, "right", None),
+        ("the locale within a field, computed left", "LOCALE", "en_US.utf8", by_locale, "left",
+         3),
+        ("the locale ignoring '-', computed left", "LOCALE NULLCHAR '-'", "en_US.utf8",
+         lambda v: locale.strxfrm(v.replace("-", "")), "left", None),
+        ("a transform ignoring '-', computed right", "ASCII NULLCHAR '-'", "C",
+         lambda v: v.replace("-", "").encode(), "right", None),
+        ("a transform ignoring '-' within a field, computed right", "ASCII NULLCHAR '-'", "C",
+         lambda v: v.replace("-", "").encode(), "right", 3),
+        ("a folded transform ignoring '-', computed left", "ASCII NULLCHAR '-' FOLDED", "C",
+         lambda v: v.replace("-", "").upper().encode(), "left", None),
+    )
+    try:
+        for name, sequence, where, weights, computed, within in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+            sides = {side: [(word(), f"{side[0].upper()}{i:05d}") for i in range(n)]
+                     for side, n in (("left", 2000), ("right", 1400))}
+            for side in sides:
+                for i, fixture in enumerate(("ab", "ab ", "a-b", "AB", " ab")):
+                    sides[side][i] = (fixture, sides[side][i][1])
+            # The computed value is the field trimmed; the delimited one the field as it stands.
+            records = {side: [(t.strip(" ") if side == computed else t[:within], tag)
+                              for t, tag in rows] for side, rows in sides.items()}
+            weighed = {k: weights(k) for rows in records.values() for k, _ in rows}
+            expected, key_of = unpaired_join_as_python(records, lambda k: (weighed[k], weighed[k]))
+            for side, rows in sides.items():
+                write(os.path.join(work, side + ".txt"), [t + "|" + tag for t, tag in rows])
+            keys = {side: "h" if side == computed else side[0] + "a" for side in sides}
+            task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                    f"/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {keys['left']}\n"
+                    f"/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {keys['right']}\n"
+                    f"/FIELDS la {'1:1 - 1:3' if within and computed != 'left' else '1:'}, "
+                    f"lt 2:, ra {'1:1 - 1:3' if within and computed != 'right' else '1:'}, "
+                    "rt 2:\n"
+                    f"/DERIVEDFIELD h FUNCTIONCALL Trim({computed[0]}a)\n"
+                    "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                    "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+            shown = lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]]
+            check_join_lines(f"computed key without a length against a delimited key by {name}",
+                             work, task, COMPUTED_KEY_METHODS, expected, shown, {"LC_ALL": where})
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def nullable_computed_keys_pair_only_as_nulls(work):
+    """A join key the task computes without a length from a delimited field null when blank
+    (ToUpper of a NULLIFEMPTY field) is null where its field is: a null pairs with every null of
+    the other side (a computed one, or a delimited NULLIFEMPTY key), never with an empty text
+    (ToUpper of an empty field that is not nullable), and the nulls come first in the merge
+    join's order, as each side's sort keeps them (a null's blanks sorted among the values lost
+    pairs). Both computed: the other values pair byte for byte at their own lengths; against a
+    delimited key, filled with blanks. python3's pairs, both sides' unpaired records kept, every
+    join method, in memory and through sortwork."""
+    rng = random.Random(173)
+    pieces = ["a", "B", "\x01", "\t", " ", "", "  "]
+
+    def word(many):
+        if many and rng.random() > 0.001:
+            # Through sortwork: many values, so that one key's records stay few, and few nulls.
+            return "".join(rng.choice("aBcdefgh\x01\t ") for _ in range(rng.randrange(4, 8)))
+        return "".join(rng.choice(pieces) for _ in range(rng.choice([0, 1, 1, 2, 3])))
+    blank = lambda v: v.strip(" \t") == ""
+    # (the key, the statement that computes it, its value of a field's text, whether it
+    # compares filled with blanks)
+    computed = ("{s}h", "/DERIVEDFIELD {s}h FUNCTIONCALL ToUpper({s}a)\n", str.upper, False)
+    delimited = ("{s}a", "", lambda t: t, True)
+    cases = (
+        # (name, left key and nullable, right key and nullable, records a side)
+        ("both computed", computed, True, computed, True, 2000),
+        ("a computed null against an empty text", computed, True, computed, False, 2000),
+        ("computed left against a delimited key", computed, True, delimited, True, 2000),
+        ("computed right against a delimited key", delimited, False, computed, True, 2000),
+        ("both computed through sortwork", computed, True, computed, True, 60000),
+    )
+    for name, left_key, left_null, right_key, right_null, count in cases:
+        keys = {"left": (left_key, left_null), "right": (right_key, right_null)}
+        filled = left_key[3] or right_key[3]
+        sides = {side: [(word(count > 10000), f"{side[0].upper()}{i:05d}") for i in range(n)]
+                 for side, n in (("left", count), ("right", count * 2 // 3))}
+
+        def value(side, t):
+            (_, _, of_text, _), nullable = keys[side]
+            return None if nullable and blank(t) else of_text(t)
+
+        def weights(v):
+            if v is None:
+                return (None, (0, b""))
+            if filled:
+                return (v.rstrip(" "), (1, v.rstrip(" ").ljust(16).encode()))
+            return (v, (1, v.encode()))
+        records = {side: [(value(side, t), tag) for t, tag in rows] for side, rows in sides.items()}
+        expected, key_of = unpaired_join_as_python(records, weights)
+        for side, rows in sides.items():
+            write(os.path.join(work, side + ".txt"), [t + "|" + tag for t, tag in rows])
+        task = "/MEMORY 1 MEGABYTES\n" if count > 10000 else ""
+        for side in ("left", "right"):
+            (key, derived, _, _), nullable = keys[side]
+            s = side[0]
+            task += (f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR '|'\n"
+                     f"/JOINKEYS {key.format(s=s)}\n"
+                     f"/DELIMITEDRECORDLAYOUT {s}r {{ {s}a{' NULLIFEMPTY' if nullable else ''}, "
+                     f"{s}t }}\n" + derived.format(s=s))
+        task += ("/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                 "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        shown = lambda line: key_of[line[:6]] if line[0] == "L" else key_of[line[-6:]]
+        methods = COMPUTED_KEY_METHODS if count < 10000 else \
+            (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
+             ({"TLV_SMALL_JOIN_SIDE": "2"}, False))
+        check_join_lines(f"nullable computed keys: {name}", work, task, methods, expected, shown)
 
 
 def derived_keys_pair_as_their_fields(work):
@@ -4374,6 +4702,10 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              derived_keys_pair_as_their_fields,
              computed_keys_without_a_length_pair_by_their_values,
              collated_computed_keys_without_a_length_pair_by_their_weights,
+             computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
+             nullable_computed_keys_pair_only_as_nulls,
+             computed_keys_without_a_length_pair_through_changes_to_the_locale,
+             computed_keys_without_a_length_pair_with_delimited_keys_collated_alike,
              leg_pipe_refused_is_a_warning,
              record_numbers_count_each_targets_records,
              record_numbers_count_within_each_partition,

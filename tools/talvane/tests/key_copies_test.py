@@ -629,6 +629,28 @@ def unlengthed_sequence_keys(work):
             status, got, err = run(work, task)
             check(f"key without a length by a sequence: {name}, {memory_name}",
                   got if status == 0 else b"", expected, err)
+    # By the locale through the task's changes to its order (folded, '-' ignored: one weight a
+    # byte), the changed value's weights kept whole: python3's stable sort by strxfrm of the
+    # changed value ("a-b" with "AB", before "ab ").
+    import locale
+    changes = [("'-' ignored", "LOCALE NULLCHAR '-'", "en_US.utf8",
+                lambda v: v.replace("-", "")),
+               ("folded, '-' ignored", "LOCALE NULLCHAR '-' FOLDED", "de_DE.iso88591",
+                lambda v: v.replace("-", "").upper())]
+    try:
+        for name, sequence, where, changed in changes:
+            locale.setlocale(locale.LC_COLLATE, where)
+            expected = b"".join(l.encode() for l in sorted(
+                lines, key=lambda l: locale.strxfrm(changed(l.split(",")[1].lower()))))
+            for memory_name, memory in MEMORY:
+                task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + fields +
+                        "/DERIVEDFIELD h FUNCTIONCALL ToLower(s)\n/KEYS h\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                status, got, err = run(work, task, {"LC_ALL": where})
+                check(f"key without a length by the locale's order changed: {name}, "
+                      f"{memory_name}", got if status == 0 else b"", expected, err)
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def unlengthed_fixed_records(work):
