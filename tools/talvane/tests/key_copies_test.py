@@ -737,10 +737,51 @@ def keys_longer_than_their_records(work):
          "END { if (NR) printf \"%s%6d%s\\n\", first, total, rest }"],
         input=ordered, stdout=subprocess.PIPE, check=True).stdout
     for memory_name, memory in MEMORY:
-        task = memory + fields + "/KEYS h\n/SUMMARIZE TOTAL n\n" + target
-        status, got, err = run(work, task)
-        check(f"summary by a key longer than its records, {memory_name}",
+        for readers_name, environment in READERS:
+            task = memory + fields + "/KEYS h\n/SUMMARIZE TOTAL n\n" + target
+            status, got, err = run(work, task, environment)
+            check(f"summary by a key longer than its records, {memory_name}, {readers_name}",
+                  got if status == 0 else b"", folded, err)
+    longer_than_text_lines(work)
+
+
+def longer_than_text_lines(work):
+    """Text lines (records of up to 32767 bytes) keyed on a field of some 12000 bytes joined
+    three times: a summary whose totals widen the records (each group rebuilt with the value
+    behind it) against an awk fold of GNU sort -s, in memory, through sortwork and as a /MERGE
+    of inputs in that order; a value beyond the longest record a run holds and 256 more stops
+    the run with 2269 naming that limit."""
+    rng = random.Random(32767)
+    stems = ["".join(rng.choice("ab") for _ in range(n)) for n in (11000, 11000, 12500)]
+    lines = [f"{rng.choice(stems)}{rng.choice(['', 'a', 'b'])},{rng.randrange(1, 10)}\n"
+             for _ in range(600)]
+    with open(os.path.join(work, "wide.txt"), "w") as f:
+        f.write("".join(lines))
+    fields = ("/FIELDS s 1: - 1: CHARACTER, n 2: - 2: EN\n"
+              "/DERIVEDFIELD h s + s + s\n/KEYS h\n")
+    source = "/INFILE {} STREAM LF FIELDSEPARATOR \",\"\n"
+    target = "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+    ordered = gnu_sorted(work, lines, ["$1 $1 $1"], ["-k1,1"])
+    fold = ("{ k = $1 } NR > 1 && k != last { print last \",\" total } "
+            "{ if (k != last || NR == 1) { total = 0; last = k } total += $2 } "
+            "END { if (NR) print last \",\" total }")
+    folded = subprocess.run(["awk", "-F,", fold], input=ordered, stdout=subprocess.PIPE,
+                            check=True).stdout
+    names = ["wide0.txt", "wide1.txt"]
+    for k, name in enumerate(names):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(gnu_sorted(work, lines[k::2], ["$1 $1 $1"], ["-k1,1"]))
+    tasks = [(memory_name, memory + source.format("wide.txt")) for memory_name, memory in MEMORY]
+    tasks.append(("a merge", "/MERGE\n" + "".join(source.format(n) for n in names)))
+    for name, task in tasks:
+        status, got, err = run(work, task + fields + "/SUMMARIZE TOTAL n\n" + target)
+        check(f"summary widening text lines by a key longer than them, {name}",
               got if status == 0 else b"", folded, err)
+    # s + s + s + s + s + s of 11000 bytes and more is beyond the most a value may take.
+    status, got, err = run(work, source.format("wide.txt") +
+                           fields.replace("s + s + s", " + ".join(["s"] * 6)) + target)
+    check("a key value beyond the longest record a run holds and 256 more",
+          (status != 0, "(IRECLONG)" in err, "65535" in err), (True, True, True), err)
 
 
 def stage_records(path):
