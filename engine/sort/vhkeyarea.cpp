@@ -679,7 +679,7 @@ void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t 
   if (plan == nullptr || plan->variableCount == 0) return;
   // The common room: what a record's values take when none is longer than the record and a
   // little more. The most: every value as long as the longest record any run holds, and a
-  // little more; far beyond what a stored record's 32-bit span counts.
+  // little more; kept well within what the section's 32-bit length counts.
   constexpr int64_t kCommonSection = int64_t{1} << 20;
   constexpr int64_t kMostSection = int64_t{1} << 28;
   const int64_t common = std::min(sectionBytes(plan, recordLength + kAddedText), kCommonSection);
