@@ -1,6 +1,7 @@
 // Record selections of a run; see vhrecsel.h.
 #include "engine/definitions/vhrecsel.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -362,24 +363,47 @@ void vh_input_sequence_check_use_key_area(InputSequenceCheck* check, const KeyAr
   // Key values without a length of their own follow the record's bytes.
   int32_t within = 0;
   vh_key_area_variable_set_up(area, check->variable, check->longest, &within,
-                              &check->sectionLongest);
+                              &check->sectionLongest, &check->sectionMost);
   check->slotSize = check->front + check->longest + check->sectionLongest;
   vhfrmef(reinterpret_cast<void**>(&check->slots));
   check->slots = static_cast<unsigned char*>(vhgtmef(2 * check->slotSize));
   std::memset(check->slots, 0, static_cast<size_t>(2 * check->slotSize));
 }
 
+namespace {
+
+// Makes both slots room for a variable key section of section bytes, at least twice what they
+// held (up to the most); the previous record moves along whole (its slots count from its data).
+void growSlots(InputSequenceCheck* check, int32_t section) {
+  const int32_t longest =
+      std::max(vh_key_area_variable_room(section, check->sectionLongest, check->sectionMost),
+               std::min(2 * check->sectionLongest, check->sectionMost));
+  const int64_t size = check->front + check->longest + longest;
+  auto* slots = static_cast<unsigned char*>(vhgtmef(2 * size));
+  std::memset(slots, 0, static_cast<size_t>(2 * size));
+  for (int64_t i = 0; i < 2; ++i)
+    std::memcpy(slots + i * size, check->slots + i * check->slotSize,
+                static_cast<size_t>(check->slotSize));
+  vhfrmef(reinterpret_cast<void**>(&check->slots));
+  check->slots = slots;
+  check->slotSize = size;
+  check->sectionLongest = longest;
+}
+
+}  // namespace
+
 void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
                              int32_t length, int32_t group, uint16_t source) {
   if (check->mode == 0) return;
   if (length > check->longest) length = check->longest;
   const int32_t slot = check->previous == 0 ? 1 : 0;
+  const bool sectioned = check->area != nullptr && check->area->variableCount > 0;
+  if (sectioned) {
+    const int32_t section = vh_stage_key_area_variable(check->area, data, length, source);
+    if (section > check->sectionLongest) growSlots(check, section);
+  }
   unsigned char* at = check->slots + slot * check->slotSize + kSequenceBytes;
   unsigned char* keyArea = at;
-  const bool sectioned = check->area != nullptr && check->area->variableCount > 0;
-  if (sectioned &&
-      vh_stage_key_area_variable(check->area, data, length, source) > check->sectionLongest)
-    vh_raise_key_area_variable_too_long();
   if (check->area != nullptr) {
     // The record's key area as the run builds it: its keys compare as they will in the sort.
     vh_build_key_area(check->area, at, data, length, source);

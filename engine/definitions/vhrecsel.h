@@ -31,7 +31,8 @@ struct InputSequenceCheck {
   int32_t front;              // bytes in front of a record's data: its hidden sequence, its key
                               // area, its length
   int32_t longest;            // bytes of the longest record
-  int32_t sectionLongest;     // bytes of the longest variable section of key values behind it
+  int32_t sectionLongest;     // bytes of the variable section of key values the slots hold
+  int32_t sectionMost;        // the most bytes a record's section may take
   int64_t slotSize;
   const KeyAreaPlan* area;    // the run's key area, built in each slot; none without one
   const KeyCompareContext* keys;  // the run's parts over that area; none: the invocation's

@@ -13,8 +13,11 @@
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhsrtcore.h"
+#include "common/MessageFormatting/MessageRecord.h"
 
 namespace {
+
+constexpr int kMsgInternalRecordTooLong = 2269;  // IRECLONG
 
 int32_t roundUp8(int32_t n) { return (n + 7) & ~7; }
 
@@ -658,35 +661,67 @@ void vh_move_key_area_variable(const KeyAreaPlan* plan, unsigned char* area, int
   }
 }
 
-void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t recordLength,
-                                 int32_t* within, int32_t* longest) {
-  *within = 0;
-  *longest = 0;
-  if (plan == nullptr || plan->variableCount == 0) return;
-  // Weights under the locale take a few bytes a character, at each of its levels.
-  constexpr int64_t kAddedText = 256;
+namespace {
+
+// Record bytes no run exceeds (the 2-byte length), and the text a function adds to a value.
+constexpr int64_t kLongestAnyRecord = 65535;
+constexpr int64_t kAddedText = 256;
+
+// Bytes of a section whose every value takes text bytes as text, kept as its copy keeps it:
+// weights under the locale take a few bytes a character, at each of its levels.
+int64_t sectionBytes(const KeyAreaPlan* plan, int64_t text) {
   constexpr int64_t kWeightsPerByte = 6;
-  constexpr int64_t kMostSection = int64_t{1} << 20;
-  int64_t most = 0;
+  int64_t bytes = 0;
   for (int32_t i = 0; i < plan->copyCount; ++i) {
     const KeyAreaCopySlot& copy = plan->copies[i];
     if (copy.variable == 0) continue;
-    const int64_t text = recordLength + kAddedText;
-    const int64_t bytes =
-        copy.variable == kKeyAreaVariableWeighed ? text * kWeightsPerByte
-        : copy.weights != nullptr                ? text * copy.width
-        : copy.transform != nullptr ? vh_level_weights_room(copy.transform, static_cast<int32_t>(text))
-                                    : text;
-    most += bytes + copy.keptNull;
+    bytes += copy.variable == kKeyAreaVariableWeighed ? text * kWeightsPerByte
+             : copy.weights != nullptr                ? text * copy.width
+             : copy.transform != nullptr
+                 ? vh_level_weights_room(copy.transform, static_cast<int32_t>(text))
+                 : text;
+    bytes += copy.keptNull;
   }
-  *longest = roundUp8(static_cast<int32_t>(std::min(most, kMostSection)));
+  return bytes;
+}
+
+}  // namespace
+
+void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t recordLength,
+                                 int32_t* within, int32_t* longest, int32_t* most) {
+  *within = 0;
+  *longest = 0;
+  if (most != nullptr) *most = 0;
+  if (plan == nullptr || plan->variableCount == 0) return;
+  // The common room: what a record's values take when none is longer than the record and a
+  // little more. The most: every value as long as the longest record any run holds, and a
+  // little more; kept well within what the section's 32-bit length counts.
+  constexpr int64_t kCommonSection = int64_t{1} << 20;
+  constexpr int64_t kMostSection = int64_t{1} << 28;
+  const int64_t common = std::min(sectionBytes(plan, recordLength + kAddedText), kCommonSection);
+  *longest = roundUp8(static_cast<int32_t>(common));
+  if (most != nullptr) {
+    const int64_t text = std::max<int64_t>(recordLength, kLongestAnyRecord) + kAddedText;
+    *most = roundUp8(static_cast<int32_t>(
+        std::max(common, std::min(sectionBytes(plan, text), kMostSection))));
+  }
   // The area ends where the length word of a variable record (or the data) begins.
   *within = -(plan->length + (variable != 0 ? 2 : 0)) + plan->variableWithin;
 }
 
 void vh_raise_key_area_variable_too_long() {
-  vh_raise_not_built("not built: key values the task computes of more bytes than the longest "
-                     "record and 256 more (their weights six times that)");
+  static const char kWhat[] =
+      "key values the task computes of more bytes than the longest record a run holds (65535) "
+      "and 256 more (their weights six times that)";
+  vhperr_raise(kMsgInternalRecordTooLong, 1024, 1, kInsertLine, kWhat,
+               static_cast<int>(sizeof kWhat - 1));
+}
+
+void vh_raise_key_area_variable_beyond_load() {
+  static const char kWhat[] =
+      "key values the task computes of more bytes than a load of the sort's memory holds";
+  vhperr_raise(kMsgInternalRecordTooLong, 1024, 1, kInsertLine, kWhat,
+               static_cast<int>(sizeof kWhat - 1));
 }
 
 int vh_compare_variable_values(const unsigned char* value1, const unsigned char* value2,

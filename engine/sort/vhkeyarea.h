@@ -262,17 +262,35 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
 void vh_place_key_area_variable(const KeyAreaPlan* plan, unsigned char* area,
                                 const unsigned char* data, unsigned char* section);
 
-// Where the variable section's length lies from a stored record's data address (*within), and
-// the most bytes a record's section may take (*longest): each value as long as the longest
-// record (recordLength) and a little more, for the texts a function adds. Both 0 when the plan's
-// records have none. variable: records carry the 2-byte length (records of one length carry
-// none: the section's length in the area tells where a stored record ends).
+// Where the variable section's length lies from a stored record's data address (*within), the
+// bytes a record's section takes in common (*longest): each value as long as the longest record
+// (recordLength) and a little more, for the texts a function adds; and the most it may take
+// (*most, when asked): each value as long as the longest record a run holds (65535 bytes, or
+// recordLength when that is more) and as much more, its weights six times that. All 0 when the
+// plan's records have none. The rooms that hold a stored record are made for the common
+// section and grow for a record whose section takes more (vh_key_area_variable_room).
+// variable: records carry the 2-byte length (records of one length carry none: the section's
+// length in the area tells where a stored record ends).
 void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t recordLength,
-                                 int32_t* within, int32_t* longest);
+                                 int32_t* within, int32_t* longest, int32_t* most = nullptr);
 
-// Stops the run: a record's key values without a length of their own take more than the
-// variable section holds.
+// Stops the run with 2269: a record's key values without a length of their own take more than
+// the most its variable section may hold.
 [[noreturn]] void vh_raise_key_area_variable_too_long();
+
+// Stops the run with 2269: a record's key values without a length of their own take more than an
+// empty load of the sort's memory holds with the record.
+[[noreturn]] void vh_raise_key_area_variable_beyond_load();
+
+// The room for stored records whose variable sections took at most room bytes so far, once a
+// record's section of section bytes is to be held: room when the section fits it, else the
+// section's bytes; a section of more than most bytes stops the run
+// (vh_raise_key_area_variable_too_long).
+inline int32_t vh_key_area_variable_room(int32_t section, int32_t room, int32_t most) {
+  if (section <= room) return room;
+  if (section > most) vh_raise_key_area_variable_too_long();
+  return section;
+}
 
 // Moves the slots of a record's variable section by delta bytes: the section was moved so, as
 // its data grew or shrank.

@@ -175,20 +175,45 @@ inline const char* keyOf(const DirectMerge* m, int32_t s) {
   return stagedRecord(m, stagingSlot(m, s, m->slotOf[s]));
 }
 
+// Bytes of a slot whose variable key section takes up to section bytes.
+int32_t slotBytes(const DirectMerge* m, int32_t section) {
+  return (kSequenceBytes + m->keyArea->length + m->recordLength + 2 + section + 7) & ~7;
+}
+
+// Makes every slot room for a variable key section of section bytes, at least twice what it
+// held (up to the most), each staged record moved along whole: its slots count from its data.
+void growSlots(DirectMerge* m, int32_t section) {
+  const int32_t longest = std::max(vh_key_area_variable_room(section, m->variableLongest,
+                                                             m->variableMost),
+                                   std::min(2 * m->variableLongest, m->variableMost));
+  const int32_t size = slotBytes(m, longest);
+  const int64_t slots = static_cast<int64_t>(m->inputCount) * 2 + 1;
+  auto* staging = static_cast<unsigned char*>(vhgtmef(slots * size));
+  std::memset(staging, 0, static_cast<size_t>(slots * size));
+  for (int64_t i = 0; i < slots; ++i)
+    std::memcpy(staging + i * size, m->staging + i * m->slotSize, static_cast<size_t>(m->slotSize));
+  vhfrmef(reinterpret_cast<void**>(&m->staging));
+  m->staging = staging;
+  m->slotSize = size;
+  m->variableLongest = longest;
+}
+
 // Stages input s's new current record in the input's other slot (keys built into an area), so
-// the slot of the record before stays as it was.
+// the slot of the record before stays as it was (the slots may move as they grow: it is found
+// again by its input and slot).
 void stageCurrent(DirectMerge* m, int32_t s, const char* record) {
   const int32_t k = 1 - m->slotOf[s];
-  unsigned char* slot = stagingSlot(m, s, k);
   const int32_t header = m->variable != 0 ? 2 : 0;
   int32_t length = vh_block_record_length(&m->inputs[s], record);
   if (length > m->recordLength) length = m->recordLength;
   const auto* data = reinterpret_cast<const unsigned char*>(record) + header;
   const auto source = static_cast<uint16_t>(m->inputs[s].cutSource);
   const bool sectioned = m->keyArea->variableCount > 0;
-  if (sectioned && vh_stage_key_area_variable(m->keyArea, data, length, source) >
-                       m->variableLongest)
-    vh_raise_key_area_variable_too_long();
+  if (sectioned) {
+    const int32_t section = vh_stage_key_area_variable(m->keyArea, data, length, source);
+    if (section > m->variableLongest) growSlots(m, section);
+  }
+  unsigned char* slot = stagingSlot(m, s, k);
   vh_build_key_area(m->keyArea, slot + kSequenceBytes, data, length, source);
   unsigned char* staged = slot + kSequenceBytes + m->keyArea->length;
   std::memcpy(staged, record, static_cast<size_t>(header + length));
@@ -624,8 +649,9 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
     // The sequence bytes stay zero: the merge orders equal keys by input itself.
     m->keyArea = keyArea;
     int32_t within = 0;
-    vh_key_area_variable_set_up(keyArea, variable, recordLength, &within, &m->variableLongest);
-    m->slotSize = (kSequenceBytes + keyArea->length + span + m->variableLongest + 7) & ~7;
+    vh_key_area_variable_set_up(keyArea, variable, recordLength, &within, &m->variableLongest,
+                                &m->variableMost);
+    m->slotSize = slotBytes(m, m->variableLongest);
     const int64_t bytes = (static_cast<int64_t>(count) * 2 + 1) * m->slotSize;
     m->staging = static_cast<unsigned char*>(vhgtmef(bytes));
     std::memset(m->staging, 0, static_cast<size_t>(bytes));
@@ -695,6 +721,12 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     }
     if (place) {
       const int64_t handing = m->handed != nullptr ? handedSpan(m, w, record) : 0;
+      // A room that holds no record yet grows for one longer than it.
+      if (handing > m->handedBytes && m->handedUsed == 0) {
+        vhfrmef(reinterpret_cast<void**>(&m->handed));
+        m->handedBytes = handing;
+        m->handed = static_cast<unsigned char*>(vhgtmef(m->handedBytes));
+      }
       if (m->outCount >= m->outCapacity || m->handedUsed + handing > m->handedBytes) {
         m->state = kDirectMergeFull;
         return kDirectMergeFull;
@@ -717,7 +749,11 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
       const char* earlier = keyOf(m, w);
       const uint64_t earlierLeading = m->leading != nullptr ? m->leading[w] : 0;
       setCurrent(m, w, block.records[next]);
-      if (m->sequenceCheck != 0) checkNextInSequence(m, w, earlier, earlierLeading);
+      if (m->sequenceCheck != 0) {
+        // A staged record before lies in the input's other slot, wherever the slots now are.
+        if (m->keyArea != nullptr) earlier = stagedRecord(m, stagingSlot(m, w, 1 - m->slotOf[w]));
+        checkNextInSequence(m, w, earlier, earlierLeading);
+      }
       replay(m, w);
       continue;
     }

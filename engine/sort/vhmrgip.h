@@ -66,7 +66,10 @@ struct DirectMerge {
   const KeyAreaPlan* keyArea;
   unsigned char* staging;          // two slots per input, then the last record handed on
   int32_t slotSize;
-  int32_t variableLongest;  // the most bytes of a staged record's variable key section
+  // The bytes of a variable key section the slots hold (they grow for a record that needs more),
+  // and the most a record's section may take.
+  int32_t variableLongest;
+  int32_t variableMost;
   int32_t* slotOf;                 // per input the slot of its current record
   int32_t lastStagedValid;
   // Targets that read values of the key area (vh_direct_merge_hand_on_areas): each record of the

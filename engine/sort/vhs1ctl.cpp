@@ -303,11 +303,14 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   uint64_t sequence = p->run->nextSequence;
   const auto number = static_cast<double>(sequence + 1);
   // Key values without a length of their own follow the data; their evaluation gives their
-  // bytes.
+  // bytes. The longest section stored sizes the merge's rooms.
   int32_t section = 0;
   if (area != nullptr && area->variableCount > 0) {
     section = vh_stage_key_area_variable(area, data, length, p->cutSource, number);
-    if (section > p->run->keyVariableLongest) vh_raise_key_area_variable_too_long();
+    SortRunState* run = p->run;
+    if (section > run->keyVariableLongest)
+      run->keyVariableLongest =
+          vh_key_area_variable_room(section, run->keyVariableLongest, run->keyVariableMost);
     space += section;
   }
   RecordStorageArea* load = p->load;
@@ -315,7 +318,10 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
       load->recordCursor + space > load->areaStart + load->recordBytes) {
     closeLoad(p, false);
     load = p->load;
-    if (load->recordCursor + space > load->areaStart + load->recordBytes) vhinterr("SMRSALI", 2);
+    if (load->recordCursor + space > load->areaStart + load->recordBytes) {
+      if (section > 0) vh_raise_key_area_variable_beyond_load();
+      vhinterr("SMRSALI", 2);
+    }
   }
   unsigned char* at = load->recordCursor;
   ++p->run->nextSequence;
@@ -760,9 +766,9 @@ namespace {
 constexpr int64_t kFoldedLoadBytes = int64_t{1} << 20;
 
 // The planned layout cut to one load of at most kFoldedLoadBytes (at least one record of the
-// longest length), its key entries in the same share.
+// longest length with the most key values it may carry), its key entries in the same share.
 RsaLayout foldedLayout(RsaLayout layout, const SortRunState* run) {
-  const int64_t span = (vh_record_prefix(run) + run->recordLength + run->keyVariableLongest + 7) / 8 * 8;
+  const int64_t span = (vh_record_prefix(run) + run->recordLength + run->keyVariableMost + 7) / 8 * 8;
   const int64_t bytes = std::max(kFoldedLoadBytes, span);
   layout.areaCount = 1;
   layout.largestCount = 1;

@@ -117,10 +117,13 @@ struct SortRunState {
   KeyAreaPlan* keyArea;
   int32_t keyAreaLength;
   // Records with a variable section of key values behind their data (vhkeyarea.h): where its
-  // 32-bit length lies from the data address, and the most bytes a record's section takes
-  // (vh_key_area_variable_set_up); both 0 when records have none.
+  // 32-bit length lies from the data address, the bytes the longest section stored so far takes
+  // (at set-up the common section of vh_key_area_variable_set_up; phase 1 raises it for a record
+  // that needs more, so that the merge's rooms are made for the sections it reads), and the most
+  // a section may take; all 0 when records have none.
   int32_t keyVariableWithin;
   int32_t keyVariableLongest;
+  int32_t keyVariableMost;
   // Strings in phase-1 order (oldest first) and their count.
   SortString* firstString;
   SortString* lastString;

@@ -184,7 +184,7 @@ int releasedKeyArea(SortRunState* run, const KeyDescList* keys) {
   run->keyArea = plan;
   run->keyAreaLength = plan->length;
   vh_key_area_variable_set_up(plan, run->variable, run->recordLength, &run->keyVariableWithin,
-                              &run->keyVariableLongest);
+                              &run->keyVariableLongest, &run->keyVariableMost);
   return 1;
 }
 
@@ -260,7 +260,7 @@ void releaseSetup(SortControl* c) {
     c->callerFold = fold;
     if (run->keyArea != nullptr) {
       vhsum_set_key_area(summary, run->keyArea, kSequenceBytes + run->keyArea->length);
-      vhsum_set_key_section(summary, run->keyVariableWithin, run->keyVariableLongest);
+      vhsum_set_key_section(summary, run->keyVariableWithin, run->keyVariableMost);
     }
   }
   if (toCore != 0 || summary != nullptr) vhs1_send_to_core(p);
@@ -1096,10 +1096,10 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
   run->keyArea = plan;
   run->keyAreaLength = plan->length;
   vh_key_area_variable_set_up(plan, run->variable, run->recordLength, &run->keyVariableWithin,
-                              &run->keyVariableLongest);
+                              &run->keyVariableLongest, &run->keyVariableMost);
   if (summary != nullptr) {
     vhsum_set_key_area(summary, plan, kSequenceBytes + plan->length);
-    vhsum_set_key_section(summary, run->keyVariableWithin, run->keyVariableLongest);
+    vhsum_set_key_section(summary, run->keyVariableWithin, run->keyVariableMost);
   }
   const SelectionBlock* selection = control->inputSelection;
   auto* groups =
@@ -1274,7 +1274,7 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
   f->summary = vhsum_current_control();
   if (f->summary != nullptr && run.keyArea != nullptr) {
     vhsum_set_key_area(f->summary, run.keyArea, kSequenceBytes + run.keyArea->length);
-    vhsum_set_key_section(f->summary, run.keyVariableWithin, run.keyVariableLongest);
+    vhsum_set_key_section(f->summary, run.keyVariableWithin, run.keyVariableMost);
   }
   summaryModes(c, task);
   openOutputs(f, task, control);

@@ -477,7 +477,8 @@ void vhsum_set_key_area(SummaryControl* control, const struct KeyAreaPlan* keyAr
                         int32_t front);
 
 // The records carry a variable section of key values behind their data (the sort run's
-// keyVariableWithin and keyVariableLongest): records are parked, offered and rebuilt with it.
+// keyVariableWithin and keyVariableMost, the most a record's section may take): records are
+// parked, offered and rebuilt with it, in rooms made for the most.
 void vhsum_set_key_section(SummaryControl* control, int32_t within, int32_t longest);
 
 // The bytes the sort run's key area must carry for the summary (none: 0): the phase-1 average

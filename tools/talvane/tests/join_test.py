@@ -2920,6 +2920,42 @@ def computed_keys_without_a_length_pair_by_their_values(work):
             fail(f"a computed key without a length {what}", f"status {status}, not refused\n{err}")
 
 
+def computed_keys_longer_than_their_records_pair_whole(work):
+    """Join keys the task computes longer than the longest record and 256 more (a field of a
+    few thousand bytes joined to itself and to another, beyond the 32767 bytes of a record of
+    text lines) pair records whose whole values are equal: values that differ only in their
+    last bytes stay apart. The pairs of a python3 reference on the merge join, in the order of
+    the values, on the hash join with either side held and with the sides one after the
+    other."""
+    rng = random.Random(5353)
+    stems = ["".join(rng.choice("ab") for _ in range(n)) for n in (12000, 12000, 15000)]
+
+    def row(tag):
+        return (rng.choice(stems) + rng.choice(["", "a", "b"]), rng.choice(["x", "xy", "y"]), tag)
+
+    left = [row(f"L{i}") for i in range(300)]
+    right = [row(f"R{i}") for i in range(120)]
+    for name, rows in (("left.txt", left), ("right.txt", right)):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("".join("|".join(r) + "\n" for r in rows))
+    value = lambda r: (r[0] + r[0] + r[0] + r[1]).encode()
+    by_key = {}
+    for r in right:
+        by_key.setdefault(value(r), []).append(r)
+    expected = sorted((l[2] + r[2] + "\n").encode() for l in left for r in by_key.get(value(l), []))
+    key_of = {l[2]: value(l) for l in left}
+    task = ("/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
+            "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS g\n"
+            "/FIELDS la 1:, lb 2:, lt 3:, ra 1:, rb 2:, rt 3:\n"
+            "/DERIVEDFIELD h la + la + la + lb\n/DERIVEDFIELD g ra + ra + ra + rb\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+    check_computed_pairs(work, "computed keys longer than their records", task,
+                         ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
+                          {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
+    if not expected or len(set(key_of.values())) < 10:
+        fail("computed keys longer than their records", "the generated sides pair too little")
+
+
 def collated_computed_keys_without_a_length_pair_by_their_weights(work):
     """Join keys the task computes without a length collated by the en_US.utf8 locale, by a
     folded sequence (one weight a byte) and by one that ignores '-' (weight strings) pair the
@@ -4701,6 +4737,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields,
              computed_keys_without_a_length_pair_by_their_values,
+             computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
              nullable_computed_keys_pair_only_as_nulls,

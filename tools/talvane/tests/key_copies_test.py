@@ -691,6 +691,121 @@ def unlengthed_fixed_records(work):
           got if status == 0 else b"", b"".join(sorted(halves[0] + halves[1], key=upper)), err)
 
 
+def keys_longer_than_their_records(work):
+    """Keys over values the task computes longer than the longest record and 256 more (a field
+    of records of 120 bytes joined ten times over): each value is kept whole, so records sort as
+    GNU sort -s orders the same values awk joins (by bytes and by en_US.utf8, whose weights take
+    several bytes a character), in memory and through sortwork; three inputs in that order are
+    merged, also checked in sequence and through the sort's phases; a sort checks its input's
+    sequence by such a key; and a summary over it totals each group as an awk fold does."""
+    rng = random.Random(120)
+    width = 120
+    lines = []
+    for i in range(40000):
+        s = "".join(rng.choice("aAbB") for _ in range(rng.choice([1, 2, 3, 60, 99])))
+        lines.append(f"{s},".ljust(width - 10, ".") + f"{rng.randrange(100):6d}...\n")
+    with open(os.path.join(work, "long.dat"), "w") as f:
+        f.write("".join(lines))
+    fields = ("/INFILE long.dat FIXED 120 FIELDSEPARATOR \",\"\n"
+              "/FIELDS s 1: - 1: CHARACTER, n 111 EN 6\n"
+              "/DERIVEDFIELD h " + " + ".join(["s"] * 10) + "\n")
+    joined = ["$1 " * 9 + "$1"]
+    target = "/OUTFILE out.txt OVERWRITE FIXED 120\n"
+    for order, keys, sort_keys in (("ascending", "/KEYS h\n", ["-k1,1"]),
+                                   ("descending", "/KEYS h DESCENDING\n", ["-k1,1r"])):
+        for collation, statement, environment in (
+                ("C", "", {}),
+                ("en_US.utf8", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", {"LC_ALL": "en_US.utf8"})):
+            expected = gnu_sorted(work, lines, joined, sort_keys, collation)
+            for memory_name, memory in MEMORY:
+                task = statement + memory + fields + keys + target
+                status, got, err = run(work, task, environment)
+                check(f"key longer than its records: {order}, {collation}, {memory_name}",
+                      got if status == 0 else b"", expected, err)
+    ordered = gnu_sorted(work, lines, joined, ["-k1,1"])
+    # The sort's check of its input's sequence: the input in order passes, the input as
+    # generated ends the run at its first record out of order.
+    with open(os.path.join(work, "long_ordered.dat"), "wb") as f:
+        f.write(ordered)
+    for source, wanted in (("long_ordered.dat", (0, ordered, False)),
+                           ("long.dat", (2, b"", True))):
+        task = fields.replace("long.dat", source) + "/KEYS h\n/CHECKSEQUENCE\n" + target
+        status, got, err = run(work, task)
+        check(f"sequence check by a key longer than its records, {source}",
+              (status, got, "(OFSEQ)" in err), wanted, err)
+    # Three inputs each in that order, merged: equal keys in input order.
+    names = [f"long{k}.dat" for k in range(3)]
+    parts = [gnu_sorted(work, lines[k::3], joined, ["-k1,1"]) for k in range(3)]
+    for name, part in zip(names, parts):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(part)
+    merged = gnu_sorted(work, [l.decode() + "\n" for part in parts for l in part.splitlines()],
+                        joined, ["-k1,1"])
+    inputs = "".join(fields.splitlines(True)[0].replace("long.dat", n) for n in names)
+    merge = "/MERGE\n" + inputs + "".join(fields.splitlines(True)[1:]) + "/KEYS h\n"
+    kept = b"".join(l + b"\n" for l in merged.splitlines() if int(l[110:116]) > 50)
+    for reads_name, environment in (("default reads", {}),
+                                    ("small reads", {"VARNHOLT_MBUFF_SIZE": "4"})):
+        for extra, expected in (("", merged), ("/CHECKSEQUENCE\n", merged),
+                                ("/CONDITION some n GT 50\n/INCLUDE some\n", kept)):
+            status, got, err = run(work, merge + extra + target, environment)
+            check(f"merge by a key longer than its records {extra!r}, {reads_name}",
+                  got if status == 0 else b"", expected, err)
+    # The total of n over each value, on the group's first record in that order.
+    folded = subprocess.run(
+        ["awk", "-F,", "{ k = $1 } NR > 1 && k != last { printf \"%s%6d%s\\n\", first, total, "
+         "rest } k != last || NR == 1 { first = substr($0, 1, 110); rest = substr($0, 117); "
+         "total = 0; last = k } { total += substr($0, 111, 6) } "
+         "END { if (NR) printf \"%s%6d%s\\n\", first, total, rest }"],
+        input=ordered, stdout=subprocess.PIPE, check=True).stdout
+    for memory_name, memory in MEMORY:
+        for readers_name, environment in READERS:
+            task = memory + fields + "/KEYS h\n/SUMMARIZE TOTAL n\n" + target
+            status, got, err = run(work, task, environment)
+            check(f"summary by a key longer than its records, {memory_name}, {readers_name}",
+                  got if status == 0 else b"", folded, err)
+    longer_than_text_lines(work)
+
+
+def longer_than_text_lines(work):
+    """Text lines (records of up to 32767 bytes) keyed on a field of some 12000 bytes joined
+    three times: a summary whose totals widen the records (each group rebuilt with the value
+    behind it) against an awk fold of GNU sort -s, in memory, through sortwork and as a /MERGE
+    of inputs in that order; a value beyond the longest record a run holds and 256 more stops
+    the run with 2269 naming that limit."""
+    rng = random.Random(32767)
+    stems = ["".join(rng.choice("ab") for _ in range(n)) for n in (11000, 11000, 12500)]
+    lines = [f"{rng.choice(stems)}{rng.choice(['', 'a', 'b'])},{rng.randrange(1, 10)}\n"
+             for _ in range(600)]
+    with open(os.path.join(work, "wide.txt"), "w") as f:
+        f.write("".join(lines))
+    fields = ("/FIELDS s 1: - 1: CHARACTER, n 2: - 2: EN\n"
+              "/DERIVEDFIELD h s + s + s\n/KEYS h\n")
+    source = "/INFILE {} STREAM LF FIELDSEPARATOR \",\"\n"
+    target = "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+    ordered = gnu_sorted(work, lines, ["$1 $1 $1"], ["-k1,1"])
+    fold = ("{ k = $1 } NR > 1 && k != last { print last \",\" total } "
+            "{ if (k != last || NR == 1) { total = 0; last = k } total += $2 } "
+            "END { if (NR) print last \",\" total }")
+    folded = subprocess.run(["awk", "-F,", fold], input=ordered, stdout=subprocess.PIPE,
+                            check=True).stdout
+    names = ["wide0.txt", "wide1.txt"]
+    for k, name in enumerate(names):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(gnu_sorted(work, lines[k::2], ["$1 $1 $1"], ["-k1,1"]))
+    tasks = [(memory_name, memory + source.format("wide.txt")) for memory_name, memory in MEMORY]
+    tasks.append(("a merge", "/MERGE\n" + "".join(source.format(n) for n in names)))
+    for name, task in tasks:
+        status, got, err = run(work, task + fields + "/SUMMARIZE TOTAL n\n" + target)
+        check(f"summary widening text lines by a key longer than them, {name}",
+              got if status == 0 else b"", folded, err)
+    # s + s + s + s + s + s of 11000 bytes and more is beyond the most a value may take.
+    status, got, err = run(work, source.format("wide.txt") +
+                           fields.replace("s + s + s", " + ".join(["s"] * 6)) + target)
+    check("a key value beyond the longest record a run holds and 256 more",
+          (status != 0, "(IRECLONG)" in err, "65535" in err), (True, True, True), err)
+
+
 def stage_records(path):
     """The records a stage of a multi-process run wrote: each a 2-byte big-endian length and its
     bytes."""
@@ -994,6 +1109,7 @@ def main():
         unlengthed_nullable_keys(work)
         unlengthed_sequence_keys(work)
         unlengthed_fixed_records(work)
+        keys_longer_than_their_records(work)
         multi_process_roles(work)
         multi_process_groups(work)
     finally:
