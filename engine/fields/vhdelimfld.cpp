@@ -26,7 +26,6 @@
 #include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/vhsrcenc.h"
-#include "engine/definitions/TaskDefinition.h"
 #include "engine/api/vhtaskcur.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/sort/vhkeycmp.h"
@@ -930,10 +929,6 @@ bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
                const int32_t (*places)[6], int32_t* joinerLength) {
   if (scan == nullptr || places != nullptr || node->slot[3].word <= node->slot[0].word)
     return false;
-  // A multi-level aggregation finds its dimensions' values itself and sorts its paths' records
-  // by keys found where they lie.
-  const TaskDefinition* task = vhtask_current();
-  if (task != nullptr && task->dimensionSets != nullptr) return false;
   const RecordProcessingControl* control = vhrpini_get_control();
   std::vector<const DelimitedScanInfo*> inputs;
   for (int32_t n = 0; control != nullptr && control->sourcesDelimitedApart != 0 &&
