@@ -27,6 +27,8 @@ struct KeyPartFlags {
   int32_t atOwnLength;     // a collated delimited key of a given length compares at its own
   int32_t filledLength;    // a collated delimited key, or a text at a fixed place weighed by a
                            // sequence's transform, compares filled to this length (0 none)
+  const char* spanJoiner;  // a join side's span of several delimited fields is parted by this
+  int32_t spanJoinerLength;  // separator in every record (KeyDefinition::spanJoiner)
 };
 
 // Describes one key part from the key field's information on the input side. Writes its compare
