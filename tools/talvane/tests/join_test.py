@@ -2380,7 +2380,6 @@ def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
 
     def text(longest):
         return "".join(rng.choice('ab,"') for _ in range(rng.randrange(0, longest + 1)))
-    out = os.path.join(work, "out.txt")
     collated = functools.cmp_to_key(locale.strcoll)
     by_bytes = ("", "C", lambda k: (k, k.encode()))
     by_locale = ("LOCALE", "en_US.utf8", lambda k: (locale.strxfrm(k), collated(k)))
@@ -2420,21 +2419,29 @@ def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
                 f"/FIELDS lk {lkey} CHARACTER{f}, lp 3: - 3: CHARACTER, rk {rkey} CHARACTER{f}, "
                 "rp 3: - 3: CHARACTER\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        for method in methods_for(False):
-            named = f"{name} {method}"
-            if os.path.exists(out):
-                os.unlink(out)
-            status, err = run(work, task, dict(method, LC_ALL=where))
-            if status != 0:
-                fail(named, f"status {status}: {err}")
-                continue
-            got = read(out).decode().splitlines()
-            if sorted(got) != sorted(expected):
-                fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
-            elif "TLV_SMALL_JOIN_SIDE" not in method and \
-                    [key_of[g[:6]] for g in got] != sorted(key_of[g[:6]] for g in got):
-                fail(named, "not in the keys' order")
+        pairs_by_every_method(work, name, task, where, expected, key_of, "python3's")
     locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def pairs_by_every_method(work, name, task, where, expected, key_of, oracle):
+    """Runs the join task (its sides to be sorted, writing out.txt) under LC_ALL where by every
+    method: the records it writes are expected (the oracle's pairs) as a multiset, and but for
+    the hash join's in the order key_of gives each record's first six bytes."""
+    out = os.path.join(work, "out.txt")
+    for method in methods_for(False):
+        named = f"{name} {method}"
+        if os.path.exists(out):
+            os.unlink(out)
+        status, err = run(work, task, dict(method, LC_ALL=where))
+        if status != 0:
+            fail(named, f"status {status}: {err}")
+            continue
+        got = read(out).decode().splitlines()
+        if sorted(got) != sorted(expected):
+            fail(named, f"{len(got)} records, {len(expected)} expected; not {oracle} pairs")
+        elif "TLV_SMALL_JOIN_SIDE" not in method and \
+                [key_of[g[:6]] for g in got] != sorted(key_of[g[:6]] for g in got):
+            fail(named, "not in the keys' order")
 
 
 def spans_of_sides_delimited_apart_pair_by_their_texts(work):
@@ -2458,7 +2465,6 @@ def spans_of_sides_delimited_apart_pair_by_their_texts(work):
         return [("".join(rng.choice(letters) for _ in range(rng.randrange(0, 3))),
                  "".join(rng.choice(letters) for _ in range(rng.randrange(0, 3))))
                 for _ in range(count)]
-    out = os.path.join(work, "out.txt")
     cases = (
         # (name, the left side's separator and ENCLOSEDBY, the right side's)
         ("',' enclosed against ';' enclosed", (",", True), (";", True)),
@@ -2499,20 +2505,8 @@ def spans_of_sides_delimited_apart_pair_by_their_texts(work):
                 "/JOINKEYS rk\n/FIELDS lk 1: - 2: CHARACTER, lp 3: - 3: CHARACTER, "
                 "rk 1: - 2: CHARACTER, rp 3: - 3: CHARACTER\n/JOIN UNPAIRED\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        for method in methods_for(False):
-            named = f"spans of sides delimited apart, {name} {method}"
-            if os.path.exists(out):
-                os.unlink(out)
-            status, err = run(work, task, dict(method, LC_ALL="C"))
-            if status != 0:
-                fail(named, f"status {status}: {err}")
-                continue
-            got = read(out).decode().splitlines()
-            if sorted(got) != sorted(joined):
-                fail(named, f"{len(got)} records, {len(joined)} expected; not GNU join's pairs")
-            elif "TLV_SMALL_JOIN_SIDE" not in method and \
-                    [key_of[g[:6]] for g in got] != sorted(key_of[g[:6]] for g in got):
-                fail(named, "not in the keys' order")
+        pairs_by_every_method(work, f"spans of sides delimited apart, {name}", task, "C",
+                              joined, key_of, "GNU join's")
 
 
 def blank_delimited_keys_pair_as_nulls(work):
