@@ -298,6 +298,11 @@ struct KeyDefinition {
   // fixed place weighed by a sequence's transform whose join partner is longer: each value
   // weighed filled with blanks to this length (0: compared as it stands).
   int32_t filledLength;
+  // A join side's key over several delimited fields: the separator (spanJoinerLength bytes) its
+  // join parts the spans of both sides by, each record's span built so (none: parted as the
+  // records hold them).
+  const char* spanJoiner;
+  int32_t spanJoinerLength;
 };
 
 // The processing format a comparison takes an operand in (set 1 when there is one).

@@ -588,7 +588,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   if (!pairedDigits &&
       vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
                                   compareCode, dateReader, flags->atOwnLength != 0,
-                                  flags->filledLength))
+                                  flags->filledLength, flags->spanJoiner,
+                                  flags->spanJoinerLength))
     return part;
 
   switch (info->dataType) {
@@ -961,6 +962,8 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.atOwnLength = key != nullptr && (key->keyFlags & kKeyAtOwnLength) != 0 ? 1 : 0;
     flags.filledLength = key != nullptr ? key->filledLength : 0;
     flags.comparedFilled = key != nullptr && (key->keyFlags & kKeyComparedFilled) != 0 ? 1 : 0;
+    flags.spanJoiner = key != nullptr ? key->spanJoiner : nullptr;
+    flags.spanJoinerLength = key != nullptr ? key->spanJoinerLength : 0;
     if (options->commonFields != 0 && options->groupListCount > 0) {
       flags.convertible = !overlapsSummary && input->padByte == input->keyFillByte &&
                           inEveryList(info->field, options);

@@ -26,7 +26,6 @@
 #include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/vhsrcenc.h"
-#include "engine/definitions/TaskDefinition.h"
 #include "engine/api/vhtaskcur.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/sort/vhkeycmp.h"
@@ -444,10 +443,13 @@ struct DelimitedKeyLocator {
   // as the locale's (vhwideloc.h), which the locale then collates or weighs.
   WideLocaleForm wideLocale;
   // A span of several fields that lies in no record as it compares (vh_delimited_key_built):
-  // built from the fields it spans, parted by each record's own input's separator
-  // (joinerLength: the longest of the inputs' separators, for the room).
+  // built from the fields it spans, parted by each record's own input's separator, or by
+  // spanJoiner (spanJoinerLength bytes) where one is given (joinerLength: the longest of the
+  // separators it is parted by, for the room).
   bool built;
   int32_t joinerLength;
+  const char* spanJoiner;
+  int32_t spanJoinerLength;
 };
 
 // A located value's length word: its length in the low 16 bits (a record holds at most 65535
@@ -878,14 +880,20 @@ bool widePairsMarked(const RecordProcessingControl* sources) {
 
 bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              const DelimitedScanInfo* const* inputs, int32_t count,
-                             bool enclosedField, int32_t* longestSeparator) {
+                             bool enclosedField, int32_t* longestSeparator, const char* joiner,
+                             int32_t joinerLength) {
   if (first == nullptr || first->scanner == nullptr) return false;
   const auto separatorLength = [](const DelimitedScanInfo* s) {
     return static_cast<int32_t>(s->scanner->separatorScanner().getSeparator().size());
   };
+  // The separator the spans are parted by: the joiner given, else first's (each record's own).
+  const std::string& firstSeparator = first->scanner->separatorScanner().getSeparator();
+  const std::string parting = joiner != nullptr
+                                  ? std::string(joiner, static_cast<size_t>(joinerLength))
+                                  : firstSeparator;
   int32_t longest = separatorLength(first);
   bool enclosing = enclosedField || first->scanner->enclosedScanner() != nullptr;
-  bool apart = false;
+  bool apart = firstSeparator != parting;
   bool separated = true;
   const auto separatedAlone = [](const DelimitedScanInfo* s) {
     const int32_t mode = s->scanner->separatorScanner().mode();
@@ -897,23 +905,23 @@ bool vh_delimited_span_built(const DelimitedScanInfo* first,
     if (own == nullptr || own->scanner == nullptr) continue;
     separated = separated && separatedAlone(own);
     enclosing = enclosing || own->scanner->enclosedScanner() != nullptr;
-    apart = apart || own->scanner->separatorScanner().getSeparator() !=
-                         first->scanner->separatorScanner().getSeparator();
+    apart = apart || own->scanner->separatorScanner().getSeparator() != parting;
     longest = std::max(longest, separatorLength(own));
   }
   // A span of fields without enclosing characters compares as the record holds it, its own
   // input's separators among them: built (as a key collated into the key area takes it) where
   // the inputs' separators differ, else found where it lies; of two- or four-byte characters or
-  // of fields parted by runs of blanks found where it lies in any case.
-  if (!enclosing && (!apart || !separated)) return false;
+  // of fields parted by runs of blanks found where it lies, unless a joiner other than their
+  // separators parts them.
+  if (!enclosing && (!apart || (!separated && joiner == nullptr))) return false;
   // Such a span of two- or four-byte characters or of fields parted by runs of blanks would be
-  // compared as its bytes stand, enclosing characters among them.
+  // compared as its bytes stand, enclosing characters or its own separators among them.
   if (!separated)
     vh_raise_not_built(
-        "not built: keys over several delimited fields read with enclosing characters or of "
-        "inputs whose separators differ, in records of two or four bytes a character or whose "
-        "fields runs of blanks part");
-  if (longestSeparator != nullptr) *longestSeparator = longest;
+        "not built: keys over several delimited fields read with enclosing characters, of "
+        "inputs whose separators differ or of join sides parted otherwise, in records of two or "
+        "four bytes a character or whose fields runs of blanks part");
+  if (longestSeparator != nullptr) *longestSeparator = joiner != nullptr ? joinerLength : longest;
   return true;
 }
 
@@ -924,13 +932,10 @@ namespace {
 // a header places apart are found otherwise. *joinerLength: the longest of the inputs'
 // separators, for the room a built value takes.
 bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
-               const int32_t (*places)[6], int32_t* joinerLength) {
+               const int32_t (*places)[6], int32_t* joinerLength, const char* spanJoiner,
+               int32_t spanJoinerLength) {
   if (scan == nullptr || places != nullptr || node->slot[3].word <= node->slot[0].word)
     return false;
-  // A multi-level aggregation finds its dimensions' values itself and sorts its paths' records
-  // by keys found where they lie.
-  const TaskDefinition* task = vhtask_current();
-  if (task != nullptr && task->dimensionSets != nullptr) return false;
   const RecordProcessingControl* control = vhrpini_get_control();
   std::vector<const DelimitedScanInfo*> inputs;
   for (int32_t n = 0; control != nullptr && control->sourcesDelimitedApart != 0 &&
@@ -939,7 +944,8 @@ bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
     inputs.push_back(vh_input_delimited_info(n));
   }
   return vh_delimited_span_built(scan, inputs.data(), static_cast<int32_t>(inputs.size()),
-                                 node->kind == kDescEnclosed, joinerLength);
+                                 node->kind == kDescEnclosed, joinerLength, spanJoiner,
+                                 spanJoinerLength);
 }
 
 }  // namespace
@@ -947,7 +953,8 @@ bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader, bool atOwnLength,
-                                 int32_t filledLength) {
+                                 int32_t filledLength, const char* spanJoiner,
+                                 int32_t spanJoinerLength) {
   const int32_t (*places)[6] = nullptr;
   const ProcessingDescriptor* node = placedBySource(info->valueDescriptor, &places);
   if (!locatedField(node)) return false;
@@ -1045,7 +1052,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // A span of several fields read with enclosing characters or of inputs whose separators
   // differ is built as it compares, collated or weighed as any value.
   int32_t joinerLength = 0;
-  const bool built = spanBuilt(scan, node, places, &joinerLength);
+  const bool built = spanBuilt(scan, node, places, &joinerLength, spanJoiner, spanJoinerLength);
   // A weighed field of a given length is found as its bytes stand: the first bytes of an
   // enclosed value would be read with its opening character.
   if (weights != nullptr && !built && (node->slot[4].word >= 0 || severalFields) &&
@@ -1103,10 +1110,14 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   }
   locator->fill = compared->keyFillByte;
   locator->width = scan->width > 1 ? scan->width : 1;
-  // Each record's span is parted by its own input's separator, as the record holds it; the
-  // room a built value takes allows for the longest of them.
+  // Each record's span is parted by its own input's separator, as the record holds it, or by
+  // the joiner given; the room a built value takes allows for the longest of them.
   locator->built = built;
   locator->joinerLength = joinerLength;
+  if (built && spanJoiner != nullptr) {
+    locator->spanJoiner = spanJoiner;
+    locator->spanJoinerLength = spanJoinerLength;
+  }
   if (locator->width > 1) {
     // Character positions in the field count characters: found as bytes of the encoding.
     const int32_t w = locator->width;
@@ -1965,6 +1976,10 @@ int32_t vh_build_delimited_key(const void* parameter, const unsigned char* recor
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   const DelimitedScanInfo* info = infoOfSource(locator, source);
   const int32_t from = info->recordStart < length ? info->recordStart : length;
+  if (locator->spanJoiner != nullptr)
+    return vh_build_delimited_span(info->scanner, locator->position, locator->analyseEnclosure,
+                                   record + from, length - from, locator->spanJoiner,
+                                   locator->spanJoinerLength, out);
   const std::string& joiner = info->scanner->separatorScanner().getSeparator();
   return vh_build_delimited_span(info->scanner, locator->position, locator->analyseEnclosure,
                                  record + from, length - from, joiner.data(),

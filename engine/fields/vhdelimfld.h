@@ -89,9 +89,16 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
 // inputs of two- or four-byte characters or whose fields runs of blanks part stops the run (not
 // built). A built span's *longestSeparator (none: not asked) is the longest of first's and the
 // inputs' separators, the joiner's room vh_built_span_room allows for.
+// With a joiner (joinerLength bytes; a join parts the spans of both its sides by one separator)
+// every record's span is parted by it instead: the span is built where it is read with enclosing
+// characters or where first's or an input's separator is not the joiner (a span of one-byte
+// characters whose fields the joiner parts already lies in each record as it compares); one that
+// would be built of two- or four-byte characters or of fields parted by runs of blanks stops the
+// run (not built). *longestSeparator is then the joiner's length.
 bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              const DelimitedScanInfo* const* inputs, int32_t count,
-                             bool enclosedField, int32_t* longestSeparator = nullptr);
+                             bool enclosedField, int32_t* longestSeparator = nullptr,
+                             const char* joiner = nullptr, int32_t joinerLength = 0);
 
 // The bytes a span built from a record of length bytes may take with a joiner of joinerLength.
 inline int32_t vh_built_span_room(int32_t length, int32_t joinerLength) {
@@ -167,10 +174,14 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // fill byte left out; so is a field of a given length in one-byte characters weighed by a
 // sequence's weight strings, in inputs without enclosing characters, its value within that
 // length filled to filledLength. Answers false, leaving the part alone, for every other field.
+// With a spanJoiner (spanJoinerLength bytes: a join side's sort, whose join parts the spans of
+// both sides by one separator) a span of several fields is parted by it in every record
+// (vh_delimited_span_built with that joiner).
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader = nullptr,
-                                 bool atOwnLength = false, int32_t filledLength = 0);
+                                 bool atOwnLength = false, int32_t filledLength = 0,
+                                 const char* spanJoiner = nullptr, int32_t spanJoinerLength = 0);
 
 // Gives the compare item of a part set up above its routine and parameter; false for other parts.
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);
@@ -266,7 +277,8 @@ void vh_delimited_key_span(const void* parameter, const unsigned char* record, i
 int vh_delimited_key_built(const void* parameter);
 
 // Builds such a part's value of a record of that source into out (vh_built_delimited_key_room
-// bytes at least); answers its length.
+// bytes at least), parted by the record's own input's separator or by the part's joiner
+// (vh_setup_delimited_key_part's spanJoiner); answers its length.
 int32_t vh_build_delimited_key(const void* parameter, const unsigned char* record,
                                int32_t length, uint16_t source, unsigned char* out);
 int32_t vh_built_delimited_key_room(const void* parameter, int32_t length);

@@ -1853,8 +1853,12 @@ int phase1Wanted(SortRunState* run, Phase1Reach reach) {
   // would store them as read.
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control != nullptr && control->inputReformats != nullptr) return 0;
-  // Values computed into the key area are evaluated through nodes that keep their results.
-  if (run->keyArea != nullptr && run->keyArea->computedCount > 0) return 0;
+  // Values computed into the key area are evaluated through nodes that keep their results, and
+  // values kept in a record's variable section behind its data (vh_stage_key_area_variable) are
+  // staged as the serial phase 1 stores each record.
+  if (run->keyArea != nullptr &&
+      (run->keyArea->computedCount > 0 || run->keyArea->variableCount > 0))
+    return 0;
   const bool byProcedure = run->inputs->entries[0].recordLevel != nullptr;
   if (!byProcedure && run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
     return 0;

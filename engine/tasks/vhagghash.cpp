@@ -2665,6 +2665,7 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
     // entry keeps its record as read and its group's values beside it, written into the record
     // (rebuilt with the run's front and key area) as it leaves.
     vhsum_set_key_area(h->fold, own->keyArea, h->prefix - (run->variable != 0 ? 2 : 0));
+    vhsum_set_key_section(h->fold, run->keyVariableWithin, run->keyVariableLongest);
     h->layout.heldAt = h->layout.header;
     h->layout.heldBound = vhsum_held_length(h->fold);
     h->layout.header += h->layout.heldBound;
@@ -2748,8 +2749,9 @@ void splitIntoShares(AggregationPathState* h, SortFileRun* fileRun, SortRunState
 int serialFeedsTable(const SortRunState* run, bool computed = false) {
   if (vh_phase1_files_readable(run) == 0) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
-  // A table's entries have no room for key values kept behind their records.
-  if (run->keyArea != nullptr && run->keyArea->variableCount > 0) return 0;
+  // A path a sort can stand in for leaves key values kept behind the records to the sort; a
+  // table's entries keep them behind their records (vh_stored_span) where only it serves.
+  if (!computed && run->keyArea != nullptr && run->keyArea->variableCount > 0) return 0;
   return computed || run->keyArea == nullptr || run->keyArea->computedCount == 0 ? 1 : 0;
 }
 

@@ -396,8 +396,11 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
     if (o->weights != 0) vhsum_carry_counters(level, vh_aggregation_sequence_offset(keys));
     level->maximumSummaryLength = own->maximumSummaryLength;
     vhsum_set_geometry(level, own->variable, own->fixedLength, own->dataOffset);
-    // The open record of a level keeps its key area: a coarser level may compare copies there.
+    // The open record of a level keeps its key area: a coarser level may compare copies there,
+    // and values the area keeps in the record's variable section (spans built from the fields
+    // they span, values without a length of their own) behind its data.
     if (own->keyArea != nullptr) vhsum_set_key_area(level, own->keyArea, own->recordFront);
+    vhsum_set_key_section(level, own->keySectionWithin, own->keySectionLongest);
     level->keyMinimum = own->keyMinimum;
     o->summaries[i] = level;
     if (i > 0) {

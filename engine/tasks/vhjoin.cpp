@@ -1057,10 +1057,9 @@ void keyOfItsOwn(const JoinSideRun* side, const JoinKeyItem* source, const Delim
   *enclosed = 0;
   const int32_t* position = source->delimitedPosition;
   if (source->joiner != nullptr) {
-    // Parted by the record's own input's separator, as the side's sort builds it.
-    const std::string& joiner = scanner->separatorScanner().getSeparator();
+    // Parted by the join's separator, as the side's sort builds it.
     *valueLength = vh_build_delimited_span(scanner, position, true, fields, length,
-                                           joiner.data(), static_cast<int32_t>(joiner.size()),
+                                           source->joiner, source->joinerLength,
                                            source->builtWork);
     *value = source->builtWork;
     return;

@@ -1186,28 +1186,39 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
 
 namespace {
 
-// A key over a span of several fields read with enclosing characters or of inputs whose
-// separators differ is built as the side's sort builds it (JoinKeyItem::joiner).
+// A key over a span of several fields read with enclosing characters, or of inputs whose
+// separators are not the join's, is built as the side's sort builds it (JoinKeyItem::joiner):
+// its fields parted by the join's separator in every record of both sides.
 void buildAcrossFields(const JoinSideRun* side, JoinKeyItem* key) {
   const int32_t* words = key->delimitedPosition;
-  // Each record's span is parted by its own input's separator: room for the longest.
-  int32_t longest = 0;
   if (key->kind != kJoinValueDelimited || words[3] <= words[0] || side->scanInfo == nullptr ||
+      side->spanJoiner == nullptr ||
       !vh_delimited_span_built(side->scanInfo, side->inputScans,
                                side->inputScans != nullptr ? side->inputCount : 0,
                                key->value != nullptr && key->value->kind == kDescEnclosed,
-                               &longest))
+                               nullptr, side->spanJoiner, side->spanJoinerLength))
     return;
-  key->joiner = side->scanInfo->scanner->separatorScanner().getSeparator().data();
-  key->joinerLength = longest;
+  key->joiner = side->spanJoiner;
+  key->joinerLength = side->spanJoinerLength;
   key->builtWork = static_cast<unsigned char*>(
       zeroed(vh_built_span_room(side->longest, key->joinerLength)));
+}
+
+// The delimited-record descriptor of a side's first delimited input (an XML source before it
+// reads its fields through its own values), none when it has none.
+DelimitedScanInfo* firstDelimitedScan(JoinSide* definition) {
+  for (InputEntry* e = definition->inputs.head; e != nullptr; e = e->next) {
+    if (e->separatorMode == 1) return vhdlmini_input_descriptor(e);
+    if (e == definition->inputs.tail) break;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
-                              JoinSide* definition) {
+                              JoinSide* definition, const char* spanJoiner,
+                              int32_t spanJoinerLength) {
   auto* side = static_cast<JoinSideRun*>(zeroed(sizeof(JoinSideRun)));
   side->sideNumber = sideNumber;
   side->definition = definition;
@@ -1227,17 +1238,16 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   // Its keys are filled as its sort fills them.
   context->keyFillByte = keyFill(task);
   side->context = context;
-  // Delimited fields are found by the scanner of the side's first delimited input (an XML
-  // source before it reads its fields through its own values).
-  for (InputEntry* e = definition->inputs.head; e != nullptr; e = e->next) {
-    if (e->separatorMode == 1) {
-      DelimitedScanInfo* scan = vhdlmini_input_descriptor(e);
-      if (scan != nullptr) side->scanner = scan->scanner;
-      side->scanInfo = scan;
-      if (scan != nullptr) side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));
-      break;
-    }
-    if (e == definition->inputs.tail) break;
+  // Delimited fields are found by the scanner of the side's first delimited input.
+  if (DelimitedScanInfo* scan = firstDelimitedScan(definition)) {
+    side->scanner = scan->scanner;
+    side->scanInfo = scan;
+    side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));
+    // Spans of several fields are parted by the join's separator, or by the side's own.
+    const std::string& own = scan->scanner->separatorScanner().getSeparator();
+    side->spanJoiner = spanJoiner != nullptr ? spanJoiner : own.data();
+    side->spanJoinerLength =
+        spanJoiner != nullptr ? spanJoinerLength : static_cast<int32_t>(own.size());
   }
   // Inputs whose headers or delimiters place fields apart: each record is read by its own
   // input, whose number the side's run hands over beside it.
@@ -1484,6 +1494,9 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
         key->filledLength = side->keys[i].weighLength;
       if (callerFilledLength(side->keys[i]) > 0)
         key->filledLength = callerFilledLength(side->keys[i]);
+      // Its spans of several delimited fields are built as the pairing builds them.
+      key->spanJoiner = side->spanJoiner;
+      key->spanJoinerLength = side->spanJoinerLength;
       *tail = key;
       tail = &key->next;
     }
@@ -1876,23 +1889,6 @@ bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
   return true;
 }
 
-// Whether a side's key is built from the fields it spans (JoinKeyItem::joiner), as any of its
-// inputs reads it.
-bool builtSpan(const JoinSideRun* side, int32_t index) {
-  if (side->keys[index].joiner != nullptr) return true;
-  for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
-    if (side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index].joiner != nullptr)
-      return true;
-  }
-  return false;
-}
-
-// The separator of a side's first delimited input (none: empty).
-std::string firstSeparator(const JoinSideRun* side) {
-  if (side->scanInfo == nullptr || side->scanInfo->scanner == nullptr) return std::string();
-  return side->scanInfo->scanner->separatorScanner().getSeparator();
-}
-
 // 1 when blanks added behind values of one length keep their order under a transform: at each
 // level every byte gives as many weights (none ignored or expanded, no contractions).
 bool fillKeepsOrder(const CollationTable* table) {
@@ -2005,8 +2001,25 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   }
   // The inputs' layouts in task order: each side reads from its first input on.
   GeneratedInputLayout** layouts = vhgenirl(task);
-  control->left = vhcetij_new_side(1, 0, task, leftDefinition);
-  control->right = vhcetij_new_side(2, control->left->inputCount, task, rightDefinition);
+  // Keys over several delimited fields are parted by one separator on both sides: the left
+  // side's first delimited input's (the right's when the left has none), so that spans of sides
+  // delimited otherwise pair by their fields' texts.
+  const DelimitedScanInfo* parting = firstDelimitedScan(leftDefinition);
+  if (parting == nullptr || parting->scanner == nullptr)
+    parting = firstDelimitedScan(rightDefinition);
+  const char* joiner = nullptr;
+  int32_t joinerLength = 0;
+  if (parting != nullptr && parting->scanner != nullptr) {
+    // (A copy of its own: the sides' tasks read it.)
+    const std::string& separator = parting->scanner->separatorScanner().getSeparator();
+    joinerLength = static_cast<int32_t>(separator.size());
+    auto* copy = static_cast<char*>(zeroed(joinerLength + 1));
+    std::memcpy(copy, separator.data(), separator.size());
+    joiner = copy;
+  }
+  control->left = vhcetij_new_side(1, 0, task, leftDefinition, joiner, joinerLength);
+  control->right =
+      vhcetij_new_side(2, control->left->inputCount, task, rightDefinition, joiner, joinerLength);
   // A joined record's sources count the left side's slots: one for each of its inputs and one
   // for its absence.
   control->leftSlots = control->left->inputCount + 1;
@@ -2051,13 +2064,6 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "length");
     if (leftWhole && rightWhole)
       compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
-    // A span built from the fields it spans parts them by its side's first separator: it pairs
-    // with its partner as the sides' sorts order them only where both sides part them alike.
-    if ((builtSpan(control->left, i) || builtSpan(control->right, i)) &&
-        firstSeparator(control->left) != firstSeparator(control->right))
-      vh_raise_not_built("not built: join keys over several delimited fields read with enclosing "
-                         "characters or of inputs delimited apart, of sides whose first inputs' "
-                         "separators differ");
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {

@@ -61,9 +61,9 @@ struct JoinKeyItem {
   // differ); none: the side's.
   const DelimitedFieldScanner* scanner;
   // delimited: a span of several fields built as the side's sort builds it
-  // (vh_delimited_span_built), its fields parted by its record's own input's separator (joiner:
-  // the side's first input's; joinerLength: the longest of its inputs', for builtWork's room),
-  // into builtWork; none: found where it lies.
+  // (vh_delimited_span_built), its fields parted in every record by the join's separator
+  // (joiner, joinerLength bytes: JoinSideRun::spanJoiner), into builtWork; none: found where it
+  // lies (its fields parted so already).
   const char* joiner;
   int32_t joinerLength;
   unsigned char* builtWork;
@@ -208,6 +208,12 @@ struct JoinSideRun {
   int32_t sorted;                  // the side's records arrive in key order ("SORTED")
   DelimitedFieldScanner* scanner;  // the field scanner of the side's first input, none
   const DelimitedScanInfo* scanInfo;  // that input's delimited-record descriptor, none
+  // The separator (spanJoinerLength bytes) by which the join parts the fields of a key over
+  // several delimited fields on both sides, so that each side's sort orders the spans as the
+  // pairing compares them: the left side's first delimited input's (the right's when the left
+  // has none); none when neither side has a delimited input.
+  const char* spanJoiner;
+  int32_t spanJoinerLength;
   int32_t handle;                  // the side's invocation, 0 none
   InputSideStatistics* endedFigures;  // its input's figures, kept when it ended before the join
   JoinSidePort* port;              // a side run in a thread of its own hands its batches here
@@ -438,9 +444,12 @@ void vhjpath(TaskDefinition* task, JoinControl** made);
 // Prepares the control: options, sides and their keys, memory, outputs.
 void vhcetij_setup(TaskDefinition* task, JoinControl* control);
 
-// A side of the task: its inputs, keys and the context its values are read in.
+// A side of the task: its inputs, keys and the context its values are read in. spanJoiner
+// (spanJoinerLength bytes, none: the side's own): the separator that parts the fields of its
+// keys over several delimited fields (JoinSideRun::spanJoiner).
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
-                              JoinSide* definition);
+                              JoinSide* definition, const char* spanJoiner = nullptr,
+                              int32_t spanJoinerLength = 0);
 
 // The task of a side: a sort of its inputs by its join keys (copy when the inputs are to be
 // read as they stand), with its records handed to the caller.

@@ -2425,6 +2425,87 @@ def delimited_label_places(work):
             fail(case, f"status {status}, {ids}, last record {last}\n{out[-3000:]}")
 
 
+def spans_of_enclosed_fields(work):
+    """A dimension over two delimited fields (1: - 2:) read with ENCLOSEDBY '"', whose values are
+    quoted or not at random (always when they hold the separator or a quote, doubled inside),
+    from one source and from two sources of ',' and ';': each record's span is the two fields'
+    texts joined by its own source's separator, so that '"a",b' and 'a,"b"' are one group and
+    each grouping set equals a python3 GROUP BY over the records read by its csv module; ROLLUP
+    and CUBE, in memory and over sortwork, on every road, and a CUBE read once from a named pipe
+    (its paths folded from the one read). The coarser levels split the groups of such spans."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(191)
+
+    def enclosed(value, sep):
+        return '"' + value.replace('"', '""') + '"' \
+            if sep in value or '"' in value or rng.random() < 0.3 else value
+
+    def text(sep, longest):
+        return "".join(rng.choice("ab" + sep + '"') for _ in range(rng.randrange(0, longest + 1)))
+    # (a, b, n, amount, the record's source's separator)
+    rows = [(text(",", 3), text(",", 2), str(rng.randrange(3)), rng.randrange(100), ",")
+            for _ in range(60000)]
+    halves = rows[:30000] + [(text(";", 3), text(";", 2), str(rng.randrange(3)),
+                              rng.randrange(100), ";") for _ in range(30000)]
+    for name, lines in (("one.csv", rows), ("a.csv", halves[:30000]), ("b.ssv", halves[30000:])):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("".join(f"{enclosed(a, sep)}{sep}{enclosed(b, sep)}{sep}{n}{sep}{amt}\n"
+                            for a, b, n, amt, sep in lines))
+    with open(os.path.join(work, "one.csv"), "rb") as f:
+        piped = f.read()
+    fifo = os.path.join(work, "pipe.csv")
+    os.mkfifo(fifo)
+
+    def expected(records, sets):
+        want = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for a, b, n, amt, sep in records:
+                totals[(a + sep + b if "ab" in kept else "ALL", n if "n" in kept else "")] += amt
+            for key, total in totals.items():
+                want[key + (total,)] += 1
+        return want
+
+    def shown(line):
+        sep = ";" if ";" in line else ","
+        fields = next(csv.reader([line], delimiter=sep))
+        if fields[0] == "ALL" and len(fields) == 3:
+            return ("ALL", fields[1], int(fields[2]))
+        return (fields[0] + sep + fields[1], fields[2], int(fields[3]))
+
+    def source(name, sep=","):
+        return f"/INFILE {name} STREAM LF FIELDSEPARATOR \"{sep}\" ENCLOSEDBY '\"'\n"
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    both = source("a.csv") + source("b.ssv", ";")
+    cases = (
+        # (what, memory, sources, kind, records, fed through the pipe)
+        ("one source", "", source("one.csv"), "ROLLUP", rows, False),
+        ("one source over sortwork", sortwork, source("one.csv"), "CUBE", rows, False),
+        ("one source read once from a pipe", "", source("pipe.csv"), "CUBE", rows, True),
+        ("two sources of ',' and ';'", "", both, "CUBE", halves, False),
+        ("two sources of ',' and ';' over sortwork", sortwork, both, "ROLLUP", halves, False),
+    )
+    for what, memory, sources, kind, records, fed in cases:
+        dims = ("ab", "n")
+        sets = [set(dims[:k]) for k in range(len(dims), -1, -1)] if kind == "ROLLUP" \
+            else cube(dims)
+        want = expected(records, sets)
+        text = (memory + sources + "/FIELDS ab 1: - 2: CHARACTER, n 3: - 3: EN, amt 4: - 4: EN\n"
+                f"/DIMENSIONSET S {kind} (ab, n) ALLVALUELABELS ab 'ALL'\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        for road, env in ROADS.items():
+            case = f"{kind} (ab, n) of spans of enclosed fields: {what} on the {road} road"
+            status, ids, out = run_fed(work, text, fifo if fed else None, piped, env)
+            if status != 0 or [i for i in ids if not memory or i != "CBAGGMEM"]:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = collections.Counter(shown(line) for line in f.read().splitlines())
+            if not same(got, want):
+                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
 WIDE_CODECS = {"UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be", "UTF-32LE": "utf-32-le",
                "UTF-32BE": "utf-32-be"}
 
@@ -4424,6 +4505,7 @@ def main():
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
+              spans_of_enclosed_fields,
               wide_delimited_labels, wide_delimited_ranges, wide_fixed_labels_and_totals,
               wide_number_labels,
               wide_evaluated_labels, wide_labels_from_fields, ebcdic_evaluated_labels,

@@ -76,6 +76,14 @@ MEMORY = [("in memory", ""), ("through sortwork", "/MEMORY 1 MEGABYTES\n/WORKSPA
 READERS = [("one reader", {}), ("three readers", {"VARNHOLT_PARALLEL_INPUT": "3"})]
 
 
+def spread_readers(where):
+    """The serial phase 1 and the parallel one (asked for inputs of any size), under LC_ALL
+    where: spans built from their fields are kept behind each stored record's data."""
+    return [(f"LC_ALL {where}", {"LC_ALL": where}),
+            (f"LC_ALL {where}, the parallel phase 1",
+             {"LC_ALL": where, "VARNHOLT_ULTRA": "1234", "VARNHOLT_MIN_PP_FSIZE": "1"})]
+
+
 def check_settings(work, name, task_body, expected, oracle, readers=READERS):
     """Runs the task in memory and through sortwork with each reader setting and compares
     out.txt with the expected bytes."""
@@ -327,7 +335,7 @@ def pieces_and_spans_of_enclosed_fields(work):
             check_settings(work, name, f"{collated}{source}/FIELDS k 1: - 2: CHARACTER"
                            f"{' f' if collated else ''}\n{keys}\n"
                            "/OUTFILE out.txt OVERWRITE STREAM LF\n", expected, "python3's order",
-                           readers=[(f"LC_ALL {where}", {"LC_ALL": where})])
+                           readers=spread_readers(where))
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
     # Such a span of two-byte characters stops the run before any record is written (it compared
@@ -386,7 +394,7 @@ def spans_of_inputs_delimited_apart(work):
         expected = "".join(line_of[line.rsplit("\t", 1)[1]] + "\n" for line in gnu.splitlines())
         check_settings(work, name, f"{collating}{inputs}/FIELDS k 1: - 2: CHARACTER{sequence}\n"
                        "/KEYS k\n/OUTFILE out.txt OVERWRITE STREAM LF\n", expected.encode(),
-                       "GNU sort", readers=[(f"LC_ALL {where}", {"LC_ALL": where})])
+                       "GNU sort", readers=spread_readers(where))
 
 
 def locale_keys(work):

@@ -2367,10 +2367,11 @@ def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
     characters pairs by the field's text ('"a""b"' by 'a"b'; the opening quote was counted in its
     offsets, so that it paired by the quote and the text's first two bytes), and a key over two
     fields (1: - 2:) paired with one over two inputs whose separators differ (',' and ';') by the
-    two texts joined by each record's own input's separator, as the records hold them, by their
-    bytes or by the en_US.utf8 locale (the locale's stopped before the run). Duplicates and unpaired records on both sides; every method pairs as python3 does, the merge
-    join in the keys' order (the hash join may decline). Sides whose first inputs' separators
-    differ ('|') are refused a key over several enclosed fields before the run."""
+    two texts joined by the join's separator (the left side's first input's comma) in every
+    record, so that a record of the semicolon's input pairs by its fields' texts, by their
+    bytes or by the en_US.utf8 locale (the locale's stopped before the run). Duplicates and
+    unpaired records on both sides; every method pairs as python3 does, the merge join in the
+    keys' order (the hash join may decline)."""
     rng = random.Random(173)
 
     def enclosed(value):
@@ -2379,7 +2380,6 @@ def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
 
     def text(longest):
         return "".join(rng.choice('ab,"') for _ in range(rng.randrange(0, longest + 1)))
-    out = os.path.join(work, "out.txt")
     collated = functools.cmp_to_key(locale.strcoll)
     by_bytes = ("", "C", lambda k: (k, k.encode()))
     by_locale = ("LOCALE", "en_US.utf8", lambda k: (locale.strxfrm(k), collated(k)))
@@ -2401,9 +2401,9 @@ def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
                     "".join(rng.choice('ab"') for _ in range(rng.randrange(0, 3)))),
                    "R%05d" % i) for i in range(2000)]
         left_keys = {p: compared((f, ("", "")), ",")[0] for f, p in lefts}
-        # The even right records are read by the comma's input, the odd by the semicolon's.
-        right_keys = {p: compared((("", ""), f), ";" if i % 2 else ",")[1]
-                      for i, (f, p) in enumerate(rights)}
+        # The even right records are read by the comma's input, the odd by the semicolon's:
+        # both parted by the comma.
+        right_keys = {p: compared((("", ""), f), ",")[1] for f, p in rights}
         sides = {"left": [(left_keys[p], p) for _, p in lefts],
                  "right": [(right_keys[p], p) for _, p in rights]}
         expected, key_of = unpaired_join_as_python(sides, weights)
@@ -2419,32 +2419,94 @@ def enclosed_pieces_and_spans_pair_as_their_sides_sort(work):
                 f"/FIELDS lk {lkey} CHARACTER{f}, lp 3: - 3: CHARACTER, rk {rkey} CHARACTER{f}, "
                 "rp 3: - 3: CHARACTER\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        for method in methods_for(False):
-            named = f"{name} {method}"
-            if os.path.exists(out):
-                os.unlink(out)
-            status, err = run(work, task, dict(method, LC_ALL=where))
-            if status != 0:
-                fail(named, f"status {status}: {err}")
-                continue
-            got = read(out).decode().splitlines()
-            if sorted(got) != sorted(expected):
-                fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
-            elif "TLV_SMALL_JOIN_SIDE" not in method and \
-                    [key_of[g[:6]] for g in got] != sorted(key_of[g[:6]] for g in got):
-                fail(named, "not in the keys' order")
+        pairs_by_every_method(work, name, task, where, expected, key_of, "python3's")
     locale.setlocale(locale.LC_COLLATE, "C")
-    write(os.path.join(work, "right.txt"), ["a|b|R00001"])
-    if os.path.exists(out):
-        os.unlink(out)
-    status, err = run(work, "/INFILE left.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
-                      "/JOINKEYS lk\n/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n"
-                      "/JOINKEYS rk\n/FIELDS lk 1: - 2: CHARACTER, rk 1: - 2: CHARACTER\n"
-                      "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    if status != 2 or "not built: join keys over several delimited fields" not in err or \
-            os.path.exists(out):
-        fail("a span of enclosed fields against sides parted otherwise refused",
-             f"status {status}: {err}")
+
+
+def pairs_by_every_method(work, name, task, where, expected, key_of, oracle):
+    """Runs the join task (its sides to be sorted, writing out.txt) under LC_ALL where by every
+    method: the records it writes are expected (the oracle's pairs) as a multiset, and but for
+    the hash join's in the order key_of gives each record's first six bytes."""
+    out = os.path.join(work, "out.txt")
+    for method in methods_for(False):
+        named = f"{name} {method}"
+        if os.path.exists(out):
+            os.unlink(out)
+        status, err = run(work, task, dict(method, LC_ALL=where))
+        if status != 0:
+            fail(named, f"status {status}: {err}")
+            continue
+        got = read(out).decode().splitlines()
+        if sorted(got) != sorted(expected):
+            fail(named, f"{len(got)} records, {len(expected)} expected; not {oracle} pairs")
+        elif "TLV_SMALL_JOIN_SIDE" not in method and \
+                [key_of[g[:6]] for g in got] != sorted(key_of[g[:6]] for g in got):
+            fail(named, "not in the keys' order")
+
+
+def spans_of_sides_delimited_apart_pair_by_their_texts(work):
+    """Keys over two delimited fields (1: - 2:) of sides delimited by ',' and ';', read with
+    ENCLOSEDBY '"' (values holding their side's separator and doubled quotes, quoted or not at
+    random) or bare: both sides' spans are the two fields' texts joined by the join's separator,
+    the left side's first input's, so that '"a",b' pairs with 'a;"b"' and 'a;b'. Every method
+    pairs as python3's csv reading joined by that separator, and as GNU join over both sides
+    written "key<TAB>payload" and sorted by GNU sort; the merge join in the keys' order (the
+    hash join may decline). Each side's spans were parted by its own separator: bare ones paired
+    no record of the other side, and enclosed ones stopped the run before it."""
+    import csv
+    import io
+    rng = random.Random(211)
+
+    def enclosed(value, sep):
+        return '"' + value.replace('"', '""') + '"' \
+            if sep in value or '"' in value or rng.random() < 0.3 else value
+
+    def values(letters, count):
+        return [("".join(rng.choice(letters) for _ in range(rng.randrange(0, 3))),
+                 "".join(rng.choice(letters) for _ in range(rng.randrange(0, 3))))
+                for _ in range(count)]
+    cases = (
+        # (name, the left side's separator and ENCLOSEDBY, the right side's)
+        ("',' enclosed against ';' enclosed", (",", True), (";", True)),
+        ("',' enclosed against ';' bare", (",", True), (";", False)),
+        ("';' bare against ',' enclosed", (";", False), (",", True)),
+        ("',' bare against ';' bare", (",", False), (";", False)),
+    )
+    for name, (lsep, lquoted), (rsep, rquoted) in cases:
+        sides = {}
+        for side, sep, quoted, count, tag in (("left", lsep, lquoted, 3000, "L"),
+                                              ("right", rsep, rquoted, 2000, "R")):
+            rows = values("ab" + (sep + '"' if quoted else ""), count)
+            lines = [sep.join((enclosed(a, sep), enclosed(b, sep)) if quoted else (a, b)) +
+                     sep + "%s%05d" % (tag, i) for i, (a, b) in enumerate(rows)]
+            write(os.path.join(work, side + ".txt"), lines)
+            # The records as python3's csv module reads them, their spans joined by the join's
+            # separator (the left side's).
+            parsed = csv.reader(io.StringIO("".join(line + "\n" for line in lines)),
+                                delimiter=sep)
+            sides[side] = [(r[0] + lsep + r[1], r[2]) for r in parsed]
+            write(os.path.join(work, side + ".tab"), [k + "\t" + p for k, p in sides[side]])
+        expected, key_of = unpaired_join_as_python(sides, lambda k: (k, k.encode()))
+        gnu = subprocess.run(
+            "sort -s -t'\t' -k1,1 left.tab > left.sorted && "
+            "sort -s -t'\t' -k1,1 right.tab > right.sorted && "
+            "join -t'\t' -a1 -a2 -e '' -o 1.2,2.2 left.sorted right.sorted",
+            shell=True, cwd=work, stdout=subprocess.PIPE, check=True,
+            env=dict(os.environ, LC_ALL="C")).stdout.decode()
+        joined = [line.replace("\t", "") for line in gnu.splitlines()]
+        if sorted(joined) != sorted(expected):
+            fail(f"spans of sides delimited apart, {name}: the references",
+                 "GNU join and python3 differ")
+            continue
+        enclosing = {True: " ENCLOSEDBY '\"'", False: ""}
+        task = (f"/INFILE left.txt STREAM LF FIELDSEPARATOR '{lsep}'{enclosing[lquoted]}\n"
+                "/JOINKEYS lk\n"
+                f"/INFILE right.txt STREAM LF FIELDSEPARATOR '{rsep}'{enclosing[rquoted]}\n"
+                "/JOINKEYS rk\n/FIELDS lk 1: - 2: CHARACTER, lp 3: - 3: CHARACTER, "
+                "rk 1: - 2: CHARACTER, rp 3: - 3: CHARACTER\n/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        pairs_by_every_method(work, f"spans of sides delimited apart, {name}", task, "C",
+                              joined, key_of, "GNU join's")
 
 
 def blank_delimited_keys_pair_as_nulls(work):
@@ -4731,6 +4793,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_over_several_fields_pair_by_their_collation,
              enclosed_delimited_keys_pair_by_their_values,
              enclosed_pieces_and_spans_pair_as_their_sides_sort,
+             spans_of_sides_delimited_apart_pair_by_their_texts,
              blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
