@@ -2,7 +2,9 @@
 // routine (through the call interface, in the same process): a record's value matches the leaf
 // the routine calls equal to it, and the grouping sets group the values the routine calls equal
 // (values of other bytes among them), in a table that holds them all and in one that spills to
-// its work file, against a GROUP BY computed here by the routine's classes.
+// its work file, against a GROUP BY computed here by the routine's classes. Records at a fixed
+// place, delimited records (values of other lengths than the routine reads among them) and
+// delimited records of UTF-16 (handed to the routine as they hold their text).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -33,10 +35,45 @@ int caseBlind(const void* a, const void* b) {
   return 0;
 }
 
+// The same over three characters of UTF-16BE (six bytes).
+int caseBlindWide(const void* a, const void* b) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (int i = 0; i < 3; ++i) {
+    const int c = x[2 * i] << 8 | std::toupper(x[2 * i + 1]);
+    const int d = y[2 * i] << 8 | std::toupper(y[2 * i + 1]);
+    if (c != d) return c < d ? -1 : 1;
+  }
+  return 0;
+}
+
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
+
+// The routine's class of a value: its first three characters (blanks after a shorter one), of
+// either case alike.
+std::string classOf(const std::string& value) { return upper((value + "   ").substr(0, 3)); }
+
+// ASCII text as UTF-16BE, and back (every character ASCII).
+std::string wide(const std::string& text) {
+  std::string out;
+  for (char c : text) out += std::string(1, '\0') + c;
+  return out;
+}
+std::string narrow(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    EXPECT_EQ(text[i], '\0') << i;
+    out += text[i + 1];
+  }
+  return out;
+}
+
+// How the records hold their fields: at a fixed place (city 3 bytes, key, amount 9), delimited
+// by commas (city, key, amount), or so in UTF-16BE.
+enum class Form { kFixed, kDelimited, kWide };
 
 // Cities under regions under the world; RIO is no leaf.
 const char* const kHierarchy =
@@ -45,7 +82,7 @@ const char* const kHierarchy =
 
 // The elements of a city in the routine's classes, leaf first; the orphans' group for others.
 std::vector<std::string> levelsOf(const std::string& city) {
-  const std::string c = upper(city);
+  const std::string c = classOf(city);
   if (c == "PAR" || c == "BER") return {c, "EUR", "WLD"};
   if (c == "NYC") return {c, "USA", "WLD"};
   return {"orphan"};
@@ -55,7 +92,7 @@ std::vector<std::string> levelsOf(const std::string& city) {
 // leaves and the label as written).
 std::string writtenAs(const std::string& city) {
   if (city == "EUR" || city == "USA" || city == "WLD" || city == "***") return city;
-  const std::string c = upper(city);
+  const std::string c = classOf(city);
   return c == "PAR" || c == "BER" || c == "NYC" ? c : "orphan";
 }
 
@@ -63,22 +100,31 @@ using Group = std::tuple<std::string, std::string, long>;
 
 class HierarchyCallerSequence : public CallFilesTest {
  protected:
-  // Defines the sequence, then the aggregation over in.dat (city 3 bytes, key, amount 9) with
-  // the options given and cities under the hierarchy, and runs it; the run's error number (its
-  // messages in log_).
+  // Defines the sequence, then the aggregation over the records of the form (in.dat; a key of
+  // keyLength bytes at a fixed place) with the options given and cities under the hierarchy, and
+  // runs it; the run's error number (its messages in log_).
   int aggregate(int keyLength, const std::string& options,
-                const std::string& hierarchy = kHierarchy) {
+                const std::string& hierarchy = kHierarchy, Form form = Form::kFixed) {
     int handle = 0;
     int type = 1;
     char name[6];
-    EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(&caseBlind), name,
-                                   &handle),
+    const auto routine = form == Form::kWide ? &caseBlindWide : &caseBlind;
+    EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(routine), name, &handle),
               0);
+    const std::string sequence(name, 6);
+    std::string fields;
+    if (form == Form::kFixed) {
+      fields = "/INFILE " + dir_ + "/in.dat " + std::to_string(3 + keyLength + 9 + 1) +
+               " /FIELDS c 1 CHARACTER 3 " + sequence + ", k 4 CHARACTER " +
+               std::to_string(keyLength) + ", amt " + std::to_string(4 + keyLength) + " EN 9";
+    } else {
+      fields = "/INFILE " + dir_ + "/in.dat STREAM LF FIELDSEPARATOR ','" +
+               (form == Form::kWide ? " ENCODING UTF-16BE" : "") +
+               " /FIELDS c 1: - 1: CHARACTER " + sequence +
+               ", k 2: - 2: CHARACTER, amt 3: - 3: EN";
+    }
     const std::string text =
-        "/INFILE " + dir_ + "/in.dat " + std::to_string(3 + keyLength + 9 + 1) + " /FIELDS c 1 " +
-        "CHARACTER 3 " + std::string(name, 6) + ", k 4 CHARACTER " +
-        std::to_string(keyLength) + ", amt " + std::to_string(4 + keyLength) + " EN 9" +
-        hierarchy + " " + options +
+        fields + hierarchy + " " + options +
         " /DIMENSIONSET S ROLLUP (c HIERARCHY G, k) ALLVALUELABELS c '***' k '*'"
         " ORPHANVALUES G INCLUDE NOWARN /GROUPBY S /SUMMARIZE TOTAL amt /OUTFILE " +
         dir_ + "/out.dat OVERWRITE";
@@ -97,23 +143,35 @@ class HierarchyCallerSequence : public CallFilesTest {
     return errorNumber;
   }
 
-  // Writes count records (lines) of the spellings and keys of keyLength bytes drawn from keys
-  // values;
-  // the ROLLUP (c, k) the records make, as a multiset of groups.
-  std::map<Group, int> writeRecords(int count, int keys, int keyLength, unsigned seed) {
-    const char* const spellings[] = {"PAR", "par", "Par", "pAR", "BER", "ber", "nyc",
-                                     "Nyc", "rio", "RIO", "zz "};
+  // Writes count records of the spellings and keys of keyLength bytes drawn from keys values, in
+  // the form; the ROLLUP (c, k) the records make, as a multiset of groups. Delimited records
+  // spell cities longer than the routine reads too (one of them the leaf's first three letters
+  // and more), and shorter ones.
+  std::map<Group, int> writeRecords(int count, int keys, int keyLength, unsigned seed,
+                                    Form form = Form::kFixed) {
+    const std::vector<std::string> spellings =
+        form == Form::kFixed
+            ? std::vector<std::string>{"PAR", "par", "Par", "pAR", "BER", "ber", "nyc", "Nyc",
+                                       "rio", "RIO", "zz "}
+            : std::vector<std::string>{"PAR",    "par", "Paris", "pAR", "BER", "Berlin",
+                                       "ber",    "nyc", "Nyc",   "NYCity", "pa", "rio", "RIO",
+                                       "zz",     "Be"};
     std::mt19937 rng(seed);
     std::string data;
     std::map<std::tuple<int, std::string, std::string>, long> totals;
     for (int i = 0; i < count; ++i) {
-      const std::string city = spellings[rng() % (sizeof spellings / sizeof *spellings)];
+      const std::string city = spellings[rng() % spellings.size()];
       char key[16];
       std::snprintf(key, sizeof key, "%0*u", keyLength, static_cast<unsigned>(rng() % keys));
       const long amount = static_cast<long>(rng() % 100);
       char line[64];
-      std::snprintf(line, sizeof line, "%s%s%09ld\n", city.c_str(), key, amount);
-      data += line;
+      if (form == Form::kFixed) {
+        std::snprintf(line, sizeof line, "%s%s%09ld\n", city.c_str(), key, amount);
+        data += line;
+      } else {
+        std::snprintf(line, sizeof line, "%s,%s,%ld\n", city.c_str(), key, amount);
+        data += form == Form::kWide ? wide(line) : line;
+      }
       for (const std::string& element : levelsOf(city)) totals[{2, element, key}] += amount;
       // A set that drops the key counts the record once per element; one dropping both, once.
       for (const std::string& element : levelsOf(city)) totals[{1, element, "*"}] += amount;
@@ -127,10 +185,26 @@ class HierarchyCallerSequence : public CallFilesTest {
   }
 
   // The groups out.dat holds, its cities as writtenAs reads them.
-  std::map<Group, int> written(int keyLength) const {
-    const std::string out = readFile(dir_ + "/out.dat");
-    const auto length = static_cast<size_t>(3 + keyLength + 9 + 1);
+  std::map<Group, int> written(int keyLength, Form form = Form::kFixed) const {
+    std::string out = readFile(dir_ + "/out.dat");
     std::map<Group, int> groups;
+    if (form != Form::kFixed) {
+      if (form == Form::kWide) out = narrow(out);
+      size_t at = 0;
+      for (size_t end = out.find('\n'); end != std::string::npos;
+           at = end + 1, end = out.find('\n', at)) {
+        const std::string line = out.substr(at, end - at);
+        const size_t first = line.find(',');
+        const size_t second = line.find(',', first + 1);
+        EXPECT_NE(second, std::string::npos) << line;
+        if (second == std::string::npos) continue;
+        ++groups[{writtenAs(line.substr(0, first)), line.substr(first + 1, second - first - 1),
+                  std::stol(line.substr(second + 1))}];
+      }
+      EXPECT_EQ(at, out.size());
+      return groups;
+    }
+    const auto length = static_cast<size_t>(3 + keyLength + 9 + 1);
     EXPECT_EQ(out.size() % length, 0u);
     for (size_t at = 0; at + length <= out.size(); at += length) {
       const std::string record = out.substr(at, length);
@@ -155,17 +229,20 @@ TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAs
     const char* options;
   };
   // Few groups held in the table; groups enough that their rollup spills to a work file, whose
-  // runs are merged by the routine.
-  for (const Case& c : {Case{"held", 4000, 5, 2, ""},
-                        Case{"spilled", 60000, 20000, 5, "/MEMORY 1 MEGABYTES /WORKSPACE ."}}) {
-    SCOPED_TRACE(c.what);
-    const std::map<Group, int> want = writeRecords(c.count, c.keys, c.keyLength, 5472);
-    std::string options = c.options;
-    const size_t space = options.find("/WORKSPACE .");
-    if (space != std::string::npos) options.replace(space + 11, 1, dir_);
-    ASSERT_EQ(aggregate(c.keyLength, options), 0) << log_;
-    EXPECT_EQ(written(c.keyLength), want);
-    EXPECT_EQ(workspace_ > 0, std::string(c.what) == "spilled") << workspace_;
+  // runs are merged by the routine (spilling in the middle of records' expansions, whose values
+  // and elements the routine calls equal while their bytes differ).
+  for (const Form form : {Form::kFixed, Form::kDelimited, Form::kWide}) {
+    for (const Case& c : {Case{"held", 4000, 5, 2, ""},
+                          Case{"spilled", 60000, 20000, 5, "/MEMORY 1 MEGABYTES /WORKSPACE ."}}) {
+      SCOPED_TRACE(std::string(c.what) + " form " + std::to_string(static_cast<int>(form)));
+      const std::map<Group, int> want = writeRecords(c.count, c.keys, c.keyLength, 5472, form);
+      std::string options = c.options;
+      const size_t space = options.find("/WORKSPACE .");
+      if (space != std::string::npos) options.replace(space + 11, 1, dir_);
+      ASSERT_EQ(aggregate(c.keyLength, options, kHierarchy, form), 0) << log_;
+      EXPECT_EQ(written(c.keyLength, form), want);
+      EXPECT_EQ(workspace_ > 0, std::string(c.what) == "spilled") << workspace_;
+    }
   }
 }
 
