@@ -303,6 +303,7 @@ struct AggregationHashTable {
   unsigned char* cursor;
   unsigned char* chunkEnd;
   int64_t used;                   // chunk bytes taken
+  int64_t live;                   // chunk bytes taken since the table was last emptied
 };
 
 // The sub-sort of a path (vh_subsort_setup): the entries its table releases, each time in key
@@ -1435,6 +1436,7 @@ unsigned char* take(AggregationPathState* h, int64_t bytes) {
       // A chunk of the table before the last spill.
       h->table.cursor = h->table.chunks[h->table.nextChunk].get();
       h->table.chunkEnd = h->table.cursor + h->table.chunkSizes[h->table.nextChunk];
+      h->table.live += h->table.chunkSizes[h->table.nextChunk];
       ++h->table.nextChunk;
     } else {
       // Chunks of an eighth of the memory, 64 KiB to 4 MiB.
@@ -1449,6 +1451,7 @@ unsigned char* take(AggregationPathState* h, int64_t bytes) {
       h->table.chunkEnd = h->table.cursor + size;
       ++h->table.nextChunk;
       h->table.used += size;
+      h->table.live += size;
     }
   }
   unsigned char* at = h->table.cursor;
@@ -1618,6 +1621,11 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
   }
   HierarchyProcessing* processing = h->hierarchy;
   takeForms(h, r, length);
+  // Values kept for parts collated by a caller's routine that fill the table's memory beside its
+  // entries (values a few entries stand for: orphans, say) spill it before the record is
+  // expanded.
+  if (h->keptBytes > 0 && h->table.live + bucketBytes(h) + h->keptBytes > h->memory)
+    vh_path_flush(h);
   for (int32_t p = 0; p < h->partCount; ++p) {
     const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
     if (d < 0) continue;
@@ -2377,6 +2385,7 @@ bool vh_path_flush(AggregationPathState* h) {
   h->table.cursor = nullptr;
   h->table.chunkEnd = nullptr;
   h->table.nextChunk = 0;
+  h->table.live = 0;
   return true;
 }
 

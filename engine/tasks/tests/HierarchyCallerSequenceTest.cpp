@@ -35,6 +35,19 @@ int caseBlind(const void* a, const void* b) {
   return 0;
 }
 
+// The 200 bytes of a long city, letters of either case alike.
+constexpr int kLongCity = 200;
+int caseBlindLong(const void* a, const void* b) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (int i = 0; i < kLongCity; ++i) {
+    const int c = std::toupper(x[i]);
+    const int d = std::toupper(y[i]);
+    if (c != d) return c < d ? -1 : 1;
+  }
+  return 0;
+}
+
 // The same over three characters of UTF-16BE (six bytes).
 int caseBlindWide(const void* a, const void* b) {
   const auto* x = static_cast<const unsigned char*>(a);
@@ -75,15 +88,16 @@ std::string narrow(const std::string& text) {
 // by commas (city, key, amount), or so in UTF-16BE.
 enum class Form { kFixed, kDelimited, kWide };
 
-// Cities under regions under the world; RIO is no leaf.
+// Cities under regions under the world; RIO is no leaf. The leaf 'eur' is one value with its
+// parent to the routine: a record of it and the element above it are one group.
 const char* const kHierarchy =
     " /HIERARCHY G PARENT 'WLD' OFFSPRING 'EUR', OFFSPRING 'USA'"
-    " PARENT 'EUR' OFFSPRING 'par', OFFSPRING 'Ber' PARENT 'USA' OFFSPRING 'NYC'";
+    " PARENT 'EUR' OFFSPRING 'par', OFFSPRING 'Ber', OFFSPRING 'eur' PARENT 'USA' OFFSPRING 'NYC'";
 
 // The elements of a city in the routine's classes, leaf first; the orphans' group for others.
 std::vector<std::string> levelsOf(const std::string& city) {
   const std::string c = classOf(city);
-  if (c == "PAR" || c == "BER") return {c, "EUR", "WLD"};
+  if (c == "PAR" || c == "BER" || c == "EUR") return {c, "EUR", "WLD"};
   if (c == "NYC") return {c, "USA", "WLD"};
   return {"orphan"};
 }
@@ -93,7 +107,7 @@ std::vector<std::string> levelsOf(const std::string& city) {
 std::string writtenAs(const std::string& city) {
   if (city == "EUR" || city == "USA" || city == "WLD" || city == "***") return city;
   const std::string c = classOf(city);
-  return c == "PAR" || c == "BER" || c == "NYC" ? c : "orphan";
+  return c == "PAR" || c == "BER" || c == "NYC" || c == "EUR" ? c : "orphan";
 }
 
 using Group = std::tuple<std::string, std::string, long>;
@@ -108,15 +122,19 @@ class HierarchyCallerSequence : public CallFilesTest {
     int handle = 0;
     int type = 1;
     char name[6];
-    const auto routine = form == Form::kWide ? &caseBlindWide : &caseBlind;
+    const auto routine = cityLength_ == kLongCity ? &caseBlindLong
+                         : form == Form::kWide    ? &caseBlindWide
+                                                  : &caseBlind;
     EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(routine), name, &handle),
               0);
     const std::string sequence(name, 6);
     std::string fields;
     if (form == Form::kFixed) {
-      fields = "/INFILE " + dir_ + "/in.dat " + std::to_string(3 + keyLength + 9 + 1) +
-               " /FIELDS c 1 CHARACTER 3 " + sequence + ", k 4 CHARACTER " +
-               std::to_string(keyLength) + ", amt " + std::to_string(4 + keyLength) + " EN 9";
+      const int c = cityLength_;
+      fields = "/INFILE " + dir_ + "/in.dat " + std::to_string(c + keyLength + 9 + 1) +
+               " /FIELDS c 1 CHARACTER " + std::to_string(c) + " " + sequence + ", k " +
+               std::to_string(c + 1) + " CHARACTER " + std::to_string(keyLength) + ", amt " +
+               std::to_string(c + 1 + keyLength) + " EN 9";
     } else {
       fields = "/INFILE " + dir_ + "/in.dat STREAM LF FIELDSEPARATOR ','" +
                (form == Form::kWide ? " ENCODING UTF-16BE" : "") +
@@ -152,10 +170,10 @@ class HierarchyCallerSequence : public CallFilesTest {
     const std::vector<std::string> spellings =
         form == Form::kFixed
             ? std::vector<std::string>{"PAR", "par", "Par", "pAR", "BER", "ber", "nyc", "Nyc",
-                                       "rio", "RIO", "zz "}
-            : std::vector<std::string>{"PAR",    "par", "Paris", "pAR", "BER", "Berlin",
-                                       "ber",    "nyc", "Nyc",   "NYCity", "pa", "rio", "RIO",
-                                       "zz",     "Be"};
+                                       "rio", "RIO", "zz ", "Eur", "eUR"}
+            : std::vector<std::string>{"PAR", "par", "Paris", "pAR",    "BER", "Berlin",
+                                       "ber", "nyc", "Nyc",   "NYCity", "pa",  "rio",
+                                       "RIO", "zz",  "Be",    "Eurasia", "eur"};
     std::mt19937 rng(seed);
     std::string data;
     std::map<std::tuple<int, std::string, std::string>, long> totals;
@@ -204,20 +222,24 @@ class HierarchyCallerSequence : public CallFilesTest {
       EXPECT_EQ(at, out.size());
       return groups;
     }
-    const auto length = static_cast<size_t>(3 + keyLength + 9 + 1);
+    const auto city = static_cast<size_t>(cityLength_);
+    const auto length = city + static_cast<size_t>(keyLength + 9 + 1);
     EXPECT_EQ(out.size() % length, 0u);
     for (size_t at = 0; at + length <= out.size(); at += length) {
       const std::string record = out.substr(at, length);
-      std::string key = record.substr(3, static_cast<size_t>(keyLength));
+      std::string key = record.substr(city, static_cast<size_t>(keyLength));
       key = key.substr(0, key.find_last_not_of(' ') + 1);
-      ++groups[{writtenAs(record.substr(0, 3)), key,
-                std::stol(record.substr(3 + static_cast<size_t>(keyLength), 9))}];
+      std::string value = record.substr(0, city);
+      value = value.substr(0, value.find_last_not_of(' ') + 1);
+      ++groups[{writtenAs(value), key,
+                std::stol(record.substr(city + static_cast<size_t>(keyLength), 9))}];
     }
     return groups;
   }
 
   std::string log_;
   double workspace_ = -1;  // the work space the last run used, in bytes
+  int cityLength_ = 3;     // of a city at a fixed place (kLongCity: compared whole)
 };
 
 TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAsOne) {
@@ -244,6 +266,31 @@ TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAs
       EXPECT_EQ(workspace_ > 0, std::string(c.what) == "spilled") << workspace_;
     }
   }
+}
+
+TEST_F(HierarchyCallerSequence, KeptValuesCountInTheTablesMemory) {
+  // Every city is another orphan: three groups stand for them all, but the table keeps each
+  // city once for the routine (20,000 of 200 bytes, some 5 MB): within 1 MB of memory they
+  // spill the table to its work file, and the groups stay whole.
+  cityLength_ = kLongCity;
+  std::string data;
+  long total = 0;
+  for (int i = 0; i < 20000; ++i) {
+    char city[16];
+    std::snprintf(city, sizeof city, "x%07d", i);
+    const long amount = i % 97;
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "00%09ld\n", amount);
+    data += std::string(city) + std::string(kLongCity - 8, 'q') + tail;
+    total += amount;
+  }
+  writeFile(dir_ + "/in.dat", data);
+  ASSERT_EQ(aggregate(2, "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_), 0) << log_;
+  const std::map<Group, int> want = {{{"orphan", "00", total}, 1},
+                                     {{"orphan", "*", total}, 1},
+                                     {{"***", "*", total}, 1}};
+  EXPECT_EQ(written(2), want);
+  EXPECT_GT(workspace_, 0);
 }
 
 TEST_F(HierarchyCallerSequence, LeavesTheRoutineCallsEqualStopTheRun) {
