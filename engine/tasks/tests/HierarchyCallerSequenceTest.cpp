@@ -60,6 +60,23 @@ int caseBlindWide(const void* a, const void* b) {
   return 0;
 }
 
+// The same over three bytes of code page 37, whose small letters lie 0x40 below the capitals.
+int caseBlindEbcdic(const void* a, const void* b) {
+  const auto capital = [](int c) {
+    const bool small = (c >= 0x81 && c <= 0x89) || (c >= 0x91 && c <= 0x99) ||
+                       (c >= 0xA2 && c <= 0xA9);
+    return small ? c + 0x40 : c;
+  };
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (int i = 0; i < 3; ++i) {
+    const int c = capital(x[i]);
+    const int d = capital(y[i]);
+    if (c != d) return c < d ? -1 : 1;
+  }
+  return 0;
+}
+
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -84,9 +101,40 @@ std::string narrow(const std::string& text) {
   return out;
 }
 
+// ASCII letters, digits, blank, comma, asterisk and newline in code page 37, and back (as
+// python3's cp037 codec writes them).
+std::string ebcdic(const std::string& text, bool back = false) {
+  static const std::map<char, unsigned char> table = [] {
+    std::map<char, unsigned char> t{{' ', 0x40}, {',', 0x6B}, {'*', 0x5C}, {'\n', 0x25}};
+    for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<unsigned char>(0xF0 + i);
+    const char* const rows[] = {"abcdefghi", "jklmnopqr", "stuvwxyz"};
+    const unsigned char starts[] = {0x81, 0x91, 0xA2};
+    for (int r = 0; r < 3; ++r) {
+      for (int i = 0; rows[r][i] != 0; ++i) {
+        t[rows[r][i]] = static_cast<unsigned char>(starts[r] + i);
+        t[static_cast<char>(std::toupper(rows[r][i]))] = static_cast<unsigned char>(starts[r] + i + 0x40);
+      }
+    }
+    return t;
+  }();
+  std::string out;
+  for (char c : text) {
+    if (!back) {
+      out += static_cast<char>(table.at(c));
+      continue;
+    }
+    char found = '?';
+    for (const auto& [from, to] : table) {
+      if (to == static_cast<unsigned char>(c)) found = from;
+    }
+    out += found;
+  }
+  return out;
+}
+
 // How the records hold their fields: at a fixed place (city 3 bytes, key, amount 9), delimited
-// by commas (city, key, amount), or so in UTF-16BE.
-enum class Form { kFixed, kDelimited, kWide };
+// by commas (city, key, amount), or so in UTF-16BE or in code page 37.
+enum class Form { kFixed, kDelimited, kWide, kEbcdic };
 
 // Cities under regions under the world; RIO is no leaf. The leaf 'eur' is one value with its
 // parent to the routine: a record of it and the element above it are one group.
@@ -124,6 +172,7 @@ class HierarchyCallerSequence : public CallFilesTest {
     char name[6];
     const auto routine = cityLength_ == kLongCity ? &caseBlindLong
                          : form == Form::kWide    ? &caseBlindWide
+                         : form == Form::kEbcdic  ? &caseBlindEbcdic
                                                   : &caseBlind;
     EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(routine), name, &handle),
               0);
@@ -137,7 +186,9 @@ class HierarchyCallerSequence : public CallFilesTest {
                std::to_string(c + 1 + keyLength) + " EN 9";
     } else {
       fields = "/INFILE " + dir_ + "/in.dat STREAM LF FIELDSEPARATOR ','" +
-               (form == Form::kWide ? " ENCODING UTF-16BE" : "") +
+               (form == Form::kWide     ? " ENCODING UTF-16BE"
+                : form == Form::kEbcdic ? " ENCODING CP37USA"
+                                        : "") +
                " /FIELDS c 1: - 1: CHARACTER " + sequence +
                ", k 2: - 2: CHARACTER, amt 3: - 3: EN";
     }
@@ -188,7 +239,7 @@ class HierarchyCallerSequence : public CallFilesTest {
         data += line;
       } else {
         std::snprintf(line, sizeof line, "%s,%s,%ld\n", city.c_str(), key, amount);
-        data += form == Form::kWide ? wide(line) : line;
+        data += form == Form::kWide ? wide(line) : form == Form::kEbcdic ? ebcdic(line) : line;
       }
       for (const std::string& element : levelsOf(city)) totals[{2, element, key}] += amount;
       // A set that drops the key counts the record once per element; one dropping both, once.
@@ -208,6 +259,7 @@ class HierarchyCallerSequence : public CallFilesTest {
     std::map<Group, int> groups;
     if (form != Form::kFixed) {
       if (form == Form::kWide) out = narrow(out);
+      if (form == Form::kEbcdic) out = ebcdic(out, true);
       size_t at = 0;
       for (size_t end = out.find('\n'); end != std::string::npos;
            at = end + 1, end = out.find('\n', at)) {
@@ -253,7 +305,7 @@ TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAs
   // Few groups held in the table; groups enough that their rollup spills to a work file, whose
   // runs are merged by the routine (spilling in the middle of records' expansions, whose values
   // and elements the routine calls equal while their bytes differ).
-  for (const Form form : {Form::kFixed, Form::kDelimited, Form::kWide}) {
+  for (const Form form : {Form::kFixed, Form::kDelimited, Form::kWide, Form::kEbcdic}) {
     for (const Case& c : {Case{"held", 4000, 5, 2, ""},
                           Case{"spilled", 60000, 20000, 5, "/MEMORY 1 MEGABYTES /WORKSPACE ."}}) {
       SCOPED_TRACE(std::string(c.what) + " form " + std::to_string(static_cast<int>(form)));
