@@ -558,6 +558,17 @@ int32_t longestValue(const HierarchyDefinition* hierarchy,
   return longest;
 }
 
+// The longest value of the hierarchies of references (at least one byte), longestValue's.
+int32_t longestOfReferences(const HierarchyReference* references) {
+  std::vector<const HierarchyDefinition*> seen;
+  int32_t longest = 1;
+  for (const HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy) {
+    longest = std::max(
+        longest, longestValue(static_cast<const HierarchyDefinition*>(r->hierarchyName), &seen));
+  }
+  return longest;
+}
+
 // Operations over a field of this type and length, their other members still to be set.
 HierarchyNodeOperations* newOperations(const FieldDefinition* field, int32_t fieldType,
                                        int32_t fieldLength) {
@@ -828,12 +839,7 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
   const CollationTable* changes = nullptr;
   const int order = delimitedTextOrder(field, &table, &width, &changes);
   if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights) return nullptr;
-  std::vector<const HierarchyDefinition*> seen;
-  int32_t longest = 1;
-  for (const HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy) {
-    longest = std::max(
-        longest, longestValue(static_cast<const HierarchyDefinition*>(r->hierarchyName), &seen));
-  }
+  const int32_t longest = longestOfReferences(references);
   HierarchyNodeOperations* operations =
       collatedOperations(field, order, longest, table, width, changes);
   // Weighed at its own length without the blanks after it (transformedTextForm).
@@ -876,8 +882,7 @@ HierarchyNodeOperations* vh_hierarchy_delimited_routine_operations(
   int32_t width = 1;
   auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
   *padding = CallerPadding{operations->callerRoutine, 0, ' ', 0, {}};
-  if (encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
-      encoding != kFormEncodingLocal) {
+  if (encoding != kFormEncodingNotGiven) {
     // The elements are written in the records' encoding, and a value is filled with its blank.
     encodeConstants(operations, encoding);
     width = operations->blankWidth;
@@ -887,12 +892,7 @@ HierarchyNodeOperations* vh_hierarchy_delimited_routine_operations(
       std::memcpy(padding->character, operations->blank, static_cast<size_t>(width));
     }
   }
-  std::vector<const HierarchyDefinition*> seen;
-  int32_t longest = 1;
-  for (const HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy) {
-    longest = std::max(
-        longest, longestValue(static_cast<const HierarchyDefinition*>(r->hierarchyName), &seen));
-  }
+  const int32_t longest = longestOfReferences(references);
   // An element's text takes at most four bytes a character in the records' encoding; its image
   // (written nowhere: the element's own text stands for a record's value) is that long.
   operations->fieldLength = longest * width;
