@@ -3,8 +3,9 @@
 // the routine calls equal to it, and the grouping sets group the values the routine calls equal
 // (values of other bytes among them), in a table that holds them all and in one that spills to
 // its work file, against a GROUP BY computed here by the routine's classes. Records at a fixed
-// place, delimited records (values of other lengths than the routine reads among them) and
-// delimited records of UTF-16 (handed to the routine as they hold their text).
+// place, delimited records (values of other lengths than the routine reads among them), and
+// delimited records of UTF-16 and of code page 37 (handed to the routine as they hold their
+// text); a delimited dimension without hierarchies, sorted by the run's keys, groups so too.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -166,7 +167,10 @@ class HierarchyCallerSequence : public CallFilesTest {
   // keyLength bytes at a fixed place) with the options given and cities under the hierarchy, and
   // runs it; the run's error number (its messages in log_).
   int aggregate(int keyLength, const std::string& options,
-                const std::string& hierarchy = kHierarchy, Form form = Form::kFixed) {
+                const std::string& hierarchy = kHierarchy, Form form = Form::kFixed,
+                const std::string& dimensions =
+                    "ROLLUP (c HIERARCHY G, k) ALLVALUELABELS c '***' k '*'"
+                    " ORPHANVALUES G INCLUDE NOWARN") {
     int handle = 0;
     int type = 1;
     char name[6];
@@ -193,9 +197,8 @@ class HierarchyCallerSequence : public CallFilesTest {
                ", k 2: - 2: CHARACTER, amt 3: - 3: EN";
     }
     const std::string text =
-        fields + hierarchy + " " + options +
-        " /DIMENSIONSET S ROLLUP (c HIERARCHY G, k) ALLVALUELABELS c '***' k '*'"
-        " ORPHANVALUES G INCLUDE NOWARN /GROUPBY S /SUMMARIZE TOTAL amt /OUTFILE " +
+        fields + hierarchy + " " + options + " /DIMENSIONSET S " + dimensions +
+        " /GROUPBY S /SUMMARIZE TOTAL amt /OUTFILE " +
         dir_ + "/out.dat OVERWRITE";
     const std::string log = dir_ + "/log.txt";
     EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
@@ -268,7 +271,9 @@ class HierarchyCallerSequence : public CallFilesTest {
         const size_t second = line.find(',', first + 1);
         EXPECT_NE(second, std::string::npos) << line;
         if (second == std::string::npos) continue;
-        ++groups[{writtenAs(line.substr(0, first)), line.substr(first + 1, second - first - 1),
+        const std::string city = line.substr(0, first);
+        ++groups[{cities_ != nullptr ? cities_(city) : writtenAs(city),
+                  line.substr(first + 1, second - first - 1),
                   std::stol(line.substr(second + 1))}];
       }
       EXPECT_EQ(at, out.size());
@@ -292,6 +297,7 @@ class HierarchyCallerSequence : public CallFilesTest {
   std::string log_;
   double workspace_ = -1;  // the work space the last run used, in bytes
   int cityLength_ = 3;     // of a city at a fixed place (kLongCity: compared whole)
+  std::string (*cities_)(const std::string&) = nullptr;  // reads a written city, or writtenAs
 };
 
 TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAsOne) {
@@ -317,6 +323,40 @@ TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAs
       EXPECT_EQ(written(c.keyLength, form), want);
       EXPECT_EQ(workspace_ > 0, std::string(c.what) == "spilled") << workspace_;
     }
+  }
+}
+
+TEST_F(HierarchyCallerSequence, ADelimitedDimensionWithoutHierarchiesIsSortedByTheRoutine) {
+  // Without hierarchies the paths are sorted by the run's keys: the delimited city is found in
+  // each record and handed to the routine filled, so that the values it calls equal are one
+  // group (kept whole in memory, and sorted through work files).
+  cities_ = [](const std::string& city) { return city == "***" ? city : classOf(city); };
+  const char* const spellings[] = {"PAR", "par", "Paris", "pa", "Be", "BER", "berlin", "zz"};
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES /WORKSPACE "}) {
+    SCOPED_TRACE(memory);
+    std::mt19937 rng(77);
+    std::string data;
+    std::map<std::tuple<int, std::string, std::string>, long> totals;
+    for (int i = 0; i < 100000; ++i) {
+      const std::string city = spellings[rng() % 8];
+      const std::string key = std::to_string(rng() % 3000);
+      const long amount = static_cast<long>(rng() % 100);
+      data += city + "," + key + "," + std::to_string(amount) + "\n";
+      totals[{2, classOf(city), key}] += amount;
+      totals[{1, classOf(city), "*"}] += amount;
+      totals[{0, "***", "*"}] += amount;
+    }
+    writeFile(dir_ + "/in.dat", data);
+    std::map<Group, int> want;
+    for (const auto& [group, total] : totals)
+      ++want[{std::get<1>(group), std::get<2>(group), total}];
+    const std::string options = *memory != 0 ? std::string(memory) + dir_ : "";
+    ASSERT_EQ(aggregate(0, options, "", Form::kDelimited,
+                        "ROLLUP (c, k) ALLVALUELABELS c '***' k '*'"),
+              0)
+        << log_;
+    EXPECT_EQ(written(0, Form::kDelimited), want);
+    EXPECT_EQ(workspace_ > 0, *memory != 0) << workspace_;
   }
 }
 
