@@ -1028,8 +1028,26 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // A join key compared by a caller's routine, paired with a key of a length: each value is
   // handed to the routine filled with the key fill byte to that length, as the join pairs it
   // (the routine is told no lengths and reads as many bytes from where each value starts).
-  if (collation != nullptr && collation->callerRoutine != nullptr && filledLength > 0 &&
-      info->dataType == 0) {
+  // A multi-level aggregation's dimension compared so is handed to the routine filled with the
+  // records' blank to their longest length, as its hierarchies hand it (a value the records
+  // hold never reads past the filled one).
+  const TaskDefinition* task = vhtask_current();
+  const bool aggregated = collation != nullptr && collation->callerRoutine != nullptr &&
+                          filledLength == 0 && info->dataType == 0 && task != nullptr &&
+                          task->dimensionSets != nullptr && scan != nullptr;
+  if (aggregated) {
+    auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
+    const int32_t width = scan->width > 1 ? scan->width : 1;
+    const int32_t longest =
+        compared->maximumRecordLength > 0 ? compared->maximumRecordLength : 65535;
+    *padding = CallerPadding{
+        reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine),
+        (longest + width - 1) / width * width, scan->blank[0], width > 1 ? width : 0, {}};
+    if (width > 1) std::memcpy(padding->character, scan->blank, static_cast<size_t>(width));
+    collate = &vh_compare_caller_sequence_padded;
+    collateParameter = padding;
+  } else if (collation != nullptr && collation->callerRoutine != nullptr && filledLength > 0 &&
+             info->dataType == 0) {
     auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
     *padding = CallerPadding{
         reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine),
@@ -1136,7 +1154,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->dates = date ? dateReader : nullptr;
   locator->collate = collate;
   locator->collateParameter = collateParameter;
-  if (locator->width > 1 && collate != nullptr && collate != &vh_compare_weight_strings) {
+  if (locator->width > 1 && collate != nullptr && collate != &vh_compare_weight_strings &&
+      !aggregated) {
     // The locale collates the characters, read as its own (through the task's changes to its
     // order, which weigh the characters it writes as one byte); inputs delimited apart in other
     // encodings would read them otherwise.

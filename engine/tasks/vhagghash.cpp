@@ -131,6 +131,9 @@ constexpr int32_t kLongestText = 65535;   // a record's bytes at most
 constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
 constexpr int64_t kEntryHeader = sizeof(HashEntry);
+// What a value kept for a part collated by a caller's routine takes beside its bytes: its node
+// in the ordered set and its string.
+constexpr int64_t kKeptValueBytes = 64;
 
 // Memory of the table taken with malloc and given back with free.
 struct FreeBytes {
@@ -234,6 +237,11 @@ struct KeyPartDescriptor {
   int32_t unitWidth = 1;
   uint8_t unitBlank[4] = {' '};
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
+  // A delimited text collated by a caller's routine: its operations (vhhrynode.h), by whose
+  // padding its values are handed to the routine where they lie, as the records hold them (an
+  // element's text as their encoding writes it); behind its slot in a form area, the address of
+  // the value kept for it (AggregationPathState::routineTexts). None for other parts.
+  const HierarchyNodeOperations* routine = nullptr;
   // A header field the sources' headers place apart: its words in each source's records (six a
   // source, by the number the record's key area carries) and the sources whose header lacks it
   // (its value empty there); both empty when the field lies alike in every source.
@@ -295,6 +303,7 @@ struct AggregationHashTable {
   unsigned char* cursor;
   unsigned char* chunkEnd;
   int64_t used;                   // chunk bytes taken
+  int64_t live;                   // chunk bytes taken since the table was last emptied
 };
 
 // The sub-sort of a path (vh_subsort_setup): the entries its table releases, each time in key
@@ -429,6 +438,24 @@ struct AggregationPathState {
     }
   };
   std::vector<std::unique_ptr<std::set<std::string, RoutineOrder>>> routineValues;
+  // Delimited parts collated by a caller's routine (by part; none for other parts): the texts
+  // kept so, ordered by the routine over each text filled as the part hands it, a record's or an
+  // element's text hashed by the one kept that the routine calls equal to it. A spill keeps the
+  // ones the record being folded stands for (its own and its current expansion's), which the
+  // entries hashed before the spill and the rest of its expansion take.
+  struct PaddedOrder {
+    const HierarchyNodeOperations* operations;
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+      return vh_hierarchy_padded_order(operations, reinterpret_cast<const unsigned char*>(a.data()),
+                                       static_cast<int32_t>(a.size()),
+                                       reinterpret_cast<const unsigned char*>(b.data()),
+                                       static_cast<int32_t>(b.size())) < 0;
+    }
+  };
+  std::vector<std::unique_ptr<std::set<std::string, PaddedOrder>>> routineTexts;
+  // What the kept values and texts take of the memory (kKeptValueBytes and their bytes each).
+  int64_t keptBytes = 0;
   // Dimensions that are not all text at a fixed place (numbers, dates, collated text) compare as
   // the run compares them: the table finds a record's entry in an index ordered by that
   // comparison instead of in its buckets, and puts its entries in that order.
@@ -923,6 +950,50 @@ inline const unsigned char* delimitedText(const unsigned char* slot, const unsig
   return v.element != nullptr ? v.element : data + v.start;
 }
 
+// The address of the value kept for a delimited part collated by a caller's routine, behind its
+// slot in a form area.
+inline const std::string* keptTextIn(const AggregationPathState* h, const KeyPartDescriptor& part,
+                                     const unsigned char* area) {
+  const std::string* kept = nullptr;
+  std::memcpy(&kept, numberFormIn(h, part, area), sizeof kept);
+  return kept;
+}
+inline void setKeptText(const AggregationPathState* h, const KeyPartDescriptor& part,
+                        unsigned char* area, const std::string* kept) {
+  std::memcpy(const_cast<unsigned char*>(numberFormIn(h, part, area)), &kept, sizeof kept);
+}
+
+int32_t undoubled(const unsigned char* text, int32_t length, const unsigned char* closing,
+                  int32_t width, unsigned char* to);
+inline const unsigned char* closingCharacter(const AggregationPathState* h, int32_t closing);
+
+// The text of a delimited part as a caller's routine is handed it (slot in a form area, data
+// the data of its record): its bytes, an enclosed value's doubled closing characters once (in
+// room).
+const unsigned char* routineText(const AggregationPathState* h, const unsigned char* slot,
+                                 const unsigned char* data, int32_t* length,
+                                 std::vector<unsigned char>* room) {
+  const unsigned char* text = delimitedText(slot, data, length);
+  const int32_t closing = slotOf(slot).closing;
+  if (closing < 0) return text;
+  if (static_cast<int32_t>(room->size()) < *length) room->resize(static_cast<size_t>(*length));
+  *length = undoubled(text, *length, closingCharacter(h, closing), h->width, room->data());
+  return room->data();
+}
+
+// Compares a delimited part collated by a caller's routine of two records by the routine.
+int compareRoutineText(const AggregationPathState* h, const KeyPartDescriptor& part,
+                       const unsigned char* xForms, const unsigned char* x,
+                       const unsigned char* yForms, const unsigned char* y) {
+  thread_local std::vector<unsigned char> xRoom;
+  thread_local std::vector<unsigned char> yRoom;
+  int32_t m = 0;
+  int32_t n = 0;
+  const unsigned char* a = routineText(h, formIn(h, part, xForms), x, &m, &xRoom);
+  const unsigned char* b = routineText(h, formIn(h, part, yForms), y, &n, &yRoom);
+  return vh_hierarchy_padded_order(part.routine, a, m, b, n);
+}
+
 // Compares two texts as if the shorter were padded with blanks to the longer's length.
 int compareBlankPadded(const unsigned char* a, int32_t m, const unsigned char* b, int32_t n) {
   const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
@@ -1081,9 +1152,25 @@ void keptRoutineValue(AggregationPathState* h, int32_t p, unsigned char* form,
   const auto found = kept->find(value);
   if (found == kept->end()) {
     kept->emplace(value);
+    h->keptBytes += kKeptValueBytes + static_cast<int64_t>(length);
     return;
   }
   if (rewrite) std::memcpy(form, found->data(), length);
+}
+
+// The text kept for a delimited part p collated by a caller's routine that the routine calls
+// equal to the text (length bytes; the text itself, kept, when there is none).
+const std::string* keptRoutineText(AggregationPathState* h, int32_t p, const unsigned char* text,
+                                   int32_t length) {
+  std::set<std::string, AggregationPathState::PaddedOrder>& kept =
+      *h->routineTexts[static_cast<size_t>(p)];
+  const std::string_view value(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+  auto found = kept.find(value);
+  if (found == kept.end()) {
+    found = kept.emplace(value).first;
+    h->keptBytes += kKeptValueBytes + static_cast<int64_t>(length);
+  }
+  return &*found;
 }
 
 // Takes the forms of the record's parts that have one, and where its delimited parts' values
@@ -1095,6 +1182,15 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
       const DelimitedValue v = delimitedValueOf(h, part, data, length);
       std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->recordForms.data())), &v,
                   sizeof v);
+      if (part.routine != nullptr) {
+        // Hashed by the text kept for it.
+        thread_local std::vector<unsigned char> room;
+        int32_t n = 0;
+        const unsigned char* text =
+            routineText(h, formIn(h, part, h->recordForms.data()), data, &n, &room);
+        setKeptText(h, part, h->recordForms.data(), keptRoutineText(h, p, text, n));
+        continue;
+      }
       if (part.form != nullptr) {
         // A number or date/time: the form of the text it is written as (a quote doubled in it
         // makes it no value); collated text: the weights of the text it stands for.
@@ -1180,6 +1276,7 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
   if (part.delimited != 0) {
+    if (part.routine != nullptr) return compareRoutineText(h, part, xForms, x, yForms, y);
     if (part.form != nullptr && part.form->whole != 0) return compareWhole(h, part, xForms, x,
                                                                            yForms, y);
     if (part.form != nullptr) {
@@ -1233,7 +1330,13 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     const unsigned char* at = data + part.offset;
     int32_t length = part.length;
-    if (part.delimited != 0 && part.form != nullptr &&
+    if (part.routine != nullptr) {
+      // Text collated by a caller's routine: the text kept for it.
+      const std::string* kept = keptTextIn(h, part, h->forms.data());
+      at = reinterpret_cast<const unsigned char*>(kept->data());
+      length = static_cast<int32_t>(kept->size());
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x80000U) * 0x100000001B3ULL;
+    } else if (part.delimited != 0 && part.form != nullptr &&
         numberFormIn(h, part, h->forms.data())[0] != 0) {
       // A number or date/time: its form.
       at = numberFormIn(h, part, h->forms.data()) + 1;
@@ -1333,12 +1436,13 @@ unsigned char* take(AggregationPathState* h, int64_t bytes) {
       // A chunk of the table before the last spill.
       h->table.cursor = h->table.chunks[h->table.nextChunk].get();
       h->table.chunkEnd = h->table.cursor + h->table.chunkSizes[h->table.nextChunk];
+      h->table.live += h->table.chunkSizes[h->table.nextChunk];
       ++h->table.nextChunk;
     } else {
       // Chunks of an eighth of the memory, 64 KiB to 4 MiB.
       const int64_t size =
           std::max(std::clamp(h->memory / 8, kSmallestChunk, kLargestChunk), bytes);
-      if (h->table.used + size + bucketBytes(h) > h->memory) return nullptr;
+      if (h->table.used + size + bucketBytes(h) + h->keptBytes > h->memory) return nullptr;
       const auto at = static_cast<std::ptrdiff_t>(h->table.nextChunk);
       h->table.chunks.emplace(h->table.chunks.begin() + at,
                         static_cast<unsigned char*>(tableMemory(size, !h->table.chunks.empty())));
@@ -1347,6 +1451,7 @@ unsigned char* take(AggregationPathState* h, int64_t bytes) {
       h->table.chunkEnd = h->table.cursor + size;
       ++h->table.nextChunk;
       h->table.used += size;
+      h->table.live += size;
     }
   }
   unsigned char* at = h->table.cursor;
@@ -1402,7 +1507,8 @@ bool growBuckets(AggregationPathState* h) {
   const size_t size = h->table.buckets.size() * 2;
   // Entries keep the low half of their hash: the buckets take no more of it.
   if (size > (size_t{1} << 32)) return false;
-  if (h->table.used + static_cast<int64_t>(size * sizeof(uint64_t)) > h->memory) return false;
+  if (h->table.used + static_cast<int64_t>(size * sizeof(uint64_t)) + h->keptBytes > h->memory)
+    return false;
   // Each bucket word moves whole (a key has one: its newest entry).
   BucketWords grown;
   grown.assign(size);
@@ -1423,7 +1529,8 @@ bool growBuckets(AggregationPathState* h) {
 bool insert(AggregationPathState* h, unsigned char* data, uint64_t hash, int32_t refused,
             HashEntry* older, int32_t level = 0) {
   if (h->compared != 0) {
-    if (h->table.used + bucketBytes(h) + kIndexEntryBytes > h->memory) return false;
+    if (h->table.used + bucketBytes(h) + h->keptBytes + kIndexEntryBytes > h->memory)
+      return false;
   } else {
     // Filled to three quarters the buckets double; when the memory does not hold that, they
     // take entries up to 31 in 32 of them.
@@ -1514,6 +1621,11 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
   }
   HierarchyProcessing* processing = h->hierarchy;
   takeForms(h, r, length);
+  // Values kept for parts collated by a caller's routine that fill the table's memory beside its
+  // entries (values a few entries stand for: orphans, say) spill it before the record is
+  // expanded.
+  if (h->keptBytes > 0 && h->table.live + bucketBytes(h) + h->keptBytes > h->memory)
+    vh_path_flush(h);
   for (int32_t p = 0; p < h->partCount; ++p) {
     const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
     if (d < 0) continue;
@@ -1535,7 +1647,10 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
                                  to.data());
         text = to.data();
       }
-      if (part.form != nullptr) {
+      if (part.routine != nullptr) {
+        // Matched by the routine as the records hold it.
+        value.bytes = text;
+      } else if (part.form != nullptr) {
         // A number or date/time matches by its form; a text that is no value matches no leaf.
         const unsigned char* form = numberFormIn(h, part, h->recordForms.data());
         value.bytes = text;
@@ -1599,6 +1714,15 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
           std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
         else
           std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
+        continue;
+      }
+      if (part.routine != nullptr) {
+        // The element's text, written in the records' encoding with its tree, stands for the
+        // record's value, hashed by the text kept for it.
+        const auto* text = static_cast<const unsigned char*>(value->bytes);
+        const DelimitedValue v{text, 0, value->length};
+        std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
+        setKeptText(h, part, h->forms.data(), keptRoutineText(h, p, text, value->length));
         continue;
       }
       if (part.delimited != 0) {
@@ -2224,6 +2348,7 @@ bool vh_path_flush(AggregationPathState* h) {
   h->table.retired.clear();
   // The values kept for parts collated by a caller's routine start again from those of the
   // record being folded, which it goes on with (first the expansion it is folded as).
+  h->keptBytes = 0;
   for (int32_t p = 0; p < static_cast<int32_t>(h->routineValues.size()); ++p) {
     if (h->routineValues[static_cast<size_t>(p)] == nullptr) continue;
     h->routineValues[static_cast<size_t>(p)]->clear();
@@ -2231,6 +2356,25 @@ bool vh_path_flush(AggregationPathState* h) {
     for (std::vector<unsigned char>* forms : {&h->forms, &h->recordForms}) {
       auto* at = const_cast<unsigned char*>(formIn(h, part, forms->data()));
       if (at[0] != 0) keptRoutineValue(h, p, at + 1, false);
+    }
+  }
+  // The texts kept for delimited parts so survive the spill: the entries of the record being
+  // folded hashed before it, and the rest of its expansion, find them as they were.
+  for (int32_t p = 0; p < static_cast<int32_t>(h->routineTexts.size()); ++p) {
+    if (h->routineTexts[static_cast<size_t>(p)] == nullptr) continue;
+    const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+    std::vector<unsigned char>* areas[] = {&h->forms, &h->recordForms};
+    std::string texts[2];
+    for (int i = 0; i < 2; ++i) {
+      const std::string* kept = keptTextIn(h, part, areas[i]->data());
+      if (kept != nullptr) texts[i] = *kept;
+    }
+    h->routineTexts[static_cast<size_t>(p)]->clear();
+    for (int i = 0; i < 2; ++i) {
+      if (keptTextIn(h, part, areas[i]->data()) == nullptr) continue;
+      setKeptText(h, part, areas[i]->data(),
+                  keptRoutineText(h, p, reinterpret_cast<const unsigned char*>(texts[i].data()),
+                                  static_cast<int32_t>(texts[i].size())));
     }
   }
   if (h->compared != 0) {
@@ -2241,6 +2385,7 @@ bool vh_path_flush(AggregationPathState* h) {
   h->table.cursor = nullptr;
   h->table.chunkEnd = nullptr;
   h->table.nextChunk = 0;
+  h->table.live = 0;
   return true;
 }
 
@@ -2885,6 +3030,25 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       compared = 1;
       continue;
     }
+    const HierarchyNodeOperations* routine = nullptr;
+    if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
+        f->layout.nullIndication <= 1) {
+      // Delimited text collated by a caller's routine: a hierarchy dimension's own operations
+      // (its trees' elements written as its records hold text), or of a dimension without
+      // hierarchies beside one.
+      routine = dimensionOfPart[i] >= 0 ? hierarchy->dimensions[dimensionOfPart[i]]->operations
+                                        : vh_hierarchy_delimited_routine_operations(
+                                              f, nullptr, vh_hierarchy_longest_record());
+      if (routine != nullptr && routine->padding == nullptr) routine = nullptr;
+    }
+    if (routine != nullptr) {
+      // Found as delimited text is, and compared by the routine where it lies, as the records
+      // hold it.
+      KeyPartDescriptor part = delimitedPart(*at);
+      part.routine = routine;
+      descriptors.push_back(part);
+      continue;
+    }
     if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
         f->layout.nullIndication <= 1 && vh_hierarchy_plain_delimited_text(f) != 0) {
       // Delimited text compared by its bytes in a path expanding hierarchies (no collating
@@ -3053,6 +3217,14 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
   h->partCount = parts;
   h->parts = std::move(descriptors);
   for (int32_t p = 0; p < parts && hierarchy != nullptr; ++p) {
+    const HierarchyNodeOperations* routine = h->parts[static_cast<size_t>(p)].routine;
+    if (routine == nullptr) continue;
+    h->routineTexts.resize(static_cast<size_t>(parts));
+    h->routineTexts[static_cast<size_t>(p)] =
+        std::make_unique<std::set<std::string, AggregationPathState::PaddedOrder>>(
+            AggregationPathState::PaddedOrder{routine});
+  }
+  for (int32_t p = 0; p < parts && hierarchy != nullptr; ++p) {
     const HierarchyNodeOperations* form = h->parts[static_cast<size_t>(p)].form;
     if (form == nullptr || form->callerRoutine == nullptr) continue;
     h->routineValues.resize(static_cast<size_t>(parts));
@@ -3084,6 +3256,8 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         part.formAt = h->layout.formArea + h->layout.formLength;
         h->layout.formLength += static_cast<int32_t>(sizeof(DelimitedValue));
         if (part.form != nullptr) h->layout.formLength += 1 + part.form->formLength;
+        if (part.routine != nullptr)
+          h->layout.formLength += static_cast<int32_t>(sizeof(const std::string*));
         continue;
       }
       if (part.copied != 0) {

@@ -237,9 +237,8 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
                                count > 1 ? 1 : 0)
                : nullptr;
     if (hierarchy != nullptr && hash == nullptr)
-      vh_raise_not_built("not built: hierarchy dimensions of delimited text collated by a "
-                         "caller's routine, or of text of another encoding than the task's "
-                         "characters collated by one");
+      vh_raise_not_built("not built: hierarchy dimensions of a field whose values the "
+                         "aggregation's table cannot compare");
     // Paths folded from one read take dimensions of every kind the language defines (a field
     // the table cannot hold itself is compared as the run compares it): a table refused here
     // is a field definition no task text makes.

@@ -558,6 +558,17 @@ int32_t longestValue(const HierarchyDefinition* hierarchy,
   return longest;
 }
 
+// The longest value of the hierarchies of references (at least one byte), longestValue's.
+int32_t longestOfReferences(const HierarchyReference* references) {
+  std::vector<const HierarchyDefinition*> seen;
+  int32_t longest = 1;
+  for (const HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy) {
+    longest = std::max(
+        longest, longestValue(static_cast<const HierarchyDefinition*>(r->hierarchyName), &seen));
+  }
+  return longest;
+}
+
 // Operations over a field of this type and length, their other members still to be set.
 HierarchyNodeOperations* newOperations(const FieldDefinition* field, int32_t fieldType,
                                        int32_t fieldLength) {
@@ -645,14 +656,30 @@ HierarchyNodeOperations* collatedOperations(const FieldDefinition* field, int or
   return operations;
 }
 
-// The operations of a character field at a fixed place of the task's characters collated by a
-// caller's routine (none for any other field): its forms are its bytes, ordered by the routine.
+// The encoding a text of the encoding (a field's, textEncodingOf) is held in by its records: the
+// records' UTF-16 or UTF-32 for text naming none there; else the encoding itself.
+int32_t recordsTextOf(int32_t encoding) {
+  if (encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
+      encoding != kFormEncodingLocal)
+    return encoding;
+  const int32_t records = vh_records_text_encoding(hierarchyTask());
+  return orderedUnicode(records) ? records : kFormEncodingNotGiven;
+}
+
+// The operations of a character field at a fixed place collated by a caller's routine (none for
+// any other field): its forms are its bytes as the records hold them, ordered by the routine. A
+// field whose text is not the task's characters (an encoding of its own, the code page of EBCDIC
+// records, UTF-16 or UTF-32 records) is handed to the routine in that encoding, as the run's keys
+// hand it: constants are converted into it.
 HierarchyNodeOperations* routineOperations(const FieldDefinition* field) {
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                  : nullptr;
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
-      at->positional.dataType != kTypeCharacter || ownEncodingOf(field) >= 0)
+      at->positional.dataType != kTypeCharacter)
     return nullptr;
+  const int32_t own = ownEncodingOf(field);
+  const int32_t encoding = own >= 0 ? own : recordsTextOf(kFormEncodingNotGiven);
+  if (encoding == kEncodingUtf16 || encoding == kEncodingUtf32) return nullptr;
   const ContextCollation* collation = collationOf(at->positional);
   if (collation == nullptr || collation->callerRoutine == nullptr) return nullptr;
   HierarchyNodeOperations* operations =
@@ -661,13 +688,16 @@ HierarchyNodeOperations* routineOperations(const FieldDefinition* field) {
   operations->formLength = at->positional.length;
   operations->callerRoutine =
       reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine);
+  if (encoding != kFormEncodingNotGiven) encodeConstants(operations, encoding);
   return operations;
 }
 
 // A constant of the task's characters as the form of a field collated by a caller's routine:
-// padded with blanks to the field's length; false for one longer by more than blanks.
+// padded with blanks to the field's length (converted into the field's encoding and filled with
+// its blank first, when it has one); false for one longer by more than blanks.
 bool nodeRoutineForm(const HierarchyNodeOperations* operations, const HierarchyValue& value,
                      unsigned char* form) {
+  if (operations->encoder != nullptr) return nodeEncodedForm(operations, value, form);
   const auto* text = static_cast<const unsigned char*>(value.bytes);
   const int32_t length = operations->fieldLength;
   for (int32_t i = length; i < value.length; ++i) {
@@ -809,12 +839,7 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
   const CollationTable* changes = nullptr;
   const int order = delimitedTextOrder(field, &table, &width, &changes);
   if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights) return nullptr;
-  std::vector<const HierarchyDefinition*> seen;
-  int32_t longest = 1;
-  for (const HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy) {
-    longest = std::max(
-        longest, longestValue(static_cast<const HierarchyDefinition*>(r->hierarchyName), &seen));
-  }
+  const int32_t longest = longestOfReferences(references);
   HierarchyNodeOperations* operations =
       collatedOperations(field, order, longest, table, width, changes);
   // Weighed at its own length without the blanks after it (transformedTextForm).
@@ -838,6 +863,71 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
     operations->blankWidth = 1;
   }
   return operations;
+}
+
+HierarchyNodeOperations* vh_hierarchy_delimited_routine_operations(
+    const FieldDefinition* field, const HierarchyReference* references, int32_t longestRecord) {
+  const PositionPart* at = weighedPlace(field);
+  if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
+      at->delimited.dataType != kTypeCharacter)
+    return nullptr;
+  const ContextCollation* collation = collationOf(at->delimited);
+  if (collation == nullptr || collation->callerRoutine == nullptr) return nullptr;
+  HierarchyNodeOperations* operations = newOperations(field, kTypeCharacter, 1);
+  operations->kind = kHierarchyFormRoutine;
+  operations->callerRoutine =
+      reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine);
+  const int32_t encoding = recordsTextOf(
+      textEncodingOf(at->delimited.encoding, at->delimited.formatSettings));
+  int32_t width = 1;
+  auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
+  *padding = CallerPadding{operations->callerRoutine, 0, ' ', 0, {}};
+  if (encoding != kFormEncodingNotGiven) {
+    // The elements are written in the records' encoding, and a value is filled with its blank.
+    encodeConstants(operations, encoding);
+    width = operations->blankWidth;
+    padding->fill = operations->blank[0];
+    if (width > 1) {
+      padding->width = width;
+      std::memcpy(padding->character, operations->blank, static_cast<size_t>(width));
+    }
+  }
+  const int32_t longest = longestOfReferences(references);
+  // An element's text takes at most four bytes a character in the records' encoding; its image
+  // (written nowhere: the element's own text stands for a record's value) is that long.
+  operations->fieldLength = longest * width;
+  constexpr int32_t kLongestRecordText = 65535;
+  const int32_t filled = std::max(longestRecord > 0 ? longestRecord : kLongestRecordText,
+                                  4 * longest);
+  padding->length = (filled + width - 1) / width * width;
+  operations->padding = padding;
+  return operations;
+}
+
+int vh_hierarchy_padded_order(const HierarchyNodeOperations* operations, const unsigned char* a,
+                              int32_t m, const unsigned char* b, int32_t n) {
+  const unsigned char* first = nullptr;
+  const unsigned char* second = nullptr;
+  vh_caller_padded_pair(*operations->padding, a, m, b, n, &first, &second);
+  const int c = operations->padding->routine(first, second);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void vh_hierarchy_encode_value(const HierarchyNodeOperations* operations, HierarchyValue* value) {
+  if (operations == nullptr || operations->padding == nullptr || operations->encoder == nullptr ||
+      value->referenceFlag != 0 || value->bytes == nullptr)
+    return;
+  const auto* text = static_cast<const char*>(value->bytes);
+  int32_t n = value->length;
+  while (n > 0 && text[n - 1] == ' ') --n;
+  const char* encoded = nullptr;
+  int32_t written = 0;
+  auto* encoder = static_cast<UnicodeConverterOfVarnholt*>(operations->encoder);
+  if (n > 0 && !encoder->tryConvert(text, n, &encoded, &written)) return;
+  auto* copy = static_cast<unsigned char*>(vhgtmef(written > 0 ? written : 1));
+  if (written > 0) std::memcpy(copy, encoded, static_cast<size_t>(written));
+  value->bytes = copy;
+  value->length = written;
 }
 
 HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinition* field) {
@@ -1177,7 +1267,9 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
     case kHierarchyFormEncoded:
       return nodeEncodedForm(operations, value, form);
     case kHierarchyFormRoutine:
-      return value.bytes != nullptr && nodeRoutineForm(operations, value, form);
+      // Delimited text has no form: its values are compared where they lie.
+      return operations->padding == nullptr && value.bytes != nullptr &&
+             nodeRoutineForm(operations, value, form);
     case kHierarchyFormDatetime: {
       // The value written in the field's mask and read back by it.
       const int32_t length = operations->fieldLength;
@@ -1276,6 +1368,8 @@ int taskImage(const HierarchyNodeOperations* operations, const HierarchyValue& v
     return value.length > operations->bitCount ? kConversionIntegerOverflow : kConversionSuccess;
   }
   if (operations->kind == kHierarchyFormEncoded ||
+      (operations->kind == kHierarchyFormRoutine && operations->padding == nullptr &&
+       operations->encoder != nullptr) ||
       (operations->kind == kHierarchyFormCollated && operations->encoder != nullptr)) {
     // Converted into the field's encoding and filled with its blank; cut to the field where
     // longer (or not held by the encoding: blanks), an overflow.

@@ -29,10 +29,13 @@
 //   of that length has. In records read from EBCDIC files such text is weighed by its bytes as
 //   the run's keys weigh it, a constant converted into their code page and filled with its blank
 //   first (one longer than the field, or that the code page cannot hold, has none).
-// - text at a fixed place of the task's characters collated by a caller's routine: its bytes
-//   over the field's length (a constant padded with blanks; one longer than the field has none,
-//   unless only blanks follow), compared by the routine, which tells two forms' order and their
-//   equality (forms of other bytes it calls equal are one value).
+// - text at a fixed place collated by a caller's routine: its bytes over the field's length, as
+//   the records hold them (a constant padded with blanks, converted into the field's encoding
+//   and filled with its blank when the field's text is not the task's characters; one longer
+//   than the field has none, unless only blanks follow), compared by the routine, which tells
+//   two forms' order and their equality (forms of other bytes it calls equal are one value).
+//   Delimited text collated by a caller's routine has no form: its values are compared where
+//   they lie (vh_hierarchy_padded_order).
 // The field form of a node value is the value written into the field (a number converted to the
 // field's type, a scaled number's stored digits; text and a date/time hierarchy's parents and
 // single children copied, padded with blanks), which replaces the record's value where an
@@ -47,6 +50,7 @@
 #include "engine/conversions/vhcvstat.h"
 #include "engine/definitions/AggregationDefinitions.h"
 
+struct CallerPadding;
 struct FieldDefinition;
 
 // The most bytes the comparison form of a bit field takes.
@@ -104,7 +108,32 @@ struct HierarchyNodeOperations {
   // Text collated by a caller's routine: the routine, which is told no lengths (it reads each
   // form from its start); none for other fields.
   int (*callerRoutine)(const void*, const void*);
+  // Delimited text collated by a caller's routine: the routine with the length each value is
+  // handed to it filled to, and the fill (the records' blank); none for other fields. Such text
+  // has no comparison form (formLength 0): a record's text is compared as its records hold it,
+  // an element's converted into their encoding first (by encoder, when they are not the task's
+  // characters).
+  const CallerPadding* padding;
 };
+
+// The order of two values of delimited text collated by a caller's routine (a, m bytes; b, n
+// bytes), each handed to the routine filled to the operations' padding: below 0, 0 or above 0.
+int vh_hierarchy_padded_order(const HierarchyNodeOperations* operations, const unsigned char* a,
+                              int32_t m, const unsigned char* b, int32_t n);
+
+// The operations of a delimited character field collated by a caller's routine (none for any
+// other field or collation): its values are handed to the routine filled to the longest of the
+// field's own length, the records' longest (longestRecord; at least the longest value of the
+// hierarchies of references as their records' encoding writes it), with the records' blank (one
+// byte, or the two or four bytes of UTF-16 and UTF-32). The elements of its trees are written in
+// the records' encoding (vh_hierarchy_encode_value).
+HierarchyNodeOperations* vh_hierarchy_delimited_routine_operations(
+    const FieldDefinition* field, const HierarchyReference* references, int32_t longestRecord);
+
+// Writes a hierarchy value of the task's characters in the encoding of such operations (a copy
+// from the invocation's general area), without the blanks after it; a value the encoding
+// cannot hold is left as it is. Values of other operations stay as they are.
+void vh_hierarchy_encode_value(const HierarchyNodeOperations* operations, HierarchyValue* value);
 
 // The order of two comparison forms of the operations (formLength bytes each): below 0, 0 or
 // above 0, by the caller's routine where the operations have one, else by their bytes.

@@ -9,6 +9,7 @@
 #include "engine/conversions/vhfldatt.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/tasks/vhhrynode.h"
+#include "engine/tasks/vhrpini.h"
 #include "common/MessageFormatting/MessageRecord.h"
 
 namespace {
@@ -225,16 +226,25 @@ HierarchyProcessing* vh_hierarchy_path_processing(const AggregationPath* path,
     AggregationDimension* d = vh_aggregation_key_dimension(path, p);
     // A coarser grouping set takes each record once, at its first combination (no all level).
     const int32_t valueClass = vhdtclas(vhdflddt(d->field));
-    // Collated text found by delimiters is weighed over the longest value of its hierarchies.
+    // Collated text found by delimiters is weighed over the longest value of its hierarchies;
+    // text collated by a caller's routine is handed to it filled to the records' longest.
     HierarchyNodeOperations* operations =
         valueClass == kTypeClassCharacter
-            ? vh_hierarchy_delimited_text_operations(d->field, d->hierarchies)
+            ? vh_hierarchy_delimited_routine_operations(d->field, d->hierarchies,
+                                                        vh_hierarchy_longest_record())
             : nullptr;
+    if (operations == nullptr && valueClass == kTypeClassCharacter)
+      operations = vh_hierarchy_delimited_text_operations(d->field, d->hierarchies);
     if (operations == nullptr) operations = vh_hierarchy_node_operations(d->field, valueClass);
     dimensions[dimensionOfPart[p]] =
         vh_hierarchy_dimension_new(d->field->name, valueClass, d->hierarchies, 0, operations);
   }
   return vh_hierarchy_processing_new(dimensions, count);
+}
+
+int32_t vh_hierarchy_longest_record() {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  return control != nullptr && control->side != nullptr ? control->side->maximumRecordLength : 0;
 }
 
 int vh_hierarchy_at_first(const HierarchyDimension* dimension) {

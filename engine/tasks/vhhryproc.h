@@ -93,6 +93,11 @@ const HierarchyValue* vh_hierarchy_replacement(const HierarchyDimension* dimensi
 // record keeps its own.
 const unsigned char* vh_hierarchy_replacement_image(const HierarchyDimension* dimension);
 
+// The longest record of the run's inputs as their records are read (0 before the run's records
+// are set up): the length delimited text collated by a caller's routine is handed to it filled
+// to (vh_hierarchy_delimited_routine_operations).
+int32_t vh_hierarchy_longest_record();
+
 // The processing of an aggregation path: a dimension, trees built, for every key part of the
 // path whose dimension names hierarchies, in key order; dimensionOfPart[p] (keyCount slots) is
 // the part's dimension or -1. None when no dimension of the path names a hierarchy. The tree

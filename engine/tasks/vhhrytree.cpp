@@ -225,6 +225,9 @@ int vh_hierarchy_compare(const HierarchyValue& a, const HierarchyValue& b, int32
   if (valueClass == kTypeClassNumeric) return a.number < b.number ? -1 : a.number > b.number;
   const auto* x = static_cast<const unsigned char*>(a.bytes);
   const auto* y = static_cast<const unsigned char*>(b.bytes);
+  // Delimited text collated by a caller's routine: by the routine, each value filled.
+  if (operations != nullptr && operations->padding != nullptr)
+    return vh_hierarchy_padded_order(operations, x, a.length, y, b.length);
   const unsigned char pad = valueClass == kTypeClassBit ? 0 : ' ';
   const int32_t length = std::max(a.length, b.length);
   for (int32_t i = 0; i < length; ++i) {
@@ -316,6 +319,9 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
 
   if (operations != nullptr) {
     for (HierarchyPathElement* e : b.elements) {
+      // Delimited text collated by a caller's routine is compared as its records write it.
+      vh_hierarchy_encode_value(operations, &e->value);
+      if (e->isRange != 0) vh_hierarchy_encode_value(operations, &e->highValue);
       formed(operations, &e->value, e->isRange != 0 ? kHierarchyLowEnd : kHierarchyValue);
       if (e->isRange != 0) formed(operations, &e->highValue, kHierarchyHighEnd);
     }
