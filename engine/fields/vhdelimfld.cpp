@@ -26,6 +26,7 @@
 #include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/vhsrcenc.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/api/vhtaskcur.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/sort/vhkeycmp.h"
