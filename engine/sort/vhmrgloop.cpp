@@ -299,17 +299,6 @@ inline void prefetchNext(const RecordStorageArea* set, int32_t index) {
 // Records the gather of a merged block asks for ahead of the one it copies.
 constexpr int32_t kGatherPrefetchDistance = 8;
 
-// Asks for every line the fixed record a few places after record i of the block touches: a
-// record that does not start a line reaches into one more than its length fills, and the copy
-// would wait for that one.
-inline void gatherPrefetch(const MergeOutputBlock* out, int32_t i, int32_t length) {
-  if (i + kGatherPrefetchDistance < out->count) {
-    const unsigned char* ahead = out->records[i + kGatherPrefetchDistance];
-    for (int32_t at = 0; at < length; at += 64) __builtin_prefetch(ahead + at);
-    __builtin_prefetch(ahead + length - 1);
-  }
-}
-
 int32_t recordLength(const MergeControl* c, const unsigned char* data) {
   if (c->fixedLength != 0) return c->fixedLength;
   return (static_cast<int32_t>(data[-2]) << 8) | data[-1];
@@ -879,37 +868,6 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
 
 namespace {
 
-// The placed write of a gathered range into its targets' mappings (vhmrgplc.h): the records are
-// copied straight into the first target's pages, `room` records at a time, each piece's pages
-// faulted in first, and each piece from there into the other targets' pages while it is still in
-// this processor's cache; the range's whole pages are let go at the end. Answers the records so
-// written, w->offset past them: all of them, or fewer when a piece's pages could not be had, the
-// rest then to be written by pieces (whose writes report what the file met).
-int32_t gatherMapped(MergeControl* c, MergePlacedWrite* w, int32_t room) {
-  const MergeOutputBlock* out = c->output;
-  const MappedPlaces* m = w->mapped;
-  const int32_t count = out->count;
-  const int32_t length = c->fixedLength;
-  const int64_t first = w->offset;
-  int32_t i = 0;
-  while (i < count && room > 0) {
-    const int32_t fit = std::min(count - i, room);
-    const int64_t bytes = int64_t{fit} * length;
-    if (!vh_populate_places(m, w->offset, bytes)) break;
-    unsigned char* into = m->at[0] + w->offset;
-    for (int32_t n = 0; n < fit; ++n, ++i, into += length) {
-      gatherPrefetch(out, i, length);
-      std::memcpy(into, out->records[i], static_cast<size_t>(length));
-    }
-    for (int32_t t = 1; t < m->count; ++t) {
-      std::memcpy(m->at[t] + w->offset, m->at[0] + w->offset, static_cast<size_t>(bytes));
-    }
-    w->offset += bytes;
-  }
-  vh_release_places(m, first, w->offset - first);
-  return i;
-}
-
 // The gather of a placed write of text lines left in their mappings: each line's data and the
 // terminator behind it (also behind a last line without one), a gather area at a time, each
 // area written at the range's next place while it is still in this processor's cache. The
@@ -988,12 +946,21 @@ void vh_merge_gather(MergeControl* c) {
     const int32_t length = c->fixedLength;
     const int32_t room = static_cast<int32_t>(length > 0 ? c->gatherBytes / length : 0);
     MergePlacedWrite* w = c->placedWrite;
-    int32_t i = w != nullptr && w->mapped != nullptr ? gatherMapped(c, w, room) : 0;
+    // Every line a record touches is asked for: a record that does not start a line reaches
+    // into one more than its length fills, and the copy would wait for that one.
+    auto prefetchWhole = [out, count, length](int32_t i) {
+      if (i + kGatherPrefetchDistance < count) {
+        const unsigned char* ahead = out->records[i + kGatherPrefetchDistance];
+        for (int32_t at = 0; at < length; at += 64) __builtin_prefetch(ahead + at);
+        __builtin_prefetch(ahead + length - 1);
+      }
+    };
+    int32_t i = 0;
     while (i < count) {
       const int32_t fit = std::min(count - i, room);
       unsigned char* into = c->gatherArea;
       for (int32_t n = 0; n < fit; ++n, ++i, into += length) {
-        gatherPrefetch(out, i, length);
+        prefetchWhole(i);
         std::memcpy(into, out->records[i], static_cast<size_t>(length));
       }
       if (w == nullptr) break;

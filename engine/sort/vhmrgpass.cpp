@@ -942,7 +942,7 @@ bool placeDealtLines(SortRunState* run, const MergeControl* control, const Range
                                 kMostPlacedLineRange, rows, bounds, before)
           : 0;
   const RangeMergeCuts cuts{bounds, before, ranges, run->mappedLongest};
-  RangeMergeTargets targets{fds, places, placeable, 0, 0, -1, 0, 0, &cuts};
+  RangeMergeTargets targets{fds, places, placeable, 0, 0, -1, 0, &cuts};
   const bool merged = ranges > 0 && vh_merge_by_key_ranges(control, loads, pieces,
                                                            kOutputBlockRecords, gather,
                                                            deliverFinal, target, &targets);

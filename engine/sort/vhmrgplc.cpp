@@ -3,12 +3,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
@@ -81,115 +79,13 @@ bool vh_write_at_places(const int* fds, const int64_t* places, int32_t count, in
   return true;
 }
 
-bool vh_reserve_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes) {
-  if (bytes <= 0) return false;
-  bool reserved = true;
+void vh_reserve_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes) {
+  if (bytes <= 0) return;
   for (int32_t t = 0; t < count; ++t) {
     if (fallocate(fds[t], 0, static_cast<off_t>(places[t]), static_cast<off_t>(bytes)) != 0) {
       errno = 0;
-      reserved = false;
     }
   }
-  return reserved;
-}
-
-namespace {
-
-// A descriptor of the file fd is open on that reads and writes: fd itself (*opened false), or a
-// new one opened through /proc/self/fd (*opened true; the caller closes it); -1 when none.
-int readWriteDescriptor(int fd, bool* opened) {
-  *opened = false;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return -1;
-  if ((flags & O_ACCMODE) == O_RDWR) return fd;
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  const int again = open(path, O_RDWR | O_CLOEXEC);
-  if (again < 0) return -1;
-  // The link names the open file itself; the new descriptor must still be that file.
-  struct stat was {};
-  struct stat is {};
-  if (fstat(fd, &was) != 0 || fstat(again, &is) != 0 || was.st_dev != is.st_dev ||
-      was.st_ino != is.st_ino) {
-    close(again);
-    return -1;
-  }
-  *opened = true;
-  return again;
-}
-
-int64_t placePageBytes() { return sysconf(_SC_PAGESIZE); }
-
-}  // namespace
-
-bool vh_map_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes,
-                   MappedPlaces* map) {
-  *map = MappedPlaces{};
-  if (bytes <= 0 || count <= 0 || count > kMostPlacedTargets) return false;
-  const int64_t page = placePageBytes();
-  for (int32_t t = 0; t < count; ++t) {
-    bool opened = false;
-    const int fd = readWriteDescriptor(fds[t], &opened);
-    struct stat st {};
-    void* mapped = MAP_FAILED;
-    const int64_t start = places[t] / page * page;
-    const int64_t length = places[t] + bytes - start;
-    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size >= places[t] + bytes) {
-      mapped = mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                    static_cast<off_t>(start));
-    }
-    if (opened) close(fd);
-    if (mapped == MAP_FAILED) {
-      errno = 0;
-      vh_unmap_places(map);
-      return false;
-    }
-    map->mapping[t] = static_cast<unsigned char*>(mapped);
-    map->mappedBytes[t] = length;
-    map->at[t] = map->mapping[t] + (places[t] - start);
-    map->count = t + 1;
-  }
-  return true;
-}
-
-bool vh_populate_places(const MappedPlaces* map, int64_t offset, int64_t bytes) {
-  if (bytes <= 0) return true;
-  const auto page = static_cast<uintptr_t>(placePageBytes());
-  for (int32_t t = 0; t < map->count; ++t) {
-    const auto from = reinterpret_cast<uintptr_t>(map->at[t] + offset) / page * page;
-    const auto end = reinterpret_cast<uintptr_t>(map->at[t] + offset + bytes);
-    int done = -1;
-#ifdef MADV_POPULATE_WRITE
-    do {
-      done = madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
-    } while (done != 0 && errno == EINTR);
-#endif
-    if (done != 0) {
-      // Without the advice (an older system) a fault could not be told from a full file.
-      errno = 0;
-      return false;
-    }
-  }
-  return true;
-}
-
-void vh_release_places(const MappedPlaces* map, int64_t offset, int64_t bytes) {
-  const auto page = static_cast<uintptr_t>(placePageBytes());
-  for (int32_t t = 0; t < map->count; ++t) {
-    // Only whole pages: the pages at the ends may hold the neighbours' bytes, still written.
-    const auto from = (reinterpret_cast<uintptr_t>(map->at[t] + offset) + page - 1) / page * page;
-    const auto end = reinterpret_cast<uintptr_t>(map->at[t] + offset + bytes) / page * page;
-    if (end > from && madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED) != 0) {
-      errno = 0;
-    }
-  }
-}
-
-void vh_unmap_places(MappedPlaces* map) {
-  for (int32_t t = 0; t < map->count; ++t) {
-    munmap(map->mapping[t], static_cast<size_t>(map->mappedBytes[t]));
-  }
-  *map = MappedPlaces{};
 }
 
 bool vh_settle_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes,

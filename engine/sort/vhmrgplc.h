@@ -32,44 +32,8 @@ bool vh_write_at_places(const int* fds, const int64_t* places, int32_t count, in
 // writes them there in pieces, so that the pieces' writes find their blocks allocated instead of
 // reserving each block as they go (written by several threads at once, those reservations are
 // what the writers waited for). Where a file system cannot allocate ahead, or has no room, the
-// writes go on as before and report what they meet themselves. Answers whether every target
-// has its blocks (and its length reaches past them).
-bool vh_reserve_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes);
-
-// The reserved bytes of targets mapped shared and writable, so that a road copies its records
-// straight into the files' pages: one copy instead of a copy into a buffer and the system's copy
-// out of it, and no write call, which takes the file's lock for every piece (ext4 takes the
-// inode lock exclusively for each write, so writers of one file wait for each other). The pages
-// are the files' cached pages: they count in the process's resident set only while mapped, and
-// each written stretch lets its pages go (vh_release_places).
-struct MappedPlaces {
-  unsigned char* mapping[kMostPlacedTargets];  // each mapping, from the page of the place on
-  int64_t mappedBytes[kMostPlacedTargets];
-  unsigned char* at[kMostPlacedTargets];       // each target's byte at its place
-  int32_t count;                               // 0: nothing is mapped
-};
-
-// Maps `bytes` from each of the count targets' places on, after vh_reserve_places reserved them:
-// a descriptor open for writing only is opened again for reading too through /proc/self/fd (a
-// shared writable mapping needs both). Answers false, with nothing mapped, where a target cannot
-// be so mapped (no room in the address space, a file that does not reach past the bytes, a file
-// that cannot be read); the road then writes by pieces.
-bool vh_map_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes,
-                   MappedPlaces* map);
-
-// Faults in the pages of bytes [offset, offset + bytes) after every mapped place, ready for
-// writing, so that the copy into them meets no fault: a page the file cannot give (its blocks
-// gone, an I/O error) makes this answer false instead of a SIGBUS during the copy. The road then
-// writes those bytes with vh_write_at_places, which reports the file's own error.
-bool vh_populate_places(const MappedPlaces* map, int64_t offset, int64_t bytes);
-
-// Lets the pages that lie wholly within bytes [offset, offset + bytes) of every mapped place go
-// from the process once they are written: they stay in the page cache, dirty, and are written
-// back as written pages are.
-void vh_release_places(const MappedPlaces* map, int64_t offset, int64_t bytes);
-
-// Unmaps what vh_map_places mapped (nothing when it mapped nothing).
-void vh_unmap_places(MappedPlaces* map);
+// writes go on as before and report what they meet themselves.
+void vh_reserve_places(const int* fds, const int64_t* places, int32_t count, int64_t bytes);
 
 // Ends the writes of a road that wrote `bytes` at each place: each target's position is set
 // past its bytes. When the road failed (failed), or a position cannot be set (*target and *error
@@ -79,8 +43,7 @@ bool vh_settle_places(const int* fds, const int64_t* places, int32_t count, int6
                       bool failed, int32_t* target, int32_t* error);
 
 // Where a range's records go when the one that gathers them writes them: the targets, the
-// bytes before the range, and how its writes went (failed: the target, -1 none; error: errno);
-// with mapped, the targets' mapped places, which fixed records are copied into instead.
+// bytes before the range, and how its writes went (failed: the target, -1 none; error: errno).
 // Records whose bytes were counted ahead (lines) must end their range at until (-1: not
 // counted): a range that would write past it, or ends short of it, fails with EIO.
 struct MergePlacedWrite {
@@ -90,7 +53,6 @@ struct MergePlacedWrite {
   int64_t offset;
   int32_t failed;
   int32_t error;
-  const MappedPlaces* mapped = nullptr;
   int64_t until = -1;
 };
 

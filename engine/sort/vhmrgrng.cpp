@@ -51,7 +51,6 @@ struct RangeMergeMemory {
   int32_t used = 0;
   const RangeSlot* slots = nullptr;
   int32_t slotCount = 0;
-  MappedPlaces mapped{};  // the targets' mappings the steps copy into (vhmrgplc.h)
 
   void* take(int64_t bytes) {
     void* p = vhgtmef_try(bytes);
@@ -63,7 +62,6 @@ struct RangeMergeMemory {
       if (slots[i].step != nullptr) return;
     }
     for (int32_t i = used - 1; i >= 0; --i) vhfrmef(&blocks[i]);
-    vh_unmap_places(&mapped);
   }
 };
 
@@ -95,10 +93,8 @@ void prepareRange(RangeSlot* slot, const MergeControl* control, const RangeMerge
   if (c->placedWrite != nullptr) {
     int64_t before = 0;
     for (int32_t i = 0; i < count; ++i) before += from[i];
-    *c->placedWrite = MergePlacedWrite{c->placedWrite->fds,   c->placedWrite->places,
-                                       c->placedWrite->count, before * c->fixedLength,
-                                       -1,                    0,
-                                       c->placedWrite->mapped};
+    *c->placedWrite = MergePlacedWrite{c->placedWrite->fds, c->placedWrite->places,
+                                       c->placedWrite->count, before * c->fixedLength, -1, 0};
     if (slot->places != nullptr) {
       c->placedWrite->offset = slot->places[k];
       c->placedWrite->until = slot->places[k + 1];
@@ -427,17 +423,7 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   if (placed && copies == nullptr) return false;
   if (targets != nullptr) {
     *targets = RangeMergeTargets{targets->fds, targets->places, targets->count, placed ? 1 : 0,
-                                 0, -1, 0, 0, cuts};
-  }
-  // Fixed records written at their places by many writers go straight into the targets' pages
-  // where the targets' blocks could be reserved and mapped; by pieces and writes elsewhere.
-  if (placed) {
-    const int64_t bytes = cuts != nullptr ? cuts->places[ranges] : total * length;
-    const bool reserved = vh_reserve_places(targets->fds, targets->places, targets->count, bytes);
-    if (reserved && cuts == nullptr && workers >= kLeastMappedWriters &&
-        vh_map_places(targets->fds, targets->places, targets->count, bytes, &memory.mapped)) {
-      targets->mapped = 1;
-    }
+                                 0, -1, 0, cuts};
   }
   std::memset(static_cast<void*>(areas), 0, sizeof(RecordStorageArea) * count * made);
   for (int32_t s = 0; s < made; ++s) {
@@ -461,16 +447,16 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     c->gatherData = placed ? 1 : 0;
     slot->write = MergePlacedWrite{targets != nullptr ? targets->fds : nullptr,
                                    targets != nullptr ? targets->places : nullptr,
-                                   targets != nullptr ? targets->count : 0,
-                                   0,
-                                   -1,
-                                   0,
-                                   memory.mapped.count > 0 ? &memory.mapped : nullptr};
+                                   targets != nullptr ? targets->count : 0, 0, -1, 0};
     c->placedWrite = placed ? &slot->write : nullptr;
     slot->places = cuts != nullptr ? cuts->places : nullptr;
   }
   memory.slots = slots;
   memory.slotCount = made;
+  if (placed) {
+    vh_reserve_places(targets->fds, targets->places, targets->count,
+                      cuts != nullptr ? cuts->places[ranges] : total * length);
+  }
   int32_t started = 0;
   for (; started < slotCount; ++started) {
     startRange(&slots[started], control, loads, count, bounds, started);
@@ -478,7 +464,6 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   if (placed) {
     takeWrittenRanges(slots, slotCount, ownSlots != 0 ? &slots[slotCount] : nullptr, ranges,
                       control, loads, count, bounds, started, targets);
-    vh_unmap_places(&memory.mapped);
     return true;
   }
   for (int32_t k = 0; k < ranges; ++k) {

@@ -42,10 +42,7 @@ using RangeMergeDeliver = void (*)(void* context, const MergeOutputBlock* block)
 // from memory into the system's copy, which cost what the copy into the outputs' buffers had.
 // What the merge did goes back in the last fields: whether the ranges went to the files (else
 // they were delivered), the records written, and the first failed write: the file's index (-1:
-// none) and errno. A failed write leaves every file cut back to its place. With at least
-// kLeastMappedWriters CPU workers, where every file's blocks could be reserved and the files
-// mapped (vhmrgplc.h), the steps copy fixed records straight into the files' pages instead of
-// writing pieces (mapped tells).
+// none) and errno. A failed write leaves every file cut back to its place.
 struct RangeMergeCuts;
 struct RangeMergeTargets {
   const int* fds;
@@ -55,21 +52,10 @@ struct RangeMergeTargets {
   int64_t written;
   int32_t failed;
   int32_t error;
-  int32_t mapped = 0;
   // Records of no one length (text lines left in their mappings): the ranges as the caller cut
   // them, with the bytes before each (none: fixed records, cut by the merge).
   const RangeMergeCuts* cuts = nullptr;
 };
-
-// CPU workers from which the ranges are copied into the targets' mapped pages. The mapping costs
-// each page a fault of its own (the page read from its unwritten blocks as zeros and made
-// writable alone) and each range a flush of every worker's TLB when its pages are let go; the
-// writes by pieces cost each writer a wait for the file's lock (ext4 takes the inode lock
-// exclusively for every write, and under load its holder is preempted while holding it). With
-// three workers on three processors the writes were as fast or faster and took less system time
-// (0.8-1.3 s against 1.5-2.4 s for 1 GB); with eight workers there the mapping was faster
-// (medians 2.6 s against 2.9 s, eight rounds, the same processor time).
-constexpr int32_t kLeastMappedWriters = 8;
 
 // Ranges cut ahead, for records whose bytes were counted before they were sorted: bounds as
 // vh_cut_key_ranges leaves them, places[k] the bytes of the ranges before range k (places[ranges]

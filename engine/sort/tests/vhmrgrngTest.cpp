@@ -19,7 +19,6 @@
 #include "engine/sort/vhmrgrng.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhworker.h"
-#include "engine/tasks/vhppctl.h"
 
 namespace {
 
@@ -335,12 +334,10 @@ struct TargetFile {
 };
 
 // With targets the ranges' data goes straight into every file after what it held (its place),
-// the serial merge order byte for byte, and each file's position ends after it: copied into the
-// files' mappings, also where a target is open for writing only (it is opened again to be
-// mapped); a merge whose copies cannot hold a whole range delivers its blocks instead and writes
-// nothing. A target that cannot be written (nor reserved, nor mapped) ends the writes by pieces:
-// the merge tells which target and why, and leaves every target cut back to its place, the one
-// written before it too.
+// the serial merge order byte for byte, and each file's position ends after it; a merge whose
+// copies cannot hold a whole range delivers its blocks instead and writes nothing. A target
+// that cannot be written ends the writes: the merge tells which target and why, and leaves
+// every target cut back to its place, the one written before it too.
 TEST_F(RangeMerge, WritesTheMergeOrderAtTheTargetsPlaces) {
   struct Case {
     const char* what;
@@ -348,17 +345,15 @@ TEST_F(RangeMerge, WritesTheMergeOrderAtTheTargetsPlaces) {
     bool descending;
     int64_t gather;
     bool placed;
-    int secondFlags;  // how the second target is open (O_RDONLY: it cannot be written)
-    bool mapped;
+    bool failing;  // the second target is open for reading only
   };
   const int64_t enough = int64_t{64} << 20;
   const Case cases[] = {
-      {"ascending", 500, false, enough, true, O_RDWR, true},
-      {"descending", 500, true, enough, true, O_RDWR, true},
-      {"one key", 1, false, enough, true, O_RDWR, true},
-      {"a target open for writing only", 500, false, enough, true, O_WRONLY, true},
-      {"copies too small for a range", 500, false, 600000, false, O_RDWR, false},
-      {"a target that cannot be written", 500, false, enough, true, O_RDONLY, false},
+      {"ascending", 500, false, enough, true, false},
+      {"descending", 500, true, enough, true, false},
+      {"one key", 1, false, enough, true, false},
+      {"copies too small for a range", 500, false, 600000, false, false},
+      {"a target that cannot be written", 500, false, enough, true, true},
   };
   const std::string head1(64, 'g');
   const std::string head2(100, 'h');
@@ -367,8 +362,7 @@ TEST_F(RangeMerge, WritesTheMergeOrderAtTheTargetsPlaces) {
     Loads loads(4, 3 * kRangeRecords + 1234, c.distinct, false, c.descending, 13);
     const std::vector<std::string> want = loads.expected();
     TargetFile first(head1);
-    const bool failing = c.secondFlags == O_RDONLY;
-    TargetFile second(head2, c.secondFlags);
+    TargetFile second(head2, c.failing ? O_RDONLY : O_RDWR);
     ASSERT_GE(first.fd, 0);
     ASSERT_GE(second.fd, 0);
     const int fds[] = {first.fd, second.fd};
@@ -379,12 +373,10 @@ TEST_F(RangeMerge, WritesTheMergeOrderAtTheTargetsPlaces) {
     ASSERT_TRUE(vh_merge_by_key_ranges(control, loads.loads().data(), 4, 4096, c.gather, collect,
                                        &got, &targets));
     EXPECT_EQ(targets.placed, c.placed ? 1 : 0);
-    // Few workers write by pieces whatever the targets.
-    EXPECT_EQ(targets.mapped, c.mapped && vhppctl_cpu_workers() >= kLeastMappedWriters ? 1 : 0);
     EXPECT_TRUE(got.records == (c.placed ? std::vector<std::string>{} : want));
-    if (!c.placed || failing) {
-      EXPECT_EQ(targets.failed, failing ? 1 : -1);
-      if (failing) {
+    if (!c.placed || c.failing) {
+      EXPECT_EQ(targets.failed, c.failing ? 1 : -1);
+      if (c.failing) {
         EXPECT_EQ(targets.error, EBADF);
       }
       EXPECT_EQ(targets.written, 0);

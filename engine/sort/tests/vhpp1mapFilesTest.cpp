@@ -232,12 +232,11 @@ TEST_F(MappedInputFiles, AFileOfPartRecordsIsReadAsBefore) {
 }
 
 // Sorted fixed records go from the workers straight into a plain file target, range after range
-// at its place (by writes of pieces on two CPU workers, into its mapped pages on many): the
-// target holds GNU sort's stable order exactly, on one CPU worker, two or many, also where equal
-// keys cross from range to range, where the deal leaves a load without records (every key but
-// one begins alike), where one key serves every record (no deal: the ranges are merged), for a
-// single record, for none, and where the target already holds more bytes than the sorted records
-// (it is cut to their length).
+// at its place: the target holds GNU sort's stable order exactly, on one CPU worker, two or many,
+// also where equal keys cross from range to range, where the deal leaves a load without records
+// (every key but one begins alike), where one key serves every record (no deal: the ranges are
+// merged), for a single record, for none, and where the target already holds more bytes than the
+// sorted records (it is cut to their length).
 TEST_F(MappedInputFiles, RecordsWrittenIntoTheTargetAtTheirPlacesAreGnuSortsOrder) {
   struct Case {
     const char* what;
