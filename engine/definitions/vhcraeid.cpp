@@ -246,8 +246,12 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
   // field between two offsets of one field): only a side without one is taken at its length.
   // Text of an encoding that needs conversion has no pad byte, and converted its length is its
   // own: each side is taken at its length.
-  const bool leftAtLength = left->fixedLength == 0 || joined != nullptr;
-  const bool rightAtLength = right->fixedLength == 0 || joined != nullptr;
+  // So is a side whose descriptor has more room than its length: text the engine converted into
+  // the task's characters, room for the widest of them, cut or filled to the field's length.
+  const bool leftAtLength =
+      left->fixedLength == 0 || joined != nullptr || first->length > left->length;
+  const bool rightAtLength =
+      right->fixedLength == 0 || joined != nullptr || second->length > right->length;
   ProcessingDescriptor* d = newBinaryOperation(1, op, first, second, length,
                                                varying != 0 ? firstBufferLength(length) : length);
   d->slot[7].word = 1;  // the result is the descriptor's own buffer
@@ -264,6 +268,7 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
   } else {
     d->routine = reinterpret_cast<void*>(concatenateFixed);
     d->slot[kArithSlotFlags].word = kArithTextJoin;
+    d->slot[kArithSlotVaryingSides].word = (leftAtLength ? 1 : 0) | (rightAtLength ? 2 : 0);
   }
   const int32_t mayBeShort =
       left->mayBeShort != 0 || right->mayBeShort != 0 || joined != nullptr ? 1 : 0;

@@ -214,6 +214,12 @@ int32_t vhflini_task_text_encoding() {
   return LocaleInfo::isSingleByte() ? kEncodingAscii : kEncodingLocal;
 }
 
+int32_t vhflini_written_text_encoding(const FieldDefinition* field,
+                                      const FieldProcessingInfo* info) {
+  if (info->encodingIdOfSide != kEncodingAscii) return -1;
+  return field->name.length > 0 ? vhflini_task_text_encoding() : kEncodingAscii;
+}
+
 // The encoding a derived field (one the task names) of character data naming no encoding takes
 // its value's text in: text of an encoding that needs conversion (UTF-16, an EBCDIC code page)
 // becomes the task's characters under a UTF-8 locale, as its constants are (not ASCII, which

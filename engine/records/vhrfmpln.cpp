@@ -507,8 +507,8 @@ int32_t fieldEncoding(ProcessingContext* side, FieldDefinition* field,
           getEffectiveFieldEncoding(static_cast<int32_t>(info->dataType), info->encoding);
       if (own != kEncodingAscii && own != kNoEncoding) return own;
     }
-    if (info->encodingIdOfSide == kEncodingAscii)
-      return field->name.length > 0 ? vhflini_task_text_encoding() : kEncodingAscii;
+    if (const int32_t written = vhflini_written_text_encoding(field, info); written >= 0)
+      return written;
   }
   // A value field holds the task's text or values read from the records: text of the sources'
   // encoding when that encoding reads ASCII text as it is (UTF-8, the locale's), else ASCII.
@@ -519,14 +519,7 @@ int32_t fieldEncoding(ProcessingContext* side, FieldDefinition* field,
   return conversion.source;
 }
 
-// Whether text of one encoding is converted into a target of another: where the two do not
-// read alike, and for the task's characters (the locale's) written into an ASCII target, which
-// takes a letter beyond ASCII as the byte of Latin-1 a field of the records converted into it
-// gives (the locale's UTF-8 would write it in two).
-bool convertsInto(int32_t from, int32_t target) {
-  if (from == kEncodingLocal && target == kEncodingAscii) return true;
-  return vhfileencodingspec_are_compatible(from, target) == 0;
-}
+bool convertsInto(int32_t from, int32_t target) { return vh_text_converts_into(from, target); }
 
 // The bytes n bytes of text in one encoding take at most in another: as many code units of the
 // target's size as the source has code units, or, for a target that writes a character in
@@ -2070,4 +2063,9 @@ int32_t vhrfm_read_key_copies(OutputReformatPlan* plan, const KeyAreaPlan* area,
     }
   }
   return changed;
+}
+
+bool vh_text_converts_into(int32_t from, int32_t target) {
+  if (from == kEncodingLocal && target == kEncodingAscii) return true;
+  return vhfileencodingspec_are_compatible(from, target) == 0;
 }

@@ -46,6 +46,12 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
 // each; 1 when every item passed.
 int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* context);
 
+// Whether text of one encoding is converted into a target of another: where the two do not
+// read alike, and for the task's characters (the locale's) written into an ASCII target, which
+// takes a letter beyond ASCII as the byte of Latin-1 a field of the records converted into it
+// gives (the locale's UTF-8 would write it in two).
+bool vh_text_converts_into(int32_t from, int32_t target);
+
 // The plan of the target's reformat, or none when neither the target nor any of its selection
 // groups has one and the target does not number its records: one entry, or one per group (by
 // the group's number) when groups have lists of their own; a group without one takes the

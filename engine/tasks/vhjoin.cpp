@@ -25,6 +25,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/vhdelimfld.h"
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/records/vhrfmpln.h"
 #include "engine/sort/vhkeycmp.h"
@@ -681,6 +683,24 @@ void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputI
   *at += filled;
 }
 
+// A value the item converts into the target's encoding (JoinOutputItem::conversion), in the
+// converter's buffer: cut to whole characters of the item's fixed length.
+void convertedValue(const JoinOutputItem* item, const unsigned char* joined, int32_t placed,
+                    const unsigned char** value, int32_t* length) {
+  if (*length <= 0) return;
+  const char* converted = nullptr;
+  int32_t n = 0;
+  int code = 0;
+  item->conversion->convertField(joined, placed, 1, reinterpret_cast<const char*>(*value),
+                                 *length, &converted, &n, &code);
+  if (item->fixedLength > 0 && n > item->fixedLength) {
+    n = static_cast<int32_t>(CharacterEncodingHelper::wholeCharacterPrefix(
+        converted, n, item->fixedLength, item->conversion->getTargetEncoding()));
+  }
+  *value = reinterpret_cast<const unsigned char*>(converted);
+  *length = n;
+}
+
 // The output record of the items over the joined record of placed bytes.
 int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
                      const JoinOutputItem* items, const unsigned char* joined, int32_t placed,
@@ -712,11 +732,11 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
                                                : placed - static_cast<int32_t>(offset);
     if (!present) {
       // The missing side's values are missing: a fixed item takes the fill byte.
-      appendItem(plan->record, &at, plan->longest, item, nullptr, 0, control->fillByte);
+      appendItem(plan->record, &at, plan->longest, item, nullptr, 0, item->fillByte);
       continue;
     }
     if (item->field == nullptr) {
-      appendItem(plan->record, &at, plan->longest, item, side, sideLength, control->fillByte);
+      appendItem(plan->record, &at, plan->longest, item, side, sideLength, item->fillByte);
       continue;
     }
     JoinSideRun* run = item->side == 1 ? control->left : control->right;
@@ -728,7 +748,8 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
     const int32_t input = slot > 0 ? slot - 1 : 0;
     const JoinKeyItem* source = item->bySource != nullptr ? &item->bySource[input] : &item->source;
     valueOf(run, source, side, sideLength, &value, &length, &absent, input);
-    appendItem(plan->record, &at, plan->longest, item, value, length, control->fillByte);
+    if (item->conversion != nullptr) convertedValue(item, joined, placed, &value, &length);
+    appendItem(plan->record, &at, plan->longest, item, value, length, item->fillByte);
   }
   return at;
 }

@@ -44,6 +44,11 @@
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhflinival.h"
+#include "engine/definitions/vhsrctyp.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtpln.h"
@@ -68,6 +73,7 @@
 #include "engine/records/vhopf.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/records/vhrfmpln.h"
+#include "engine/tasks/vhrpini.h"
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhcvfix.h"
@@ -415,6 +421,51 @@ void itemBlank(const JoinSideRun* side, const FieldProcessingInfo* info, JoinOut
   item->blankWidth = width > 1 ? width : 0;
 }
 
+// The byte that fills a target's items where their blank is one byte: the join's fill byte in
+// the target's encoding, as the target pads its records (a blank is X'40' in an EBCDIC code
+// page).
+uint8_t targetFillByte(OutputEntry* entry, uint8_t fill) {
+  unsigned char* converted = nullptr;
+  int32_t length = 0;
+  vhrpini_output_pad(vhgtotyp(entry), entry, &fill, &converted, &length);
+  return fill;
+}
+
+// A side's text that the engine holds in the task's characters (a derived CHARACTER field over
+// text of another encoding; vhflini_written_text_encoding) written into a target of an encoding
+// that reads it otherwise: converted into the target's, as a plain record's reformat converts
+// it; a fixed length counts the target's code units, filled with the target's blank.
+void taskTextIntoTarget(OutputEntry* entry, const JoinControl* control, bool padGiven,
+                        FieldDefinition* field, const FieldProcessingInfo* info,
+                        JoinOutputItem* item) {
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file == nullptr || field->kind != 3 || info->dataType != kTypeCharacter ||
+      info->encoding != nullptr)
+    return;
+  const int32_t from = vhflini_written_text_encoding(field, info);
+  const int32_t target = file->encoding;
+  if (from < 0 || target < 0 || target >= kEncodingCount || target == kEncodingDefaultAscii ||
+      target == from || !vh_text_converts_into(from, target))
+    return;
+  const int32_t limit = item->fixedLength > 0 ? item->fixedLength : control->joinedRecordLength;
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  converter->setUpByEncodings(static_cast<EncodingEnum>(from), 0,
+                              static_cast<EncodingEnum>(target), 0, limit > 0 ? limit : 1, true,
+                              0, false);
+  item->conversion = converter;
+  if (item->fixedLength > 0) {
+    item->fixedLength = item->fixedLength /
+                        CharacterEncodingHelper::getCodeUnitSize(static_cast<EncodingEnum>(from)) *
+                        CharacterEncodingHelper::getCodeUnitSize(static_cast<EncodingEnum>(target));
+  }
+  if (padGiven) return;
+  FieldEncodingDescriptor* descriptor = nullptr;
+  makeCharEncodingDescriptor(static_cast<EncodingEnum>(target), &descriptor);
+  int32_t width = 0;
+  space_in_encoding(kTypeCharacter, descriptor, item->blank, &width);
+  item->blankWidth = width > 1 ? width : 0;
+}
+
 // The length every value of a side's field has in the records of the side's input (0-based
 // among the side's), read as that input's own source places it; 0 when it varies or the input
 // lacks the name. A name other sources hold too stands for one value per source, of no one
@@ -439,11 +490,13 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
                               TargetCount* count) {
   JoinOutputItem* items = nullptr;
   JoinOutputItem** tail = &items;
+  const uint8_t fillByte = targetFillByte(entry, control->fillByte);
   const auto add = [&](int32_t side, FieldDefinition* field) {
     auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
     JoinSideRun* run = side == 1 ? control->left : control->right;
     item->side = side;
     item->field = field;
+    item->fillByte = fillByte;
     if (field != nullptr) {
       vhcetij_value_source(run, field, &item->source);
       if (item->source.kind == kJoinValueFixed) item->fixedLength = item->source.length;
@@ -463,6 +516,8 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       if (task->padByteGiven == 0 && info->dataType == kTypeCharacter) {
         itemBlank(run, info, item);
       }
+      if (run->inputsApart == 0)
+        taskTextIntoTarget(entry, control, task->padByteGiven != 0, field, info, item);
       if (run->inputsApart != 0) {
         // Each input of the side holds the field where its own header or delimiters put it.
         item->bySource = static_cast<JoinKeyItem*>(

@@ -312,6 +312,7 @@ struct JoinInfo {
 
 // One item of an output: a side's field, or the whole record of a side.
 struct JoinedLayoutBuild;
+class UnicodeConverterOfVarnholt;
 
 struct JoinOutputItem {
   int32_t side;                    // 1 left, 2 right
@@ -326,6 +327,13 @@ struct JoinOutputItem {
   // join's fill byte.
   uint8_t blank[4];
   int32_t blankWidth;
+  // The byte that fills the item where its blank is one byte: the join's fill byte in the
+  // target's encoding (an EBCDIC code page's blank for a blank fill byte).
+  uint8_t fillByte;
+  // A side's text that the engine holds in the task's characters (a derived CHARACTER field over
+  // text of another encoding) written into a target of another encoding: its converter into the
+  // target's, else none.
+  UnicodeConverterOfVarnholt* conversion;
   // A layout that converts, encloses or delimits the sides' fields: the only item, which lays
   // the whole output record out over the joined record (side 0, no field). Else none.
   JoinedLayoutBuild* laidOut;

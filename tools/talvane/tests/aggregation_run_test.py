@@ -2870,6 +2870,10 @@ def wide_evaluated_labels(work):
              ("a derived copy", "k x t 'Z'", "Z", "k ", "Z"),
              ("a derived upper case", "k u t 'Z'", "Z", "K ", "Z"),
              ("a derived copy joined with a constant", "k x + '!' t u", "K", "k!", "K"),
+             # Of a declared type the copy holds the task's characters, a byte each here: its
+             # join with a constant kept the room of the widest (the constant was lost).
+             ("a typed derived copy joined with a constant", "k y + '!' t y + y", "kk", "k!",
+              "kk"),
              ("a derived copy running to the record's end", "t x k 'Z'", "k", "Z ", "k")]
     for encoding, codec, width in encodings:
         named = "" if width == 1 else f" ENCODING {encoding}"
@@ -3304,11 +3308,16 @@ def ebcdic_labels_over_derived_fields(work):
              rng.choice(["ab", "cde", "f", "ghij"])) for _ in range(1500)]
     fields = ("/FIELDS k 1 CHARACTER 2, j 1 CHARACTER 1, amt 3 EN 6, t 9 CHARACTER\n"
               "/DERIVEDFIELD x j\n/DERIVEDFIELD u FUNCTIONCALL ToUpper(j)\n"
+              "/DERIVEDFIELD y j 1 CHARACTER\n"
               "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS ")
     # (what, labels of k and t, what a record of a set keeping k shows as t and of the grand
     # total as k and t; None: any)
     cases = (("a derived copy", "k x t 'Z'", "Z", "k ", "Z"),
              ("a derived copy joined with a constant", "k x + '!' t u", "K", "k!", "K"),
+             # Of a declared type the copy holds the task's characters, a byte each here: its
+             # join with a constant kept the room of the widest (the constant was lost).
+             ("a typed derived copy joined with a constant", "k y + '!' t y + y", "kk", "k!",
+              "kk"),
              ("a constant joined with a derived function", "k '\u00e9' + u t 'Z'", "Z",
               "\u00e9K", "Z"),
              ("functions over derived text, joined", "k FUNCTIONCALL ToLower(u) + '[' "

@@ -4745,13 +4745,58 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
                 if status != 0:
                     fail(case, f"status {status}: {err}")
                     continue
-                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
-                # A missing side's payload at a fixed place is the fill byte X'20' whatever the
-                # records' encoding, which code page 037 reads as U+0080.
-                got = sorted(g.replace("\x80" * 5, " " * 5) for g in got)
+                # A missing side's payload at a fixed place is filled with the target's blanks.
+                got = sorted(read(os.path.join(work, "out.w")).decode(codec).splitlines())
                 if got != expected:
                     fail(case, f"{len(got)} records, {len(expected)} expected; not python3's "
                                "pairs")
+
+
+def derived_text_of_ebcdic_records_is_written_in_their_code_page(work):
+    """A derived field over a key at a fixed place of EBCDIC records (code pages 037 and 500,
+    none on the fields), with and without a declared CHARACTER type, written by a join with
+    UNPAIRED into a target of the records' code page: the typed one holds the task's characters
+    (UTF-8 under C.UTF-8, one byte a character under C) and is converted into the code page as
+    the untyped copy is written (it was written as its ASCII bytes: 'k' as X'6B', a ',' in the
+    code page), and the missing side's fields are filled with the code page's blank X'40' (they
+    took the fill byte X'20'), or with /PADBYTE's character converted into it. Every record is
+    python3's, decoded with the code page's codec, whichever method runs the join."""
+    lefts = [("k!", "L1\u00e9x"), ("[a", "L2ab"), ("b]", "L3cd"), ("zz", "L4ef")]
+    rights = [("k!", "R1"), ("[a", "R2"), ("q|", "R3"), ("k!", "R4")]
+    for (encoding, codec), typed, where, pad in (
+            (("CP37USA", "cp037"), " 2 CHARACTER", "C.UTF-8", None),
+            (("CP500GLOBAL", "cp500"), " 2 CHARACTER", "C.UTF-8", None),
+            (("CP37USA", "cp037"), " 2 CHARACTER", "C", None),
+            (("CP500GLOBAL", "cp500"), "", "C.UTF-8", None),
+            (("CP37USA", "cp037"), " 2 CHARACTER", "C.UTF-8", "*")):
+        with open(os.path.join(work, "l.e"), "wb") as f:
+            f.write("".join(k + p + "\n" for k, p in lefts).encode(codec))
+        with open(os.path.join(work, "r.e"), "wb") as f:
+            f.write("".join(k + p + "\n" for k, p in rights).encode(codec))
+        fill = pad or " "
+        expected = []
+        for k, p in lefts:
+            paired = [r for r in rights if r[0] == k]
+            expected += [k + p + rk + rp for rk, rp in paired] or [k + p + fill * 4]
+        expected += [fill * 6 + rk + rp for rk, rp in rights
+                     if all(k != rk for k, _ in lefts)]
+        task = ((f"/PADBYTE '{pad}'\n" if pad else "") +
+                f"/INFILE l.e STREAM LF ENCODING {encoding}\n/JOINKEYS lx\n"
+                f"/INFILE r.e STREAM LF ENCODING {encoding}\n/JOINKEYS rk\n"
+                "/FIELDS lk 1 CHARACTER 2, lp 3 CHARACTER 4, rk 1 CHARACTER 2, "
+                f"rp 3 CHARACTER 2\n/DERIVEDFIELD lx lk{typed}\n/JOIN UNPAIRED\n"
+                f"/OUTFILE out.e OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lx, LEFTSIDE:lp, RIGHTSIDE:rk, RIGHTSIDE:rp\n")
+        for method in methods_for(False):
+            case = (f"derived text of {encoding} records{typed or ' untyped'} under {where}"
+                    f"{' with /PADBYTE' if pad else ''} {method}")
+            status, err = run(work, task, dict(method, LC_ALL=where))
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            got = sorted(read(os.path.join(work, "out.e")).decode(codec).splitlines())
+            if got != sorted(expected):
+                fail(case, f"{got} != {sorted(expected)}")
 
 
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
@@ -4785,6 +4830,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_keys_by_a_sequence_pair_by_their_bytes,
              wide_fixed_keys_weighed_by_one_sides_table_stop,
              derived_keys_of_wide_records_pair_by_their_text,
+             derived_text_of_ebcdic_records_is_written_in_their_code_page,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              derived_keys_shorter_than_their_partner_pair_filled_under_transforms,

@@ -486,6 +486,28 @@ def derived_number_keys(work):
             fail(case, f"{got.decode(codec, 'replace')[:200]!r} != {want.decode(codec)[:200]!r}")
 
 
+def typed_copies_joined(work):
+    """A derived CHARACTER copy of a one-byte field at a fixed place of EBCDIC records (none on
+    the field) joined with a constant and with itself, written into the records' code page and
+    into ASCII as python3's codecs give the text: the copy holds the task's characters, whose
+    room is that of the widest (four bytes under C.UTF-8), and the join took the copy at that room,
+    so the text behind it was lost ("k1k k" for "k1kQk")."""
+    rows = [("k1", "k"), ("q2", "["), ("z3", "!")]
+    for encoding, codec in [("CP37USA", "cp037"), ("CP500GLOBAL", "cp500")]:
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(k + j + "\n" for k, j in rows).encode(codec))
+        for target, target_codec in ((encoding, codec), ("ASCII", "ascii")):
+            case = f"{encoding} typed copy joined written in {target}"
+            got = output(work, case, f"/INFILE in.txt STREAM LF ENCODING {encoding}\n"
+                         "/FIELDS k 1 CHARACTER 2, j 3 CHARACTER 1\n/COPY\n"
+                         "/DERIVEDFIELD x j 1 CHARACTER\n/DERIVEDFIELD y x + 'Q' + x\n"
+                         f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {target}\n"
+                         "/REFORMAT k, y\n")
+            want = "".join(k + j + "Q" + j + "\n" for k, j in rows).encode(target_codec)
+            if got is not None and got != want:
+                fail(case, f"{got!r} != {want!r}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="record-encodings-")
     try:
@@ -500,6 +522,7 @@ def main():
         derived_number_keys(work)
         derived_values(work)
         named_code_page_values(work)
+        typed_copies_joined(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
