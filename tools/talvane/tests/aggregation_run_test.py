@@ -2892,6 +2892,7 @@ def wide_evaluated_labels(work):
                                    f"amt {2 * width + 1} EN {6 * width}, t {8 * width + 1} "
                                    "CHARACTER\n/DERIVEDFIELD x j\n"
                                    "/DERIVEDFIELD u FUNCTIONCALL ToUpper(j)\n"
+                                   "/DERIVEDFIELD y j 1 CHARACTER\n"
                                    f"/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS {labels}\n"
                                    "/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                    f"/OUTFILE out.txt OVERWRITE STREAM LF{named}\n",
