@@ -1,7 +1,6 @@
 // Record selections of a run; see vhrecsel.h.
 #include "engine/definitions/vhrecsel.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -376,16 +375,9 @@ namespace {
 // held (up to the most); the previous record moves along whole (its slots count from its data).
 void growSlots(InputSequenceCheck* check, int32_t section) {
   const int32_t longest =
-      std::max(vh_key_area_variable_room(section, check->sectionLongest, check->sectionMost),
-               std::min(2 * check->sectionLongest, check->sectionMost));
+      vh_key_area_variable_grown(section, check->sectionLongest, check->sectionMost);
   const int64_t size = check->front + check->longest + longest;
-  auto* slots = static_cast<unsigned char*>(vhgtmef(2 * size));
-  std::memset(slots, 0, static_cast<size_t>(2 * size));
-  for (int64_t i = 0; i < 2; ++i)
-    std::memcpy(slots + i * size, check->slots + i * check->slotSize,
-                static_cast<size_t>(check->slotSize));
-  vhfrmef(reinterpret_cast<void**>(&check->slots));
-  check->slots = slots;
+  check->slots = vh_grow_key_area_slots(check->slots, 2, check->slotSize, size);
   check->slotSize = size;
   check->sectionLongest = longest;
 }

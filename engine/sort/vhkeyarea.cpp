@@ -709,6 +709,16 @@ void vh_key_area_variable_set_up(const KeyAreaPlan* plan, int variable, int32_t 
   *within = -(plan->length + (variable != 0 ? 2 : 0)) + plan->variableWithin;
 }
 
+unsigned char* vh_grow_key_area_slots(unsigned char* slots, int64_t count, int64_t bytes,
+                                      int64_t grown) {
+  auto* moved = static_cast<unsigned char*>(vhgtmef(count * grown));
+  std::memset(moved, 0, static_cast<size_t>(count * grown));
+  for (int64_t i = 0; i < count; ++i)
+    std::memcpy(moved + i * grown, slots + i * bytes, static_cast<size_t>(bytes));
+  vhfrmef(reinterpret_cast<void**>(&slots));
+  return moved;
+}
+
 void vh_raise_key_area_variable_too_long() {
   static const char kWhat[] =
       "key values the task computes of more bytes than the longest record a run holds (65535) "

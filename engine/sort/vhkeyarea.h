@@ -292,6 +292,21 @@ inline int32_t vh_key_area_variable_room(int32_t section, int32_t room, int32_t 
   return section;
 }
 
+// The room staging slots made for variable sections of room bytes take once a record's section
+// of section bytes (more than room) is to be staged: section's, and at least twice room (up to
+// most, beyond which the run stops as vh_key_area_variable_room stops it).
+inline int32_t vh_key_area_variable_grown(int32_t section, int32_t room, int32_t most) {
+  const int32_t doubled = 2 * room < most ? 2 * room : most;
+  const int32_t needed = vh_key_area_variable_room(section, room, most);
+  return needed > doubled ? needed : doubled;
+}
+
+// Moves count staging slots of bytes bytes each into new slots of grown bytes each, each slot's
+// bytes whole at its start (a staged record's slots count from its data) and the rest zeroed;
+// answers the new slots, the old ones freed.
+unsigned char* vh_grow_key_area_slots(unsigned char* slots, int64_t count, int64_t bytes,
+                                      int64_t grown);
+
 // Moves the slots of a record's variable section by delta bytes: the section was moved so, as
 // its data grew or shrank.
 void vh_move_key_area_variable(const KeyAreaPlan* plan, unsigned char* area, int32_t delta);

@@ -183,17 +183,10 @@ int32_t slotBytes(const DirectMerge* m, int32_t section) {
 // Makes every slot room for a variable key section of section bytes, at least twice what it
 // held (up to the most), each staged record moved along whole: its slots count from its data.
 void growSlots(DirectMerge* m, int32_t section) {
-  const int32_t longest = std::max(vh_key_area_variable_room(section, m->variableLongest,
-                                                             m->variableMost),
-                                   std::min(2 * m->variableLongest, m->variableMost));
+  const int32_t longest = vh_key_area_variable_grown(section, m->variableLongest, m->variableMost);
   const int32_t size = slotBytes(m, longest);
-  const int64_t slots = static_cast<int64_t>(m->inputCount) * 2 + 1;
-  auto* staging = static_cast<unsigned char*>(vhgtmef(slots * size));
-  std::memset(staging, 0, static_cast<size_t>(slots * size));
-  for (int64_t i = 0; i < slots; ++i)
-    std::memcpy(staging + i * size, m->staging + i * m->slotSize, static_cast<size_t>(m->slotSize));
-  vhfrmef(reinterpret_cast<void**>(&m->staging));
-  m->staging = staging;
+  m->staging = vh_grow_key_area_slots(m->staging, static_cast<int64_t>(m->inputCount) * 2 + 1,
+                                      m->slotSize, size);
   m->slotSize = size;
   m->variableLongest = longest;
 }
