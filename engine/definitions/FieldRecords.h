@@ -282,6 +282,10 @@ constexpr uint32_t kKeyAtOwnLength = 1;
 // bytes filled with the key fill byte to the longer value's length ("AB" equal to "AB  "), as a
 // join pairs it with a partner delimited or at a fixed place (whose sort fills so too).
 constexpr uint32_t kKeyComparedFilled = 2;
+// KeyDefinition::keyFlags: a dimension of a multi-level aggregation: a delimited text compared by
+// a caller's routine is handed to it filled with the records' blank to their longest length, as
+// the dimension's hierarchies hand their elements to it.
+constexpr uint32_t kKeyAggregationDimension = 4;
 
 struct KeyDefinition {
   void* field;

@@ -589,7 +589,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
                                   compareCode, dateReader, flags->atOwnLength != 0,
                                   flags->filledLength, flags->spanJoiner,
-                                  flags->spanJoinerLength))
+                                  flags->spanJoinerLength, flags->aggregationDimension != 0))
     return part;
 
   switch (info->dataType) {
@@ -964,6 +964,8 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.comparedFilled = key != nullptr && (key->keyFlags & kKeyComparedFilled) != 0 ? 1 : 0;
     flags.spanJoiner = key != nullptr ? key->spanJoiner : nullptr;
     flags.spanJoinerLength = key != nullptr ? key->spanJoinerLength : 0;
+    flags.aggregationDimension =
+        key != nullptr && (key->keyFlags & kKeyAggregationDimension) != 0 ? 1 : 0;
     if (options->commonFields != 0 && options->groupListCount > 0) {
       flags.convertible = !overlapsSummary && input->padByte == input->keyFillByte &&
                           inEveryList(info->field, options);

@@ -31,6 +31,8 @@ struct KeyPartFlags {
                            // with the key fill byte (kKeyComparedFilled)
   const char* spanJoiner;  // a join side's span of several delimited fields is parted by this
   int32_t spanJoinerLength;  // separator in every record (KeyDefinition::spanJoiner)
+  int32_t aggregationDimension;  // a multi-level aggregation's dimension
+                                 // (kKeyAggregationDimension)
 };
 
 // Describes one key part from the key field's information on the input side. Writes its compare

@@ -955,7 +955,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader, bool atOwnLength,
                                  int32_t filledLength, const char* spanJoiner,
-                                 int32_t spanJoinerLength) {
+                                 int32_t spanJoinerLength, bool aggregationDimension) {
   const int32_t (*places)[6] = nullptr;
   const ProcessingDescriptor* node = placedBySource(info->valueDescriptor, &places);
   if (!locatedField(node)) return false;
@@ -1032,10 +1032,9 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // A multi-level aggregation's dimension compared so is handed to the routine filled with the
   // records' blank to their longest length, as its hierarchies hand it (a value the records
   // hold never reads past the filled one).
-  const TaskDefinition* task = vhtask_current();
-  const bool aggregated = collation != nullptr && collation->callerRoutine != nullptr &&
-                          filledLength == 0 && info->dataType == 0 && task != nullptr &&
-                          task->dimensionSets != nullptr && scan != nullptr;
+  const bool aggregated = aggregationDimension && collation != nullptr &&
+                          collation->callerRoutine != nullptr && filledLength == 0 &&
+                          info->dataType == 0 && scan != nullptr;
   if (aggregated) {
     auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
     const int32_t width = scan->width > 1 ? scan->width : 1;

@@ -177,11 +177,15 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // With a spanJoiner (spanJoinerLength bytes: a join side's sort, whose join parts the spans of
 // both sides by one separator) a span of several fields is parted by it in every record
 // (vh_delimited_span_built with that joiner).
+// A dimension of a multi-level aggregation (aggregationDimension) compared by a caller's routine
+// is handed to it filled with the records' blank to their longest length, as the dimension's
+// hierarchies hand their elements to it.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader = nullptr,
                                  bool atOwnLength = false, int32_t filledLength = 0,
-                                 const char* spanJoiner = nullptr, int32_t spanJoinerLength = 0);
+                                 const char* spanJoiner = nullptr, int32_t spanJoinerLength = 0,
+                                 bool aggregationDimension = false);
 
 // Gives the compare item of a part set up above its routine and parameter; false for other parts.
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);

@@ -115,6 +115,7 @@ KeyDefinition* pathKeys(const AggregationPath* path) {
     key->resolvedField = d->field;
     key->fieldReferenceKind = 1;
     key->order = 1;
+    key->keyFlags = kKeyAggregationDimension;
     key->location = d->fieldLocation;
     *tail = key;
     tail = &key->next;
