@@ -666,6 +666,20 @@ int32_t recordsTextOf(int32_t encoding) {
   return orderedUnicode(records) ? records : kFormEncodingNotGiven;
 }
 
+// The encoding a character field at a fixed place holds its text in where that is not the
+// task's characters: its own or its EBCDIC files' code page (ownEncodingOf), else the UTF-16 or
+// UTF-32 of its records; kFormEncodingNotGiven for the task's characters and any other field.
+int32_t heldEncodingOf(const FieldDefinition* field) {
+  const int32_t own = ownEncodingOf(field);
+  if (own >= 0) return own;
+  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                 : nullptr;
+  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
+      at->positional.dataType != kTypeCharacter)
+    return kFormEncodingNotGiven;
+  return recordsTextOf(kFormEncodingNotGiven);
+}
+
 // The operations of a character field at a fixed place collated by a caller's routine (none for
 // any other field): its forms are its bytes as the records hold them, ordered by the routine. A
 // field whose text is not the task's characters (an encoding of its own, the code page of EBCDIC
@@ -677,8 +691,7 @@ HierarchyNodeOperations* routineOperations(const FieldDefinition* field) {
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
       at->positional.dataType != kTypeCharacter)
     return nullptr;
-  const int32_t own = ownEncodingOf(field);
-  const int32_t encoding = own >= 0 ? own : recordsTextOf(kFormEncodingNotGiven);
+  const int32_t encoding = heldEncodingOf(field);
   if (encoding == kEncodingUtf16 || encoding == kEncodingUtf32) return nullptr;
   const ContextCollation* collation = collationOf(at->positional);
   if (collation == nullptr || collation->callerRoutine == nullptr) return nullptr;
@@ -820,7 +833,8 @@ int vh_hierarchy_plain_text(const FieldDefinition* field) {
   const unsigned char* table = nullptr;
   int32_t width = 0;
   const CollationTable* changes = nullptr;
-  return textOrder(field, &table, &width, &changes) == kTextByBytes && ownEncodingOf(field) < 0
+  return textOrder(field, &table, &width, &changes) == kTextByBytes &&
+                 heldEncodingOf(field) == kFormEncodingNotGiven
              ? 1
              : 0;
 }
@@ -1036,8 +1050,10 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     int32_t width = 0;
     const CollationTable* changes = nullptr;
     const int order = textOrder(field, &table, &width, &changes);
-    if (order == kTextByBytes && ownEncodingOf(field) >= 0)
-      return encodedOperations(field, ownEncodingOf(field));
+    // Text of an encoding of its own, of its EBCDIC files or of its UTF-16 or UTF-32 records
+    // compared by its bytes: the elements are converted into that encoding.
+    if (order == kTextByBytes && heldEncodingOf(field) != kFormEncodingNotGiven)
+      return encodedOperations(field, heldEncodingOf(field));
     if (order < 0) return routineOperations(field);
     if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights)
       return nullptr;

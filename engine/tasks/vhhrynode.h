@@ -156,7 +156,8 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
 
 // 1 when a character field at a fixed place of the task's characters compares by its bytes (no
 // collating sequence, one in plain byte order, or a locale without collating rules): it needs
-// no node operations.
+// no node operations. Text so compared in an encoding of its own, in EBCDIC files' code page or
+// in UTF-16 or UTF-32 records is no plain text: its operations convert the elements into it.
 int vh_hierarchy_plain_text(const FieldDefinition* field);
 
 // The same for a character field found by delimiters in the records' own characters (no

@@ -740,6 +740,51 @@ def hierarchy_runs(work):
         fail("overlapping numeric leaves", f"status {status}, {ids}\n{text}")
 
 
+
+def wide_fixed_hierarchies(work):
+    """Hierarchy dimensions of text at a fixed place compared by its bytes in records of two or
+    four bytes a character (UTF-16 and UTF-32 of either byte order): a record's city matches its
+    leaf as the characters it spells and is expanded to its region and country, each element
+    written as characters of the records' encoding, the labels '**' too, the orphans one group
+    each through the orphan element; in a table that holds them all and in one that spills,
+    against a GROUP BY over the expanded values and python3's codecs. (Such cities matched no
+    leaf: the elements were compared as one-byte text.)"""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5491)
+    cities = sorted(REGION) + ["ZZ"]
+    rows = [((rng.choice(cities), "%04d" % rng.randrange(10000)), rng.randrange(10))
+            for _ in range(60000)]
+    expected = expanded_reference(rows, {0: lambda v: geo_levels(v, "OMIT ROOT")},
+                                  [{0, 1}, {0}, set()])
+    text = "".join(f"{a}{b}{amt:6d}" for (a, b), amt in rows)
+    for encoding, codec, width in (("UTF-16LE", "utf-16-le", 2), ("UTF-16BE", "utf-16-be", 2),
+                                   ("UTF-32LE", "utf-32-le", 4), ("UTF-32BE", "utf-32-be", 4)):
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            f.write(text.encode(codec))
+        size = 12 * width
+        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            what = f"wide fixed hierarchies: {encoding}, {held}"
+            status, ids, out = run(work, f"/INFILE in.dat FIXED {size} ENCODING {encoding}\n"
+                                   f"/FIELDS a 1 CHARACTER {2 * width}, "
+                                   f"b {2 * width + 1} CHARACTER {4 * width}, "
+                                   f"amt {6 * width + 1} EN {6 * width}\n" + GEO + memory +
+                                   "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, b) "
+                                   f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' "
+                                   "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   f"/OUTFILE out.dat OVERWRITE FIXED {size} ENCODING {encoding}\n")
+            if status != 0 or ids:
+                fail(what, f"status {status}, {ids}\n{out[-2000:]}")
+                continue
+            with open(os.path.join(work, "out.dat"), "rb") as f:
+                data = f.read()
+            lines = [data[at:at + size].decode(codec, "replace")
+                     for at in range(0, len(data), size)]
+            got = collections.Counter((line[0:2], line[2:6].rstrip(), int(line[6:12]))
+                                      for line in lines)
+            check_groups(what, got, expected, out)
+
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
 NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
            "PARENT 500 OFFSPRING LOW 1 HIGH 49, OFFSPRING LOW 50 HIGH 99 "
@@ -4533,7 +4578,8 @@ def main():
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
-              hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
+              hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, paths_over_a_pipe,
+              short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
               datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
