@@ -4,8 +4,9 @@
 // (values of other bytes among them), in a table that holds them all and in one that spills to
 // its work file, against a GROUP BY computed here by the routine's classes. Records at a fixed
 // place, delimited records (values of other lengths than the routine reads among them), and
-// delimited records of UTF-16 and of code page 37 (handed to the routine as they hold their
-// text); a delimited dimension without hierarchies, sorted by the run's keys, groups so too.
+// records of UTF-16 and of code page 37 at a fixed place and delimited (handed to the routine
+// as they hold their text, the elements converted into it); a delimited dimension without
+// hierarchies, sorted by the run's keys, groups so too.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -133,9 +134,15 @@ std::string ebcdic(const std::string& text, bool back = false) {
   return out;
 }
 
-// How the records hold their fields: at a fixed place (city 3 bytes, key, amount 9), delimited
-// by commas (city, key, amount), or so in UTF-16BE or in code page 37.
-enum class Form { kFixed, kDelimited, kWide, kEbcdic };
+// How the records hold their fields: at a fixed place (city 3 characters, key, amount 9),
+// delimited by commas (city, key, amount), either so in UTF-16BE or in code page 37.
+enum class Form { kFixed, kDelimited, kWide, kEbcdic, kFixedWide, kFixedEbcdic };
+
+bool fixedForm(Form form) {
+  return form == Form::kFixed || form == Form::kFixedWide || form == Form::kFixedEbcdic;
+}
+bool wideForm(Form form) { return form == Form::kWide || form == Form::kFixedWide; }
+bool ebcdicForm(Form form) { return form == Form::kEbcdic || form == Form::kFixedEbcdic; }
 
 // Cities under regions under the world; RIO is no leaf. The leaf 'eur' is one value with its
 // parent to the routine: a record of it and the element above it are one group.
@@ -175,24 +182,27 @@ class HierarchyCallerSequence : public CallFilesTest {
     int type = 1;
     char name[6];
     const auto routine = cityLength_ == kLongCity ? &caseBlindLong
-                         : form == Form::kWide    ? &caseBlindWide
-                         : form == Form::kEbcdic  ? &caseBlindEbcdic
+                         : wideForm(form)         ? &caseBlindWide
+                         : ebcdicForm(form)       ? &caseBlindEbcdic
                                                   : &caseBlind;
     EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(routine), name, &handle),
               0);
     const std::string sequence(name, 6);
     std::string fields;
-    if (form == Form::kFixed) {
-      const int c = cityLength_;
-      fields = "/INFILE " + dir_ + "/in.dat " + std::to_string(c + keyLength + 9 + 1) +
+    const std::string encoding = wideForm(form)     ? " ENCODING UTF-16BE"
+                                 : ebcdicForm(form) ? " ENCODING CP37USA"
+                                                    : "";
+    if (fixedForm(form)) {
+      // Places and lengths in bytes: two a character in UTF-16.
+      const int w = wideForm(form) ? 2 : 1;
+      const int c = cityLength_ * w;
+      const int k = keyLength * w;
+      fields = "/INFILE " + dir_ + "/in.dat " + std::to_string(c + k + 10 * w) + encoding +
                " /FIELDS c 1 CHARACTER " + std::to_string(c) + " " + sequence + ", k " +
-               std::to_string(c + 1) + " CHARACTER " + std::to_string(keyLength) + ", amt " +
-               std::to_string(c + 1 + keyLength) + " EN 9";
+               std::to_string(c + 1) + " CHARACTER " + std::to_string(k) + ", amt " +
+               std::to_string(c + k + 1) + " EN " + std::to_string(9 * w);
     } else {
-      fields = "/INFILE " + dir_ + "/in.dat STREAM LF FIELDSEPARATOR ','" +
-               (form == Form::kWide     ? " ENCODING UTF-16BE"
-                : form == Form::kEbcdic ? " ENCODING CP37USA"
-                                        : "") +
+      fields = "/INFILE " + dir_ + "/in.dat STREAM LF FIELDSEPARATOR ','" + encoding +
                " /FIELDS c 1: - 1: CHARACTER " + sequence +
                ", k 2: - 2: CHARACTER, amt 3: - 3: EN";
     }
@@ -222,7 +232,7 @@ class HierarchyCallerSequence : public CallFilesTest {
   std::map<Group, int> writeRecords(int count, int keys, int keyLength, unsigned seed,
                                     Form form = Form::kFixed) {
     const std::vector<std::string> spellings =
-        form == Form::kFixed
+        fixedForm(form)
             ? std::vector<std::string>{"PAR", "par", "Par", "pAR", "BER", "ber", "nyc", "Nyc",
                                        "rio", "RIO", "zz ", "Eur", "eUR"}
             : std::vector<std::string>{"PAR", "par", "Paris", "pAR",    "BER", "Berlin",
@@ -237,13 +247,12 @@ class HierarchyCallerSequence : public CallFilesTest {
       std::snprintf(key, sizeof key, "%0*u", keyLength, static_cast<unsigned>(rng() % keys));
       const long amount = static_cast<long>(rng() % 100);
       char line[64];
-      if (form == Form::kFixed) {
+      if (fixedForm(form)) {
         std::snprintf(line, sizeof line, "%s%s%09ld\n", city.c_str(), key, amount);
-        data += line;
       } else {
         std::snprintf(line, sizeof line, "%s,%s,%ld\n", city.c_str(), key, amount);
-        data += form == Form::kWide ? wide(line) : form == Form::kEbcdic ? ebcdic(line) : line;
       }
+      data += wideForm(form) ? wide(line) : ebcdicForm(form) ? ebcdic(line) : line;
       for (const std::string& element : levelsOf(city)) totals[{2, element, key}] += amount;
       // A set that drops the key counts the record once per element; one dropping both, once.
       for (const std::string& element : levelsOf(city)) totals[{1, element, "*"}] += amount;
@@ -260,9 +269,9 @@ class HierarchyCallerSequence : public CallFilesTest {
   std::map<Group, int> written(int keyLength, Form form = Form::kFixed) const {
     std::string out = readFile(dir_ + "/out.dat");
     std::map<Group, int> groups;
-    if (form != Form::kFixed) {
-      if (form == Form::kWide) out = narrow(out);
-      if (form == Form::kEbcdic) out = ebcdic(out, true);
+    if (wideForm(form)) out = narrow(out);
+    if (ebcdicForm(form)) out = ebcdic(out, true);
+    if (!fixedForm(form)) {
       size_t at = 0;
       for (size_t end = out.find('\n'); end != std::string::npos;
            at = end + 1, end = out.find('\n', at)) {
@@ -311,7 +320,8 @@ TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAs
   // Few groups held in the table; groups enough that their rollup spills to a work file, whose
   // runs are merged by the routine (spilling in the middle of records' expansions, whose values
   // and elements the routine calls equal while their bytes differ).
-  for (const Form form : {Form::kFixed, Form::kDelimited, Form::kWide, Form::kEbcdic}) {
+  for (const Form form : {Form::kFixed, Form::kDelimited, Form::kWide, Form::kEbcdic,
+                          Form::kFixedWide, Form::kFixedEbcdic}) {
     for (const Case& c : {Case{"held", 4000, 5, 2, ""},
                           Case{"spilled", 60000, 20000, 5, "/MEMORY 1 MEGABYTES /WORKSPACE ."}}) {
       SCOPED_TRACE(std::string(c.what) + " form " + std::to_string(static_cast<int>(form)));
