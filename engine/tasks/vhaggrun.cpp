@@ -237,6 +237,10 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
         hashed ? vh_path_setup(task, p, memory, &output.sink, hierarchy, dimensionOfPart.data(),
                                count > 1 ? 1 : 0)
                : nullptr;
+    // The table of a path expanding hierarchies compares each part itself, and has no form for
+    // a part only the run's keys compare: a dimension that may be null (NULLIFEMPTY, at a fixed
+    // place or delimited), one at a fixed place running to the record's end, or one the task
+    // derives beside a hierarchy dimension.
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy dimensions of a field whose values the "
                          "aggregation's table cannot compare");
