@@ -667,15 +667,17 @@ int32_t recordsTextOf(int32_t encoding) {
 }
 
 // The encoding a character field at a fixed place holds its text in where that is not the
-// task's characters: its own or its EBCDIC files' code page (ownEncodingOf), else the UTF-16 or
-// UTF-32 of its records; kFormEncodingNotGiven for the task's characters and any other field.
+// task's characters: its own or its EBCDIC files' code page (ownEncodingOf), else, naming none or
+// its records' own, the UTF-16 or UTF-32 of its records; kFormEncodingNotGiven for the task's
+// characters (ASCII or LOCAL named in such records among them) and any other field.
 int32_t heldEncodingOf(const FieldDefinition* field) {
   const int32_t own = ownEncodingOf(field);
   if (own >= 0) return own;
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                  : nullptr;
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
-      at->positional.dataType != kTypeCharacter)
+      at->positional.dataType != kTypeCharacter ||
+      !vh_holds_records_encoding(hierarchyTask(), at->positional.encoding))
     return kFormEncodingNotGiven;
   return recordsTextOf(kFormEncodingNotGiven);
 }
