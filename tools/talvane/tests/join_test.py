@@ -3108,7 +3108,8 @@ def check_join_lines(case, work, task, methods, expected, key_of, environment=No
 
 
 def computed_key_against_a_partner(work, rng, name, computed, form, pad, count, collation,
-                                   weights, environment=None, letters="aAbB \t"):
+                                   weights, environment=None, letters="aAbB \t",
+                                   every_method=False):
     """Joins a key the task computes without a length (ToUpper of a delimited field) on the side
     computed against a key of the other side delimited without a length ("delimited"), within one
     field (1:1 - 1:3, "within a field"), at a fixed place (4 bytes, "fixed"; in EBCDIC code page
@@ -3116,8 +3117,9 @@ def computed_key_against_a_partner(work, rng, name, computed, form, pad, count, 
     4 bytes over a delimited field, "computed of a length"), under the
     /COLLATINGSEQUENCE collation (none: "") with /PADKEY pad (None: the task's fill), both sides'
     unpaired records kept: its lines are python3's, whose keys pair when weights(value)[0] is
-    equal and come in the order of weights(value)[1], by every join method (a few through
-    sortwork). The sides hold "AB" and "AB" filled on both, duplicates and unpaired records.
+    equal and come in the order of weights(value)[1], by every join method (through sortwork a
+    few, or with every_method every one). The sides hold "AB" and "AB" filled on both,
+    duplicates and unpaired records.
     Answers the sides' (value, tag) records and the expected lines."""
     fill = pad or " "
     partner = "right" if computed == "left" else "left"
@@ -3192,7 +3194,7 @@ def computed_key_against_a_partner(work, rng, name, computed, form, pad, count, 
             "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
             "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
     shown = lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]]
-    methods = COMPUTED_KEY_METHODS if count < 10000 else \
+    methods = COMPUTED_KEY_METHODS if count < 10000 or every_method else \
         (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
          ({"TLV_SMALL_JOIN_SIDE": "1"}, False))
     check_join_lines(f"computed key without a length against a key {name}", work, task,
@@ -3231,7 +3233,8 @@ def computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys(wor
         fill = pad or " "
         records, expected = computed_key_against_a_partner(
             work, rng, name, computed, form, pad, count, "",
-            lambda k: (k.rstrip(fill), k.rstrip(fill).ljust(16, fill).encode()))
+            lambda k: (k.rstrip(fill), k.rstrip(fill).ljust(16, fill).encode()),
+            every_method=form in ("computed of a length", "converted"))
         if pad or count > 10000:
             continue
         gnu_pairs_without_fill(work, f"computed key without a length against a key {name}",
@@ -3328,7 +3331,8 @@ def computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys(wo
             locale.setlocale(locale.LC_COLLATE, where)
             records, expected = computed_key_against_a_partner(
                 work, rng, name, computed, form, pad, count, sequence, weights,
-                {"LC_ALL": where}, **({"letters": letters} if letters else {}))
+                {"LC_ALL": where}, **({"letters": letters} if letters else {}),
+                every_method=True)
             if gnu:
                 gnu_pairs_without_fill(work, f"computed key without a length {name}", records,
                                        expected, lambda k: k.rstrip(" "), folded=True)
