@@ -279,8 +279,9 @@ struct ValueNode {
 // length of its own is; a join side orders so when its partner key has no length of its own.
 constexpr uint32_t kKeyAtOwnLength = 1;
 // KeyDefinition::keyFlags: a text the task computes without a length, kept whole, compared as
-// bytes filled with the key fill byte to the longer value's length ("AB" equal to "AB  "), as a
-// join pairs it with a partner delimited or at a fixed place (whose sort fills so too).
+// bytes (or as the weights of a sequence's table of one weight a byte) filled with the key fill
+// byte (its weights) to the longer value's length ("AB" equal to "AB  "), as a join pairs it
+// with a partner delimited or at a fixed place (whose sort fills so too).
 constexpr uint32_t kKeyComparedFilled = 2;
 // KeyDefinition::keyFlags: a dimension of a multi-level aggregation: a delimited text compared by
 // a caller's routine is handed to it filled with the records' blank to their longest length, as
@@ -302,6 +303,11 @@ struct KeyDefinition {
   // fixed place weighed by a sequence's transform whose join partner is longer: each value
   // weighed filled with blanks to this length (0: compared as it stands).
   int32_t filledLength;
+  // A text the task computes without a length, kept whole, weighed by the locale or a sequence's
+  // transform, whose join partner lies at a fixed place of this length: each value weighed
+  // filled with the key fill byte to it, the bytes beyond it that weigh as the fill byte left out
+  // (0: weighed at its own length).
+  int32_t keptFilledLength;
   // A join side's key over several delimited fields: the separator (spanJoinerLength bytes) its
   // join parts the spans of both sides by, each record's span built so (none: parted as the
   // records hold them).

@@ -99,8 +99,14 @@ struct KeyNode {
   unsigned char filledWith;
   // A text the task computes without a length, kept whole in the variable section: 1 when its
   // values compare as bytes filled with the key fill byte to the longer one's length (a join key
-  // whose partner is delimited or at a fixed place), 0 byte by byte at their own lengths.
+  // whose partner is delimited or at a fixed place), or, weighed by a sequence's table of one
+  // weight a byte, as their weights filled with the fill byte's; 0 byte by byte at their own
+  // lengths.
   int32_t comparedFilled;
+  // Such a text weighed as a whole (by the locale, through a sequence's transform) whose join
+  // partner lies at a fixed place of this length: weighed filled with the key fill byte to it,
+  // the bytes beyond it that weigh as the fill byte left out (0: at its own length).
+  int32_t keptFilledLength;
 };
 
 // One compared piece of a key entry.

@@ -899,9 +899,10 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     // as the kept state does (a null is not the empty text).
     part->nullKind = 2;
   }
-  if (flags->comparedFilled != 0 && part->kind == kKeyPartVariable &&
-      part->dataType == kTypeCharacter && part->dataLength <= 0)
-    part->comparedFilled = 1;
+  const bool kept = (part->kind == kKeyPartVariable || part->kind == kKeyPartVariableCollated) &&
+                    part->dataType == kTypeCharacter && part->dataLength <= 0;
+  if (flags->comparedFilled != 0 && kept) part->comparedFilled = 1;
+  if (flags->keptFilledLength > 0 && kept) part->keptFilledLength = flags->keptFilledLength;
   return part;
 }
 
@@ -962,6 +963,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.atOwnLength = key != nullptr && (key->keyFlags & kKeyAtOwnLength) != 0 ? 1 : 0;
     flags.filledLength = key != nullptr ? key->filledLength : 0;
     flags.comparedFilled = key != nullptr && (key->keyFlags & kKeyComparedFilled) != 0 ? 1 : 0;
+    flags.keptFilledLength = key != nullptr ? key->keptFilledLength : 0;
     flags.spanJoiner = key != nullptr ? key->spanJoiner : nullptr;
     flags.spanJoinerLength = key != nullptr ? key->spanJoinerLength : 0;
     flags.aggregationDimension =

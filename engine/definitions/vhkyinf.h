@@ -29,6 +29,8 @@ struct KeyPartFlags {
                            // sequence's transform, compares filled to this length (0 none)
   int32_t comparedFilled;  // a text the task computes without a length compares as bytes filled
                            // with the key fill byte (kKeyComparedFilled)
+  int32_t keptFilledLength;  // such a text weighed as a whole is weighed filled to this length
+                             // (KeyDefinition::keptFilledLength)
   const char* spanJoiner;  // a join side's span of several delimited fields is parted by this
   int32_t spanJoinerLength;  // separator in every record (KeyDefinition::spanJoiner)
   int32_t aggregationDimension;  // a multi-level aggregation's dimension

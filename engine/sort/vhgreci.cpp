@@ -514,10 +514,12 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
           collation != nullptr && collation->table != nullptr && collation->weights == nullptr &&
           collation->localeFlag == 0 && collation->callerRoutine == nullptr) {
         // Such a text collated by a sequence's table of one weight a byte: its weights kept
-        // whole in the variable section.
+        // whole in the variable section, compared filled with the pad byte's weights where its
+        // part asks for it.
         const int32_t width = collation->width > 0 ? collation->width : 1;
         copies[*count] =
             KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, collation->table, width, d};
+        copies[*count].filled = n->comparedFilled;
         copies[(*count)++].variable = 1;
         return true;
       }
@@ -588,8 +590,10 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
           (n->routine == nullptr ||
            static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
         // A text the task computes without a length it keeps within, collated by the locale as
-        // it stands: its weights kept whole in the record's variable section.
+        // it stands: its weights kept whole in the record's variable section (of the value
+        // filled to a join partner's length where its part asks for it).
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].filledLength = n->keptFilledLength;
         copies[(*count)++].variable = kKeyAreaVariableWeighed;
         return true;
       }
@@ -600,6 +604,7 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
         *weighed = KeyAreaLocale{changes, 0, WideLocaleForm{}};
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
+        copies[*count].filledLength = n->keptFilledLength;
         copies[(*count)++].variable = kKeyAreaVariableWeighed;
         return true;
       }
@@ -612,6 +617,7 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         copies[*count] = KeyAreaCopy{index,   0,       0, 0, kKeyAreaSlotBytes, nullptr, 1, d,
                                      nullptr, nullptr,
                                      static_cast<const CollationTable*>(item.routineParameter)};
+        copies[*count].filledLength = n->keptFilledLength;
         copies[(*count)++].variable = 1;
         return true;
       }

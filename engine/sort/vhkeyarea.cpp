@@ -49,6 +49,21 @@ int32_t areaLists(KeyDescList* keys, KeyDescList** lists, int32_t* userParts, in
 
 }  // namespace
 
+namespace {
+
+// A part over a value of the variable section kept as a sequence's weights (copy) compared as
+// its weights filled with the pad byte's (KeyAreaCopy::filled).
+void fillWithPadWeights(KeyPart& part, const KeyAreaCopy& copy, uint8_t pad) {
+  if (copy.width < 1 || copy.width > 4) vhinterr("VHKEYAREA", 2);
+  auto* weights = static_cast<KeyAreaPadWeights*>(vhgtmef(sizeof(KeyAreaPadWeights)));
+  *weights = KeyAreaPadWeights{{}, copy.width};
+  std::memcpy(weights->bytes, copy.weights + pad * copy.width, static_cast<size_t>(copy.width));
+  part.routine = &vh_compare_variable_filled;
+  part.parameter = weights;
+}
+
+}  // namespace
+
 KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
                               int32_t sourceNumbered, int32_t carriedBytes) {
   if (context == nullptr || context->keys == nullptr) return nullptr;
@@ -192,12 +207,15 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
           part.length = 0;
           part.routine = filled ? nullptr : &vh_compare_variable_values;
           part.parameter = nullptr;
+          if (copy.filled != 0 && copy.variable == 1 && copy.weights != nullptr)
+            fillWithPadWeights(part, copy, keys->padByte);
         }
       }
       plan->copies[plan->copyCount++] =
           KeyAreaCopySlot{copy.source, copy.length, start + copy.within, copy.weights,
                           copy.width,  copy.value,  copy.locale, copy.blank, copy.transform,
                           copy.keptNull, copy.variable};
+      plan->copies[plan->copyCount - 1].filledLength = copy.filledLength;
       if (copy.value != nullptr) ++plan->computedCount;
     }
   }
@@ -558,6 +576,26 @@ int32_t weighWhole(StagedVariableSection& section, const unsigned char* value, i
   return at;
 }
 
+// A value weighed filled to a length (KeyAreaCopySlot::filledLength): the bytes beyond that
+// length that weigh as the pad byte (through changes, when given) left out, a shorter value
+// filled to it with the pad byte, into the thread's own buffer, which grows only for a value
+// that needs more. Answers the bytes and their number in *length.
+const unsigned char* filledValue(const unsigned char* value, int32_t* length, int32_t to,
+                                 uint8_t pad, const CollationTable* changes) {
+  thread_local std::vector<unsigned char> text;
+  const uint8_t* changed = changes != nullptr ? changes->weights : nullptr;
+  int32_t n = *length;
+  while (n > to && (changed != nullptr ? changed[value[n - 1]] == changed[pad]
+                                       : value[n - 1] == pad))
+    --n;
+  const int32_t full = n > to ? n : to;
+  if (text.size() < static_cast<size_t>(full)) text.resize(static_cast<size_t>(full));
+  if (n > 0) std::memcpy(text.data(), value, static_cast<size_t>(n));
+  std::memset(text.data() + n, pad, static_cast<size_t>(full - n));
+  *length = full;
+  return text.data();
+}
+
 }  // namespace
 
 int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char* data,
@@ -591,6 +629,9 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
         continue;
       }
     }
+    if (copy.filledLength > 0)
+      value = filledValue(value, &valueLength, copy.filledLength, plan->padByte,
+                          copy.locale != nullptr ? copy.locale->changes : nullptr);
     if (copy.variable == kKeyAreaVariableBuilt) {
       reserve(section, at, vh_built_delimited_key_room(copy.locator, length));
       at += vh_build_delimited_key(copy.locator, data, length, source,
@@ -675,6 +716,7 @@ int64_t sectionBytes(const KeyAreaPlan* plan, int64_t text) {
   for (int32_t i = 0; i < plan->copyCount; ++i) {
     const KeyAreaCopySlot& copy = plan->copies[i];
     if (copy.variable == 0) continue;
+    text = std::max<int64_t>(text, copy.filledLength);
     bytes += copy.variable == kKeyAreaVariableWeighed ? text * kWeightsPerByte
              : copy.weights != nullptr                ? text * copy.width
              : copy.transform != nullptr
@@ -740,6 +782,23 @@ int vh_compare_variable_values(const unsigned char* value1, const unsigned char*
   const int r = n > 0 ? std::memcmp(value1, value2, static_cast<size_t>(n)) : 0;
   if (r != 0) return r < 0 ? -1 : 1;
   return *length1 == *length2 ? 0 : *length1 < *length2 ? -1 : 1;
+}
+
+int vh_compare_variable_filled(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2,
+                               void** parameter) {
+  const auto* pad = static_cast<const KeyAreaPadWeights*>(*parameter);
+  const int32_t n = *length1 < *length2 ? *length1 : *length2;
+  const int r = n > 0 ? std::memcmp(value1, value2, static_cast<size_t>(n)) : 0;
+  if (r != 0) return r < 0 ? -1 : 1;
+  const bool first = *length1 > *length2;
+  const unsigned char* rest = first ? value1 : value2;
+  const int32_t longer = first ? *length1 : *length2;
+  for (int32_t k = n; k < longer; ++k) {
+    const uint8_t weight = pad->bytes[(k - n) % pad->width];
+    if (rest[k] != weight) return (rest[k] > weight) == first ? 1 : -1;
+  }
+  return 0;
 }
 
 namespace {

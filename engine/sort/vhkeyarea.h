@@ -22,8 +22,10 @@
 // record's data (behind its key padding), and the area holds its slot, of the same (offset,
 // length) pair as a located part's, and the variable section's length, in 32 bits. Such a part
 // compares its values byte by byte, a value that is the start of the other first (the order of
-// `sort` over plain text), or, kept as it stands where its key asks for it (a join key paired
-// with one delimited or at a fixed place), as a located part's bytes filled with the pad byte;
+// `sort` over plain text), or, where its key asks for it (a join key paired with one delimited,
+// at a fixed place or of one length), kept as it stands as a located part's bytes filled with
+// the pad byte, kept as a sequence's weights of each byte as those weights filled with the pad
+// byte's, or weighed as a whole over the value filled with the pad byte to the partner's length;
 // a stored record's span counts its variable section.
 #pragma once
 
@@ -123,9 +125,14 @@ struct KeyAreaCopy {
   // alone.
   int32_t variable = 0;
   // 1: such a value kept as it stands compares as bytes filled with the pad byte to the longer
-  // one's length, as the sort core compares a located part (kKeyLocated32); 0: byte by byte at
-  // their own lengths, the one that is the start of the other first.
+  // one's length, as the sort core compares a located part (kKeyLocated32), kept as the weights
+  // of a sequence's table as weights filled with the pad byte's (vh_compare_variable_filled);
+  // 0: byte by byte at their own lengths, the one that is the start of the other first.
   int32_t filled = 0;
+  // Such a value weighed as a whole (kKeyAreaVariableWeighed, or through transform) is weighed
+  // filled with the pad byte to this length, the bytes beyond it that weigh as the pad byte
+  // (through the locale's changes, when given) left out; 0: at its own length.
+  int32_t filledLength = 0;
 };
 
 constexpr int32_t kKeyAreaVariableWeighed = 2;
@@ -148,6 +155,7 @@ struct KeyAreaCopySlot {
   int32_t variable;  // 1: a value of the variable section, its slot at target
   // kKeyAreaVariableBuilt: the delimited key part's locator that builds the value.
   const void* locator = nullptr;
+  int32_t filledLength = 0;  // KeyAreaCopy::filledLength
 };
 
 // What a run needs to build the area of each stored record.
@@ -322,6 +330,19 @@ inline int32_t vh_key_area_variable_bytes(const unsigned char* data, int32_t wit
 // The order of two values of the variable section: byte by byte, the one that is the start of
 // the other first.
 int vh_compare_variable_values(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** parameter);
+
+// The weights of the pad byte a value of the variable section kept as a sequence's weights is
+// filled with: width bytes (at most 4).
+struct KeyAreaPadWeights {
+  uint8_t bytes[4];
+  int32_t width;
+};
+
+// The order of two such values compared filled: the common length byte by byte, then the rest of
+// the longer against the pad byte's weights (the parameter, a KeyAreaPadWeights), one weight
+// after another, as a delimited field weighed by the same table compares.
+int vh_compare_variable_filled(const unsigned char* value1, const unsigned char* value2,
                                const int32_t* length1, const int32_t* length2, void** parameter);
 
 // Locates the slots of a record's area again over its rebuilt data (by the source number in the

@@ -1450,6 +1450,13 @@ bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t len
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
 }
 
+// 1 when a text the task computes without a length is weighed as a whole filled to its partner's
+// length at a fixed place (weighFilledToFixed): its side's sort weighs the values it keeps whole
+// so filled (KeyDefinition::keptFilledLength), not as a key of a length of its own.
+bool keptWholeFilled(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.filledToPartner != 0;
+}
+
 // 1 when a key at a fixed place of two- or four-byte characters is weighed by the locale through
 // the task's changes to its order filled with the encoding's blanks to its longer partner's
 // length (weighWideThroughChanges): its side's sort weighs its values so filled too.
@@ -1540,15 +1547,19 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
       if (side->keys[i].comparedFilled != 0) key->keyFlags |= kKeyComparedFilled;
-      if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]) ||
-          filledWideAtFixedPlace(side->keys[i]))
-        key->filledLength = side->keys[i].weighLength;
-      if (filledWithinField(side, side->keys[i], side->keys[i].weighLength) ||
-          computedFilled(side, side->keys[i], side->keys[i].weighLength) ||
-          filledWideDelimited(side, side->keys[i]))
-        key->filledLength = side->keys[i].weighLength;
-      if (callerFilledLength(side->keys[i]) > 0)
-        key->filledLength = callerFilledLength(side->keys[i]);
+      if (keptWholeFilled(side->keys[i])) {
+        key->keptFilledLength = side->keys[i].weighLength;
+      } else {
+        if (side->keys[i].filledToPartner != 0 || filledAtFixedPlace(side->keys[i]) ||
+            filledWideAtFixedPlace(side->keys[i]))
+          key->filledLength = side->keys[i].weighLength;
+        if (filledWithinField(side, side->keys[i], side->keys[i].weighLength) ||
+            computedFilled(side, side->keys[i], side->keys[i].weighLength) ||
+            filledWideDelimited(side, side->keys[i]))
+          key->filledLength = side->keys[i].weighLength;
+        if (callerFilledLength(side->keys[i]) > 0)
+          key->filledLength = callerFilledLength(side->keys[i]);
+      }
       // Its spans of several delimited fields are built as the pairing builds them.
       key->spanJoiner = side->spanJoiner;
       key->spanJoinerLength = side->spanJoinerLength;
@@ -1885,12 +1896,39 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   }
 }
 
+// The length of a key the task computes of one length of its own, which its side's sort keeps
+// at that length filled with the key fill byte as a key at a fixed place is kept: a derived
+// field's of a length, or, of a text converted into its partner's encoding (an EBCDIC key read
+// in its partner's), the longest text the conversion gives. 0 for any other key.
+int32_t computedOfALength(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.kind != kJoinValueEvaluated || key.field == nullptr || side->keysBySource != nullptr ||
+      key.dataType != kTypeCharacter ||
+      (key.value != nullptr && key.value->kind == kDescConverted))
+    return 0;
+  if (key.value != nullptr && key.value->kind == kDescTextRoutine)
+    return static_cast<int32_t>(key.value->length);
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 ? static_cast<int32_t>(own->length) : 0;
+}
+
+// 1 when each input's own key (JoinSideRun::keysBySource) of a key of a side whose inputs'
+// delimiters differ (each input finds its own key) passes test; 1 for a side without them.
+template <typename Test>
+bool everyInputsKey(const JoinSideRun* side, const JoinKeyItem& key, Test test) {
+  const int32_t index = static_cast<int32_t>(&key - side->keys);
+  for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
+    if (!test(side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index]))
+      return false;
+  }
+  return true;
+}
+
 // A key the task computes without a length (computedWithoutLength) compared as it stands,
-// whose partner is a text delimited or at a fixed place compared as it stands too, of one-byte
-// characters: the pairing compares them as bytes filled with the key fill byte to the longer
-// value's length ("AB" pairs with "AB  ", as the partner's sort fills its values), and the
-// key's side's sort compares the values it keeps whole so filled (comparedFilled). False, the
-// key left alone, for other keys.
+// whose partner is a text delimited, at a fixed place or computed of one length
+// (computedOfALength) compared as it stands too, of one-byte characters: the pairing compares
+// them as bytes filled with the key fill byte to the longer value's length ("AB" pairs with
+// "AB  ", as the partner's sort fills its values), and the key's side's sort compares the
+// values it keeps whole so filled (comparedFilled). False, the key left alone, for other keys.
 bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
                    const JoinKeyItem& partner) {
   const auto plain = [](const JoinSideRun* s, const JoinKeyItem& k) {
@@ -1901,17 +1939,14 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
            (s->scanInfo == nullptr || s->scanInfo->width <= 1);
   };
   if (!plain(side, *key) || !plain(partnerSide, partner) ||
-      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed) ||
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
+       computedOfALength(partnerSide, partner) == 0) ||
       partner.joiner != nullptr || partner.atOwnLength != 0 || partner.filledToPartner != 0)
     return false;
-  // Each input of a side whose inputs' delimiters differ finds its own key.
-  const int32_t index = static_cast<int32_t>(&partner - partnerSide->keys);
-  for (int32_t input = 0; partnerSide->keysBySource != nullptr && input < partnerSide->inputCount;
-       ++input) {
-    const JoinKeyItem& own =
-        partnerSide->keysBySource[static_cast<int64_t>(input) * partnerSide->keyCount + index];
-    if (!plain(partnerSide, own) || own.joiner != nullptr) return false;
-  }
+  if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
+        return plain(partnerSide, own) && own.joiner == nullptr;
+      }))
+    return false;
   key->comparedFilled = 1;
   return true;
 }
@@ -1941,6 +1976,87 @@ bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
   const auto* other = static_cast<const CollationTable*>(partner->valueParameter);
   if (own != other && !sameWeights(own, other)) return false;
   *key = collated;
+  return true;
+}
+
+// A key the task computes without a length (computedWithoutLength) weighed by a sequence's
+// table of one weight a byte, whose partner is a text delimited, at a fixed place or computed of
+// one length weighed by the same table, of one-byte characters: the pairing compares the weights
+// of both, the rest of the longer against the weights of the key fill byte (padWeights), as the
+// partner's sort compares its values ("ab" pairs with "AB  " folded); the key's side's sort
+// compares the weights it keeps whole so filled too (comparedFilled). False, the key left alone,
+// otherwise.
+bool weighFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                 const JoinKeyItem& partner) {
+  const auto byTable = [](const JoinSideRun* s, const JoinKeyItem& k) {
+    return k.dataType == kTypeCharacter && k.weighed != 0 && k.weights != nullptr &&
+           k.transform == nullptr && k.byLocale == 0 && k.valueRoutine == nullptr &&
+           k.compare == nullptr && k.numberText == nullptr && k.encodedBlank == 0 &&
+           k.fillWidth <= 1 && k.padWidth == 0 && k.joiner == nullptr && k.atOwnLength == 0 &&
+           k.filledToPartner == 0 && (s->scanInfo == nullptr || s->scanInfo->width <= 1);
+  };
+  const auto sameTable = [&](const JoinKeyItem& k) {
+    const auto width = static_cast<size_t>(key->weightWidth);
+    return k.weightWidth == key->weightWidth &&
+           std::memcmp(k.weights, key->weights, 256 * width) == 0 &&
+           std::memcmp(k.padWeights, key->padWeights, width) == 0;
+  };
+  if (!byTable(side, *key) || !byTable(partnerSide, partner) || !sameTable(partner) ||
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
+       computedOfALength(partnerSide, partner) == 0))
+    return false;
+  if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
+        return byTable(partnerSide, own) && sameTable(own);
+      }))
+    return false;
+  key->comparedFilled = 1;
+  return true;
+}
+
+// A key the task computes without a length (computedWithoutLength) weighed as a whole, by the
+// locale (as it stands, or through the task's changes to its order one weight a byte) or through
+// a sequence's transform, whose partner lies at a fixed place or is computed of one length
+// (computedOfALength) weighed the same way, in one-byte characters: weighed as a delimited key
+// without a length is against such a partner (fillToPartner), filled with the key fill byte to
+// the partner's length, the bytes beyond it that weigh as the fill byte left out ("ab" pairs
+// with "ab  "); its side's sort weighs the values it keeps whole so filled
+// (KeyDefinition::keptFilledLength), so that both sides' sorts order by the weights of the
+// values filled to the partner's length, which leaves the partner's own values as they are.
+// Through a transform both keys are weighed level by level (levelWeighed), as the side's sort
+// keeps such weights. False, the key left alone, otherwise.
+bool weighFilledToFixed(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                        const JoinKeyItem& partner) {
+  const auto oneByte = [](const JoinSideRun* s, const JoinKeyItem& k) {
+    return k.dataType == kTypeCharacter && k.weighed != 0 && k.valueRoutine == nullptr &&
+           k.compare == nullptr && k.numberText == nullptr && k.encodedBlank == 0 &&
+           k.fillWidth <= 1 && k.wideLocale.width <= 1 && k.filledToPartner == 0 &&
+           (s->scanInfo == nullptr || s->scanInfo->width <= 1);
+  };
+  const auto sameChanges = [](const CollationTable* a, const CollationTable* b) {
+    return a == b || (a != nullptr && b != nullptr && a->width == 1 && b->width == 1 &&
+                      a->levelCount == 0 && b->levelCount == 0 && a->twoToTwo == nullptr &&
+                      b->twoToTwo == nullptr && sameWeights(a, b));
+  };
+  // At a fixed place, or a value the task computes of one length.
+  const int32_t length = partner.kind == kJoinValueFixed ? partner.length
+                                                         : computedOfALength(partnerSide, partner);
+  if (!oneByte(side, *key) || !oneByte(partnerSide, partner) || length <= 0 ||
+      partnerSide->keysBySource != nullptr)
+    return false;
+  const bool locale = key->byLocale != 0 && partner.byLocale != 0 &&
+                      (key->localeChanges == nullptr) == (partner.localeChanges == nullptr) &&
+                      (key->localeChanges == nullptr ||
+                       sameChanges(key->localeChanges, partner.localeChanges));
+  const bool transformed = key->byLocale == 0 && partner.byLocale == 0 &&
+                           key->transform != nullptr && partner.transform != nullptr &&
+                           sameWeights(key->transform, partner.transform);
+  if (!locale && !transformed) return false;
+  key->weighLength = length;
+  key->filledToPartner = 1;
+  key->levelWeighed = transformed ? 1 : 0;
+  key->weightWidth = 1;
+  key->padWeights[0] = 0;
+  fillWithSidesCharacter(side, key, 1);
   return true;
 }
 
@@ -2111,12 +2227,16 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     JoinSideRun* partnerSide = leftWhole ? control->right : control->left;
     if (leftWhole != rightWhole &&
         !compareFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
+        !weighFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
+        !weighFilledToFixed(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
         !collateAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
                                    &partnerSide->keys[i]))
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "
-                         "key of another kind, other than texts of one-byte characters both "
-                         "compared as they stand or a delimited key collated alike at its own "
-                         "length");
+                         "key of another kind, other than texts of one-byte characters "
+                         "delimited, at a fixed place or computed of one length compared as they "
+                         "stand or weighed by one table of one weight a byte, such a key at a "
+                         "fixed place or computed of one length weighed alike as a whole, or a "
+                         "delimited key collated alike at its own length");
     if (leftWhole && rightWhole)
       compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A key weighed as a whole is compared with a key without a length of its own as that key

@@ -142,10 +142,11 @@ struct JoinKeyItem {
   // A delimited key of a given length compared as its partner without a length of its own is,
   // at its own length within its length: its side's sort orders it so (kKeyAtOwnLength).
   int32_t atOwnLength;
-  // A text the task computes without a length paired with a key delimited or at a fixed place
-  // compared as it stands: both pair as bytes filled with the key fill byte to the longer
-  // value's length, and its side's sort compares the values it keeps whole so too
-  // (kKeyComparedFilled).
+  // A text the task computes without a length paired with a key delimited, at a fixed place or
+  // computed of one length, compared as it stands or weighed by one sequence's table of one
+  // weight a byte: both pair as bytes (as their weights) filled with the key fill byte (its
+  // weights) to the longer value's length, and its side's sort compares the values (the weights)
+  // it keeps whole so too (kKeyComparedFilled).
   int32_t comparedFilled;
   // A delimited key without a length of its own weighed by the locale (byLocale), or through a
   // sequence's transform in one-byte characters, against a partner at a fixed place: its value

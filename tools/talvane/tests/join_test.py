@@ -2967,16 +2967,20 @@ def computed_keys_without_a_length_pair_by_their_values(work):
         check_computed_pairs(work, f"computed keys without a length: {what}", task,
                              ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
                               {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
-    # Weighed by a sequence's table (one weight a byte) against a delimited field (the computed
-    # side's sort compares its values' weights byte by byte at their own lengths) the pairing is
-    # not built: refused.
-    for what, collation, right_key in (("by a folded table against a delimited field",
-                                        "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", "ra"),):
-        task = (collation + "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS h\n"
-                f"/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS {right_key}\n"
+    # Against a delimited key of UTF-16 records (the computed value holds the task's characters,
+    # the partner's sort orders the records' bytes) the pairing is not built: refused.
+    for name, rows in (("left.dat", left), ("right.dat", right)):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write("".join("|".join(r) + "\n" for r in rows).encode("utf-16-le"))
+    wide = "STREAM LF FIELDSEPARATOR '|' ENCODING UTF-16LE"
+    for what, collation in (("against a delimited key of UTF-16 records", ""),
+                            ("against a delimited key of UTF-16 records by a folded table",
+                             "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n")):
+        task = (collation + f"/INFILE left.dat {wide}\n/JOINKEYS h\n"
+                f"/INFILE right.dat {wide}\n/JOINKEYS ra\n"
                 "/FIELDS la 1:, lt 3:, ra 1:, rt 3:\n/DERIVEDFIELD h FUNCTIONCALL ToUpper(la)\n"
-                "/DERIVEDFIELD g FUNCTIONCALL ToUpper(ra)\n"
-                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+                "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n"
+                "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
         status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
         if status == 0 or "not built" not in err:
             fail(f"a computed key without a length {what}", f"status {status}, not refused\n{err}")
@@ -3103,18 +3107,112 @@ def check_join_lines(case, work, task, methods, expected, key_of, environment=No
             fail(named, "not in the keys' order")
 
 
+def computed_key_against_a_partner(work, rng, name, computed, form, pad, count, collation,
+                                   weights, environment=None, letters="aAbB \t",
+                                   every_method=False):
+    """Joins a key the task computes without a length (ToUpper of a delimited field) on the side
+    computed against a key of the other side delimited without a length ("delimited"), within one
+    field (1:1 - 1:3, "within a field"), at a fixed place (4 bytes, "fixed"; in EBCDIC code page
+    037, read in its partner's encoding, "converted") or computed of a length (a derived field of
+    4 bytes over a delimited field, "computed of a length"), under the
+    /COLLATINGSEQUENCE collation (none: "") with /PADKEY pad (None: the task's fill), both sides'
+    unpaired records kept: its lines are python3's, whose keys pair when weights(value)[0] is
+    equal and come in the order of weights(value)[1], by every join method (through sortwork a
+    few, or with every_method every one). The sides hold "AB" and "AB" filled on both,
+    duplicates and unpaired records.
+    Answers the sides' (value, tag) records and the expected lines."""
+    fill = pad or " "
+    partner = "right" if computed == "left" else "left"
+    forms = {"delimited": ("{s}k 1:", True), "within a field": ("{s}k 1:1 - 1:3", True),
+             "fixed": ("{s}k 1 CHARACTER 4", False), "computed of a length": ("{s}b 1:", True),
+             "converted": (None, False)}
+    # Through sortwork (a /MEMORY the sides' records are several times) many more values, so
+    # that one key's records stay few.
+    letters = (letters if count < 10000 else letters[:4] + "cdefgh" + letters[4:]) + (pad or "")
+    field, delimited = forms[form]
+
+    def text(size=None):
+        if size is not None:
+            return "".join(rng.choice(letters) for _ in range(size))
+        lengths = (0, 1, 2, 3, 4, 6) if count < 10000 else (3, 4, 5, 6)
+        return "".join(rng.choice(letters) for _ in range(rng.choice(lengths)))
+    size = 4 if form in ("fixed", "converted") else None
+    sides = {computed: [text() for _ in range(count)],
+             partner: [text(size) for _ in range(count * 2 // 3)]}
+    # The faults' fixtures: "AB" and "AB" filled, on both sides.
+    for side in sides:
+        for i, fixture in enumerate(("AB", "AB" + fill * 2, "ab", "AB\t", "AB" + fill)):
+            sides[side][i] = fixture.ljust(4, fill) if side == partner and size else fixture
+    tags = {side: [f"{side[0].upper()}{i:05d}" for i in range(len(values))]
+            for side, values in sides.items()}
+
+    def value(side, t):
+        if side == computed:
+            return t.upper()
+        return t[:3] if form == "within a field" else t[:4] if form == "computed of a length" \
+            else t
+    records = {side: [(value(side, t), tag) for t, tag in zip(sides[side], tags[side])]
+               for side in sides}
+    expected, key_of = unpaired_join_as_python(records, weights)
+    # A missing delimited payload is written empty, a missing fixed one blank.
+    blank = {side: " " * 6 if side == partner and not delimited else ""
+             for side in ("left", "right")}
+    expected = [p if len(p) > 6 else p + blank["right"] if p[0] == "L" else blank["left"] + p
+                for p in expected]
+    for side in sides:
+        codec = "cp037" if side == partner and form == "converted" else "latin-1"
+        lines = [t + "|" + tag if side == computed or delimited else t + tag
+                 for t, tag in zip(sides[side], tags[side])]
+        with open(os.path.join(work, side + ".txt"), "wb") as f:
+            f.write(b"".join(line[:len(line) - 6].encode(codec) + line[-6:].encode() + b"\n"
+                             for line in lines))
+    statements, fields = {}, {}
+    for side in sides:
+        s = side[0]
+        separated = side == computed or delimited
+        statements[side] = (f"/INFILE {side}.txt STREAM LF" +
+                            (" FIELDSEPARATOR '|'" if separated else "") + "\n" +
+                            (f"/RECORDLAYOUT {s}r {{ {s}k CHARACTER 4 ENCODING CP37USA, "
+                             f"{s}t CHARACTER 6 }}\n" if side == partner and form == "converted"
+                             else "") +
+                            f"/JOINKEYS {'h' if side == computed else s + 'k'}\n")
+        if side == computed:
+            fields[side] = f"{s}a 1:, {s}t 2:"
+        elif form == "converted":
+            fields[side] = None
+        elif delimited:
+            fields[side] = field.format(s=s) + f", {s}t 2:"
+        else:
+            fields[side] = field.format(s=s) + f", {s}t 5 CHARACTER 6"
+    task = (("/MEMORY 1 MEGABYTES\n" if count > 10000 else "") +
+            (f"/COLLATINGSEQUENCE DEFAULT {collation}\n" if collation else "") +
+            (f"/PADKEY '{pad}'\n" if pad else "") + statements["left"] + statements["right"] +
+            "/FIELDS " + ", ".join(f for f in fields.values() if f) + "\n"
+            f"/DERIVEDFIELD h FUNCTIONCALL ToUpper({computed[0]}a)\n" +
+            (f"/DERIVEDFIELD {partner[0]}k {partner[0]}b 4 CHARACTER\n"
+             if form == "computed of a length" else "") +
+            "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+    shown = lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]]
+    methods = COMPUTED_KEY_METHODS if count < 10000 or every_method else \
+        (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
+         ({"TLV_SMALL_JOIN_SIDE": "1"}, False))
+    check_join_lines(f"computed key without a length against a key {name}", work, task,
+                     methods, expected, shown, environment)
+    return records, expected
+
+
 def computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys(work):
     """A join key the task computes without a length (ToUpper of a delimited field) against a key
-    delimited without a length, delimited within one field (1:1 - 1:3) or at a fixed place (4
-    bytes), on either side, with the task's fill and with /PADKEY 'x': values pair when equal
+    delimited without a length, delimited within one field (1:1 - 1:3), at a fixed place (4
+    bytes) or computed of a length (a derived field of 4 bytes), on either side, with the task's
+    fill and with /PADKEY 'x': values pair when equal
     filled with the key fill byte to the longer one's length ("AB" with "AB  ", not with "AB\\t"),
     as the delimited or fixed key's sort fills its values, and the merge join writes them in
     that order (a tab before the fill: "AB\\t" before "AB"). python3's pairs, both sides' unpaired
     records kept, duplicates on both sides; every join method, in memory and through sortwork;
     the paired records are GNU join's over the values without their trailing fill."""
     rng = random.Random(167)
-    forms = {"delimited": ("{s}k 1:", True), "within a field": ("{s}k 1:1 - 1:3", True),
-             "fixed": ("{s}k 1 CHARACTER 4", False)}
     cases = (
         # (name, the computed key's side, the partner's form, /PADKEY, records a side)
         ("delimited right", "left", "delimited", None, 1500),
@@ -3126,86 +3224,137 @@ def computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys(wor
         ("delimited left, /PADKEY 'x'", "right", "delimited", "x", 1500),
         ("delimited right through sortwork", "left", "delimited", None, 60000),
         ("fixed left through sortwork", "right", "fixed", None, 60000),
+        ("computed of a length right", "left", "computed of a length", None, 1500),
+        ("converted right", "left", "converted", None, 1500),
+        ("computed of a length left through sortwork", "right", "computed of a length", None,
+         60000),
     )
     for name, computed, form, pad, count in cases:
         fill = pad or " "
-        partner = "right" if computed == "left" else "left"
-        # Through sortwork (a /MEMORY the sides' records are several times) many more values,
-        # so that one key's records stay few.
-        letters = ("aAbB \t" if count < 10000 else "aAbBcdefgh \t") + (pad or "")
-        field, delimited = forms[form]
-
-        def text(size=None):
-            if size is not None:
-                return "".join(rng.choice(letters) for _ in range(size))
-            lengths = (0, 1, 2, 3, 4, 6) if count < 10000 else (3, 4, 5, 6)
-            return "".join(rng.choice(letters) for _ in range(rng.choice(lengths)))
-        size = 4 if form == "fixed" else None
-        sides = {computed: [text() for _ in range(count)],
-                 partner: [text(size) for _ in range(count * 2 // 3)]}
-        # The faults' fixtures: "AB" and "AB" filled, on both sides.
-        for side in sides:
-            for i, fixture in enumerate(("AB", "AB" + fill * 2, "ab", "AB\t", "AB" + fill)):
-                sides[side][i] = fixture.ljust(4, fill) if side == partner and size else fixture
-        tags = {side: [f"{side[0].upper()}{i:05d}" for i in range(len(values))]
-                for side, values in sides.items()}
-
-        def value(side, t):
-            if side == computed:
-                return t.upper()
-            return t[:3] if form == "within a field" else t
-        records = {side: [(value(side, t), tag) for t, tag in zip(sides[side], tags[side])]
-                   for side in sides}
-        expected, key_of = unpaired_join_as_python(
-            records, lambda k: (k.rstrip(fill), k.rstrip(fill).ljust(16, fill).encode()))
-        # A missing delimited payload is written empty, a missing fixed one blank.
-        blank = {side: " " * 6 if side == partner and not delimited else ""
-                 for side in ("left", "right")}
-        expected = [p if len(p) > 6 else p + blank["right"] if p[0] == "L" else blank["left"] + p
-                    for p in expected]
-        for side in sides:
-            lines = [t + "|" + tag if side == computed or delimited else t + tag
-                     for t, tag in zip(sides[side], tags[side])]
-            write(os.path.join(work, side + ".txt"), lines)
-        statements, fields = {}, {}
-        for side in sides:
-            s = side[0]
-            separated = side == computed or delimited
-            statements[side] = (f"/INFILE {side}.txt STREAM LF" +
-                                (" FIELDSEPARATOR '|'" if separated else "") +
-                                f"\n/JOINKEYS {'h' if side == computed else s + 'k'}\n")
-            if side == computed:
-                fields[side] = f"{s}a 1:, {s}t 2:"
-            elif delimited:
-                fields[side] = field.format(s=s) + f", {s}t 2:"
-            else:
-                fields[side] = field.format(s=s) + f", {s}t 5 CHARACTER 6"
-        task = (("/MEMORY 1 MEGABYTES\n" if count > 10000 else "") +
-                (f"/PADKEY '{pad}'\n" if pad else "") + statements["left"] + statements["right"] +
-                f"/FIELDS {fields['left']}, {fields['right']}\n"
-                f"/DERIVEDFIELD h FUNCTIONCALL ToUpper({computed[0]}a)\n/JOIN UNPAIRED\n"
-                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
-        shown = lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]]
-        methods = COMPUTED_KEY_METHODS if count < 10000 else \
-            (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
-             ({"TLV_SMALL_JOIN_SIDE": "1"}, False))
-        check_join_lines(f"computed key without a length against a key {name}", work, task,
-                         methods, expected, shown)
+        records, expected = computed_key_against_a_partner(
+            work, rng, name, computed, form, pad, count, "",
+            lambda k: (k.rstrip(fill), k.rstrip(fill).ljust(16, fill).encode()),
+            every_method=form in ("computed of a length", "converted"))
         if pad or count > 10000:
             continue
-        # GNU join pairs the values without their trailing fill byte for byte.
-        for side in sides:
-            write(os.path.join(work, side + ".g"),
-                  [k.rstrip(fill) + "|" + tag for k, tag in records[side]])
-            with open(os.path.join(work, side + ".s"), "wb") as f:
-                subprocess.run(["sort", "-s", "-t|", "-k1,1", side + ".g"], cwd=work, env=C,
-                               stdout=f, check=True)
-        joined = subprocess.run(["join", "-t|", "-o", "1.2,2.2", "left.s", "right.s"], cwd=work,
-                                env=C, stdout=subprocess.PIPE, check=True).stdout.decode()
-        gnu = sorted(line.replace("|", "") for line in joined.splitlines())
-        if gnu != sorted(p for p in expected if p[:1] == "L" and p[6:7] == "R") or not gnu:
-            fail(f"computed key without a length against a key {name}: GNU join",
-                 "python3's pairs are not GNU join's")
+        gnu_pairs_without_fill(work, f"computed key without a length against a key {name}",
+                               records, expected, lambda k: k.rstrip(fill))
+
+
+def computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys(work):
+    """A join key the task computes without a length (ToUpper of a delimited field) weighed by a
+    sequence's table of one weight a byte (ASCII FOLDED) against a key delimited without a
+    length, within one field or at a fixed place, on either side, with the task's fill and with
+    /PADKEY 'x': values pair when their weights are equal filled with the fill byte's to the
+    longer one's length ("ab" with "AB  ", not with "AB\\t"), as the partner's sort weighs its
+    values, and the merge join writes them in that order; GNU join -i over sort -f agrees. Weighed
+    as a whole, by the locale (en_US.utf8 as it stands, de_DE.iso88591 folded, en_US.utf8
+    ignoring '-') or a sequence's transform ignoring '-' (folded or not), against a key at a
+    fixed place of 4 bytes: values pair when the weights of the values filled with the fill byte
+    to 4 bytes (the fill beyond them left out) are equal, as python3's strxfrm of the filled
+    (changed) values says, in that order ("AB" with "ab  " folded, "A-B" with "ab  " folded
+    ignoring '-', "AB-" not with "ab  "). Duplicates and unpaired records on both sides, every
+    join method, in memory and through sortwork."""
+    rng = random.Random(191)
+
+    def by_table(fill):
+        return lambda k: (k.upper().rstrip(fill.upper()),
+                          k.upper().rstrip(fill.upper()).ljust(16, fill.upper()).encode())
+
+    def filled_to_four(fill, changed, weigh):
+        def weights(k):
+            n = len(k)
+            while n > 4 and changed(k[n - 1]) == changed(fill):
+                n -= 1
+            w = weigh("".join(changed(c) for c in k[:n].ljust(4, fill)))
+            return (w, w)
+        return weights
+    by_locale = locale.strxfrm
+    by_bytes = lambda t: t.encode()
+    same = lambda c: c
+    upper = lambda c: c.upper()
+    unhyphened = lambda c: "" if c == "-" else c
+    unhyphened_upper = lambda c: "" if c == "-" else c.upper()
+    folded = "ASCII FOLDED"
+    cases = (
+        # (name, the computed key's side, the partner's form, /PADKEY, records a side, sequence,
+        # LC_ALL, weights of a value, whether GNU join -i checks the pairs, letters)
+        ("by a table: delimited right", "left", "delimited", None, 1500, folded, "C",
+         by_table(" "), True, None),
+        ("by a table: delimited left", "right", "delimited", None, 1500, folded, "C",
+         by_table(" "), True, None),
+        ("by a table: within a field right", "left", "within a field", None, 1500, folded, "C",
+         by_table(" "), True, None),
+        ("by a table: fixed left", "right", "fixed", None, 1500, folded, "C", by_table(" "),
+         True, None),
+        ("by a table: fixed right, /PADKEY 'x'", "left", "fixed", "x", 1500, folded, "C",
+         by_table("x"), False, None),
+        ("by a table: delimited left, /PADKEY 'x'", "right", "delimited", "x", 1500, folded, "C",
+         by_table("x"), False, None),
+        ("by a table: delimited right through sortwork", "left", "delimited", None, 60000, folded,
+         "C", by_table(" "), False, None),
+        ("by a table: computed of a length left", "right", "computed of a length", None, 1500,
+         folded, "C", by_table(" "), True, None),
+        ("by a table: converted right", "left", "converted", None, 1500, folded, "C",
+         by_table(" "), True, None),
+        ("by the locale: fixed right", "left", "fixed", None, 1500, "LOCALE", "en_US.utf8",
+         filled_to_four(" ", same, by_locale), False, None),
+        ("by the locale: fixed left", "right", "fixed", None, 1500, "LOCALE", "en_US.utf8",
+         filled_to_four(" ", same, by_locale), False, None),
+        ("by the locale folded: fixed right", "left", "fixed", None, 1500, "LOCALE FOLDED",
+         "de_DE.iso88591", filled_to_four(" ", upper, by_locale), False, None),
+        ("by the locale ignoring '-': fixed left", "right", "fixed", None, 1500,
+         "LOCALE NULLCHAR '-'", "en_US.utf8", filled_to_four(" ", unhyphened, by_locale), False,
+         "aAbB- \t"),
+        ("by the locale: fixed left through sortwork", "right", "fixed", None, 60000, "LOCALE",
+         "en_US.utf8", filled_to_four(" ", same, by_locale), False, None),
+        ("by the locale folded: computed of a length left", "right", "computed of a length",
+         None, 1500, "LOCALE FOLDED", "de_DE.iso88591", filled_to_four(" ", upper, by_locale),
+         False, None),
+        ("by the locale: converted left through sortwork", "right", "converted", None, 60000,
+         "LOCALE", "en_US.utf8", filled_to_four(" ", same, by_locale), False, None),
+        ("by a transform ignoring '-': fixed right", "left", "fixed", None, 1500,
+         "ASCII NULLCHAR '-'", "C", filled_to_four(" ", unhyphened, by_bytes), False,
+         "aAbB- \t"),
+        ("by a folded transform ignoring '-': fixed left", "right", "fixed", None, 1500,
+         "ASCII NULLCHAR '-' FOLDED", "C", filled_to_four(" ", unhyphened_upper, by_bytes),
+         False, "aAbB- \t"),
+        ("by a folded transform ignoring '-': fixed right through sortwork", "left", "fixed",
+         None, 60000, "ASCII NULLCHAR '-' FOLDED", "C",
+         filled_to_four(" ", unhyphened_upper, by_bytes), False, "aAbB- \t"),
+        ("by a transform ignoring '-': computed of a length right through sortwork", "left",
+         "computed of a length", None, 60000, "ASCII NULLCHAR '-'", "C",
+         filled_to_four(" ", unhyphened, by_bytes), False, "aAbB- \t"),
+    )
+    try:
+        for name, computed, form, pad, count, sequence, where, weights, gnu, letters in cases:
+            locale.setlocale(locale.LC_COLLATE, where)
+            records, expected = computed_key_against_a_partner(
+                work, rng, name, computed, form, pad, count, sequence, weights,
+                {"LC_ALL": where}, **({"letters": letters} if letters else {}),
+                every_method=True)
+            if gnu:
+                gnu_pairs_without_fill(work, f"computed key without a length {name}", records,
+                                       expected, lambda k: k.rstrip(" "), folded=True)
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def gnu_pairs_without_fill(work, what, records, expected, trimmed, folded=False):
+    """GNU join over sort -s of both sides' values trimmed (trimmed(value)), byte for byte, or
+    folded to upper case (-f, -i): its pairs are the paired lines of expected."""
+    for side in records:
+        write(os.path.join(work, side + ".g"),
+              [trimmed(k) + "|" + tag for k, tag in records[side]])
+        with open(os.path.join(work, side + ".s"), "wb") as f:
+            subprocess.run(["sort", "-s", *(["-f"] if folded else []), "-t|", "-k1,1",
+                            side + ".g"], cwd=work, env=C, stdout=f, check=True)
+    joined = subprocess.run(["join", "-t|", *(["-i"] if folded else []), "-o", "1.2,2.2",
+                             "left.s", "right.s"], cwd=work, env=C, stdout=subprocess.PIPE,
+                            check=True).stdout.decode()
+    gnu = sorted(line.replace("|", "") for line in joined.splitlines())
+    if gnu != sorted(p for p in expected if p[:1] == "L" and p[6:7] == "R") or not gnu:
+        fail(f"{what}: GNU join", "python3's pairs are not GNU join's")
 
 
 def computed_keys_without_a_length_pair_through_changes_to_the_locale(work):
@@ -4849,6 +4998,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
+             computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys,
              nullable_computed_keys_pair_only_as_nulls,
              computed_keys_without_a_length_pair_through_changes_to_the_locale,
              computed_keys_without_a_length_pair_with_delimited_keys_collated_alike,
