@@ -27,6 +27,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhfldtyp.h"
+#include "engine/definitions/vhkeyset.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhsymb.h"
@@ -104,8 +105,7 @@ void appendKey(TaskDefinition* task, void* field, int32_t direction) {
   if (direction != 1 && direction != 2) failWith(992, 0);
   KeyDefinition* key = nullptr;
   vh_new_key(&key);
-  key->field = field;
-  key->fieldReferenceKind = 1;
+  vh_key_set_field(key, field);
   key->order = direction;
   vh_add_key(&task->keys, key);
 }

@@ -12,6 +12,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhdeflist.h"
+#include "engine/definitions/vhkeyset.h"
 #include "engine/records/vhinf.h"
 
 namespace {
@@ -208,7 +209,7 @@ void vh_new_field_format(FieldFormat** out) {
 
 void vh_new_key(KeyDefinition** out) {
   auto* key = permanent<KeyDefinition>();
-  key->fieldReferenceKind = 2;
+  vh_key_init(key);
   *out = key;
 }
 

@@ -1,7 +1,16 @@
-// Setters of a key's direction and date/time period.
+// Setters of a key: what it refers to, its direction and its date/time period.
 #pragma once
 
 struct KeyDefinition;
+
+// Clears the key; it refers to its field by name (reference kind 2) until a field is given.
+void vh_key_init(KeyDefinition* key);
+
+// The key refers to this field definition (reference kind 1).
+void vh_key_set_field(KeyDefinition* key, void* field);
+
+// The key refers to a field by this name, resolved with the task's fields (reference kind 2).
+void vh_key_set_value(KeyDefinition* key, void* name);
 
 // Stores the order (1 ascending, 2 descending); any other code gives message 992 at severity 32.
 void vhkey_set_order(KeyDefinition* key, int order);

@@ -83,10 +83,9 @@ int vhsakey(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       if (key != nullptr) {
         key->location = vhfld_position(locationTop - 1);
         if (field.kind == kKeyFieldName) {
-          key->field = field.first.pointer;
+          vh_key_set_value(key, field.first.pointer);
         } else if (field.kind == kKeyFieldDefinition) {
-          key->field = field.first.pointer;
-          key->fieldReferenceKind = 1;
+          vh_key_set_field(key, field.first.pointer);
         }
       }
       vhsa_set_none(result);

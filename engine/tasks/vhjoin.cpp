@@ -884,11 +884,11 @@ double sideFraction(const SideMemoryPlan& plan, const JoinSideRun* side, bool so
 }
 
 // Gives each side its share of the join memory for the method (the hash join sorts its small
-// side and reads the big one as it stands) and keeps the rest for the join's own records; 84
-// when the shares exceed the whole.
+// side and reads the big one as it stands) and keeps the rest, less the outputs' copies' share,
+// for the join's own records; 84 when the shares exceed the whole.
 void shareMemory(JoinControl* control, JoinMemoryPlan* plan, const JoinSideRun* small,
                  bool hash) {
-  double used = 0;
+  double used = control->legMemoryFraction;
   for (JoinSideRun* side : {control->left, control->right}) {
     const SideMemoryPlan& share = side->sideNumber == 1 ? plan->left : plan->right;
     const bool sort = hash ? side == small : side->sorted == 0;

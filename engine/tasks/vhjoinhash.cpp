@@ -23,6 +23,7 @@ constexpr int kMsgKeyLengthsDiffer = 2787;  // HSJKLM
 constexpr int kMsgKeyTypesDiffer = 2788;  // HSJKTM
 constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
+constexpr int64_t kTableReserve = 1 << 20;
 
 // A small-side record as the table holds it, lean so that a large side fits in little memory:
 // this header, then each key's place (HeldKey), the record's bytes and the key values that do not
@@ -434,10 +435,13 @@ bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* 
                            std::max<int32_t>(control->keyCount, 1);
   table->probeKeys = static_cast<JoinKeyValue*>(vhgtmef(keyBytes));
   vhjoin_start_side(control, small, 1);
+  // The table takes what the sides' tasks and the outputs' copies leave of the join memory, less
+  // 1 MiB kept for the join's own buffers.
+  const int64_t room = control->memoryAvailable - kTableReserve;
   for (JoinRecordNode* n = vhjoin_fetch(control, small); n != nullptr;
        n = vhjoin_fetch(control, small)) {
     const int64_t need = table->bytes + table->chunkRoom * 16;
-    if (control->memoryAvailable > 0 && control->memoryUsed + need >= control->memoryAvailable) {
+    if (control->memoryAvailable > 0 && control->memoryUsed + need >= room) {
       vhperr(kMsgNoMemoryForHash, 2, nullptr, 0);
       vhjoin_release_node(small, n);
       vhjoin_free_table(table);

@@ -2,7 +2,8 @@
 // them to the join's outputs while the join goes on pairing. The join collects entries (a 2-byte
 // big-endian length and the record's bytes) in a 256 KiB buffer and writes it to the pipe when
 // the next entry would not fit, and at the end; the pipe holds up to 1 MiB where the system
-// allows it.
+// allows it. The memory of the outputs' copies, whether the leg or the join's own thread writes
+// them, is planned here too (vhcetij_leg_memory).
 //
 // Invariants: the leg's thread touches only the pipe's read end, the outputs' invocations and
 // record buffers, the written counts and legFailed; the join reads those only after the thread
@@ -15,12 +16,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/conversions/vhclrio.h"
 #include "engine/tasks/vhjpath.h"
 
 struct JoinLegThread {
@@ -134,6 +137,26 @@ void flush(JoinControl* control) {
 }
 
 }  // namespace
+
+JoinLegMemory vhcetij_leg_memory(double joinMemory, int32_t sides, int32_t outputs,
+                                 int32_t longest) {
+  constexpr double kMiB = 1048576.0;
+  constexpr int32_t kJoinedHeader = 6;  // every joined record holds it
+  // The record length between the part every record has and the longest, by the 983 rule.
+  const int32_t above = std::max(longest - kJoinedHeader, 0);
+  const auto blended = static_cast<int32_t>(
+      kJoinedHeader + static_cast<float>(above) * 983.0f / static_cast<float>(above + 983));
+  const int32_t length = std::max(blended, 1);
+  const int32_t streams = std::max(2 * outputs, 3);
+  const double estimate =
+      vh_estimate_memory(sides, 2 << 20, 3, length, 4 << 20, length, 4 << 20, streams, length, 0,
+                         0, 0, 0, 0, 0, 0, 0, 0, longest, 0);
+  JoinLegMemory memory{};
+  memory.wanted = std::max(estimate, kMiB);
+  memory.taken = std::max(std::min(estimate, 0.1 * joinMemory), kMiB);
+  memory.fraction = joinMemory > 0 ? std::min(0.1, memory.taken / joinMemory) : 0.1;
+  return memory;
+}
 
 bool vhcetij_make_pipe(int32_t* readFd, int32_t* writeFd) {
   int ends[2];

@@ -847,12 +847,14 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
 }
 
 // The copy task that writes one output's records, released to it by the join: laid out, or the
-// joined records for a writer that lays them out (writer).
+// joined records for a writer that lays them out (writer), within memory bytes.
 TaskDefinition* outputTask(const TaskDefinition* task, const OutputEntry* entry, int32_t longest,
-                           const JoinedTargetWriter* writer) {
+                           const JoinedTargetWriter* writer, double memory) {
   auto* copy = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
   std::memcpy(copy, task, sizeof(TaskDefinition));
   copy->taskType = kCopyTask;
+  // Its share of the join memory, not the join's whole memory.
+  copy->memoryLimit = memory;
   copy->inputList = InputList{};
   copy->outputList = OutputList{};
   copy->keys = nullptr;
@@ -2554,11 +2556,23 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         "not built: join sides of more sources than the 16 bits of a joined record's sources "
         "tell apart");
   }
-  // The outputs' writers: a copy of the joined records' output records into each target.
+  // The outputs' writers: a copy of the joined records' output records into each target. The
+  // copies share the memory the join keeps for them (legMemoryFraction), which its own records
+  // and the sides' tasks leave them, in equal parts.
+  int32_t outputCount = 0;
+  for (const JoinOutputPlan* p = control->outputs; p != nullptr; p = p->next) ++outputCount;
+  const JoinLegMemory legMemory =
+      vhcetij_leg_memory(static_cast<double>(control->info.joinMemory), 2, outputCount,
+                         control->joinedRecordLength);
+  control->legMemory = legMemory.wanted;
+  control->legMemoryFraction = outputCount > 0 ? legMemory.fraction : 0;
+  const double outputMemory =
+      outputCount > 0 ? std::max(legMemory.taken / outputCount, 1048576.0) : 0;
   JoinOutputPlan* plan = control->outputs;
   for (OutputEntry* e = task->outputList.head; e != nullptr && plan != nullptr;
        e = e->next, plan = plan->next) {
-    plan->handle = newInvocation(control, outputTask(task, e, plan->longest, plan->writer));
+    plan->handle =
+        newInvocation(control, outputTask(task, e, plan->longest, plan->writer, outputMemory));
     const int ran = varn_run_internal(plan->handle, nullptr);
     vhjoin_attach_back(control);
     if (ran == -1) vhperr_raise(kJpathMsgQuit, 1024, 0);

@@ -437,6 +437,11 @@ struct JoinControl {
   int32_t legWriteFd;
   JoinLegThread* legWriterThread;  // none until the leg's thread runs
   int32_t legFailed;               // set by the leg's thread before it exits (atomic access)
+  // The outputs' copies' share of the join memory (at most 0.1), which the join's own records do
+  // not take, and the memory the copies would want (bytes, at least 1 MiB), which the hash join's
+  // advice on a larger limit counts in: vhcetij_leg_memory.
+  double legMemoryFraction;
+  double legMemory;
   JoinPortBuffer portBuffer;
   JoinInfo info;
   int32_t cleanedUp;
@@ -520,6 +525,17 @@ JoinOutputLists vhcetij_output_lists(const JoinControl* control, const JoinOutpu
 // unpaired records, the right-only length when the right does, and the paired length unless
 // only unpaired records are written.
 int32_t vhcetij_fixed_output_length(const JoinControl* control, const JoinOutputLists* lists);
+// The memory of the copies that write the joined records to the outputs: the sort core's
+// estimate for the sides' records into outputs outputs (record length blended between the
+// joined-record header and longest), as wanted (legMemory, at least 1 MiB) and as taken (at most
+// 0.1 of the join memory, at least 1 MiB), and the share of the join memory that takes.
+struct JoinLegMemory {
+  double wanted;
+  double taken;
+  double fraction;
+};
+JoinLegMemory vhcetij_leg_memory(double joinMemory, int32_t sides, int32_t outputs,
+                                 int32_t longest);
 // A pipe for the output leg, close-on-exec at both ends; false after performance warning 2173
 // when it cannot be made.
 bool vhcetij_make_pipe(int32_t* readFd, int32_t* writeFd);

@@ -2988,6 +2988,19 @@ void loadRoom(const RecordStorageArea* load, bool recordTailFree, unsigned char*
   }
 }
 
+// Lays the expansion buffer over the load's free memory for phase 1's fold of the load, with the
+// slot size of the buffer it replaces (the merge's, which the caller keeps aside).
+void vh_summary_pass_buffer(SummaryControl* c, const RecordStorageArea* load,
+                            bool recordTailFree) {
+  const int32_t slotSize = c->expansionBuffer.slotSize;
+  unsigned char* room = nullptr;
+  int64_t bytes = 0;
+  loadRoom(load, recordTailFree, &room, &bytes);
+  vhsumexp_make_template(&c->expansionBuffer, 1, slotSize);
+  vhsumexp_place(&c->expansionBuffer, room, room, bytes);
+  c->growsInLoad = 1;
+}
+
 // Puts the merge's expansion buffer aside and lays one over the load's free memory while phase
 // 1 folds the load; the merge's comes back however the fold ends.
 class LoadRoomScope {
@@ -2996,12 +3009,7 @@ class LoadRoomScope {
     if (c->someFieldNotAtFixedPosition == 0 || c->variable == 0) return;
     prepareFieldsWithoutPlace(c);  // the merge's area first: it is made once, not per load
     merge_ = c->expansionBuffer;
-    unsigned char* room = nullptr;
-    int64_t bytes = 0;
-    loadRoom(load, recordTailFree, &room, &bytes);
-    vhsumexp_make_template(&c->expansionBuffer, 1, merge_.slotSize);
-    vhsumexp_place(&c->expansionBuffer, room, room, bytes);
-    c->growsInLoad = 1;
+    vh_summary_pass_buffer(c, load, recordTailFree);
   }
   ~LoadRoomScope() {
     if (c_->growsInLoad == 0) return;

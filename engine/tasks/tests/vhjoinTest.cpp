@@ -1,5 +1,6 @@
 // The join's key comparison and key hash over held records: trailing blanks, bytes below the
-// blank, absent keys and keys of several fields; the split of the join memory between the sides.
+// blank, absent keys and keys of several fields; the split of the join memory between the sides
+// and the share its outputs' copies take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,6 +194,41 @@ TEST(JoinMemory, TheSmallSidesShareFollowsTheRatioOfTheSides) {
     EXPECT_LE(big.mergeFraction, small.mergeFraction);
     EXPECT_GE(big.mergeFraction, std::min(10 * MiB / c.memory, small.mergeFraction) - 1e-12);
   }
+}
+
+// The outputs' copies of a join take the sort core's estimate for two sides' records into their
+// outputs, at most a tenth of the join memory and at least 1 MiB; their share of the join memory
+// is what they take, at most 0.1.
+TEST(JoinMemory, TheOutputsCopiesTakeATenthOfTheJoinMemoryAtMost) {
+  constexpr double MiB = 1048576.0;
+  // Two sides into one output of joined records up to 58 bytes (a 55-byte record length by the
+  // 983 rule above the 6-byte header): 2 x 610304 bytes of record pointers, the sides' buffers
+  // (2 x 4 MiB), three 2 MiB record buffers, three 4 MiB output buffers, the longest record and
+  // 24 bytes for each side.
+  constexpr double kEstimate = 1220608.0 + 8388608.0 + 6291456.0 + 12582912.0 + 58.0 + 48.0;
+  struct Case {
+    const char* what;
+    double memory;
+    int32_t outputs;
+    double wanted, taken, fraction;
+  };
+  const Case cases[] = {
+      {"ample memory", 10240 * MiB, 1, kEstimate, kEstimate, kEstimate / (10240 * MiB)},
+      // Two output streams an output, three at least: two outputs plan one 4 MiB buffer more.
+      {"two outputs", 10240 * MiB, 2, kEstimate + 4 * MiB, kEstimate + 4 * MiB,
+       (kEstimate + 4 * MiB) / (10240 * MiB)},
+      {"a tenth of the join memory", 20 * MiB, 1, kEstimate, 2 * MiB, 0.1},
+      // 1 MiB at least, though that is more than a tenth; the share stays 0.1.
+      {"little memory", 4 * MiB, 1, kEstimate, 1 * MiB, 0.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const JoinLegMemory m = vhcetij_leg_memory(c.memory, 2, c.outputs, 58);
+    EXPECT_DOUBLE_EQ(m.wanted, c.wanted);
+    EXPECT_DOUBLE_EQ(m.taken, c.taken);
+    EXPECT_DOUBLE_EQ(m.fraction, c.fraction);
+  }
+  EXPECT_DOUBLE_EQ(vhcetij_leg_memory(10240 * MiB, 2, 3, 58).wanted, kEstimate + 3 * 4 * MiB);
 }
 
 }  // namespace TALVANE_UNITY_ID
