@@ -294,7 +294,8 @@ void VHREPAIR(RecLevelProcInfo* info, const char* data, int64_t dataLength, char
       };
       // The closing character of the enclosed value the character at i opens, or null.
       const auto closingOf = [&](int64_t i) -> const uint8_t* {
-        if (w == 1) return delimited->opens[bytes[i]] != 0 ? &delimited->closing[bytes[i]] : nullptr;
+        if (w == 1)
+          return delimited->opens[bytes[i]] != 0 ? &delimited->closing[bytes[i]] : nullptr;
         const uint8_t* found = nullptr;  // a later pair with the same opening character wins
         for (int32_t k = 0; k < delimited->pairCount; ++k) {
           const uint8_t* pair = delimited->pairs + 2 * w * k;

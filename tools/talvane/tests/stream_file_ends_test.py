@@ -12,6 +12,7 @@ line (it was sorted as one); a fixed file keeps the mark's bytes as data unless 
 for the byte-order-mark option.
 Usage: stream_file_ends_test.py <talvane program>
 """
+import itertools
 import os
 import shutil
 import subprocess
@@ -83,48 +84,48 @@ def gnu_sort(text, terminator, merge=False, others=()):
     return out.replace(b"\n", raw) if raw != b"\n" else out
 
 
+OPERATIONS = {
+    "sort": "/INFILE {spec}/KEYS 1 CHARACTER 5\n",
+    "copy": "/INFILE {spec}/COPY\n",
+    # A merge of the file with itself: equal lines are the same bytes whichever comes first.
+    "merge": "/INFILE {spec}/INFILE {spec}/MERGE\n/KEYS 1 CHARACTER 5\n",
+}
+
+
+def expected(operation, plain, term, ended):
+    """What the run writes, as UTF-8: the file's lines sorted by GNU sort, or as they are."""
+    if operation == "sort":
+        return gnu_sort(plain, term)
+    if operation == "merge":
+        return gnu_sort(plain, term, merge=True, others=[plain])
+    return plain if ended else plain + term.encode()
+
+
 def stream_cases(work):
-    for encoding, codec, iconv_name in ENCODINGS:
-        for term_name, term in TERMINATORS:
-            for ended in (True, False):
-                for marked, option in MARKS:
-                    for operation in ("sort", "copy", "merge"):
-                        case = (f"{encoding} {term_name} {operation}"
-                                f"{'' if ended else ' unended'}{' marked' if marked else ''}"
-                                f"{option}")
-                        lines = sorted(LINES) if operation == "merge" else LINES
-                        text = term.join(lines) + (term if ended else "")
-                        data = (("\ufeff" if marked else "") + text).encode(codec)
-                        source = os.path.join(work, "in.txt")
-                        write(source, data)
-                        file_spec = f"in.txt STREAM {term_name}{option} ENCODING {encoding}\n"
-                        if operation == "sort":
-                            task = f"/INFILE {file_spec}/KEYS 1 CHARACTER 5\n"
-                        elif operation == "copy":
-                            task = f"/INFILE {file_spec}/COPY\n"
-                        else:
-                            task = f"/INFILE {file_spec}/INFILE {file_spec}/MERGE\n/KEYS 1 CHARACTER 5\n"
-                        task += f"/OUTFILE out.txt OVERWRITE STREAM {term_name} ENCODING {encoding}\n"
-                        status, log = run(work, task)
-                        want_status = 0 if ended else 1
-                        if status != want_status:
-                            fail(case, f"status {status} (wanted {want_status}): {log}")
-                            continue
-                        warned = "(TERMMISSING)" in log
-                        if warned == ended:
-                            fail(case, f"TERMMISSING {'issued' if warned else 'missing'}: {log}")
-                        plain = as_utf8(source, iconv_name)
-                        if operation == "sort":
-                            want = gnu_sort(plain, term)
-                        elif operation == "copy":
-                            want = plain if ended else plain + term.encode()
-                        else:
-                            want = gnu_sort(plain, term, merge=True, others=[plain])
-                        want = want.decode("utf-8").encode(codec)
-                        got = read(os.path.join(work, "out.txt"))
-                        if got != want:
-                            fail(case, f"{got.decode(codec, 'replace')!r} != "
-                                       f"{want.decode(codec)!r}")
+    source = os.path.join(work, "in.txt")
+    for (encoding, codec, iconv_name), (term_name, term), ended, (marked, option), operation in \
+            itertools.product(ENCODINGS, TERMINATORS, (True, False), MARKS, OPERATIONS):
+        case = (f"{encoding} {term_name} {operation}{'' if ended else ' unended'}"
+                f"{' marked' if marked else ''}{option}")
+        lines = sorted(LINES) if operation == "merge" else LINES
+        text = term.join(lines) + (term if ended else "")
+        write(source, (("\ufeff" if marked else "") + text).encode(codec))
+        spec = f"in.txt STREAM {term_name}{option} ENCODING {encoding}\n"
+        task = (OPERATIONS[operation].format(spec=spec) +
+                f"/OUTFILE out.txt OVERWRITE STREAM {term_name} ENCODING {encoding}\n")
+        status, log = run(work, task)
+        want_status = 0 if ended else 1
+        if status != want_status:
+            fail(case, f"status {status} (wanted {want_status}): {log}")
+            continue
+        warned = "(TERMMISSING)" in log
+        if warned == ended:
+            fail(case, f"TERMMISSING {'issued' if warned else 'missing'}: {log}")
+        want = expected(operation, as_utf8(source, iconv_name), term, ended)
+        want = want.decode("utf-8").encode(codec)
+        got = read(os.path.join(work, "out.txt"))
+        if got != want:
+            fail(case, f"{got.decode(codec, 'replace')!r} != {want.decode(codec)!r}")
 
 
 def fixed_cases(work):
