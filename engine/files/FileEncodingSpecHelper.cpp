@@ -593,9 +593,27 @@ void vhfileencodingspec_drop_utf8_bom(const unsigned char** text, int* length) {
 }
 
 int vhfileencodingspec_source_bom_skip(const InputEntry* entry) {
-  const FileSourcePart* file = fileSource(entry);
-  if (file == nullptr || file->byteOrderMark == 0) return 0;
-  return vhfileencodingspec_bom_length(file->detectedEncoding);
+  FileSourcePart* file = fileSource(entry);
+  if (file == nullptr) return 0;
+  if (file->byteOrderMark != 0) return vhfileencodingspec_bom_length(file->detectedEncoding);
+  // A stream file that starts with the mark of its own encoding is read behind it: the mark
+  // says how the lines are written and is no character of the first one. Other organisations
+  // keep every byte, as their records are counted from the file's start. A source that names
+  // no record format is read as lines.
+  const uint32_t format = static_cast<const SourceSpecification*>(entry->sourcePart)->recordFormat;
+  if (format != kFormatStream && format != kFormatStreamTerminated && format != kFormatNotGiven)
+    return 0;
+  if (file->xmlSource != nullptr) return 0;
+  const int length = vhfileencodingspec_bom_length(file->encoding);
+  if (length == 0) return 0;
+  unsigned char bytes[4];
+  // A pipe is not looked at, as for the byte-order-mark option: its bytes are read once.
+  const int got = vhinputfilespec_peek(file, 0, bytes, length);
+  return got == length &&
+                 std::memcmp(bytes, vhfileencodingspec_bom_bytes(file->encoding),
+                             static_cast<size_t>(length)) == 0
+             ? length
+             : 0;
 }
 
 FieldDefinition* vhfileencodingspec_check_input_field(FieldDefinition* field,

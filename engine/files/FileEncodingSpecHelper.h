@@ -87,7 +87,8 @@ int vhfileencodingspec_character_pairs_equal(const EncodedCharacterPairs* a,
 void vhfileencodingspec_copy_bom(TargetFilePart* to, const TargetFilePart* from);
 // Drops a leading UTF-8 byte-order mark from a text longer than 2 bytes.
 void vhfileencodingspec_drop_utf8_bom(const unsigned char** text, int* length);
-// The bytes a source read with the byte-order-mark option skips at its start.
+// The bytes a source skips at its start: the byte-order mark found with the byte-order-mark
+// option, or the mark of its own encoding that a stream file starts with.
 int vhfileencodingspec_source_bom_skip(const InputEntry* entry);
 
 struct FieldDefinition;

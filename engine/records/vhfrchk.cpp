@@ -227,10 +227,13 @@ void vhlrinc(RecordInstance* record, ValueEvaluationState*, const char* remainin
       return;
     case kLevelInputStream: {
       const auto* format = static_cast<const StreamInputFormat*>(source->format);
-      const bool pairStart = format->terminatorKind == 4 && format->terminators->count > 3 &&
-                             remainingLength > 0 &&
-                             static_cast<uint8_t>(remaining[remainingLength - 1]) ==
-                                 format->terminators->entries[3];
+      // A carriage return as the last character still waits for its line feed.
+      const int64_t w = format->width > 1 ? format->width : 1;
+      const bool pairStart =
+          format->terminatorKind == 4 && format->terminators->count > 3 &&
+          remainingLength >= w &&
+          std::memcmp(remaining + remainingLength - w, format->terminators->entries + 3 * w,
+                      static_cast<size_t>(w)) == 0;
       if (!pairStart && vhmorsl(source) != 0) vhCompleteLastRecord(source, record, remainingLength);
       VHREPAIR(source, remaining, remainingLength, data, length);
       return;
@@ -280,33 +283,56 @@ void VHREPAIR(RecLevelProcInfo* info, const char* data, int64_t dataLength, char
     case kLevelInputStream: {
       const auto* format = static_cast<const StreamInputFormat*>(info->format);
       if (format->terminatorKind != 4 && format->terminatorKind != 5) vhinterr("VHREPAIR", 2);
-      if (format->width != 1 && format->width != 0)
-        vh_raise_not_built("not built: repairing stream records in a multi-byte encoding");
+      const int64_t w = format->width > 1 ? format->width : 1;
       const auto* bytes = reinterpret_cast<const uint8_t*>(data);
       const DelimitedScanInfo* delimited = format->delimited;
       const bool followEnclosures =
           delimited != nullptr && delimited->noTerminatorsInFields == 0;
-      // The first terminator outside an enclosed value ends the record.
+      const TerminatorList* terminators = format->terminators;
+      const auto same = [&](int64_t at, const uint8_t* character) {
+        return std::memcmp(bytes + at, character, static_cast<size_t>(w)) == 0;
+      };
+      // The closing character of the enclosed value the character at i opens, or null.
+      const auto closingOf = [&](int64_t i) -> const uint8_t* {
+        if (w == 1)
+          return delimited->opens[bytes[i]] != 0 ? &delimited->closing[bytes[i]] : nullptr;
+        const uint8_t* found = nullptr;  // a later pair with the same opening character wins
+        for (int32_t k = 0; k < delimited->pairCount; ++k) {
+          const uint8_t* pair = delimited->pairs + 2 * w * k;
+          if (same(i, pair)) found = pair + w;
+        }
+        return found;
+      };
+      const auto isTerminator = [&](int64_t i) {
+        if (w == 1) return terminators->table[bytes[i]] != 0;
+        for (int32_t k = 0; k < terminators->count; ++k)
+          if (same(i, terminators->entries + w * k)) return true;
+        return false;
+      };
+      const uint8_t* carriageReturn = terminators != nullptr && terminators->count > 3
+                                          ? terminators->entries + 3 * w
+                                          : nullptr;
+      // The first terminator outside an enclosed value ends the record; characters are whole
+      // units of the encoding's width.
       int64_t end = -1;
-      int32_t closing = -1;  // the closing character of the value still open, or -1
-      for (int64_t i = 0; i < dataLength && end < 0; ++i) {
-        const uint8_t b = bytes[i];
-        if (closing >= 0) {
-          if (b == closing) closing = -1;
+      const uint8_t* closing = nullptr;  // the closing character of the value still open
+      for (int64_t i = 0; i + w <= dataLength && end < 0; i += w) {
+        if (closing != nullptr) {
+          if (same(i, closing)) closing = nullptr;
           continue;
         }
-        if (followEnclosures && delimited->opens[b] != 0) {
-          closing = delimited->closing[b];
-          continue;
+        if (followEnclosures) {
+          closing = closingOf(i);
+          if (closing != nullptr) continue;
         }
         if (format->terminatorKind == 4) {
-          if (format->terminators->table[b] == 0) continue;
-          const bool carriageReturn =
-              format->terminators->count > 3 && b == format->terminators->entries[3];
-          // A carriage return as the last byte waits for its line feed, written below.
-          if (carriageReturn && i + 1 == dataLength) continue;
-          const bool pair = carriageReturn && bytes[i + 1] == format->terminators->entries[0];
-          end = i + (pair ? 2 : 1);
+          if (!isTerminator(i)) continue;
+          const bool pairStart = carriageReturn != nullptr && same(i, carriageReturn);
+          // A carriage return as the last character waits for its line feed, written below.
+          if (pairStart && i + w == dataLength) continue;
+          const bool pair =
+              pairStart && i + 2 * w <= dataLength && same(i + w, terminators->entries);
+          end = i + (pair ? 2 * w : w);
         } else if (format->literalLength > 0 && i + format->literalLength <= dataLength &&
                    std::memcmp(bytes + i, format->literal,
                                static_cast<size_t>(format->literalLength)) == 0) {
@@ -324,29 +350,29 @@ void VHREPAIR(RecLevelProcInfo* info, const char* data, int64_t dataLength, char
       }
       // No terminator: the record is all of the bytes, an open value gets its closing
       // character, then the terminator follows (a literal the data already ends with is written
-      // once; a lone line feed for a set of terminator characters).
+      // once; the line feed for a set of terminator characters).
       int64_t keep = dataLength;
       const uint8_t* terminator = nullptr;
       int64_t terminatorLength = 0;
       if (format->terminatorKind == 4) {
-        terminator = format->terminators->entries;
-        terminatorLength = 1;
+        terminator = terminators->entries;
+        terminatorLength = w;
       } else {
         terminator = format->literal;
         terminatorLength = format->literalLength;
-        if (closing < 0 && keep >= terminatorLength &&
+        if (closing == nullptr && keep >= terminatorLength &&
             std::memcmp(data + keep - terminatorLength, terminator,
                         static_cast<size_t>(terminatorLength)) == 0) {
           keep -= terminatorLength;
         }
       }
-      const int64_t close = closing >= 0 ? 1 : 0;
+      const int64_t close = closing != nullptr ? w : 0;
       const int64_t size =
           vh_round_to_alignment(keep + close + terminatorLength, format->alignment);
       auto* made = static_cast<char*>(vhgtmef(size));
       std::memset(made, 0, static_cast<size_t>(size));
       std::memcpy(made, data, static_cast<size_t>(keep));
-      if (close != 0) made[keep] = static_cast<char>(closing);
+      if (close != 0) std::memcpy(made + keep, closing, static_cast<size_t>(close));
       std::memcpy(made + keep + close, terminator, static_cast<size_t>(terminatorLength));
       *block = made;
       *length = size;

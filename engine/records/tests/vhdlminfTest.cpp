@@ -195,6 +195,75 @@ TEST_F(DelimitedDescriptors, RepairsTheLastStreamRecord) {
   EXPECT_DEATH(repaired(&literal.info, "x"), "VHREPAIR");
 }
 
+// Characters of two or four bytes in either byte order.
+std::string wide(const std::u32string& text, int32_t width, bool little) {
+  std::string bytes;
+  for (const char32_t c : text) {
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t shift = 8 * (little ? i : width - 1 - i);
+      bytes.push_back(static_cast<char>((c >> shift) & 0xff));
+    }
+  }
+  return bytes;
+}
+
+TEST_F(DelimitedDescriptors, RepairsTheLastStreamRecordInWideCharacters) {
+  struct Encoding {
+    const char* name;
+    int32_t width;
+    bool little;
+  };
+  const Encoding encodings[] = {
+      {"UTF-16BE", 2, false}, {"UTF-16LE", 2, true}, {"UTF-32BE", 4, false}, {"UTF-32LE", 4, true}};
+  struct Case {
+    std::u32string data;
+    std::u32string record;
+  };
+  // U+0D0A is the bytes CR LF in UTF-16BE and ends so in UTF-32BE; U+010A and U+0A00 hold a
+  // line feed byte: none of them ends a record.
+  const Case cases[] = {
+      {U"abc", U"abc\n"},
+      {U"ab\r\ncd", U"ab\r\n"},              // the first terminator, a pair, ends it
+      {U"ab\ncd", U"ab\n"},
+      {U"a\u0d0ab", U"a\u0d0ab\n"},
+      {U"\u010a\u0a00", U"\u010a\u0a00\n"},
+      {U"ab\r", U"ab\r\n"},                  // a carriage return last waits for its line feed
+      {U"ab\"c,d", U"ab\"c,d\"\n"},          // an open value is closed first
+      {U"\"x\ny\",z", U"\"x\ny\",z\n"},      // a line feed inside the value is data
+      {U"", U"\n"},
+  };
+  for (const Encoding& e : encodings) {
+    SCOPED_TRACE(e.name);
+    const std::string entries = wide(U"\n\v\f\r\x1b", e.width, e.little);
+    const std::string quotes = wide(U"\"\"", e.width, e.little);
+    DelimitedScanInfo delimited{};
+    delimited.width = e.width;
+    delimited.enclosed = 1;
+    delimited.pairs = reinterpret_cast<const uint8_t*>(quotes.data());
+    delimited.pairCount = 1;
+    StreamInput stream(&delimited);
+    stream.list.entries = reinterpret_cast<const uint8_t*>(entries.data());
+    stream.list.count = 5;
+    stream.format.width = e.width;
+    for (const Case& c : cases) {
+      EXPECT_EQ(repaired(&stream.info, wide(c.data, e.width, e.little)),
+                wide(c.record, e.width, e.little))
+          << c.data.size();
+    }
+    // A string terminator of wide characters, already at the end, is written once.
+    const std::string end = wide(U"<>", e.width, e.little);
+    StreamInput literal(nullptr);
+    literal.format.width = e.width;
+    literal.format.terminatorKind = 5;
+    literal.format.literal = reinterpret_cast<const uint8_t*>(end.data());
+    literal.format.literalLength = static_cast<int32_t>(end.size());
+    EXPECT_EQ(repaired(&literal.info, wide(U"xy<>", e.width, e.little)),
+              wide(U"xy<>", e.width, e.little));
+    EXPECT_EQ(repaired(&literal.info, wide(U"xy<", e.width, e.little)),
+              wide(U"xy<<>", e.width, e.little));
+  }
+}
+
 TEST_F(DelimitedDescriptors, RepairsFixedAndVariableRecords) {
   FixedInputFormat fixed{};
   fixed.recordLength = 10;
