@@ -504,6 +504,17 @@ bool vh_in_mapped_input(const SortRunState* run, const unsigned char* data) {
   return data >= map.base && data < map.base + map.length;
 }
 
+void vh_mapping_around(const SortRunState* run, const unsigned char* data,
+                       const unsigned char** low, const unsigned char** high) {
+  *low = nullptr;
+  *high = nullptr;
+  if (run->mappedCount <= 0) return;
+  const MappedInput& map = mappingAt(run, data);
+  if (data < map.base || data >= map.base + map.length) return;
+  *low = map.base;
+  *high = map.base + map.length;
+}
+
 int32_t vh_mapped_line_length(const SortRunState* run, const unsigned char* data) {
   const MappedInput& map = mappingAt(run, data);
   // A file cut short since its lines were counted reads as zeros: no line is taken longer than

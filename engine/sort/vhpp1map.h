@@ -151,6 +151,10 @@ int32_t vh_mapped_line_length(const SortRunState* run, const unsigned char* data
 // Whether data lies in one of the run's mappings (else it is a copy of a record).
 bool vh_in_mapped_input(const SortRunState* run, const unsigned char* data);
 
+// The mapping data lies in, as the bytes from *low up to *high (both null when it lies in none).
+void vh_mapping_around(const SortRunState* run, const unsigned char* data,
+                       const unsigned char** low, const unsigned char** high);
+
 // Cuts up to room records of the mapped inputs from the cursor on into table (their data
 // addresses), through each input's record procedure, which counts them as read; answers the
 // records cut, 0 once every input has ended. A last line without terminator is repaired and
