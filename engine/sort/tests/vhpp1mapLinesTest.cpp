@@ -301,6 +301,46 @@ TEST_F(MappedLineFiles, LinesWrittenAtTheirPlacesSortAsGnuSortSortsThem) {
   }
 }
 
+// The text behind a first line that fills it out and before a last line of `last` bytes (its
+// key first) and the given end, so that the whole is a multiple of `page` bytes: the file's last
+// bytes then end a page of its mapping, and nothing may be read behind them.
+std::string endingAtPage(const std::string& text, const std::string& end, size_t last,
+                         size_t page = 4096) {
+  const std::string tail = "MMAB" + std::string(last - 4, 'p') + end;
+  size_t filler = page - (text.size() + tail.size()) % page;
+  if (filler < 8) filler += page;
+  return "AAAA" + std::string(filler - 5, 'f') + "\n" + text + tail;
+}
+
+// The lines written at their places are copied in chunks of 32 bytes, each line's terminator
+// found as it is copied, where the mapping and the gather have room behind the longest line,
+// else searched first: lines of every length across the chunks' edges, the longest or a last
+// line without its terminator on the last bytes of a file that ends a page, and two such files,
+// sort as GNU sort -s sorts them with one, two and eight processes.
+TEST_F(MappedLineFiles, LinesCopiedInChunksSortAsGnuSortSortsThem) {
+  const std::string edges = keyedLines(120000, 4, 'a', 81, 20, 100, "\n", 26);
+  const std::string other = keyedLines(90000, 4, 'b', 82, 20, 70, "\n", 26);
+  for (int processes : {1, 2, 8}) {
+    struct Case {
+      std::string what;
+      std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"lengths across the chunks' edges", {edges}},
+        {"the longest line ends the file's page", {endingAtPage(edges, "\n", 5000)}},
+        {"the longest line ends the page without terminator", {endingAtPage(edges, "", 5000)}},
+        {"a short line ends the page", {endingAtPage(edges, "\n", 21)}},
+        {"a short line ends the page without terminator", {endingAtPage(edges, "", 6)}},
+        {"two files, each ending a page",
+         {endingAtPage(other, "", 40), endingAtPage(edges, "\n", 64)}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(processes) + " processes");
+      expectGnuOrderOnBothRoads(c.files, processes);
+    }
+  }
+}
+
 // A target of dealt lines whose write fails at the process's file size limit while the ranges
 // are written into it ends the run with the target's message and no completion, and leaves a
 // target that was there as it was, removes one it made.
