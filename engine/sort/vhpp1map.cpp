@@ -230,6 +230,17 @@ struct LineStretch {
   int64_t seenRoom = 0;
 };
 
+// A cut of the lines of a stretch whatever their lengths, stopping at a line that starts with a
+// NUL where nulsPassed.
+LineCut linesOfAnyLength(uint8_t terminator, bool nulsPassed) {
+  LineCut cut{};
+  cut.terminator = terminator;
+  cut.nulsPassed = nulsPassed;
+  cut.minLength = 0;
+  cut.maxLength = INT32_MAX;
+  return cut;
+}
+
 // Counts the stretch's lines as vh_count_lines counts them, cutting them instead, so that each
 // line's leading value and length are taken while its bytes are at hand: the counts and bytes
 // of each value, and the lines' words as far as their room holds them. A line too short for the
@@ -257,11 +268,7 @@ bool countLeadingLines(LineStretch& s) {
       v.seenWhole = false;
     }
   };
-  LineCut cut{};
-  cut.terminator = c.terminator;
-  cut.nulsPassed = c.nulFirstStops;
-  cut.minLength = 0;
-  cut.maxLength = INT32_MAX;
+  LineCut cut = linesOfAnyLength(c.terminator, c.nulFirstStops);
   char* batch[kLineCutBatch];
   int32_t lengths[kLineCutBatch];
   const unsigned char* at = s.from;
@@ -860,11 +867,7 @@ void cutLineStretch(LineCutStretch& s) {
     return;
   }
   // Every line of the stretch was counted whole and within the lengths: none stops the cut.
-  LineCut cut{};
-  cut.terminator = s.terminator;
-  cut.nulsPassed = false;
-  cut.minLength = 0;
-  cut.maxLength = INT32_MAX;
+  LineCut cut = linesOfAnyLength(s.terminator, false);
   char* batch[kLineCutBatch];
   int32_t lengths[kLineCutBatch];
   const unsigned char* at = stretch.from;
