@@ -100,7 +100,8 @@ struct LineLeading {
 // The inputs are counted in stretches of about equal bytes on the CPU workers and this thread
 // at once (step type 22), each stretch from a line's start to just past a terminator. The
 // stretches are kept in the run for the cut (vh_cut_mapped_lines) when their memory can be had;
-// vh_end_mapped_inputs lets them go.
+// vh_end_mapped_inputs lets them go. Where the key may deal the lines by key range, each
+// stretch's leading values are counted in the same pass (LineLeading), for the deal.
 bool vh_count_mapped_lines(SortRunState* run, int32_t shortest, MappedLineCount* count);
 
 // Counts the lines of `count` texts (maps[i].length bytes from maps[i].base each) into counts[i],
@@ -141,8 +142,9 @@ bool vh_cut_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddre
 // entry. False, with nothing cut, where vh_cut_mapped_lines answers false, where
 // vh_deal_mapped_records would not deal (shortest is the shortest line), when a stretch has
 // too many lines for a table's count or when there are more than 64 stretches (inputs of many
-// small files). The values the count of the lines kept in the stretches are taken as they are;
-// else they are counted in a pass of their own. A true deal leaves in run->dealtLines what it
+// small files). The leading values the first count kept with the stretches are taken as they
+// stand (vh_count_mapped_lines counts them with the lines where they may be dealt so); else they
+// are counted in a pass of their own. A true deal leaves in run->dealtLines what it
 // dealt of each value (none when its memory cannot be had).
 bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
                           const int64_t* capacities, int32_t loads, int32_t* dealt,
