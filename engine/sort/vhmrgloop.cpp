@@ -17,6 +17,11 @@
 #include "engine/sort/vhqsort.h"
 #include "engine/sort/vhrsa.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VH_GATHER_CHUNKS 1
+#endif
+
 namespace {
 
 constexpr int kMergeSeverityRecordError = 32;
@@ -868,6 +873,111 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
 
 namespace {
 
+// Bytes a line's copy by chunks reads and writes at a time (vector compares of the widest unit
+// the processor offers); a line so copied may be read and written up to a chunk less one byte
+// past its terminator.
+constexpr int32_t kLineChunk = 32;
+
+#if defined(VH_GATHER_CHUNKS)
+// Copies the line at from into `into` a chunk at a time up to the chunk that holds its
+// terminator; answers the line's length: where the terminator lies, at most most bytes.
+[[gnu::target("avx2")]] inline int32_t copyLineByChunks(const unsigned char* from,
+                                                        unsigned char* into, int32_t most,
+                                                        unsigned char terminator) {
+  const __m256i needle = _mm256_set1_epi8(static_cast<char>(terminator));
+  for (int32_t part = 0; part < most; part += kLineChunk) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + part));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(into + part), chunk);
+    const auto mask =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, needle)));
+    if (mask != 0) return std::min(most, part + std::countr_zero(mask));
+  }
+  return most;
+}
+#endif
+
+// Copies the lines of records from *i on, each with its terminator (also behind a last line
+// without one), into the area from into up to end as far as they fit; answers where the copies
+// end, *i past the last line copied. A line's length is where its terminator lies in the
+// mapping (vh_mapped_line_length): with chunks, the search for it and the copy are one pass over
+// the line's bytes, a chunk a step, where the mapping and the area have a chunk's room behind
+// the longest line; else, and without chunks, it is searched first and the line copied then.
+template <bool Chunks>
+[[gnu::always_inline]] inline unsigned char* copyLinesWith(const SortRunState* run,
+                                                           const KeyAddress* records,
+                                                           int32_t count, int32_t* i,
+                                                           unsigned char* into,
+                                                           const unsigned char* end) {
+  const auto terminator = static_cast<unsigned char>(run->mappedTerminator);
+  const int32_t longest = run->mappedLongest;
+  // A line's first three cache lines are asked for ahead: a line of a hundred bytes that does
+  // not start a cache line reaches into the third, and the copy would wait for it.
+  auto prefetch = [records, count](int32_t at) {
+    if (at + kGatherPrefetchDistance < count) {
+      const unsigned char* ahead = records[at + kGatherPrefetchDistance];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+    }
+  };
+  // The mapping of the last line copied by chunks: lines of one input need no search for it.
+  const unsigned char* low = nullptr;
+  const unsigned char* high = nullptr;
+  int32_t at = *i;
+  for (; at < count; ++at) {
+    prefetch(at);
+    const KeyAddress r = records[at];
+    if constexpr (Chunks) {
+      const int64_t room = int64_t{longest} + kLineChunk;
+      if (r < low || r >= high) vh_mapping_around(run, r, &low, &high);
+      if (low != nullptr && high - r >= room && end - into >= room) {
+#if defined(VH_GATHER_CHUNKS)
+        const int32_t n = copyLineByChunks(r, into, longest, terminator);
+        into[n] = terminator;
+        into += n + 1;
+        continue;
+#endif
+      }
+    }
+    const int32_t n = vh_mapped_line_length(run, r);
+    if (end - into < int64_t{n} + 1) break;
+    std::memcpy(into, r, static_cast<size_t>(n));
+    into[n] = terminator;
+    into += n + 1;
+  }
+  *i = at;
+  return into;
+}
+
+using LineCopy = unsigned char* (*)(const SortRunState*, const KeyAddress*, int32_t, int32_t*,
+                                    unsigned char*, const unsigned char*);
+
+unsigned char* copyLinesSearched(const SortRunState* run, const KeyAddress* records,
+                                 int32_t count, int32_t* i, unsigned char* into,
+                                 const unsigned char* end) {
+  return copyLinesWith<false>(run, records, count, i, into, end);
+}
+
+#if defined(VH_GATHER_CHUNKS)
+[[gnu::target("avx2")]] unsigned char* copyLinesByChunks(const SortRunState* run,
+                                                         const KeyAddress* records,
+                                                         int32_t count, int32_t* i,
+                                                         unsigned char* into,
+                                                         const unsigned char* end) {
+  return copyLinesWith<true>(run, records, count, i, into, end);
+}
+#endif
+
+// The copy of lines the processor serves best, chosen once a process.
+LineCopy lineCopy() {
+#if defined(VH_GATHER_CHUNKS)
+  // The processor's answer also says whether the system saves the wide registers.
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") != 0) return copyLinesByChunks;
+#endif
+  return copyLinesSearched;
+}
+
 // The gather of a placed write of text lines left in their mappings: each line's data and the
 // terminator behind it (also behind a last line without one), a gather area at a time, each
 // area written at the range's next place while it is still in this processor's cache. The
@@ -876,33 +986,13 @@ namespace {
 void gatherPlacedLines(MergeControl* c) {
   MergeOutputBlock* out = c->output;
   MergePlacedWrite* w = c->placedWrite;
-  const SortRunState* run = c->mappedLines;
-  const auto terminator = static_cast<unsigned char>(run->mappedTerminator);
   const int32_t count = out->count;
   unsigned char* const area = c->gatherArea;
   const unsigned char* const end = area + c->gatherBytes;
-  // A line's first three cache lines are asked for ahead: a line of a hundred bytes that does
-  // not start a cache line reaches into the third, and the copy would wait for it.
-  auto prefetch = [out, count](int32_t i) {
-    if (i + kGatherPrefetchDistance < count) {
-      const unsigned char* ahead = out->records[i + kGatherPrefetchDistance];
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
-      __builtin_prefetch(ahead + 128);
-    }
-  };
+  static const LineCopy copy = lineCopy();
   int32_t i = 0;
   while (i < count) {
-    unsigned char* into = area;
-    for (; i < count; ++i) {
-      prefetch(i);
-      const KeyAddress r = out->records[i];
-      const int32_t n = vh_mapped_line_length(run, r);
-      if (end - into < int64_t{n} + 1) break;
-      std::memcpy(into, r, static_cast<size_t>(n));
-      into[n] = terminator;
-      into += n + 1;
-    }
+    unsigned char* into = copy(c->mappedLines, out->records, count, &i, area, end);
     const int64_t bytes = into - area;
     if (bytes == 0 || (w->until >= 0 && w->offset + bytes > w->until)) {
       w->failed = 0;

@@ -19,6 +19,7 @@
 #include "engine/sort/vhbfral.h"
 #include "engine/records/vhblksz.h"
 #include "engine/sort/vhcompq.h"
+#include "engine/sort/vhkeyfit.h"
 #include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgmem.h"
@@ -1310,8 +1311,22 @@ void vh_group_strings_by_key_range(SortRunState* run, int summary, int summaryWi
     events[2 * i] = {s->lowKey, i, -2};
     events[2 * i + 1] = {s->highKey, i, 2};
   }
+  // Lines left in their mappings have no length before them: their bounds compare by parts typed
+  // for the shortest line, as the loads' sorts typed them, so that no part reads a length there.
+  KeyCompareContext fitted = *run->context;
+  KeyDescList fittedKeys{};
+  KeyPart* fittedParts = nullptr;
+  if (run->mappedLines != 0 && run->context->keys->partCount > 0) {
+    fittedKeys = *run->context->keys;
+    fittedParts = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart) * fittedKeys.partCount));
+    std::memcpy(fittedParts, fittedKeys.parts, sizeof(KeyPart) * fittedKeys.partCount);
+    fittedKeys.parts = fittedParts;
+    fitted.keys = &fittedKeys;
+    vh_key_parts_fit_records(run->mappedShortest, &fitted);
+  }
   vh_sort_bound_events(events, 2 * n, summary != 0 || summaryWithoutFields != 0 ? 1 : 0,
-                       run->context);
+                       &fitted);
+  if (fittedParts != nullptr) vhfrmef(reinterpret_cast<void**>(&fittedParts));
   *largest = 0;
   int32_t singles = 0;       // strings that overlap nothing, waiting to be concatenated
   int32_t singlesFrom = 0;   // their first event

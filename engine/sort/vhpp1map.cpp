@@ -132,6 +132,11 @@ bool cutUnendedLine(FileInputEntry* e, const unsigned char* line, int64_t bytes)
 
 // The values of a key's first two bytes, in key order: 65536 of them.
 constexpr int32_t kLeadingValues = kDealtLineValues;
+// Lines cut at a time by one step, into a batch of its own.
+constexpr int32_t kLineCutBatch = 1024;
+// Stretches of lines dealt by key range at the most: each counts the leading values of its
+// lines in a table of kLeadingValues counts.
+constexpr int32_t kMostDealtStretches = 64;
 constexpr int kMsgInterrupted = 77;
 
 // Where a deal puts the mapped records of a stretch: table loadOf[v] takes each record of
@@ -218,9 +223,92 @@ struct LineStretch {
   LineCount count;     // the terminator and the NUL rule in, the stretch's lines out
   bool whole;          // no line of it starts with a NUL the procedure would pass over
   StepContext* step;   // the step counting it on a worker, until it has ended
+  // With leading: the leading values of its lines counted into `values` as they are (room for
+  // seenRoom lines' values and lengths in values.seen).
+  const LineLeading* leading = nullptr;
+  MappedLineStretch values{};
+  int64_t seenRoom = 0;
 };
 
-void countLineStretch(LineStretch& s) { s.whole = vh_count_lines(s.count, s.from, s.to); }
+// A cut of the lines of a stretch whatever their lengths, stopping at a line that starts with a
+// NUL where nulsPassed.
+LineCut linesOfAnyLength(uint8_t terminator, bool nulsPassed) {
+  LineCut cut{};
+  cut.terminator = terminator;
+  cut.nulsPassed = nulsPassed;
+  cut.minLength = 0;
+  cut.maxLength = INT32_MAX;
+  return cut;
+}
+
+// Counts the stretch's lines as vh_count_lines counts them, cutting them instead, so that each
+// line's leading value and length are taken while its bytes are at hand: the counts and bytes
+// of each value, and the lines' words as far as their room holds them. A line too short for the
+// key's leading bytes takes no value (the count fails on its length then).
+bool countLeadingLines(LineStretch& s) {
+  const LineLeading& d = *s.leading;
+  LineCount& c = s.count;
+  MappedLineStretch& v = s.values;
+  std::memset(v.counts, 0, sizeof(int32_t) * kLeadingValues);
+  std::memset(v.bytes, 0, sizeof(int64_t) * kLeadingValues);
+  v.seenCount = 0;
+  v.seenWhole = true;
+  const int64_t keyed = int64_t{d.offset} + (d.two ? 2 : 1);
+  auto take = [&](const unsigned char* line, int64_t length) {
+    if (length < keyed) {
+      v.seenWhole = false;
+      return;
+    }
+    const uint16_t value = leadingValue(line + d.offset, d.two, d.flip);
+    ++v.counts[value];
+    v.bytes[value] += length + 1;
+    if (v.seenCount < s.seenRoom && length <= 0xFFFF) {
+      v.seen[v.seenCount++] = uint32_t{value} << 16 | static_cast<uint32_t>(length);
+    } else {
+      v.seenWhole = false;
+    }
+  };
+  LineCut cut = linesOfAnyLength(c.terminator, c.nulFirstStops);
+  char* batch[kLineCutBatch];
+  int32_t lengths[kLineCutBatch];
+  const unsigned char* at = s.from;
+  int64_t longest = c.longest;
+  int64_t shortest = c.shortest;
+  do {
+    at = vh_cut_lines(cut, at, s.to, batch, lengths, kLineCutBatch);
+    for (int32_t r = 0; r < cut.count; ++r) {
+      const int64_t length = lengths[r];
+      take(reinterpret_cast<const unsigned char*>(batch[r]), length);
+      longest = std::max(longest, length);
+      shortest = std::min(shortest, length);
+    }
+    c.lines += cut.count;
+  } while (cut.count == kLineCutBatch);
+  c.longest = longest;
+  c.shortest = shortest;
+  // What the cut left: a line that starts with a NUL, or the last line, without terminator.
+  if (at < s.to && c.nulFirstStops && *at == 0) return false;
+  c.open = s.to - at;
+  if (c.open > 0) take(at, c.open);
+  return true;
+}
+
+void countLineStretch(LineStretch& s) {
+  s.whole = s.leading != nullptr ? countLeadingLines(s) : vh_count_lines(s.count, s.from, s.to);
+}
+
+// Room for the words of a stretch's lines: its lines as the first of its bytes hold them, with
+// a quarter more (a stretch whose words do not fit is cut again by the deal).
+int64_t seenRoomOf(const LineStretch& s) {
+  constexpr int64_t kSampled = 64 * 1024;
+  const int64_t bytes = s.to - s.from;
+  const int64_t sampled = std::min(bytes, kSampled);
+  LineCount sample{};
+  sample.terminator = s.count.terminator;
+  sample.nulFirstStops = false;
+  vh_count_lines(sample, s.from, s.from + sampled);
+  return (sample.lines + 1) * bytes / std::max<int64_t>(sampled, 1) * 5 / 4 + 1024;
+}
 
 // Counts `count` stretches at once: every one but the first on a step of `type` (inline where it
 // cannot go to a worker), the first on this thread; returns once every step has been taken.
@@ -400,7 +488,7 @@ int32_t cutLineStretches(const MappedInput* maps, int32_t count, const LineCount
 
 bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t stretches,
                                  LineCount* counts, MappedLineStretch** kept,
-                                 int32_t* keptCount) {
+                                 int32_t* keptCount, const LineLeading* leading) {
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) total += maps[i].length;
   const auto wanted = static_cast<int32_t>(
@@ -410,6 +498,26 @@ bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t
       memory.take(0, static_cast<int64_t>(sizeof(LineStretch)) * (wanted + count)));
   if (parts == nullptr) return false;
   const int32_t made = cutLineStretches(maps, count, counts, wanted, parts);
+  // The stretches kept and their leading values in one block, taken before the count.
+  MappedLineStretch* counted = nullptr;
+  if (leading != nullptr && kept != nullptr && made <= kMostDealtStretches) {
+    int64_t words = 0;
+    for (int32_t k = 0; k < made; ++k) words += parts[k].seenRoom = seenRoomOf(parts[k]);
+    counted = static_cast<MappedLineStretch*>(vhgtmef_try(
+        static_cast<int64_t>(sizeof(MappedLineStretch)) * made +
+        int64_t{made} * kLeadingValues * (sizeof(int64_t) + sizeof(int32_t)) +
+        words * int64_t{sizeof(uint32_t)}));
+    auto* bytes = reinterpret_cast<int64_t*>(counted + made);
+    auto* lineCounts = reinterpret_cast<int32_t*>(bytes + int64_t{made} * kLeadingValues);
+    auto* seen = reinterpret_cast<uint32_t*>(lineCounts + int64_t{made} * kLeadingValues);
+    for (int32_t k = 0; counted != nullptr && k < made; ++k) {
+      parts[k].leading = leading;
+      parts[k].values.bytes = bytes + int64_t{kLeadingValues} * k;
+      parts[k].values.counts = lineCounts + int64_t{kLeadingValues} * k;
+      parts[k].values.seen = seen;
+      seen += parts[k].seenRoom;
+    }
+  }
   if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
   countStretches(parts, made, kStepCountLines, countLineStretch);
   // A text's stretches follow one another: every one but its last ends with a terminator, so
@@ -425,17 +533,50 @@ bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t
     c.shortest = std::min(c.shortest, part.shortest);
   }
   if (whole && kept != nullptr) {
-    *kept = static_cast<MappedLineStretch*>(
-        vhgtmef_try(static_cast<int64_t>(sizeof(MappedLineStretch)) * made));
+    *kept = counted != nullptr ? counted
+                               : static_cast<MappedLineStretch*>(vhgtmef_try(
+                                     static_cast<int64_t>(sizeof(MappedLineStretch)) * made));
+    counted = nullptr;
     *keptCount = *kept != nullptr ? made : 0;
     for (int32_t k = 0; *kept != nullptr && k < made; ++k) {
       const LineStretch& part = parts[k];
-      (*kept)[k] = MappedLineStretch{part.input,       part.from,          part.to,
-                                     part.count.lines, part.count.longest, part.count.open};
+      MappedLineStretch& stretch = (*kept)[k];
+      stretch = part.leading != nullptr ? part.values : MappedLineStretch{};
+      stretch.input = part.input;
+      stretch.from = part.from;
+      stretch.to = part.to;
+      stretch.lines = part.count.lines;
+      stretch.longest = part.count.longest;
+      stretch.open = part.count.open;
     }
   }
+  if (counted != nullptr) vhfrmef(reinterpret_cast<void**>(&counted));
   return whole;
 }
+
+namespace {
+
+// The leading value of the keys the lines are dealt by (vh_deal_mapped_lines), when they can be
+// dealt so: the key list has its hidden part after two parts or more, each part plain bytes (or
+// bytes to the line's end) within lines of shortest bytes, the first not by address.
+bool dealtLeading(const KeyDescList* keys, int32_t shortest, LineLeading* leading) {
+  if (keys->partCount < 2 || keys->hiddenPartCount != 1) return false;
+  // The parts of lines may be typed to reach a line's end; every line reaching past them, each
+  // compares as plain bytes, as the loads' sorts type them (vh_key_parts_fit_records).
+  for (int16_t i = 0; i < keys->partCount - 1; ++i) {
+    const KeyPart& part = keys->parts[i];
+    if ((part.kind != kKeyBytes && part.kind != kKeyBytesToEnd) || part.nullIndicatorKind != 0 ||
+        part.offset < 0 || int64_t{part.offset} + part.length > shortest) {
+      return false;
+    }
+  }
+  const KeyPart& first = keys->parts[0];
+  if (first.byAddress != 0 || first.length < 1) return false;
+  *leading = LineLeading{first.offset, first.length >= 2, first.descending != 0 ? 0xFFFFu : 0u};
+  return true;
+}
+
+}  // namespace
 
 bool vh_count_mapped_lines(SortRunState* run, int32_t shortest, MappedLineCount* count) {
   *count = MappedLineCount{0, 0, INT32_MAX, 0};
@@ -452,8 +593,12 @@ bool vh_count_mapped_lines(SortRunState* run, int32_t shortest, MappedLineCount*
   // The stretches counted on the CPU workers and this thread at once, each stretch's pages
   // touched first by the one that counts it.
   const int32_t workers = vhppctl_steps_to_workers() != 0 ? std::max(vhppctl_cpu_workers(), 0) : 0;
+  // The leading values the lines may be dealt by are counted with them, in the same pass.
+  LineLeading leading{};
+  const bool dealt = dealtLeading(run->context->keys, shortest, &leading);
   if (!vh_count_lines_in_stretches(run->mappedInputs, run->mappedCount, workers + 1, counts,
-                                   &run->lineStretches, &run->lineStretchCount)) {
+                                   &run->lineStretches, &run->lineStretchCount,
+                                   dealt ? &leading : nullptr)) {
     return false;
   }
   for (int32_t i = 0; i < run->mappedCount; ++i) {
@@ -502,6 +647,17 @@ bool vh_in_mapped_input(const SortRunState* run, const unsigned char* data) {
   if (run->mappedCount <= 0) return false;
   const MappedInput& map = mappingAt(run, data);
   return data >= map.base && data < map.base + map.length;
+}
+
+void vh_mapping_around(const SortRunState* run, const unsigned char* data,
+                       const unsigned char** low, const unsigned char** high) {
+  *low = nullptr;
+  *high = nullptr;
+  if (run->mappedCount <= 0) return;
+  const MappedInput& map = mappingAt(run, data);
+  if (data < map.base || data >= map.base + map.length) return;
+  *low = map.base;
+  *high = map.base + map.length;
 }
 
 int32_t vh_mapped_line_length(const SortRunState* run, const unsigned char* data) {
@@ -563,11 +719,6 @@ int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, Key
 
 namespace {
 
-// Lines cut at a time by one step, into a batch of its own.
-constexpr int32_t kLineCutBatch = 1024;
-// Stretches of lines dealt by key range at the most: each counts the leading values of its
-// lines in a table of kLeadingValues counts.
-constexpr int32_t kMostDealtStretches = 64;
 
 // The tables the lines of the run are cut into: table j holds lines starts[j] to
 // starts[j + 1] - 1 when they are cut in input order.
@@ -716,11 +867,7 @@ void cutLineStretch(LineCutStretch& s) {
     return;
   }
   // Every line of the stretch was counted whole and within the lengths: none stops the cut.
-  LineCut cut{};
-  cut.terminator = s.terminator;
-  cut.nulsPassed = false;
-  cut.minLength = 0;
-  cut.maxLength = INT32_MAX;
+  LineCut cut = linesOfAnyLength(s.terminator, false);
   char* batch[kLineCutBatch];
   int32_t lengths[kLineCutBatch];
   const unsigned char* at = stretch.from;
@@ -864,6 +1011,38 @@ struct LineWork {
   }
 };
 
+// The pass that counts the leading values of the stretches' lines in counts (kLeadingValues for
+// each stretch) when the first count did not: the lines cut again, each stretch's values and
+// their bytes counted, and each line's value and length kept for the deal, in blocks of the
+// work's own (*placed, where the lines' bytes go for the final merge, null with the bytes when
+// their memory cannot be had; the deal cuts the lines again without the words).
+void countLeadingPass(LineWork& work, const LineDeal& deal, int32_t* counts, int64_t* next,
+                      int64_t* ends, int32_t loads, DealtLineValues** placed) {
+  const int32_t count = work.count;
+  std::memset(counts, 0, sizeof(int32_t) * kLeadingValues * static_cast<size_t>(count));
+  auto* bytes = static_cast<int64_t*>(
+      work.memory.take(8, int64_t{sizeof(int64_t)} * kLeadingValues * count));
+  *placed = static_cast<DealtLineValues*>(
+      bytes != nullptr ? work.memory.take(9, sizeof(DealtLineValues)) : nullptr);
+  uint32_t* seen = nullptr;
+  if (*placed != nullptr) {
+    std::memset(bytes, 0, sizeof(int64_t) * kLeadingValues * static_cast<size_t>(count));
+    int64_t lines = 0;
+    for (int32_t k = 0; k < count; ++k) lines += work.parts[k].stretch->lines + 1;
+    seen = static_cast<uint32_t*>(work.memory.take(10, int64_t{sizeof(uint32_t)} * lines));
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    work.parts[k].deal = &deal;
+    work.parts[k].counts = counts + int64_t{kLeadingValues} * k;
+    work.parts[k].bytes = *placed != nullptr ? bytes + int64_t{kLeadingValues} * k : nullptr;
+    work.parts[k].seen = seen;
+    if (seen != nullptr) seen += work.parts[k].stretch->lines + 1;
+    work.parts[k].next = next + int64_t{loads} * k;
+    work.parts[k].ends = ends + int64_t{loads} * k;
+  }
+  work.run();
+}
+
 }  // namespace
 
 bool vh_cut_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
@@ -882,19 +1061,8 @@ bool vh_cut_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddre
 bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
                           const int64_t* capacities, int32_t loads, int32_t* dealt,
                           uint16_t* const* values, int32_t shortest) {
-  const KeyDescList* keys = run->context->keys;
-  if (loads < 2 || keys->partCount < 2 || keys->hiddenPartCount != 1) return false;
-  // The parts of lines may be typed to reach a line's end; every line reaching past them, each
-  // compares as plain bytes, as the loads' sorts type them (vh_key_parts_fit_records).
-  for (int16_t i = 0; i < keys->partCount - 1; ++i) {
-    const KeyPart& part = keys->parts[i];
-    if ((part.kind != kKeyBytes && part.kind != kKeyBytesToEnd) || part.nullIndicatorKind != 0 ||
-        part.offset < 0 || int64_t{part.offset} + part.length > shortest) {
-      return false;
-    }
-  }
-  const KeyPart& first = keys->parts[0];
-  if (first.byAddress != 0 || first.length < 1) return false;
+  LineLeading leading{};
+  if (loads < 2 || !dealtLeading(run->context->keys, shortest, &leading)) return false;
   LineWork work;
   if (!work.begin(run, cursor, tables, capacities, loads, LinePass::Count)) return false;
   // Each stretch counts its values in a table of its own: inputs of many small files, a stretch
@@ -905,7 +1073,10 @@ bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddr
     // A stretch's counts of one value must fit a table's entry count.
     if (work.parts[k].stretch->lines >= INT32_MAX) return false;
   }
-  auto* counts = static_cast<int32_t*>(
+  // The values the first count took with the lines, when every stretch has them.
+  bool counted = true;
+  for (int32_t k = 0; k < count; ++k) counted = counted && work.parts[k].stretch->counts != nullptr;
+  auto* counts = counted ? nullptr : static_cast<int32_t*>(
       work.memory.take(2, int64_t{sizeof(int32_t)} * kLeadingValues * count));
   auto* totals = static_cast<int64_t*>(work.memory.take(3, int64_t{sizeof(int64_t)} * kLeadingValues));
   auto* loadOf = static_cast<int32_t*>(work.memory.take(4, int64_t{sizeof(int32_t)} * kLeadingValues));
@@ -913,38 +1084,30 @@ bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddr
       work.memory.take(5, int64_t{sizeof(int64_t)} * loads * count));
   auto* ends = static_cast<int64_t*>(
       work.memory.take(7, int64_t{sizeof(int64_t)} * loads * count));
-  if (counts == nullptr || totals == nullptr || loadOf == nullptr || next == nullptr ||
-      ends == nullptr) {
+  if ((counts == nullptr && !counted) || totals == nullptr || loadOf == nullptr ||
+      next == nullptr || ends == nullptr) {
     return false;
   }
-  const LineDeal deal{first.offset, first.length >= 2,
-                      first.descending != 0 ? 0xFFFFu : 0u, loadOf, values};
-  std::memset(counts, 0, sizeof(int32_t) * kLeadingValues * static_cast<size_t>(count));
+  const LineDeal deal{leading.offset, leading.two, leading.flip, loadOf, values};
   // The bytes of each value's lines, for the final merge to place them (the deal goes on
   // without them when their memory cannot be had).
-  auto* bytes = static_cast<int64_t*>(
-      work.memory.take(8, int64_t{sizeof(int64_t)} * kLeadingValues * count));
   auto* placed = static_cast<DealtLineValues*>(
-      bytes != nullptr ? work.memory.take(9, sizeof(DealtLineValues)) : nullptr);
-  // Each line's value and length as the count cuts them, for the deal to walk (the deal cuts the
-  // lines again when their memory cannot be had).
-  uint32_t* seen = nullptr;
-  if (placed != nullptr) {
-    std::memset(bytes, 0, sizeof(int64_t) * kLeadingValues * static_cast<size_t>(count));
-    int64_t lines = 0;
-    for (int32_t k = 0; k < count; ++k) lines += work.parts[k].stretch->lines + 1;
-    seen = static_cast<uint32_t*>(work.memory.take(10, int64_t{sizeof(uint32_t)} * lines));
+      counted ? work.memory.take(9, sizeof(DealtLineValues)) : nullptr);
+  if (counted) {
+    for (int32_t k = 0; k < count; ++k) {
+      const MappedLineStretch& stretch = *work.parts[k].stretch;
+      work.parts[k].deal = &deal;
+      work.parts[k].counts = stretch.counts;
+      work.parts[k].bytes = placed != nullptr ? stretch.bytes : nullptr;
+      work.parts[k].seen = stretch.seen;
+      work.parts[k].seenCount = stretch.seenCount;
+      work.parts[k].seenWhole = stretch.seenWhole;
+      work.parts[k].next = next + int64_t{loads} * k;
+      work.parts[k].ends = ends + int64_t{loads} * k;
+    }
+  } else {
+    countLeadingPass(work, deal, counts, next, ends, loads, &placed);
   }
-  for (int32_t k = 0; k < count; ++k) {
-    work.parts[k].deal = &deal;
-    work.parts[k].counts = counts + int64_t{kLeadingValues} * k;
-    work.parts[k].bytes = placed != nullptr ? bytes + int64_t{kLeadingValues} * k : nullptr;
-    work.parts[k].seen = seen;
-    if (seen != nullptr) seen += work.parts[k].stretch->lines + 1;
-    work.parts[k].next = next + int64_t{loads} * k;
-    work.parts[k].ends = ends + int64_t{loads} * k;
-  }
-  work.run();
   std::memset(totals, 0, sizeof(int64_t) * kLeadingValues);
   int64_t records = 0;
   for (int32_t k = 0; k < count; ++k) {

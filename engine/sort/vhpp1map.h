@@ -67,6 +67,10 @@ struct MappedLineCount {
 // A stretch of a mapped text as its lines were counted: from a line's start to just past a
 // terminator, or to the mapping's end, where the last `open` bytes are a line without
 // terminator; `lines` lines end in it, the longest of them `longest` bytes.
+// With the leading values of the lines' keys counted as the lines were (LineLeading): the
+// stretch's lines of each leading value and their bytes with a terminator each (65,536 of each),
+// and each line's value and length (value << 16 | length) for the first seenCount lines, every
+// line's (the open one last) when seenWhole; null when they were not counted.
 struct MappedLineStretch {
   int32_t input;
   const unsigned char* from;
@@ -74,6 +78,20 @@ struct MappedLineStretch {
   int64_t lines;
   int64_t longest;
   int64_t open;
+  int32_t* counts = nullptr;
+  int64_t* bytes = nullptr;
+  uint32_t* seen = nullptr;
+  int64_t seenCount = 0;
+  bool seenWhole = false;
+};
+
+// The leading value of each line's key, counted as the lines are: its first part's first two
+// bytes from offset in the line (the first alone when not two), their complements for a
+// descending part (flip 0xFFFF).
+struct LineLeading {
+  int32_t offset;
+  bool two;
+  uint32_t flip;
 };
 
 // Counts the lines of every mapped input (a last line without terminator among them); false
@@ -82,7 +100,8 @@ struct MappedLineStretch {
 // The inputs are counted in stretches of about equal bytes on the CPU workers and this thread
 // at once (step type 22), each stretch from a line's start to just past a terminator. The
 // stretches are kept in the run for the cut (vh_cut_mapped_lines) when their memory can be had;
-// vh_end_mapped_inputs lets them go.
+// vh_end_mapped_inputs lets them go. Where the key may deal the lines by key range, each
+// stretch's leading values are counted in the same pass (LineLeading), for the deal.
 bool vh_count_mapped_lines(SortRunState* run, int32_t shortest, MappedLineCount* count);
 
 // Counts the lines of `count` texts (maps[i].length bytes from maps[i].base each) into counts[i],
@@ -91,12 +110,15 @@ bool vh_count_mapped_lines(SortRunState* run, int32_t shortest, MappedLineCount*
 // workers (step type 22; inline where steps do not go to workers). False as vh_count_lines, or
 // when the stretches' memory cannot be had. With kept, a true count also leaves there the
 // stretches it counted, in text order, in a block of the general area (*kept null when that
-// cannot be had), and their number in *keptCount.
+// cannot be had), and their number in *keptCount; with leading as well, the stretches kept
+// carry the leading values of their lines, counted in the same pass over their bytes, when the
+// memory for them can be had (else none does).
 struct LineCount;
 struct MappedInput;
 bool vh_count_lines_in_stretches(const MappedInput* maps, int32_t count, int32_t stretches,
                                  LineCount* counts, MappedLineStretch** kept = nullptr,
-                                 int32_t* keptCount = nullptr);
+                                 int32_t* keptCount = nullptr,
+                                 const LineLeading* leading = nullptr);
 
 // Cuts every line of the mapped inputs into the tables at once, in the order and with the
 // counters vh_cut_mapped_records leaves when it fills one table after the other: table j takes
@@ -120,8 +142,10 @@ bool vh_cut_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddre
 // entry. False, with nothing cut, where vh_cut_mapped_lines answers false, where
 // vh_deal_mapped_records would not deal (shortest is the shortest line), when a stretch has
 // too many lines for a table's count or when there are more than 64 stretches (inputs of many
-// small files). A true deal leaves in run->dealtLines what it dealt of each value (none when its
-// memory cannot be had).
+// small files). The leading values the first count kept with the stretches are taken as they
+// stand (vh_count_mapped_lines counts them with the lines where they may be dealt so); else they
+// are counted in a pass of their own. A true deal leaves in run->dealtLines what it
+// dealt of each value (none when its memory cannot be had).
 bool vh_deal_mapped_lines(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
                           const int64_t* capacities, int32_t loads, int32_t* dealt,
                           uint16_t* const* values, int32_t shortest);
@@ -150,6 +174,10 @@ int32_t vh_mapped_line_length(const SortRunState* run, const unsigned char* data
 
 // Whether data lies in one of the run's mappings (else it is a copy of a record).
 bool vh_in_mapped_input(const SortRunState* run, const unsigned char* data);
+
+// The mapping data lies in, as the bytes from *low up to *high (both null when it lies in none).
+void vh_mapping_around(const SortRunState* run, const unsigned char* data,
+                       const unsigned char** low, const unsigned char** high);
 
 // Cuts up to room records of the mapped inputs from the cursor on into table (their data
 // addresses), through each input's record procedure, which counts them as read; answers the

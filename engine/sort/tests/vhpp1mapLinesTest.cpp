@@ -7,6 +7,7 @@
 // the key); a file cut short while its lines are written out ends the run with the read error.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include <stdlib.h>
 
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/vhmem.h"
 #include "engine/files/vhmapin.h"
 #include "engine/records/vhlinecut.h"
 #include "engine/sort/tests/TestFiles.h"
@@ -210,8 +212,9 @@ TEST_F(MappedLineFiles, LinesCountedInStretchesSortAsGnuSortSortsThem) {
 // cut, a line of 32004 bytes across it, a file that is one line without its terminator after
 // two others whose last lines have none either (a small file mapped first, so that the mappings
 // still rise in input order) and equal keys over three files sort as GNU sort -s sorts them, as
-// do keys descending, of one byte, and from the line's third byte on, all with the reading
-// road's messages and statistics.
+// do keys descending, of one byte, and from the line's third byte on, and long lines before
+// many short ones (more lines than the first count's room for their values guessed, which the
+// deal cuts again), all with the reading road's messages and statistics.
 TEST_F(MappedLineFiles, LinesCutOnTheWorkersSortAsGnuSortSortsThem) {
   const std::string spread = keyedLines(150000, 4, 'a', 41, 20, 160, "\n", 26);
   const std::string wide = std::string("MMAB") + std::string(32000, 'l') + "\n";
@@ -245,6 +248,10 @@ TEST_F(MappedLineFiles, LinesCutOnTheWorkersSortAsGnuSortSortsThem) {
         {"dealt, a descending key", {spread + "ABCD open"}, "/KEYS 1 CHARACTER 4 DESCENDING",
          "-r -k1.1,1.4"},
         {"dealt, a key of one byte", {spread}, "/KEYS 1 CHARACTER 1", "-k1.1,1.1"},
+        {"dealt, long lines before many short ones",
+         {keyedLines(100, 4, 'l', 52, 1000, 1200, "\n", 26) +
+          keyedLines(150000, 4, 'm', 53, 20, 40, "\n", 26)},
+         ascending, "-k1.1,1.4"},
         {"dealt, a key after the line's first bytes", {spread}, "/KEYS 3 CHARACTER 2",
          "-k1.3,1.4"},
         {"in order, a file of one open line after open ones",
@@ -301,6 +308,46 @@ TEST_F(MappedLineFiles, LinesWrittenAtTheirPlacesSortAsGnuSortSortsThem) {
   }
 }
 
+// The text behind a first line that fills it out and before a last line of `last` bytes (its
+// key first) and the given end, so that the whole is a multiple of `page` bytes: the file's last
+// bytes then end a page of its mapping, and nothing may be read behind them.
+std::string endingAtPage(const std::string& text, const std::string& end, size_t last,
+                         size_t page = 4096) {
+  const std::string tail = "MMAB" + std::string(last - 4, 'p') + end;
+  size_t filler = page - (text.size() + tail.size()) % page;
+  if (filler < 8) filler += page;
+  return "AAAA" + std::string(filler - 5, 'f') + "\n" + text + tail;
+}
+
+// The lines written at their places are copied in chunks of 32 bytes, each line's terminator
+// found as it is copied, where the mapping and the gather have room behind the longest line,
+// else searched first: lines of every length across the chunks' edges, the longest or a last
+// line without its terminator on the last bytes of a file that ends a page, and two such files,
+// sort as GNU sort -s sorts them with one, two and eight processes.
+TEST_F(MappedLineFiles, LinesCopiedInChunksSortAsGnuSortSortsThem) {
+  const std::string edges = keyedLines(120000, 4, 'a', 81, 20, 100, "\n", 26);
+  const std::string other = keyedLines(90000, 4, 'b', 82, 20, 70, "\n", 26);
+  for (int processes : {1, 2, 8}) {
+    struct Case {
+      std::string what;
+      std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"lengths across the chunks' edges", {edges}},
+        {"the longest line ends the file's page", {endingAtPage(edges, "\n", 5000)}},
+        {"the longest line ends the page without terminator", {endingAtPage(edges, "", 5000)}},
+        {"a short line ends the page", {endingAtPage(edges, "\n", 21)}},
+        {"a short line ends the page without terminator", {endingAtPage(edges, "", 6)}},
+        {"two files, each ending a page",
+         {endingAtPage(other, "", 40), endingAtPage(edges, "\n", 64)}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(processes) + " processes");
+      expectGnuOrderOnBothRoads(c.files, processes);
+    }
+  }
+}
+
 // A target of dealt lines whose write fails at the process's file size limit while the ranges
 // are written into it ends the run with the target's message and no completion, and leaves a
 // target that was there as it was, removes one it made.
@@ -351,6 +398,69 @@ class LineStretchCount : public InvocationTest {
   }
 };
 
+// Counted again with the leading values of the lines' first two bytes, the stretches kept: the
+// lines count as the whole count does, the stretches' counts and bytes (a terminator each) of
+// every value add up to those of the texts' lines (a last one without terminator among them),
+// and each stretch whose words are whole holds each of its lines' value and length in order.
+void expectLeadingCounted(const std::vector<std::string>& texts,
+                          const std::vector<MappedInput>& maps, int stretches,
+                          const std::vector<LineCount>& wholes) {
+  std::vector<LineCount> counts(texts.size());
+  std::vector<int64_t> wantLines(65536);
+  std::vector<int64_t> wantBytes(65536);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    counts[i].terminator = '\n';
+    counts[i].nulFirstStops = true;
+    for (size_t at = 0; at < texts[i].size();) {
+      size_t end = texts[i].find('\n', at);
+      if (end == std::string::npos) end = texts[i].size();
+      const auto value = static_cast<uint16_t>(static_cast<unsigned char>(texts[i][at]) << 8 |
+                                               static_cast<unsigned char>(texts[i][at + 1]));
+      ++wantLines[value];
+      wantBytes[value] += static_cast<int64_t>(end - at) + 1;
+      at = end + 1;
+    }
+  }
+  MappedLineStretch* kept = nullptr;
+  int32_t keptCount = 0;
+  const LineLeading leading{0, true, 0};
+  ASSERT_TRUE(vh_count_lines_in_stretches(maps.data(), static_cast<int32_t>(maps.size()),
+                                          stretches, counts.data(), &kept, &keptCount,
+                                          &leading));
+  ASSERT_NE(kept, nullptr);
+  std::vector<int64_t> gotLines(65536);
+  std::vector<int64_t> gotBytes(65536);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(counts[i].lines, wholes[i].lines) << "text " << i;
+    EXPECT_EQ(counts[i].open, wholes[i].open) << "text " << i;
+    EXPECT_EQ(counts[i].longest, wholes[i].longest) << "text " << i;
+    EXPECT_EQ(counts[i].shortest, wholes[i].shortest) << "text " << i;
+  }
+  for (int32_t k = 0; k < keptCount; ++k) {
+    const MappedLineStretch& stretch = kept[k];
+    ASSERT_NE(stretch.counts, nullptr) << "stretch " << k;
+    for (int v = 0; v < 65536; ++v) {
+      gotLines[v] += stretch.counts[v];
+      gotBytes[v] += stretch.bytes[v];
+    }
+    if (!stretch.seenWhole) continue;
+    const int64_t lines = stretch.lines + (stretch.open > 0 ? 1 : 0);
+    ASSERT_EQ(stretch.seenCount, lines) << "stretch " << k;
+    const unsigned char* at = stretch.from;
+    for (int64_t r = 0; r < lines; ++r) {
+      const auto* end = static_cast<const unsigned char*>(std::memchr(at, '\n', stretch.to - at));
+      const int64_t length = (end != nullptr ? end : stretch.to) - at;
+      const uint32_t want = static_cast<uint32_t>(at[0] << 8 | at[1]) << 16 |
+                            static_cast<uint32_t>(length);
+      ASSERT_EQ(stretch.seen[r], want) << "stretch " << k << ", line " << r;
+      at += length + 1;
+    }
+  }
+  EXPECT_TRUE(gotLines == wantLines) << "the lines of each leading value differ";
+  EXPECT_TRUE(gotBytes == wantBytes) << "the bytes of each leading value differ";
+  vhfrmef(reinterpret_cast<void**>(&kept));
+}
+
 TEST_F(LineStretchCount, StretchesCountAsTheWholeText) {
   const std::string plain = keyedLines(40000, 4, 'a', 31, 20, 160);
   const std::string nulAt = [&] {
@@ -399,6 +509,7 @@ TEST_F(LineStretchCount, StretchesCountAsTheWholeText) {
         EXPECT_EQ(counts[i].longest, wholes[i].longest) << "text " << i;
         EXPECT_EQ(counts[i].shortest, wholes[i].shortest) << "text " << i;
       }
+      expectLeadingCounted(c.texts, maps, stretches, wholes);
     }
   }
 }
