@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
+#include "engine/sort/vhpp1map.h"
 
 namespace {
 
@@ -173,6 +174,63 @@ TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
     const std::string want = gnuSort(c.gnuKeys, files);
     ASSERT_FALSE(want.empty());
     expectOnEveryWorkerCount(task, want, c.what);
+  }
+}
+
+// Records dealt in many more pieces than there are takers (about 4 MiB of records each, taken
+// by whoever is free): the pieces' edges fall inside runs of equal keys and of equal leading
+// values, and across the edges of files of unequal sizes, and every table still holds its
+// records in input order, GNU sort's stable order, on one CPU worker, two or many.
+TEST_F(MappedInputFiles, RecordsDealtInManyPiecesKeepTheStableOrder) {
+  struct Case {
+    const char* what;
+    int letters;          // of the keys' alphabet
+    const char* keys;     // the task's keys
+    const char* gnuKeys;  // the same for GNU sort
+    std::vector<int> records;  // of each file
+  };
+  const Case cases[] = {
+      {"many equal keys, one file", 3, "/KEYS 1 CHARACTER 4\n", "-k1.1,1.4", {760000}},
+      {"many equal keys, files of unequal sizes", 2, "/KEYS 1 CHARACTER 3\n", "-k1.1,1.3",
+       {65537, 3, 410000, 1, 284459}},
+      {"random keys, descending, two files", 26, "/KEYS 1 CHARACTER 10 DESCENDING\n",
+       "-k1.1,1.10r", {500001, 259999}},
+  };
+  for (const Case& c : cases) {
+    std::string task;
+    std::string files;
+    for (size_t f = 0; f < c.records.size(); ++f) {
+      const std::string name = "in" + std::to_string(f) + ".dat";
+      writeFile(dir_ + "/" + name, fixedRecords(c.records[f], 64, 10, static_cast<char>('a' + f),
+                                                 51 + static_cast<unsigned>(f), c.letters));
+      task += "/INFILE " + name + " 64 FIXED\n";
+      files += " " + name;
+    }
+    task += std::string(c.keys) + "/OUTFILE out.dat 64 FIXED\n";
+    const std::string want = gnuSort(c.gnuKeys, files);
+    ASSERT_FALSE(want.empty());
+    expectOnEveryWorkerCount(task, want, c.what);
+    shell("cd '" + dir_ + "' && rm -f in*.dat");
+  }
+}
+
+// The pieces of a deal: one for a taker alone or a single record, at least one for each taker,
+// about 4 MiB of records each, at most 32 for each taker, never more than the records.
+TEST(RecordDealPieces, CutByBytesWithinTheTakers) {
+  struct Case {
+    int64_t records;
+    int32_t length;
+    int32_t takers;
+    int32_t pieces;
+  };
+  const Case cases[] = {
+      {10000000, 100, 1, 1},     {1, 100, 9, 1},          {5, 100, 9, 5},
+      {200000, 64, 3, 3},        {760000, 64, 3, 11},     {10000000, 100, 3, 96},
+      {10000000, 100, 9, 238},   {10000000000, 100, 9, 288},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vh_record_deal_pieces(c.records, c.length, c.takers), c.pieces)
+        << c.records << " records of " << c.length << " bytes, " << c.takers << " takers";
   }
 }
 
