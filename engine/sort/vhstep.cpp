@@ -438,6 +438,25 @@ struct PieceTaker {
   StepContext* step;
 };
 
+// Takes the finished step out of the invocation's finished steps and frees it.
+void takeOwnCompletion(StepContext* step) {
+  InvocationContext* ctx = vhctx();
+  StepContext* before = nullptr;
+  StepContext* at = ctx->firstDoneStep;
+  while (at != nullptr && at != step) {
+    before = at;
+    at = at->queueLink;
+  }
+  if (at == nullptr) vhinterr("VHPIECES", 1);
+  (before != nullptr ? before->queueLink : ctx->firstDoneStep) = step->queueLink;
+  if (ctx->lastDoneStep == step) ctx->lastDoneStep = before;
+  step->queueLink = nullptr;
+  int32_t type = 0;
+  void* node = nullptr;
+  vhPh1CpuCheck(step, &type, &node);
+  if (type != kStepTakePieces) vhinterr("VHPIECES", 2);
+}
+
 void takePieces(const PieceTaker& taker) {
   PieceRun& run = *taker.run;
   std::atomic_ref<int32_t> next(run.next);
@@ -462,22 +481,16 @@ int32_t vh_run_pieces(void* work, int32_t count, int32_t takers, PieceRoutine ro
       vhgtmef(static_cast<int64_t>(sizeof(PieceTaker)) * takers));
   for (int32_t k = 0; k < takers; ++k) parts[k] = PieceTaker{&run, k, nullptr};
   for (int32_t k = 1; k < takers; ++k) {
-    StepContext* step = vh_start_phase1_step(kStepTakePieces, &parts[k]);
-    if (step->onWorker != 0) parts[k].step = step;
+    parts[k].step = vh_start_phase1_step(kStepTakePieces, &parts[k]);
   }
   takePieces(parts[0]);
-  // A step on a worker is posted once its wait has ended; one run inline was posted at once.
+  // A step on a worker is posted once its wait has ended, one run inline at once; each is taken
+  // from among the finished steps wherever it stands there (steps of the caller's may finish
+  // meanwhile, which it takes itself).
   for (int32_t k = 1; k < takers; ++k) {
-    if (parts[k].step != nullptr) vh_wait_step(parts[k].step);
+    vh_wait_step(parts[k].step);
+    takeOwnCompletion(parts[k].step);
     parts[k].step = nullptr;
-  }
-  for (int32_t k = 1; k < takers; ++k) {
-    StepContext* done = vh_take_step_completion();
-    if (done == nullptr) vhinterr("VHPIECES", 1);
-    int32_t type = 0;
-    void* node = nullptr;
-    vhPh1CpuCheck(done, &type, &node);
-    if (type != kStepTakePieces) vhinterr("VHPIECES", 2);
   }
   vhfrmef(reinterpret_cast<void**>(&parts));
   return takers;
