@@ -23,6 +23,7 @@
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhmrgpass.h"
 #include "engine/tasks/vhppctl.h"
+#include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhs1load.h"
 #include "engine/sort/vhsrtcore.h"
@@ -195,7 +196,8 @@ TEST_F(SortWorkers, AStepOnACpuWorkerCountsAsInProgressUntilItsReplyIsTaken) {
 // Pieces of work taken by whoever is free: on one CPU worker, two and eight, every piece runs
 // exactly once whatever the number of pieces (none, one, fewer than the takers, many more), on
 // a taker number below the takers answered, and never on two threads with the same number at
-// once (what a taker adds up goes into a table of its own).
+// once (what a taker adds up goes into a table of its own). A step of the caller's that finished
+// before the pieces ran, and one still running on a worker meanwhile, stay the caller's to take.
 struct WorkerPieceTally {
   std::vector<std::atomic<int32_t>> runs;
   std::atomic<int32_t> busy[16] = {};
@@ -229,7 +231,22 @@ TEST_F(SortWorkers, PiecesRunOnceEachOnTakersOfTheirOwn) {
     for (const int32_t count : {0, 1, 2, 7, 500}) {
       SCOPED_TRACE(std::string("CPU processes ") + workers + ", pieces " + std::to_string(count));
       WorkerPieceTally tally(count);
+      std::vector<unsigned char> pages(2 * 4096);
+      Phase1Prefault first{pages.data(), 4096};
+      Phase1Prefault second{pages.data() + 4096, 4096};
+      StepContext* finished = vh_start_phase1_step(kStepPrefault, &first);
+      vh_wait_step(finished);
+      StepContext* running = vh_start_phase1_step(kStepPrefault, &second);
       const int32_t used = vh_run_pieces(&tally, count, takers, runWorkerTestPiece);
+      vh_wait_step(running);
+      for (StepContext* own : {finished, running}) {
+        StepContext* done = vh_take_step_completion();
+        ASSERT_EQ(done, own);
+        int32_t type = 0;
+        void* node = nullptr;
+        vhPh1CpuCheck(done, &type, &node);
+        EXPECT_EQ(type, kStepPrefault);
+      }
       EXPECT_GE(used, 1);
       EXPECT_LE(used, std::max(std::min(takers, count), 1));
       EXPECT_LT(tally.highest.load(), used);
