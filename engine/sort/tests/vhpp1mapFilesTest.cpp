@@ -134,8 +134,11 @@ TEST_F(MappedInputFiles, EqualKeysKeepTheInputOrderAcrossFiles) {
 // or many): the order is GNU sort's stable order whatever the keys, many equal keys, one key for
 // every record (no deal: one leading value holds more than a load), descending, keys of two
 // parts, a first part of one byte, bytes above 127, and records from three files, also where
-// files of a record or two lie between larger ones (the stretches the deal is cut into then
-// reach over several files); every record is counted as read.
+// files of a record or two lie between larger ones (the pieces the deal is cut into then
+// reach over several files); every record is counted as read. The records are dealt in pieces
+// of about 4 MiB taken by whoever is free: in the larger inputs there are many more pieces than
+// takers, and their edges fall inside runs of equal keys and of equal leading values and across
+// the edges of files of unequal sizes.
 TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
   struct Case {
     const char* what;
@@ -158,6 +161,11 @@ TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
       {"three files", 26, 3, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10"},
       {"small files between large ones", 26, 5, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10",
        {1, 120000, 2, 1, 79996}},
+      {"many pieces, many equal keys", 3, 1, "/KEYS 1 CHARACTER 4\n", "-k1.1,1.4", {760000}},
+      {"many pieces over files of unequal sizes", 2, 5, "/KEYS 1 CHARACTER 3\n", "-k1.1,1.3",
+       {65537, 3, 410000, 1, 284459}},
+      {"many pieces, descending", 26, 2, "/KEYS 1 CHARACTER 10 DESCENDING\n", "-k1.1,1.10r",
+       {500001, 259999}},
   };
   for (const Case& c : cases) {
     std::string task;
@@ -174,43 +182,6 @@ TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
     const std::string want = gnuSort(c.gnuKeys, files);
     ASSERT_FALSE(want.empty());
     expectOnEveryWorkerCount(task, want, c.what);
-  }
-}
-
-// Records dealt in many more pieces than there are takers (about 4 MiB of records each, taken
-// by whoever is free): the pieces' edges fall inside runs of equal keys and of equal leading
-// values, and across the edges of files of unequal sizes, and every table still holds its
-// records in input order, GNU sort's stable order, on one CPU worker, two or many.
-TEST_F(MappedInputFiles, RecordsDealtInManyPiecesKeepTheStableOrder) {
-  struct Case {
-    const char* what;
-    int letters;          // of the keys' alphabet
-    const char* keys;     // the task's keys
-    const char* gnuKeys;  // the same for GNU sort
-    std::vector<int> records;  // of each file
-  };
-  const Case cases[] = {
-      {"many equal keys, one file", 3, "/KEYS 1 CHARACTER 4\n", "-k1.1,1.4", {760000}},
-      {"many equal keys, files of unequal sizes", 2, "/KEYS 1 CHARACTER 3\n", "-k1.1,1.3",
-       {65537, 3, 410000, 1, 284459}},
-      {"random keys, descending, two files", 26, "/KEYS 1 CHARACTER 10 DESCENDING\n",
-       "-k1.1,1.10r", {500001, 259999}},
-  };
-  for (const Case& c : cases) {
-    std::string task;
-    std::string files;
-    for (size_t f = 0; f < c.records.size(); ++f) {
-      const std::string name = "in" + std::to_string(f) + ".dat";
-      writeFile(dir_ + "/" + name, fixedRecords(c.records[f], 64, 10, static_cast<char>('a' + f),
-                                                 51 + static_cast<unsigned>(f), c.letters));
-      task += "/INFILE " + name + " 64 FIXED\n";
-      files += " " + name;
-    }
-    task += std::string(c.keys) + "/OUTFILE out.dat 64 FIXED\n";
-    const std::string want = gnuSort(c.gnuKeys, files);
-    ASSERT_FALSE(want.empty());
-    expectOnEveryWorkerCount(task, want, c.what);
-    shell("cd '" + dir_ + "' && rm -f in*.dat");
   }
 }
 
