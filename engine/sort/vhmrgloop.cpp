@@ -1169,3 +1169,5 @@ int32_t vh_merge_passes(int32_t strings, int32_t order) {
   }
   return passes;
 }
+
+#undef VH_GATHER_CHUNKS
