@@ -332,6 +332,13 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
                         v.decimals, type, encoding, maskLength ? 0 : length, &edit, 0, descriptor,
                         nullptr);
   if (maskLength) length = static_cast<int32_t>(descriptor->length);
+  // A copy that names neither a type nor a length is its value as it stands (the same
+  // descriptor): its length too, as a field running to the record's end has the room the
+  // record gives it, so that its users (a key read where the field lies) see the same value.
+  const bool sameValue = !keepsValue && type == 0 && v.lengthGiven == 0 && length < 1 &&
+                         !withinTexts && descriptor == value->valueDescriptor &&
+                         value->dataType == static_cast<uint32_t>(type);
+  if (sameValue) length = static_cast<int32_t>(value->length);
 
   ContextCollation* collation =
       vh_field_collation(context, type, encoding, v.collatingSequence, v.collationNumber);
