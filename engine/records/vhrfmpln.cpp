@@ -141,40 +141,24 @@ FieldProcessingInfo* evaluatedItem(ProcessingContext* side, FieldDefinition* fie
 ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* itemKind,
                     const ValueSpec* sideValue = nullptr);
 
-// The item of a side's derived field read from joined records: its value computed in its side's
-// context from the side's part of each record (the side's fields it names are that side's),
-// missing when the record lacks the side; of its own length, or of the length it has.
-ReformatItem sideValueItemOf(ProcessingContext* side, const ValueSpec* sideValue,
-                             int32_t* itemKind) {
-  ReformatItem item{};
-  item.sourceCount = 1;
-  const FieldProcessingInfo* info =
-      create_value_for_operand(side, const_cast<ValueSpec*>(sideValue), nullptr);
-  if (info == nullptr || info->valueDescriptor == nullptr) vhinterr("vhrfmpln", 8);
-  item.sourceKind = kStepComputed;
-  item.valueNode = info->valueDescriptor;
-  item.dataType = static_cast<int32_t>(info->dataType);
-  item.length = static_cast<int32_t>(info->length);
-  *itemKind = info->fixedLength == 0 || info->length == 0 ? kItemFreeLength : kItemFixed;
-  return item;
-}
-
 // The item of a join side's field read from joined records (sideValue names it with its side).
 // A side's bits and a whole positional array are copied as a plain record's are, from within
 // the side's part of each joined record (see sideBytesStep); any other field of the side is a
 // value evaluated for each record within that part, missing when the record lacks the side. A
-// positional field keeps its length.
+// positional field keeps its length. A side's derived field is computed in its side's context
+// from the side's part of each record (the side's fields it names are that side's), of its own
+// length or of the length it has.
 ReformatItem sideItemOf(ProcessingContext* side, FieldDefinition* field,
                         const ValueSpec* sideValue, int32_t* itemKind) {
-  if (field->kind == 3) return sideValueItemOf(side, sideValue, itemKind);
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
   const bool positional = part != nullptr && part->subKind == 1;
-  if (part == nullptr || part->subKind == 0 ||
-      (positional && part->positional.occurrenceCount > 1)) {
+  const bool derived = field->kind == 3;
+  if (!derived && (part == nullptr || part->subKind == 0 ||
+                   (positional && part->positional.occurrenceCount > 1))) {
     return itemOf(side, field, itemKind);
   }
   // A whole delimited array is written member by member (see writtenByMembers).
-  if (part->subKind == kDelimitedPart && part->delimited.occurrenceCount > 1) {
+  if (part != nullptr && part->subKind == kDelimitedPart && part->delimited.occurrenceCount > 1) {
     reportInternalError("vhrfmpln", 10);
   }
   ReformatItem item{};
@@ -185,7 +169,10 @@ ReformatItem sideItemOf(ProcessingContext* side, FieldDefinition* field,
   item.sourceKind = kStepComputed;
   item.valueNode = info->valueDescriptor;
   item.dataType = static_cast<int32_t>(info->dataType);
-  if (positional && part->positional.length > 0) {
+  if (derived) {
+    item.length = static_cast<int32_t>(info->length);
+    *itemKind = info->fixedLength == 0 || info->length == 0 ? kItemFreeLength : kItemFixed;
+  } else if (positional && part->positional.length > 0) {
     *itemKind = kItemFixed;
     item.length = part->positional.length;
   } else {
@@ -809,7 +796,7 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
                           conversion->source, conversion->target);
     }
   } else if (conversion != nullptr) {
-    // A side's derived field holds the text its side's context gives it (sideValueItemOf).
+    // A side's derived field holds the text its side's context gives it (sideItemOf).
     ProcessingContext* own =
         sideValue != nullptr && field->kind == 3
             ? side->joinSides[static_cast<const ValueNode*>(sideValue->node)->joinSide - 1]
