@@ -41,6 +41,7 @@ constexpr int kMsgInvalidEditMask = 661;  // BADNUMEDIT
 constexpr int32_t kCount = 10;
 constexpr int32_t kRunningCount = 11;
 constexpr int32_t kChoice = 3;
+constexpr int32_t kFieldReference = 0;  // a value's kind: a field it names
 
 void attachName(ProcessingDescriptor* descriptor, const FieldDefinition* field) {
   const int32_t length = field->name.length > 0 ? field->name.length : 0;
@@ -332,6 +333,14 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
                         v.decimals, type, encoding, maskLength ? 0 : length, &edit, 0, descriptor,
                         nullptr);
   if (maskLength) length = static_cast<int32_t>(descriptor->length);
+  // A copy of a field that names neither a type nor a length is that field as it stands (the
+  // same descriptor): its length too, as a field running to the record's end has the room the
+  // record gives it, so that its users (a key read where the field lies) see the same value.
+  const bool sameField = !keepsValue && type == 0 && v.lengthGiven == 0 && length < 1 &&
+                         !withinTexts && v.value->valueKind == kFieldReference &&
+                         descriptor == value->valueDescriptor &&
+                         value->dataType == static_cast<uint32_t>(type);
+  if (sameField) length = static_cast<int32_t>(value->length);
 
   ContextCollation* collation =
       vh_field_collation(context, type, encoding, v.collatingSequence, v.collationNumber);

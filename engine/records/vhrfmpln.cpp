@@ -145,17 +145,20 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
 // A side's bits and a whole positional array are copied as a plain record's are, from within
 // the side's part of each joined record (see sideBytesStep); any other field of the side is a
 // value evaluated for each record within that part, missing when the record lacks the side. A
-// positional field keeps its length.
+// positional field keeps its length. A side's derived field is computed in its side's context
+// from the side's part of each record (the side's fields it names are that side's), of its own
+// length or of the length it has.
 ReformatItem sideItemOf(ProcessingContext* side, FieldDefinition* field,
                         const ValueSpec* sideValue, int32_t* itemKind) {
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
   const bool positional = part != nullptr && part->subKind == 1;
-  if (part == nullptr || part->subKind == 0 ||
-      (positional && part->positional.occurrenceCount > 1)) {
+  const bool derived = field->kind == 3;
+  if (!derived && (part == nullptr || part->subKind == 0 ||
+                   (positional && part->positional.occurrenceCount > 1))) {
     return itemOf(side, field, itemKind);
   }
   // A whole delimited array is written member by member (see writtenByMembers).
-  if (part->subKind == kDelimitedPart && part->delimited.occurrenceCount > 1) {
+  if (part != nullptr && part->subKind == kDelimitedPart && part->delimited.occurrenceCount > 1) {
     reportInternalError("vhrfmpln", 10);
   }
   ReformatItem item{};
@@ -166,7 +169,10 @@ ReformatItem sideItemOf(ProcessingContext* side, FieldDefinition* field,
   item.sourceKind = kStepComputed;
   item.valueNode = info->valueDescriptor;
   item.dataType = static_cast<int32_t>(info->dataType);
-  if (positional && part->positional.length > 0) {
+  if (derived) {
+    item.length = static_cast<int32_t>(info->length);
+    *itemKind = info->fixedLength == 0 || info->length == 0 ? kItemFreeLength : kItemFixed;
+  } else if (positional && part->positional.length > 0) {
     *itemKind = kItemFixed;
     item.length = part->positional.length;
   } else {
@@ -450,8 +456,11 @@ bool namesOtherText(const TaskDefinition* task, int32_t target) {
 
 // The conversion of the target's fields, or none when the target keeps the sources' encoding
 // (the same, or one the records can be read as), that encoding writes ASCII as it stands and no
-// field names another of its own, or is not a file.
-TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uint8_t fillByte) {
+// field names another of its own, or is not a file. The sources are the task's inputs, or those
+// from first to last (a join side's).
+TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uint8_t fillByte,
+                                   const InputEntry* first = nullptr,
+                                   const InputEntry* last = nullptr) {
   const TargetFilePart* file = vhopf_get_file(entry);
   // An XML target's document turns the values into its encoding itself.
   if (file == nullptr || vhxmloutput_is_xml_file(file)) return nullptr;
@@ -459,8 +468,8 @@ TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uin
   if (target < 0 || target == kNoEncoding || target >= kEncodingCount) return nullptr;
   int source = kEncodingAscii;
   int specified = 0;
-  vhfileencodingspec_get_chain_encoding(task->inputList.head, nullptr, &source, &specified,
-                                        nullptr);
+  vhfileencodingspec_get_chain_encoding(first != nullptr ? first : task->inputList.head, last,
+                                        &source, &specified, nullptr);
   if (source == kNoEncoding) source = kEncodingAscii;
   const bool keeps = source == target || vhfileencodingspec_are_compatible(source, target) != 0;
   if (keeps && !vh_encoding_is_foreign_text(target) && !namesOtherText(task, target))
@@ -520,6 +529,19 @@ int32_t fieldEncoding(ProcessingContext* side, FieldDefinition* field,
 }
 
 bool convertsInto(int32_t from, int32_t target) { return vh_text_converts_into(from, target); }
+
+// The encoding a target converts a field's value from, a value of the data type an item of it
+// has: the field's text (fieldEncoding) where the target reads it otherwise; -1 when the value
+// goes as it stands (no conversion, the target's own encoding, bits or a number held in binary).
+int32_t convertedFrom(ProcessingContext* side, FieldDefinition* field,
+                      const TargetConversion* conversion, const ReformatItem& item) {
+  if (conversion == nullptr || item.dataType == kItemTypeBits) return -1;
+  const int32_t from = fieldEncoding(side, field, *conversion);
+  if (from == conversion->target || !convertsInto(from, conversion->target) ||
+      !plainText(dataTypeOf(field, item)))
+    return -1;
+  return from;
+}
 
 // The bytes n bytes of text in one encoding take at most in another: as many code units of the
 // target's size as the source has code units, or, for a target that writes a character in
@@ -773,10 +795,14 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
           convertedLength(step.outputLength > 0 ? step.outputLength : settings.longestValue,
                           conversion->source, conversion->target);
     }
-  } else if (conversion != nullptr && item.dataType != kItemTypeBits) {
-    const int32_t from = fieldEncoding(side, field, *conversion);
-    if (from != conversion->target && convertsInto(from, conversion->target) &&
-        plainText(dataTypeOf(field, item))) {
+  } else if (conversion != nullptr) {
+    // A side's derived field holds the text its side's context gives it (sideItemOf).
+    ProcessingContext* own =
+        sideValue != nullptr && field->kind == 3
+            ? side->joinSides[static_cast<const ValueNode*>(sideValue->node)->joinSide - 1]
+            : side;
+    const int32_t from = convertedFrom(own, field, conversion, item);
+    if (from >= 0) {
       const int32_t length = item.length > 0 ? item.length : 0;
       convertStep(&step, *conversion, from, length,
                   length > 0 ? length : settings.longestValue);
@@ -1101,12 +1127,13 @@ void convertEnclosedLayoutItem(LayoutItem* item, const TargetConversion* convers
 }
 
 // The item's value when the list is laid out over joined records (side is a joined record's
-// context) and the item writes a field of a join side as it is (named with its side): the value
-// reads it within the side's part of each record. Else none: a value field reads the sides'
-// fields it names through the context.
+// context) and the item writes a field of a join side (named with its side): the value reads it
+// within the side's part of each record, a derived field computed in its side's context from
+// that part. Else none: a value field named without a side reads the sides' fields it names
+// through the context.
 const ValueSpec* joinedSideValue(const ProcessingContext* side, const LayoutItem* item,
                                  const FieldDefinition* field) {
-  if (side->joinSides[0] == nullptr || field->kind == 3) return nullptr;
+  if (side->joinSides[0] == nullptr) return nullptr;
   const ValueSpec* value = item->itemValue;
   if (value == nullptr || value->valueKind != kValueField) return nullptr;
   const auto* node = static_cast<const ValueNode*>(value->node);
@@ -1861,8 +1888,8 @@ struct JoinedLayoutBuild {
 };
 
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
-                                  ProcessingContext* joined, int32_t longest, int32_t* length,
-                                  JoinedTargetNumbers* numbers) {
+                                  ProcessingContext* joined, int32_t longest, uint8_t fillByte,
+                                  int32_t* length, JoinedTargetNumbers* numbers) {
   if (items == nullptr || joined == nullptr || joined->joinSides[0] == nullptr ||
       numbers == nullptr || numbers->partitionSize < 0 ||
       (numbers->partitions > 0 && (numbers->amount <= 0 || numbers->byPartition == nullptr))) {
@@ -1874,10 +1901,13 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   const int32_t lengths[1] = {longest};
   context.recordLengths = lengths;
   ReformatSettings settings{};
-  settings.fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  // Where a side is missing or its value short, in the target's encoding already; the values
+  // the conversion writes are filled with the task's fill character converted.
+  settings.fillByte = fillByte;
   settings.recordLength = longest;
   settings.longestValue = longest;
-  const TargetConversion* conversion = targetConversion(task, entry, settings.fillByte);
+  const TargetConversion* conversion = targetConversion(
+      task, entry, static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' '));
   const int32_t separatorLength = itemSeparatorLength(entry, conversion);
   auto* build = static_cast<JoinedLayoutBuild*>(vhgtmef(sizeof(JoinedLayoutBuild)));
   std::memset(build, 0, sizeof *build);
@@ -2063,6 +2093,19 @@ int32_t vhrfm_read_key_copies(OutputReformatPlan* plan, const KeyAreaPlan* area,
     }
   }
   return changed;
+}
+
+int32_t vh_listed_text_converted_from(TaskDefinition* task, OutputEntry* entry,
+                                      const InputEntry* first, const InputEntry* last,
+                                      ProcessingContext* side, FieldDefinition* field,
+                                      int32_t dataType) {
+  ReformatItem item{};
+  item.dataType = dataType;
+  return convertedFrom(side, field, targetConversion(task, entry, ' ', first, last), item);
+}
+
+int32_t vh_text_converted_length(int32_t n, int32_t from, int32_t to) {
+  return convertedLength(n, from, to);
 }
 
 bool vh_text_converts_into(int32_t from, int32_t target) {

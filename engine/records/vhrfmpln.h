@@ -52,6 +52,20 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
 // gives (the locale's UTF-8 would write it in two).
 bool vh_text_converts_into(int32_t from, int32_t target);
 
+// The encoding a target's listed reformat converts a field's value (of the data type given) from
+// when it writes the field into the target, the records read being those of the inputs from
+// first to last (a join side's): the field's own, or the one its value or those records give
+// it, where the target reads that text otherwise; -1 when the value goes as it stands.
+struct InputEntry;
+int32_t vh_listed_text_converted_from(TaskDefinition* task, OutputEntry* entry,
+                                      const InputEntry* first, const InputEntry* last,
+                                      ProcessingContext* side, FieldDefinition* field,
+                                      int32_t dataType);
+
+// The most bytes n bytes of text of one encoding take in another, as a converted reformat item
+// gives them room.
+int32_t vh_text_converted_length(int32_t n, int32_t from, int32_t to);
+
 // The plan of the target's reformat, or none when neither the target nor any of its selection
 // groups has one and the target does not number its records: one entry, or one per group (by
 // the group's number) when groups have lists of their own; a group without one takes the
@@ -92,11 +106,13 @@ struct JoinedTargetNumbers {
 // layout's record descriptor from one value a field when its values vary in length. *length
 // receives the longest record it builds. A record's number (RECORDNUMBER) counts from the
 // target's first number (its RECORDNUMBER START, else 1) by *numbers, which each build adds its
-// record to (the target's reformats share one count).
+// record to (the target's reformats share one count). fillByte fills a missing side's values
+// and short values the target takes as they are: the join's fill byte in the target's encoding,
+// as the join's listed items are filled.
 struct JoinedLayoutBuild;
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
-                                  ProcessingContext* joined, int32_t longest, int32_t* length,
-                                  JoinedTargetNumbers* numbers);
+                                  ProcessingContext* joined, int32_t longest, uint8_t fillByte,
+                                  int32_t* length, JoinedTargetNumbers* numbers);
 // The entry of the build for the writer of a join's target handed the joined records
 // (JoinedTargetWriter), the target's own record number (RECORDNUMBER) put in front of it here,
 // in the join, as for the records the join lays out; *length grows by the number's bytes.

@@ -431,34 +431,30 @@ uint8_t targetFillByte(OutputEntry* entry, uint8_t fill) {
   return fill;
 }
 
-// A side's text that the engine holds in the task's characters (a derived CHARACTER field over
-// text of another encoding; vhflini_written_text_encoding) written into a target of an encoding
-// that reads it otherwise: converted into the target's, as a plain record's reformat converts
-// it; a fixed length counts the target's code units, filled with the target's blank.
-void taskTextIntoTarget(OutputEntry* entry, const JoinControl* control, bool padGiven,
-                        FieldDefinition* field, const FieldProcessingInfo* info,
-                        JoinOutputItem* item) {
+// A side's value written into a target that reads its text otherwise, converted as a plain
+// record's listed reformat converts it (vh_listed_text_converted_from): text of the side's
+// records' encoding, of a field's own, or that the engine holds in the task's characters (a
+// derived CHARACTER field over text of another encoding; vhflini_written_text_encoding). A fixed
+// length takes the room the converted text may need, filled with the target's blank.
+void textIntoTarget(TaskDefinition* task, OutputEntry* entry, const JoinControl* control,
+                    JoinSideRun* side, FieldDefinition* field, const FieldProcessingInfo* info,
+                    JoinOutputItem* item) {
   const TargetFilePart* file = vhopf_get_file(entry);
-  if (file == nullptr || field->kind != 3 || info->dataType != kTypeCharacter ||
-      info->encoding != nullptr)
-    return;
-  const int32_t from = vhflini_written_text_encoding(field, info);
+  if (file == nullptr) return;
+  const int32_t from = vh_listed_text_converted_from(
+      task, entry, side->definition->inputs.head, side->definition->inputs.tail, side->context,
+      field, static_cast<int32_t>(info->dataType));
+  if (from < 0) return;
   const int32_t target = file->encoding;
-  if (from < 0 || target < 0 || target >= kEncodingCount || target == kEncodingDefaultAscii ||
-      target == from || !vh_text_converts_into(from, target))
-    return;
   const int32_t limit = item->fixedLength > 0 ? item->fixedLength : control->joinedRecordLength;
   UnicodeConverterOfVarnholt* converter = unicode_converter_new();
   converter->setUpByEncodings(static_cast<EncodingEnum>(from), 0,
                               static_cast<EncodingEnum>(target), 0, limit > 0 ? limit : 1, true,
                               0, false);
   item->conversion = converter;
-  if (item->fixedLength > 0) {
-    item->fixedLength = item->fixedLength /
-                        CharacterEncodingHelper::getCodeUnitSize(static_cast<EncodingEnum>(from)) *
-                        CharacterEncodingHelper::getCodeUnitSize(static_cast<EncodingEnum>(target));
-  }
-  if (padGiven) return;
+  if (item->fixedLength > 0)
+    item->fixedLength = vh_text_converted_length(item->fixedLength, from, target);
+  if (task->padByteGiven != 0) return;
   FieldEncodingDescriptor* descriptor = nullptr;
   makeCharEncodingDescriptor(static_cast<EncodingEnum>(target), &descriptor);
   int32_t width = 0;
@@ -516,8 +512,6 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       if (task->padByteGiven == 0 && info->dataType == kTypeCharacter) {
         itemBlank(run, info, item);
       }
-      if (run->inputsApart == 0)
-        taskTextIntoTarget(entry, control, task->padByteGiven != 0, field, info, item);
       if (run->inputsApart != 0) {
         // Each input of the side holds the field where its own header or delimiters put it.
         item->bySource = static_cast<JoinKeyItem*>(
@@ -532,6 +526,7 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
             item->fixedLength = 0;
         }
       }
+      textIntoTarget(task, entry, control, run, field, info, item);
     }
     *tail = item;
     tail = &item->next;
@@ -546,7 +541,8 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
         auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
         int32_t length = 0;
         item->laidOut = vhorfmi_joined(task, entry, layout->getItems(), joinedContext(control),
-                                       control->joinedRecordLength, &length, &count->numbers);
+                                       control->joinedRecordLength, fillByte, &length,
+                                       &count->numbers);
         if (length > *longest) *longest = length;
         return item;
       }
@@ -561,8 +557,8 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
       int32_t length = 0;
       item->laidOut = vhorfmi_joined(task, entry, static_cast<LayoutItem*>(reformat),
-                                     joinedContext(control), control->joinedRecordLength, &length,
-                                     &count->numbers);
+                                     joinedContext(control), control->joinedRecordLength,
+                                     fillByte, &length, &count->numbers);
       if (length > *longest) *longest = length;
       return item;
     }
@@ -753,8 +749,9 @@ ReformatInputDescriptor* writerLayout(TaskDefinition* task, JoinControl* control
     resolveListed(task, reformat);
   }
   int32_t made = 0;
-  JoinedLayoutBuild* build = vhorfmi_joined(task, entry, items, joinedContext(control),
-                                            control->joinedRecordLength, &made, &count->numbers);
+  JoinedLayoutBuild* build =
+      vhorfmi_joined(task, entry, items, joinedContext(control), control->joinedRecordLength,
+                     targetFillByte(entry, control->fillByte), &made, &count->numbers);
   ReformatInputDescriptor* layout =
       vhorfmi_joined_writer_entry(build, task, entry, joinedContext(control), &made);
   *length = std::max(*length, made);

@@ -4901,6 +4901,21 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
                                "pairs")
 
 
+def encoded_sides_joined(work, lefts, rights, codec, fill):
+    """Writes the (key, payload) records of either side as l.e and r.e in codec; answers the
+    texts of a full outer join of them (UNPAIRED) by the 2-character keys, a missing side's
+    key and payload filled with fill (4 payload bytes a left record, 2 a right)."""
+    for name, records in (("l.e", lefts), ("r.e", rights)):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write("".join(k + p + "\n" for k, p in records).encode(codec))
+    expected = []
+    for k, p in lefts:
+        paired = [r for r in rights if r[0] == k]
+        expected += [k + p + rk + rp for rk, rp in paired] or [k + p + fill * 4]
+    return expected + [fill * 6 + rk + rp for rk, rp in rights
+                       if all(k != rk for k, _ in lefts)]
+
+
 def derived_text_of_ebcdic_records_is_written_in_their_code_page(work):
     """A derived field over a key at a fixed place of EBCDIC records (code pages 037 and 500,
     none on the fields), with and without a declared CHARACTER type, written by a join with
@@ -4918,17 +4933,7 @@ def derived_text_of_ebcdic_records_is_written_in_their_code_page(work):
             (("CP37USA", "cp037"), " 2 CHARACTER", "C", None),
             (("CP500GLOBAL", "cp500"), "", "C.UTF-8", None),
             (("CP37USA", "cp037"), " 2 CHARACTER", "C.UTF-8", "*")):
-        with open(os.path.join(work, "l.e"), "wb") as f:
-            f.write("".join(k + p + "\n" for k, p in lefts).encode(codec))
-        with open(os.path.join(work, "r.e"), "wb") as f:
-            f.write("".join(k + p + "\n" for k, p in rights).encode(codec))
-        fill = pad or " "
-        expected = []
-        for k, p in lefts:
-            paired = [r for r in rights if r[0] == k]
-            expected += [k + p + rk + rp for rk, rp in paired] or [k + p + fill * 4]
-        expected += [fill * 6 + rk + rp for rk, rp in rights
-                     if all(k != rk for k, _ in lefts)]
+        expected = encoded_sides_joined(work, lefts, rights, codec, pad or " ")
         task = ((f"/PADBYTE '{pad}'\n" if pad else "") +
                 f"/INFILE l.e STREAM LF ENCODING {encoding}\n/JOINKEYS lx\n"
                 f"/INFILE r.e STREAM LF ENCODING {encoding}\n/JOINKEYS rk\n"
@@ -4946,6 +4951,59 @@ def derived_text_of_ebcdic_records_is_written_in_their_code_page(work):
             got = sorted(read(os.path.join(work, "out.e")).decode(codec).splitlines())
             if got != sorted(expected):
                 fail(case, f"{got} != {sorted(expected)}")
+
+
+def outputs_converted_into_the_targets_encoding(work):
+    """Both sides' fields written into a target of another encoding, or of the sources' EBCDIC
+    code page, by either road of the join's output: listed items, and the items laid out over
+    the joined record when the list holds RECORDNUMBER. Each road converts the sides' text as a
+    plain reformat converts it (letters that lie elsewhere in each code page, a Latin-1 letter
+    into ASCII; the listed road wrote the records' EBCDIC bytes into an ASCII target), fills a
+    missing side with the join's fill byte in the target's encoding (the laid-out road wrote
+    X'20' into code-page targets) or /PADBYTE's character converted, and reads a side's derived
+    fields, untyped and typed, in that side's records where both sides name the field they copy
+    (the laid-out road stopped with IQNAM). Every record is python3's, through its codecs,
+    whichever method runs the join."""
+    lefts = [("k!", "L1\u00e9x"), ("[a", "L2ab"), ("b]", "L3|d"), ("zz", "L4ef")]
+    rights = [("k!", "R1"), ("[a", "R2"), ("q|", "R3"), ("k!", "R4")]
+    cases = [  # (sources' encoding and codec, target's encoding and codec, /PADBYTE)
+        (("CP37USA", "cp037"), ("ASCII", "latin-1"), None),
+        (("CP37USA", "cp037"), ("CP500GLOBAL", "cp500"), None),
+        (("ASCII", "latin-1"), ("CP37USA", "cp037"), None),
+        (("CP37USA", "cp037"), ("CP37USA", "cp037"), None),
+        (("CP500GLOBAL", "cp500"), ("CP500GLOBAL", "cp500"), "*"),
+        (("CP37USA", "cp037"), ("ASCII", "latin-1"), "*"),
+    ]
+    # The sides' fields, and derived copies of the key both sides name.
+    lists = (("fields", "LEFTSIDE:k, LEFTSIDE:p, RIGHTSIDE:k, RIGHTSIDE:q"),
+             ("derived fields", "LEFTSIDE:d, LEFTSIDE:p, RIGHTSIDE:e, RIGHTSIDE:q"))
+    for (source, source_codec), (target, codec), pad in cases:
+        expected = encoded_sides_joined(work, lefts, rights, source_codec, pad or " ")
+        roads = [(f"{road} {what}", numbered + items) for what, items in lists
+                 for road, numbered in (("listed", ""), ("laid out", "RECORDNUMBER, "))]
+        for road, reformat in roads:
+            task = ((f"/PADBYTE '{pad}'\n" if pad else "") +
+                    f"/INFILE l.e STREAM LF ENCODING {source}\n/JOINKEYS k\n"
+                    f"/INFILE r.e STREAM LF ENCODING {source}\n/JOINKEYS k\n"
+                    "/FIELDS k 1 CHARACTER 2, p 3 CHARACTER 4, q 3 CHARACTER 2\n"
+                    "/DERIVEDFIELD d k\n/DERIVEDFIELD e k 2 CHARACTER\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.e OVERWRITE STREAM LF ENCODING {target}\n"
+                    f"/REFORMAT {reformat}\n")
+            for method in methods_for(False):
+                case = (f"{source} sides into a {target} target{' with /PADBYTE' if pad else ''}"
+                        f", {road} {method}")
+                status, err = run(work, task, dict(method, LC_ALL="C.UTF-8"))
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                got = read(os.path.join(work, "out.e")).decode(codec).splitlines()
+                if reformat.startswith("RECORDNUMBER"):
+                    numbers = [line[:10] for line in got]
+                    if numbers != ["%010d" % n for n in range(1, len(got) + 1)]:
+                        fail(case, f"record numbers {numbers}")
+                    got = [line[10:] for line in got]
+                if sorted(got) != sorted(expected):
+                    fail(case, f"{sorted(got)} != {sorted(expected)}")
 
 
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
@@ -4980,6 +5038,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_fixed_keys_weighed_by_one_sides_table_stop,
              derived_keys_of_wide_records_pair_by_their_text,
              derived_text_of_ebcdic_records_is_written_in_their_code_page,
+             outputs_converted_into_the_targets_encoding,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
              derived_keys_weighed_as_a_whole_pair_at_their_length,
              derived_keys_shorter_than_their_partner_pair_filled_under_transforms,

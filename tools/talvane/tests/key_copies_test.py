@@ -806,6 +806,38 @@ def longer_than_text_lines(work):
           (status != 0, "(IRECLONG)" in err, "65535" in err), (True, True, True), err)
 
 
+def copies_running_to_the_record_end(work):
+    """Keys over an untyped derived copy of a field at a fixed place running to the record's
+    end (it stopped the run as not built, the copy's length lost), alone, descending and ahead
+    of a second key, in memory and through sortwork: the records in GNU sort -s's order over
+    the same bytes (records of two bytes hold an empty value; no value ends in a blank, which the
+    sort weighs as the fill a shorter record lacks)."""
+    rng = random.Random(62)
+    letters = "aAbz_` ~"
+    lines = []
+    for i in range(120000):
+        t = "".join(rng.choice(letters) for _ in range(rng.choice([0, 1, 2, 3, 7, 40])))
+        lines.append(f"{rng.choice('pqr')}{i % 10}{t.rstrip()}\n")
+    with open(os.path.join(work, "e.txt"), "w") as f:
+        f.write("".join(lines))
+
+    def gnu(*keys):
+        return subprocess.run(["sort", "-s", "-t", "\x01", *keys], input="".join(lines).encode(),
+                              stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                              check=True).stdout
+
+    cases = [("the copy", "/KEYS x\n", gnu("-k1.3")),
+             ("the copy descending", "/KEYS x DESCENDING\n", gnu("-k1.3r")),
+             ("the copy, then the first byte", "/KEYS x, k\n", gnu("-k1.3", "-k1.1,1.1"))]
+    for name, keys, expected in cases:
+        for memory_name, memory in MEMORY:
+            task = (memory + "/INFILE e.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, t 3 CHARACTER\n"
+                    "/DERIVEDFIELD x t\n" + keys + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            status, got, err = run(work, task)
+            check(f"key over a copy to the record's end: {name}, {memory_name}",
+                  got if status == 0 else b"", expected, err)
+
+
 def stage_records(path):
     """The records a stage of a multi-process run wrote: each a 2-byte big-endian length and its
     bytes."""
@@ -1110,6 +1142,7 @@ def main():
         unlengthed_sequence_keys(work)
         unlengthed_fixed_records(work)
         keys_longer_than_their_records(work)
+        copies_running_to_the_record_end(work)
         multi_process_roles(work)
         multi_process_groups(work)
     finally:
