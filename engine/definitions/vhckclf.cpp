@@ -7,6 +7,7 @@
 #include "engine/definitions/vhcklay.h"
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/conversions/vhconvdf.h"
 #include "engine/conversions/vhcvtyln.h"
 #include "engine/conversions/vhdtclas.h"
@@ -138,7 +139,15 @@ int vhckclf(FieldDefinition* field, FieldResolutionContext* context, ReferenceSe
                             value.collatingSequence == nullptr;
       int32_t kind = numbered ? 1 : value.collationKind;
       int32_t sequenceState = kind == 2 ? kSequenceUnresolved : kSequenceResolved;
-      if (vh_check_field_sequence(static_cast<int32_t>(r.dataType), r.format, &kind,
+      // A value of the task of the records' own text without a length (a copy of one of their
+      // fields without a type, in their two- or four-byte or EBCDIC encoding) takes a sequence
+      // as their fields naming no encoding do: the key set-up collates such text as their
+      // characters. (A copy of a length is converted into the task's characters, collated as
+      // they are; a value the engine makes to read a join key as its partner is left as it is.)
+      const bool recordsText = field->name.length != 0 && value.lengthGiven == 0 &&
+                               value.length < 1 && vh_holds_records_text(nullptr, r.format);
+      void* sequenceFormat = recordsText ? nullptr : r.format;
+      if (vh_check_field_sequence(static_cast<int32_t>(r.dataType), sequenceFormat, &kind,
                                   &value.collatingSequence, &sequenceState,
                                   &value.collationLocation) == 0) {
         r.valid = 0;

@@ -33,6 +33,7 @@
 #include "engine/tasks/vhvalset.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/fields/vhdelimfld.h"
 #include "engine/execution/RunContext.h"
 #include "engine/execution/vhclonemap.h"
 #include "engine/conversions/vhcmfpt.h"
@@ -78,6 +79,16 @@ int comparePaddedBytes(const unsigned char* left, const unsigned char* right,
   return 0;
 }
 
+// Unicode text whose value one source holds filled with the encoding's blanks at a fixed place
+// and another as it stands (a header's delimited field beside an XML document's text), compared
+// as the fields module compares such text found in records: by the encoding's order of code
+// points, the shorter value filled with the blanks, so that a value and the same value with
+// blanks behind it are equal whichever source holds it (mode 4; the parameter its form).
+int compareFilledUnicode(const unsigned char* left, const unsigned char* right,
+                         const int32_t* leftLength, const int32_t* rightLength, void** parameter) {
+  return sign(vh_compare_unicode_filled(left, right, leftLength, rightLength, parameter));
+}
+
 bool localeCollation() {
   const char* name = std::setlocale(LC_COLLATE, nullptr);
   return name != nullptr && vhlocale_name_is_native(name) != 0;
@@ -87,6 +98,12 @@ void* fillParameter(uint8_t fill) {
   void* parameter = nullptr;
   std::memset(&parameter, fill, sizeof(uint32_t));
   return parameter;
+}
+
+// A value read from whichever source the record comes from, each source holding it in a form of
+// its own (vhsrcfld).
+bool heldBySource(const FieldProcessingInfo* info) {
+  return info->valueDescriptor != nullptr && info->valueDescriptor->kind == kDescBySource;
 }
 
 bool isConstant(const FieldProcessingInfo* info) {
@@ -433,6 +450,9 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                        (isEbcdicCharset(leftCharset) && isEbcdicCharset(rightCharset));
   const bool unbounded = withoutLength(li) || withoutLength(ri);
   const bool constantSide = isConstant(li) || isConstant(ri);
+  // A value each record's source holds in a form of its own, one of them filled with blanks
+  // (under Unicode collation compared as before: its form fills whole values to a length).
+  const bool bySource = !contains && (heldBySource(li) || heldBySource(ri));
   ComparisonForm form{};
   vhcmdtln(static_cast<int32_t>(kTypeCharacter), li->encoding, formLength(li), 0, 0,
            static_cast<int32_t>(kTypeCharacter), ri->encoding, formLength(ri), 0, 0,
@@ -506,6 +526,12 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
     node->mode = 3;
     node->routine = reinterpret_cast<void*>(getUnicodeContainsFunction(kEncodingUtf16));
     node->parameter = vh_unicode_compare_context(2);
+    return true;
+  }
+  if (UnicodeFilledForm* form = bySource ? vh_unicode_filled_form(common, 0) : nullptr) {
+    node->mode = 4;
+    node->routine = reinterpret_cast<void*>(&compareFilledUnicode);
+    node->parameter = form;
     return true;
   }
   void* routine = nullptr;
@@ -736,6 +762,11 @@ ComparisonNode* vh_clone_comparison_node(ComparisonNode* node) {
                                         context);
     copy->parameter = context;
   }
+  if (node->mode == 4) {
+    // So does the routine of Unicode text filled with blanks.
+    copy->parameter =
+        vh_unicode_filled_form_copy(static_cast<const UnicodeFilledForm*>(node->parameter));
+  }
   return copy;
 }
 
@@ -753,6 +784,7 @@ void vh_delete_comparison_node(ComparisonNode* node) {
     void* context = node->parameter;
     vhfrmef(&context);
   }
+  if (node->mode == 4) vh_unicode_filled_form_free(static_cast<UnicodeFilledForm*>(node->parameter));
   vhclonememoryfragment_free(node);
 }
 
@@ -895,7 +927,8 @@ inline int compareValues(const ComparisonNode* node, const unsigned char* left,
       return reinterpret_cast<ComparisonRoutine1>(node->routine)(left, leftLength, right,
                                                                  rightLength);
     case 2:
-    case 3: {
+    case 3:
+    case 4: {
       void* parameter = node->parameter;
       return reinterpret_cast<ComparisonRoutine2>(node->routine)(left, right, &leftLength,
                                                                  &rightLength, &parameter);

@@ -32,7 +32,8 @@ constexpr uint32_t kSideExpression = 3;
 struct ComparisonNode {
   uint32_t op;         // 1 EQ, 2 NE, 3 EQ, 4 NE (second forms), 5 GT, 6 LT, 7 GE, 8 LE, 9 CT,
                        // 10 NC, 11 MT, 12 NM
-  uint32_t mode;       // 0 null comparison, 1, 2 (fill or collation parameter), 3 (collator)
+  uint32_t mode;       // 0 null comparison, 1, 2 (fill or collation parameter), 3 (collator),
+                       // 4 (Unicode text filled with its blanks)
   void* routine;
   void* parameter;     // mode 2: the fill byte in all four bytes, or the routine's integer
   uint32_t leftKind;

@@ -265,6 +265,20 @@ bool mayBeNull(const ProcessingDescriptor* d, bool throughFunctions = false) {
   return false;
 }
 
+// Whether a join side's sort keeps the null state of a key over a text the task computes at a
+// length of its own from a value that may be null (a derived CHARACTER field of a delimited
+// field null when blank): the join finds such a value absent, which pairs only with another
+// absent value and orders before every present one, so the side's sort keeps each record's
+// state with the value's copy and orders it so too. A plain sort orders such a null by the
+// blanks its value is filled with, as the value reads.
+bool joinSideKeepsComputedNull(const KeyNode* part, const ProcessingDescriptor* d,
+                               const KeyPartFlags* flags) {
+  return flags->joinSide != 0 && d != nullptr && !plainField(d) && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed &&
+         (part->kind == kKeyPartVariable || part->kind == kKeyPartVariableCollated) &&
+         part->dataLength > 0 && mayBeNull(d, true);
+}
+
 // A tie-break part: kind 3 (input number) or 5 (sequence number), compared as bytes.
 KeyNode* tieBreakPart(uint32_t kind, uint32_t dataType, int32_t length, int32_t shortSeq) {
   KeyNode* part = vh_new_key_part();
@@ -882,11 +896,12 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       part->nullKind = 2;
     }
     std::memcpy(part->nullIndication, nulls, sizeof(NullIndicationSpec) < 16 ? sizeof(NullIndicationSpec) : 16);
-  } else if (part->kind == kKeyPartThroughDescriptor && flags->joinSide == 0 && d != nullptr &&
-             !plainField(d) && mayBeNull(d)) {
+  } else if (part->kind == kKeyPartThroughDescriptor && d != nullptr && !plainField(d) &&
+             mayBeNull(d)) {
     // A value the task computes from a value that may be null (a conversion of a nullable
     // field) has no null test of its own: the state its evaluation gives each record is kept
-    // with its copy in the key (its null indication stays clear).
+    // with its copy in the key (its null indication stays clear). A join side's sort keeps it
+    // too, as the join finds such a value absent.
     part->nullKind = 2;
   } else if ((part->kind == kKeyPartVariable || part->kind == kKeyPartVariableCollated) &&
              d != nullptr && !plainField(d) && d->kind != kDescDelimited &&
@@ -897,6 +912,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     // record's variable section. A join side's sort keeps it too: the join finds such a value
     // absent, which pairs only with another absent value and orders before every present one,
     // as the kept state does (a null is not the empty text).
+    part->nullKind = 2;
+  } else if (joinSideKeepsComputedNull(part, d, flags)) {
     part->nullKind = 2;
   }
   const bool kept = (part->kind == kKeyPartVariable || part->kind == kKeyPartVariableCollated) &&

@@ -12,7 +12,10 @@
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "common/Generic/Utilities/UnicodeComparisonContext.h"
 #include "common/XML/XmlSourceRecordDescriptor.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ContextCollation.h"
@@ -758,6 +761,8 @@ CallerPadding unicodeBlankPadding(int (*routine)(const void*, const void*), int3
   return padding;
 }
 
+}  // namespace
+
 // UTF-16 or UTF-32 text in records of one-byte characters compared as its encoding compares its
 // code points, a shorter value as though filled with the encoding's blanks to the longer's length
 // (a value and the same value with blanks behind it are equal); or, collated by the Unicode
@@ -765,12 +770,14 @@ CallerPadding unicodeBlankPadding(int (*routine)(const void*, const void*), int3
 // with the blanks to the field's length, as the key area holds them.
 struct UnicodeFilledForm {
   UnicodeCompareFunction routine;  // none: the encoding's byte order is its code points'
-  void* context;
+  void* context;                   // the routine's comparison context
   uint8_t blanks[kUnicodeBlankRun];  // the encoding's blank, repeated
   // The blank of its width; collated whole, the length the values are filled to (0: by code
   // points).
   CallerPadding whole;
 };
+
+namespace {
 
 // The order of the first length bytes of two values by form.
 int compareUnicodeRun(const UnicodeFilledForm* form, const unsigned char* a,
@@ -851,6 +858,41 @@ UnicodeFilledForm* unicodeFilledForm(const FieldEncodingDescriptor* encoding, in
   form->whole = unicodeBlankPadding(nullptr, collated ? length : 0, blank, width);
   return form;
 }
+
+}  // namespace
+
+UnicodeFilledForm* vh_unicode_filled_form(const FieldEncodingDescriptor* encoding, int32_t length) {
+  return unicodeFilledForm(encoding, length);
+}
+
+UnicodeFilledForm* vh_unicode_filled_form_copy(const UnicodeFilledForm* form) {
+  auto* copy = static_cast<UnicodeFilledForm*>(vhgtmef(sizeof(UnicodeFilledForm)));
+  *copy = *form;
+  if (form->context != nullptr) {
+    auto* context =
+        static_cast<UnicodeComparisonContext*>(vhgtmef(sizeof(UnicodeComparisonContext)));
+    icu_utility_copy_comparison_context(static_cast<ICUUtility*>(vhctx()->icuUtility),
+                                        static_cast<UnicodeComparisonContext*>(form->context),
+                                        context);
+    copy->context = context;
+  }
+  return copy;
+}
+
+void vh_unicode_filled_form_free(UnicodeFilledForm* form) {
+  if (form == nullptr) return;
+  void* context = form->context;
+  if (context != nullptr) vhfrmef(&context);
+  void* own = form;
+  vhfrmef(&own);
+}
+
+int vh_compare_unicode_filled(const unsigned char* a, const unsigned char* b,
+                              const int32_t* lengthA, const int32_t* lengthB, void** parameter) {
+  return compareUnicodeFilled(a, b, lengthA, lengthB, parameter);
+}
+
+namespace {
 
 // True when every input of the task is read in the encoding of scan's (its width and blank),
 // or reads with it.

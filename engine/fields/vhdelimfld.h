@@ -11,6 +11,7 @@
 
 class DelimitedFieldScanner;
 struct DelimitedScanInfo;
+struct FieldEncodingDescriptor;
 struct FieldProcessingInfo;
 struct KeyCompareItem;
 struct KeyNode;
@@ -189,6 +190,21 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
 
 // Gives the compare item of a part set up above its routine and parameter; false for other parts.
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);
+
+// UTF-16 or UTF-32 text compared as its encoding orders its code points, a shorter value as
+// though filled with the encoding's blanks to the longer's length (a value and the same value
+// with blanks behind it are equal); under Unicode collation as whole values filled to length
+// bytes. The form for text of encoding: none when the encoding has no blank of its own, or
+// under collation without a routine or a length.
+struct UnicodeFilledForm;
+UnicodeFilledForm* vh_unicode_filled_form(const FieldEncodingDescriptor* encoding, int32_t length);
+// A copy of the form with a comparison context of its own (each worker compares with its own),
+// and its release.
+UnicodeFilledForm* vh_unicode_filled_form_copy(const UnicodeFilledForm* form);
+void vh_unicode_filled_form_free(UnicodeFilledForm* form);
+// Two values by the form (the parameter): below, at or above 0.
+int vh_compare_unicode_filled(const unsigned char* a, const unsigned char* b,
+                              const int32_t* lengthA, const int32_t* lengthB, void** parameter);
 
 // The key compare routine of such parts: finds the field in both records (an enclosed value
 // without its enclosing characters, a doubled closing character counting once) and compares the

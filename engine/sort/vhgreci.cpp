@@ -112,7 +112,7 @@ bool keptNullPart(KeyAreaCopy* copy, int32_t index, uint8_t pad, KeyPart* part) 
   const bool supported = kind == kKeyBytes || kind == kKeyRoutineFixed || kind == kKeyPacked ||
                          kind == kKeySignedByte || kind == kKeyUnsignedByte;
   if (copy == nullptr || copy->part != index || copy->value == nullptr || copy->within != 0 ||
-      copy->span != copy->length || copy->keptNull != 0 || !supported ||
+      copy->span != part->length || copy->keptNull != 0 || !supported ||
       (kind == kKeyRoutineFixed && part->routine == nullptr))
     return false;
   copy->keptNull = 1;
@@ -155,6 +155,15 @@ void blankNullPart(const KeyCompareItem& item, int32_t nullIndex, const KeyContr
     // record in a byte before it there (0 null, a null holds nothing else), compared with it
     // byte by byte: a null orders before every value and equals another null.
     copy->keptNull = 1;
+    return;
+  }
+  if (copied && copy != nullptr && copy->value != nullptr &&
+      (item.compareCode == kCmpVariableBytes || item.compareCode == kCmpVariableRoutine)) {
+    // A value the task computes at a length of its own, copied into the key area, whose null
+    // state its evaluation gives each record (a join side's key over a derived text of a field
+    // null when blank): kept in a byte before its copy.
+    if (!keptNullPart(copy, index, pad, part))
+      vh_raise_not_built("not built: keys whose null state is kept in the key");
     return;
   }
   if (node != nullptr && spec.kind == kNullNever) {
@@ -333,12 +342,24 @@ const KeyAreaBlank* encodedBlank(const FieldEncodingDescriptor* encoding) {
   return kept;
 }
 
+// Whether a part's null state is the one its evaluation gives each record, kept in a byte before
+// its copy (a value the task computes without a null test of its own, whose weights may stand in
+// the copy), rather than a test over its bytes (a field null when blank, whose blanks weigh
+// otherwise than they test).
+bool keptState(const KeyNode* n) {
+  if (n->nullKind != 2) return false;
+  NullIndicationSpec spec{};
+  std::memcpy(&spec, n->nullIndication, sizeof spec);
+  return spec.kind == kNullNever;
+}
+
 // The copy as weights of a text of a field at a fixed place that the key set-up collates by the
 // LC_COLLATE locale in the variable section (as it stands, or weighed first by the task's
 // changes to the locale's order); none for any other part.
 const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, int32_t* length) {
   const ProcessingDescriptor* d = n->valueDescriptor;
-  if (n->dataType != kTypeCharacter || unicodeText(n) || d == nullptr || item.nullKind == 2)
+  if (n->dataType != kTypeCharacter || unicodeText(n) || d == nullptr ||
+      (item.nullKind == 2 && !keptState(n)))
     return nullptr;
   // A text read in another encoding (its partner's in a join) is weighed over the longest text
   // the conversion gives.
@@ -395,7 +416,7 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
 const CollationTable* weighedByTransform(const KeyCompareItem& item, const KeyNode* n) {
   const ProcessingDescriptor* d = n->valueDescriptor;
   if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || unicodeText(n) ||
-      d == nullptr || d->kind == kDescRecordField || item.nullKind == 2 ||
+      d == nullptr || d->kind == kDescRecordField || (item.nullKind == 2 && !keptState(n)) ||
       item.compareRoutine != &vh_compare_weight_strings || item.routineParameter == nullptr ||
       n->dataLength <= 0 || n->dataLength > kLongestFoundLocaleText)
     return nullptr;
@@ -448,7 +469,8 @@ bool tableWeights(const KeyCompareItem& item, const KeyNode* n, int32_t index,
   if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr || d == nullptr ||
       d->kind == kDescRecordField || n->dataType != kTypeCharacter || unicodeText(n) ||
-      item.nullKind == 2 || n->dataLength <= 0 || n->dataLength > kLongestWeighedCopy)
+      (item.nullKind == 2 && !keptState(n)) || n->dataLength <= 0 ||
+      n->dataLength > kLongestWeighedCopy)
     return false;
   const int32_t width = collation->width > 0 ? collation->width : 1;
   if (n->keyLength != n->dataLength * width) return false;

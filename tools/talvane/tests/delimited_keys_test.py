@@ -918,6 +918,47 @@ def wide_locale_keys(work):
                     fail(case, f"differs from {oracle}: {got.splitlines()[:8]!r}")
 
 
+def wide_derived_copies_under_the_locale(work):
+    """A key over a field derived without a type or a length from a delimited field
+    ('/DERIVEDFIELD h k') of UTF-16, UTF-32 and EBCDIC (CP37USA) records under
+    /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) collates as the characters the copy holds,
+    as the field itself does, not the bytes that encode them (it was sorted by its UTF-16 bytes:
+    "Ab" before "ab", "\u00c9" after "z"): a table of keys of mixed case and accents and
+    generated ones, decoded, equal python3's stable order by locale.strxfrm; alone and behind
+    a second key, in memory and through sortwork."""
+    import locale
+    rng = random.Random(5356)
+    table = ["ac", "Ab", "ab", "AB", "aB", "\u00e9a", "\u00c9b", "ea", "eb", "e", "\u00c9",
+             "\u00e8", "zz", "Zz", "\u00e7a", "Ca", "cb", "a b", "", "A", "a", "\u00c0c", "ad"]
+    keys = table * 2 + ["".join(rng.choice("aAbBc\u00e9\u00c9\u00e8\u00e7 ")
+                                for _ in range(rng.randrange(0, 5))) for _ in range(30000)]
+    lines = ["%s,%d,t%05d" % (k, i % 3, i) for i, k in enumerate(keys)]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        by_copy = sorted(lines, key=lambda l: locale.strxfrm(l.split(",")[0]))
+        by_both = sorted(lines, key=lambda l: (l.split(",")[1], locale.strxfrm(l.split(",")[0])))
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+    encodings = list(WIDE_ENCODINGS) + [("CP37USA", "cp037")]
+    for keys_statement, expected in (("/KEYS h\n", by_copy), ("/KEYS n, h\n", by_both)):
+        for encoding, codec in encodings:
+            with open(os.path.join(work, "w.txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+            for memory_name, memory in MEMORY:
+                case = f"wide derived copy by the locale {keys_statement!r} {encoding} {memory_name}"
+                got = wide_output(work, case, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
+                                  f"/INFILE w.txt STREAM LF FIELDSEPARATOR \",\" ENCODING "
+                                  f"{encoding}\n/FIELDS k 1:, n 2:, t 3:\n/DERIVEDFIELD h k\n"
+                                  f"{keys_statement}/STABLE\n"
+                                  f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                                  {"LC_ALL": "en_US.utf8"}, codec)
+                if got is not None and got.splitlines() != expected:
+                    first = next(i for i, (a, b) in enumerate(zip(got.splitlines(), expected))
+                                 if a != b) if got.splitlines()[:1] else 0
+                    fail(case, f"differs from python3 strxfrm at line {first}: "
+                               f"{got.splitlines()[first:first + 4]!r}")
+
+
 # Keys collated by the locale over records of an EBCDIC code page (CP37USA, none on the
 # fields): (name, the key's fields, the input's form, how a line is read into its key, summary).
 EBCDIC_LOCALE_CASES = [
@@ -1388,6 +1429,7 @@ def main():
         wide_number_keys(work)
         wide_date_keys(work)
         wide_locale_keys(work)
+        wide_derived_copies_under_the_locale(work)
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)
         wide_keys_longer_than_the_key_area(work)

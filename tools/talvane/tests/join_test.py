@@ -3546,6 +3546,110 @@ def nullable_computed_keys_pair_only_as_nulls(work):
         check_join_lines(f"nullable computed keys: {name}", work, task, methods, expected, shown)
 
 
+def nullable_derived_keys_of_a_length_pair_only_as_nulls(work):
+    """A join key derived at a length of its own from a delimited field null when blank
+    ('/DERIVEDFIELD h a 4 CHARACTER' over a NULLIFEMPTY field, its value cut or filled with
+    blanks to four bytes) is null where its field is: a null pairs with every null of the other
+    side (a derived one, or a delimited NULLIFEMPTY key), never with a blank text (four blanks
+    cut from a field that is not blank, or a field that is not nullable), and the nulls come
+    first in the merge join's order, as each side's sort keeps them (a side's sort that ordered
+    a null by its blanks lost the null pairs the hash join found). So too a derived INTEGER of a
+    nullable number, and derived texts collated by a folded sequence and by the en_US.utf8
+    locale. python3's pairs, both sides' unpaired records kept, every join method, in memory
+    and through sortwork."""
+    rng = random.Random(5311)
+    pieces = ["a", "B", "b", "\t", " ", "", "  ", "\x01"]
+    upper_pieces = ["a", "A", "b", "B", " ", "", "  "]
+
+    def word(many, letters):
+        if many and rng.random() > 0.002:
+            # Through sortwork: many values in four bytes, so that one key's records stay few.
+            return "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789\t ")
+                           for _ in range(rng.randrange(2, 8)))
+        return "".join(rng.choice(letters) for _ in range(rng.choice([0, 1, 1, 2, 3, 4])))
+
+    def number(many):
+        r = rng.random()
+        return "" if r < 0.2 else " " if r < 0.3 else str(rng.randrange(-(600 if many else 6), 7))
+    blank = lambda v: v.strip(" \t") == ""
+    fit = lambda t: t[:4].ljust(4)
+    import locale
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        weighed = {"": lambda v: v.encode(), "folded": lambda v: v.upper().encode(),
+                   "locale": locale.strxfrm}
+        # (name, sequence statement, each side's (key statement or None for the delimited key,
+        # its field nullable), the value a field's text gives, records a side, letters,
+        # compared filled with blanks, in the merge join's order by these weights)
+        derived = "/DERIVEDFIELD {s}h {s}a 4 CHARACTER\n"
+        cases = (
+            ("both derived", "", (derived, True), (derived, True), fit, 2000, pieces, ""),
+            ("a null against a blank text", "", (derived, True), (derived, False), fit, 2000,
+             pieces, ""),
+            ("derived left against a delimited key", "", (derived, True), (None, True), fit,
+             2000, pieces, ""),
+            ("derived right against a delimited key", "", (None, True), (derived, True), fit,
+             2000, pieces, ""),
+            ("by a folded sequence", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+             (derived, True), (derived, True), fit, 2000, upper_pieces, "folded"),
+            ("under the locale", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", (derived, True),
+             (derived, True), fit, 2000, upper_pieces, "locale"),
+            ("an INTEGER of a nullable number", "", ("/DERIVEDFIELD {s}h {s}a INTEGER 4\n", True),
+             (None, True), None, 2000, None, "number"),
+            ("both derived through sortwork", "", (derived, True), (derived, True), fit, 60000,
+             pieces, ""),
+        )
+        for name, sequence, left_key, right_key, value_of, count, letters, order in cases:
+            keys = {"left": left_key, "right": right_key}
+            many = count > 10000
+            sides = {side: [(number(many) if letters is None else word(many, letters),
+                             f"{side[0].upper()}{i:05d}") for i in range(n)]
+                     for side, n in (("left", count), ("right", count * 2 // 3))}
+
+            def value(side, t):
+                statement, nullable = keys[side]
+                if nullable and blank(t):
+                    return None
+                if letters is None:
+                    return int(t)
+                return t if statement is None else value_of(t)
+
+            def weights(v):
+                if v is None:
+                    return (None, (0, b""))
+                if order == "number":
+                    return (v, (1, v))
+                # A text is compared filled with blanks: "AB" pairs with "AB  ".
+                text = v.rstrip(" ")
+                equal = text.upper() if order == "folded" else text
+                return (equal, (1, weighed[order](text.ljust(8))))
+            records = {side: [(value(side, t), tag) for t, tag in rows]
+                       for side, rows in sides.items()}
+            expected, key_of = unpaired_join_as_python(records, weights)
+            for side, rows in sides.items():
+                write(os.path.join(work, side + ".txt"), [t + "|" + tag for t, tag in rows])
+            task = sequence + ("/MEMORY 1 MEGABYTES\n" if many else "")
+            for side in ("left", "right"):
+                statement, nullable = keys[side]
+                s = side[0]
+                typed = " EN" if letters is None else ""
+                task += (f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR '|'\n"
+                         f"/JOINKEYS {s}{'a' if statement is None else 'h'}\n"
+                         f"/DELIMITEDRECORDLAYOUT {s}r {{ {s}a{typed}"
+                         f"{' NULLIFEMPTY' if nullable else ''}, {s}t }}\n" +
+                         (statement or "").format(s=s))
+            task += ("/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                     "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+            shown = lambda line: key_of[line[:6]] if line[0] == "L" else key_of[line[-6:]]
+            methods = COMPUTED_KEY_METHODS if not many else \
+                (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
+                 ({"TLV_SMALL_JOIN_SIDE": "2"}, False))
+            check_join_lines(f"nullable derived keys of a length: {name}", work, task, methods,
+                             expected, shown, {"LC_ALL": "en_US.utf8"})
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def derived_keys_pair_as_their_fields(work):
     """A derived field as a side's join key pairs the records as the field it is made of: the
     left key a derived field over lk, then both keys derived, on the merge join, the hash join
@@ -5059,6 +5163,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
              computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys,
              nullable_computed_keys_pair_only_as_nulls,
+             nullable_derived_keys_of_a_length_pair_only_as_nulls,
              computed_keys_without_a_length_pair_through_changes_to_the_locale,
              computed_keys_without_a_length_pair_with_delimited_keys_collated_alike,
              leg_pipe_refused_is_a_warning,

@@ -20,6 +20,7 @@ import base64
 import binascii
 import collections
 import gzip
+import itertools
 import os
 import random
 import subprocess
@@ -1754,6 +1755,78 @@ def joins_beside_header_sources(work):
                                    ", unpaired" if unpaired else ""))
 
 
+WIDE_ORDERS_XSD = """<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+<xs:element name="orders"><xs:complexType><xs:sequence>
+<xs:element name="order" minOccurs="0" maxOccurs="unbounded"><xs:complexType><xs:sequence>
+<xs:element name="customer" type="xs:string"/>
+<xs:element name="city" type="xs:string"/>
+</xs:sequence></xs:complexType></xs:element>
+</xs:sequence></xs:complexType></xs:element>
+</xs:schema>
+"""
+
+
+def conditions_beside_header_sources_of_wide_characters(work):
+    """A condition over "customer", a text of 128 characters at a fixed place of a UTF-16
+    document's records (filled with the encoding's blanks) and a delimited field of a UTF-16 file
+    beside it whose header names it, selects each source's records as their text stands, the
+    fill not part of it: customer = "k1" takes the XML records of "k1" too (it took only the
+    header's), and NE, LT, GE and a constant that is another value's start ("k") or longer
+    ("k10") hold as python3 compares the texts, both filled with blanks (code points, in UTF-16
+    their order, "\u00e9" above the letters); little- and big-endian, the XML source first and
+    second, in both forms of its records, and in UTF-8 alike."""
+    rng = random.Random(4913)
+    write(work, "hw.xsd", WIDE_ORDERS_XSD.encode())
+    values = ["k1", "k10", "k", "k2", "K1", "\u00e9", "k1x", "a", "k0", "k1"]
+    xml_rows = [(rng.choice(values), "x%d" % i) for i in range(60)]
+    csv_rows = [(rng.choice(values) + rng.choice(["", "", " ", "  "]), "h%d" % i)
+                for i in range(60)]
+    filled = lambda v: v.ljust(140)
+    conditions = (
+        ('customer = "k1"', lambda v: filled(v) == filled("k1")),
+        ('customer NE "k1"', lambda v: filled(v) != filled("k1")),
+        ('customer < "k1"', lambda v: filled(v) < filled("k1")),
+        ('customer >= "k10"', lambda v: filled(v) >= filled("k10")),
+        ('customer = "k"', lambda v: filled(v) == filled("k")),
+    )
+    for encoding, codec, bom in (("UTF-16LE", "utf-16-le", b"\xff\xfe"),
+                                 ("UTF-16BE", "utf-16-be", b"\xfe\xff"), ("UTF-8", "utf-8", b"")):
+        declared = "UTF-16" if bom else "UTF-8"
+        write(work, "hw.xml", bom + (
+            '<?xml version="1.0" encoding="%s"?>\n<orders xmlns:xsi='
+            '"http://www.w3.org/2001/XMLSchema-instance" xsi:noNamespaceSchemaLocation='
+            '"hw.xsd">\n%s</orders>\n' % (declared, "".join(
+                "<order><customer>%s</customer><city>%s</city></order>\n" % r
+                for r in xml_rows))).encode(codec))
+        write(work, "hw.csv", ("customer,city\n" + "".join(
+            "%s,%s\n" % r for r in csv_rows)).encode(codec))
+        xml = ["/INFILE", "hw.xml", "XML"]
+        csv = ["/INFILE", "hw.csv", "STREAM", "LF", "FIELDSEPARATOR", "','", "HEADER", "h",
+               "ENCODING", encoding, "LAYOUT", "names"]
+        for (condition, holds), xml_first, (form, extra) in itertools.product(
+                conditions, (True, False), (("varying", []), ("fixed", FIXED_FORM))):
+            rows = xml_rows + csv_rows if xml_first else csv_rows + xml_rows
+            want = [city for customer, city in rows if holds(customer)]
+            case = "condition beside a header in %s: %s, XML %s, %s" % (
+                encoding, condition, "first" if xml_first else "second", form)
+            path = os.path.join(work, "hw.out")
+            if os.path.exists(path):
+                os.remove(path)
+            status, report = run(work, [
+                "/COPY", "/HEADER", "h", "1", "RECORDS", "NAMESRECORD", "1", "LAYOUT", "names",
+                *(xml + csv if xml_first else csv + xml), *extra, "/CONDITION", "c", condition,
+                "/INCLUDE", "c", "/OUTFILE", "hw.out", "OVERWRITE", "STREAM", "LF",
+                "ENCODING", encoding, "/REFORMAT", "city"])
+            got = open(path, "rb").read().decode(codec) if os.path.exists(path) else ""
+            # The XML record's city is written as its place holds it, filled with blanks.
+            got = [line.rstrip(" ") for line in got.split("\n")[:-1]]
+            if status != 0 or got != want:
+                failures.append(case)
+                sys.stderr.write("failed: %s: status %d, %r != %r\n%s\n"
+                                 % (case, status, got[:8], want[:8], report[-1500:]))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         write(work, "orders.xsd", XSD.encode())
@@ -2067,6 +2140,7 @@ def main():
         aggregations(work)
         joins(work)
         joins_beside_header_sources(work)
+        conditions_beside_header_sources_of_wide_characters(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
