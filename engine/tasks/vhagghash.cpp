@@ -101,6 +101,7 @@ constexpr int32_t kDelimitedHashPart = 2;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
 constexpr int32_t kBitPart = 0;
+constexpr int32_t kNullIfEmptyField = 2;  // a field's null indication NULLIFEMPTY
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
@@ -237,6 +238,10 @@ struct KeyPartDescriptor {
   int32_t unitWidth = 1;
   uint8_t unitBlank[4] = {' '};
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
+  // Text at a fixed place null when empty (blanks and tabs, one byte a character) in a path
+  // expanding hierarchies: a null value equals every null and no value (it orders before them),
+  // adds no bytes to the hash, matches no leaf and is written as blanks.
+  int32_t nullIfEmpty = 0;
   // A delimited text collated by a caller's routine: its operations (vhhrynode.h), by whose
   // padding its values are handed to the routine where they lie, as the records hold them (an
   // element's text as their encoding writes it); behind its slot in a form area, the address of
@@ -1269,9 +1274,19 @@ int compareWhole(const AggregationPathState* h, const KeyPartDescriptor& part,
   return vh_hierarchy_whole_text_compare(part.form, xWeights.data(), m, yWeights.data(), n);
 }
 
-// Compares one part of two records: a part with a form by its forms (areas x and y), bytes that
-// are no value before every value and among themselves by their bytes; any other part by its
-// bytes.
+// Whether the part's value in data is null: a part null when empty holding blanks and tabs only.
+bool nullValueIn(const KeyPartDescriptor& part, const unsigned char* data) {
+  if (part.nullIfEmpty == 0) return false;
+  const unsigned char* at = data + part.offset;
+  for (int32_t i = 0; i < part.length; ++i) {
+    if (at[i] != ' ' && at[i] != '\t') return false;
+  }
+  return true;
+}
+
+// Compares one part of two records: a null value before every value and equal to a null; a
+// part with a form by its forms (areas x and y), bytes that are no value before every value and
+// among themselves by their bytes; any other part by its bytes.
 int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
@@ -1299,6 +1314,11 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     if (h->width > 1) return compareWidePadded(a, m, b, n, h->blank, h->width);
     if (part.unitWidth > 1) return compareWidePadded(a, m, b, n, part.unitBlank, part.unitWidth);
     return compareBlankPadded(a, m, b, n);
+  }
+  if (part.nullIfEmpty != 0) {
+    const bool a = nullValueIn(part, x);
+    const bool b = nullValueIn(part, y);
+    if (a || b) return a == b ? 0 : (a ? -1 : 1);
   }
   if (part.form != nullptr) {
     const unsigned char* a = formIn(h, part, xForms);
@@ -1330,6 +1350,11 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     const unsigned char* at = data + part.offset;
     int32_t length = part.length;
+    if (nullValueIn(part, data)) {
+      // A null value: no bytes, only its null state.
+      x = (x ^ 0x100000U) * 0x100000001B3ULL;
+      continue;
+    }
     if (part.routine != nullptr) {
       // Text collated by a caller's routine: the text kept for it.
       const std::string* kept = keptTextIn(h, part, h->forms.data());
@@ -1670,6 +1695,9 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       value.form = form + 1;
       value.formLength = part.form->formLength;
       h->present[static_cast<size_t>(d)] = form[0];
+    } else if (part.nullIfEmpty != 0) {
+      // A null value is absent: it matches no leaf.
+      h->present[static_cast<size_t>(d)] = nullValueIn(part, r) ? 0 : 1;
     }
   }
   vh_hierarchy_take_record(processing, h->values.data(), h->present.data());
@@ -1683,6 +1711,10 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     for (int32_t p = 0; p < h->partCount; ++p) {
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
       h->numbers[static_cast<size_t>(p)] = d < 0 ? 0 : processing->levelNumbers[d];
+      const KeyPartDescriptor& own = h->parts[static_cast<size_t>(p)];
+      // A null value is written as a null is: blanks, whichever blanks and tabs it was read as.
+      if (nullValueIn(own, r))
+        std::memset(expanded + own.offset, ' ', static_cast<size_t>(own.length));
       if (d < 0) continue;
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
@@ -3147,12 +3179,22 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       compared = 1;
       continue;
     }
+    // Text at a fixed place null when empty, of one byte a character written as the records
+    // are, in a path expanding hierarchies: compared by its null state, then by its bytes.
+    const bool nullIfEmpty =
+        hierarchy != nullptr && at != nullptr && at->subKind == kPositionalPart &&
+        f->layout.nullIndication == kNullIfEmptyField &&
+        at->positional.dataType == kCharacterType && at->positional.collatingSequence == nullptr &&
+        vh_hierarchy_plain_text(f) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
+        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
+        vh_field_text_encoding(task, at->positional.encoding) == kEncodingDefaultAscii;
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
-        at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
+        at->positional.startPosition < 1 || (f->layout.nullIndication > 1 && !nullIfEmpty) ||
         at->positional.dataType == kBitType) {
       return nullptr;
     }
     KeyPartDescriptor part{at->positional.startPosition - 1, at->positional.length, -1};
+    part.nullIfEmpty = nullIfEmpty ? 1 : 0;
     const int32_t valueClass = vhdtclas(at->positional.dataType);
     if (hierarchy != nullptr &&
         (valueClass == kTypeClassNumeric || valueClass == kTypeClassDatetime)) {

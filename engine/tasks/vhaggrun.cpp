@@ -238,12 +238,13 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
                                count > 1 ? 1 : 0)
                : nullptr;
     // The table of a path expanding hierarchies compares each part itself, and has no form for
-    // a part only the run's keys compare: a dimension that may be null (NULLIFEMPTY, at a fixed
-    // place or delimited), one at a fixed place running to the record's end, or one the task
-    // derives beside a hierarchy dimension.
+    // a part only the run's keys compare: a delimited dimension that may be null, one null when
+    // empty in records of other than one-byte ASCII text, one at a fixed place running to the
+    // record's end, or one the task derives beside a hierarchy dimension.
     if (hierarchy != nullptr && hash == nullptr)
-      vh_raise_not_built("not built: hierarchy dimensions of a field whose values the "
-                         "aggregation's table cannot compare");
+      vh_raise_not_built("not built: hierarchy dimensions beside or of a delimited field that "
+                         "may be null, a field running to the record's end, a derived field, "
+                         "or a field null when empty in text of more than one byte or EBCDIC");
     // Paths folded from one read take dimensions of every kind the language defines (a field
     // the table cannot hold itself is compared as the run compares it): a table refused here
     // is a field definition no task text makes.

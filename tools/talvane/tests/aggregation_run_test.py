@@ -785,6 +785,62 @@ def wide_fixed_hierarchies(work):
                                       for line in lines)
             check_groups(what, got, expected, out)
 
+
+def null_hierarchy_dimensions(work):
+    """Dimensions null when empty (blanks and tabs alike) as the hierarchy dimension and beside
+    one, in a ROLLUP with labels '**', in a table that holds its groups and in one that spills:
+    beside the hierarchy dimension every null is one group, written as blanks; as the hierarchy
+    dimension a null matches no leaf and is folded with the other orphans through the orphan
+    element (their group written with one of their values); against a GROUP BY over the
+    expanded values where blanks stand for the null and "?" for the orphans."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5471)
+    empties = ["  ", "\t ", " \t", "\t\t"]
+    cities = sorted(REGION) + ["ZZ"] + empties
+    products = ["P1", "P2", "P3", "Q9"] + empties
+    others = ["%04d" % n for n in range(3000)] + ["    ", "\t   ", "  \t ", "\t\t\t\t"] * 50
+    rows = [(rng.choice(cities), rng.choice(products), rng.choice(others), rng.randrange(10))
+            for _ in range(60000)]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(f"{a}{b}{c}{amt:6d}" for a, b, c, amt in rows))
+    product = {"P1": "T1", "P2": "T1", "P3": "T2"}
+    # (what, dimensions, orphan values, where the hierarchy dimension lies and its orphan value,
+    # its leaves, their expansions)
+    cases = [("null cities", "a HIERARCHY GEO OMIT ROOT, c", "ORPHANVALUES GEO INCLUDE NOWARN",
+              0, "ZZ", REGION, lambda v: geo_levels(v, "OMIT ROOT")),
+             ("null products", "b HIERARCHY PROD, c", "ORPHANVALUES PROD INCLUDE NOWARN",
+              2, "Q9", product, lambda v: [v, product[v], "PP"] if v in product else [v])]
+    for what, dims, orphans, place, orphan, leaves, expansion in cases:
+        reference_rows = [(((a, b)[place // 2] if (a, b)[place // 2] in leaves else "?",
+                            c if c.strip(" \t") else "    "), amt) for a, b, c, amt in rows]
+        expected = expanded_reference(reference_rows, {0: expansion}, [{0, 1}, {0}, set()])
+        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            case = f"{what}, {held}"
+            status, ids, out = run(work, "/INFILE in.dat FIXED 14\n"
+                                   "/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, "
+                                   "c 4 NULLIFEMPTY, amt 6 EN }\n" + GEO + PRODUCT + memory +
+                                   f"/DIMENSIONSET S ROLLUP ({dims}) "
+                                   f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' c '{LABEL}' "
+                                   f"{orphans}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   "/OUTFILE out.dat OVERWRITE FIXED 14\n")
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                continue
+            with open(os.path.join(work, "out.dat"), "rb") as f:
+                data = f.read().decode("latin-1")
+            if "\t" in data[place:place + 2] or any("\t" in data[at + 4:at + 8]
+                                                     for at in range(0, len(data), 14)):
+                fail(case, "a null written as read")
+            got = collections.Counter()
+            for at in range(0, len(data), 14):
+                v = data[at + place:at + place + 2]
+                w = data[at + 4:at + 8]
+                got[("?" if v in (orphan, "  ") else v, LABEL if w == LABEL + "  " else w,
+                     int(data[at + 8:at + 14]))] += 1
+            check_groups(case, got, expected, out)
+
+
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
 NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
            "PARENT 500 OFFSPRING LOW 1 HIGH 49, OFFSPRING LOW 50 HIGH 99 "
@@ -4578,7 +4634,8 @@ def main():
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
-              hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, paths_over_a_pipe,
+              hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, null_hierarchy_dimensions,
+              paths_over_a_pipe,
               short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
               datetime_hierarchies,
