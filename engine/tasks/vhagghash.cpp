@@ -238,9 +238,10 @@ struct KeyPartDescriptor {
   int32_t unitWidth = 1;
   uint8_t unitBlank[4] = {' '};
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
-  // Text at a fixed place null when empty (blanks and tabs, one byte a character) in a path
-  // expanding hierarchies: a null value equals every null and no value (it orders before them),
-  // adds no bytes to the hash, matches no leaf and is written as blanks.
+  // Text null when empty (blanks and tabs, one byte a character) in a path expanding
+  // hierarchies, at a fixed place or delimited as a hierarchy dimension: a null value equals
+  // every null and no value (it orders before them), adds no bytes to the hash, matches no leaf
+  // and is written as blanks at a fixed place, as an empty value (its label) where delimited.
   int32_t nullIfEmpty = 0;
   // A delimited text collated by a caller's routine: its operations (vhhrynode.h), by whose
   // padding its values are handed to the routine where they lie, as the records hold them (an
@@ -1274,11 +1275,15 @@ int compareWhole(const AggregationPathState* h, const KeyPartDescriptor& part,
   return vh_hierarchy_whole_text_compare(part.form, xWeights.data(), m, yWeights.data(), n);
 }
 
-// Whether the part's value in data is null: a part null when empty holding blanks and tabs only.
-bool nullValueIn(const KeyPartDescriptor& part, const unsigned char* data) {
+// Whether the part's value in data (a delimited one where forms' slot places it) is null: a
+// part null when empty holding blanks and tabs only, or nothing.
+bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
+                 const unsigned char* forms, const unsigned char* data) {
   if (part.nullIfEmpty == 0) return false;
   const unsigned char* at = data + part.offset;
-  for (int32_t i = 0; i < part.length; ++i) {
+  int32_t length = part.length;
+  if (part.delimited != 0) at = delimitedText(formIn(h, part, forms), data, &length);
+  for (int32_t i = 0; i < length; ++i) {
     if (at[i] != ' ' && at[i] != '\t') return false;
   }
   return true;
@@ -1290,6 +1295,11 @@ bool nullValueIn(const KeyPartDescriptor& part, const unsigned char* data) {
 int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
+  if (part.nullIfEmpty != 0) {
+    const bool a = nullValueIn(h, part, xForms, x);
+    const bool b = nullValueIn(h, part, yForms, y);
+    if (a || b) return a == b ? 0 : (a ? -1 : 1);
+  }
   if (part.delimited != 0) {
     if (part.routine != nullptr) return compareRoutineText(h, part, xForms, x, yForms, y);
     if (part.form != nullptr && part.form->whole != 0) return compareWhole(h, part, xForms, x,
@@ -1314,11 +1324,6 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     if (h->width > 1) return compareWidePadded(a, m, b, n, h->blank, h->width);
     if (part.unitWidth > 1) return compareWidePadded(a, m, b, n, part.unitBlank, part.unitWidth);
     return compareBlankPadded(a, m, b, n);
-  }
-  if (part.nullIfEmpty != 0) {
-    const bool a = nullValueIn(part, x);
-    const bool b = nullValueIn(part, y);
-    if (a || b) return a == b ? 0 : (a ? -1 : 1);
   }
   if (part.form != nullptr) {
     const unsigned char* a = formIn(h, part, xForms);
@@ -1350,7 +1355,7 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     const unsigned char* at = data + part.offset;
     int32_t length = part.length;
-    if (nullValueIn(part, data)) {
+    if (nullValueIn(h, part, h->forms.data(), data)) {
       // A null value: no bytes, only its null state.
       x = (x ^ 0x100000U) * 0x100000001B3ULL;
       continue;
@@ -1695,9 +1700,11 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       value.form = form + 1;
       value.formLength = part.form->formLength;
       h->present[static_cast<size_t>(d)] = form[0];
-    } else if (part.nullIfEmpty != 0) {
-      // A null value is absent: it matches no leaf.
-      h->present[static_cast<size_t>(d)] = nullValueIn(part, r) ? 0 : 1;
+    }
+    // A null value is absent: it matches no leaf.
+    if (part.nullIfEmpty != 0) {
+      h->present[static_cast<size_t>(d)] =
+          nullValueIn(h, part, h->recordForms.data(), r) ? 0 : 1;
     }
   }
   vh_hierarchy_take_record(processing, h->values.data(), h->present.data());
@@ -1713,7 +1720,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       h->numbers[static_cast<size_t>(p)] = d < 0 ? 0 : processing->levelNumbers[d];
       const KeyPartDescriptor& own = h->parts[static_cast<size_t>(p)];
       // A null value is written as a null is: blanks, whichever blanks and tabs it was read as.
-      if (nullValueIn(own, r))
+      if (own.delimited == 0 && nullValueIn(h, own, h->recordForms.data(), r))
         std::memset(expanded + own.offset, ' ', static_cast<size_t>(own.length));
       if (d < 0) continue;
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
@@ -2269,6 +2276,10 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
       if (part.delimited != 0 && !datetime) {
         const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
         if (v.element != nullptr) row[label.slot] = LabelValue{v.element, v.length};
+        // A null is written as an empty value, whichever blanks and tabs it was read as.
+        static const unsigned char kNoText = 0;
+        if (v.element == nullptr && nullValueIn(h, part, formsOf(h, e), recordOf(h, e)))
+          row[label.slot] = LabelValue{&kNoText, 0};
         continue;
       }
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
@@ -3081,8 +3092,18 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
+    // Delimited text null when empty as a hierarchy dimension, of one byte a character written
+    // as the records are.
+    const bool delimitedNull =
+        hierarchy != nullptr && dimensionOfPart[i] >= 0 && at != nullptr &&
+        at->subKind == kDelimitedHashPart &&
+        f->layout.nullIndication == kNullIfEmptyField &&
+        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
+        vh_field_text_encoding_settled(task, at->delimited.encoding,
+                                       at->delimited.formatSettings) == kEncodingDefaultAscii;
     if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
-        f->layout.nullIndication <= 1 && vh_hierarchy_plain_delimited_text(f) != 0) {
+        (f->layout.nullIndication <= 1 || delimitedNull) &&
+        vh_hierarchy_plain_delimited_text(f) != 0) {
       // Delimited text compared by its bytes in a path expanding hierarchies (no collating
       // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
@@ -3101,6 +3122,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         std::memcpy(part.unitBlank, unicode.bytes, sizeof part.unitBlank);
       }
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
+      part.nullIfEmpty = delimitedNull ? 1 : 0;
       descriptors.push_back(part);
       continue;
     }

@@ -787,58 +787,71 @@ def wide_fixed_hierarchies(work):
 
 
 def null_hierarchy_dimensions(work):
-    """Dimensions null when empty (blanks and tabs alike) as the hierarchy dimension and beside
-    one, in a ROLLUP with labels '**', in a table that holds its groups and in one that spills:
-    beside the hierarchy dimension every null is one group, written as blanks; as the hierarchy
-    dimension a null matches no leaf and is folded with the other orphans through the orphan
-    element (their group written with one of their values); against a GROUP BY over the
-    expanded values where blanks stand for the null and "?" for the orphans."""
+    """Dimensions null when empty (blanks and tabs alike) in a ROLLUP with labels '**', in a
+    table that holds its groups and in one that spills: at a fixed place beside the hierarchy
+    dimension every null is one group, written as blanks; as the hierarchy dimension, at a fixed
+    place or delimited, a null matches no leaf and is folded with the other orphans through the
+    orphan element, their group written with the first one's value (a null as blanks, or as an
+    empty value where delimited); against a GROUP BY over the expanded values where blanks stand
+    for the null and "?" for the orphans."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5471)
-    empties = ["  ", "\t ", " \t", "\t\t"]
-    cities = sorted(REGION) + ["ZZ"] + empties
-    products = ["P1", "P2", "P3", "Q9"] + empties
-    others = ["%04d" % n for n in range(3000)] + ["    ", "\t   ", "  \t ", "\t\t\t\t"] * 50
-    rows = [(rng.choice(cities), rng.choice(products), rng.choice(others), rng.randrange(10))
-            for _ in range(60000)]
-    with open(os.path.join(work, "in.dat"), "w") as f:
-        f.write("".join(f"{a}{b}{c}{amt:6d}" for a, b, c, amt in rows))
     product = {"P1": "T1", "P2": "T1", "P3": "T2"}
-    # (what, dimensions, orphan values, where the hierarchy dimension lies and its orphan value,
-    # its leaves, their expansions)
-    cases = [("null cities", "a HIERARCHY GEO OMIT ROOT, c", "ORPHANVALUES GEO INCLUDE NOWARN",
-              0, "ZZ", REGION, lambda v: geo_levels(v, "OMIT ROOT")),
-             ("null products", "b HIERARCHY PROD, c", "ORPHANVALUES PROD INCLUDE NOWARN",
-              2, "Q9", product, lambda v: [v, product[v], "PP"] if v in product else [v])]
-    for what, dims, orphans, place, orphan, leaves, expansion in cases:
-        reference_rows = [(((a, b)[place // 2] if (a, b)[place // 2] in leaves else "?",
-                            c if c.strip(" \t") else "    "), amt) for a, b, c, amt in rows]
-        expected = expanded_reference(reference_rows, {0: expansion}, [{0, 1}, {0}, set()])
-        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-            case = f"{what}, {held}"
-            status, ids, out = run(work, "/INFILE in.dat FIXED 14\n"
-                                   "/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, "
-                                   "c 4 NULLIFEMPTY, amt 6 EN }\n" + GEO + PRODUCT + memory +
-                                   f"/DIMENSIONSET S ROLLUP ({dims}) "
-                                   f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' c '{LABEL}' "
-                                   f"{orphans}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                   "/OUTFILE out.dat OVERWRITE FIXED 14\n")
-            if status != 0 or ids:
-                fail(case, f"status {status}, {ids}\n{out[-2000:]}")
-                continue
-            with open(os.path.join(work, "out.dat"), "rb") as f:
-                data = f.read().decode("latin-1")
-            if "\t" in data[place:place + 2] or any("\t" in data[at + 4:at + 8]
-                                                     for at in range(0, len(data), 14)):
-                fail(case, "a null written as read")
-            got = collections.Counter()
-            for at in range(0, len(data), 14):
-                v = data[at + place:at + place + 2]
-                w = data[at + 4:at + 8]
-                got[("?" if v in (orphan, "  ") else v, LABEL if w == LABEL + "  " else w,
-                     int(data[at + 8:at + 14]))] += 1
-            check_groups(case, got, expected, out)
+    # (form, its empty values of a and b, of c, the task's input and layout, its output's form,
+    # a line of a, b, c and amt, a, b, c and amt of the output's text, c written as a null)
+    forms = [("fixed", ["  ", "\t ", " \t", "\t\t"], ["    ", "\t   ", "  \t ", "\t\t\t\t"],
+              "/INFILE in.dat FIXED 14\n"
+              "/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, c 4 NULLIFEMPTY, amt 6 EN }\n",
+              " FIXED 14",
+              lambda a, b, c, amt: f"{a}{b}{c}{amt:6d}",
+              lambda text: [(text[at:at + 2], text[at + 2:at + 4], text[at + 4:at + 8],
+                             int(text[at + 8:at + 14])) for at in range(0, len(text), 14)],
+              "    "),
+             ("delimited", ["", " ", "\t", " \t"], [],
+              "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
+              "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c, amt EN }\n", "",
+              lambda a, b, c, amt: f"{a},{b},{c},{amt}\n",
+              lambda text: [(a, b, c, int(amt)) for a, b, c, amt in
+                            (line.split(",") for line in text.splitlines())], "")]
+    for form, empties, blank_others, task, output, line_of, records_of, null in forms:
+        cities = sorted(REGION) + ["ZZ"] + empties
+        products = ["P1", "P2", "P3", "Q9"] + empties
+        others = ["%04d" % n for n in range(3000)] + blank_others * 50
+        rows = [(rng.choice(cities), rng.choice(products), rng.choice(others), rng.randrange(10))
+                for _ in range(60000)]
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("".join(line_of(*row) for row in rows))
+        # (what, dimensions, orphan values, which is the hierarchy dimension and its orphan
+        # value, its leaves, their expansions)
+        cases = [("null cities", "a HIERARCHY GEO OMIT ROOT, c",
+                  "ORPHANVALUES GEO INCLUDE NOWARN", 0, "ZZ", REGION,
+                  lambda v: geo_levels(v, "OMIT ROOT")),
+                 ("null products", "b HIERARCHY PROD, c", "ORPHANVALUES PROD INCLUDE NOWARN",
+                  1, "Q9", product, lambda v: [v, product[v], "PP"] if v in product else [v])]
+        for what, dims, orphans, place, orphan, leaves, expansion in cases:
+            reference_rows = [((row[place] if row[place] in leaves else "?",
+                                row[2] if row[2].strip(" \t") else null), row[3]) for row in rows]
+            expected = expanded_reference(reference_rows, {0: expansion}, [{0, 1}, {0}, set()])
+            for held, memory in (("held", ""),
+                                 ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                case = f"{what}, {form}, {held}"
+                status, ids, out = run(work, task + GEO + PRODUCT + memory +
+                                       f"/DIMENSIONSET S ROLLUP ({dims}) "
+                                       f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' c '{LABEL}' "
+                                       f"{orphans}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                       f"/OUTFILE out.dat OVERWRITE{output}\n")
+                if status != 0 or ids:
+                    fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                    continue
+                with open(os.path.join(work, "out.dat"), "rb") as f:
+                    written = records_of(f.read().decode("latin-1"))
+                if any("\t" in r[place] or "\t" in r[2] for r in written):
+                    fail(case, "a null written as read")
+                got = collections.Counter(
+                    ("?" if r[place] in (orphan, null[:2]) else r[place],
+                     LABEL if r[2].strip() == LABEL else r[2], r[3]) for r in written)
+                check_groups(case, got, expected, out)
 
 
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
