@@ -243,6 +243,10 @@ struct KeyPartDescriptor {
   // every null and no value (it orders before them), adds no bytes to the hash, matches no leaf
   // and is written as blanks at a fixed place, as an empty value (its label) where delimited.
   int32_t nullIfEmpty = 0;
+  // Text at a fixed place running to the record's end beside a hierarchy dimension: compared
+  // over the shorter value, the rest against the pad byte, and hashed without the pad bytes
+  // behind it.
+  int32_t toEnd = 0;
   // A delimited text collated by a caller's routine: its operations (vhhrynode.h), by whose
   // padding its values are handed to the routine where they lie, as the records hold them (an
   // element's text as their encoding writes it); behind its slot in a form area, the address of
@@ -1289,6 +1293,13 @@ bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
   return true;
 }
 
+// The value of a part running to the record's end in a stored record r, and its length.
+const unsigned char* valueToEnd(const AggregationPathState* h, const KeyPartDescriptor& part,
+                                const unsigned char* r, int32_t* length) {
+  *length = std::max(0, vh_stored_length(h->run, r) - part.offset);
+  return r + part.offset;
+}
+
 // Compares one part of two records: a null value before every value and equal to a null; a
 // part with a form by its forms (areas x and y), bytes that are no value before every value and
 // among themselves by their bytes; any other part by its bytes.
@@ -1325,6 +1336,21 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     if (part.unitWidth > 1) return compareWidePadded(a, m, b, n, part.unitBlank, part.unitWidth);
     return compareBlankPadded(a, m, b, n);
   }
+  if (part.toEnd != 0) {
+    int32_t m = 0;
+    int32_t n = 0;
+    const unsigned char* a = valueToEnd(h, part, x, &m);
+    const unsigned char* b = valueToEnd(h, part, y, &n);
+    const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
+    if (c != 0) return c;
+    for (int32_t i = n; i < m; ++i) {
+      if (a[i] != h->pad) return a[i] < h->pad ? -1 : 1;
+    }
+    for (int32_t i = m; i < n; ++i) {
+      if (b[i] != h->pad) return b[i] < h->pad ? 1 : -1;
+    }
+    return 0;
+  }
   if (part.form != nullptr) {
     const unsigned char* a = formIn(h, part, xForms);
     const unsigned char* b = formIn(h, part, yForms);
@@ -1360,7 +1386,12 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
       x = (x ^ 0x100000U) * 0x100000001B3ULL;
       continue;
     }
-    if (part.routine != nullptr) {
+    if (part.toEnd != 0) {
+      // Its bytes without the pad bytes behind them, and their count.
+      at = valueToEnd(h, part, data, &length);
+      while (length > 0 && at[length - 1] == h->pad) --length;
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x200000U) * 0x100000001B3ULL;
+    } else if (part.routine != nullptr) {
       // Text collated by a caller's routine: the text kept for it.
       const std::string* kept = keptTextIn(h, part, h->forms.data());
       at = reinterpret_cast<const unsigned char*>(kept->data());
@@ -3210,6 +3241,20 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         vh_hierarchy_plain_text(f) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
         vh_records_text_encoding(task) == kEncodingDefaultAscii &&
         vh_field_text_encoding(task, at->positional.encoding) == kEncodingDefaultAscii;
+    if (hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
+        at->subKind == kPositionalPart && at->positional.length <= 0 &&
+        at->positional.startPosition >= 1 && f->layout.nullIndication <= 1 &&
+        at->positional.dataType == kCharacterType && at->positional.collatingSequence == nullptr &&
+        vh_hierarchy_plain_text(f, 1) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
+        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
+        vh_field_text_encoding(task, at->positional.encoding) == kEncodingDefaultAscii) {
+      // Text at a fixed place running to the record's end beside a hierarchy dimension: the
+      // record keeps it as read.
+      KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
+      part.toEnd = 1;
+      descriptors.push_back(part);
+      continue;
+    }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || (f->layout.nullIndication > 1 && !nullIfEmpty) ||
         at->positional.dataType == kBitType) {

@@ -854,6 +854,39 @@ def null_hierarchy_dimensions(work):
                 check_groups(case, got, expected, out)
 
 
+
+def hierarchy_beside_a_field_to_the_record_end(work):
+    """A text running to the record's end beside a hierarchy dimension, in a ROLLUP with labels
+    '**' over lines of varying length, in a table that holds its groups and in one that spills:
+    values equal but for the blanks behind them ("a" and "a  ") are one group, written with the
+    group's first value; each grouping set against a GROUP BY over the expanded values."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5479)
+    cities = sorted(REGION) + ["ZZ"]
+    texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "bb", "bb   ", " x", " x "] * 100
+    rows = [(rng.choice(cities), rng.choice(texts), rng.randrange(100)) for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{a}{amt:07d}{t}\n" for a, t, amt in rows))
+    expected = expanded_reference([((a, t.rstrip(" ")), amt) for a, t, amt in rows],
+                                  {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()])
+    for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        what = f"beside a field to the record's end, {held}"
+        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
+                               "/FIELDS a 1 CHARACTER 2, amt 3 EN 7, t 10 CHARACTER\n" + GEO +
+                               memory + "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
+                               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
+                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            lines = f.read().splitlines()
+        got = collections.Counter((line[0:2], line[9:].rstrip(" "), int(line[2:9]))
+                                  for line in lines)
+        check_groups(what, got, expected, out)
+
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
 NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
            "PARENT 500 OFFSPRING LOW 1 HIGH 49, OFFSPRING LOW 50 HIGH 99 "
@@ -4648,6 +4681,7 @@ def main():
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, null_hierarchy_dimensions,
+              hierarchy_beside_a_field_to_the_record_end,
               paths_over_a_pipe,
               short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
