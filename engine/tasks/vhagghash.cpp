@@ -101,6 +101,7 @@ constexpr int32_t kDelimitedHashPart = 2;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
 constexpr int32_t kBitPart = 0;
+constexpr int32_t kNullIfEmptyField = 2;  // a field's null indication NULLIFEMPTY
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
@@ -237,6 +238,15 @@ struct KeyPartDescriptor {
   int32_t unitWidth = 1;
   uint8_t unitBlank[4] = {' '};
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
+  // Text null when empty (blanks and tabs, one byte a character) in a path expanding
+  // hierarchies, at a fixed place or delimited as a hierarchy dimension: a null value equals
+  // every null and no value (it orders before them), adds no bytes to the hash, matches no leaf
+  // and is written as blanks at a fixed place, as an empty value (its label) where delimited.
+  int32_t nullIfEmpty = 0;
+  // Text at a fixed place running to the record's end beside a hierarchy dimension: compared
+  // over the shorter value, the rest against the pad byte, and hashed without the pad bytes
+  // behind it.
+  int32_t toEnd = 0;
   // A delimited text collated by a caller's routine: its operations (vhhrynode.h), by whose
   // padding its values are handed to the routine where they lie, as the records hold them (an
   // element's text as their encoding writes it); behind its slot in a form area, the address of
@@ -1269,12 +1279,38 @@ int compareWhole(const AggregationPathState* h, const KeyPartDescriptor& part,
   return vh_hierarchy_whole_text_compare(part.form, xWeights.data(), m, yWeights.data(), n);
 }
 
-// Compares one part of two records: a part with a form by its forms (areas x and y), bytes that
-// are no value before every value and among themselves by their bytes; any other part by its
-// bytes.
+// Whether the part's value in data (a delimited one where forms' slot places it) is null: a
+// part null when empty holding blanks and tabs only, or nothing.
+bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
+                 const unsigned char* forms, const unsigned char* data) {
+  if (part.nullIfEmpty == 0) return false;
+  const unsigned char* at = data + part.offset;
+  int32_t length = part.length;
+  if (part.delimited != 0) at = delimitedText(formIn(h, part, forms), data, &length);
+  for (int32_t i = 0; i < length; ++i) {
+    if (at[i] != ' ' && at[i] != '\t') return false;
+  }
+  return true;
+}
+
+// The value of a part running to the record's end in a stored record r, and its length.
+const unsigned char* valueToEnd(const AggregationPathState* h, const KeyPartDescriptor& part,
+                                const unsigned char* r, int32_t* length) {
+  *length = std::max(0, vh_stored_length(h->run, r) - part.offset);
+  return r + part.offset;
+}
+
+// Compares one part of two records: a null value before every value and equal to a null; a
+// part with a form by its forms (areas x and y), bytes that are no value before every value and
+// among themselves by their bytes; any other part by its bytes.
 int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
+  if (part.nullIfEmpty != 0) {
+    const bool a = nullValueIn(h, part, xForms, x);
+    const bool b = nullValueIn(h, part, yForms, y);
+    if (a || b) return a == b ? 0 : (a ? -1 : 1);
+  }
   if (part.delimited != 0) {
     if (part.routine != nullptr) return compareRoutineText(h, part, xForms, x, yForms, y);
     if (part.form != nullptr && part.form->whole != 0) return compareWhole(h, part, xForms, x,
@@ -1299,6 +1335,21 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     if (h->width > 1) return compareWidePadded(a, m, b, n, h->blank, h->width);
     if (part.unitWidth > 1) return compareWidePadded(a, m, b, n, part.unitBlank, part.unitWidth);
     return compareBlankPadded(a, m, b, n);
+  }
+  if (part.toEnd != 0) {
+    int32_t m = 0;
+    int32_t n = 0;
+    const unsigned char* a = valueToEnd(h, part, x, &m);
+    const unsigned char* b = valueToEnd(h, part, y, &n);
+    const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
+    if (c != 0) return c;
+    for (int32_t i = n; i < m; ++i) {
+      if (a[i] != h->pad) return a[i] < h->pad ? -1 : 1;
+    }
+    for (int32_t i = m; i < n; ++i) {
+      if (b[i] != h->pad) return b[i] < h->pad ? 1 : -1;
+    }
+    return 0;
   }
   if (part.form != nullptr) {
     const unsigned char* a = formIn(h, part, xForms);
@@ -1330,7 +1381,17 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     const unsigned char* at = data + part.offset;
     int32_t length = part.length;
-    if (part.routine != nullptr) {
+    if (nullValueIn(h, part, h->forms.data(), data)) {
+      // A null value: no bytes, only its null state.
+      x = (x ^ 0x100000U) * 0x100000001B3ULL;
+      continue;
+    }
+    if (part.toEnd != 0) {
+      // Its bytes without the pad bytes behind them, and their count.
+      at = valueToEnd(h, part, data, &length);
+      while (length > 0 && at[length - 1] == h->pad) --length;
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x200000U) * 0x100000001B3ULL;
+    } else if (part.routine != nullptr) {
       // Text collated by a caller's routine: the text kept for it.
       const std::string* kept = keptTextIn(h, part, h->forms.data());
       at = reinterpret_cast<const unsigned char*>(kept->data());
@@ -1671,6 +1732,11 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       value.formLength = part.form->formLength;
       h->present[static_cast<size_t>(d)] = form[0];
     }
+    // A null value is absent: it matches no leaf.
+    if (part.nullIfEmpty != 0) {
+      h->present[static_cast<size_t>(d)] =
+          nullValueIn(h, part, h->recordForms.data(), r) ? 0 : 1;
+    }
   }
   vh_hierarchy_take_record(processing, h->values.data(), h->present.data());
   const int64_t span = vh_stored_span(h->run, r);
@@ -1683,6 +1749,10 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     for (int32_t p = 0; p < h->partCount; ++p) {
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
       h->numbers[static_cast<size_t>(p)] = d < 0 ? 0 : processing->levelNumbers[d];
+      const KeyPartDescriptor& own = h->parts[static_cast<size_t>(p)];
+      // A null value is written as a null is: blanks, whichever blanks and tabs it was read as.
+      if (own.delimited == 0 && nullValueIn(h, own, h->recordForms.data(), r))
+        std::memset(expanded + own.offset, ' ', static_cast<size_t>(own.length));
       if (d < 0) continue;
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
@@ -2237,6 +2307,10 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
       if (part.delimited != 0 && !datetime) {
         const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
         if (v.element != nullptr) row[label.slot] = LabelValue{v.element, v.length};
+        // A null is written as an empty value, whichever blanks and tabs it was read as.
+        static const unsigned char kNoText = 0;
+        if (v.element == nullptr && nullValueIn(h, part, formsOf(h, e), recordOf(h, e)))
+          row[label.slot] = LabelValue{&kNoText, 0};
         continue;
       }
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
@@ -3049,8 +3123,18 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
+    // Delimited text null when empty as a hierarchy dimension, of one byte a character written
+    // as the records are.
+    const bool delimitedNull =
+        hierarchy != nullptr && dimensionOfPart[i] >= 0 && at != nullptr &&
+        at->subKind == kDelimitedHashPart &&
+        f->layout.nullIndication == kNullIfEmptyField &&
+        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
+        vh_field_text_encoding_settled(task, at->delimited.encoding,
+                                       at->delimited.formatSettings) == kEncodingDefaultAscii;
     if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
-        f->layout.nullIndication <= 1 && vh_hierarchy_plain_delimited_text(f) != 0) {
+        (f->layout.nullIndication <= 1 || delimitedNull) &&
+        vh_hierarchy_plain_delimited_text(f) != 0) {
       // Delimited text compared by its bytes in a path expanding hierarchies (no collating
       // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
@@ -3069,6 +3153,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         std::memcpy(part.unitBlank, unicode.bytes, sizeof part.unitBlank);
       }
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
+      part.nullIfEmpty = delimitedNull ? 1 : 0;
       descriptors.push_back(part);
       continue;
     }
@@ -3147,12 +3232,36 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       compared = 1;
       continue;
     }
+    // Text at a fixed place null when empty, of one byte a character written as the records
+    // are, in a path expanding hierarchies: compared by its null state, then by its bytes.
+    const bool nullIfEmpty =
+        hierarchy != nullptr && at != nullptr && at->subKind == kPositionalPart &&
+        f->layout.nullIndication == kNullIfEmptyField &&
+        at->positional.dataType == kCharacterType && at->positional.collatingSequence == nullptr &&
+        vh_hierarchy_plain_text(f) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
+        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
+        vh_field_text_encoding(task, at->positional.encoding) == kEncodingDefaultAscii;
+    if (hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
+        at->subKind == kPositionalPart && at->positional.length <= 0 &&
+        at->positional.startPosition >= 1 && f->layout.nullIndication <= 1 &&
+        at->positional.dataType == kCharacterType && at->positional.collatingSequence == nullptr &&
+        vh_hierarchy_plain_text(f, 1) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
+        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
+        vh_field_text_encoding(task, at->positional.encoding) == kEncodingDefaultAscii) {
+      // Text at a fixed place running to the record's end beside a hierarchy dimension: the
+      // record keeps it as read.
+      KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
+      part.toEnd = 1;
+      descriptors.push_back(part);
+      continue;
+    }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
-        at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
+        at->positional.startPosition < 1 || (f->layout.nullIndication > 1 && !nullIfEmpty) ||
         at->positional.dataType == kBitType) {
       return nullptr;
     }
     KeyPartDescriptor part{at->positional.startPosition - 1, at->positional.length, -1};
+    part.nullIfEmpty = nullIfEmpty ? 1 : 0;
     const int32_t valueClass = vhdtclas(at->positional.dataType);
     if (hierarchy != nullptr &&
         (valueClass == kTypeClassNumeric || valueClass == kTypeClassDatetime)) {

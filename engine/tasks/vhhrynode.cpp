@@ -404,10 +404,10 @@ const PositionPart* weighedPlace(const FieldDefinition* field) {
 }
 
 int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
-              const CollationTable** changes) {
+              const CollationTable** changes, bool toEnd = false) {
   const PositionPart* at = weighedPlace(field);
-  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
-      at->positional.dataType != kTypeCharacter)
+  if (at == nullptr || at->subKind != kFormPositionalPart ||
+      (at->positional.length <= 0) != toEnd || at->positional.dataType != kTypeCharacter)
     return -1;
   return collationOrder(at->positional, table, width, changes);
 }
@@ -831,11 +831,11 @@ HierarchyNodeOperations* delimitedNumberOperations(const FieldDefinition* field,
 
 }  // namespace
 
-int vh_hierarchy_plain_text(const FieldDefinition* field) {
+int vh_hierarchy_plain_text(const FieldDefinition* field, int toEnd) {
   const unsigned char* table = nullptr;
   int32_t width = 0;
   const CollationTable* changes = nullptr;
-  return textOrder(field, &table, &width, &changes) == kTextByBytes &&
+  return textOrder(field, &table, &width, &changes, toEnd != 0) == kTextByBytes &&
                  heldEncodingOf(field) == kFormEncodingNotGiven
              ? 1
              : 0;

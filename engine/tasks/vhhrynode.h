@@ -158,7 +158,9 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
 // collating sequence, one in plain byte order, or a locale without collating rules): it needs
 // no node operations. Text so compared in an encoding of its own, in EBCDIC files' code page or
 // in UTF-16 or UTF-32 records is no plain text: its operations convert the elements into it.
-int vh_hierarchy_plain_text(const FieldDefinition* field);
+// With toEnd, the same for a character field at a fixed place running to the record's end (any
+// other field is no plain text then).
+int vh_hierarchy_plain_text(const FieldDefinition* field, int toEnd = 0);
 
 // The same for a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8: a UTF-8 field compares by its bytes, which are its

@@ -785,6 +785,108 @@ def wide_fixed_hierarchies(work):
                                       for line in lines)
             check_groups(what, got, expected, out)
 
+
+def null_hierarchy_dimensions(work):
+    """Dimensions null when empty (blanks and tabs alike) in a ROLLUP with labels '**', in a
+    table that holds its groups and in one that spills: at a fixed place beside the hierarchy
+    dimension every null is one group, written as blanks; as the hierarchy dimension, at a fixed
+    place or delimited, a null matches no leaf and is folded with the other orphans through the
+    orphan element, their group written with the first one's value (a null as blanks, or as an
+    empty value where delimited); against a GROUP BY over the expanded values where blanks stand
+    for the null and "?" for the orphans."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5471)
+    product = {"P1": "T1", "P2": "T1", "P3": "T2"}
+    # (form, its empty values of a and b, of c, the task's input and layout, its output's form,
+    # a line of a, b, c and amt, a, b, c and amt of the output's text, c written as a null)
+    forms = [("fixed", ["  ", "\t ", " \t", "\t\t"], ["    ", "\t   ", "  \t ", "\t\t\t\t"],
+              "/INFILE in.dat FIXED 14\n"
+              "/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, c 4 NULLIFEMPTY, amt 6 EN }\n",
+              " FIXED 14",
+              lambda a, b, c, amt: f"{a}{b}{c}{amt:6d}",
+              lambda text: [(text[at:at + 2], text[at + 2:at + 4], text[at + 4:at + 8],
+                             int(text[at + 8:at + 14])) for at in range(0, len(text), 14)],
+              "    "),
+             ("delimited", ["", " ", "\t", " \t"], [],
+              "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
+              "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c, amt EN }\n", "",
+              lambda a, b, c, amt: f"{a},{b},{c},{amt}\n",
+              lambda text: [(a, b, c, int(amt)) for a, b, c, amt in
+                            (line.split(",") for line in text.splitlines())], "")]
+    for form, empties, blank_others, task, output, line_of, records_of, null in forms:
+        cities = sorted(REGION) + ["ZZ"] + empties
+        products = ["P1", "P2", "P3", "Q9"] + empties
+        others = ["%04d" % n for n in range(3000)] + blank_others * 50
+        rows = [(rng.choice(cities), rng.choice(products), rng.choice(others), rng.randrange(10))
+                for _ in range(60000)]
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("".join(line_of(*row) for row in rows))
+        # (what, dimensions, orphan values, which is the hierarchy dimension and its orphan
+        # value, its leaves, their expansions)
+        cases = [("null cities", "a HIERARCHY GEO OMIT ROOT, c",
+                  "ORPHANVALUES GEO INCLUDE NOWARN", 0, "ZZ", REGION,
+                  lambda v: geo_levels(v, "OMIT ROOT")),
+                 ("null products", "b HIERARCHY PROD, c", "ORPHANVALUES PROD INCLUDE NOWARN",
+                  1, "Q9", product, lambda v: [v, product[v], "PP"] if v in product else [v])]
+        for what, dims, orphans, place, orphan, leaves, expansion in cases:
+            reference_rows = [((row[place] if row[place] in leaves else "?",
+                                row[2] if row[2].strip(" \t") else null), row[3]) for row in rows]
+            expected = expanded_reference(reference_rows, {0: expansion}, [{0, 1}, {0}, set()])
+            for held, memory in (("held", ""),
+                                 ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                case = f"{what}, {form}, {held}"
+                status, ids, out = run(work, task + GEO + PRODUCT + memory +
+                                       f"/DIMENSIONSET S ROLLUP ({dims}) "
+                                       f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' c '{LABEL}' "
+                                       f"{orphans}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                       f"/OUTFILE out.dat OVERWRITE{output}\n")
+                if status != 0 or ids:
+                    fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                    continue
+                with open(os.path.join(work, "out.dat"), "rb") as f:
+                    written = records_of(f.read().decode("latin-1"))
+                if any("\t" in r[place] or "\t" in r[2] for r in written):
+                    fail(case, "a null written as read")
+                got = collections.Counter(
+                    ("?" if r[place] in (orphan, null[:2]) else r[place],
+                     LABEL if r[2].strip() == LABEL else r[2], r[3]) for r in written)
+                check_groups(case, got, expected, out)
+
+
+
+def hierarchy_beside_a_field_to_the_record_end(work):
+    """A text running to the record's end beside a hierarchy dimension, in a ROLLUP with labels
+    '**' over lines of varying length, in a table that holds its groups and in one that spills:
+    values equal but for the blanks behind them ("a" and "a  ") are one group, written with the
+    group's first value; each grouping set against a GROUP BY over the expanded values."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5479)
+    cities = sorted(REGION) + ["ZZ"]
+    texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "bb", "bb   ", " x", " x "] * 100
+    rows = [(rng.choice(cities), rng.choice(texts), rng.randrange(100)) for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{a}{amt:07d}{t}\n" for a, t, amt in rows))
+    expected = expanded_reference([((a, t.rstrip(" ")), amt) for a, t, amt in rows],
+                                  {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()])
+    for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        what = f"beside a field to the record's end, {held}"
+        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
+                               "/FIELDS a 1 CHARACTER 2, amt 3 EN 7, t 10 CHARACTER\n" + GEO +
+                               memory + "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
+                               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
+                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            lines = f.read().splitlines()
+        got = collections.Counter((line[0:2], line[9:].rstrip(" "), int(line[2:9]))
+                                  for line in lines)
+        check_groups(what, got, expected, out)
+
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
 NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
            "PARENT 500 OFFSPRING LOW 1 HIGH 49, OFFSPRING LOW 50 HIGH 99 "
@@ -4578,7 +4680,9 @@ def main():
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
-              hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, paths_over_a_pipe,
+              hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, null_hierarchy_dimensions,
+              hierarchy_beside_a_field_to_the_record_end,
+              paths_over_a_pipe,
               short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
               datetime_hierarchies,
