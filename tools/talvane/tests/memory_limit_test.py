@@ -167,6 +167,53 @@ def join_under_a_data_limit(root):
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def hash_join_under_a_data_limit(root):
+    """A hash join (/NOTSORTEDOUTPUT) under a data-size limit of the process and no /MEMORY,
+    whose small side (800000 right records of 10 bytes) needs a table larger than the join memory
+    the limit leaves: it is declined before its table is loaded with the advice STMLFJ on the join
+    memory to give (the table's bytes and its 10 MiB of table memory, over 0.7, and 1 MiB more;
+    the big side is larger than what the advice would add), and the merge join writes GNU join's
+    pairs in key order. Not under the sanitizers (see join_under_a_data_limit)."""
+    folder = os.path.join(root, "hash")
+    os.makedirs(folder)
+    rng = random.Random(127)
+    records = 800000
+    with open(os.path.join(folder, "left.txt"), "w") as f:
+        f.writelines("K%09d|L%019d\n" % (rng.randrange(2 * records), i)
+                     for i in range(records * 5 // 4))
+    with open(os.path.join(folder, "right.txt"), "w") as f:
+        f.writelines("K%09d\n" % k for k in rng.sample(range(2 * records), records))
+    buckets = 2 * records + 1
+    while any(buckets % d == 0 for d in range(3, int(buckets ** 0.5) + 2, 2)):
+        buckets += 2
+    need = 10 * records + 40 * records + 8 * buckets
+    whole = need + 10 * MIB
+    figure = int((max(whole / 0.7, whole + 11 * MIB) + MIB) / MIB + 1)
+    with open(os.path.join(folder, "task"), "w") as f:
+        f.write("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n/NOTSORTEDOUTPUT\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:1 10\n")
+    case = "hash join advice under a data limit"
+    status, text = run_measured(case, ["prlimit", f"--data={96 * MIB}", TALVANE], folder,
+                                False)[:2]
+    advice = f"(STMLFJ) specifying a join memory limit of {figure} megabytes may improve"
+    if status != 0 or advice not in text or "(IVMFJO)" in text:
+        return fail(case, f"exit status {status}, no {advice!r}", text)
+    env = dict(os.environ, LC_ALL="C")
+    for name in ("left.txt", "right.txt"):
+        path = os.path.join(folder, name)
+        subprocess.run(["sort", "-s", "-t|", "-k1,1", "-T", folder, "-o", path + ".s", path],
+                       check=True, env=env)
+    joined = subprocess.run(["join", "-t|", "-o", "1.1,1.2,2.1", "left.txt.s", "right.txt.s"],
+                            cwd=folder, check=True, env=env, stdout=subprocess.PIPE).stdout
+    expected = b"".join(line.rsplit(b"|", 1)[0] + line.rsplit(b"|", 1)[1] + b"\n"
+                        for line in joined.splitlines())
+    with open(os.path.join(folder, "out.txt"), "rb") as f:
+        if f.read() != expected:
+            fail(case, "the merge join's output differs from GNU join's")
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     root = tempfile.mkdtemp(prefix="talvane-memory-")
     try:
@@ -174,6 +221,7 @@ def main():
             print("join under a data-size limit: not run under the sanitizers")
         else:
             join_under_a_data_limit(root)
+            hash_join_under_a_data_limit(root)
         limit_mib = 64
         data = os.path.join(root, "in.dat")
         # Four times the limit.
