@@ -167,6 +167,17 @@ def join_under_a_data_limit(root):
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def make_hash_join_sides(folder, records):
+    """left.txt of records * 5 / 4 lines "key(10)|payload(20)" of random keys and right.txt of
+    records keys (10 bytes) each once, all drawn from twice the records."""
+    rng = random.Random(127)
+    with open(os.path.join(folder, "left.txt"), "w") as f:
+        f.writelines("K%09d|L%019d\n" % (rng.randrange(2 * records), i)
+                     for i in range(records * 5 // 4))
+    with open(os.path.join(folder, "right.txt"), "w") as f:
+        f.writelines("K%09d\n" % k for k in rng.sample(range(2 * records), records))
+
+
 def hash_join_under_a_data_limit(root):
     """A hash join (/NOTSORTEDOUTPUT) under a data-size limit of the process and no /MEMORY,
     whose small side (800000 right records of 10 bytes) needs a table larger than the join memory
@@ -176,13 +187,10 @@ def hash_join_under_a_data_limit(root):
     pairs in key order. Not under the sanitizers (see join_under_a_data_limit)."""
     folder = os.path.join(root, "hash")
     os.makedirs(folder)
-    rng = random.Random(127)
     records = 800000
-    with open(os.path.join(folder, "left.txt"), "w") as f:
-        f.writelines("K%09d|L%019d\n" % (rng.randrange(2 * records), i)
-                     for i in range(records * 5 // 4))
-    with open(os.path.join(folder, "right.txt"), "w") as f:
-        f.writelines("K%09d\n" % k for k in rng.sample(range(2 * records), records))
+    # In a child process, as make_records_aside.
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make-hash", folder, str(records)],
+                   check=True)
     buckets = 2 * records + 1
     while any(buckets % d == 0 for d in range(3, int(buckets ** 0.5) + 2, 2)):
         buckets += 2
@@ -204,13 +212,14 @@ def hash_join_under_a_data_limit(root):
         path = os.path.join(folder, name)
         subprocess.run(["sort", "-s", "-t|", "-k1,1", "-T", folder, "-o", path + ".s", path],
                        check=True, env=env)
-    joined = subprocess.run(["join", "-t|", "-o", "1.1,1.2,2.1", "left.txt.s", "right.txt.s"],
-                            cwd=folder, check=True, env=env, stdout=subprocess.PIPE).stdout
-    expected = b"".join(line.rsplit(b"|", 1)[0] + line.rsplit(b"|", 1)[1] + b"\n"
-                        for line in joined.splitlines())
-    with open(os.path.join(folder, "out.txt"), "rb") as f:
-        if f.read() != expected:
-            fail(case, "the merge join's output differs from GNU join's")
+    # Each left record with its right key behind it.
+    expected = os.path.join(folder, "joined.txt")
+    with open(expected, "wb") as f:
+        subprocess.run("join -t'|' -o 1.1,1.2,2.1 left.txt.s right.txt.s"
+                       " | sed 's/|\\([^|]*\\)$/\\1/'",
+                       shell=True, cwd=folder, check=True, env=env, stdout=f)
+    if not same_file(os.path.join(folder, "out.txt"), expected):
+        fail(case, "the merge join's output differs from GNU join's")
     shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -284,6 +293,9 @@ def main():
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "--make-join":
         make_join_sides(sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1")
+        sys.exit(0)
+    if len(sys.argv) == 4 and sys.argv[1] == "--make-hash":
+        make_hash_join_sides(sys.argv[2], int(sys.argv[3]))
         sys.exit(0)
     if len(sys.argv) == 5 and sys.argv[1] == "--make":
         make_records(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
