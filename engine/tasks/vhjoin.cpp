@@ -936,7 +936,7 @@ void vhjoin_execute(JoinControl* control) {
     // A big side already in order is read in order: the merge join keeps its order.
     if (big->sorted == 0) {
       shareMemory(control, &plan, small, true);
-      done = vhjoin_hash_run(control, small, big);
+      done = vhjoin_hash_run(control, small, big, &plan);
     }
     control->info.hashJoin = done ? 1 : 0;
     control->info.hashDeclined = done ? 0 : 1;
@@ -1378,6 +1378,16 @@ void vhjoin_end_fetched_side(JoinControl* control, JoinSideRun* side) {
   }
   vhjoin_stop_port(control, side);
   endInvocation(control, &side->handle);
+}
+
+bool vhjoin_side_counts(JoinControl* control, const JoinSideRun* side, int64_t* records,
+                        int64_t* bytes) {
+  const RunStatistics* own = statisticsOf(control, side->handle);
+  if (own == nullptr || own->inputs == nullptr) return false;
+  const InputSideStatistics& figures = own->inputs[0];
+  *records = static_cast<int64_t>(figures.recordsRead - figures.recordsDeleted);
+  *bytes = static_cast<int64_t>(figures.bytesRead - figures.bytesDeleted);
+  return true;
 }
 
 void vhjoin_build_statistics(RunStatistics** statistics, JoinControl* control) {

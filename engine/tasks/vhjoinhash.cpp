@@ -5,6 +5,7 @@
 // order. Unpaired small-side records follow at the end, in key order.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -22,6 +23,11 @@ constexpr int kMsgKeyNotHashable = 2786;  // HSJNSK
 constexpr int kMsgKeyLengthsDiffer = 2787;  // HSJKLM
 constexpr int kMsgKeyTypesDiffer = 2788;  // HSJKTM
 constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
+constexpr int kMsgRaiseJoinMemory = 2127; // INMLFJ
+constexpr int kMsgGiveJoinMemory = 2122;  // STMLFJ
+constexpr double kMiB = 1048576.0;
+// A table needing more than this is declined without advice.
+constexpr int64_t kLargestAdvisedTable = int64_t{100} << 30;
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr int64_t kTableReserve = 1 << 20;
 
@@ -426,20 +432,55 @@ void vhjoin_insert(const JoinControl* control, HashJoinTable* table, const JoinR
   }
 }
 
+// Plans the table for the small side's records (records, bytes, all the side will hand on):
+// the bytes it needs, or 0 when they exceed the join memory left less 1 MiB (or 100 GiB), after
+// advising the join memory that would hold it where that is not above 100 GiB.
+int64_t vhjoin_hash_plan(JoinControl* control, const JoinMemoryPlan* plan, const JoinSideRun* big,
+                         int64_t records, int64_t bytes) {
+  const int64_t need = vhjoin_hash_need(records, bytes);
+  const int64_t room =
+      std::max<int64_t>(0, control->memoryAvailable - control->memoryUsed - kTableReserve);
+  if (need <= room && need <= kLargestAdvisedTable) return need;
+  if (need <= kLargestAdvisedTable) {
+    const bool limited = control->memorySource != 0;
+    const int64_t megabytes = vhjoin_hash_advice(
+        static_cast<double>(need), plan->tableMemory, big->estimate, control->legMemory,
+        limited ? control->task->memoryLimit : 0);
+    char text[24];
+    const int length = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(megabytes));
+    vhperr(limited ? kMsgRaiseJoinMemory : kMsgGiveJoinMemory, 2, nullptr, 1, kInsertText, text,
+           length);
+  }
+  return 0;
+}
+
 // Loads the small side, sorted so that the records of one key lie together, into the table: one
-// entry per key. False, with the table freed and the side ready to be read again, when the side
-// does not fit the join's memory (the join goes on as a merge join).
-bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* table) {
+// entry per key. The side's sort has read all its records when its first ones come: their count
+// and bytes plan the table first. False, with the table freed and the side ready to be read
+// again, when the side does not fit the join's memory (the join goes on as a merge join).
+bool vhjoin_load_small(JoinControl* control, const JoinMemoryPlan* plan, JoinSideRun* small,
+                       const JoinSideRun* big, HashJoinTable* table) {
   table->keyCount = control->keyCount;
   const int64_t keyBytes = static_cast<int64_t>(sizeof(JoinKeyValue)) *
                            std::max<int32_t>(control->keyCount, 1);
   table->probeKeys = static_cast<JoinKeyValue*>(vhgtmef(keyBytes));
   vhjoin_start_side(control, small, 1);
+  JoinRecordNode* n = vhjoin_fetch(control, small);
+  int64_t expected = 0;
+  int64_t expectedBytes = 0;
+  if (!vhjoin_side_counts(control, small, &expected, &expectedBytes)) {
+    vhinterr("vhjoin_load_small", 1);
+  }
+  if (vhjoin_hash_plan(control, plan, big, expected, expectedBytes) == 0) {
+    if (n != nullptr) vhjoin_release_node(small, n);
+    vhjoin_free_table(table);
+    vhjoin_restart_side(control, small);
+    return false;
+  }
   // The table takes what the sides' tasks and the outputs' copies leave of the join memory, less
-  // 1 MiB kept for the join's own buffers.
+  // 1 MiB kept for the join's own buffers: the guard of a plan the held records outgrow.
   const int64_t room = control->memoryAvailable - kTableReserve;
-  for (JoinRecordNode* n = vhjoin_fetch(control, small); n != nullptr;
-       n = vhjoin_fetch(control, small)) {
+  for (; n != nullptr; n = vhjoin_fetch(control, small)) {
     const int64_t need = table->bytes + table->chunkRoom * 16;
     if (control->memoryAvailable > 0 && control->memoryUsed + need >= room) {
       vhperr(kMsgNoMemoryForHash, 2, nullptr, 0);
@@ -448,6 +489,8 @@ bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* 
       vhjoin_restart_side(control, small);
       return false;
     }
+    // The side hands on no more records than its figures counted.
+    if (table->recordCount == expected) vhinterr("vhjoin_load_small", 2);
     vhjoin_insert(control, table, n);
     vhjoin_release_node(small, n);
   }
@@ -456,7 +499,7 @@ bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* 
 }
 
 // Makes the slots over the loaded entries: at least 10 slots for 7 keys, at least 16.
-void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
+void vhjoin_make_slots(JoinControl* control, HashJoinTable* table) {
   int32_t bits = 4;
   while ((int64_t{7} << bits) < table->entryCount_ * 10) ++bits;
   const int64_t slotCount = int64_t{1} << bits;
@@ -583,9 +626,32 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
 
 }  // namespace
 
+int64_t vhjoin_bucket_count(int64_t records) {
+  int64_t count = 2 * records;
+  if (count % 2 == 0) ++count;
+  for (;; count += 2) {
+    const auto limit = static_cast<int64_t>(std::sqrt(static_cast<double>(count))) + 1;
+    int64_t d = 3;
+    while (d <= limit && count % d != 0) d += 2;
+    if (d > limit) return count;
+  }
+}
+
+int64_t vhjoin_hash_need(int64_t records, int64_t bytes) {
+  return bytes + 16 * records + 8 * vhjoin_bucket_count(records) + 24 * records;
+}
+
+int64_t vhjoin_hash_advice(double need, double tableMemory, double bigEstimate, double legMemory,
+                           double taskMemory) {
+  const double whole = need + tableMemory;
+  const double suggestion =
+      std::min(std::max(whole / 0.7, whole + 11 * kMiB), whole + bigEstimate + legMemory) + kMiB -
+      taskMemory;
+  return static_cast<int64_t>(suggestion / kMiB + 1);
+}
+
 void vhjoin_split_memory(JoinMemoryPlan* plan, int32_t leftUnknown, int32_t rightUnknown,
                          double joinMemory, double leftEstimate, double rightEstimate) {
-  constexpr double kMiB = 1048576.0;
   for (SideMemoryPlan* side : {&plan->left, &plan->right}) {
     side->copyFraction = 0.2;
     side->mergeFraction = 0.2;
@@ -625,13 +691,14 @@ void vhjoin_split_memory(JoinMemoryPlan* plan, int32_t leftUnknown, int32_t righ
                      : small.mergeFraction;
 }
 
-bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big) {
+bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big,
+                     const JoinMemoryPlan* plan) {
   if (!vhjoin_hash_setup(control, small, big)) return false;
   HashJoinTable table{};
-  if (!vhjoin_load_small(control, small, &table)) return false;
+  if (!vhjoin_load_small(control, plan, small, big, &table)) return false;
   // The table holds the small side now: what its run holds goes before the big side starts.
   vhjoin_end_fetched_side(control, small);
-  vhjoin_hash_plan(control, &table);
+  vhjoin_make_slots(control, &table);
   vhjoin_stream_big(control, big, &table);
   const bool bigIsLeft = big->sideNumber == 1;
   // The small side's keys: matched ones count as paired, the others are written when kept.

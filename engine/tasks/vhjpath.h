@@ -486,9 +486,27 @@ void vhjoin_build_statistics(RunStatistics** statistics, JoinControl* control);
 void vhjoin_abort(JoinControl* control);
 
 // The hash join: the small side held by key, the big side streamed in its input order. Answers
-// false, having written nothing, when the keys do not permit it (the join goes on as a merge
-// join).
-bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big);
+// false, having written nothing, when the keys do not permit it or the small side does not fit
+// the join memory (the join goes on as a merge join). plan: the split of the join memory
+// (its table memory counts in the advice on a larger limit).
+bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big,
+                     const JoinMemoryPlan* plan);
+
+// The hash table's bucket count for a side of records records: the smallest odd number not
+// below twice the count with no divisor from 3 to its square root plus 1.
+int64_t vhjoin_bucket_count(int64_t records);
+
+// The memory (bytes) the hash table of a small side of records records and bytes bytes takes:
+// the records, their table (16 bytes each), the buckets (8 bytes each) and the key entries (24
+// bytes each).
+int64_t vhjoin_hash_need(int64_t records, int64_t bytes);
+
+// The megabytes the advice on a hash join that does not fit names: for need bytes and the
+// table memory, the big side's estimate and the outputs' copies' memory (bytes), the join
+// memory to give, less taskMemory (the task's limit; 0 without one, the advice then names the
+// whole).
+int64_t vhjoin_hash_advice(double need, double tableMemory, double bigEstimate, double legMemory,
+                           double taskMemory);
 
 // The hash join's key equality: 0 when the keys of two records are equal (as vhjoin_compare).
 int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
@@ -584,6 +602,12 @@ void vhjoin_restart_side(JoinControl* control, JoinSideRun* side);
 // Ends a side whose records are all fetched before the join ends, so that what its run holds is
 // freed; its input's figures are kept for the join's statistics.
 void vhjoin_end_fetched_side(JoinControl* control, JoinSideRun* side);
+
+// The records and bytes a started side's invocation has handed on so far or, for a sort, once
+// its first records have come, all it will hand on: its input's figures, read less deleted.
+// False when its invocation gives no figures.
+bool vhjoin_side_counts(JoinControl* control, const JoinSideRun* side, int64_t* records,
+                        int64_t* bytes);
 // Runs the side's prepared invocation in a thread of its own that hands the side's records over
 // through the side's port a batch at a time (2175 when the thread cannot be made).
 void vhjoin_start_port(JoinControl* control, JoinSideRun* side);

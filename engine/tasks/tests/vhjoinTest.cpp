@@ -1,6 +1,7 @@
 // The join's key comparison and key hash over held records: trailing blanks, bytes below the
 // blank, absent keys and keys of several fields; the split of the join memory between the sides
-// and the share its outputs' copies take.
+// and the share its outputs' copies take; the hash table's planned bytes and the advice on a join
+// memory that would hold it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,6 +230,48 @@ TEST(JoinMemory, TheOutputsCopiesTakeATenthOfTheJoinMemoryAtMost) {
     EXPECT_DOUBLE_EQ(m.fraction, c.fraction);
   }
   EXPECT_DOUBLE_EQ(vhcetij_leg_memory(10240 * MiB, 2, 3, 58).wanted, kEstimate + 3 * 4 * MiB);
+}
+
+// The buckets: the smallest odd number not below twice the records with no odd divisor from 3 to
+// its square root plus 1 (the primes GNU factor gives for the larger counts: 25, 27 and 49 are
+// passed over).
+TEST(HashJoinPlan, TheBucketsAreTheFirstPrimeFromTwiceTheRecords) {
+  const int64_t cases[][2] = {{0, 1},  {1, 3},  {2, 5},        {4, 11},       {12, 29},
+                              {13, 29}, {24, 53}, {20000, 40009}, {500000, 1000003}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    EXPECT_EQ(vhjoin_bucket_count(c[0]), c[1]);
+  }
+  // The records' bytes, 16 and 24 bytes a record and 8 a bucket.
+  EXPECT_EQ(vhjoin_hash_need(20000, 620000), 620000 + 40 * 20000 + 8 * 40009);
+  EXPECT_EQ(vhjoin_hash_need(0, 0), 8);
+}
+
+// The advice: need and table memory X; the least of X / 0.7 and X + 11 MiB, but no more than X
+// with the big side and the outputs' copies, 1 MiB more, less the task's limit, in megabytes
+// rounded up (a whole megabyte more when exact).
+TEST(HashJoinPlan, TheAdviceNamesTheMemoryThatHoldsTheTable) {
+  constexpr double MiB = 1048576.0;
+  struct Case {
+    const char* what;
+    double need, table, big, leg, task;
+    int64_t megabytes;
+  };
+  const Case cases[] = {
+      // X = 20 MiB: X + 11 MiB exceeds X / 0.7 (28.57 MiB): 31 + 1 MiB.
+      {"small table", 10 * MiB, 10 * MiB, 1000 * MiB, 28 * MiB, 0, 33},
+      // X = 100 MiB: X / 0.7 = 142.86 MiB, 1 MiB more.
+      {"large table", 90 * MiB, 10 * MiB, 1000 * MiB, 28 * MiB, 0, 144},
+      // The big side and the copies bound it: 20 + 3 + 2 + 1 MiB.
+      {"small big side", 10 * MiB, 10 * MiB, 3 * MiB, 2 * MiB, 0, 27},
+      // Under a limit the advice is what to add to it.
+      {"under a limit", 10 * MiB, 10 * MiB, 1000 * MiB, 28 * MiB, 2 * MiB, 31},
+      {"under a larger limit", 90 * MiB, 10 * MiB, 1000 * MiB, 28 * MiB, 64 * MiB, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(vhjoin_hash_advice(c.need, c.table, c.big, c.leg, c.task), c.megabytes);
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -569,7 +569,7 @@ def integer_keys_of_other_forms_pair_by_value(work):
 def memory_limits_hold(work):
     """Under /MEMORY 2 MEGABYTES: one key of 50000 records on both sides cannot be held, the run
     ends with JTOOMANYPAIRS and INMEM and leaves no target; a small side too large for the hash
-    join warns IVMFJO and the merge join writes the pairs in key order."""
+    join is declined with the advice INMLFJ and the merge join writes the pairs in key order."""
     write(os.path.join(work, "left.txt"), ["G%09d|L%019d" % (0, i) for i in range(50000)])
     write(os.path.join(work, "right.txt"), ["G%09d|R%019d" % (0, i) for i in range(50000)])
     status, err = run(work, "/MEMORY 2 MEGABYTES\n" + fixed_task(""))
@@ -580,10 +580,54 @@ def memory_limits_hold(work):
     generate(work, 20000, 60000, 17)
     status, err = run(work, "/MEMORY 2 MEGABYTES\n" + fixed_task("/NOTSORTEDOUTPUT\n"),
                       {"TLV_SMALL_JOIN_SIDE": "2"})
-    if status == 2 or "(IVMFJO)" not in err:
+    if status == 2 or "(INMLFJ)" not in err:
         return fail("hash join beyond the memory", f"status {status}: {err}")
     if read(os.path.join(work, "out.txt")) != gnu_join(work):
         fail("hash join beyond the memory", "the merge join's output differs from GNU join")
+
+
+MIB = 1 << 20
+
+
+def hash_table_bytes(records, data_bytes):
+    """The bytes the hash join's table plans for a small side: its data, 16 bytes a record, 8 a
+    bucket (the smallest odd number not below twice the records with no divisor from 3 to its
+    square root plus 1) and 24 a key entry."""
+    buckets = 2 * records + 1
+    while any(buckets % d == 0 for d in range(3, int(buckets ** 0.5) + 2, 2)):
+        buckets += 2
+    return data_bytes + 16 * records + 8 * buckets + 24 * records
+
+
+def hash_join_advises_a_memory_that_holds_the_small_side(work):
+    """A hash join whose small side (the right, 20000 records of 31 bytes) does not fit the join
+    memory of /MEMORY 2 MEGABYTES is declined before its table is loaded, with the advice INMLFJ
+    on the megabytes to add: the table's bytes, the table memory of 10 MiB and 12 MiB more less
+    the task's 2 MiB, as the side's counts give them (the big side, 400000 records, is larger than
+    the 11 MiB); the merge join writes GNU join's output, the same under every
+    TLV_HIGH_SPEED_JOIN setting. Without /MEMORY the table fits: no advice, the same pairs."""
+    generate(work, 400000, 20000, 23)
+    expected = gnu_join(work)
+    need = hash_table_bytes(20000, 20000 * 31)
+    figure = int((need + 10 * MIB + 11 * MIB + MIB - 2 * MIB) / MIB + 1)
+    advice = f"(INMLFJ) increasing the join memory limit by {figure} megabytes may improve"
+    for setting in ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"}):
+        case = f"hash join advice {setting}"
+        status, err = run(work, "/MEMORY 2 MEGABYTES\n" + fixed_task("/NOTSORTEDOUTPUT\n"),
+                          setting)
+        if status == 2:
+            fail(case, f"status {status}: {err}")
+        elif setting.get("TLV_HIGH_SPEED_JOIN") != "7" and advice not in err:
+            fail(case, f"no {advice!r}: {err}")
+        elif "(IVMFJO)" in err or "(STMLFJ)" in err:
+            fail(case, f"a warning beyond the advice: {err}")
+        elif read(os.path.join(work, "out.txt")) != expected:
+            fail(case, "the merge join's output differs from GNU join")
+    status, err = run(work, fixed_task("/NOTSORTEDOUTPUT\n"))
+    if status != 0 or any(m in err for m in ("(INMLFJ)", "(STMLFJ)", "(IVMFJO)")):
+        fail("hash join that fits", f"status {status}: {err}")
+    elif sorted(read(os.path.join(work, "out.txt")).splitlines()) != sorted(expected.splitlines()):
+        fail("hash join that fits", "its pairs differ from GNU join's")
 
 
 def statistics_count_each_side(work):
@@ -5119,6 +5163,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_fixed_items_filled_with_their_blanks, wide_number_keys_pair_by_value,
              one_keys_records_pair_in_order, binary_keys_pair_by_value,
              integer_keys_of_other_forms_pair_by_value, memory_limits_hold,
+             hash_join_advises_a_memory_that_holds_the_small_side,
              statistics_count_each_side, hash_join_counts_what_the_held_side_read,
              numbers_as_text_pair_by_value,
              keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,

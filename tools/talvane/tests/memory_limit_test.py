@@ -167,6 +167,62 @@ def join_under_a_data_limit(root):
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def make_hash_join_sides(folder, records):
+    """left.txt of records * 5 / 4 lines "key(10)|payload(20)" of random keys and right.txt of
+    records keys (10 bytes) each once, all drawn from twice the records."""
+    rng = random.Random(127)
+    with open(os.path.join(folder, "left.txt"), "w") as f:
+        f.writelines("K%09d|L%019d\n" % (rng.randrange(2 * records), i)
+                     for i in range(records * 5 // 4))
+    with open(os.path.join(folder, "right.txt"), "w") as f:
+        f.writelines("K%09d\n" % k for k in rng.sample(range(2 * records), records))
+
+
+def hash_join_under_a_data_limit(root):
+    """A hash join (/NOTSORTEDOUTPUT) under a data-size limit of the process and no /MEMORY,
+    whose small side (800000 right records of 10 bytes) needs a table larger than the join memory
+    the limit leaves: it is declined before its table is loaded with the advice STMLFJ on the join
+    memory to give (the table's bytes and its 10 MiB of table memory, over 0.7, and 1 MiB more;
+    the big side is larger than what the advice would add), and the merge join writes GNU join's
+    pairs in key order. Not under the sanitizers (see join_under_a_data_limit)."""
+    folder = os.path.join(root, "hash")
+    os.makedirs(folder)
+    records = 800000
+    # In a child process, as make_records_aside.
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make-hash", folder, str(records)],
+                   check=True)
+    buckets = 2 * records + 1
+    while any(buckets % d == 0 for d in range(3, int(buckets ** 0.5) + 2, 2)):
+        buckets += 2
+    need = 10 * records + 40 * records + 8 * buckets
+    whole = need + 10 * MIB
+    figure = int((max(whole / 0.7, whole + 11 * MIB) + MIB) / MIB + 1)
+    with open(os.path.join(folder, "task"), "w") as f:
+        f.write("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n/NOTSORTEDOUTPUT\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:1 10\n")
+    case = "hash join advice under a data limit"
+    status, text = run_measured(case, ["prlimit", f"--data={96 * MIB}", TALVANE], folder,
+                                False)[:2]
+    advice = f"(STMLFJ) specifying a join memory limit of {figure} megabytes may improve"
+    if status != 0 or advice not in text or "(IVMFJO)" in text:
+        return fail(case, f"exit status {status}, no {advice!r}", text)
+    env = dict(os.environ, LC_ALL="C")
+    for name in ("left.txt", "right.txt"):
+        path = os.path.join(folder, name)
+        subprocess.run(["sort", "-s", "-t|", "-k1,1", "-T", folder, "-o", path + ".s", path],
+                       check=True, env=env)
+    # Each left record with its right key behind it.
+    expected = os.path.join(folder, "joined.txt")
+    with open(expected, "wb") as f:
+        subprocess.run("join -t'|' -o 1.1,1.2,2.1 left.txt.s right.txt.s"
+                       " | sed 's/|\\([^|]*\\)$/\\1/'",
+                       shell=True, cwd=folder, check=True, env=env, stdout=f)
+    if not same_file(os.path.join(folder, "out.txt"), expected):
+        fail(case, "the merge join's output differs from GNU join's")
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     root = tempfile.mkdtemp(prefix="talvane-memory-")
     try:
@@ -174,6 +230,7 @@ def main():
             print("join under a data-size limit: not run under the sanitizers")
         else:
             join_under_a_data_limit(root)
+            hash_join_under_a_data_limit(root)
         limit_mib = 64
         data = os.path.join(root, "in.dat")
         # Four times the limit.
@@ -236,6 +293,9 @@ def main():
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "--make-join":
         make_join_sides(sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1")
+        sys.exit(0)
+    if len(sys.argv) == 4 and sys.argv[1] == "--make-hash":
+        make_hash_join_sides(sys.argv[2], int(sys.argv[3]))
         sys.exit(0)
     if len(sys.argv) == 5 and sys.argv[1] == "--make":
         make_records(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
