@@ -576,7 +576,7 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
   }
 }
 
-// A part of the join (a side, an output, the leg) that ran to its end with warnings or errors
+// A part of the join (a side or an output) that ran to its end with warnings or errors
 // it went on after passes the most severe of them on to the join, whose own outcome they are:
 // the join then ends as a run of that part alone would.
 void takeOutcome(const JoinControl* control, int handle) {
