@@ -249,6 +249,7 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     e.record->sourceName = e.name;
     e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
     e.record->fileNumber = numbers[static_cast<size_t>(k)];
+    e.record->joinSide = control->joinSide;
     // A record's source is its input's place in the task's list, which every table by source
     // follows: a join side's task lists a part of the join's inputs, numbered from the first.
     e.sourceNumber = static_cast<uint16_t>(entries[static_cast<size_t>(k)]->number - firstNumber);

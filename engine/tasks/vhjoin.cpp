@@ -14,7 +14,9 @@
 #include "common/Generic/Utilities/CNumberText.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhrc.h"
 #include "engine/api/varninternal.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/vhcolseq.h"
@@ -574,6 +576,20 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
   }
 }
 
+// A part of the join (a side or an output) that ran to its end with warnings or errors
+// it went on after passes the most severe of them on to the join, whose own outcome they are:
+// the join then ends as a run of that part alone would.
+void takeOutcome(const JoinControl* control, int handle) {
+  if (!vhinvocation_is_valid(handle)) return;
+  int part = handle;
+  vhinvocation_attach(&part);
+  const ReturnRecord outcome = *vhrc_pair().invocation;
+  vhjoin_attach_back(control);
+  if (outcome.severity < 1024) {
+    vhrc_record_result(outcome.status, outcome.errorNumber, outcome.text, outcome.severity);
+  }
+}
+
 void check(const JoinControl* control, int status) {
   vhjoin_attach_back(control);
   if (status == -1) vhperr_raise(kMsgQuit, 1024, 0);
@@ -584,6 +600,7 @@ void endInvocation(const JoinControl* control, int32_t* handle) {
   if (*handle == 0) return;
   int ended = *handle;
   *handle = 0;
+  takeOutcome(control, ended);
   varn_end_internal(&ended);
   vhjoin_attach_back(control);
 }

@@ -20,6 +20,7 @@
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtaskcur.h"
@@ -892,10 +893,21 @@ TaskDefinition* outputTask(const TaskDefinition* task, const OutputEntry* entry,
 
 // Makes, sets up and prepares an invocation for the task; 77 when a step fails.
 int32_t newInvocation(JoinControl* control, TaskDefinition* task) {
+  int runMode = 0;
+  vhctx_get_run_mode(&runMode);
   int handle = 0;
   const int made = tlv_new_invocation_internal(&handle, 0, 0, "");
   vhjoin_attach_back(control);
   if (made == -1 || handle == 0) vhperr_raise(kJpathMsgQuit, 1024, 0);
+  // The sides and the outputs are parts of the join's run: their messages escalate as the
+  // join's own do, so that a warning of a side run from the command (a last line without its
+  // terminator) stays a warning there, as it is for a sort of the same input.
+  if (runMode != 0) {
+    int part = handle;
+    vhinvocation_attach(&part);
+    vhctx_set_run_mode(runMode, 2);
+    vhjoin_attach_back(control);
+  }
   const int setUp = tlv_preparsed_setup_internal(task, handle, 0);
   vhjoin_attach_back(control);
   if (setUp == -1) {

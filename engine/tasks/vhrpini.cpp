@@ -1040,6 +1040,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     control->sourcesDelimitedApart = 1;
   }
   if (task->joinSideSources != 0) control->sourcesNumbered = 1;
+  control->joinSide = task->joinSideTask;
 
   // An input reformat: the run carries the reshaped records, which have the reformat's length.
   if (task->reformat != nullptr) {

@@ -185,6 +185,8 @@ struct RecordProcessingControl {
   // 1: the caller reads the number of each record's input beside the records it fetches (a join
   // side whose inputs the join tells apart): the records carry it as for a target that tests it.
   int32_t sourcesNumbered;
+  // 1 or 2: the task is that side of a join, whose inputs' messages name it; 0 otherwise.
+  int32_t joinSide;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record

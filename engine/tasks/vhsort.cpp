@@ -1192,6 +1192,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     e.record->sourceName = e.name;
     e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
     e.record->fileNumber = i;
+    e.record->joinSide = control->joinSide;
     e.recordPosition = FilePosition{1, 1};
   }
   // The loads are laid out when phase 1 starts, within the task's limit (else the core's own).

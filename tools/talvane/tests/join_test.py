@@ -3848,6 +3848,62 @@ def closed_pipe_ends_the_join_with_status_2(work):
             fail(f"closed pipe {environment}", f"status {status} after {first!r}")
 
 
+def last_lines_without_their_terminator_are_warnings_of_their_side(work):
+    """A side whose last line has no line feed, the left, the right or both, down to files of one
+    byte: that line is the side's last record, as for a sort of the file. Whichever method runs
+    the join (TLV_HIGH_SPEED_JOIN unset, 1, 2, 3, 7; TLV_SMALL_JOIN_SIDE 1, 2; /NOTSORTEDOUTPUT)
+    and whether the side is given in order (SORTED) or sorted by its task, the pairs are GNU
+    join's over sort -s, the run says JTERMISS once for each such side with its file and side
+    number and ends with status 1, the warning's: neither TERMMISSING nor an abort."""
+    # (name, left lines, right lines, sides marked SORTED); the lines of a SORTED side are in
+    # key order, the others not. Keys repeat on the left only, so that every method pairs a
+    # key's records in the left's order.
+    cases = [
+        ("unsorted", ["c|L1", "a|L2", "b|L3", "a|L4", "e|L5"], ["b|R1", "a|R2", "d|R3", "c|R4"],
+         ()),
+        ("left sorted", ["a|L1", "a|L2", "b|L3", "d|L4", "d|L5"], ["d|R1", "a|R2", "c|R3"],
+         ("lk",)),
+        ("right sorted", ["c|L1", "a|L2", "c|L3", "b|L4"], ["a|R1", "b|R2", "c|R3", "e|R4"],
+         ("rk",)),
+        ("one byte", ["a"], ["a"], ()),
+        ("one byte sorted", ["a"], ["a"], ("lk", "rk")),
+    ]
+    settings = [({}, ""), ({}, "/NOTSORTEDOUTPUT\n"),
+                ({"TLV_HIGH_SPEED_JOIN": "1"}, "/NOTSORTEDOUTPUT\n"),
+                ({"TLV_HIGH_SPEED_JOIN": "2"}, "/NOTSORTEDOUTPUT\n"),
+                ({"TLV_HIGH_SPEED_JOIN": "3"}, "/NOTSORTEDOUTPUT\n"),
+                ({"TLV_HIGH_SPEED_JOIN": "7"}, ""),
+                ({"TLV_SMALL_JOIN_SIDE": "1"}, ""), ({"TLV_SMALL_JOIN_SIDE": "2"}, "")]
+    for name, left, right, given_sorted in cases:
+        for cut in (("left",), ("right",), ("left", "right")):
+            for side, lines in (("left", left), ("right", right)):
+                text = "\n".join(lines) + ("" if side in cut else "\n")
+                with open(os.path.join(work, side + ".txt"), "w") as f:
+                    f.write(text)
+            # GNU join prints the key, then the left's and the right's other fields.
+            expected = [line.replace("|", "") for line in
+                        gnu_join(work).decode().splitlines()]
+            task = delimited_task("").replace(
+                "/REFORMAT LEFTSIDE:lp", "/REFORMAT LEFTSIDE:lk, LEFTSIDE:lp")
+            for key in given_sorted:
+                task = task.replace(f"/JOINKEYS {key}", f"/JOINKEYS SORTED {key}")
+            warnings = ["(JTERMISS) record terminator is missing for the last record of source "
+                        f"{side}.txt for join side {number}"
+                        for number, side in ((1, "left"), (2, "right")) if side in cut]
+            for setting, extra in settings:
+                label = f"unterminated {'+'.join(cut)} of {name} {setting} {extra.strip()}"
+                status, err = run(work, task.replace("/OUTFILE", extra + "/OUTFILE"), setting)
+                if status != 1 or "(TERMMISSING)" in err or "(ABORT)" in err or \
+                        any(err.count(w) != 1 for w in warnings):
+                    fail(label, f"status {status}: {err}")
+                    continue
+                got = read(os.path.join(work, "out.txt")).decode().splitlines()
+                ordered = extra == "" and "TLV_SMALL_JOIN_SIDE" not in setting
+                if (got if ordered else sorted(got)) != (expected if ordered else
+                                                         sorted(expected)):
+                    fail(label, f"{got} != {expected}")
+
+
 def sides_handed_over_through_ports(work):
     """Each side's records reach the join while its task delivers them: sides that spill to
     sortwork under a small /MEMORY and a right side read in order (SORTED) give GNU join's pairs
@@ -5220,7 +5276,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              xml_partitions_by_conditions_read_the_sides,
              partitions_a_join_cannot_place_or_number_are_refused,
              keys_an_inputs_header_lacks_pair_as_empty,
-             keys_a_sides_sources_type_apart_are_ambiguous):
+             keys_a_sides_sources_type_apart_are_ambiguous,
+             last_lines_without_their_terminator_are_warnings_of_their_side):
     if sys.argv[2:] and not any(part in case.__name__ for part in sys.argv[2:]):
         continue
     with tempfile.TemporaryDirectory() as work:
