@@ -611,6 +611,23 @@ bool constantInFieldCodePage(const ComparisonNode* node, FieldProcessingInfo*& l
   return true;
 }
 
+// A text constant of the task compared with a value of UTF-8 text (an XML document's) takes the
+// value's charset: the task's text is compared as written, byte for byte, as with the text of
+// records in an encoding that writes ASCII as it stands. Converted from ASCII, a letter beyond
+// it would read as the Latin-1 characters of its bytes, and no UTF-8 text would match it
+// whatever the locale. A constant with an encoding of its own, two fields or two constants are
+// left as they are.
+void constantInFieldUtf8(FieldProcessingInfo*& li, FieldProcessingInfo*& ri) {
+  if (isConstant(li) == isConstant(ri)) return;
+  FieldProcessingInfo*& constant = isConstant(li) ? li : ri;
+  const FieldProcessingInfo* field = isConstant(li) ? ri : li;
+  if (constant->encoding != nullptr || charsetOf(field) != kUtf8) return;
+  auto* info = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+  *info = *constant;
+  info->encoding = field->encoding;
+  constant = info;
+}
+
 // Finishes the set-up of two character sides (steps 7-11 for plain byte data).
 void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                     FieldProcessingInfo* li, FieldProcessingInfo* ri) {
@@ -623,6 +640,7 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                        (collation->table != nullptr || collation->weights != nullptr);
   const bool localeWeighed = !contains && collation != nullptr &&
                              collation->weights != nullptr && collation->localeFlag != 0;
+  constantInFieldUtf8(li, ri);
   if (!constantInFieldCodePage(node, li, ri) &&
       (li->encoding != nullptr || ri->encoding != nullptr) &&
       setUpEncodedCharacter(node, leftContext, li, ri))

@@ -37,6 +37,7 @@
 #include "engine/definitions/vhflinival.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldProperties.h"
@@ -495,7 +496,8 @@ int32_t dataTypeOf(const FieldDefinition* field, const ReformatItem& item) {
 }
 
 // The encoding a field's bytes are in: its own when it has one (a field at a fixed place, or a
-// delimited text), else the sources'.
+// delimited text), else the one its charset says (an XML document's text, which names no
+// encoding id: a target naming none takes its bytes as they stand), else the sources'.
 int32_t fieldEncoding(ProcessingContext* side, FieldDefinition* field,
                       const TargetConversion& conversion) {
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
@@ -503,6 +505,13 @@ int32_t fieldEncoding(ProcessingContext* side, FieldDefinition* field,
     const int32_t own =
         part->subKind == 1 ? part->positional.encoding : ownTextEncoding(field);
     if (own >= 0 && own < kEncodingCount && own != kNoEncoding) return own;
+    const auto* charset = static_cast<const FieldEncodingDescriptor*>(
+        part->subKind == 1 ? part->positional.formatSettings : part->delimited.formatSettings);
+    const int32_t dataType =
+        part->subKind == 1 ? part->positional.dataType : part->delimited.dataType;
+    if (dataType == 0 && charset != nullptr)
+      return CharacterEncodingHelper::getEncodingOfCharset(charset->code,
+                                                           charset->characterByteOrder);
   }
   if (field->kind == 3) {
     // A value field's text is in the encoding its value gives it: that of the text it copies

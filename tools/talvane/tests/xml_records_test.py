@@ -12,12 +12,15 @@ text 256 bytes left-aligned, numbers 32 right-aligned; a longer text is cut at a
 boundary with a warning; UTF-16 documents keep their encoding and blanks (checked with iconv);
 booleans and binary values; texts of whitespace alone kept as xml.etree reads them. Tasks
 whose keys, conditions and target reformats read only numbers and booleans get the records in
-their varying form (texts through the offset table) with the same output, joins among them. The
+their varying form (texts through the offset table) with the same output, joins among them. A
+lone document's texts written into a UTF-16 target are converted once from the document's
+encoding, and a constant beyond ASCII matches a UTF-8 document's text under any locale. The
 fixtures are vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
 """
 import base64
 import binascii
+import codecs
 import collections
 import gzip
 import itertools
@@ -1827,6 +1830,73 @@ def conditions_beside_header_sources_of_wide_characters(work):
                                  % (case, status, got[:8], want[:8], report[-1500:]))
 
 
+def lone_documents_into_targets_and_constants(work):
+    """A lone XML document, UTF-16 of either byte order or UTF-8, its cities written by a
+    reformat into a file of lines in UTF-16LE or UTF-16BE: each city converted once from
+    the document's encoding (a UTF-16 city into a UTF-16LE target is not taken for one-byte text
+    and widened again), as python3's codecs give xml.etree's value, filled with blanks. Then a
+    condition comparing a text of a UTF-8 document with a constant beyond ASCII ("\u00e9",
+    "K\u00f6ln") under LC_ALL C and C.UTF-8 alike: the constant is compared as the task wrote
+    it, as python3 compares the UTF-8 bytes filled with blanks. Both forms of the records."""
+    write(work, "lw.xsd", WIDE_ORDERS_XSD.encode())
+    rows = [("\u00e9", "x 2"), ("k1", "K\u00f6ln"), ("\u00e9a", ""), ("e", "\u00e9"),
+            ("K\u00f6ln", "Oslo"), ("", "\u00fc" * 20)]
+    body = ('<orders xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
+            'xsi:noNamespaceSchemaLocation="lw.xsd">\n%s</orders>\n' % "".join(
+                "<order><customer>%s</customer><city>%s</city></order>\n" % r for r in rows))
+    forms = (("varying", []), ("fixed", FIXED_FORM))
+    path = os.path.join(work, "lw.out")
+    for (document, bom), (target, codec) in itertools.product(
+            (("utf-16-le", b"\xff\xfe"), ("utf-16-be", b"\xfe\xff"), ("utf-8", b"")),
+            (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"))):
+        write(work, "lw.xml", bom + ('<?xml version="1.0" encoding="%s"?>\n%s' % (
+            "UTF-16" if bom else "UTF-8", body)).encode(document))
+        want = [order.findtext("city") or "" for order in
+                ET.parse(os.path.join(work, "lw.xml")).getroot().iter("order")]
+        for form, extra in forms:
+            case = "lone %s document into a %s target, %s" % (document, target, form)
+            if os.path.exists(path):
+                os.remove(path)
+            status, report = run(work, ["/COPY", "/INFILE", "lw.xml", "XML", *extra, "/OUTFILE",
+                                        "lw.out", "OVERWRITE", "STREAM", "LF", "ENCODING",
+                                        target, "/REFORMAT", "city"])
+            data = open(path, "rb").read() if os.path.exists(path) else b""
+            try:
+                got = [line.rstrip(" ") for line in codecs.decode(data, codec).split("\n")[:-1]]
+            except UnicodeDecodeError:
+                got = None
+            if status != 0 or got != want:
+                failures.append(case)
+                sys.stderr.write("failed: %s: status %d, %r != %r\n%s\n"
+                                 % (case, status, data[:48], want, report[-1500:]))
+
+    write(work, "lw.xml", ('<?xml version="1.0" encoding="UTF-8"?>\n%s' % body).encode())
+    filled = lambda v: v.encode().ljust(TEXT)
+    conditions = (
+        ('customer = "\u00e9"', lambda c, t: filled(c) == filled("\u00e9")),
+        ('customer NE "\u00e9"', lambda c, t: filled(c) != filled("\u00e9")),
+        ('customer > "\u00e9"', lambda c, t: filled(c) > filled("\u00e9")),
+        ('city = "K\u00f6ln" OR city = "\u00e9"',
+         lambda c, t: filled(t) in (filled("K\u00f6ln"), filled("\u00e9"))),
+    )
+    for (condition, holds), locale, (form, extra) in itertools.product(
+            conditions, ("C", "C.UTF-8"), forms):
+        case = "UTF-8 document: %s under %s, %s" % (condition, locale, form)
+        want = [t for c, t in rows if holds(c, t)]
+        if os.path.exists(path):
+            os.remove(path)
+        status, report = run(work, ["/COPY", "/INFILE", "lw.xml", "XML", *extra, "/CONDITION",
+                                    "c", condition, "/INCLUDE", "c", "/OUTFILE", "lw.out",
+                                    "OVERWRITE", "STREAM", "LF", "/REFORMAT", "city"],
+                             {"LC_ALL": locale})
+        got = open(path, "rb").read().decode() if os.path.exists(path) else ""
+        got = [line.rstrip(" ") for line in got.split("\n")[:-1]]
+        if status != 0 or got != want:
+            failures.append(case)
+            sys.stderr.write("failed: %s: status %d, %r != %r\n%s\n"
+                             % (case, status, got, want, report[-1500:]))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         write(work, "orders.xsd", XSD.encode())
@@ -2141,6 +2211,7 @@ def main():
         joins(work)
         joins_beside_header_sources(work)
         conditions_beside_header_sources_of_wide_characters(work)
+        lone_documents_into_targets_and_constants(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
