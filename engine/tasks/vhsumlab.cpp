@@ -1468,8 +1468,11 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
     if (f->variableField == 0 || f->labelFailed != 0) continue;
     ++order;
     if (f->toRecordEnd != 0) {
-      // From its place to the record's end; a record that ends before it keeps what it has.
-      if (f->position >= length) continue;
+      // From its place to the record's end. A variable record that ends where the field
+      // begins holds it empty: the label goes behind the record's bytes, the record grown. A
+      // record that ends before it (a fixed one never holds a field at its end) keeps what it
+      // has.
+      if (f->position > length || (f->position == length && labels->variable == 0)) continue;
       f->foundAt = f->position;
       f->foundLength = length - f->position;
       place(f, order);
