@@ -4658,16 +4658,19 @@ def labels_to_the_record_end(work):
 
 def empty_values_to_the_record_end(work):
     """A dimension running to the record's end that is empty in some records (lines ending where
-    it begins) takes its label in the grouping sets that drop it, the record grown to hold it:
-    a ROLLUP over lines whose text is empty, short or longer than the label, with labels
-    shorter and longer than the values, held in memory and spilled to a work file, on the
-    sorted road and the run's own, each grouping set against a GROUP BY in python."""
+    it begins, or before it, among blanks) takes its label at its place in the grouping sets
+    that drop it, the record grown to hold it: a ROLLUP over lines whose text is empty, short
+    or longer than the label, with labels shorter and longer than the values, held in memory
+    and spilled to a work file, on the sorted road and the run's own, each grouping set against
+    a GROUP BY in python."""
     rng = random.Random(5454)
     texts = ["", "a", "bb", "ccccc", "d" * 40] + ["%d" % n for n in range(2000)]
     rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(texts) if rng.randrange(3) else "",
              rng.randrange(10)) for _ in range(60000)]
     with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows))
+        # Three blanks between k and t; a line without t ends anywhere among them.
+        f.write("".join(f"{amt:06d}{k}" + ("   " + t if t else " " * rng.randrange(4)) + "\n"
+                        for k, t, amt in rows))
     for label in ("**", "EVERY TEXT OF THE FILE"):
         want = collections.Counter()
         for kept in (2, 1, 0):
@@ -4680,7 +4683,7 @@ def empty_values_to_the_record_end(work):
             for road in ("default", "serial"):
                 what = f"empty values to the record's end, label {label!r}, {held}, {road}"
                 status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
-                                       "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 9 CHARACTER\n" +
+                                       "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 12 CHARACTER\n" +
                                        memory + "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
                                        f"k '**' t '{label}'\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                        "/OUTFILE out.txt OVERWRITE\n",
@@ -4689,8 +4692,9 @@ def empty_values_to_the_record_end(work):
                     fail(what, f"status {status}, {ids}\n{out[-2000:]}")
                     continue
                 with open(os.path.join(work, "out.txt")) as f:
-                    got = collections.Counter((line[6:8], line[8:], int(line[:6]))
-                                              for line in f.read().splitlines())
+                    got = collections.Counter((line[6:8], line[11:].rstrip(" "), int(line[:6]))
+                                              for line in f.read().splitlines()
+                                              if line[8:11].strip(" ") == "")
                 check_groups(what, got, want, out)
 
 
