@@ -1462,16 +1462,20 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
       labels->places[k] = labels->places[k - 1];
       --k;
     }
-    labels->places[k] = LabelPlace{f->foundAt, f->foundLength, order, f};
+    labels->places[k] = LabelPlace{f->foundAt, f->foundLength, order, f, f->foundBehind};
   };
   for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
     if (f->variableField == 0 || f->labelFailed != 0) continue;
     ++order;
     if (f->toRecordEnd != 0) {
-      // From its place to the record's end; a record that ends before it keeps what it has.
-      if (f->position >= length) continue;
-      f->foundAt = f->position;
-      f->foundLength = length - f->position;
+      // From its place to the record's end. A variable record that ends where the field
+      // begins, or before, holds it empty: the label goes behind the record's bytes (and
+      // blanks up to the field's place), the record grown. A fixed record never holds a field
+      // at its end: it keeps what it has.
+      if (f->position >= length && labels->variable == 0) continue;
+      f->foundAt = std::min(f->position, length);
+      f->foundLength = length - f->foundAt;
+      f->foundBehind = f->position - f->foundAt;
       place(f, order);
       continue;
     }
@@ -1516,6 +1520,7 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
     if (p.label->foundLength > wide || (p.label->foundLength == wide && p.order > last->order)) {
       last->label = p.label;
       last->order = p.order;
+      last->behind = p.behind;
     }
     last->length = std::max(last->at + last->length, p.at + p.length) - last->at;
   }
@@ -1960,7 +1965,7 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
       failed = true;
       continue;
     }
-    if (!fixed) rebuiltLength += static_cast<int64_t>(textLength) - p.length;
+    if (!fixed) rebuiltLength += static_cast<int64_t>(p.behind) + textLength - p.length;
   }
   if (failed) record_message_report(data, length, vhmsgctl_show_record(), 0, kMsgBadLabel, 2, 0);
   if (rebuiltLength > kLabelledLongest) {
@@ -1988,6 +1993,8 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
     if (p.label == nullptr) continue;
     std::memcpy(to, data + done, static_cast<size_t>(p.at - done));
     to += p.at - done;
+    writeBlanks(labels, record, to, p.behind);
+    to += p.behind;
     int32_t textLength = 0;
     const unsigned char* text = labelText(labels, p.label, &textLength);
     std::memcpy(to, text, static_cast<size_t>(textLength));

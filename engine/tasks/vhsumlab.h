@@ -124,6 +124,9 @@ struct SummaryLabelField {
   int32_t sourceWordCount;
   int32_t foundAt;
   int32_t foundLength;
+  // A field running to the record's end of a variable record that ends before it: the blanks
+  // the label is written behind, at the record's end, to stand at the field's place.
+  int32_t foundBehind;
   // A field at a fixed place without a length of its own (it runs to the record's end): its
   // label replaces the bytes from position to the record's end.
   int32_t toRecordEnd;
@@ -142,6 +145,7 @@ struct LabelPlace {
   int32_t length;
   int32_t order;                // the label's place in the active list (the later wins a tie)
   const SummaryLabelField* label;
+  int32_t behind;               // blanks in front of the label (SummaryLabelField::foundBehind)
 };
 
 // Bytes of a summed field at a fixed place that a label at a fixed place lies over (of a bit

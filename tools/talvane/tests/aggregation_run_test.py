@@ -4656,6 +4656,48 @@ def labels_to_the_record_end(work):
                        f"{sorted(expected - got, key=str)[:3]} missing")
 
 
+def empty_values_to_the_record_end(work):
+    """A dimension running to the record's end that is empty in some records (lines ending where
+    it begins, or before it, among blanks) takes its label at its place in the grouping sets
+    that drop it, the record grown to hold it: a ROLLUP over lines whose text is empty, short
+    or longer than the label, with labels shorter and longer than the values, held in memory
+    and spilled to a work file, on the sorted road and the run's own, each grouping set against
+    a GROUP BY in python."""
+    rng = random.Random(5454)
+    texts = ["", "a", "bb", "ccccc", "d" * 40] + ["%d" % n for n in range(2000)]
+    rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(texts) if rng.randrange(3) else "",
+             rng.randrange(10)) for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        # Three blanks between k and t; a line without t ends anywhere among them.
+        f.write("".join(f"{amt:06d}{k}" + ("   " + t if t else " " * rng.randrange(4)) + "\n"
+                        for k, t, amt in rows))
+    for label in ("**", "EVERY TEXT OF THE FILE"):
+        want = collections.Counter()
+        for kept in (2, 1, 0):
+            totals = collections.defaultdict(int)
+            for k, t, amt in rows:
+                totals[(k if kept >= 1 else "**", t if kept == 2 else label)] += amt
+            for key, total in totals.items():
+                want[key + (total,)] += 1
+        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            for road in ("default", "serial"):
+                what = f"empty values to the record's end, label {label!r}, {held}, {road}"
+                status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
+                                       "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 12 CHARACTER\n" +
+                                       memory + "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
+                                       f"k '**' t '{label}'\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                       "/OUTFILE out.txt OVERWRITE\n",
+                                       env=dict(MODE, **ROADS[road]))
+                if status != 0 or ids:
+                    fail(what, f"status {status}, {ids}\n{out[-2000:]}")
+                    continue
+                with open(os.path.join(work, "out.txt")) as f:
+                    got = collections.Counter((line[6:8], line[11:].rstrip(" "), int(line[:6]))
+                                              for line in f.read().splitlines()
+                                              if line[8:11].strip(" ") == "")
+                check_groups(what, got, want, out)
+
+
 def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, tables_split_into_shares,
               edited_totals, fixed_record_totals,
@@ -4689,7 +4731,8 @@ def main():
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               scaled_number_hierarchies, numbers_scaled_past_the_form,
               collated_text_hierarchies, averages_across_levels,
-              first_and_last_across_levels, labels_to_the_record_end, field_labels,
+              first_and_last_across_levels, labels_to_the_record_end,
+              empty_values_to_the_record_end, field_labels,
               evaluated_labels)
     # Names after the program run only those checks.
     if len(sys.argv) > 2:
