@@ -127,7 +127,7 @@ void vhpcpres(WorkerRequest* reply) {
     case kStepPrefault: kind = {'T', kBusyPhase1Step}; break;
     case kStepMergeFileRange: kind = {'M', kBusyPhase1Step}; break;
     case kStepLineCopy: kind = {'C', kBusyPhase1Step}; break;
-    case kStepTakePieces: kind = {'W', kBusyPhase1Step}; break;
+    case kStepCountLeading:
     case kStepCountLines: kind = {'D', kBusyPhase1Step}; break;
     case kStepMerge: kind = {'M', kBusyMergeStep}; break;
     case kStepPointerFill: kind = {'P', kBusyMergeStep}; break;

@@ -741,89 +741,47 @@ void freeSortTables(ParallelPhase1Control* c) {
 
 }  // namespace
 
-// One taker of a shared sort (vh_run_pieces): the range it sorts as an area of its own for the
-// sort (only its table, count, shortest record and comparison context are read), with its own
-// copy of the load's context and its own distribution tables (its own buckets; scratch and links
-// are the range's part of the load's lent set), set up again for each range it takes.
+// One range of a shared sort: the range's entries as an area of their own for the sort step
+// (only its table, count, shortest record and comparison context are read) and its distribution
+// tables (its own buckets; scratch and links are the range's part of the load's lent set).
 struct Phase1SortShare {
   RecordStorageArea area;
   DistributionSortState tables;
-  int32_t disabled;  // a memory failure disabled its tables (the message came once)
 };
 
 namespace {
 
-// The most takers of a shared sort, the ranges it cuts for each at the most, and the fewest
-// entries a load must hold for its sort to be shared and a range must hold at the least.
+// The most ranges a shared sort deals its load into, and the fewest entries a load must hold
+// for its sort to be shared.
 constexpr int32_t kMostSortShares = 8;
-constexpr int32_t kSortRangesPerTaker = 4;
 constexpr int32_t kLeastSharedEntries = 65536;
-constexpr int32_t kLeastRangeEntries = 32768;
-// Bytes of the scratch array whose pages one piece maps.
-constexpr int64_t kMappedPieceBytes = int64_t{4} << 20;
 
-// A stretch of fresh memory whose pages pieces map: piece p the kMappedPieceBytes from
-// start + p * kMappedPieceBytes (the last to the end).
-struct PagesToMap {
-  unsigned char* start;
-  int64_t bytes;
-};
-
-void mapPagesPiece(void* work, int32_t piece, int32_t) {
-  const auto& m = *static_cast<const PagesToMap*>(work);
-  const int64_t from = kMappedPieceBytes * piece;
-  vh_prefault_pages(m.start + from, std::min(kMappedPieceBytes, m.bytes - from));
+// Maps the pages of bytes from start at once on the CPU workers and this thread, `stretches`
+// stretches of about equal size (at most kMostSortShares), each a step of its own but the first,
+// which this thread maps: the system clears a fresh page when it is first written, and the
+// whole of a shared sort's scratch array is written by this thread. Returns once every step has
+// been taken (the control's own steps are all taken before a sort is shared out).
+void mapPagesOnWorkers(unsigned char* start, int64_t bytes, int32_t stretches) {
+  Phase1Prefault parts[kMostSortShares];
+  StepContext* steps[kMostSortShares] = {};
+  stretches = std::clamp(stretches, 1, kMostSortShares);
+  for (int32_t k = 0; k < stretches; ++k) {
+    const int64_t from = bytes * k / stretches;
+    parts[k] = Phase1Prefault{start + from, bytes * (k + 1) / stretches - from};
+  }
+  for (int32_t k = 1; k < stretches; ++k) steps[k] = vh_start_phase1_step(kStepPrefault, &parts[k]);
+  vh_prefault_pages(parts[0].start, parts[0].bytes);
+  // A step on a worker is posted once its wait has ended; one run inline was posted at once.
+  for (int32_t k = 1; k < stretches; ++k) vh_wait_step(steps[k]);
+  for (int32_t k = 1; k < stretches; ++k) {
+    StepContext* done = vh_take_step_completion();
+    if (done == nullptr) vhinterr("VHPP1CTL", 366);
+    int32_t type = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(done, &type, &node);
+    if (type != kStepPrefault) vhinterr("VHPP1CTL", 367);
+  }
 }
-
-// Maps the pages of bytes from start on the CPU workers and this thread, pieces of a few
-// megabytes taken by whoever is free: the system clears a fresh page when it is first written,
-// and the whole of a shared sort's scratch array is written by this thread. Returns once every
-// piece has been mapped.
-void mapPagesOnWorkers(unsigned char* start, int64_t bytes, int32_t takers) {
-  PagesToMap pages{start, bytes};
-  vh_run_pieces(&pages, static_cast<int32_t>((bytes + kMappedPieceBytes - 1) / kMappedPieceBytes),
-                takers, mapPagesPiece);
-}
-
-// A shared sort's ranges, each a piece (vh_run_pieces): range p is entries starts[p] to
-// starts[p + 1] of the load's table, sorted with the tables of the taker that takes it.
-struct SortRanges {
-  KeyAddress* entries;
-  const int32_t* starts;
-  int32_t shortest;
-  const DistributionSortState* lent;
-  Phase1SortShare* takers;
-};
-
-void sortRangePiece(void* work, int32_t piece, int32_t taker) {
-  const auto& w = *static_cast<const SortRanges*>(work);
-  Phase1SortShare& share = w.takers[taker];
-  const int32_t from = w.starts[piece];
-  const int32_t count = w.starts[piece + 1] - from;
-  share.area.tableStart = w.entries + from;
-  share.area.entryCount = count;
-  share.area.shortestRecord = w.shortest;
-  share.area.nullKeyFlag = 0;
-  DistributionSortState& tables = share.tables;
-  int32_t* buckets = tables.buckets;
-  tables = *w.lent;
-  tables.buckets = buckets;
-  tables.scratch = w.lent->scratch + from;
-  tables.links = w.lent->links + from;
-  // The range's numbers in its part of the load's room.
-  tables.prefixes = w.lent->prefixes != nullptr ? w.lent->prefixes + from : nullptr;
-  tables.prefixRoom = w.lent->prefixes != nullptr ? count : 0;
-  tables.capacity = count;
-  tables.lowestBucket = 0;
-  tables.highestBucket = kDsortBuckets - 1;
-  tables.depth = 0;
-  tables.lent = 1;
-  if (share.disabled != 0) tables.enabled = 0;
-  vh_sort_load(&share.area);
-  if (tables.enabled == 0) share.disabled = 1;
-}
-
-void sortDone(ParallelPhase1Control* c, Phase1Load* load);
 
 inline uint32_t leadingDigit(KeyAddress key) {
   return (static_cast<uint32_t>(key[0]) << 8) | key[1];
@@ -831,23 +789,23 @@ inline uint32_t leadingDigit(KeyAddress key) {
 
 // Shares the sort of a load that fills when the input has ended (or of any load dealt by key
 // range, which all fill at once) among the CPU workers and this thread: its entries are dealt by
-// their first two key bytes into ranges in key order, a few for each taker, and the ranges are
-// sorted by whoever is free next (vh_run_pieces), so that a thread the system leaves waiting
-// holds the load's sort up by one range at the most. Only keys of fixed bytes from the record's
-// start in ascending order qualify (the order of the first two bytes is then the keys' order),
-// without null values. The dealing goes through the load's lent tables (made here when they are
-// not yet, as the load's own sort would make them). Answers true once the load is sorted (its
-// sort is done), false, the load untouched but for its key parts typed for its records as its
-// own sort types them, when the sort is not shared.
+// their first two key bytes into up to one range for each, in key order; the first range sorts
+// here, each other on a step of its own. Only keys of fixed bytes from the record's start in
+// ascending order qualify (the order of the first two bytes is then the keys' order), without
+// null values. The dealing goes through the load's lent tables (made here when they are not yet,
+// as the load's own sort would make them). Answers false, the load untouched but for its key
+// parts typed for its records as its own sort types them, when the sort is not shared.
 bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   RecordStorageArea* area = load->area;
   DistributionSortState* lent = load->tables;
   const int32_t n = area->entryCount;
   // The CPU workers and this thread, which has nothing else to do until the load is sorted.
-  const int32_t takers = std::min(vh_piece_takers(), kMostSortShares);
-  if (takers < 3 || c->aggregation != nullptr || inputContinues(c) || c->filling != nullptr ||
+  const int32_t workers = std::min(vhppctl_cpu_workers() + 1, kMostSortShares);
+  if (workers < 3 || vhppctl_steps_to_workers() == 0 || c->aggregation != nullptr ||
+      c->sharedLoad != nullptr || inputContinues(c) || c->filling != nullptr ||
       (c->queues[kQueueFullLoads].count > 0 && c->dealt == 0) || n < kLeastSharedEntries ||
-      area->nullKeyFlag != 0 || lent == nullptr || lent->enabled == 0) {
+      area->nullKeyFlag != 0 ||
+      lent == nullptr || lent->enabled == 0) {
     return false;
   }
   KeyCompareContext* context = load->context;
@@ -868,14 +826,11 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
     lent->pagesLeft = 0;
     if (lent->enabled == 0 || lent->buckets == nullptr || lent->capacity < n) return false;
     mapPagesOnWorkers(reinterpret_cast<unsigned char*>(lent->scratch),
-                      int64_t{sizeof(KeyAddress)} * n, takers);
+                      int64_t{sizeof(KeyAddress)} * n, workers);
   }
-  const int32_t wanted = std::clamp(n / kLeastRangeEntries, takers, takers * kSortRangesPerTaker);
   // Each entry's digit (in the lent links), and how many entries each digit has.
   KeyAddress* entries = area->tableStart;
   auto* counts = static_cast<int32_t*>(vhgtmef(int64_t{sizeof(int32_t)} * kDsortBuckets));
-  auto* starts = static_cast<int32_t*>(vhgtmef(int64_t{sizeof(int32_t)} * (wanted + 1)));
-  auto* next = static_cast<int32_t*>(vhgtmef(int64_t{sizeof(int32_t)} * wanted));
   // A load dealt by key range has them from the deal.
   const uint16_t* digits = load->leading;
   std::memset(counts, 0, sizeof(int32_t) * kDsortBuckets);
@@ -893,56 +848,95 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   }
   // Ranges of whole digits, each about an equal part of the entries; counts[g] becomes the
   // range of digit g.
+  int32_t starts[kMostSortShares + 1];
   int32_t ranges = 0;
   int64_t taken = 0;
   starts[0] = 0;
   for (int32_t g = 0; g < kDsortBuckets; ++g) {
     const int32_t size = counts[g];
-    if (size > 0 && taken >= int64_t{n} * (ranges + 1) / wanted && ranges + 1 < wanted) {
+    if (size > 0 && taken >= int64_t{n} * (ranges + 1) / workers && ranges + 1 < workers) {
       starts[++ranges] = static_cast<int32_t>(taken);
     }
     counts[g] = ranges;
     taken += size;
   }
   starts[++ranges] = n;
-  const auto freeLists = [&] {
-    for (int32_t* p : {counts, starts, next}) vhfrmef(reinterpret_cast<void**>(&p));
-  };
   if (ranges < 2) {
-    freeLists();
+    vhfrmef(reinterpret_cast<void**>(&counts));
     return false;
   }
   // The entries dealt range after range into the lent scratch array, then back into the table.
+  int32_t next[kMostSortShares];
   std::memcpy(next, starts, sizeof(int32_t) * static_cast<size_t>(ranges));
   KeyAddress* dealt = lent->scratch;
   for (int32_t i = 0; i < n; ++i) dealt[next[counts[digits[i]]]++] = entries[i];
   std::memcpy(entries, dealt, sizeof(KeyAddress) * static_cast<size_t>(n));
-  // Each taker sorts its ranges with a copy of the load's context and buckets of its own; the
-  // lent set's scratch and links are cut among the ranges.
+  vhfrmef(reinterpret_cast<void**>(&counts));
+  // Each range sorts on a step of its own with a copy of the load's context; the lent set's
+  // scratch and links are cut among the ranges, each gets buckets of its own.
   auto* shares = static_cast<Phase1SortShare*>(
-      vhgtmef(static_cast<int64_t>(sizeof(Phase1SortShare)) * takers));
-  std::memset(static_cast<void*>(shares), 0, sizeof(Phase1SortShare) * static_cast<size_t>(takers));
-  for (int32_t k = 0; k < takers; ++k) {
+      vhgtmef(static_cast<int64_t>(sizeof(Phase1SortShare)) * ranges));
+  std::memset(static_cast<void*>(shares), 0, sizeof(Phase1SortShare) * static_cast<size_t>(ranges));
+  c->sharedLoad = load;
+  c->shares = shares;
+  c->shareCount = ranges;
+  c->sharesLeft = ranges;
+  for (int32_t r = 0; r < ranges; ++r) {
+    Phase1SortShare& share = shares[r];
+    share.area.tableStart = entries + starts[r];
+    share.area.entryCount = starts[r + 1] - starts[r];
+    share.area.shortestRecord = area->shortestRecord;
+    share.area.nullKeyFlag = 0;
     KeyCompareContext* own = newContextCopy(context);
-    shares[k].area.keyWorkContext = own;
-    shares[k].tables.buckets = static_cast<int32_t*>(
+    share.area.keyWorkContext = own;
+    DistributionSortState& tables = share.tables;
+    tables = *lent;
+    tables.buckets = static_cast<int32_t*>(
         vh_dsort_allocators.large(static_cast<int64_t>(kDsortBuckets) * 4));
-    own->dsort = &shares[k].tables;
+    tables.scratch = lent->scratch + starts[r];
+    tables.links = lent->links + starts[r];
+    // Each range's numbers in its part of the load's room.
+    tables.prefixes = lent->prefixes != nullptr ? lent->prefixes + starts[r] : nullptr;
+    tables.prefixRoom = lent->prefixes != nullptr ? share.area.entryCount : 0;
+    tables.capacity = share.area.entryCount;
+    tables.lowestBucket = 0;
+    tables.highestBucket = kDsortBuckets - 1;
+    tables.depth = 0;
+    tables.lent = 1;
+    own->dsort = &tables;
   }
-  SortRanges work{entries, starts, area->shortestRecord, lent, shares};
-  const int32_t used = vh_run_pieces(&work, ranges, takers, sortRangePiece);
-  for (int32_t k = 0; k < takers; ++k) {
-    // A taker disabled by a memory failure disables the lent set: the message came once.
-    if (k < used && shares[k].disabled != 0) lent->enabled = 0;
-    vh_dsort_allocators.freeLarge(reinterpret_cast<void**>(&shares[k].tables.buckets));
+  // The first range sorts here while the workers sort the others; its completion is counted
+  // at once (the last range's comes back from a worker).
+  for (int32_t r = 1; r < ranges; ++r) startStep(c, kStepSort, &shares[r].area);
+  vh_sort_load(&shares[0].area);
+  --c->sharesLeft;
+  return true;
+}
+
+// A share of the shared sort done; the last one ends the load's sort. Answers false for a step
+// that sorted a load of its own.
+bool shareDone(ParallelPhase1Control* c, const RecordStorageArea* node, Phase1Load** sorted) {
+  if (c->sharedLoad == nullptr) return false;
+  Phase1SortShare* shares = c->shares;
+  int32_t r = 0;
+  while (r < c->shareCount && &shares[r].area != node) ++r;
+  if (r == c->shareCount) return false;
+  *sorted = nullptr;
+  if (--c->sharesLeft > 0) return true;
+  for (int32_t k = 0; k < c->shareCount; ++k) {
+    DistributionSortState& tables = shares[k].tables;
+    // A share disabled by a memory failure disables the lent set: the message came once.
+    if (tables.enabled == 0) c->sharedLoad->tables->enabled = 0;
+    vh_dsort_allocators.freeLarge(reinterpret_cast<void**>(&tables.buckets));
     KeyCompareContext* own = shares[k].area.keyWorkContext;
     vhfrmef(reinterpret_cast<void**>(&own->keys->parts));
     vhfrmef(reinterpret_cast<void**>(&own->keys));
     vhfrmef(reinterpret_cast<void**>(&own));
   }
-  vhfrmef(reinterpret_cast<void**>(&shares));
-  freeLists();
-  sortDone(c, load);
+  vhfrmef(reinterpret_cast<void**>(&c->shares));
+  *sorted = c->sharedLoad;
+  c->sharedLoad = nullptr;
+  c->shareCount = 0;
   return true;
 }
 
@@ -1014,7 +1008,8 @@ void unfoldLoads(ParallelPhase1Control* c) {
 
 // Event 3: full loads start their sorts; a load that received no record is free again.
 void sortLoads(ParallelPhase1Control* c) {
-  for (;;) {
+  // Loads dealt by key range wait while the sort of the one before is shared out.
+  while (c->dealt == 0 || c->sharedLoad == nullptr) {
     auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFullLoads)));
     if (load == nullptr) break;
     RecordStorageArea* area = load->area;
@@ -1269,7 +1264,16 @@ void takeCompletions(ParallelPhase1Control* c) {
     switch (type) {
       case kStepBuildKeys: vhpp1_keys_built(c, static_cast<Phase1ReadBuffer*>(node)); break;
       case kStepCutAndBuild: vhpp1_split_done(c, static_cast<Phase1ReadBuffer*>(node)); break;
-      case kStepSort: sortDone(c, loadOf(c, static_cast<RecordStorageArea*>(node))); break;
+      case kStepSort: {
+        auto* area = static_cast<RecordStorageArea*>(node);
+        Phase1Load* shared = nullptr;
+        if (!shareDone(c, area, &shared)) {
+          sortDone(c, loadOf(c, area));
+        } else if (shared != nullptr) {
+          sortDone(c, shared);
+        }
+        break;
+      }
       case kStepWriteOut: c->writeOutBusy = 0; break;
       case kStepPrefault: --c->prefaultsInFlight; break;
       case kStepOutputSet: vh_output_set_done(c, static_cast<OutputRecordSet*>(node)); break;
@@ -2002,7 +2006,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   makeBuffers(c, bufferPlan, carryRoom);
   c->read = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
   std::memset(static_cast<void*>(c->read), 0, sizeof(InputRead));
-  c->inFlightCapacity = c->bufferCount + c->loadCapacity + 4;
+  c->inFlightCapacity = c->bufferCount + c->loadCapacity + kMostSortShares + 4;
   c->inFlight = static_cast<StepContext**>(vhgtmef(sizeof(StepContext*) * c->inFlightCapacity));
   // The sortwork writer, with its two halves when transfers go to the I/O worker.
   const int64_t b = vh_block_size();

@@ -32,6 +32,7 @@ struct AggregationObject;
 struct AggregationHooks;
 struct OutputRecordSets;
 struct DistributionSortState;
+struct Phase1SortShare;
 
 // A read buffer with its table of cut records. Its first word links it in a work queue.
 struct Phase1ReadBuffer {
@@ -181,6 +182,14 @@ struct ParallelPhase1Control {
   int32_t sortTableCount;
   DistributionSortState** spareTables; // the sets no sort holds, largestLoads slots
   int32_t spareTableCount;
+  // The load sorted when the input has ended, when its sort is shared out: its entries dealt
+  // into ranges of their first two key bytes, each range sorted by a 'S' step of its own on the
+  // worker that has it, so that the merge waits for a part of that load's sort instead of all of
+  // it on one worker while the others idle.
+  Phase1Load* sharedLoad;
+  Phase1SortShare* shares;
+  int32_t shareCount;
+  int32_t sharesLeft;            // share sorts not yet taken back
   // The inputs are mapped (vhpp1map.h): each free load takes the addresses of the next records
   // it holds, instead of reads and key-building steps storing copies; where the next ones lie.
   int32_t mapped;

@@ -139,6 +139,35 @@ constexpr int32_t kLineCutBatch = 1024;
 constexpr int32_t kMostDealtStretches = 64;
 constexpr int kMsgInterrupted = 77;
 
+// Where a deal puts the mapped records of a stretch: table loadOf[v] takes each record of
+// leading value v, at the stretch's next place there (next, one for each table), and beside it
+// its value in values (null: none).
+struct RecordDeal {
+  const int32_t* loadOf;
+  KeyAddress* const* tables;
+  uint16_t* const* values;
+  int64_t* next;
+};
+
+// A stretch of the mapped records that one step counts or deals: records `from` to `to` of the
+// inputs taken one after the other. Without a deal, each one's leading key value goes into
+// leading[record] and the count of each value into counts (kLeadingValues of them); with one,
+// the counted records go into their tables by those values, in input order.
+struct LeadingStretch {
+  const MappedInput* maps;
+  int32_t mapCount;
+  int32_t length;      // of a record
+  int32_t offset;      // of the key's first part in a record
+  int32_t two;         // the part has two bytes or more
+  uint32_t flip;       // 0xFFFF for a descending part
+  int64_t from;
+  int64_t to;
+  uint16_t* leading;
+  int32_t* counts;
+  const RecordDeal* deal;
+  StepContext* step;   // the step taking the stretch on a worker, until it has ended
+};
+
 // The leading value of a key: its first two bytes (the first alone for a one-byte part), their
 // complements for a descending part.
 inline uint16_t leadingValue(const unsigned char* key, bool two, uint32_t flip) {
@@ -146,104 +175,40 @@ inline uint16_t leadingValue(const unsigned char* key, bool two, uint32_t flip) 
   return static_cast<uint16_t>(((uint32_t{key[0]} << 8) | second) ^ flip);
 }
 
-// Bytes of mapped records a piece of the deal takes, and the most pieces for each taker: small
-// enough that a taker the system leaves waiting holds the rest up by little, large enough that
-// the pieces' places (a row of the tables for each) stay few.
-constexpr int64_t kDealPieceBytes = int64_t{4} << 20;
-constexpr int32_t kDealPiecesPerTaker = 32;
+// Deals records from..to of one input, whose first record lies at data, as the stretch's deal
+// says.
+void dealRecords(const LeadingStretch& s, const unsigned char* data, int64_t from, int64_t to) {
+  const RecordDeal& d = *s.deal;
+  for (int64_t r = from; r < to; ++r, data += s.length) {
+    const uint16_t value = s.leading[r];
+    const int32_t t = d.loadOf[value];
+    const int64_t at = d.next[t]++;
+    d.tables[t][at] = const_cast<KeyAddress>(data);
+    if (d.values != nullptr) d.values[t][at] = value;
+  }
+}
 
-// The deal of the mapped records by their leading key values, cut into pieces (vhstep.h):
-// piece p holds records from(p) to from(p + 1) of the inputs taken one after the other. The
-// count gives each record's leading value in leading and adds the values up in the counts of its
-// taker (kLeadingValues each); the tally adds up each piece's records of each table in its row
-// of places (loads each), which then becomes the piece's next place in each table for the deal.
-struct RecordDealPieces {
-  const MappedInput* maps;
-  int32_t mapCount;
-  int32_t length;      // of a record
-  int32_t offset;      // of the key's first part in a record
-  bool two;            // the part has two bytes or more
-  uint32_t flip;       // 0xFFFF for a descending part
-  int64_t records;
-  int32_t pieces;
-  uint16_t* leading;
-  int64_t* takerCounts;
-  const int32_t* loadOf;  // the table of each leading value
-  int32_t loads;
-  int64_t* places;
-  KeyAddress* const* tables;
-  uint16_t* const* values;  // beside each entry of table t its leading value (null: none)
-
-  int64_t from(int32_t piece) const { return records * piece / pieces; }
-};
-
-// Runs each(data, from, to) over the piece's records in each input that holds some of them:
-// records from..to of the inputs taken one after the other, the first of them at data.
-template <class Each>
-void eachInputOfPiece(const RecordDealPieces& d, int32_t piece, Each each) {
-  const int64_t begin = d.from(piece);
-  const int64_t end = d.from(piece + 1);
+void takeLeading(const LeadingStretch& s) {
+  if (s.deal == nullptr) std::memset(s.counts, 0, sizeof(int32_t) * kLeadingValues);
   int64_t first = 0;  // of the input's records
-  for (int32_t i = 0; i < d.mapCount && first < end; ++i) {
-    const int64_t n = d.maps[i].length / d.length;
-    const int64_t from = std::max(begin, first);
-    const int64_t to = std::min(end, first + n);
-    if (from < to) each(d.maps[i].base + (from - first) * d.length, from, to);
+  for (int32_t i = 0; i < s.mapCount && first < s.to; ++i) {
+    const int64_t n = s.maps[i].length / s.length;
+    const int64_t from = std::max(s.from, first);
+    const int64_t to = std::min(s.to, first + n);
+    const unsigned char* data = s.maps[i].base + (from - first) * s.length;
     first += n;
-  }
-}
-
-void countDealPiece(void* work, int32_t piece, int32_t taker) {
-  const auto& d = *static_cast<const RecordDealPieces*>(work);
-  int64_t* counts = d.takerCounts + int64_t{kLeadingValues} * taker;
-  eachInputOfPiece(d, piece, [&](const unsigned char* data, int64_t from, int64_t to) {
-    const unsigned char* key = data + d.offset;
-    for (int64_t r = from; r < to; ++r, key += d.length) {
-      const uint16_t value = leadingValue(key, d.two, d.flip);
-      d.leading[r] = value;
-      ++counts[value];
+    if (from >= to) continue;
+    if (s.deal != nullptr) {
+      dealRecords(s, data, from, to);
+      continue;
     }
-  });
-}
-
-// Tables whose records a piece's tally adds up in four rows of its own, taken in turn, so that
-// one record's sum need not wait for the last one's (most records of a piece fall in a few
-// tables); more tables are added up in the piece's row alone.
-constexpr int32_t kTallyRowLoads = 64;
-
-void tallyDealPiece(void* work, int32_t piece, int32_t) {
-  const auto& d = *static_cast<const RecordDealPieces*>(work);
-  int64_t* own = d.places + int64_t{d.loads} * piece;
-  const int64_t end = d.from(piece + 1);
-  int64_t r = d.from(piece);
-  for (int32_t t = 0; t < d.loads; ++t) own[t] = 0;
-  if (d.loads <= kTallyRowLoads) {
-    int64_t rows[4][kTallyRowLoads] = {};
-    for (; r + 4 <= end; r += 4) {
-      ++rows[0][d.loadOf[d.leading[r]]];
-      ++rows[1][d.loadOf[d.leading[r + 1]]];
-      ++rows[2][d.loadOf[d.leading[r + 2]]];
-      ++rows[3][d.loadOf[d.leading[r + 3]]];
-    }
-    for (int32_t t = 0; t < d.loads; ++t) {
-      own[t] = rows[0][t] + rows[1][t] + rows[2][t] + rows[3][t];
+    const unsigned char* key = data + s.offset;
+    for (int64_t r = from; r < to; ++r, key += s.length) {
+      const uint16_t value = leadingValue(key, s.two != 0, s.flip);
+      s.leading[r] = value;
+      ++s.counts[value];
     }
   }
-  for (; r < end; ++r) ++own[d.loadOf[d.leading[r]]];
-}
-
-void dealPiece(void* work, int32_t piece, int32_t) {
-  const auto& d = *static_cast<const RecordDealPieces*>(work);
-  int64_t* next = d.places + int64_t{d.loads} * piece;
-  eachInputOfPiece(d, piece, [&](const unsigned char* data, int64_t from, int64_t to) {
-    for (int64_t r = from; r < to; ++r, data += d.length) {
-      const uint16_t value = d.leading[r];
-      const int32_t t = d.loadOf[value];
-      const int64_t at = next[t]++;
-      d.tables[t][at] = const_cast<KeyAddress>(data);
-      if (d.values != nullptr) d.values[t][at] = value;
-    }
-  });
 }
 
 // Bytes of the mapped lines below which they are counted on this thread alone.
@@ -1240,52 +1205,68 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
       first.offset + std::min(first.length, 2) > length) {
     return false;
   }
+  const int32_t offset = first.offset;
+  // A one-byte part leads with that byte alone; a descending part with its bytes' complements.
+  const bool two = first.length >= 2;
+  const uint32_t flip = first.descending != 0 ? 0xFFFF : 0;
   int64_t records = 0;
   for (int32_t i = 0; i < run->mappedCount; ++i) records += run->mappedInputs[i].length / length;
   int64_t room = 0;
   for (int32_t j = 0; j < loads; ++j) room += capacities[j];
   if (records > room) return false;
-  const int32_t takers = vh_piece_takers();
-  const int32_t pieces = vh_record_deal_pieces(records, length, takers);
+  // The values counted in stretches, one for each CPU worker and one for this thread (more where
+  // a stretch would pass the count a table entry holds).
+  const int32_t workers = vhppctl_steps_to_workers() != 0 ? std::max(vhppctl_cpu_workers(), 0) : 0;
+  const auto stretches = static_cast<int32_t>(
+      std::max<int64_t>(workers + 1, (records + INT32_MAX - 1) / INT32_MAX));
   DealMemory memory;
   auto* counts = static_cast<int64_t*>(memory.take(0, int64_t{sizeof(int64_t)} * kLeadingValues));
   auto* loadOf = static_cast<int32_t*>(memory.take(1, int64_t{sizeof(int32_t)} * kLeadingValues));
   auto* leading = static_cast<uint16_t*>(memory.take(2, int64_t{sizeof(uint16_t)} * records));
-  auto* takerCounts = static_cast<int64_t*>(
-      memory.take(3, int64_t{sizeof(int64_t)} * kLeadingValues * takers));
-  auto* places = static_cast<int64_t*>(memory.take(4, int64_t{sizeof(int64_t)} * loads * pieces));
-  if (counts == nullptr || loadOf == nullptr || leading == nullptr || takerCounts == nullptr ||
-      places == nullptr) {
+  auto* parts = static_cast<LeadingStretch*>(
+      memory.take(3, static_cast<int64_t>(sizeof(LeadingStretch)) * stretches));
+  auto* partCounts = static_cast<int32_t*>(
+      memory.take(4, int64_t{sizeof(int32_t)} * kLeadingValues * stretches));
+  if (counts == nullptr || loadOf == nullptr || leading == nullptr || parts == nullptr ||
+      partCounts == nullptr) {
     return false;
   }
-  // A one-byte part leads with that byte alone; a descending part with its bytes' complements.
-  RecordDealPieces deal{run->mappedInputs, run->mappedCount, length, first.offset,
-                        first.length >= 2, first.descending != 0 ? 0xFFFFu : 0u, records, pieces,
-                        leading, takerCounts, loadOf, loads, places, tables, values};
-  std::memset(takerCounts, 0, sizeof(int64_t) * kLeadingValues * static_cast<size_t>(takers));
+  auto* next = static_cast<int64_t*>(memory.take(5, int64_t{sizeof(int64_t)} * loads * stretches));
+  if (next == nullptr) return false;
   if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
-  const int32_t counted = vh_run_pieces(&deal, pieces, takers, countDealPiece);
+  for (int32_t k = 0; k < stretches; ++k) {
+    parts[k] = LeadingStretch{run->mappedInputs, run->mappedCount, length, offset, two ? 1 : 0,
+                              flip, records * k / stretches, records * (k + 1) / stretches,
+                              leading, partCounts + int64_t{kLeadingValues} * k, nullptr, nullptr};
+  }
+  countStretches(parts, stretches, kStepCountLeading, takeLeading);
   std::memset(counts, 0, sizeof(int64_t) * kLeadingValues);
-  for (int32_t k = 0; k < counted; ++k) {
-    const int64_t* own = takerCounts + int64_t{kLeadingValues} * k;
-    for (int32_t v = 0; v < kLeadingValues; ++v) counts[v] += own[v];
+  for (int32_t k = 0; k < stretches; ++k) {
+    for (int32_t v = 0; v < kLeadingValues; ++v) counts[v] += parts[k].counts[v];
   }
   if (!assignLeadingValues(counts, records, capacities, loads, loadOf)) return false;
-  // Each piece's records of a table follow those of the pieces before it there, so that every
-  // table holds its records in input order: the pieces' records of each table are counted, and
-  // each piece then deals from the places the pieces before it leave.
-  vh_run_pieces(&deal, pieces, takers, tallyDealPiece);
+  // Each stretch's records of a table follow those of the stretches before it there, so that
+  // every table holds its records in input order; the stretches are dealt at once.
   for (int32_t t = 0; t < loads; ++t) dealt[t] = 0;
-  for (int32_t p = 0; p < pieces; ++p) {
-    int64_t* own = places + int64_t{loads} * p;
+  for (int32_t k = 0; k < stretches; ++k) {
+    int64_t* own = next + int64_t{loads} * k;
+    for (int32_t t = 0; t < loads; ++t) own[t] = 0;
+    for (int32_t v = 0; v < kLeadingValues; ++v) own[loadOf[v]] += parts[k].counts[v];
     for (int32_t t = 0; t < loads; ++t) {
       const int64_t taken = own[t];
       own[t] = dealt[t];
       dealt[t] += static_cast<int32_t>(taken);
     }
   }
+  RecordDeal* deals = static_cast<RecordDeal*>(
+      memory.take(6, static_cast<int64_t>(sizeof(RecordDeal)) * stretches));
+  if (deals == nullptr) return false;
+  for (int32_t k = 0; k < stretches; ++k) {
+    deals[k] = RecordDeal{loadOf, tables, values, next + int64_t{loads} * k};
+    parts[k].deal = &deals[k];
+  }
   if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
-  vh_run_pieces(&deal, pieces, takers, dealPiece);
+  countStretches(parts, stretches, kStepCountLeading, takeLeading);
   // What the record procedure leaves in each input's counters and position once it has cut
   // every record of the input.
   for (int32_t i = 0; i < run->mappedCount; ++i) {
@@ -1298,12 +1279,9 @@ bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAd
   return true;
 }
 
-int32_t vh_record_deal_pieces(int64_t records, int32_t length, int32_t takers) {
-  if (takers <= 1 || records <= 1) return 1;
-  const int64_t bytes = records * std::max(length, 1);
-  const int64_t wanted = std::clamp<int64_t>(bytes / kDealPieceBytes, takers,
-                                             int64_t{takers} * kDealPiecesPerTaker);
-  return static_cast<int32_t>(std::min(wanted, records));
+void vh_step_count_leading(StepContext* context) {
+  takeLeading(*static_cast<const LeadingStretch*>(context->workNode));
+  context->status = 42;
 }
 
 void vh_step_count_lines(StepContext* context) {

@@ -195,21 +195,19 @@ int32_t vh_cut_mapped_records(SortRunState* run, MappedRecordCursor* cursor, Key
 // with nothing cut, when the key does not begin with plain bytes, when one value has more records
 // than a table holds, when the records cannot be dealt within the capacities, or when the counting
 // tables cannot be had; else dealt[j] holds table j's records and the cursor is past the last one.
-// The records are cut into pieces that the CPU workers and this thread take as each is free
-// (vh_record_deal_pieces, vhstep.h): their values are counted so, then each piece's records of
-// each table, and the pieces are then dealt so again, each piece's records of a table after
-// those of the pieces before it; each input's counters and position are left as its record
-// procedure leaves them once it has cut every record (vh_cut_mapped_records).
+// The values are counted in stretches of the records, a step for each stretch on the CPU workers
+// and this thread at once, and the stretches are then dealt so again, each stretch's records of
+// a table after those of the stretches before it; each input's counters and position are left
+// as its record procedure leaves them once it has cut every record (vh_cut_mapped_records).
 // With values, values[j] gets the leading value of each record of table j beside its entry (the
 // bytes' complements for a descending part).
 bool vh_deal_mapped_records(SortRunState* run, MappedRecordCursor* cursor, KeyAddress* const* tables,
                             const int64_t* capacities, int32_t loads, int32_t* dealt,
                             uint16_t* const* values);
 
-// The pieces vh_deal_mapped_records cuts `records` mapped records of `length` bytes into for
-// `takers` takers (vhstep.h): one for a taker alone, else about 4 MiB of records each, at
-// least one for each taker and at most 32, never more than the records.
-int32_t vh_record_deal_pieces(int64_t records, int32_t length, int32_t takers);
+// Step 'D' (on a CPU worker): counts the leading key values of the stretch of mapped records
+// that is its work node, or deals its records by them, for vh_deal_mapped_records.
+void vh_step_count_leading(StepContext* context);
 
 // Unmaps the run's inputs (nothing when none are mapped). With check, once every mapping is
 // gone, an input that was cut short while mapped raises message 81 for its file.

@@ -4,8 +4,6 @@
 #include <sys/times.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "engine/api/InvocationContext.h"
@@ -194,7 +192,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = vh_step_write_out; *tag = 'F'; return toWorkers;
     case kStepPrefault: *routine = vh_step_prefault; *tag = 'T'; return toWorkers;
-    case kStepTakePieces: *routine = vh_step_take_pieces; *tag = 'W'; return toWorkers;
+    case kStepCountLeading: *routine = vh_step_count_leading; *tag = 'D'; return toWorkers;
     case kStepCountLines: *routine = vh_step_count_lines; *tag = 'D'; return toWorkers;
     case kStepCutLines: *routine = vh_step_cut_lines; *tag = 'R'; return toWorkers;
     case kStepMergeFileRange: *routine = vh_step_merge_file_range; *tag = 'M'; return toWorkers;
@@ -419,84 +417,4 @@ Phase1WorkNode* vh_new_work_node() {
 void vh_free_work_node(Phase1WorkNode* node) {
   void* block = node;
   if (block != nullptr) vhfrmef(&block);
-}
-
-namespace {
-
-// One run of pieces: the next piece to take, shared by its takers.
-struct PieceRun {
-  void* work;
-  PieceRoutine routine;
-  int32_t count;
-  int32_t next;  // accessed atomically
-};
-
-// One taker of a run, and the step it runs on until that has ended.
-struct PieceTaker {
-  PieceRun* run;
-  int32_t number;
-  StepContext* step;
-};
-
-// Takes the finished step out of the invocation's finished steps and frees it.
-void takeOwnCompletion(StepContext* step) {
-  InvocationContext* ctx = vhctx();
-  StepContext* before = nullptr;
-  StepContext* at = ctx->firstDoneStep;
-  while (at != nullptr && at != step) {
-    before = at;
-    at = at->queueLink;
-  }
-  if (at == nullptr) vhinterr("VHPIECES", 1);
-  (before != nullptr ? before->queueLink : ctx->firstDoneStep) = step->queueLink;
-  if (ctx->lastDoneStep == step) ctx->lastDoneStep = before;
-  step->queueLink = nullptr;
-  int32_t type = 0;
-  void* node = nullptr;
-  vhPh1CpuCheck(step, &type, &node);
-  if (type != kStepTakePieces) vhinterr("VHPIECES", 2);
-}
-
-void takePieces(const PieceTaker& taker) {
-  PieceRun& run = *taker.run;
-  std::atomic_ref<int32_t> next(run.next);
-  for (;;) {
-    const int32_t piece = next.fetch_add(1, std::memory_order_relaxed);
-    if (piece >= run.count) return;
-    run.routine(run.work, piece, taker.number);
-  }
-}
-
-}  // namespace
-
-int32_t vh_piece_takers() {
-  return vhppctl_steps_to_workers() != 0 ? std::max(vhppctl_cpu_workers(), 0) + 1 : 1;
-}
-
-int32_t vh_run_pieces(void* work, int32_t count, int32_t takers, PieceRoutine routine) {
-  if (count <= 0) return 1;
-  takers = std::clamp(takers, 1, count);
-  PieceRun run{work, routine, count, 0};
-  auto* parts = static_cast<PieceTaker*>(
-      vhgtmef(static_cast<int64_t>(sizeof(PieceTaker)) * takers));
-  for (int32_t k = 0; k < takers; ++k) parts[k] = PieceTaker{&run, k, nullptr};
-  for (int32_t k = 1; k < takers; ++k) {
-    parts[k].step = vh_start_phase1_step(kStepTakePieces, &parts[k]);
-  }
-  takePieces(parts[0]);
-  // A step on a worker is posted once its wait has ended, one run inline at once; each is taken
-  // from among the finished steps wherever it stands there (steps of the caller's may finish
-  // meanwhile, which it takes itself).
-  for (int32_t k = 1; k < takers; ++k) {
-    vh_wait_step(parts[k].step);
-    takeOwnCompletion(parts[k].step);
-    parts[k].step = nullptr;
-  }
-  vhfrmef(reinterpret_cast<void**>(&parts));
-  return takers;
-}
-
-void vh_step_take_pieces(StepContext* context) {
-  takePieces(*static_cast<const PieceTaker*>(context->workNode));
-  context->status = 42;
 }

@@ -44,9 +44,9 @@ constexpr int32_t kStepMergeFileRange = 18;
 // The kernel's copy of one input of the copy's lines road into its place in the target, while the
 // copying thread counts the input's lines (vhkcopy.h).
 constexpr int32_t kStepLineCopy = 20;
-// Pieces of a phase's work taken one after the other until none is left, beside the other takers
-// of the same run (vh_run_pieces).
-constexpr int32_t kStepTakePieces = 21;
+// The leading key values of a stretch of a mapped run's records counted, or its records dealt
+// by them into the loads by key range (vhpp1map.h).
+constexpr int32_t kStepCountLeading = 21;
 // The lines of a stretch of a mapped input counted, from a line's start to a terminator
 // (vhpp1map.h).
 constexpr int32_t kStepCountLines = 22;
@@ -254,29 +254,3 @@ struct StepTreeNode {
   void* links[4];
 };
 void vh_new_tree_node(StepTreeNode** node);
-
-// Work of a phase cut into pieces that whoever is free takes next: the CPU workers and the
-// calling thread each take one piece at a time from one counter, so that a thread the system
-// leaves waiting holds the others up by no more than the piece in its hands, where work cut into
-// one equal share for each thread waits at its end for the slowest of them.
-//
-// Each taker runs the pieces it takes with its own number (0 for the calling thread), so that
-// what a piece adds up may go into a table of its taker's own; nothing is locked or allocated per
-// piece. Which taker runs which piece is left to the system's scheduling: what a piece does must
-// not depend on it, only where its sums go.
-
-// Runs piece `piece` of work on taker `taker`.
-using PieceRoutine = void (*)(void* work, int32_t piece, int32_t taker);
-
-// The takers a run of pieces may have: the CPU workers steps go to and the calling thread (1 when
-// steps run inline).
-int32_t vh_piece_takers();
-
-// Runs pieces 0 to count - 1 of work by routine, each once, on up to `takers` takers at once
-// (the calling thread taker 0, each other a step of type 21 on the CPU workers; inline where
-// steps do not go to workers), and returns once every piece has run. Answers the takers used,
-// each one below it a taker number a piece may have run with.
-int32_t vh_run_pieces(void* work, int32_t count, int32_t takers, PieceRoutine routine);
-
-// Step 21 (on a CPU worker): takes pieces of its run until none is left.
-void vh_step_take_pieces(StepContext* context);

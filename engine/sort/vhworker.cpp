@@ -327,7 +327,7 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
     case kStepAggregate: case kStepAggregatePrepare: case kStepAggregatePath:
     case kStepMerge: case kStepPointerFill: case kStepSummary: case kStepMergeLoad:
     case kStepFillOutput: case kStepOutputSet: case kStepReformatLane: case kStepPrefault:
-    case kStepMergeFileRange: case kStepKeptMerge: case kStepLineCopy: case kStepTakePieces:
+    case kStepMergeFileRange: case kStepKeptMerge: case kStepLineCopy: case kStepCountLeading:
     case kStepCountLines: case kStepCutLines:
       break;
     default:

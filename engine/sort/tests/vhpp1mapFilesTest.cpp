@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
-#include "engine/sort/vhpp1map.h"
 
 namespace {
 
@@ -134,11 +133,8 @@ TEST_F(MappedInputFiles, EqualKeysKeepTheInputOrderAcrossFiles) {
 // or many): the order is GNU sort's stable order whatever the keys, many equal keys, one key for
 // every record (no deal: one leading value holds more than a load), descending, keys of two
 // parts, a first part of one byte, bytes above 127, and records from three files, also where
-// files of a record or two lie between larger ones (the pieces the deal is cut into then
-// reach over several files); every record is counted as read. The records are dealt in pieces
-// of about 4 MiB taken by whoever is free: in the larger inputs there are many more pieces than
-// takers, and their edges fall inside runs of equal keys and of equal leading values and across
-// the edges of files of unequal sizes.
+// files of a record or two lie between larger ones (the stretches the deal is cut into then
+// reach over several files); every record is counted as read.
 TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
   struct Case {
     const char* what;
@@ -161,11 +157,6 @@ TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
       {"three files", 26, 3, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10"},
       {"small files between large ones", 26, 5, "/KEYS 1 CHARACTER 10\n", "-k1.1,1.10",
        {1, 120000, 2, 1, 79996}},
-      {"many pieces, many equal keys", 3, 1, "/KEYS 1 CHARACTER 4\n", "-k1.1,1.4", {760000}},
-      {"many pieces over files of unequal sizes", 2, 5, "/KEYS 1 CHARACTER 3\n", "-k1.1,1.3",
-       {65537, 3, 410000, 1, 284459}},
-      {"many pieces, descending", 26, 2, "/KEYS 1 CHARACTER 10 DESCENDING\n", "-k1.1,1.10r",
-       {500001, 259999}},
   };
   for (const Case& c : cases) {
     std::string task;
@@ -182,26 +173,6 @@ TEST_F(MappedInputFiles, RecordsDealtByKeyRangeKeepTheStableOrder) {
     const std::string want = gnuSort(c.gnuKeys, files);
     ASSERT_FALSE(want.empty());
     expectOnEveryWorkerCount(task, want, c.what);
-  }
-}
-
-// The pieces of a deal: one for a taker alone or a single record, at least one for each taker,
-// about 4 MiB of records each, at most 32 for each taker, never more than the records.
-TEST(RecordDealPieces, CutByBytesWithinTheTakers) {
-  struct Case {
-    int64_t records;
-    int32_t length;
-    int32_t takers;
-    int32_t pieces;
-  };
-  const Case cases[] = {
-      {10000000, 100, 1, 1},     {1, 100, 9, 1},          {5, 100, 9, 5},
-      {200000, 64, 3, 3},        {760000, 64, 3, 11},     {10000000, 100, 3, 96},
-      {10000000, 100, 9, 238},   {10000000000, 100, 9, 288},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(vh_record_deal_pieces(c.records, c.length, c.takers), c.pieces)
-        << c.records << " records of " << c.length << " bytes, " << c.takers << " takers";
   }
 }
 

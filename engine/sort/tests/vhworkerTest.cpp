@@ -8,7 +8,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,6 @@
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhmrgpass.h"
 #include "engine/tasks/vhppctl.h"
-#include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhs1load.h"
 #include "engine/sort/vhsrtcore.h"
@@ -191,75 +189,6 @@ TEST_F(SortWorkers, AStepOnACpuWorkerCountsAsInProgressUntilItsReplyIsTaken) {
   vhPh1CpuCheck(done, &type, &node);
   EXPECT_EQ(node, &load);
   vh_workers_end();
-}
-
-// Pieces of work taken by whoever is free: on one CPU worker, two and eight, every piece runs
-// exactly once whatever the number of pieces (none, one, fewer than the takers, many more), on
-// a taker number below the takers answered, and never on two threads with the same number at
-// once (what a taker adds up goes into a table of its own). A step of the caller's that finished
-// before the pieces ran, and one still running on a worker meanwhile, stay the caller's to take.
-struct WorkerPieceTally {
-  std::vector<std::atomic<int32_t>> runs;
-  std::atomic<int32_t> busy[16] = {};
-  std::atomic<int32_t> overlaps{0};
-  std::atomic<int32_t> highest{-1};
-  explicit WorkerPieceTally(int32_t count) : runs(static_cast<size_t>(count)) {}
-};
-
-void runWorkerTestPiece(void* work, int32_t piece, int32_t taker) {
-  auto* t = static_cast<WorkerPieceTally*>(work);
-  if (taker < 0 || taker >= 16) {
-    t->overlaps.fetch_add(1000);
-    return;
-  }
-  if (t->busy[taker].exchange(1) != 0) t->overlaps.fetch_add(1);
-  int32_t seen = t->highest.load();
-  while (taker > seen && !t->highest.compare_exchange_weak(seen, taker)) {
-  }
-  // Long enough that the takers meet.
-  volatile uint64_t spin = 0;
-  for (int i = 0; i < 20000; ++i) spin = spin + static_cast<uint64_t>(i);
-  t->runs[static_cast<size_t>(piece)].fetch_add(1);
-  t->busy[taker].store(0);
-}
-
-TEST_F(SortWorkers, PiecesRunOnceEachOnTakersOfTheirOwn) {
-  for (const char* workers : {"1", "2", "8"}) {
-    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", workers, 1);
-    vhppctl_init();
-    const int32_t takers = vh_piece_takers();
-    for (const int32_t count : {0, 1, 2, 7, 500}) {
-      SCOPED_TRACE(std::string("CPU processes ") + workers + ", pieces " + std::to_string(count));
-      WorkerPieceTally tally(count);
-      std::vector<unsigned char> pages(2 * 4096);
-      Phase1Prefault first{pages.data(), 4096};
-      Phase1Prefault second{pages.data() + 4096, 4096};
-      StepContext* finished = vh_start_phase1_step(kStepPrefault, &first);
-      vh_wait_step(finished);
-      StepContext* running = vh_start_phase1_step(kStepPrefault, &second);
-      const int32_t used = vh_run_pieces(&tally, count, takers, runWorkerTestPiece);
-      vh_wait_step(running);
-      for (StepContext* own : {finished, running}) {
-        StepContext* done = vh_take_step_completion();
-        ASSERT_EQ(done, own);
-        int32_t type = 0;
-        void* node = nullptr;
-        vhPh1CpuCheck(done, &type, &node);
-        EXPECT_EQ(type, kStepPrefault);
-      }
-      EXPECT_GE(used, 1);
-      EXPECT_LE(used, std::max(std::min(takers, count), 1));
-      EXPECT_LT(tally.highest.load(), used);
-      EXPECT_EQ(tally.overlaps.load(), 0);
-      for (int32_t k = 0; k < count; ++k) {
-        EXPECT_EQ(tally.runs[static_cast<size_t>(k)].load(), 1) << k;
-      }
-      EXPECT_EQ(vh_take_step_completion(), nullptr);
-      EXPECT_EQ(vhbusy_total(), 0);
-    }
-    vh_workers_end();
-    renew();
-  }
 }
 
 TEST_F(SortWorkers, StoppedWorkerGivesNoReply) {
