@@ -1592,7 +1592,10 @@ def joins(work):
                         lines = sorted(got[i:i + width] for i in range(0, len(got), width))
                         length = report.split("Left input record length:")[-1].split()[0]
                         fixed_form = length == str(3 * TEXT + 2 * NUMBER + 1)
-                        if status != 0 or lines != sorted(want) or \
+                        # A side that cut values warns, and the join ends with status 1, as a
+                        # run of that document alone does.
+                        cut = "were truncated while extracting a record" in report
+                        if status != (1 if cut else 0) or lines != sorted(want) or \
                                 fixed_form != (form == "fixed"):
                             failures.append(case)
                             tell_difference(case, status, b"".join(lines), b"".join(sorted(want)),
