@@ -157,16 +157,13 @@ void blankNullPart(const KeyCompareItem& item, int32_t nullIndex, const KeyContr
     copy->keptNull = 1;
     return;
   }
-  if (copied && copy != nullptr && copy->value != nullptr &&
-      (item.compareCode == kCmpVariableBytes || item.compareCode == kCmpVariableRoutine)) {
-    // A value the task computes at a length of its own, copied into the key area, whose null
-    // state its evaluation gives each record (a join side's key over a derived text of a field
-    // null when blank): kept in a byte before its copy.
-    if (!keptNullPart(copy, index, pad, part))
-      vh_raise_not_built("not built: keys whose null state is kept in the key");
-    return;
-  }
-  if (node != nullptr && spec.kind == kNullNever) {
+  // A value the task computes at a length of its own, copied into the key area, whose null
+  // state its evaluation gives each record (a join side's key over a derived text of a field
+  // null when blank), or one whose node tests no null of its own: kept in a byte before its copy.
+  const bool computedCopy =
+      copied && copy != nullptr && copy->value != nullptr &&
+      (item.compareCode == kCmpVariableBytes || item.compareCode == kCmpVariableRoutine);
+  if (computedCopy || (node != nullptr && spec.kind == kNullNever)) {
     if (!copied || !keptNullPart(copy, index, pad, part))
       vh_raise_not_built("not built: keys whose null state is kept in the key");
     return;
