@@ -488,14 +488,13 @@ TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uin
   int source = kEncodingAscii;
   int specified = 0;
   const InputEntry* head = first != nullptr ? first : task->inputList.head;
+  const InputEntry* end = first == nullptr && last == nullptr ? task->inputList.tail : last;
   vhfileencodingspec_get_chain_encoding(head, last, &source, &specified, nullptr);
   if (source == kNoEncoding) source = kEncodingAscii;
   const bool keeps = source == target || vhfileencodingspec_are_compatible(source, target) != 0;
   const bool named = file->encodingFlags[0] != 0;
   if (keeps && !vh_encoding_is_foreign_text(target) && !namesOtherText(task, target) &&
-      !(named && documentsHoldOtherText(head, last != nullptr || first != nullptr
-                                                   ? last
-                                                   : task->inputList.tail, target)))
+      !(named && documentsHoldOtherText(head, end, target)))
     return nullptr;
   auto* conversion = static_cast<TargetConversion*>(vhgtmef(sizeof(TargetConversion)));
   conversion->source = source;
