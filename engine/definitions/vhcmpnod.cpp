@@ -45,6 +45,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmaxlen.h"
+#include "engine/conversions/FieldEncodings.h"
 #include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/conversions/VHUnicode.h"
 
@@ -450,8 +451,7 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                        (isEbcdicCharset(leftCharset) && isEbcdicCharset(rightCharset));
   const bool unbounded = withoutLength(li) || withoutLength(ri);
   const bool constantSide = isConstant(li) || isConstant(ri);
-  // A value each record's source holds in a form of its own, one of them filled with blanks
-  // (under Unicode collation compared as before: its form fills whole values to a length).
+  // A value each record's source holds in a form of its own, one of them filled with blanks.
   const bool bySource = !contains && (heldBySource(li) || heldBySource(ri));
   ComparisonForm form{};
   vhcmdtln(static_cast<int32_t>(kTypeCharacter), li->encoding, formLength(li), 0, 0,
@@ -528,7 +528,13 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
     node->parameter = vh_unicode_compare_context(2);
     return true;
   }
-  if (UnicodeFilledForm* form = bySource ? vh_unicode_filled_form(common, 0) : nullptr) {
+  // Collated, the values are filled to one length, the longer side's (the longest text a source
+  // may hold there, or the constant's), and collated whole; by code points to no length.
+  const int32_t filledLength = !isUnicodeCollationEnabled()       ? 0
+                               : node->leftLength > node->rightLength ? node->leftLength
+                                                                      : node->rightLength;
+  if (UnicodeFilledForm* form =
+          bySource ? vh_unicode_filled_form(common, filledLength) : nullptr) {
     node->mode = 4;
     node->routine = reinterpret_cast<void*>(&compareFilledUnicode);
     node->parameter = form;
@@ -628,6 +634,54 @@ void constantInFieldUtf8(FieldProcessingInfo*& li, FieldProcessingInfo*& ri) {
   constant = info;
 }
 
+// Whether the bytes are UTF-8 text with at least one character beyond ASCII: whole sequences of
+// their lead byte's length, no overlong form, surrogate or code point above U+10FFFF.
+bool beyondAsciiUtf8(const unsigned char* text, int32_t length) {
+  bool beyond = false;
+  for (int32_t i = 0; i < length;) {
+    const unsigned char lead = text[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const int32_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > length) return false;
+    for (int32_t k = 1; k < n; ++k)
+      if ((text[i + k] & 0xC0) != 0x80) return false;
+    const unsigned char second = text[i + 1];
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+      return false;
+    beyond = true;
+    i += n;
+  }
+  return beyond;
+}
+
+// A text constant of the task compared with UTF-16 or UTF-32 text (an XML document's, a field
+// of a UTF-16 file) whose bytes are UTF-8 text beyond ASCII is read as UTF-8 and converted into
+// the value's form like any text of its own encoding, whatever the locale: converted from ASCII,
+// each byte of a letter beyond it would become a Latin-1 character of its own (an accented e two
+// characters), and no text of the value would match it. Other constants (ASCII, a task written
+// in Latin-1 bytes) and constants with an encoding of their own are left as they are.
+void constantInUnicodeField(FieldProcessingInfo*& li, FieldProcessingInfo*& ri) {
+  if (isConstant(li) == isConstant(ri)) return;
+  FieldProcessingInfo*& constant = isConstant(li) ? li : ri;
+  const FieldProcessingInfo* field = isConstant(li) ? ri : li;
+  const int32_t charset = charsetOf(field);
+  if (constant->encoding != nullptr || !isUnicodeCharset(charset) || charset == kUtf8) return;
+  const ProcessingDescriptor* value = constant->valueDescriptor;
+  if (!beyondAsciiUtf8(static_cast<const unsigned char*>(value->slot[0].pointer),
+                       static_cast<int32_t>(value->slot[2].word)))
+    return;
+  auto* info = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+  *info = *constant;
+  info->encoding = nullptr;
+  makeCharEncodingDescriptor(kEncodingUtf8, &info->encoding);
+  constant = info;
+}
+
 // Finishes the set-up of two character sides (steps 7-11 for plain byte data).
 void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                     FieldProcessingInfo* li, FieldProcessingInfo* ri) {
@@ -641,6 +695,7 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   const bool localeWeighed = !contains && collation != nullptr &&
                              collation->weights != nullptr && collation->localeFlag != 0;
   constantInFieldUtf8(li, ri);
+  constantInUnicodeField(li, ri);
   if (!constantInFieldCodePage(node, li, ri) &&
       (li->encoding != nullptr || ri->encoding != nullptr) &&
       setUpEncodedCharacter(node, leftContext, li, ri))

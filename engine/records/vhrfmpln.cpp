@@ -56,6 +56,7 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/execution/RunContext.h"
 #include "engine/fields/vhrvecfl.h"
+#include "engine/records/vhinf.h"
 #include "engine/records/vhirf.h"
 #include "engine/records/vhopf.h"
 #include "engine/conversions/vhopcls.h"
@@ -455,10 +456,27 @@ bool namesOtherText(const TaskDefinition* task, int32_t target) {
   return false;
 }
 
+// Whether an XML document among the sources from first to last holds its texts in an encoding
+// a target of the encoding cannot take as it stands (a UTF-16 document's into a UTF-8 target).
+// The texts name no encoding id of their own, only their charset, and the chain's encoding
+// leaves XML sources out.
+bool documentsHoldOtherText(const InputEntry* first, const InputEntry* last, int32_t target) {
+  for (const InputEntry* e = first; e != nullptr; e = e->next) {
+    const FileSourcePart* file = vhinf_get_file(const_cast<InputEntry*>(e));
+    if (file != nullptr && file->xmlSource != nullptr && file->encoding >= 0 &&
+        file->encoding < kEncodingCount && file->encoding != kNoEncoding &&
+        file->encoding != target && vhfileencodingspec_are_compatible(file->encoding, target) == 0)
+      return true;
+    if (e == last) break;
+  }
+  return false;
+}
+
 // The conversion of the target's fields, or none when the target keeps the sources' encoding
 // (the same, or one the records can be read as), that encoding writes ASCII as it stands and no
 // field names another of its own, or is not a file. The sources are the task's inputs, or those
-// from first to last (a join side's).
+// from first to last (a join side's). A target that names its encoding converts the texts of
+// an XML document in another (a target naming none takes their bytes as they stand).
 TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uint8_t fillByte,
                                    const InputEntry* first = nullptr,
                                    const InputEntry* last = nullptr) {
@@ -469,11 +487,14 @@ TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uin
   if (target < 0 || target == kNoEncoding || target >= kEncodingCount) return nullptr;
   int source = kEncodingAscii;
   int specified = 0;
-  vhfileencodingspec_get_chain_encoding(first != nullptr ? first : task->inputList.head, last,
-                                        &source, &specified, nullptr);
+  const InputEntry* head = first != nullptr ? first : task->inputList.head;
+  const InputEntry* end = first == nullptr && last == nullptr ? task->inputList.tail : last;
+  vhfileencodingspec_get_chain_encoding(head, last, &source, &specified, nullptr);
   if (source == kNoEncoding) source = kEncodingAscii;
   const bool keeps = source == target || vhfileencodingspec_are_compatible(source, target) != 0;
-  if (keeps && !vh_encoding_is_foreign_text(target) && !namesOtherText(task, target))
+  const bool named = file->encodingFlags[0] != 0;
+  if (keeps && !vh_encoding_is_foreign_text(target) && !namesOtherText(task, target) &&
+      !(named && documentsHoldOtherText(head, end, target)))
     return nullptr;
   auto* conversion = static_cast<TargetConversion*>(vhgtmef(sizeof(TargetConversion)));
   conversion->source = source;

@@ -24,6 +24,7 @@ import codecs
 import collections
 import gzip
 import itertools
+import locale
 import os
 import random
 import subprocess
@@ -1781,7 +1782,10 @@ def conditions_beside_header_sources_of_wide_characters(work):
     header's), and NE, LT, GE and a constant that is another value's start ("k") or longer
     ("k10") hold as python3 compares the texts, both filled with blanks (code points, in UTF-16
     their order, "\u00e9" above the letters); little- and big-endian, the XML source first and
-    second, in both forms of its records, and in UTF-8 alike."""
+    second, in both forms of its records, and in UTF-8 alike; a constant beyond ASCII ("\u00e9")
+    matches the texts holding it in UTF-16 too. Under TLV_UNICODE_COLLATION=1 the UTF-16 values
+    and the constant are collated as filled to one length: the same selections for =, NE and a
+    value's start, LT, GE and GT in the collator's order."""
     rng = random.Random(4913)
     write(work, "hw.xsd", WIDE_ORDERS_XSD.encode())
     values = ["k1", "k10", "k", "k2", "K1", "\u00e9", "k1x", "a", "k0", "k1"]
@@ -1795,7 +1799,24 @@ def conditions_beside_header_sources_of_wide_characters(work):
         ('customer < "k1"', lambda v: filled(v) < filled("k1")),
         ('customer >= "k10"', lambda v: filled(v) >= filled("k10")),
         ('customer = "k"', lambda v: filled(v) == filled("k")),
+        ('customer = "\u00e9"', lambda v: filled(v) == filled("\u00e9")),
     )
+    # Under TLV_UNICODE_COLLATION=1 (where the collator's driver is built) the same selections
+    # in UTF-16, the value and the constant filled with blanks to one length and collated whole:
+    # in the order en_US.utf8's strxfrm gives them (the collator and the locale agree on these
+    # letters and the blanks last), "\u00e9" and "K1" placed among the letters.
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    weight = lambda v: locale.strxfrm(filled(v))
+    collated = (
+        ('customer = "k1"', lambda v: filled(v) == filled("k1")),
+        ('customer NE "k1"', lambda v: filled(v) != filled("k1")),
+        ('customer < "k1"', lambda v: weight(v) < weight("k1")),
+        ('customer >= "k10"', lambda v: weight(v) >= weight("k10")),
+        ('customer = "k"', lambda v: filled(v) == filled("k")),
+        ('customer > "K1"', lambda v: weight(v) > weight("K1")),
+        ('customer < "\u00e9"', lambda v: weight(v) < weight("\u00e9")),
+    )
+    driver = os.path.join(os.path.dirname(TALVANE), "..", "..", "drivers", "libROZOVAzadov.so")
     for encoding, codec, bom in (("UTF-16LE", "utf-16-le", b"\xff\xfe"),
                                  ("UTF-16BE", "utf-16-be", b"\xfe\xff"), ("UTF-8", "utf-8", b"")):
         declared = "UTF-16" if bom else "UTF-8"
@@ -1810,12 +1831,16 @@ def conditions_beside_header_sources_of_wide_characters(work):
         xml = ["/INFILE", "hw.xml", "XML"]
         csv = ["/INFILE", "hw.csv", "STREAM", "LF", "FIELDSEPARATOR", "','", "HEADER", "h",
                "ENCODING", encoding, "LAYOUT", "names"]
-        for (condition, holds), xml_first, (form, extra) in itertools.product(
-                conditions, (True, False), (("varying", []), ("fixed", FIXED_FORM))):
+        cases = [("", condition, holds, {}) for condition, holds in conditions]
+        if bom and os.path.exists(driver):
+            cases += [(", collated", condition, holds, {"TLV_UNICODE_COLLATION": "1"})
+                      for condition, holds in collated]
+        for (way, condition, holds, setting), xml_first, (form, extra) in itertools.product(
+                cases, (True, False), (("varying", []), ("fixed", FIXED_FORM))):
             rows = xml_rows + csv_rows if xml_first else csv_rows + xml_rows
             want = [city for customer, city in rows if holds(customer)]
-            case = "condition beside a header in %s: %s, XML %s, %s" % (
-                encoding, condition, "first" if xml_first else "second", form)
+            case = "condition beside a header in %s%s: %s, XML %s, %s" % (
+                encoding, way, condition, "first" if xml_first else "second", form)
             path = os.path.join(work, "hw.out")
             if os.path.exists(path):
                 os.remove(path)
@@ -1823,7 +1848,7 @@ def conditions_beside_header_sources_of_wide_characters(work):
                 "/COPY", "/HEADER", "h", "1", "RECORDS", "NAMESRECORD", "1", "LAYOUT", "names",
                 *(xml + csv if xml_first else csv + xml), *extra, "/CONDITION", "c", condition,
                 "/INCLUDE", "c", "/OUTFILE", "hw.out", "OVERWRITE", "STREAM", "LF",
-                "ENCODING", encoding, "/REFORMAT", "city"])
+                "ENCODING", encoding, "/REFORMAT", "city"], setting)
             got = open(path, "rb").read().decode(codec) if os.path.exists(path) else ""
             # The XML record's city is written as its place holds it, filled with blanks.
             got = [line.rstrip(" ") for line in got.split("\n")[:-1]]
@@ -1835,12 +1860,14 @@ def conditions_beside_header_sources_of_wide_characters(work):
 
 def lone_documents_into_targets_and_constants(work):
     """A lone XML document, UTF-16 of either byte order or UTF-8, its cities written by a
-    reformat into a file of lines in UTF-16LE or UTF-16BE: each city converted once from
+    reformat into a file of lines in UTF-16LE, UTF-16BE or UTF-8: each city converted once from
     the document's encoding (a UTF-16 city into a UTF-16LE target is not taken for one-byte text
-    and widened again), as python3's codecs give xml.etree's value, filled with blanks. Then a
-    condition comparing a text of a UTF-8 document with a constant beyond ASCII ("\u00e9",
-    "K\u00f6ln") under LC_ALL C and C.UTF-8 alike: the constant is compared as the task wrote
-    it, as python3 compares the UTF-8 bytes filled with blanks. Both forms of the records."""
+    and widened again, nor written into a UTF-8 target as its UTF-16 bytes), as python3's codecs
+    give xml.etree's value, filled with blanks; the same for a join of the document with itself
+    into a UTF-8 target, merge and hash join. Then a condition comparing a text of the document
+    with a constant beyond ASCII ("\u00e9", "K\u00f6ln") under LC_ALL C and C.UTF-8 alike: the
+    constant is compared as the task wrote it, as python3 compares the texts filled with blanks
+    (UTF-8 bytes, UTF-16 code points). Both forms of the records."""
     write(work, "lw.xsd", WIDE_ORDERS_XSD.encode())
     rows = [("\u00e9", "x 2"), ("k1", "K\u00f6ln"), ("\u00e9a", ""), ("e", "\u00e9"),
             ("K\u00f6ln", "Oslo"), ("", "\u00fc" * 20)]
@@ -1848,52 +1875,82 @@ def lone_documents_into_targets_and_constants(work):
             'xsi:noNamespaceSchemaLocation="lw.xsd">\n%s</orders>\n' % "".join(
                 "<order><customer>%s</customer><city>%s</city></order>\n" % r for r in rows))
     forms = (("varying", []), ("fixed", FIXED_FORM))
+    documents = (("utf-16-le", b"\xff\xfe"), ("utf-16-be", b"\xfe\xff"), ("utf-8", b""))
     path = os.path.join(work, "lw.out")
-    for (document, bom), (target, codec) in itertools.product(
-            (("utf-16-le", b"\xff\xfe"), ("utf-16-be", b"\xfe\xff"), ("utf-8", b"")),
-            (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"))):
+
+    def written(arguments, codec, environment=None):
+        """The run's status and report and the lines of its target decoded (None when they are
+        no text of the codec), each without the blanks it is filled with."""
+        if os.path.exists(path):
+            os.remove(path)
+        status, report = run(work, arguments, environment)
+        data = open(path, "rb").read() if os.path.exists(path) else b""
+        try:
+            lines = [line.rstrip(" ") for line in codecs.decode(data, codec).split("\n")[:-1]]
+        except UnicodeDecodeError:
+            lines = None
+        return status, report, data, lines
+
+    def document(codec, bom):
         write(work, "lw.xml", bom + ('<?xml version="1.0" encoding="%s"?>\n%s' % (
-            "UTF-16" if bom else "UTF-8", body)).encode(document))
-        want = [order.findtext("city") or "" for order in
+            "UTF-16" if bom else "UTF-8", body)).encode(codec))
+        return [(order.findtext("customer") or "", order.findtext("city") or "") for order in
                 ET.parse(os.path.join(work, "lw.xml")).getroot().iter("order")]
+
+    for (codec, bom), (target, target_codec) in itertools.product(
+            documents, (("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"),
+                        ("UTF-8", "utf-8"))):
+        want = [city for customer, city in document(codec, bom)]
         for form, extra in forms:
-            case = "lone %s document into a %s target, %s" % (document, target, form)
-            if os.path.exists(path):
-                os.remove(path)
-            status, report = run(work, ["/COPY", "/INFILE", "lw.xml", "XML", *extra, "/OUTFILE",
-                                        "lw.out", "OVERWRITE", "STREAM", "LF", "ENCODING",
-                                        target, "/REFORMAT", "city"])
-            data = open(path, "rb").read() if os.path.exists(path) else b""
-            try:
-                got = [line.rstrip(" ") for line in codecs.decode(data, codec).split("\n")[:-1]]
-            except UnicodeDecodeError:
-                got = None
+            case = "lone %s document into a %s target, %s" % (codec, target, form)
+            status, report, data, got = written(
+                ["/COPY", "/INFILE", "lw.xml", "XML", *extra, "/OUTFILE", "lw.out", "OVERWRITE",
+                 "STREAM", "LF", "ENCODING", target, "/REFORMAT", "city"], target_codec)
             if status != 0 or got != want:
                 failures.append(case)
                 sys.stderr.write("failed: %s: status %d, %r != %r\n%s\n"
                                  % (case, status, data[:48], want, report[-1500:]))
 
-    write(work, "lw.xml", ('<?xml version="1.0" encoding="UTF-8"?>\n%s' % body).encode())
-    filled = lambda v: v.encode().ljust(TEXT)
+    # The document joined with itself on the customer: each pair's city and customer.
+    for (codec, bom), (way, setting), (form, extra) in itertools.product(
+            documents, (("", {}), (", hash join", {"TLV_SMALL_JOIN_SIDE": "2"})), forms):
+        read = document(codec, bom)
+        want = sorted("%s,%s" % (a[1], b[0]) for a in read for b in read if a[0] == b[0])
+        case = "lone %s document joined with itself into a UTF-8 target%s, %s" % (codec, way,
+                                                                                 form)
+        status, report, data, got = written(
+            ["/INFILE", "lw.xml", "XML", "/JOINKEYS", "customer", "/INFILE", "lw.xml", "XML",
+             "/JOINKEYS", "customer", *extra, "/OUTFILE", "lw.out", "OVERWRITE", "STREAM", "LF",
+             "','", "ENCODING", "UTF-8", "/REFORMAT", "LEFTSIDE:city,", "RIGHTSIDE:customer"],
+            "utf-8", setting)
+        got = sorted(",".join(v.rstrip(" ") for v in line.split(",")) for line in got or [])
+        if status != 0 or got != want:
+            failures.append(case)
+            sys.stderr.write("failed: %s: status %d, %r != %r\n%s\n"
+                             % (case, status, data[:48], want, report[-1500:]))
+
     conditions = (
-        ('customer = "\u00e9"', lambda c, t: filled(c) == filled("\u00e9")),
-        ('customer NE "\u00e9"', lambda c, t: filled(c) != filled("\u00e9")),
-        ('customer > "\u00e9"', lambda c, t: filled(c) > filled("\u00e9")),
+        ('customer = "\u00e9"', lambda c, t, f: f(c) == f("\u00e9")),
+        ('customer NE "\u00e9"', lambda c, t, f: f(c) != f("\u00e9")),
+        ('customer > "\u00e9"', lambda c, t, f: f(c) > f("\u00e9")),
         ('city = "K\u00f6ln" OR city = "\u00e9"',
-         lambda c, t: filled(t) in (filled("K\u00f6ln"), filled("\u00e9"))),
+         lambda c, t, f: f(t) in (f("K\u00f6ln"), f("\u00e9"))),
     )
-    for (condition, holds), locale, (form, extra) in itertools.product(
-            conditions, ("C", "C.UTF-8"), forms):
-        case = "UTF-8 document: %s under %s, %s" % (condition, locale, form)
-        want = [t for c, t in rows if holds(c, t)]
-        if os.path.exists(path):
-            os.remove(path)
-        status, report = run(work, ["/COPY", "/INFILE", "lw.xml", "XML", *extra, "/CONDITION",
-                                    "c", condition, "/INCLUDE", "c", "/OUTFILE", "lw.out",
-                                    "OVERWRITE", "STREAM", "LF", "/REFORMAT", "city"],
-                             {"LC_ALL": locale})
-        got = open(path, "rb").read().decode() if os.path.exists(path) else ""
-        got = [line.rstrip(" ") for line in got.split("\n")[:-1]]
+    for (codec, bom), (condition, holds), locale_name, (form, extra) in itertools.product(
+            documents, conditions, ("C", "C.UTF-8"), forms):
+        read = document(codec, bom)
+        # UTF-8 text orders as its bytes, UTF-16 text (of these letters) as its code points.
+        filled = ((lambda v: v.encode().ljust(TEXT)) if codec == "utf-8"
+                  else (lambda v: v.ljust(TEXT // 2)))
+        case = "%s document: %s under %s, %s" % (codec, condition, locale_name, form)
+        want = [t for c, t in read if holds(c, t, filled)]
+        # The cities of a UTF-8 document into a target naming no encoding, a UTF-16 one's into
+        # a UTF-8 target.
+        status, report, data, got = written(
+            ["/COPY", "/INFILE", "lw.xml", "XML", *extra, "/CONDITION", "c", condition,
+             "/INCLUDE", "c", "/OUTFILE", "lw.out", "OVERWRITE", "STREAM", "LF",
+             *(["ENCODING", "UTF-8"] if bom else []), "/REFORMAT", "city"], "utf-8",
+            {"LC_ALL": locale_name})
         if status != 0 or got != want:
             failures.append(case)
             sys.stderr.write("failed: %s: status %d, %r != %r\n%s\n"
