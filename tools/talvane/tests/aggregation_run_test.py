@@ -1687,6 +1687,36 @@ def grouping_sorts(work):
             fail(what, "work space used")
 
 
+def grouping_sorts_of_whole_records(work):
+    """Summarising sorts without keys, whose groups are whole records: records of one length run
+    as an aggregation of the whole record when their groups fit into memory, and stay a sort with
+    2201 when they fit only into the memory the engine could plan without the task's /MEMORY.
+    Each output byte-identical to LC_ALL=C sort piped into uniq -c and an awk fold of the
+    totals."""
+    rng = random.Random(97)
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(once("whole records", lambda: "".join(
+            "%02d%04d%03d\n" % (rng.randrange(30), rng.randrange(3), rng.randrange(4))
+            for _ in range(100000))))
+    fold = "{printf \"%s%4d%s\\n\", substr($2,1,2), $1*substr($2,3,4), substr($2,7)}"
+    expected = subprocess.run(f"LC_ALL=C sort in.dat | uniq -c | awk '{fold}'", shell=True,
+                              cwd=work, check=True, stdout=subprocess.PIPE).stdout
+    cases = [("whole records whose groups fit", "", []),
+             ("whole records whose groups fit only into the most memory",
+              "/MEMORY 4 MEGABYTES\n", ["MOMEMAGG"])]
+    for what, options, messages in cases:
+        status, ids, text = run(work, "/INFILE in.dat FIXED 10\n/FIELDS amt 3 EN 4\n" +
+                                options + "/SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        # The sort's warning of its whole-record key (SFSW, with PH0EX) and of a small memory
+        # (MMNI) come too.
+        if status not in (0, 1) or [i for i in ids if i not in ("SFSW", "PH0EX", "MMNI")] != messages:
+            fail(what, f"status {status}, {ids} != {messages}\n{text[-2000:]}")
+            continue
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            if f.read() != expected:
+                fail(what, "differs from sort piped into uniq -c and awk")
+
+
 def kept_records_on_any_processor_count(work):
     """A summarising sort whose groups fit keeps each group's first record (its tag, a field no
     summary names) and its LAST value from the group's last record, as LC_ALL=C sort -s piped
@@ -4699,7 +4729,8 @@ def empty_values_to_the_record_end(work):
 
 
 def main():
-    checks = (grouping_sorts, kept_records_on_any_processor_count, tables_split_into_shares,
+    checks = (grouping_sorts, grouping_sorts_of_whole_records,
+              kept_records_on_any_processor_count, tables_split_into_shares,
               edited_totals, fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
