@@ -399,17 +399,24 @@ int64_t vh_aggregation_entry_estimate(const InputEntry* firstInput, const InputE
 void vh_grouping_sort_conversion(TaskDefinition* task) {
   if (task->taskType != kTypeSort || task->summarizedFields == nullptr) return;
   if (vh_aggregation_eligible(task) != 1) return;
-  // A sort without keys stays a sort: its groups are whole records, which its summary changes.
-  if (task->keys == nullptr) return;
+  // A sort without keys groups whole records: the whole record is judged as its one key, and
+  // becomes its one dimension when the task converts.
+  const bool derived = task->keys == nullptr;
+  if (derived) {
+    task->keys = vh_derived_whole_record_key(task);
+    if (task->keys == nullptr) return;
+  }
   int64_t taskMemory = 0;
   int64_t mostMemory = 0;
   int64_t needed = 0;
   vh_grouping_estimate(task, &taskMemory, &mostMemory, &needed);
-  if (needed > mostMemory) return;
-  if (needed > taskMemory) {
-    double megabytes = static_cast<double>(needed) / 1048576.0;
-    vhpfwarn(kMsgMoreMemoryForGrouping, 1, kInsertDouble, &megabytes, 8);
+  if (needed <= taskMemory) {
+    vh_convert_to_single_group(task);
     return;
   }
-  vh_convert_to_single_group(task);
+  if (needed <= mostMemory) {
+    double megabytes = static_cast<double>(needed) / 1048576.0;
+    vhpfwarn(kMsgMoreMemoryForGrouping, 1, kInsertDouble, &megabytes, 8);
+  }
+  if (derived) task->keys = nullptr;
 }

@@ -65,7 +65,8 @@ int vh_multilevel_checks_quiet(TaskDefinition* task);
 // keys that a multi-level aggregate task could run becomes an aggregate task of one SUBCUBE group
 // of its keys when its estimated groups fit into the task's memory; when they would fit only into
 // the most memory the engine could plan, it stays a sort and performance warning 2201 names the
-// megabytes needed.
+// megabytes needed. A sort without keys is judged so by the whole record
+// (vh_derived_whole_record_key), its one dimension when it converts.
 void vh_grouping_sort_conversion(TaskDefinition* task);
 
 // The estimated bytes of one aggregation entry of records from the sources first to last with

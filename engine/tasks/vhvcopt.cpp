@@ -46,6 +46,7 @@
 #include "engine/definitions/vhckref.h"
 #include "engine/api/vhwarn.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/files/FileChain.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/files/MainframeFileSpecHelper.h"
 #include "engine/files/SourceFunctions.h"
@@ -736,6 +737,33 @@ int vh_aggregation_eligible(TaskDefinition* task) {
   const int eligible = vh_multilevel_checks_quiet(task);
   task->keys = keys;
   return eligible;
+}
+
+KeyDefinition* vh_derived_whole_record_key(TaskDefinition* task) {
+  const InputEntry* first = task->inputList.head;
+  if (first == nullptr) return nullptr;
+  int32_t longest = 0;
+  int32_t shortest = 0;
+  filechain_get_common_record_length_range(first, task->inputList.tail, &longest, &shortest);
+  // Records of varying length have no whole-record field at a fixed place: the sort compares
+  // each at its own length.
+  if (longest <= 0 || shortest != longest) return nullptr;
+  static char kName[] = "RECORD";
+  FieldDefinition* field = nullptr;
+  vh_new_layout_field(&field);
+  field->name = CountedText{static_cast<int32_t>(sizeof kName - 1), kName};
+  vh_new_positional_position(&field->layout.positionPart);
+  field->layout.positionPart->positional.startPosition = 1;
+  field->layout.positionPart->positional.dataType = 0;
+  field->layout.positionPart->positional.length = longest;
+  auto* key = static_cast<KeyDefinition*>(vhgtmef(sizeof(KeyDefinition)));
+  *key = KeyDefinition{};
+  key->field = field;
+  key->resolvedField = field;
+  key->fieldReferenceKind = 1;
+  key->location = task->keysLocation;
+  key->order = 1;
+  return key;
 }
 
 void vh_grouping_estimate(TaskDefinition* task, int64_t* taskMemory, int64_t* mostMemory,

@@ -8,6 +8,7 @@
 
 struct InputEntry;
 struct InputList;
+struct KeyDefinition;
 struct TaskDefinition;
 struct TextPosition;
 
@@ -74,6 +75,12 @@ void vh_apply_task_collation(FieldDefinition* field, void* sequence);
 // calling program and the multi-level checks (without its keys) find nothing; with more than 32
 // keys, performance warning 2793 and 0.
 int vh_aggregation_eligible(TaskDefinition* task);
+
+// The group-by fields of a summarising sort that names none, for the conversion's decision: one
+// ascending key over the whole record, a character field from the first byte as long as every
+// record of the sources, as the sort compares records without keys; none when their records
+// vary in length (or the sources do not tell their length).
+KeyDefinition* vh_derived_whole_record_key(TaskDefinition* task);
 
 // The task's memory M and the most memory of the aggregation memory split, and the memory
 // needed to hold every estimated group in a hash table: M plus the groups' entries less the

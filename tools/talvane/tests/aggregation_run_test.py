@@ -1687,6 +1687,53 @@ def grouping_sorts(work):
             fail(what, "work space used")
 
 
+def grouping_sorts_of_whole_records(work):
+    """Summarising sorts without keys, whose groups are whole records: records of one length run
+    as an aggregation of the whole record when their groups fit into memory, and stay a sort with
+    2201 when they fit only into the memory the engine could plan without the task's /MEMORY,
+    each output byte-identical to LC_ALL=C sort piped into uniq -c and an awk fold of the
+    totals. Sources of two record lengths have no whole-record field: they stay a sort without
+    2201, their records a python3 fold of the distinct records."""
+    rng = random.Random(97)
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(once("whole records", lambda: "".join(
+            "%02d%04d%03d\n" % (rng.randrange(30), rng.randrange(3), rng.randrange(4))
+            for _ in range(100000))))
+    longer = ["%02d%04d%04d\n" % (rng.randrange(30), rng.randrange(3), rng.randrange(4))
+              for _ in range(20000)]
+    with open(os.path.join(work, "in11.dat"), "w") as f:
+        f.write("".join(longer))
+    fold = "{printf \"%s%4d%s\\n\", substr($2,1,2), $1*substr($2,3,4), substr($2,7)}"
+    expected = subprocess.run(f"LC_ALL=C sort in.dat | uniq -c | awk '{fold}'", shell=True,
+                              cwd=work, check=True, stdout=subprocess.PIPE).stdout
+    with open(os.path.join(work, "in.dat")) as f:
+        both = collections.Counter(f.read().splitlines(keepends=True) + longer)
+    mixed = collections.Counter(("%s%4d%s" % (r[:2], n * int(r[2:6]), r[6:])).encode()
+                                for r, n in both.items())
+    one = "/INFILE in.dat FIXED 10\n"
+    two = one + "/INFILE in11.dat FIXED 11\n"
+    small = "/MEMORY 4 MEGABYTES\n"
+    cases = [("whole records whose groups fit", one, [], expected),
+             ("whole records whose groups fit only into the most memory", one + small,
+              ["MOMEMAGG"], expected),
+             ("records of two lengths", two + small, [], mixed)]
+    for what, options, messages, want in cases:
+        status, ids, text = run(work, options + "/FIELDS amt 3 EN 4\n/SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.dat OVERWRITE\n")
+        # The sort's warning of its whole-record key (SFSW, with PH0EX) and of a small memory
+        # (MMNI) come too.
+        if status not in (0, 1) or [i for i in ids if i not in ("SFSW", "PH0EX", "MMNI")] != messages:
+            fail(what, f"status {status}, {ids} != {messages}\n{text[-2000:]}")
+            continue
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            data = f.read()
+        if isinstance(want, bytes) and data != want:
+            fail(what, "differs from sort piped into uniq -c and awk")
+        elif not isinstance(want, bytes) and not same(
+                collections.Counter(data.splitlines(keepends=True)), want):
+            fail(what, "differs from the python3 fold of the distinct records")
+
+
 def kept_records_on_any_processor_count(work):
     """A summarising sort whose groups fit keeps each group's first record (its tag, a field no
     summary names) and its LAST value from the group's last record, as LC_ALL=C sort -s piped
@@ -4699,7 +4746,8 @@ def empty_values_to_the_record_end(work):
 
 
 def main():
-    checks = (grouping_sorts, kept_records_on_any_processor_count, tables_split_into_shares,
+    checks = (grouping_sorts, grouping_sorts_of_whole_records,
+              kept_records_on_any_processor_count, tables_split_into_shares,
               edited_totals, fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
