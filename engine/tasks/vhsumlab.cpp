@@ -1719,7 +1719,9 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
   for (AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension, ++index) {
     const FieldDefinition* f = d->field;
     const PositionPart* part = labelPlace(f);
-    if (vh_dimension_needs_label(d, kind) != 1) {
+    // A dimension with a slot among the path's label values has a label field whatever the
+    // grouping sets drop: its slot's value is written through it.
+    if (vh_dimension_needs_label(d, kind) != 1 && vh_hierarchy_label_index(d, dimensions) < 0) {
       if (const UnlabelledPlace place = fixedPlaceOf(part); place.length > 0)
         unlabelled.push_back(place);
       continue;
@@ -1753,7 +1755,9 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       field->position = part->positional.startPosition - 1;
       field->labelBit = 1U << (n - 1 - index);
       field->labelValueNode = d->label;
-      field->labelValueIndex = -1;
+      // Naming hierarchies, its slot holds the text of the element standing for the value.
+      field->labelValueIndex = vh_hierarchy_label_index(d, dimensions);
+      if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
       prepareDelimitedLabel(field, d->label, part->positional.dataType,
                             part->positional.formatSettings, part->positional.encoding);
       numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,

@@ -855,37 +855,99 @@ def null_hierarchy_dimensions(work):
 
 
 
+# Cities of varying length under regions and countries whose names are longer than theirs.
+WIDE = ("/HIERARCHY WIDE PARENT 'ALL LANDS' OFFSPRING 'NORTHERN KINGDOM', OFFSPRING 'K2' "
+        "PARENT 'NORTHERN KINGDOM' OFFSPRING 'LAKE REGION', OFFSPRING 'R2' "
+        "PARENT 'K2' OFFSPRING 'HIGHLANDS AND ISLANDS' "
+        "PARENT 'LAKE REGION' OFFSPRING 'C1', OFFSPRING 'PORT TOWN' PARENT 'R2' OFFSPRING 'C3' "
+        "PARENT 'HIGHLANDS AND ISLANDS' OFFSPRING 'X', OFFSPRING 'C5'\n")
+WIDE_REGION = {"C1": "LAKE REGION", "PORT TOWN": "LAKE REGION", "C3": "R2",
+               "X": "HIGHLANDS AND ISLANDS", "C5": "HIGHLANDS AND ISLANDS"}
+WIDE_COUNTRY = {"LAKE REGION": "NORTHERN KINGDOM", "R2": "NORTHERN KINGDOM",
+                "HIGHLANDS AND ISLANDS": "K2"}
+
+
+def wide_levels(city):
+    """The values a city stands for under WIDE without its root: its own, its region, its
+    country; an orphan ("?") only its own."""
+    if city not in WIDE_REGION:
+        return [city]
+    return [city, WIDE_REGION[city], WIDE_COUNTRY[WIDE_REGION[city]]]
+
+
 def hierarchy_beside_a_field_to_the_record_end(work):
-    """A text running to the record's end beside a hierarchy dimension, in a ROLLUP with labels
-    '**' over lines of varying length, in a table that holds its groups and in one that spills:
-    values equal but for the blanks behind them ("a" and "a  ") are one group, written with the
-    group's first value; each grouping set against a GROUP BY over the expanded values."""
+    """Text running to the record's end in a ROLLUP with labels '**' over lines of varying
+    length, in a table that holds its groups and in one that spills, each grouping set against
+    a GROUP BY over the expanded values: beside a hierarchy dimension, values equal but for the
+    blanks behind them ("a" and "a  ") are one group, written with the group's first value; as
+    the hierarchy dimension, a city matches its leaf whatever blanks follow it and is expanded to
+    its region and country, each written from the field's place to the record's end (the record
+    longer than read, or shorter), the orphans (empty, other text) one group through the orphan
+    element. An element that would make a record longer than 65535 bytes drops that record with
+    SUM_TOO_LONG."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5479)
     cities = sorted(REGION) + ["ZZ"]
     texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "bb", "bb   ", " x", " x "] * 100
-    rows = [(rng.choice(cities), rng.choice(texts), rng.randrange(100)) for _ in range(60000)]
+    beside = [(rng.choice(cities), rng.choice(texts), rng.randrange(100)) for _ in range(60000)]
+    wide_cities = [c + " " * n for c in WIDE_REGION for n in range(3)] + \
+        ["ZZ", "C1x", " C1", "PORT", ""]
+    running = [(rng.choice(wide_cities), "%04d" % rng.randrange(3000), rng.randrange(100))
+               for _ in range(60000)]
+    names = set(WIDE_REGION) | set(WIDE_COUNTRY) | set(WIDE_COUNTRY.values()) | {LABEL}
+    # (what, the lines, the task's fields, hierarchy and dimensions, the reference's rows, the
+    # (first, second, amount) an output line shows)
+    cases = [("beside a field to the record's end",
+              "".join(f"{a}{amt:07d}{t}\n" for a, t, amt in beside),
+              "/FIELDS a 1 CHARACTER 2, amt 3 EN 7, t 10 CHARACTER\n" + GEO +
+              "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
+              f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' ORPHANVALUES GEO INCLUDE NOWARN\n",
+              [((a, t.rstrip(" ")), amt) for a, t, amt in beside],
+              {0: lambda v: geo_levels(v, "OMIT ROOT")},
+              lambda line: (line[0:2], line[9:].rstrip(" "), int(line[2:9]))),
+             ("a hierarchy dimension to the record's end",
+              "".join(f"{amt:07d}{b}{a}\n" for a, b, amt in running),
+              "/FIELDS amt 1 EN 7, b 8 CHARACTER 4, a 12 CHARACTER\n" + WIDE +
+              "/DIMENSIONSET S ROLLUP (a HIERARCHY WIDE OMIT ROOT, b) "
+              f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' ORPHANVALUES WIDE INCLUDE NOWARN\n",
+              [((a.rstrip(" ") if a.rstrip(" ") in WIDE_REGION else "?", b), amt)
+               for a, b, amt in running],
+              {0: wide_levels},
+              lambda line: (line[11:].rstrip(" ") if line[11:].rstrip(" ") in names else "?",
+                            line[7:11].rstrip(" "), int(line[0:7])))]
+    for what, text, dimensions, rows, expansions, shown in cases:
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write(text)
+        expected = expanded_reference(rows, expansions, [{0, 1}, {0}, set()])
+        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            case = f"{what}, {held}"
+            status, ids, out = run(work, "/INFILE in.txt STREAM LF\n" + dimensions + memory +
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   "/OUTFILE out.txt OVERWRITE\n")
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = collections.Counter(shown(line) for line in f.read().splitlines())
+            check_groups(case, got, expected, out)
+    # Cities at byte 65530 of their lines: C1's region and country (that of C3 too) need more
+    # than 65535 bytes, C3's region does not.
     with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(f"{a}{amt:07d}{t}\n" for a, t, amt in rows))
-    expected = expanded_reference([((a, t.rstrip(" ")), amt) for a, t, amt in rows],
-                                  {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()])
-    for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-        what = f"beside a field to the record's end, {held}"
-        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
-                               "/FIELDS a 1 CHARACTER 2, amt 3 EN 7, t 10 CHARACTER\n" + GEO +
-                               memory + "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
-                               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
-                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
-                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
-        if status != 0 or ids:
-            fail(what, f"status {status}, {ids}\n{out[-2000:]}")
-            continue
-        with open(os.path.join(work, "out.txt")) as f:
-            lines = f.read().splitlines()
-        got = collections.Counter((line[0:2], line[9:].rstrip(" "), int(line[2:9]))
-                                  for line in lines)
-        check_groups(what, got, expected, out)
+        f.write("".join(f"{amt:07d}" + "x" * 65522 + f"{a}\n" for a, amt in (("C1", 5), ("C3", 3))))
+    case = "a hierarchy element past the longest record"
+    status, ids, out = run(work, "/INFILE in.txt 65535 STREAM LF\n/FIELDS amt 1 EN 7, "
+                           "a 65530 CHARACTER\n" + WIDE + "/DIMENSIONSET S ROLLUP "
+                           f"(a HIERARCHY WIDE OMIT ROOT) ALLVALUELABELS a '{LABEL}'\n"
+                           "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                           "/OUTFILE out.txt OVERWRITE 65535 STREAM LF\n")
+    if status not in (0, 1) or ids != ["SUM_TOO_LONG"] * 2 or \
+            "(length 65540)" not in out or "(length 65545)" not in out:
+        return fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+    with open(os.path.join(work, "out.txt")) as f:
+        got = sorted((line[65529:], int(line[0:7])) for line in f.read().splitlines())
+    if got != [(LABEL, 8), ("C1", 5), ("C3", 3), ("R2", 3)]:
+        fail(case, got)
 
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
 NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
