@@ -787,19 +787,21 @@ def wide_fixed_hierarchies(work):
 
 
 def null_hierarchy_dimensions(work):
-    """Dimensions null when empty (blanks and tabs alike) in a ROLLUP with labels '**', in a
-    table that holds its groups and in one that spills: at a fixed place beside the hierarchy
-    dimension every null is one group, written as blanks; as the hierarchy dimension, at a fixed
-    place or delimited, a null matches no leaf and is folded with the other orphans through the
-    orphan element, their group written with the first one's value (a null as blanks, or as an
-    empty value where delimited); against a GROUP BY over the expanded values where blanks stand
-    for the null and "?" for the orphans."""
+    """Dimensions null when empty (blanks and tabs alike) in a ROLLUP with labels '**' and in a
+    SUBCUBE, in a table that holds its groups and in one that spills: beside the hierarchy
+    dimension every null is one group, written as blanks at a fixed place and as an empty value
+    where delimited; as the hierarchy dimension, at a fixed place or delimited, a null matches no
+    leaf and is folded with the other orphans through the orphan element, their group written
+    with the first one's value (a null as blanks, or as an empty value where delimited); against
+    a GROUP BY over the expanded values where blanks stand for the null and "?" for the
+    orphans."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5471)
     product = {"P1": "T1", "P2": "T1", "P3": "T2"}
     # (form, its empty values of a and b, of c, the task's input and layout, its output's form,
-    # a line of a, b, c and amt, a, b, c and amt of the output's text, c written as a null)
+    # a line of a, b, c and amt, a, b, c and amt of the output's text, c written as a null, the
+    # kinds of dimension set it is run in)
     forms = [("fixed", ["  ", "\t ", " \t", "\t\t"], ["    ", "\t   ", "  \t ", "\t\t\t\t"],
               "/INFILE in.dat FIXED 14\n"
               "/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, c 4 NULLIFEMPTY, amt 6 EN }\n",
@@ -807,14 +809,22 @@ def null_hierarchy_dimensions(work):
               lambda a, b, c, amt: f"{a}{b}{c}{amt:6d}",
               lambda text: [(text[at:at + 2], text[at + 2:at + 4], text[at + 4:at + 8],
                              int(text[at + 8:at + 14])) for at in range(0, len(text), 14)],
-              "    "),
+              "    ", ["ROLLUP"]),
              ("delimited", ["", " ", "\t", " \t"], [],
               "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
               "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c, amt EN }\n", "",
               lambda a, b, c, amt: f"{a},{b},{c},{amt}\n",
               lambda text: [(a, b, c, int(amt)) for a, b, c, amt in
-                            (line.split(",") for line in text.splitlines())], "")]
-    for form, empties, blank_others, task, output, line_of, records_of, null in forms:
+                            (line.split(",") for line in text.splitlines())], "", ["ROLLUP"]),
+             # c of a SUBCUBE has no label of its own: its null goes out empty all the same.
+             ("delimited beside", ["", " ", "\t", " \t"], ["", " ", "\t", " \t", "\t\t "],
+              "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
+              "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c NULLIFEMPTY, amt EN }\n",
+              "", lambda a, b, c, amt: f"{a},{b},{c},{amt}\n",
+              lambda text: [(a, b, c, int(amt)) for a, b, c, amt in
+                            (line.split(",") for line in text.splitlines())], "",
+              ["ROLLUP", "SUBCUBE"])]
+    for form, empties, blank_others, task, output, line_of, records_of, null, kinds in forms:
         cities = sorted(REGION) + ["ZZ"] + empties
         products = ["P1", "P2", "P3", "Q9"] + empties
         others = ["%04d" % n for n in range(3000)] + blank_others * 50
@@ -829,15 +839,19 @@ def null_hierarchy_dimensions(work):
                   lambda v: geo_levels(v, "OMIT ROOT")),
                  ("null products", "b HIERARCHY PROD, c", "ORPHANVALUES PROD INCLUDE NOWARN",
                   1, "Q9", product, lambda v: [v, product[v], "PP"] if v in product else [v])]
+        runs = [(kind, sets, held, memory)
+                for kind, sets in (("ROLLUP", [{0, 1}, {0}, set()]), ("SUBCUBE", [{0, 1}]))
+                if kind in kinds
+                for held, memory in (("held", ""),
+                                     ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))]
         for what, dims, orphans, place, orphan, leaves, expansion in cases:
             reference_rows = [((row[place] if row[place] in leaves else "?",
                                 row[2] if row[2].strip(" \t") else null), row[3]) for row in rows]
-            expected = expanded_reference(reference_rows, {0: expansion}, [{0, 1}, {0}, set()])
-            for held, memory in (("held", ""),
-                                 ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-                case = f"{what}, {form}, {held}"
+            for kind, sets, held, memory in runs:
+                expected = expanded_reference(reference_rows, {0: expansion}, sets)
+                case = f"{what}, {form}, {kind}, {held}"
                 status, ids, out = run(work, task + GEO + PRODUCT + memory +
-                                       f"/DIMENSIONSET S ROLLUP ({dims}) "
+                                       f"/DIMENSIONSET S {kind} ({dims}) "
                                        f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' c '{LABEL}' "
                                        f"{orphans}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                        f"/OUTFILE out.dat OVERWRITE{output}\n")
