@@ -3379,8 +3379,10 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         std::make_unique<std::set<std::string, AggregationPathState::RoutineOrder>>(
             AggregationPathState::RoutineOrder{form->callerRoutine});
   }
+  // A text running to the record's end is never beyond it: a record that ends where the text
+  // begins, or before, holds it empty.
   for (const KeyPartDescriptor& part : h->parts) {
-    h->layout.keyEnd = std::max(h->layout.keyEnd, part.offset + part.length);
+    if (part.toEnd == 0) h->layout.keyEnd = std::max(h->layout.keyEnd, part.offset + part.length);
   }
   h->layout.header = static_cast<int32_t>(kEntryHeader);
   if (hierarchy != nullptr) {

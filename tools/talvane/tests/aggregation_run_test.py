@@ -4732,13 +4732,27 @@ def labels_to_the_record_end(work):
                        f"{sorted(expected - got, key=str)[:3]} missing")
 
 
+# Texts of empty_values_to_the_record_end under parents longer than they are.
+TEXTS = ("/HIERARCHY TH PARENT 'EVERY SHORT OR LONG TEXT' OFFSPRING 'SHORT TEXTS', "
+         "OFFSPRING 'LONG TEXTS' PARENT 'SHORT TEXTS' OFFSPRING 'a', OFFSPRING 'bb' "
+         f"PARENT 'LONG TEXTS' OFFSPRING 'ccccc', OFFSPRING '{'d' * 40}'\n")
+TEXT_PARENT = {"a": "SHORT TEXTS", "bb": "SHORT TEXTS", "ccccc": "LONG TEXTS",
+               "d" * 40: "LONG TEXTS"}
+# The k of empty_values_to_the_record_end under two parents.
+KS = ("/HIERARCHY KH PARENT 'WW' OFFSPRING 'N1', OFFSPRING 'S1' "
+      "PARENT 'N1' OFFSPRING 'K1', OFFSPRING 'K2' PARENT 'S1' OFFSPRING 'K3'\n")
+
+
 def empty_values_to_the_record_end(work):
     """A dimension running to the record's end that is empty in some records (lines ending where
     it begins, or before it, among blanks) takes its label at its place in the grouping sets
     that drop it, the record grown to hold it: a ROLLUP over lines whose text is empty, short
     or longer than the label, with labels shorter and longer than the values, held in memory
     and spilled to a work file, on the sorted road and the run's own, each grouping set against
-    a GROUP BY in python."""
+    a GROUP BY in python. So in paths expanding hierarchies: beside a hierarchy dimension (a
+    line ending before the text holds it empty, as on the other roads: it was discarded with
+    SHORTHFD), and as the hierarchy dimension, an empty text matching no leaf (one group with
+    the other orphans) and a leaf expanded to its parent, written from its place on."""
     rng = random.Random(5454)
     texts = ["", "a", "bb", "ccccc", "d" * 40] + ["%d" % n for n in range(2000)]
     rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(texts) if rng.randrange(3) else "",
@@ -4747,31 +4761,50 @@ def empty_values_to_the_record_end(work):
         # Three blanks between k and t; a line without t ends anywhere among them.
         f.write("".join(f"{amt:06d}{k}" + ("   " + t if t else " " * rng.randrange(4)) + "\n"
                         for k, t, amt in rows))
-    for label in ("**", "EVERY TEXT OF THE FILE"):
-        want = collections.Counter()
-        for kept in (2, 1, 0):
-            totals = collections.defaultdict(int)
-            for k, t, amt in rows:
-                totals[(k if kept >= 1 else "**", t if kept == 2 else label)] += amt
-            for key, total in totals.items():
-                want[key + (total,)] += 1
-        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-            for road in ("default", "serial"):
-                what = f"empty values to the record's end, label {label!r}, {held}, {road}"
-                status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
-                                       "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 12 CHARACTER\n" +
-                                       memory + "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
-                                       f"k '**' t '{label}'\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                       "/OUTFILE out.txt OVERWRITE\n",
-                                       env=dict(MODE, **ROADS[road]))
-                if status != 0 or ids:
-                    fail(what, f"status {status}, {ids}\n{out[-2000:]}")
-                    continue
-                with open(os.path.join(work, "out.txt")) as f:
-                    got = collections.Counter((line[6:8], line[11:].rstrip(" "), int(line[:6]))
-                                              for line in f.read().splitlines()
-                                              if line[8:11].strip(" ") == "")
-                check_groups(what, got, want, out)
+    parents = {"K1": "N1", "K2": "N1", "K3": "S1"}
+    texts_known = set(TEXT_PARENT) | set(TEXT_PARENT.values())
+    memories = (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))
+    # (what, hierarchies, dimensions, orphan values, their expansions, the texts the output shows
+    # as they are (none: every text; others are "?"), the roads, the memories)
+    cases = [("", "", "k, t", "", {}, None, ("default", "serial"), memories)]
+    if not MODE:
+        # A path expanding hierarchies is folded in its table on every road. With the numbers
+        # one group of orphans, the groups of t's hierarchy fit a small table.
+        cases += [(", beside a hierarchy dimension", KS, "k HIERARCHY KH OMIT ROOT, t", "",
+                   {0: lambda v: [v, parents[v]]}, None, ("default",), memories),
+                  (", a hierarchy dimension", TEXTS, "k, t HIERARCHY TH OMIT ROOT",
+                   " ORPHANVALUES TH INCLUDE NOWARN",
+                   {1: lambda v: [v, TEXT_PARENT[v]] if v in TEXT_PARENT else [v]}, texts_known,
+                   ("default",), memories[:1])]
+    for what, hierarchies, dimensions, orphans, expansions, known, roads, memories in cases:
+        reference_rows = [((k, t if known is None or t in known else "?"), amt)
+                          for k, t, amt in rows]
+        want = expanded_reference(reference_rows, expansions, [{0, 1}, {0}, set()])
+        for label in ("**", "EVERY TEXT OF THE FILE"):
+            for held, memory in memories:
+                for road in roads:
+                    case = (f"empty values to the record's end{what}, label {label!r}, {held}, "
+                            f"{road}")
+                    status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
+                                           "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, "
+                                           "t 12 CHARACTER\n" + memory + hierarchies +
+                                           f"/DIMENSIONSET S ROLLUP ({dimensions}) "
+                                           f"ALLVALUELABELS k '**' t '{label}'{orphans}\n"
+                                           "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                           "/OUTFILE out.txt OVERWRITE\n",
+                                           env=dict(MODE, **ROADS[road]))
+                    if status != 0 or ids:
+                        fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                        continue
+                    # A line whose blanks in front of t are not blanks shows whole.
+                    got = collections.Counter()
+                    with open(os.path.join(work, "out.txt")) as f:
+                        for line in f.read().splitlines():
+                            t = line[11:].rstrip(" ")
+                            t = LABEL if t == label else t if known is None or t in known else "?"
+                            got[(line[6:8], t if line[8:11].strip(" ") == "" else line[8:],
+                                 int(line[:6]))] += 1
+                    check_groups(case, got, want, out)
 
 
 def main():
