@@ -1559,7 +1559,7 @@ uint16_t recordSource(const SummaryLabels* labels, const unsigned char* record) 
 void writeBlanks(const SummaryLabels* labels, const unsigned char* record, unsigned char* to,
                  int32_t bytes) {
   if (labels->width <= 1) {
-    std::memset(to, kLabelBlank, static_cast<size_t>(bytes));
+    std::memset(to, labels->blank[0], static_cast<size_t>(bytes));
     return;
   }
   const uint8_t* blank = labels->delimitedInfo != nullptr ? labelScanOf(labels, record)->blank
@@ -1818,6 +1818,13 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       encodeDelimitedLabels(labels, encoding);
       wideBlank(labels, encoding);
     }
+  }
+  if (labels->width <= 1) {
+    // Records of one byte a character: their blank, the code page's in records read from
+    // EBCDIC files.
+    labels->blank[0] = kLabelBlank;
+    if (const int32_t page = recordsCodePage(nullptr, kEncodingDefaultAscii, kCharacterType))
+      labels->blank[0] = ebcdicAsciiTable(static_cast<EncodingEnum>(page), false)[kLabelBlank];
   }
   if (!unlabelled.empty()) {
     labels->unlabelledCount = static_cast<int32_t>(unlabelled.size());

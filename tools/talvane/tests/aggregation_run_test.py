@@ -4681,15 +4681,16 @@ def labels_to_the_record_end(work):
     """The label of a dimension at a fixed place without a length of its own (it runs to the
     record's end) replaces the record's bytes from its place on: a ROLLUP over lines of varying
     length, each grouping set against a GROUP BY in python; in records of a fixed length the
-    label is followed by blanks, and one longer than the field is reported with 2299, the field
-    keeping its bytes."""
+    label is followed by blanks (in records read from EBCDIC files the code page's), and one
+    longer than the field is reported with 2299, the field keeping its bytes."""
     rng = random.Random(5415)
     rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(["a", "bb", "ccc", "dddd"]),
              rng.randrange(100)) for _ in range(3000)]
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows))
-    with open(os.path.join(work, "in.dat"), "w") as f:
-        f.write("".join(f"{amt:06d}{k}{t:<4}" for k, t, amt in rows))
+    for codec, name in (("ascii", ""), ("cp037", "ebcdic")):
+        with open(os.path.join(work, name + "in.txt"), "wb") as f:
+            f.write("".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows).encode(codec))
+        with open(os.path.join(work, name + "in.dat"), "wb") as f:
+            f.write("".join(f"{amt:06d}{k}{t:<4}" for k, t, amt in rows).encode(codec))
     want = collections.Counter()
     for kept in (2, 1, 0):
         totals = collections.defaultdict(int)
@@ -4697,10 +4698,15 @@ def labels_to_the_record_end(work):
             totals[(k if kept >= 1 else "**", t if kept == 2 else None)] += amt
         for (k, t), total in totals.items():
             want[(k, t, total)] += 1
-    for what, source, label in (("labels to the record's end", "STREAM LF", "ALL"),
-                                ("labels to the end of fixed records", "FIXED 12", "ALL"),
-                                ("labels longer than fixed records' fields", "FIXED 12", "TOTAL")):
-        status, ids, text = run(work, f"/INFILE {'in.dat' if 'FIXED' in source else 'in.txt'} "
+    for what, source, label, codec in (
+            ("labels to the record's end", "STREAM LF", "ALL", "ascii"),
+            ("labels to the end of fixed records", "FIXED 12", "ALL", "ascii"),
+            ("labels to the end of fixed CP37USA records", "FIXED 12 ENCODING CP37USA", "ALL",
+             "cp037"),
+            ("labels longer than fixed records' fields", "FIXED 12", "TOTAL", "ascii")):
+        name = ("ebcdic" if codec == "cp037" else "") + \
+            ("in.dat" if "FIXED" in source else "in.txt")
+        status, ids, text = run(work, f"/INFILE {name} "
                                 f"{source}\n/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 9 CHARACTER\n"
                                 f"/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS k '**' t '{label}'"
                                 "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
@@ -4710,8 +4716,8 @@ def labels_to_the_record_end(work):
         if status != 0 or ids != (["BADLABEL"] * dropping if longer else []):
             fail(what, f"status {status}, {ids}\n{text[-1500:]}")
             continue
-        with open(os.path.join(work, "out.txt")) as f:
-            data = f.read()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode(codec)
         got = collections.Counter()
         for line in data.splitlines():
             if "FIXED" in source and len(line) != 12:
@@ -4757,26 +4763,33 @@ def empty_values_to_the_record_end(work):
     texts = ["", "a", "bb", "ccccc", "d" * 40] + ["%d" % n for n in range(2000)]
     rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(texts) if rng.randrange(3) else "",
              rng.randrange(10)) for _ in range(60000)]
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        # Three blanks between k and t; a line without t ends anywhere among them.
-        f.write("".join(f"{amt:06d}{k}" + ("   " + t if t else " " * rng.randrange(4)) + "\n"
-                        for k, t, amt in rows))
+    # Three blanks between k and t; a line without t ends anywhere among them.
+    lines = "".join(f"{amt:06d}{k}" + ("   " + t if t else " " * rng.randrange(4)) + "\n"
+                    for k, t, amt in rows)
+    for codec, name in (("ascii", "in.txt"), ("cp037", "ebcdic.txt")):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(lines.encode(codec))
     parents = {"K1": "N1", "K2": "N1", "K3": "S1"}
     texts_known = set(TEXT_PARENT) | set(TEXT_PARENT.values())
     memories = (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))
     # (what, hierarchies, dimensions, orphan values, their expansions, the texts the output shows
-    # as they are (none: every text; others are "?"), the roads, the memories)
-    cases = [("", "", "k, t", "", {}, None, ("default", "serial"), memories)]
+    # as they are (none: every text; others are "?"), the roads, the memories, the records'
+    # code page)
+    cases = [("", "", "k, t", "", {}, None, ("default", "serial"), memories, "ascii")]
     if not MODE:
+        # The blanks in front of a label behind a line that ends before t are the code page's.
+        cases.append((", in CP37USA records", "", "k, t", "", {}, None, ("default",), memories,
+                      "cp037"))
         # A path expanding hierarchies is folded in its table on every road. With the numbers
         # one group of orphans, the groups of t's hierarchy fit a small table.
         cases += [(", beside a hierarchy dimension", KS, "k HIERARCHY KH OMIT ROOT, t", "",
-                   {0: lambda v: [v, parents[v]]}, None, ("default",), memories),
+                   {0: lambda v: [v, parents[v]]}, None, ("default",), memories, "ascii"),
                   (", a hierarchy dimension", TEXTS, "k, t HIERARCHY TH OMIT ROOT",
                    " ORPHANVALUES TH INCLUDE NOWARN",
                    {1: lambda v: [v, TEXT_PARENT[v]] if v in TEXT_PARENT else [v]}, texts_known,
-                   ("default",), memories[:1])]
-    for what, hierarchies, dimensions, orphans, expansions, known, roads, memories in cases:
+                   ("default",), memories[:1], "ascii")]
+    for what, hierarchies, dimensions, orphans, expansions, known, roads, memories, codec \
+            in cases:
         reference_rows = [((k, t if known is None or t in known else "?"), amt)
                           for k, t, amt in rows]
         want = expanded_reference(reference_rows, expansions, [{0, 1}, {0}, set()])
@@ -4785,7 +4798,9 @@ def empty_values_to_the_record_end(work):
                 for road in roads:
                     case = (f"empty values to the record's end{what}, label {label!r}, {held}, "
                             f"{road}")
-                    status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
+                    source = "in.txt STREAM LF" if codec == "ascii" else \
+                        "ebcdic.txt STREAM LF ENCODING CP37USA"
+                    status, ids, out = run(work, f"/INFILE {source}\n"
                                            "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, "
                                            "t 12 CHARACTER\n" + memory + hierarchies +
                                            f"/DIMENSIONSET S ROLLUP ({dimensions}) "
@@ -4798,8 +4813,8 @@ def empty_values_to_the_record_end(work):
                         continue
                     # A line whose blanks in front of t are not blanks shows whole.
                     got = collections.Counter()
-                    with open(os.path.join(work, "out.txt")) as f:
-                        for line in f.read().splitlines():
+                    with open(os.path.join(work, "out.txt"), "rb") as f:
+                        for line in f.read().decode(codec).splitlines():
                             t = line[11:].rstrip(" ")
                             t = LABEL if t == label else t if known is None or t in known else "?"
                             got[(line[6:8], t if line[8:11].strip(" ") == "" else line[8:],
