@@ -243,10 +243,14 @@ struct KeyPartDescriptor {
   // every null and no value (it orders before them), adds no bytes to the hash, matches no leaf
   // and is written as blanks at a fixed place, as an empty value (its label) where delimited.
   int32_t nullIfEmpty = 0;
-  // Text at a fixed place running to the record's end beside a hierarchy dimension: compared
+  // Text at a fixed place running to the record's end in a path expanding hierarchies: compared
   // over the shorter value, the rest against the pad byte, and hashed without the pad bytes
-  // behind it.
+  // behind it. As a hierarchy dimension (elementSlot) its slot in the form area at formAt (a
+  // DelimitedValue) holds the text of the element above the leaves that stands for the record's
+  // value (none: the record's own), which is compared and hashed in its place and goes out as
+  // the dimension's label, the record written at the element's length.
   int32_t toEnd = 0;
+  int32_t elementSlot = 0;
   // A delimited text collated by a caller's routine: its operations (vhhrynode.h), by whose
   // padding its values are handed to the routine where they lie, as the records hold them (an
   // element's text as their encoding writes it); behind its slot in a form area, the address of
@@ -1234,6 +1238,13 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
                   data + part.offset, static_cast<size_t>(part.length));
       continue;
     }
+    if (part.elementSlot != 0) {
+      // The record's own value stands for itself.
+      const DelimitedValue v{nullptr, 0, 0};
+      std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->recordForms.data())), &v,
+                  sizeof v);
+      continue;
+    }
     if (part.form == nullptr) continue;
     auto* at = const_cast<unsigned char*>(formIn(h, part, h->recordForms.data()));
     at[0] = vh_hierarchy_field_form(part.form, data + part.offset, part.length, at + 1) ? 1 : 0;
@@ -1293,9 +1304,18 @@ bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
   return true;
 }
 
-// The value of a part running to the record's end in a stored record r, and its length.
+// The value of a part running to the record's end in a stored record r, and its length: the
+// text of the element standing for it where its slot in forms holds one, else the record's own.
 const unsigned char* valueToEnd(const AggregationPathState* h, const KeyPartDescriptor& part,
-                                const unsigned char* r, int32_t* length) {
+                                const unsigned char* forms, const unsigned char* r,
+                                int32_t* length) {
+  if (part.elementSlot != 0) {
+    const DelimitedValue v = slotOf(formIn(h, part, forms));
+    if (v.element != nullptr) {
+      *length = v.length;
+      return v.element;
+    }
+  }
   *length = std::max(0, vh_stored_length(h->run, r) - part.offset);
   return r + part.offset;
 }
@@ -1339,8 +1359,8 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
   if (part.toEnd != 0) {
     int32_t m = 0;
     int32_t n = 0;
-    const unsigned char* a = valueToEnd(h, part, x, &m);
-    const unsigned char* b = valueToEnd(h, part, y, &n);
+    const unsigned char* a = valueToEnd(h, part, xForms, x, &m);
+    const unsigned char* b = valueToEnd(h, part, yForms, y, &n);
     const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
     if (c != 0) return c;
     for (int32_t i = n; i < m; ++i) {
@@ -1388,7 +1408,7 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     }
     if (part.toEnd != 0) {
       // Its bytes without the pad bytes behind them, and their count.
-      at = valueToEnd(h, part, data, &length);
+      at = valueToEnd(h, part, h->forms.data(), data, &length);
       while (length > 0 && at[length - 1] == h->pad) --length;
       x = (x ^ static_cast<uint32_t>(length) ^ 0x200000U) * 0x100000001B3ULL;
     } else if (part.routine != nullptr) {
@@ -1694,6 +1714,8 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     HierarchyValue& value = h->values[static_cast<size_t>(d)];
     value.bytes = r + part.offset;
     value.length = part.length;
+    // Text running to the record's end: matched up to it (blank-padded, as its leaves are).
+    if (part.toEnd != 0) value.length = std::max(0, length - part.offset);
     if (part.delimited != 0) {
       const unsigned char* text = delimitedText(formIn(h, part, h->recordForms.data()), r,
                                                 &value.length);
@@ -1784,6 +1806,14 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
           std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
         else
           std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
+        continue;
+      }
+      if (part.elementSlot != 0) {
+        // Text running to the record's end: the record keeps its own value; the element's
+        // text stands for it, and the record written is rebuilt at the element's length.
+        const DelimitedValue v{static_cast<const unsigned char*>(value->bytes), 0,
+                               value->length};
+        std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
         continue;
       }
       if (part.routine != nullptr) {
@@ -2303,6 +2333,12 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
     for (const auto& label : h->elementLabels) {
       if (label.part >= h->levelParts[static_cast<size_t>(levels[i])]) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(label.part)];
+      if (part.elementSlot != 0) {
+        // Text running to the record's end: the element's text from its place to the end.
+        const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
+        if (v.element != nullptr) row[label.slot] = LabelValue{v.element, v.length};
+        continue;
+      }
       const bool datetime = part.form != nullptr && part.form->kind == kHierarchyFormDatetime;
       if (part.delimited != 0 && !datetime) {
         const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
@@ -3123,10 +3159,10 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
-    // Delimited text null when empty as a hierarchy dimension, of one byte a character written
-    // as the records are.
+    // Delimited text null when empty, a hierarchy dimension or beside one, of one byte a
+    // character written as the records are.
     const bool delimitedNull =
-        hierarchy != nullptr && dimensionOfPart[i] >= 0 && at != nullptr &&
+        hierarchy != nullptr && at != nullptr &&
         at->subKind == kDelimitedHashPart &&
         f->layout.nullIndication == kNullIfEmptyField &&
         vh_records_text_encoding(task) == kEncodingDefaultAscii &&
@@ -3241,17 +3277,19 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         vh_hierarchy_plain_text(f) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
         vh_records_text_encoding(task) == kEncodingDefaultAscii &&
         vh_field_text_encoding(task, at->positional.encoding) == kEncodingDefaultAscii;
-    if (hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
+    if (hierarchy != nullptr && at != nullptr &&
         at->subKind == kPositionalPart && at->positional.length <= 0 &&
         at->positional.startPosition >= 1 && f->layout.nullIndication <= 1 &&
         at->positional.dataType == kCharacterType && at->positional.collatingSequence == nullptr &&
         vh_hierarchy_plain_text(f, 1) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
         vh_records_text_encoding(task) == kEncodingDefaultAscii &&
         vh_field_text_encoding(task, at->positional.encoding) == kEncodingDefaultAscii) {
-      // Text at a fixed place running to the record's end beside a hierarchy dimension: the
-      // record keeps it as read.
+      // Text at a fixed place running to the record's end, a hierarchy dimension or beside
+      // one: the record keeps it as read (a hierarchy dimension's element stands for it in its
+      // slot).
       KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
       part.toEnd = 1;
+      part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
       descriptors.push_back(part);
       continue;
     }
@@ -3341,8 +3379,10 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         std::make_unique<std::set<std::string, AggregationPathState::RoutineOrder>>(
             AggregationPathState::RoutineOrder{form->callerRoutine});
   }
+  // A text running to the record's end is never beyond it: a record that ends where the text
+  // begins, or before, holds it empty.
   for (const KeyPartDescriptor& part : h->parts) {
-    h->layout.keyEnd = std::max(h->layout.keyEnd, part.offset + part.length);
+    if (part.toEnd == 0) h->layout.keyEnd = std::max(h->layout.keyEnd, part.offset + part.length);
   }
   h->layout.header = static_cast<int32_t>(kEntryHeader);
   if (hierarchy != nullptr) {
@@ -3374,6 +3414,11 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         h->layout.formLength += part.length;
         continue;
       }
+      if (part.elementSlot != 0) {
+        part.formAt = h->layout.formArea + h->layout.formLength;
+        h->layout.formLength += static_cast<int32_t>(sizeof(DelimitedValue));
+        continue;
+      }
       if (part.form == nullptr) continue;
       part.formAt = h->layout.formArea + h->layout.formLength;
       h->layout.formLength += 1 + part.form->formLength;
@@ -3387,7 +3432,12 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     for (int32_t p = 0; p < parts; ++p) {
       const int32_t slot = vh_hierarchy_label_index(vh_aggregation_key_dimension(path, p),
                                                     path->group->dimensions);
-      if (slot < 0 || dimensionOfPart[p] < 0) continue;
+      // A delimited part null when empty beside a hierarchy dimension: its null goes out as
+      // an empty value through its slot.
+      const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+      if (slot < 0 ||
+          (dimensionOfPart[p] < 0 && (part.delimited == 0 || part.nullIfEmpty == 0)))
+        continue;
       h->elementLabels.push_back(AggregationPathState::ElementLabel{p, slot});
       h->labelSlots = std::max(h->labelSlots, slot + 1);
     }

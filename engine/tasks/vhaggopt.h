@@ -38,8 +38,9 @@ int vh_aggregation_check_group(AggregationGroup* group, FieldResolutionContext* 
                                int32_t kind, LabelItem* labels, OrphanItem* orphanItems);
 
 // 1 when the dimension's labels are checked: always for CUBE and ROLLUP; for SUBCUBE only for a
-// date/time or delimited field with hierarchies (whose label writes the elements above the
-// leaves) or a dimension one of whose hierarchies keeps orphan values.
+// date/time, delimited or running field with hierarchies (whose label writes the elements above
+// the leaves, vh_hierarchy_labelled_dimension) or a dimension one of whose hierarchies keeps
+// orphan values.
 int vh_dimension_needs_label(const AggregationDimension* dimension, int32_t kind);
 
 // Gives the dimension its label from the set's label items: 2279 for a second item naming its

@@ -15,7 +15,9 @@
 namespace {
 
 constexpr int kMsgOrphanValue = 2489;  // HRORPHAN
+constexpr int32_t kPositionalPositionPart = 1;
 constexpr int32_t kDelimitedPositionPart = 2;
+constexpr int32_t kNullIfEmptyIndication = 2;  // a field's null indication NULLIFEMPTY
 
 template <typename T>
 T* madeArray(int32_t count) {
@@ -259,16 +261,44 @@ int vh_hierarchy_labelled_dimension(const AggregationDimension* dimension) {
   if (vhdflddt(dimension->field) == kTypeDatetime) return 1;
   const FieldDefinition* f = dimension->field;
   const PositionPart* at = f->kind == 2 ? f->layout.positionPart : nullptr;
-  return at != nullptr && at->subKind == kDelimitedPositionPart ? 1 : 0;
+  if (at == nullptr) return 0;
+  if (at->subKind == kDelimitedPositionPart) return 1;
+  // Text from its place to the record's end: an element's text is as long as it is.
+  return at->subKind == kPositionalPositionPart && at->positional.length <= 0 &&
+                 at->positional.startPosition >= 1 &&
+                 at->positional.dataType == kTypeCharacter
+             ? 1
+             : 0;
 }
+
+namespace {
+
+// Whether the dimension of the list has a slot among a path's label values: a labelled
+// dimension, or a delimited one null when empty beside a dimension naming hierarchies (its
+// null is written as an empty value).
+bool hasLabelSlot(const AggregationDimension* dimension, const AggregationDimension* dimensions) {
+  if (vh_hierarchy_labelled_dimension(dimension) != 0) return true;
+  const FieldDefinition* f = dimension->field;
+  if (dimension->hierarchies != nullptr || f == nullptr || f->kind != 2 ||
+      f->layout.positionPart == nullptr ||
+      f->layout.positionPart->subKind != kDelimitedPositionPart ||
+      f->layout.nullIndication != kNullIfEmptyIndication)
+    return false;
+  for (const AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension) {
+    if (d->hierarchies != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int32_t vh_hierarchy_label_index(const AggregationDimension* dimension,
                                  const AggregationDimension* dimensions) {
-  if (vh_hierarchy_labelled_dimension(dimension) == 0) return -1;
+  if (!hasLabelSlot(dimension, dimensions)) return -1;
   int32_t index = 0;
   for (const AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension) {
     if (d == dimension) return index;
-    if (vh_hierarchy_labelled_dimension(d) != 0) ++index;
+    if (hasLabelSlot(d, dimensions)) ++index;
   }
   return -1;
 }

@@ -112,12 +112,15 @@ int vh_hierarchy_at_first(const HierarchyDimension* dimension);
 
 // 1 for a dimension naming hierarchies whose records keep their own value through the expansion,
 // its elements above the leaves written by its label: a date/time field (told apart by their
-// numbers) or a delimited field (whose width varies: the path's table keeps the element's text
-// beside the record); 0 for any other.
+// numbers), a delimited field or text at a fixed place running to the record's end (whose width
+// varies: the path's table keeps the element's text beside the record, and the record written
+// is rebuilt at the element's length); 0 for any other.
 int vh_hierarchy_labelled_dimension(const AggregationDimension* dimension);
 
 // The place of such a dimension among the dimensions of the list (dimensions, in list order)
-// that are such, from 0: its slot among a path's label values; -1 for any other dimension.
+// that have a slot, from 0: its slot among a path's label values. A delimited dimension null
+// when empty beside one naming hierarchies in the list has a slot too (the path writes its null
+// as an empty value). -1 for any other dimension.
 int32_t vh_hierarchy_label_index(const AggregationDimension* dimension,
                                  const AggregationDimension* dimensions);
 

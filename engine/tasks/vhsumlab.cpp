@@ -1559,7 +1559,7 @@ uint16_t recordSource(const SummaryLabels* labels, const unsigned char* record) 
 void writeBlanks(const SummaryLabels* labels, const unsigned char* record, unsigned char* to,
                  int32_t bytes) {
   if (labels->width <= 1) {
-    std::memset(to, kLabelBlank, static_cast<size_t>(bytes));
+    std::memset(to, labels->blank[0], static_cast<size_t>(bytes));
     return;
   }
   const uint8_t* blank = labels->delimitedInfo != nullptr ? labelScanOf(labels, record)->blank
@@ -1719,7 +1719,9 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
   for (AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension, ++index) {
     const FieldDefinition* f = d->field;
     const PositionPart* part = labelPlace(f);
-    if (vh_dimension_needs_label(d, kind) != 1) {
+    // A dimension with a slot among the path's label values has a label field whatever the
+    // grouping sets drop: its slot's value is written through it.
+    if (vh_dimension_needs_label(d, kind) != 1 && vh_hierarchy_label_index(d, dimensions) < 0) {
       if (const UnlabelledPlace place = fixedPlaceOf(part); place.length > 0)
         unlabelled.push_back(place);
       continue;
@@ -1753,7 +1755,9 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       field->position = part->positional.startPosition - 1;
       field->labelBit = 1U << (n - 1 - index);
       field->labelValueNode = d->label;
-      field->labelValueIndex = -1;
+      // Naming hierarchies, its slot holds the text of the element standing for the value.
+      field->labelValueIndex = vh_hierarchy_label_index(d, dimensions);
+      if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
       prepareDelimitedLabel(field, d->label, part->positional.dataType,
                             part->positional.formatSettings, part->positional.encoding);
       numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
@@ -1814,6 +1818,13 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       encodeDelimitedLabels(labels, encoding);
       wideBlank(labels, encoding);
     }
+  }
+  if (labels->width <= 1) {
+    // Records of one byte a character: their blank, the code page's in records read from
+    // EBCDIC files.
+    labels->blank[0] = kLabelBlank;
+    if (const int32_t page = recordsCodePage(nullptr, kEncodingDefaultAscii, kCharacterType))
+      labels->blank[0] = ebcdicAsciiTable(static_cast<EncodingEnum>(page), false)[kLabelBlank];
   }
   if (!unlabelled.empty()) {
     labels->unlabelledCount = static_cast<int32_t>(unlabelled.size());

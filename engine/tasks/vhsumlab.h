@@ -191,7 +191,9 @@ struct SummaryLabels {
   int32_t toEndCount;           // labels of fields running to the record's end (toRecordEnd)
   int32_t activeVariable;
   int32_t width;                // bytes a character of the records (1, 2 or 4)
-  uint8_t blank[4];             // their blank, for labels without delimited ones (wide records)
+  uint8_t blank[4];             // their blank: for labels without delimited ones in wide
+                                // records, and in records of one byte a character (the code
+                                // page's in records read from EBCDIC files)
   const void* delimitedInfo;
   const void** sourceDelimitedInfo;
   int32_t sourceCount;

@@ -787,19 +787,21 @@ def wide_fixed_hierarchies(work):
 
 
 def null_hierarchy_dimensions(work):
-    """Dimensions null when empty (blanks and tabs alike) in a ROLLUP with labels '**', in a
-    table that holds its groups and in one that spills: at a fixed place beside the hierarchy
-    dimension every null is one group, written as blanks; as the hierarchy dimension, at a fixed
-    place or delimited, a null matches no leaf and is folded with the other orphans through the
-    orphan element, their group written with the first one's value (a null as blanks, or as an
-    empty value where delimited); against a GROUP BY over the expanded values where blanks stand
-    for the null and "?" for the orphans."""
+    """Dimensions null when empty (blanks and tabs alike) in a ROLLUP with labels '**' and in a
+    SUBCUBE, in a table that holds its groups and in one that spills: beside the hierarchy
+    dimension every null is one group, written as blanks at a fixed place and as an empty value
+    where delimited; as the hierarchy dimension, at a fixed place or delimited, a null matches no
+    leaf and is folded with the other orphans through the orphan element, their group written
+    with the first one's value (a null as blanks, or as an empty value where delimited); against
+    a GROUP BY over the expanded values where blanks stand for the null and "?" for the
+    orphans."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5471)
     product = {"P1": "T1", "P2": "T1", "P3": "T2"}
     # (form, its empty values of a and b, of c, the task's input and layout, its output's form,
-    # a line of a, b, c and amt, a, b, c and amt of the output's text, c written as a null)
+    # a line of a, b, c and amt, a, b, c and amt of the output's text, c written as a null, the
+    # kinds of dimension set it is run in)
     forms = [("fixed", ["  ", "\t ", " \t", "\t\t"], ["    ", "\t   ", "  \t ", "\t\t\t\t"],
               "/INFILE in.dat FIXED 14\n"
               "/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, c 4 NULLIFEMPTY, amt 6 EN }\n",
@@ -807,14 +809,22 @@ def null_hierarchy_dimensions(work):
               lambda a, b, c, amt: f"{a}{b}{c}{amt:6d}",
               lambda text: [(text[at:at + 2], text[at + 2:at + 4], text[at + 4:at + 8],
                              int(text[at + 8:at + 14])) for at in range(0, len(text), 14)],
-              "    "),
+              "    ", ["ROLLUP"]),
              ("delimited", ["", " ", "\t", " \t"], [],
               "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
               "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c, amt EN }\n", "",
               lambda a, b, c, amt: f"{a},{b},{c},{amt}\n",
               lambda text: [(a, b, c, int(amt)) for a, b, c, amt in
-                            (line.split(",") for line in text.splitlines())], "")]
-    for form, empties, blank_others, task, output, line_of, records_of, null in forms:
+                            (line.split(",") for line in text.splitlines())], "", ["ROLLUP"]),
+             # c of a SUBCUBE has no label of its own: its null goes out empty all the same.
+             ("delimited beside", ["", " ", "\t", " \t"], ["", " ", "\t", " \t", "\t\t "],
+              "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
+              "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c NULLIFEMPTY, amt EN }\n",
+              "", lambda a, b, c, amt: f"{a},{b},{c},{amt}\n",
+              lambda text: [(a, b, c, int(amt)) for a, b, c, amt in
+                            (line.split(",") for line in text.splitlines())], "",
+              ["ROLLUP", "SUBCUBE"])]
+    for form, empties, blank_others, task, output, line_of, records_of, null, kinds in forms:
         cities = sorted(REGION) + ["ZZ"] + empties
         products = ["P1", "P2", "P3", "Q9"] + empties
         others = ["%04d" % n for n in range(3000)] + blank_others * 50
@@ -829,15 +839,19 @@ def null_hierarchy_dimensions(work):
                   lambda v: geo_levels(v, "OMIT ROOT")),
                  ("null products", "b HIERARCHY PROD, c", "ORPHANVALUES PROD INCLUDE NOWARN",
                   1, "Q9", product, lambda v: [v, product[v], "PP"] if v in product else [v])]
+        runs = [(kind, sets, held, memory)
+                for kind, sets in (("ROLLUP", [{0, 1}, {0}, set()]), ("SUBCUBE", [{0, 1}]))
+                if kind in kinds
+                for held, memory in (("held", ""),
+                                     ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))]
         for what, dims, orphans, place, orphan, leaves, expansion in cases:
             reference_rows = [((row[place] if row[place] in leaves else "?",
                                 row[2] if row[2].strip(" \t") else null), row[3]) for row in rows]
-            expected = expanded_reference(reference_rows, {0: expansion}, [{0, 1}, {0}, set()])
-            for held, memory in (("held", ""),
-                                 ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-                case = f"{what}, {form}, {held}"
+            for kind, sets, held, memory in runs:
+                expected = expanded_reference(reference_rows, {0: expansion}, sets)
+                case = f"{what}, {form}, {kind}, {held}"
                 status, ids, out = run(work, task + GEO + PRODUCT + memory +
-                                       f"/DIMENSIONSET S ROLLUP ({dims}) "
+                                       f"/DIMENSIONSET S {kind} ({dims}) "
                                        f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' c '{LABEL}' "
                                        f"{orphans}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                        f"/OUTFILE out.dat OVERWRITE{output}\n")
@@ -855,37 +869,99 @@ def null_hierarchy_dimensions(work):
 
 
 
+# Cities of varying length under regions and countries whose names are longer than theirs.
+WIDE = ("/HIERARCHY WIDE PARENT 'ALL LANDS' OFFSPRING 'NORTHERN KINGDOM', OFFSPRING 'K2' "
+        "PARENT 'NORTHERN KINGDOM' OFFSPRING 'LAKE REGION', OFFSPRING 'R2' "
+        "PARENT 'K2' OFFSPRING 'HIGHLANDS AND ISLANDS' "
+        "PARENT 'LAKE REGION' OFFSPRING 'C1', OFFSPRING 'PORT TOWN' PARENT 'R2' OFFSPRING 'C3' "
+        "PARENT 'HIGHLANDS AND ISLANDS' OFFSPRING 'X', OFFSPRING 'C5'\n")
+WIDE_REGION = {"C1": "LAKE REGION", "PORT TOWN": "LAKE REGION", "C3": "R2",
+               "X": "HIGHLANDS AND ISLANDS", "C5": "HIGHLANDS AND ISLANDS"}
+WIDE_COUNTRY = {"LAKE REGION": "NORTHERN KINGDOM", "R2": "NORTHERN KINGDOM",
+                "HIGHLANDS AND ISLANDS": "K2"}
+
+
+def wide_levels(city):
+    """The values a city stands for under WIDE without its root: its own, its region, its
+    country; an orphan ("?") only its own."""
+    if city not in WIDE_REGION:
+        return [city]
+    return [city, WIDE_REGION[city], WIDE_COUNTRY[WIDE_REGION[city]]]
+
+
 def hierarchy_beside_a_field_to_the_record_end(work):
-    """A text running to the record's end beside a hierarchy dimension, in a ROLLUP with labels
-    '**' over lines of varying length, in a table that holds its groups and in one that spills:
-    values equal but for the blanks behind them ("a" and "a  ") are one group, written with the
-    group's first value; each grouping set against a GROUP BY over the expanded values."""
+    """Text running to the record's end in a ROLLUP with labels '**' over lines of varying
+    length, in a table that holds its groups and in one that spills, each grouping set against
+    a GROUP BY over the expanded values: beside a hierarchy dimension, values equal but for the
+    blanks behind them ("a" and "a  ") are one group, written with the group's first value; as
+    the hierarchy dimension, a city matches its leaf whatever blanks follow it and is expanded to
+    its region and country, each written from the field's place to the record's end (the record
+    longer than read, or shorter), the orphans (empty, other text) one group through the orphan
+    element. An element that would make a record longer than 65535 bytes drops that record with
+    SUM_TOO_LONG."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5479)
     cities = sorted(REGION) + ["ZZ"]
     texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "bb", "bb   ", " x", " x "] * 100
-    rows = [(rng.choice(cities), rng.choice(texts), rng.randrange(100)) for _ in range(60000)]
+    beside = [(rng.choice(cities), rng.choice(texts), rng.randrange(100)) for _ in range(60000)]
+    wide_cities = [c + " " * n for c in WIDE_REGION for n in range(3)] + \
+        ["ZZ", "C1x", " C1", "PORT", ""]
+    running = [(rng.choice(wide_cities), "%04d" % rng.randrange(3000), rng.randrange(100))
+               for _ in range(60000)]
+    names = set(WIDE_REGION) | set(WIDE_COUNTRY) | set(WIDE_COUNTRY.values()) | {LABEL}
+    # (what, the lines, the task's fields, hierarchy and dimensions, the reference's rows, the
+    # (first, second, amount) an output line shows)
+    cases = [("beside a field to the record's end",
+              "".join(f"{a}{amt:07d}{t}\n" for a, t, amt in beside),
+              "/FIELDS a 1 CHARACTER 2, amt 3 EN 7, t 10 CHARACTER\n" + GEO +
+              "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
+              f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' ORPHANVALUES GEO INCLUDE NOWARN\n",
+              [((a, t.rstrip(" ")), amt) for a, t, amt in beside],
+              {0: lambda v: geo_levels(v, "OMIT ROOT")},
+              lambda line: (line[0:2], line[9:].rstrip(" "), int(line[2:9]))),
+             ("a hierarchy dimension to the record's end",
+              "".join(f"{amt:07d}{b}{a}\n" for a, b, amt in running),
+              "/FIELDS amt 1 EN 7, b 8 CHARACTER 4, a 12 CHARACTER\n" + WIDE +
+              "/DIMENSIONSET S ROLLUP (a HIERARCHY WIDE OMIT ROOT, b) "
+              f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' ORPHANVALUES WIDE INCLUDE NOWARN\n",
+              [((a.rstrip(" ") if a.rstrip(" ") in WIDE_REGION else "?", b), amt)
+               for a, b, amt in running],
+              {0: wide_levels},
+              lambda line: (line[11:].rstrip(" ") if line[11:].rstrip(" ") in names else "?",
+                            line[7:11].rstrip(" "), int(line[0:7])))]
+    for what, text, dimensions, rows, expansions, shown in cases:
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write(text)
+        expected = expanded_reference(rows, expansions, [{0, 1}, {0}, set()])
+        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            case = f"{what}, {held}"
+            status, ids, out = run(work, "/INFILE in.txt STREAM LF\n" + dimensions + memory +
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   "/OUTFILE out.txt OVERWRITE\n")
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = collections.Counter(shown(line) for line in f.read().splitlines())
+            check_groups(case, got, expected, out)
+    # Cities at byte 65530 of their lines: C1's region and country (that of C3 too) need more
+    # than 65535 bytes, C3's region does not.
     with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(f"{a}{amt:07d}{t}\n" for a, t, amt in rows))
-    expected = expanded_reference([((a, t.rstrip(" ")), amt) for a, t, amt in rows],
-                                  {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()])
-    for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-        what = f"beside a field to the record's end, {held}"
-        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
-                               "/FIELDS a 1 CHARACTER 2, amt 3 EN 7, t 10 CHARACTER\n" + GEO +
-                               memory + "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
-                               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
-                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
-                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
-        if status != 0 or ids:
-            fail(what, f"status {status}, {ids}\n{out[-2000:]}")
-            continue
-        with open(os.path.join(work, "out.txt")) as f:
-            lines = f.read().splitlines()
-        got = collections.Counter((line[0:2], line[9:].rstrip(" "), int(line[2:9]))
-                                  for line in lines)
-        check_groups(what, got, expected, out)
+        f.write("".join(f"{amt:07d}" + "x" * 65522 + f"{a}\n" for a, amt in (("C1", 5), ("C3", 3))))
+    case = "a hierarchy element past the longest record"
+    status, ids, out = run(work, "/INFILE in.txt 65535 STREAM LF\n/FIELDS amt 1 EN 7, "
+                           "a 65530 CHARACTER\n" + WIDE + "/DIMENSIONSET S ROLLUP "
+                           f"(a HIERARCHY WIDE OMIT ROOT) ALLVALUELABELS a '{LABEL}'\n"
+                           "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                           "/OUTFILE out.txt OVERWRITE 65535 STREAM LF\n")
+    if status not in (0, 1) or ids != ["SUM_TOO_LONG"] * 2 or \
+            "(length 65540)" not in out or "(length 65545)" not in out:
+        return fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+    with open(os.path.join(work, "out.txt")) as f:
+        got = sorted((line[65529:], int(line[0:7])) for line in f.read().splitlines())
+    if got != [(LABEL, 8), ("C1", 5), ("C3", 3), ("R2", 3)]:
+        fail(case, got)
 
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
 NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
@@ -4652,15 +4728,16 @@ def labels_to_the_record_end(work):
     """The label of a dimension at a fixed place without a length of its own (it runs to the
     record's end) replaces the record's bytes from its place on: a ROLLUP over lines of varying
     length, each grouping set against a GROUP BY in python; in records of a fixed length the
-    label is followed by blanks, and one longer than the field is reported with 2299, the field
-    keeping its bytes."""
+    label is followed by blanks (in records read from EBCDIC files the code page's), and one
+    longer than the field is reported with 2299, the field keeping its bytes."""
     rng = random.Random(5415)
     rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(["a", "bb", "ccc", "dddd"]),
              rng.randrange(100)) for _ in range(3000)]
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows))
-    with open(os.path.join(work, "in.dat"), "w") as f:
-        f.write("".join(f"{amt:06d}{k}{t:<4}" for k, t, amt in rows))
+    for codec, name in (("ascii", ""), ("cp037", "ebcdic")):
+        with open(os.path.join(work, name + "in.txt"), "wb") as f:
+            f.write("".join(f"{amt:06d}{k}{t}\n" for k, t, amt in rows).encode(codec))
+        with open(os.path.join(work, name + "in.dat"), "wb") as f:
+            f.write("".join(f"{amt:06d}{k}{t:<4}" for k, t, amt in rows).encode(codec))
     want = collections.Counter()
     for kept in (2, 1, 0):
         totals = collections.defaultdict(int)
@@ -4668,10 +4745,15 @@ def labels_to_the_record_end(work):
             totals[(k if kept >= 1 else "**", t if kept == 2 else None)] += amt
         for (k, t), total in totals.items():
             want[(k, t, total)] += 1
-    for what, source, label in (("labels to the record's end", "STREAM LF", "ALL"),
-                                ("labels to the end of fixed records", "FIXED 12", "ALL"),
-                                ("labels longer than fixed records' fields", "FIXED 12", "TOTAL")):
-        status, ids, text = run(work, f"/INFILE {'in.dat' if 'FIXED' in source else 'in.txt'} "
+    for what, source, label, codec in (
+            ("labels to the record's end", "STREAM LF", "ALL", "ascii"),
+            ("labels to the end of fixed records", "FIXED 12", "ALL", "ascii"),
+            ("labels to the end of fixed CP37USA records", "FIXED 12 ENCODING CP37USA", "ALL",
+             "cp037"),
+            ("labels longer than fixed records' fields", "FIXED 12", "TOTAL", "ascii")):
+        name = ("ebcdic" if codec == "cp037" else "") + \
+            ("in.dat" if "FIXED" in source else "in.txt")
+        status, ids, text = run(work, f"/INFILE {name} "
                                 f"{source}\n/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 9 CHARACTER\n"
                                 f"/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS k '**' t '{label}'"
                                 "\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
@@ -4681,8 +4763,8 @@ def labels_to_the_record_end(work):
         if status != 0 or ids != (["BADLABEL"] * dropping if longer else []):
             fail(what, f"status {status}, {ids}\n{text[-1500:]}")
             continue
-        with open(os.path.join(work, "out.txt")) as f:
-            data = f.read()
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            data = f.read().decode(codec)
         got = collections.Counter()
         for line in data.splitlines():
             if "FIXED" in source and len(line) != 12:
@@ -4703,46 +4785,88 @@ def labels_to_the_record_end(work):
                        f"{sorted(expected - got, key=str)[:3]} missing")
 
 
+# Texts of empty_values_to_the_record_end under parents longer than they are.
+TEXTS = ("/HIERARCHY TH PARENT 'EVERY SHORT OR LONG TEXT' OFFSPRING 'SHORT TEXTS', "
+         "OFFSPRING 'LONG TEXTS' PARENT 'SHORT TEXTS' OFFSPRING 'a', OFFSPRING 'bb' "
+         f"PARENT 'LONG TEXTS' OFFSPRING 'ccccc', OFFSPRING '{'d' * 40}'\n")
+TEXT_PARENT = {"a": "SHORT TEXTS", "bb": "SHORT TEXTS", "ccccc": "LONG TEXTS",
+               "d" * 40: "LONG TEXTS"}
+# The k of empty_values_to_the_record_end under two parents.
+KS = ("/HIERARCHY KH PARENT 'WW' OFFSPRING 'N1', OFFSPRING 'S1' "
+      "PARENT 'N1' OFFSPRING 'K1', OFFSPRING 'K2' PARENT 'S1' OFFSPRING 'K3'\n")
+
+
 def empty_values_to_the_record_end(work):
     """A dimension running to the record's end that is empty in some records (lines ending where
     it begins, or before it, among blanks) takes its label at its place in the grouping sets
     that drop it, the record grown to hold it: a ROLLUP over lines whose text is empty, short
     or longer than the label, with labels shorter and longer than the values, held in memory
     and spilled to a work file, on the sorted road and the run's own, each grouping set against
-    a GROUP BY in python."""
+    a GROUP BY in python. So in paths expanding hierarchies: beside a hierarchy dimension (a
+    line ending before the text holds it empty, as on the other roads: it was discarded with
+    SHORTHFD), and as the hierarchy dimension, an empty text matching no leaf (one group with
+    the other orphans) and a leaf expanded to its parent, written from its place on."""
     rng = random.Random(5454)
     texts = ["", "a", "bb", "ccccc", "d" * 40] + ["%d" % n for n in range(2000)]
     rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(texts) if rng.randrange(3) else "",
              rng.randrange(10)) for _ in range(60000)]
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        # Three blanks between k and t; a line without t ends anywhere among them.
-        f.write("".join(f"{amt:06d}{k}" + ("   " + t if t else " " * rng.randrange(4)) + "\n"
-                        for k, t, amt in rows))
-    for label in ("**", "EVERY TEXT OF THE FILE"):
-        want = collections.Counter()
-        for kept in (2, 1, 0):
-            totals = collections.defaultdict(int)
-            for k, t, amt in rows:
-                totals[(k if kept >= 1 else "**", t if kept == 2 else label)] += amt
-            for key, total in totals.items():
-                want[key + (total,)] += 1
-        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-            for road in ("default", "serial"):
-                what = f"empty values to the record's end, label {label!r}, {held}, {road}"
-                status, ids, out = run(work, "/INFILE in.txt STREAM LF\n"
-                                       "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, t 12 CHARACTER\n" +
-                                       memory + "/DIMENSIONSET S ROLLUP (k, t) ALLVALUELABELS "
-                                       f"k '**' t '{label}'\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                       "/OUTFILE out.txt OVERWRITE\n",
-                                       env=dict(MODE, **ROADS[road]))
-                if status != 0 or ids:
-                    fail(what, f"status {status}, {ids}\n{out[-2000:]}")
-                    continue
-                with open(os.path.join(work, "out.txt")) as f:
-                    got = collections.Counter((line[6:8], line[11:].rstrip(" "), int(line[:6]))
-                                              for line in f.read().splitlines()
-                                              if line[8:11].strip(" ") == "")
-                check_groups(what, got, want, out)
+    # Three blanks between k and t; a line without t ends anywhere among them.
+    lines = "".join(f"{amt:06d}{k}" + ("   " + t if t else " " * rng.randrange(4)) + "\n"
+                    for k, t, amt in rows)
+    for codec, name in (("ascii", "in.txt"), ("cp037", "ebcdic.txt")):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(lines.encode(codec))
+    parents = {"K1": "N1", "K2": "N1", "K3": "S1"}
+    texts_known = set(TEXT_PARENT) | set(TEXT_PARENT.values())
+    memories = (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))
+    # (what, hierarchies, dimensions, orphan values, their expansions, the texts the output shows
+    # as they are (none: every text; others are "?"), the roads, the memories, the records'
+    # code page)
+    cases = [("", "", "k, t", "", {}, None, ("default", "serial"), memories, "ascii")]
+    if not MODE:
+        # The blanks in front of a label behind a line that ends before t are the code page's.
+        cases.append((", in CP37USA records", "", "k, t", "", {}, None, ("default",), memories,
+                      "cp037"))
+        # A path expanding hierarchies is folded in its table on every road. With the numbers
+        # one group of orphans, the groups of t's hierarchy fit a small table.
+        cases += [(", beside a hierarchy dimension", KS, "k HIERARCHY KH OMIT ROOT, t", "",
+                   {0: lambda v: [v, parents[v]]}, None, ("default",), memories, "ascii"),
+                  (", a hierarchy dimension", TEXTS, "k, t HIERARCHY TH OMIT ROOT",
+                   " ORPHANVALUES TH INCLUDE NOWARN",
+                   {1: lambda v: [v, TEXT_PARENT[v]] if v in TEXT_PARENT else [v]}, texts_known,
+                   ("default",), memories[:1], "ascii")]
+    for what, hierarchies, dimensions, orphans, expansions, known, roads, memories, codec \
+            in cases:
+        reference_rows = [((k, t if known is None or t in known else "?"), amt)
+                          for k, t, amt in rows]
+        want = expanded_reference(reference_rows, expansions, [{0, 1}, {0}, set()])
+        for label in ("**", "EVERY TEXT OF THE FILE"):
+            for held, memory in memories:
+                for road in roads:
+                    case = (f"empty values to the record's end{what}, label {label!r}, {held}, "
+                            f"{road}")
+                    source = "in.txt STREAM LF" if codec == "ascii" else \
+                        "ebcdic.txt STREAM LF ENCODING CP37USA"
+                    status, ids, out = run(work, f"/INFILE {source}\n"
+                                           "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, "
+                                           "t 12 CHARACTER\n" + memory + hierarchies +
+                                           f"/DIMENSIONSET S ROLLUP ({dimensions}) "
+                                           f"ALLVALUELABELS k '**' t '{label}'{orphans}\n"
+                                           "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                           "/OUTFILE out.txt OVERWRITE\n",
+                                           env=dict(MODE, **ROADS[road]))
+                    if status != 0 or ids:
+                        fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                        continue
+                    # A line whose blanks in front of t are not blanks shows whole.
+                    got = collections.Counter()
+                    with open(os.path.join(work, "out.txt"), "rb") as f:
+                        for line in f.read().decode(codec).splitlines():
+                            t = line[11:].rstrip(" ")
+                            t = LABEL if t == label else t if known is None or t in known else "?"
+                            got[(line[6:8], t if line[8:11].strip(" ") == "" else line[8:],
+                                 int(line[:6]))] += 1
+                    check_groups(case, got, want, out)
 
 
 def main():
