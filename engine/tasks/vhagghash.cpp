@@ -256,12 +256,16 @@ struct KeyPartDescriptor {
   int32_t nullByte = 0;
   // A value the task derives beside a hierarchy dimension: none in the record's data, kept in
   // each stored record's key area as phase 1 computed it there (a record's expansions and the
-  // entries' records keep that area, in the table and through its work file alike): keyLength
-  // bytes at keyOffset from the record's data, compared as the run compares them (keyOrder, set
-  // as the run is prepared) and hashed by those bytes (a null's are its null byte and pad bytes).
+  // entries' records keep that area, and its variable section, in the table and through its
+  // work file alike): keyLength bytes at keyOffset from the record's data, or with keySection
+  // a value of the record's variable section that the key part's slot locates (2: compared
+  // filled with the pad byte); compared as the run compares them (keyOrder, set as the run is
+  // prepared) and hashed by those bytes (a null's are its null byte and pad bytes; a filled
+  // value's without the pad bytes behind them).
   int32_t derived = 0;
   int32_t keyOffset = 0;
   int32_t keyLength = 0;
+  int32_t keySection = 0;
   const KeyCompareContext* keyOrder = nullptr;
   int32_t nullWidth = 1;
   uint8_t nullBlank[4] = {' '};
@@ -1434,7 +1438,18 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
       x = (x ^ 0x100000U) * 0x100000001B3ULL;
       continue;
     }
-    if (part.derived != 0) {
+    if (part.derived != 0 && part.keySection != 0) {
+      // Its value in the variable section, filled values without the pad bytes behind them, and
+      // its length.
+      const KeyLocatedValue v =
+          vh_key_located_value(data, part.keyOrder->keys->parts, part.keyOrder);
+      at = v.data;
+      length = v.length;
+      if (part.keySection == 2) {
+        while (length > 0 && at[length - 1] == part.keyOrder->keys->padByte) --length;
+      }
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x400000U) * 0x100000001B3ULL;
+    } else if (part.derived != 0) {
       // Its copy in the key area.
       at = data + part.keyOffset;
       length = part.keyLength;
@@ -2924,10 +2939,11 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
     // each record (the parallel control leaves runs of computed key values to it).
     part.keyOrder = vh_aggregation_copied_key(run->context, h->task->keys,
                                               vh_aggregation_key_field(h->path, p),
-                                              own->dataOffset, &part.keyOffset, &part.keyLength);
+                                              own->dataOffset, &part.keyOffset, &part.keyLength,
+                                              &part.keySection);
     if (part.keyOrder == nullptr)
       vh_raise_not_built("not built: hierarchy paths beside a derived field that the run's keys "
-                         "keep without a length of their own");
+                         "keep as weights without a length of their own");
   }
   h->fold = vhsmini(h->task, own->maximumSummaryLength, 0);
   if (h->fold == nullptr) vhinterr("VHAGGHASH", 1);

@@ -337,7 +337,7 @@ KeyDescList* runPartsInPathOrder(const KeyCompareContext* run, const Aggregation
 KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
                                              const KeyDefinition* runKeys,
                                              const FieldDefinition* field, int32_t dataOffset,
-                                             int32_t* offset, int32_t* length) {
+                                             int32_t* offset, int32_t* length, int32_t* section) {
   const KeyDescList* keys = run->keys;
   if (keys == nullptr || keys->groups != nullptr) return nullptr;
   int32_t keyCount = 0;
@@ -357,7 +357,12 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
     copy = &each;
     break;
   }
-  if (copy == nullptr || copy->variable != 0) return nullptr;
+  // A value of the variable section is taken kept as it stands (not as weights).
+  if (copy == nullptr ||
+      (copy->variable != 0 &&
+       (copy->variable != 1 || copy->weights != nullptr || copy->transform != nullptr)))
+    return nullptr;
+  *section = copy->variable == 0 ? 0 : copy->filled != 0 ? 2 : 1;
   KeyDescList* list = levelList(run, 1);
   KeyPart& part = list->parts[0];
   part = keys->parts[place.part];

@@ -911,11 +911,12 @@ def null_hierarchy_dimensions(work):
 
 def derived_beside_hierarchy_dimensions(work):
     """A SUBCUBE of a set keeping a hierarchy dimension and a dimension the task derives (a text
-    in capitals, a number computed from an edited one written as " 1" and "01") and of a set
-    keeping the derived one alone, in a table that holds its groups and in one that spills: the
-    derived values compared as the run compares them ("ab001a" and "AB001A" one group, " 1" and
-    "01" one), each record expanded across the hierarchy; each set's records, picked by
-    IsSubcubeRecord into an output of their own, against a GROUP BY over the expanded values."""
+    in capitals, of a length of its own or, from a delimited field, without one; a number
+    computed from an edited one written as " 1" and "01") and of a set keeping the derived one
+    alone, in a table that holds its groups and in one that spills: the derived values compared
+    as the run compares them ("01234a" and "01234A" one group, " 1" and "01" one), each record
+    expanded across the hierarchy; each set's records, picked by IsSubcubeRecord into an output
+    of their own, against a GROUP BY over the expanded values."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5501)
@@ -925,21 +926,36 @@ def derived_beside_hierarchy_dimensions(work):
             for _ in range(60000)]
     with open(os.path.join(work, "in.txt"), "w") as f:
         f.write("".join(f"{a}{b}{q}{amt:06d}\n" for a, b, q, amt in rows))
+    with open(os.path.join(work, "in.csv"), "w") as f:
+        f.write("".join(f"{a},{b},{q},{amt}\n" for a, b, q, amt in rows))
+    fixed = ("/INFILE in.txt STREAM LF\n"
+             "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 6, q 9 EN 6, amt 15 EN 6\n")
+    delimited = ("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                 "/DELIMITEDRECORDLAYOUT d { a, b, q EN, amt EN }\n")
+
+    def fixed_line(line):
+        return line[0:2], line[2:8], line[8:14], int(line[14:20])
+
+    def delimited_line(line):
+        a, b, q, amt = line.split(",")
+        return a, b, q, int(amt)
     groups = ("G1", "G2")
     picks, outputs = picked_by_group(groups)
-    # (what, the derived field, y of a row, y of an output line)
-    derived = [("a text the task capitalises",
+    # (what, the input, the derived field, y of a row (or of an output line's a, b, q and amt),
+    # an output line's a, b, q and amt)
+    derived = [("a text the task capitalises", fixed,
                 "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 6 CHARACTER\n",
-                lambda r: r[1].upper(), lambda line: line[2:8].upper()),
-               ("a number the task computes", "/DERIVEDFIELD y q * 2 INTEGER 4\n",
-                lambda r: 2 * int(r[2]), lambda line: 2 * int(line[8:14]))]
-    for (what, field, y_of_row, y_of_line), (held, memory) in itertools.product(
+                lambda r: r[1].upper(), fixed_line),
+               ("a text of a delimited field the task capitalises", delimited,
+                "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b)\n", lambda r: r[1].upper(),
+                delimited_line),
+               ("a number the task computes", fixed, "/DERIVEDFIELD y q * 2 INTEGER 4\n",
+                lambda r: 2 * int(r[2]), fixed_line)]
+    for (what, source, field, y_of, fields_of), (held, memory) in itertools.product(
             derived, (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
         case = f"derived beside a hierarchy dimension, {what}, {held}"
-        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, "
-                               "b 3 CHARACTER 6, q 9 EN 6, amt 15 EN 6\n" + GEO + field +
-                               memory + picks + "/DIMENSIONSET S SUBCUBE "
-                               "G1 (a HIERARCHY GEO OMIT ROOT, y), G2 (y) "
+        status, ids, out = run(work, source + GEO + field + memory + picks +
+                               "/DIMENSIONSET S SUBCUBE G1 (a HIERARCHY GEO OMIT ROOT, y), G2 (y) "
                                f"ALLVALUELABELS a '{LABEL}' ORPHANVALUES GEO INCLUDE NOWARN\n"
                                "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
         if status != 0 or ids:
@@ -948,12 +964,12 @@ def derived_beside_hierarchy_dimensions(work):
         expected = {"G1": collections.defaultdict(int), "G2": collections.defaultdict(int)}
         for r in rows:
             for level in geo_levels(r[0], "OMIT ROOT"):
-                expected["G1"][(level, y_of_row(r))] += r[3]
-            expected["G2"][(LABEL, y_of_row(r))] += r[3]
+                expected["G1"][(level, y_of(r))] += r[3]
+            expected["G2"][(LABEL, y_of(r))] += r[3]
         for g in groups:
             with open(os.path.join(work, f"{g}.txt")) as f:
-                got = collections.Counter((line[0:2], y_of_line(line), int(line[14:20]))
-                                          for line in f.read().splitlines())
+                written = [fields_of(line) for line in f.read().splitlines()]
+            got = collections.Counter((w[0], y_of(w), w[3]) for w in written)
             check_groups(f"{case}, {g}", got,
                          collections.Counter(k + (t,) for k, t in expected[g].items()), out)
 
