@@ -242,17 +242,16 @@ struct KeyPartDescriptor {
   int32_t unitWidth = 1;
   uint8_t unitBlank[4] = {' '};
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
-  // Text null when empty (blanks and tabs, one byte a character) in a path expanding
-  // hierarchies, at a fixed place or delimited as a hierarchy dimension: a null value equals
-  // every null and no value (it orders before them), adds no bytes to the hash, matches no leaf
-  // and is written as blanks at a fixed place, as an empty value (its label) where delimited.
+  // A value null when empty (blanks and tabs) in a path expanding hierarchies, at a fixed place
+  // or delimited as a hierarchy dimension: a null value equals every null and no value (it
+  // orders before them), adds no bytes to the hash, matches no leaf and is written as blanks at
+  // a fixed place, as an empty value (its label) where delimited.
   int32_t nullIfEmpty = 0;
-  // A part at a fixed place null otherwise in a path expanding hierarchies, with the same rule
-  // (equal to every null, before every value, no bytes hashed, no leaf matched): nullByte, null
-  // when the byte in front of its first byte is 0 (NULLBYTEPREFIX); or null when empty as text
-  // whose blank and tab are nullWidth bytes each (nullBlank, nullTab: two- or four-byte
-  // characters, an EBCDIC code page). A null is written as the summary writes one: blanks of
-  // the field's encoding (nullBlank), a bit field's bits as zeros.
+  // A part at a fixed place null by the same rule otherwise: nullByte, null when the byte in
+  // front of its first byte is 0 (NULLBYTEPREFIX). Text null when empty whose blank and tab are
+  // not the one-byte ASCII ones: nullWidth bytes each (nullBlank, nullTab: two- or four-byte
+  // characters, an EBCDIC code page). A null at a fixed place is written as the summary writes
+  // one: blanks of the field's encoding (nullBlank), a bit field's bits as zeros.
   int32_t nullByte = 0;
   // A value the task derives beside a hierarchy dimension: none in the record's data, kept in
   // each stored record's key area as phase 1 computed it there (a record's expansions and the
@@ -3173,15 +3172,18 @@ int32_t nullKindOf(const TaskDefinition* task, const FieldDefinition* f) {
   }
 }
 
-// The blank and tab a text at a fixed place null when empty is tested by (its encoding's, the
-// records' where it names none), and a null written with: one-byte ASCII blanks unless set.
+// The blank and tab a text null when empty is tested by (its encoding's, the records' where it
+// names none), and a null at a fixed place written with: one-byte ASCII blanks unless set.
 void setNullBlanks(const TaskDefinition* task, const PositionPart& at, KeyPartDescriptor* part) {
-  if (at.positional.dataType != kCharacterType) return;
+  const bool placed = at.subKind == kPositionalPart;
+  const int32_t dataType = placed ? at.positional.dataType : at.delimited.dataType;
+  const int32_t own = placed ? at.positional.encoding : at.delimited.encoding;
+  if (dataType != kCharacterType) return;
   const int32_t encoding =
-      vh_holds_records_encoding(task, at.positional.encoding)
+      vh_holds_records_encoding(task, own)
           ? vh_records_text_encoding(task)
-          : vh_field_text_encoding_settled(task, at.positional.encoding,
-                                           at.positional.formatSettings);
+          : vh_field_text_encoding_settled(
+                task, own, placed ? at.positional.formatSettings : at.delimited.formatSettings);
   if (isEbcdicCodePage(encoding)) {
     part->nullBlank[0] = 0x40;
     part->nullTab[0] = 0x05;
@@ -3252,18 +3254,17 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
-    // Delimited text null when empty as a hierarchy dimension, of one byte a character written
-    // as the records are.
-    const bool delimitedNull =
-        hierarchy != nullptr && dimensionOfPart[i] >= 0 && at != nullptr &&
-        at->subKind == kDelimitedHashPart &&
-        f->layout.nullIndication == kNullIfEmptyField &&
-        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
-        vh_field_text_encoding_settled(task, at->delimited.encoding,
-                                       at->delimited.formatSettings) == kEncodingDefaultAscii;
+    // Delimited text null when empty as a hierarchy dimension (by NULLIFEMPTY, or by the task's
+    // setting as its /NULLIF classes take text), its blanks and tabs those of its encoding; one
+    // nullable by the task's setting that they do not take is never null.
+    const int32_t delimitedKind =
+        hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart
+            ? nullKindOf(task, f)
+            : -1;
+    const bool delimitedNull = dimensionOfPart[i] >= 0 && delimitedKind == kNullIfEmptyField &&
+                               at->delimited.dataType == kCharacterType;
     if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
-        (f->layout.nullIndication <= 1 || delimitedNull) &&
-        vh_hierarchy_plain_delimited_text(f) != 0) {
+        (delimitedKind == 0 || delimitedNull) && vh_hierarchy_plain_delimited_text(f) != 0) {
       // Delimited text compared by its bytes in a path expanding hierarchies (no collating
       // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
@@ -3283,6 +3284,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       }
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       part.nullIfEmpty = delimitedNull ? 1 : 0;
+      if (delimitedNull) setNullBlanks(task, *at, &part);
       descriptors.push_back(part);
       continue;
     }

@@ -62,18 +62,17 @@ struct TaskDefinition;
 // grouping set of the path it counts for, and the sets go to the sink's grouped records; its
 // dimensions may then be numbers, bit fields, dates/times and text collated by a sequence as
 // well, which the table compares by their comparison forms (vhhrynode.h), text null when empty
-// (blanks and tabs) in one-byte ASCII records, at a fixed place or delimited as a hierarchy
-// dimension (a null equal to every null and before every value, matching no leaf, written as
-// blanks or an empty value), fields at a fixed place null otherwise by the same rule (null when
-// empty as text of any encoding, its blanks and tabs its own, or as a number written as text;
-// by a 0 byte in front of them, a bit field's among them; by the task's setting as /NULLIF
-// classes it; a null written as the summary writes one: blanks of its encoding, a bit field's
-// bits as zeros), a value the task derives beside a hierarchy dimension (read from the stored
-// record's key area, compared as the run compares it), text at a fixed place running to the
-// record's end beside a
+// (blanks and tabs of its encoding; by NULLIFEMPTY, or TASKSETTING where /NULLIF takes it) at a
+// fixed place or delimited as a hierarchy dimension, a number written as text null when empty
+// and a field of any type null by a 0 byte in front of it at a fixed place (a null equal to
+// every null and before every value, matching no leaf, written as the summary writes a null:
+// blanks of its encoding, a bit field's bits as zeros; delimited, an empty value), a value the
+// task derives beside a hierarchy dimension (read from the stored record's key area, compared
+// as the run compares it), text at a fixed place running to the record's end beside a
 // hierarchy dimension (compared over the shorter value, the rest against the pad byte), and
 // text collated by a caller's routine, hashed by the first value the table keeps that the
-// routine calls equal to it and ordered by the routine. Runs of both kinds are served by the hash table or not at all.
+// routine calls equal to it and ordered by the routine. Runs of both kinds are served by the
+// hash table or not at all.
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,

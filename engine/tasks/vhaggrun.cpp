@@ -240,14 +240,14 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
     // The table of a path expanding hierarchies compares each part itself, and has no form for
     // a part only the run's keys compare: a hierarchy dimension at a fixed place running to the
     // record's end (or such text other than one-byte text beside one), a hierarchy dimension
-    // the task derives, a delimited one that may be null beside a hierarchy dimension, one null
-    // as delimited text otherwise than when empty in text of one byte a character, or text
-    // collated by a sequence, or sharing a summed field's bytes, that may be null.
+    // the task derives, a delimited one that may be null beside a hierarchy dimension, or one
+    // that may be null and is collated (by a sequence, the locale or a caller's routine), a
+    // delimited number or date/time, or shares a summed field's bytes.
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy paths over a hierarchy dimension running to the "
                          "record's end or derived, a delimited field that may be null beside a "
-                         "hierarchy dimension or null otherwise than when empty in text of one "
-                         "byte a character, or a collated or summed field that may be null");
+                         "hierarchy dimension, or a field that may be null and is collated, a "
+                         "delimited number or date, or shares a summed field's bytes");
     // Paths folded from one read take dimensions of every kind the language defines (a field
     // the table cannot hold itself is compared as the run compares it): a table refused here
     // is a field definition no task text makes.

@@ -812,7 +812,9 @@ def null_hierarchy_dimensions(work):
     of the records' encoding; as the hierarchy dimension, at a fixed place or delimited, a null
     matches no leaf and is folded with the other orphans through the orphan element, their group
     written with the first one's value (a null as blanks, or as an empty value where delimited).
-    TASKSETTING without /NULLIF is never null: each blank value is a value of its own. Against a
+    TASKSETTING without /NULLIF is never null: each blank value is a value of its own. Delimited
+    hierarchy dimensions null when empty by NULLIFEMPTY or TASKSETTING, and in UTF-16 and EBCDIC
+    records, their null written as an empty value. Against a
     GROUP BY over the expanded values where one value stands for the null and "?" for the
     orphans."""
     if MODE:
@@ -832,18 +834,30 @@ def null_hierarchy_dimensions(work):
 
     def is_blank(v):
         return not v.strip(" \t")
+
+    def delimited_line(a, b, c, amt):
+        return f"{a},{b},{c},{amt}\n"
+
+    def delimited_records(text):
+        return [(a, b, c, int(amt)) for a, b, c, amt in
+                (line.split(",") for line in text.splitlines())]
     # (form, its null values of a and b, of c, the task's input and layout, its output's form,
     # the files' codec, a line of a, b, c and amt, a, b, c and amt of the output's text, whether
     # a value is null, a and c written as a null)
     forms = [("fixed", *blank, "/INFILE in.dat FIXED 14\n" + fixed_layout, " FIXED 14",
               "latin-1", fixed_line, fixed_records, is_blank, "  ", "    "),
-             ("delimited", ["", " ", "\t", " \t"], [],
-              "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
-              "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c, amt EN }\n", "",
-              "latin-1", lambda a, b, c, amt: f"{a},{b},{c},{amt}\n",
-              lambda text: [(a, b, c, int(amt)) for a, b, c, amt in
-                            (line.split(",") for line in text.splitlines())],
-              lambda v: v == "" or (len(v) < 4 and is_blank(v)), "", ""),
+             *(("delimited" + name, ["", " ", "\t", " \t"], [],
+                f"/INFILE in.dat STREAM LF FIELDSEPARATOR ','{encoding}\n{nullif}"
+                "/DELIMITEDRECORDLAYOUT d { a {null}, b {null}, c, amt EN }\n".replace(
+                    "{null}", null), f" STREAM LF{encoding}",
+                codec, delimited_line, delimited_records,
+                lambda v: v == "" or (len(v) < 4 and is_blank(v)), "", "")
+               for name, encoding, codec, nullif, null in (
+                   ("", "", "latin-1", "", "NULLIFEMPTY"),
+                   (", by the task's setting", "", "latin-1", "/NULLIF CHARACTER EMPTY\n",
+                    "TASKSETTING"),
+                   (" UTF-16", " ENCODING UTF-16LE", "utf-16-le", "", "NULLIFEMPTY"),
+                   (" EBCDIC", " ENCODING CP37USA", "cp037", "", "NULLIFEMPTY"))),
              ("by the task's setting", *blank,
               "/INFILE in.dat FIXED 14\n/NULLIF CHARACTER EMPTY\n" + by_task, " FIXED 14",
               "latin-1", fixed_line, fixed_records, is_blank, "  ", "    "),
@@ -892,7 +906,9 @@ def null_hierarchy_dimensions(work):
                                        f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' c '{LABEL}' "
                                        f"{orphans}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                        f"/OUTFILE out.dat OVERWRITE{output}\n")
-                if status != 0 or ids:
+                # So small a memory may keep the parallel phase 1 from growing its loads' tables
+                # for short records (UNMAPE, 1501).
+                if status != 0 or set(ids) - ({"UNMAPE"} if memory else set()):
                     fail(case, f"status {status}, {ids}\n{out[-2000:]}")
                     continue
                 with open(os.path.join(work, "out.dat"), "rb") as f:
