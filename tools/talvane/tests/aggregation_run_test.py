@@ -925,6 +925,93 @@ def null_hierarchy_dimensions(work):
                 check_groups(case, got, expected, out)
 
 
+def null_typed_hierarchy_dimensions(work):
+    """Hierarchy dimensions of other types that may be null, in a ROLLUP with a character
+    dimension, in a table that holds its groups and in one that spills: a bit field behind an
+    indicator byte (NULLBYTEPREFIX, 0 null, whatever bits it holds, a leaf's among them), written
+    with its bits as zeros, and an edited number null when blank by the task's setting (/NULLIF
+    NUMBER EMPTY), written as blanks; a null matches no leaf and is folded with the orphans.
+    Against a GROUP BY over the expanded values where "orphan" stands for the null and the
+    orphans."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5503)
+    bit_leaves = {0b0010: 0b1110, 0b0100: 0b1110, 0b0110: 0b1110, 0b0001: 0b1101}
+    bit_rows, bit_records = [], []
+    for _ in range(60000):
+        v, k, amt = rng.randrange(8), rng.randrange(3000), rng.randrange(10)
+        indicator = rng.choice([0, 1, 0xff])
+        other = rng.randrange(256) & ~(0b1111 << 3)
+        bit_rows.append(((None if indicator == 0 else v, k), amt))
+        bit_records.append(bytes([indicator, other | v << 3]) + b"%04d%6d" % (k, amt))
+    number_rows, number_records = [], []
+    for _ in range(60000):
+        n, k, amt = rng.choice([None, rng.randrange(-15, 200)]), rng.randrange(3000), rng.randrange(10)
+        text = rng.choice(["    ", "\t   ", "  \t "]) if n is None else rng.choice(["%4d", "%04d"]) % n
+        number_rows.append(((n, k), amt))
+        number_records.append(text.encode() + b"%04d%6d" % (k, amt))
+
+    def bit_levels(v):
+        return [v, bit_leaves[v], 0b1011] if v in bit_leaves else ["orphan"]
+
+    def bit_written(r):
+        v = r[1] >> 3 & 0b1111
+        if v == 0b1111:
+            return None, v == 0b1111
+        if r[0] == 0:
+            return "orphan", v == 0
+        return v if v > 0b0111 or v in bit_leaves else "orphan", True
+
+    def number_written(r):
+        if r[0:4] == b"    ":
+            return "orphan", True
+        n = int(r[0:4])
+        if n == 999:
+            return None, True
+        return n if 1 <= n <= 199 or n in (500, 600, 900) else "orphan", b"\t" not in r[0:4]
+    # (what, the records, their rows, the input's fields and hierarchy, the dimension and its
+    # label, its levels, an output record's value and whether a null in it is written as one)
+    cases = [("a bit field null by an indicator byte", bit_records, bit_rows,
+              "/INFILE in.dat FIXED 12\n/RECORDLAYOUT r { i CHARACTER 1, FILLER 1 BITS, "
+              "v 4 BITS NULLBYTEPREFIX, FILLER 3 BITS, k CHARACTER 4, amt EN 6 }\n"
+              '/HIERARCHY B PARENT B"1011" OFFSPRING B"1110", OFFSPRING B"1101" '
+              'PARENT B"1110" OFFSPRING B"001", OFFSPRING B"01", OFFSPRING B"011" '
+              'PARENT B"1101" OFFSPRING B"0001"\n', 'v HIERARCHY B', 'v B"1111"', "B",
+              bit_levels, bit_written),
+             ("an edited number null when blank by the task's setting", number_records,
+              number_rows, "/INFILE in.dat FIXED 14\n/NULLIF NUMBER EMPTY\n/RECORDLAYOUT r "
+              "{ v EN 4 TASKSETTING, k CHARACTER 4, amt EN 6 }\n" + NUMBERS,
+              "v HIERARCHY N OMIT ROOT", "v 999", "N",
+              lambda n: ["orphan"] if n is None else number_levels(n, False), number_written)]
+    for (what, records, rows, fields, dimension, label, hierarchy, levels,
+         written_of), (held, memory) in itertools.product(
+            cases, (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+        case = f"null typed hierarchy dimensions, {what}, {held}"
+        size = len(records[0])
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            f.write(b"".join(records))
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S ROLLUP ({dimension}, k) "
+                                f"ALLVALUELABELS {label} k '****' "
+                                f"ORPHANVALUES {hierarchy} INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                f"/OUTFILE out.dat OVERWRITE {size} FIXED\n")
+        if status != 0 or set(ids) - ({"UNMAPE"} if memory else set()):
+            fail(case, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = level_totals(rows, [{0, 1}, {0}, set()], levels)
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            out = f.read()
+        got = collections.Counter()
+        for at in range(0, len(out), size):
+            r = out[at:at + size]
+            v, as_null = written_of(r)
+            if not as_null:
+                fail(case, f"a null written as read: {r!r}")
+            k = r[size - 10:size - 6].decode()
+            got[(v, None if k == "****" else int(k), int(r[size - 6:]))] += 1
+        check_groups(case, got, expected, text)
+
+
 def derived_beside_hierarchy_dimensions(work):
     """A SUBCUBE of a set keeping a hierarchy dimension and a dimension the task derives (a text
     in capitals, of a length of its own or, from a delimited field, without one; a number
@@ -4858,7 +4945,7 @@ def main():
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, null_hierarchy_dimensions,
-              derived_beside_hierarchy_dimensions,
+              null_typed_hierarchy_dimensions, derived_beside_hierarchy_dimensions,
               hierarchy_beside_a_field_to_the_record_end,
               paths_over_a_pipe,
               short_lines_over_a_pipe,
