@@ -3261,7 +3261,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart
             ? nullKindOf(task, f)
             : -1;
-    const bool delimitedNull = dimensionOfPart[i] >= 0 && delimitedKind == kNullIfEmptyField &&
+    const bool delimitedNull = delimitedKind == kNullIfEmptyField && dimensionOfPart[i] >= 0 &&
                                at->delimited.dataType == kCharacterType;
     if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
         (delimitedKind == 0 || delimitedNull) && vh_hierarchy_plain_delimited_text(f) != 0) {

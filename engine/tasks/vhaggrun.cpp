@@ -241,13 +241,14 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
     // a part only the run's keys compare: a hierarchy dimension at a fixed place running to the
     // record's end (or such text other than one-byte text beside one), a hierarchy dimension
     // the task derives, a delimited one that may be null beside a hierarchy dimension, or one
-    // that may be null and is collated (by a sequence, the locale or a caller's routine), a
-    // delimited number or date/time, or shares a summed field's bytes.
+    // that may be null and shares a summed field's bytes or is a delimited number or date/time,
+    // or text collated (by a sequence, the locale or a caller's routine) null when empty.
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy paths over a hierarchy dimension running to the "
                          "record's end or derived, a delimited field that may be null beside a "
-                         "hierarchy dimension, or a field that may be null and is collated, a "
-                         "delimited number or date, or shares a summed field's bytes");
+                         "hierarchy dimension, or a field that may be null and shares a summed "
+                         "field's bytes, is a delimited number or date, or is collated text null "
+                         "when empty");
     // Paths folded from one read take dimensions of every kind the language defines (a field
     // the table cannot hold itself is compared as the run compares it): a table refused here
     // is a field definition no task text makes.

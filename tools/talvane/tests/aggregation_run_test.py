@@ -822,7 +822,8 @@ def null_hierarchy_dimensions(work):
     rng = random.Random(5471)
     product = {"P1": "T1", "P2": "T1", "P3": "T2"}
     blank = ["  ", "\t ", " \t", "\t\t"], ["    ", "\t   ", "  \t ", "\t\t\t\t"]
-    fixed_layout = "/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, c 4 NULLIFEMPTY, amt 6 EN }\n"
+    fixed_layout = ("/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, c 4 NULLIFEMPTY, "
+                    "amt 6 EN }\n")
     by_task = fixed_layout.replace("NULLIFEMPTY", "TASKSETTING")
 
     def fixed_line(a, b, c, amt):
@@ -946,8 +947,10 @@ def null_typed_hierarchy_dimensions(work):
         bit_records.append(bytes([indicator, other | v << 3]) + b"%04d%6d" % (k, amt))
     number_rows, number_records = [], []
     for _ in range(60000):
-        n, k, amt = rng.choice([None, rng.randrange(-15, 200)]), rng.randrange(3000), rng.randrange(10)
-        text = rng.choice(["    ", "\t   ", "  \t "]) if n is None else rng.choice(["%4d", "%04d"]) % n
+        n = rng.choice([None, rng.randrange(-15, 200)])
+        k, amt = rng.randrange(3000), rng.randrange(10)
+        text = (rng.choice(["    ", "\t   ", "  \t "]) if n is None else
+                rng.choice(["%4d", "%04d"]) % n)
         number_rows.append(((n, k), amt))
         number_records.append(text.encode() + b"%04d%6d" % (k, amt))
 
