@@ -54,6 +54,8 @@
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/execution/vhAvgExt.h"
+#include "engine/fields/FieldProperties.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/records/vhrecproc.h"
@@ -102,6 +104,8 @@ constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
 constexpr int32_t kBitPart = 0;
 constexpr int32_t kNullIfEmptyField = 2;  // a field's null indication NULLIFEMPTY
+constexpr int32_t kNullBytePrefixField = 8;  // NULLBYTEPREFIX
+constexpr int32_t kTaskSettingField = 16;    // TASKSETTING
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
@@ -238,11 +242,33 @@ struct KeyPartDescriptor {
   int32_t unitWidth = 1;
   uint8_t unitBlank[4] = {' '};
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
-  // Text null when empty (blanks and tabs, one byte a character) in a path expanding
-  // hierarchies, at a fixed place or delimited as a hierarchy dimension: a null value equals
-  // every null and no value (it orders before them), adds no bytes to the hash, matches no leaf
-  // and is written as blanks at a fixed place, as an empty value (its label) where delimited.
+  // A value null when empty (blanks and tabs) in a path expanding hierarchies, at a fixed place
+  // or delimited (a hierarchy dimension, or one-byte text beside one): a null value equals every
+  // null and no value (it orders before them), adds no bytes to the hash, matches no leaf and is
+  // written as blanks at a fixed place, as an empty value (its label) where delimited.
   int32_t nullIfEmpty = 0;
+  // A part at a fixed place null by the same rule otherwise: nullByte, null when the byte in
+  // front of its first byte is 0 (NULLBYTEPREFIX). Text null when empty whose blank and tab are
+  // not the one-byte ASCII ones: nullWidth bytes each (nullBlank, nullTab: two- or four-byte
+  // characters, an EBCDIC code page). A null at a fixed place is written as the summary writes
+  // one: blanks of the field's encoding (nullBlank), a bit field's bits as zeros.
+  int32_t nullByte = 0;
+  // A value the task derives beside a hierarchy dimension: none in the record's data, kept in
+  // each stored record's key area as phase 1 computed it there (a record's expansions and the
+  // entries' records keep that area, and its variable section, in the table and through its
+  // work file alike): keyLength bytes at keyOffset from the record's data, or with keySection
+  // a value of the record's variable section that the key part's slot locates (2: compared
+  // filled with the pad byte); compared as the run compares them (keyOrder, set as the run is
+  // prepared) and hashed by those bytes (a null's are its null byte and pad bytes; a filled
+  // value's without the pad bytes behind them).
+  int32_t derived = 0;
+  int32_t keyOffset = 0;
+  int32_t keyLength = 0;
+  int32_t keySection = 0;
+  const KeyCompareContext* keyOrder = nullptr;
+  int32_t nullWidth = 1;
+  uint8_t nullBlank[4] = {' '};
+  uint8_t nullTab[4] = {'\t'};
   // Text at a fixed place running to the record's end in a path expanding hierarchies: compared
   // over the shorter value, the rest against the pad byte, and hashed without the pad bytes
   // behind it. As a hierarchy dimension (elementSlot) its slot in the form area at formAt (a
@@ -1291,17 +1317,41 @@ int compareWhole(const AggregationPathState* h, const KeyPartDescriptor& part,
 }
 
 // Whether the part's value in data (a delimited one where forms' slot places it) is null: a
-// part null when empty holding blanks and tabs only, or nothing.
+// part null when empty holding blanks and tabs only (of its encoding), or nothing; a part null
+// by the byte in front of it where that byte is 0.
 bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
                  const unsigned char* forms, const unsigned char* data) {
+  if (part.nullByte != 0) return data[part.offset - 1] == 0;
   if (part.nullIfEmpty == 0) return false;
   const unsigned char* at = data + part.offset;
   int32_t length = part.length;
   if (part.delimited != 0) at = delimitedText(formIn(h, part, forms), data, &length);
+  if (part.nullWidth > 1 || part.nullBlank[0] != ' ') {
+    // Characters of the field's encoding, each its blank or its tab.
+    const auto w = static_cast<size_t>(part.nullWidth);
+    for (int32_t i = 0; i + part.nullWidth <= length; i += part.nullWidth) {
+      if (std::memcmp(at + i, part.nullBlank, w) != 0 && std::memcmp(at + i, part.nullTab, w) != 0)
+        return false;
+    }
+    return true;
+  }
   for (int32_t i = 0; i < length; ++i) {
     if (at[i] != ' ' && at[i] != '\t') return false;
   }
   return true;
+}
+
+// Writes a null of a part at a fixed place into a record's data, as the summary writes a null
+// field: a bit field's bits as zeros, any other's bytes as blanks of its encoding.
+void writeNull(const KeyPartDescriptor& part, unsigned char* data) {
+  if (part.form != nullptr && part.form->kind == kHierarchyFormBits) {
+    bitfield_clear(data + part.offset, part.form->bitOffset + 1, part.form->bitCount);
+    return;
+  }
+  for (int32_t i = 0; i < part.length; i += part.nullWidth) {
+    std::memcpy(data + part.offset + i, part.nullBlank,
+                static_cast<size_t>(std::min(part.nullWidth, part.length - i)));
+  }
 }
 
 // The value of a part running to the record's end in a stored record r, and its length: the
@@ -1326,11 +1376,12 @@ const unsigned char* valueToEnd(const AggregationPathState* h, const KeyPartDesc
 int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
-  if (part.nullIfEmpty != 0) {
+  if (part.nullIfEmpty != 0 || part.nullByte != 0) {
     const bool a = nullValueIn(h, part, xForms, x);
     const bool b = nullValueIn(h, part, yForms, y);
     if (a || b) return a == b ? 0 : (a ? -1 : 1);
   }
+  if (part.derived != 0) return vh_compare_key_parts(x, y, part.keyOrder, 1);
   if (part.delimited != 0) {
     if (part.routine != nullptr) return compareRoutineText(h, part, xForms, x, yForms, y);
     if (part.form != nullptr && part.form->whole != 0) return compareWhole(h, part, xForms, x,
@@ -1406,7 +1457,22 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
       x = (x ^ 0x100000U) * 0x100000001B3ULL;
       continue;
     }
-    if (part.toEnd != 0) {
+    if (part.derived != 0 && part.keySection != 0) {
+      // Its value in the variable section, filled values without the pad bytes behind them, and
+      // its length.
+      const KeyLocatedValue v =
+          vh_key_located_value(data, part.keyOrder->keys->parts, part.keyOrder);
+      at = v.data;
+      length = v.length;
+      if (part.keySection == 2) {
+        while (length > 0 && at[length - 1] == part.keyOrder->keys->padByte) --length;
+      }
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x400000U) * 0x100000001B3ULL;
+    } else if (part.derived != 0) {
+      // Its copy in the key area.
+      at = data + part.keyOffset;
+      length = part.keyLength;
+    } else if (part.toEnd != 0) {
       // Its bytes without the pad bytes behind them, and their count.
       at = valueToEnd(h, part, h->forms.data(), data, &length);
       while (length > 0 && at[length - 1] == h->pad) --length;
@@ -1755,7 +1821,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       h->present[static_cast<size_t>(d)] = form[0];
     }
     // A null value is absent: it matches no leaf.
-    if (part.nullIfEmpty != 0) {
+    if (part.nullIfEmpty != 0 || part.nullByte != 0) {
       h->present[static_cast<size_t>(d)] =
           nullValueIn(h, part, h->recordForms.data(), r) ? 0 : 1;
     }
@@ -1772,9 +1838,11 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
       h->numbers[static_cast<size_t>(p)] = d < 0 ? 0 : processing->levelNumbers[d];
       const KeyPartDescriptor& own = h->parts[static_cast<size_t>(p)];
-      // A null value is written as a null is: blanks, whichever blanks and tabs it was read as.
+      // A null value is written as a null is: blanks of its encoding, whichever blanks and tabs
+      // it was read as (or whatever it held beside a 0 byte in front of it); a bit field's bits
+      // as zeros.
       if (own.delimited == 0 && nullValueIn(h, own, h->recordForms.data(), r))
-        std::memset(expanded + own.offset, ' ', static_cast<size_t>(own.length));
+        writeNull(own, expanded);
       if (d < 0) continue;
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
@@ -2899,6 +2967,19 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
   h->prefix = vh_record_prefix(run);
   h->pad = run->context != nullptr && run->context->keys != nullptr ? run->context->keys->padByte
                                                                     : ' ';
+  for (int32_t p = 0; p < h->partCount; ++p) {
+    KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+    if (part.derived == 0) continue;
+    // A derived value's copy in the run's key area: the serial phase 1 computes it as it stores
+    // each record (the parallel control leaves runs of computed key values to it).
+    part.keyOrder = vh_aggregation_copied_key(run->context, h->task->keys,
+                                              vh_aggregation_key_field(h->path, p),
+                                              own->dataOffset, &part.keyOffset, &part.keyLength,
+                                              &part.keySection);
+    if (part.keyOrder == nullptr)
+      vh_raise_not_built("not built: hierarchy paths beside a derived field that the run's keys "
+                         "keep as weights without a length of their own");
+  }
   h->fold = vhsmini(h->task, own->maximumSummaryLength, 0);
   if (h->fold == nullptr) vhinterr("VHAGGHASH", 1);
   h->fold->maximumSummaryLength = own->maximumSummaryLength;
@@ -3000,7 +3081,8 @@ void splitIntoShares(AggregationPathState* h, SortFileRun* fileRun, SortRunState
 // them as it stores each record, and a table only it can serve compares them as the run does
 // (paths folded from one read) or finds its parts in the records themselves (a path expanding
 // hierarchies, whose run's keys convert a delimited text of UTF-16 or UTF-32 in records of one
-// byte a character for each record: the parallel control leaves such runs to the serial one).
+// byte a character for each record: the parallel control leaves such runs to the serial one),
+// but for a value the task derives, which it reads from the record's key area as well.
 int serialFeedsTable(const SortRunState* run, bool computed = false) {
   if (vh_phase1_files_readable(run) == 0) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
@@ -3105,6 +3187,52 @@ void placeBySource(const TaskDefinition* task, const FieldDefinition* field,
   }
 }
 
+// How a field's null shows: 0 never, kNullIfEmptyField when its value is empty (blanks and tabs),
+// kNullBytePrefixField by a 0 byte in front of it. A field nullable by the task's setting is null
+// when empty where the task's /NULLIF classes take its type, and never null otherwise.
+int32_t nullKindOf(const TaskDefinition* task, const FieldDefinition* f) {
+  const PositionPart* at = f->layout.positionPart;
+  switch (f->layout.nullIndication) {
+    case kNullIfEmptyField:
+    case kNullBytePrefixField:
+      return f->layout.nullIndication;
+    case kTaskSettingField: {
+      const int32_t type =
+          at == nullptr || at->subKind == kBitPart ? kBitType
+          : at->subKind == kPositionalPart         ? at->positional.dataType
+                                                   : at->delimited.dataType;
+      return type_class_matches(type, task->nullIfEmpty & 15) ? kNullIfEmptyField : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+// The blank and tab a text null when empty is tested by (its encoding's, the records' where it
+// names none), and a null at a fixed place written with: one-byte ASCII blanks unless set.
+void setNullBlanks(const TaskDefinition* task, const PositionPart& at, KeyPartDescriptor* part) {
+  const bool placed = at.subKind == kPositionalPart;
+  const int32_t dataType = placed ? at.positional.dataType : at.delimited.dataType;
+  const int32_t own = placed ? at.positional.encoding : at.delimited.encoding;
+  if (dataType != kCharacterType) return;
+  const int32_t encoding =
+      vh_holds_records_encoding(task, own)
+          ? vh_records_text_encoding(task)
+          : vh_field_text_encoding_settled(
+                task, own, placed ? at.positional.formatSettings : at.delimited.formatSettings);
+  if (isEbcdicCodePage(encoding)) {
+    part->nullBlank[0] = 0x40;
+    part->nullTab[0] = 0x05;
+    return;
+  }
+  const UnicodeBlank unicode = unicodeBlankOf(encoding);
+  if (unicode.width <= 1) return;
+  part->nullWidth = unicode.width;
+  std::memcpy(part->nullBlank, unicode.bytes, sizeof part->nullBlank);
+  for (int32_t i = 0; i < unicode.width; ++i)
+    part->nullTab[i] = unicode.bytes[i] == ' ' ? '\t' : unicode.bytes[i];
+}
+
 }  // namespace
 
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
@@ -3117,12 +3245,15 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
   for (int32_t i = 0; i < parts; ++i) {
     const FieldDefinition* f = vh_aggregation_key_field(path, i);
     const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
-    if (hierarchy != nullptr && at != nullptr && at->subKind == kBitPart &&
-        f->layout.nullIndication <= 1) {
+    const int32_t bitNull =
+        hierarchy != nullptr && at != nullptr && at->subKind == kBitPart ? nullKindOf(task, f) : -1;
+    if (bitNull == 0 || (bitNull == kNullBytePrefixField && at->bit.bytePosition >= 2)) {
       // A bit field of a path expanding hierarchies: compared by its bits (its form), an
-      // element's bits written over the field's.
+      // element's bits written over the field's; one null by the byte in front of it before
+      // every value.
       const int32_t d = dimensionOfPart[i];
       KeyPartDescriptor part{at->bit.bytePosition - 1, 0, -1};
+      part.nullByte = bitNull == kNullBytePrefixField ? 1 : 0;
       part.form = d >= 0 ? hierarchy->dimensions[d]->operations
                          : vh_hierarchy_node_operations(f, kTypeClassBit);
       if (part.form == nullptr) return nullptr;
@@ -3159,18 +3290,24 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
-    // Delimited text null when empty, a hierarchy dimension or beside one, of one byte a
-    // character written as the records are.
+    // Delimited text null when empty in a path expanding hierarchies: as a hierarchy dimension
+    // by NULLIFEMPTY, or by the task's setting as its /NULLIF classes take text, its blanks and
+    // tabs those of its encoding; beside one by NULLIFEMPTY, of one byte a character written as
+    // the records are (its null goes out as an empty value through its label slot). One nullable
+    // by the task's setting that the classes do not take is never null.
+    const int32_t delimitedKind =
+        hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart
+            ? nullKindOf(task, f)
+            : -1;
     const bool delimitedNull =
-        hierarchy != nullptr && at != nullptr &&
-        at->subKind == kDelimitedHashPart &&
-        f->layout.nullIndication == kNullIfEmptyField &&
-        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
-        vh_field_text_encoding_settled(task, at->delimited.encoding,
-                                       at->delimited.formatSettings) == kEncodingDefaultAscii;
+        delimitedKind == kNullIfEmptyField && at->delimited.dataType == kCharacterType &&
+        (dimensionOfPart[i] >= 0 ||
+         (f->layout.nullIndication == kNullIfEmptyField &&
+          vh_records_text_encoding(task) == kEncodingDefaultAscii &&
+          vh_field_text_encoding_settled(task, at->delimited.encoding,
+                                         at->delimited.formatSettings) == kEncodingDefaultAscii));
     if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
-        (f->layout.nullIndication <= 1 || delimitedNull) &&
-        vh_hierarchy_plain_delimited_text(f) != 0) {
+        (delimitedKind == 0 || delimitedNull) && vh_hierarchy_plain_delimited_text(f) != 0) {
       // Delimited text compared by its bytes in a path expanding hierarchies (no collating
       // sequence, one in byte order, or a locale without collating rules): found in each
       // record once (the words labels find it by), its place kept in the entry's form area.
@@ -3190,6 +3327,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       }
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
       part.nullIfEmpty = delimitedNull ? 1 : 0;
+      if (delimitedNull) setNullBlanks(task, *at, &part);
       descriptors.push_back(part);
       continue;
     }
@@ -3268,15 +3406,29 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       compared = 1;
       continue;
     }
-    // Text at a fixed place null when empty, of one byte a character written as the records
-    // are, in a path expanding hierarchies: compared by its null state, then by its bytes.
-    const bool nullIfEmpty =
+    if (hierarchy != nullptr && dimensionOfPart[i] < 0 && f != nullptr && f->kind == 3) {
+      // A value the task derives beside a hierarchy dimension: read from the stored record's key
+      // area (its place there is known once the run is).
+      KeyPartDescriptor part{0, 0, -1};
+      part.derived = 1;
+      descriptors.push_back(part);
+      continue;
+    }
+    // A field at a fixed place that may be null, in a path expanding hierarchies: compared by
+    // its null state, then by its bytes or form. Null when empty: text (not collated by a
+    // sequence) of any encoding, its blanks and tabs its encoding's, or a number or date/time
+    // written as text; null by the byte in front of it: a field of any type. A field nullable by
+    // the task's setting that the task's /NULLIF classes do not take is never null.
+    const int32_t fixedNull =
         hierarchy != nullptr && at != nullptr && at->subKind == kPositionalPart &&
-        f->layout.nullIndication == kNullIfEmptyField &&
-        at->positional.dataType == kCharacterType && at->positional.collatingSequence == nullptr &&
-        vh_hierarchy_plain_text(f) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
-        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
-        vh_field_text_encoding(task, at->positional.encoding) == kEncodingDefaultAscii;
+                f->layout.nullIndication > 1 && vh_field_shares_summed_bytes(task, f) == 0
+            ? nullKindOf(task, f)
+            : -1;
+    const bool nullIfEmpty =
+        fixedNull == kNullIfEmptyField &&
+        nullindication_type_has_text_values(at->positional.dataType) != 0 &&
+        (at->positional.dataType != kCharacterType || at->positional.collatingSequence == nullptr);
+    const bool nullByte = fixedNull == kNullBytePrefixField && at->positional.startPosition >= 2;
     if (hierarchy != nullptr && at != nullptr &&
         at->subKind == kPositionalPart && at->positional.length <= 0 &&
         at->positional.startPosition >= 1 && f->layout.nullIndication <= 1 &&
@@ -3294,12 +3446,15 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       continue;
     }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
-        at->positional.startPosition < 1 || (f->layout.nullIndication > 1 && !nullIfEmpty) ||
+        at->positional.startPosition < 1 ||
+        (f->layout.nullIndication > 1 && !nullIfEmpty && !nullByte && fixedNull != 0) ||
         at->positional.dataType == kBitType) {
       return nullptr;
     }
     KeyPartDescriptor part{at->positional.startPosition - 1, at->positional.length, -1};
     part.nullIfEmpty = nullIfEmpty ? 1 : 0;
+    part.nullByte = nullByte ? 1 : 0;
+    if (nullIfEmpty || nullByte) setNullBlanks(task, *at, &part);
     const int32_t valueClass = vhdtclas(at->positional.dataType);
     if (hierarchy != nullptr &&
         (valueClass == kTypeClassNumeric || valueClass == kTypeClassDatetime)) {
@@ -3466,7 +3621,8 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   // does not), its records carry no key area in front of their data in the summary's geometry,
   // a tag sort never summarises, the pass reads files through their record procedures, and the
   // only values computed into the key area are dimensions the task derives, which only the
-  // tables of paths folded from one read take, and delimited texts of UTF-16 or UTF-32 in
+  // tables of paths folded from one read or expanding hierarchies take (the latter reading
+  // their copies in the stored records' key areas), and delimited texts of UTF-16 or UTF-32 in
   // records of one byte a character, which the run's keys convert (a path expanding hierarchies
   // finds them in the records itself): the parallel control leaves such runs to the serial
   // phase 1, which computes them as it stores each record.

@@ -62,14 +62,20 @@ struct TaskDefinition;
 // grouping set of the path it counts for, and the sets go to the sink's grouped records; its
 // dimensions may then be numbers, bit fields, dates/times and text collated by a sequence as
 // well, which the table compares by their comparison forms (vhhrynode.h), text null when empty
-// (blanks and tabs) in one-byte ASCII records, at a fixed place or delimited, as a hierarchy
-// dimension or beside one (a null equal to every null and before every value, matching no leaf,
-// written as blanks or an empty value), text at a fixed place running to the record's end as a
-// hierarchy dimension or beside one (compared over the shorter value, the rest against the pad
-// byte; an element above the leaves stands for a hierarchy dimension's value and is written from
-// its place to the record's end, the record at the element's length), and
+// (blanks and tabs of its encoding; by NULLIFEMPTY, or TASKSETTING where /NULLIF takes it) at a
+// fixed place or delimited as a hierarchy dimension, delimited one-byte text null when empty
+// beside one, a number written as text null when empty and a field of any type null by a 0 byte
+// in front of it at a fixed place (a null equal to every null and before every value, matching
+// no leaf, written as the summary writes a null: blanks of its encoding, a bit field's bits as
+// zeros; delimited, an empty value), a value the task derives beside a hierarchy dimension (read
+// from the stored record's key area, compared as the run compares it), text at a fixed place
+// running to the record's end as a hierarchy dimension or beside one (compared over the shorter
+// value, the rest against the pad byte; an element above the leaves stands for a hierarchy
+// dimension's value and is written from its place to the record's end, the record at the
+// element's length), and
 // text collated by a caller's routine, hashed by the first value the table keeps that the
-// routine calls equal to it and ordered by the routine. Runs of both kinds are served by the hash table or not at all.
+// routine calls equal to it and ordered by the routine. Runs of both kinds are served by the
+// hash table or not at all.
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,

@@ -334,6 +334,54 @@ KeyDescList* runPartsInPathOrder(const KeyCompareContext* run, const Aggregation
 
 }  // namespace
 
+KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
+                                             const KeyDefinition* runKeys,
+                                             const FieldDefinition* field, int32_t dataOffset,
+                                             int32_t* offset, int32_t* length, int32_t* section) {
+  const KeyDescList* keys = run->keys;
+  if (keys == nullptr || keys->groups != nullptr) return nullptr;
+  int32_t keyCount = 0;
+  for (const KeyDefinition* k = runKeys; k != nullptr; k = k->next) ++keyCount;
+  const RunKeyPlace* places = runKeyPlaces(keys, runKeys, keyCount, dataOffset);
+  if (places == nullptr) return nullptr;
+  int32_t j = 0;
+  const KeyDefinition* k = runKeys;
+  for (; k != nullptr && k->field != field; k = k->next) ++j;
+  if (k == nullptr) return nullptr;
+  const RunKeyPlace& place = places[j];
+  // The field's copy: the part's own, or the one within the part where it joins others.
+  const KeyAreaCopy* copy = nullptr;
+  for (int32_t c = 0; c < keys->copyCount; ++c) {
+    const KeyAreaCopy& each = keys->copies[c];
+    if (each.part != place.part || (place.joined != 0 && each.within != place.within)) continue;
+    copy = &each;
+    break;
+  }
+  // A value of the variable section is taken kept as it stands (not as weights).
+  if (copy == nullptr ||
+      (copy->variable != 0 &&
+       (copy->variable != 1 || copy->weights != nullptr || copy->transform != nullptr)))
+    return nullptr;
+  *section = copy->variable == 0 ? 0 : copy->filled != 0 ? 2 : 1;
+  KeyDescList* list = levelList(run, 1);
+  KeyPart& part = list->parts[0];
+  part = keys->parts[place.part];
+  part.descending = 0;
+  *offset = part.offset + copy->within;
+  *length = copy->span;
+  if (place.joined != 0) {
+    part.kind = kKeyBytes;
+    part.offset += place.within;
+    part.length = place.length;
+  }
+  list->partCount = 1;
+  list->nullablePartCount = part.nullIndicatorKind != 0 ? 1 : 0;
+  auto* context = levelZeroedArray<KeyCompareContext>(1);
+  *context = *run;
+  context->keys = list;
+  return context;
+}
+
 // The run's own parts may join adjacent fields into one and cannot be cut at a dimension: a
 // level takes its dimensions' bytes, copies or whole values. A level only tells groups apart, so
 // every part compares ascending.

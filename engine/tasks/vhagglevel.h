@@ -21,6 +21,7 @@
 #include "engine/tasks/vhaggapp.h"
 #include "engine/tasks/vhsort.h"
 
+struct FieldDefinition;
 struct KeyDefinition;
 struct SummaryControl;
 struct SummaryLabels;
@@ -75,3 +76,16 @@ int32_t vh_aggregation_sequence_offset(const KeyCompareContext* run);
 KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
                                              const AggregationPath* path, int32_t dataOffset,
                                              int32_t parts, const KeyDefinition* runKeys);
+
+// The comparison of one dimension's field alone as the run (its context, runKeys its keys)
+// compares it, ascending, where the run keeps the field's value in each stored record's key area
+// (a value the task derives): the run's part for the field, or its bytes within a part that
+// joins it with the keys beside it. *section 0: a copy of its own length, which lies *length
+// bytes from *offset of a stored record's data (its null-state byte among them); 1 or 2: a value
+// kept as it stands in the record's variable section, the part's slot locating it, compared
+// byte by byte at its own length (1) or filled with the pad byte (2). None when the run keeps
+// the value otherwise (as weights in the variable section, or not at all).
+KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
+                                             const KeyDefinition* runKeys,
+                                             const FieldDefinition* field, int32_t dataOffset,
+                                             int32_t* offset, int32_t* length, int32_t* section);

@@ -786,52 +786,114 @@ def wide_fixed_hierarchies(work):
             check_groups(what, got, expected, out)
 
 
+def null_prefixed_line(a, b, c, amt):
+    """A record of a, b, c (each null when written "~" and the bytes it holds, its indicator byte
+    0; otherwise behind an indicator byte 1 or 255) and amt."""
+    def field(v):
+        return "\0" + v[1:] if v.startswith("~") else ("\x01" if amt % 2 else "\xff") + v
+    return f"{field(a)}{field(b)}{field(c)}{amt:6d}"
+
+
+def null_prefixed_records(text):
+    """The records of null_prefixed_line: a null field as "~" and its bytes."""
+    def field(at, n):
+        return ("~" if text[at] == "\0" else "") + text[at + 1:at + 1 + n]
+    return [(field(at, 2), field(at + 3, 2), field(at + 6, 4), int(text[at + 11:at + 17]))
+            for at in range(0, len(text), 17)]
+
+
 def null_hierarchy_dimensions(work):
-    """Dimensions null when empty (blanks and tabs alike) in a ROLLUP with labels '**' and in a
-    SUBCUBE, in a table that holds its groups and in one that spills: beside the hierarchy
-    dimension every null is one group, written as blanks at a fixed place and as an empty value
-    where delimited; as the hierarchy dimension, at a fixed place or delimited, a null matches no
-    leaf and is folded with the other orphans through the orphan element, their group written
-    with the first one's value (a null as blanks, or as an empty value where delimited); against
-    a GROUP BY over the expanded values where blanks stand for the null and "?" for the
+    """Dimensions that may be null in a ROLLUP with labels '**', in a table that holds its groups
+    and in one that spills: null when empty (blanks and tabs alike; by NULLIFEMPTY, or by
+    TASKSETTING under /NULLIF CHARACTER EMPTY), in one-byte records, in UTF-16 ones (blanks and
+    tabs of two bytes) and in EBCDIC ones (CP37USA, its blank and tab), and null by the byte in
+    front of them (NULLBYTEPREFIX, 0 null, whatever bytes the value holds, a leaf's among them):
+    at a fixed place beside the hierarchy dimension every null is one group, written as blanks
+    of the records' encoding; as the hierarchy dimension, at a fixed place or delimited, a null
+    matches no leaf and is folded with the other orphans through the orphan element, their group
+    written with the first one's value (a null as blanks, or as an empty value where delimited).
+    TASKSETTING without /NULLIF is never null: each blank value is a value of its own. Delimited
+    hierarchy dimensions null when empty by NULLIFEMPTY or TASKSETTING, and in UTF-16 and EBCDIC
+    records, their null written as an empty value. A delimited field null when empty beside the
+    hierarchy dimension (in a ROLLUP and in a SUBCUBE, where it has no label of its own) is one
+    group, its null written as an empty value. Against a GROUP BY over the expanded values where one value stands for the null and "?" for the
     orphans."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5471)
     product = {"P1": "T1", "P2": "T1", "P3": "T2"}
-    # (form, its empty values of a and b, of c, the task's input and layout, its output's form,
-    # a line of a, b, c and amt, a, b, c and amt of the output's text, c written as a null, the
-    # kinds of dimension set it is run in)
-    forms = [("fixed", ["  ", "\t ", " \t", "\t\t"], ["    ", "\t   ", "  \t ", "\t\t\t\t"],
-              "/INFILE in.dat FIXED 14\n"
-              "/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, c 4 NULLIFEMPTY, amt 6 EN }\n",
-              " FIXED 14",
-              lambda a, b, c, amt: f"{a}{b}{c}{amt:6d}",
-              lambda text: [(text[at:at + 2], text[at + 2:at + 4], text[at + 4:at + 8],
-                             int(text[at + 8:at + 14])) for at in range(0, len(text), 14)],
-              "    ", ["ROLLUP"]),
-             ("delimited", ["", " ", "\t", " \t"], [],
-              "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
-              "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c, amt EN }\n", "",
-              lambda a, b, c, amt: f"{a},{b},{c},{amt}\n",
-              lambda text: [(a, b, c, int(amt)) for a, b, c, amt in
-                            (line.split(",") for line in text.splitlines())], "", ["ROLLUP"]),
+    blank = ["  ", "\t ", " \t", "\t\t"], ["    ", "\t   ", "  \t ", "\t\t\t\t"]
+    fixed_layout = ("/RECORDLAYOUT r { a 2 NULLIFEMPTY, b 2 NULLIFEMPTY, c 4 NULLIFEMPTY, "
+                    "amt 6 EN }\n")
+    by_task = fixed_layout.replace("NULLIFEMPTY", "TASKSETTING")
+
+    def fixed_line(a, b, c, amt):
+        return f"{a}{b}{c}{amt:6d}"
+
+    def fixed_records(text):
+        return [(text[at:at + 2], text[at + 2:at + 4], text[at + 4:at + 8],
+                 int(text[at + 8:at + 14])) for at in range(0, len(text), 14)]
+
+    def is_blank(v):
+        return not v.strip(" \t")
+
+    def delimited_line(a, b, c, amt):
+        return f"{a},{b},{c},{amt}\n"
+
+    def delimited_records(text):
+        return [(a, b, c, int(amt)) for a, b, c, amt in
+                (line.split(",") for line in text.splitlines())]
+    # (form, its null values of a and b, of c, the task's input and layout, its output's form,
+    # the files' codec, a line of a, b, c and amt, a, b, c and amt of the output's text, whether
+    # a value is null, a and c written as a null)
+    forms = [("fixed", *blank, "/INFILE in.dat FIXED 14\n" + fixed_layout, " FIXED 14",
+              "latin-1", fixed_line, fixed_records, is_blank, "  ", "    "),
+             *(("delimited" + name, ["", " ", "\t", " \t"], [],
+                f"/INFILE in.dat STREAM LF FIELDSEPARATOR ','{encoding}\n{nullif}"
+                "/DELIMITEDRECORDLAYOUT d { a {null}, b {null}, c, amt EN }\n".replace(
+                    "{null}", null), f" STREAM LF{encoding}",
+                codec, delimited_line, delimited_records,
+                lambda v: v == "" or (len(v) < 4 and is_blank(v)), "", "")
+               for name, encoding, codec, nullif, null in (
+                   ("", "", "latin-1", "", "NULLIFEMPTY"),
+                   (", by the task's setting", "", "latin-1", "/NULLIF CHARACTER EMPTY\n",
+                    "TASKSETTING"),
+                   (" UTF-16", " ENCODING UTF-16LE", "utf-16-le", "", "NULLIFEMPTY"),
+                   (" EBCDIC", " ENCODING CP37USA", "cp037", "", "NULLIFEMPTY"))),
+             ("by the task's setting", *blank,
+              "/INFILE in.dat FIXED 14\n/NULLIF CHARACTER EMPTY\n" + by_task, " FIXED 14",
+              "latin-1", fixed_line, fixed_records, is_blank, "  ", "    "),
+             ("by the task's setting, no /NULLIF", *blank, "/INFILE in.dat FIXED 14\n" + by_task,
+              " FIXED 14", "latin-1", fixed_line, fixed_records, lambda v: False, None, None),
+             ("UTF-16", *blank,
+              "/INFILE in.dat FIXED 28 ENCODING UTF-16LE\n/RECORDLAYOUT r { a 4 NULLIFEMPTY, "
+              "b 4 NULLIFEMPTY, c 8 NULLIFEMPTY, amt 12 EN }\n", " FIXED 28 ENCODING UTF-16LE",
+              "utf-16-le", fixed_line, fixed_records, is_blank, "  ", "    "),
+             ("EBCDIC", *blank, "/INFILE in.dat FIXED 14 ENCODING CP37USA\n" + fixed_layout,
+              " FIXED 14 ENCODING CP37USA", "cp037", fixed_line, fixed_records, is_blank, "  ",
+              "    "),
+             ("byte prefix", ["~C1", "~ZZ", "~  ", "~P1"], ["~0001", "~    ", "~ab\tc"],
+              "/INFILE in.dat FIXED 17\n/RECORDLAYOUT r { ia 1, a 2 NULLBYTEPREFIX, ib 1, "
+              "b 2 NULLBYTEPREFIX, ic 1, c 4 NULLBYTEPREFIX, amt 6 EN }\n", " FIXED 17",
+              "latin-1", null_prefixed_line, null_prefixed_records,
+              lambda v: v.startswith("~"), "~  ", "~    "),
              # c of a SUBCUBE has no label of its own: its null goes out empty all the same.
              ("delimited beside", ["", " ", "\t", " \t"], ["", " ", "\t", " \t", "\t\t "],
               "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
               "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c NULLIFEMPTY, amt EN }\n",
-              "", lambda a, b, c, amt: f"{a},{b},{c},{amt}\n",
-              lambda text: [(a, b, c, int(amt)) for a, b, c, amt in
-                            (line.split(",") for line in text.splitlines())], "",
-              ["ROLLUP", "SUBCUBE"])]
-    for form, empties, blank_others, task, output, line_of, records_of, null, kinds in forms:
+              "", "latin-1", delimited_line, delimited_records,
+              lambda v: v == "" or (len(v) < 4 and is_blank(v)), "", "")]
+    for (form, empties, blank_others, task, output, codec, line_of, records_of, is_null, null_ab,
+         null) in forms:
+        # The kinds of dimension set the form is run in.
+        kinds = ["ROLLUP", "SUBCUBE"] if form == "delimited beside" else ["ROLLUP"]
         cities = sorted(REGION) + ["ZZ"] + empties
         products = ["P1", "P2", "P3", "Q9"] + empties
         others = ["%04d" % n for n in range(3000)] + blank_others * 50
         rows = [(rng.choice(cities), rng.choice(products), rng.choice(others), rng.randrange(10))
                 for _ in range(60000)]
-        with open(os.path.join(work, "in.dat"), "w") as f:
-            f.write("".join(line_of(*row) for row in rows))
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            f.write("".join(line_of(*row) for row in rows).encode(codec))
         # (what, dimensions, orphan values, which is the hierarchy dimension and its orphan
         # value, its leaves, their expansions)
         cases = [("null cities", "a HIERARCHY GEO OMIT ROOT, c",
@@ -846,7 +908,10 @@ def null_hierarchy_dimensions(work):
                                      ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))]
         for what, dims, orphans, place, orphan, leaves, expansion in cases:
             reference_rows = [((row[place] if row[place] in leaves else "?",
-                                row[2] if row[2].strip(" \t") else null), row[3]) for row in rows]
+                                null if is_null(row[2]) else row[2]), row[3]) for row in rows]
+            # The orphans' group is written with its first record's value: a null one as a null
+            # is written, a value never null as it stands.
+            orphans_written = {orphan, null_ab} if null_ab is not None else {orphan, *empties}
             for kind, sets, held, memory in runs:
                 expected = expanded_reference(reference_rows, {0: expansion}, sets)
                 case = f"{what}, {form}, {kind}, {held}"
@@ -855,18 +920,177 @@ def null_hierarchy_dimensions(work):
                                        f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' c '{LABEL}' "
                                        f"{orphans}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                        f"/OUTFILE out.dat OVERWRITE{output}\n")
-                if status != 0 or ids:
+                # So small a memory may keep the parallel phase 1 from growing its loads' tables
+                # for short records (UNMAPE, 1501).
+                if status != 0 or set(ids) - ({"UNMAPE"} if memory else set()):
                     fail(case, f"status {status}, {ids}\n{out[-2000:]}")
                     continue
                 with open(os.path.join(work, "out.dat"), "rb") as f:
-                    written = records_of(f.read().decode("latin-1"))
-                if any("\t" in r[place] or "\t" in r[2] for r in written):
+                    # A label stands for a dropped dimension, whatever indicator byte the group's
+                    # first record gave it.
+                    written = [tuple(LABEL if v.lstrip("~").strip() == LABEL else v for v in r[:3])
+                               + (r[3],) for r in records_of(f.read().decode(codec))]
+                if any(is_null(v) and v not in (null_ab, null, LABEL) for r in written
+                       for v in (r[place], r[2])):
                     fail(case, "a null written as read")
                 got = collections.Counter(
-                    ("?" if r[place] in (orphan, null[:2]) else r[place],
-                     LABEL if r[2].strip() == LABEL else r[2], r[3]) for r in written)
+                    ("?" if r[place] in orphans_written else r[place], r[2], r[3])
+                    for r in written)
                 check_groups(case, got, expected, out)
 
+
+def null_typed_hierarchy_dimensions(work):
+    """Hierarchy dimensions of other types that may be null, in a ROLLUP with a character
+    dimension, in a table that holds its groups and in one that spills: a bit field behind an
+    indicator byte (NULLBYTEPREFIX, 0 null, whatever bits it holds, a leaf's among them), written
+    with its bits as zeros, and an edited number null when blank by the task's setting (/NULLIF
+    NUMBER EMPTY), written as blanks; a null matches no leaf and is folded with the orphans.
+    Against a GROUP BY over the expanded values where "orphan" stands for the null and the
+    orphans."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5503)
+    bit_leaves = {0b0010: 0b1110, 0b0100: 0b1110, 0b0110: 0b1110, 0b0001: 0b1101}
+    bit_rows, bit_records = [], []
+    for _ in range(60000):
+        v, k, amt = rng.randrange(8), rng.randrange(3000), rng.randrange(10)
+        indicator = rng.choice([0, 1, 0xff])
+        other = rng.randrange(256) & ~(0b1111 << 3)
+        bit_rows.append(((None if indicator == 0 else v, k), amt))
+        bit_records.append(bytes([indicator, other | v << 3]) + b"%04d%6d" % (k, amt))
+    number_rows, number_records = [], []
+    for _ in range(60000):
+        n = rng.choice([None, rng.randrange(-15, 200)])
+        k, amt = rng.randrange(3000), rng.randrange(10)
+        text = (rng.choice(["    ", "\t   ", "  \t "]) if n is None else
+                rng.choice(["%4d", "%04d"]) % n)
+        number_rows.append(((n, k), amt))
+        number_records.append(text.encode() + b"%04d%6d" % (k, amt))
+
+    def bit_levels(v):
+        return [v, bit_leaves[v], 0b1011] if v in bit_leaves else ["orphan"]
+
+    def bit_written(r):
+        v = r[1] >> 3 & 0b1111
+        if v == 0b1111:
+            return None, v == 0b1111
+        if r[0] == 0:
+            return "orphan", v == 0
+        return v if v > 0b0111 or v in bit_leaves else "orphan", True
+
+    def number_written(r):
+        if r[0:4] == b"    ":
+            return "orphan", True
+        n = int(r[0:4])
+        if n == 999:
+            return None, True
+        return n if 1 <= n <= 199 or n in (500, 600, 900) else "orphan", b"\t" not in r[0:4]
+    # (what, the records, their rows, the input's fields and hierarchy, the dimension and its
+    # label, its levels, an output record's value and whether a null in it is written as one)
+    cases = [("a bit field null by an indicator byte", bit_records, bit_rows,
+              "/INFILE in.dat FIXED 12\n/RECORDLAYOUT r { i CHARACTER 1, FILLER 1 BITS, "
+              "v 4 BITS NULLBYTEPREFIX, FILLER 3 BITS, k CHARACTER 4, amt EN 6 }\n"
+              '/HIERARCHY B PARENT B"1011" OFFSPRING B"1110", OFFSPRING B"1101" '
+              'PARENT B"1110" OFFSPRING B"001", OFFSPRING B"01", OFFSPRING B"011" '
+              'PARENT B"1101" OFFSPRING B"0001"\n', 'v HIERARCHY B', 'v B"1111"', "B",
+              bit_levels, bit_written),
+             ("an edited number null when blank by the task's setting", number_records,
+              number_rows, "/INFILE in.dat FIXED 14\n/NULLIF NUMBER EMPTY\n/RECORDLAYOUT r "
+              "{ v EN 4 TASKSETTING, k CHARACTER 4, amt EN 6 }\n" + NUMBERS,
+              "v HIERARCHY N OMIT ROOT", "v 999", "N",
+              lambda n: ["orphan"] if n is None else number_levels(n, False), number_written)]
+    for (what, records, rows, fields, dimension, label, hierarchy, levels,
+         written_of), (held, memory) in itertools.product(
+            cases, (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+        case = f"null typed hierarchy dimensions, {what}, {held}"
+        size = len(records[0])
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            f.write(b"".join(records))
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S ROLLUP ({dimension}, k) "
+                                f"ALLVALUELABELS {label} k '****' "
+                                f"ORPHANVALUES {hierarchy} INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                f"/OUTFILE out.dat OVERWRITE {size} FIXED\n")
+        if status != 0 or set(ids) - ({"UNMAPE"} if memory else set()):
+            fail(case, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = level_totals(rows, [{0, 1}, {0}, set()], levels)
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            out = f.read()
+        got = collections.Counter()
+        for at in range(0, len(out), size):
+            r = out[at:at + size]
+            v, as_null = written_of(r)
+            if not as_null:
+                fail(case, f"a null written as read: {r!r}")
+            k = r[size - 10:size - 6].decode()
+            got[(v, None if k == "****" else int(k), int(r[size - 6:]))] += 1
+        check_groups(case, got, expected, text)
+
+
+def derived_beside_hierarchy_dimensions(work):
+    """A SUBCUBE of a set keeping a hierarchy dimension and a dimension the task derives (a text
+    in capitals, of a length of its own or, from a delimited field, without one; a number
+    computed from an edited one written as " 1" and "01") and of a set keeping the derived one
+    alone, in a table that holds its groups and in one that spills: the derived values compared
+    as the run compares them ("01234a" and "01234A" one group, " 1" and "01" one), each record
+    expanded across the hierarchy; each set's records, picked by IsSubcubeRecord into an output
+    of their own, against a GROUP BY over the expanded values."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5501)
+    cities = sorted(REGION) + ["ZZ"]
+    rows = [(rng.choice(cities), "%05d%s" % (rng.randrange(5000), rng.choice("aA")),
+             rng.choice(["%6d", "%06d"]) % rng.randrange(5000), rng.randrange(10))
+            for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{a}{b}{q}{amt:06d}\n" for a, b, q, amt in rows))
+    with open(os.path.join(work, "in.csv"), "w") as f:
+        f.write("".join(f"{a},{b},{q},{amt}\n" for a, b, q, amt in rows))
+    fixed = ("/INFILE in.txt STREAM LF\n"
+             "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 6, q 9 EN 6, amt 15 EN 6\n")
+    delimited = ("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                 "/DELIMITEDRECORDLAYOUT d { a, b, q EN, amt EN }\n")
+
+    def fixed_line(line):
+        return line[0:2], line[2:8], line[8:14], int(line[14:20])
+
+    def delimited_line(line):
+        a, b, q, amt = line.split(",")
+        return a, b, q, int(amt)
+    groups = ("G1", "G2")
+    picks, outputs = picked_by_group(groups)
+    # (what, the input, the derived field, y of a row (or of an output line's a, b, q and amt),
+    # an output line's a, b, q and amt)
+    derived = [("a text the task capitalises", fixed,
+                "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 6 CHARACTER\n",
+                lambda r: r[1].upper(), fixed_line),
+               ("a text of a delimited field the task capitalises", delimited,
+                "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b)\n", lambda r: r[1].upper(),
+                delimited_line),
+               ("a number the task computes", fixed, "/DERIVEDFIELD y q * 2 INTEGER 4\n",
+                lambda r: 2 * int(r[2]), fixed_line)]
+    for (what, source, field, y_of, fields_of), (held, memory) in itertools.product(
+            derived, (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+        case = f"derived beside a hierarchy dimension, {what}, {held}"
+        status, ids, out = run(work, source + GEO + field + memory + picks +
+                               "/DIMENSIONSET S SUBCUBE G1 (a HIERARCHY GEO OMIT ROOT, y), G2 (y) "
+                               f"ALLVALUELABELS a '{LABEL}' ORPHANVALUES GEO INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+            continue
+        expected = {"G1": collections.defaultdict(int), "G2": collections.defaultdict(int)}
+        for r in rows:
+            for level in geo_levels(r[0], "OMIT ROOT"):
+                expected["G1"][(level, y_of(r))] += r[3]
+            expected["G2"][(LABEL, y_of(r))] += r[3]
+        for g in groups:
+            with open(os.path.join(work, f"{g}.txt")) as f:
+                written = [fields_of(line) for line in f.read().splitlines()]
+            got = collections.Counter((w[0], y_of(w), w[3]) for w in written)
+            check_groups(f"{case}, {g}", got,
+                         collections.Counter(k + (t,) for k, t in expected[g].items()), out)
 
 
 # Cities of varying length under regions and countries whose names are longer than theirs.
@@ -4895,6 +5119,7 @@ def main():
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, null_hierarchy_dimensions,
+              null_typed_hierarchy_dimensions, derived_beside_hierarchy_dimensions,
               hierarchy_beside_a_field_to_the_record_end,
               paths_over_a_pipe,
               short_lines_over_a_pipe,
