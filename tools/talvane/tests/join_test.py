@@ -245,6 +245,7 @@ def every_method_gives_the_same_pairs(work):
          ["k|R1", "j|R2", "k|R3", "AB  |R4", "AB|R5", "ABC|R6", "b|R7", "c|R8", "f|R9"],
          ("", "/JOIN UNPAIRED\n")),
         (["a|L1", "b|L2"], [], ("/JOIN UNPAIRED\n",)),
+        ([], ["a|R1", "b|R2"], ("", "/JOIN UNPAIRED\n")),
     ]
     # Unset and 1 and 3 allow the hash join, which /NOTSORTEDOUTPUT asks for; TLV_SMALL_JOIN_SIDE
     # asks for it without; 2 and 7 forbid it.
