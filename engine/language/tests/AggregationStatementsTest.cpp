@@ -3,6 +3,9 @@
 // inside whole task texts through the definition call, and the records they leave in the task.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,35 @@ TEST_F(AggregationStatements, TaskTextsAndTheirErrorNumbers) {
     EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
     endAllInvocations();
   }
+}
+
+// A child of a /HIERARCHY parent without its keyword: 2205 names the keyword the parser
+// expected, OFFSPRING (HIGH for a range without its upper end), in the definition's log.
+TEST_F(AggregationStatements, AChildWithoutItsKeywordIsRefusedNamingTheKeyword) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/HIERARCHY H PARENT 'a' 'b'", "(EXINDTKW) expecting the OFFSPRING keyword"},
+      {"/HIERARCHY H PARENT 'a' OFFSPRING LOW 'b' 'c'", "(EXINDTKW) expecting the HIGH keyword"},
+  };
+  const std::string log = ::testing::TempDir() + "hierarchy_child_keyword.log";
+  for (const Case& c : cases) {
+    std::remove(log.c_str());
+    const std::string text = c.text;
+    handle_ = 0;
+    EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
+                                      static_cast<int>(log.size()), &handle_),
+              -1);
+    EXPECT_EQ(varn_get_error_number(), 3205) << c.text;
+    endAllInvocations();
+    std::ifstream in(log);
+    std::stringstream shown;
+    shown << in.rdbuf();
+    EXPECT_NE(shown.str().find(c.shown), std::string::npos) << c.text << "\n" << shown.str();
+  }
+  std::remove(log.c_str());
 }
 
 TEST_F(AggregationStatements, DimensionSetKeepsItsGroupsDimensionsAndOptionsInWrittenOrder) {

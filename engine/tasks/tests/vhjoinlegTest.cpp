@@ -169,4 +169,25 @@ TEST_F(JoinLeg, ALegWhosePipeCannotBeMadeIsWarning2173AndTheJoinWritesItself) {
       << log;
 }
 
+// 7 runs the join without a leg: where no pipe can be made, with the workers a leg would be
+// planned beside, the join writes its records itself and says nothing of a port.
+TEST_F(JoinLeg, SevenAsksForNoLeg) {
+  int error = 0;
+  setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+  ASSERT_EQ(runJoin(dir_ + "/out.txt", &error), 0) << error;
+  const std::string own = read("out.txt");
+  std::remove((dir_ + "/run.log").c_str());
+  setenv("VARNHOLT_MAXIMUM_PROCESSES", "4", 1);
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "4", 1);
+  noPipes = 1;
+  const int ran = runJoin(dir_ + "/out.txt", &error);
+  noPipes = 0;
+  unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
+  unsetenv("VARNHOLT_MAXIMUM_CPU_PROCESSES");
+  ASSERT_EQ(ran, 0) << error;
+  EXPECT_TRUE(read("out.txt") == own);
+  const std::string log = read("run.log");
+  EXPECT_EQ(log.find("(JNOCPORT)"), std::string::npos) << log;
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -39,6 +39,8 @@ def main():
         ("a field twice in a group",
          "/DIMENSIONSET S CUBE (a, b, a, b) /GROUPBY S /SUMMARIZE TOTAL amt\n",
          ["AGDUPDMN", "AGDUPDMN"]),
+        ("one field twice in a group",
+         "/DIMENSIONSET S CUBE (a, b, a) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["AGDUPDMN"]),
         ("stable and sequence check",
          "/DIMENSIONSET S CUBE (a) /GROUPBY S /SUMMARIZE TOTAL amt /STABLE /CHECKSEQUENCE\n",
          ["AGSTBLNA", "AGCSEQNA"]),
@@ -87,6 +89,14 @@ def main():
          "/DERIVEDFIELD g FUNCTIONCALL IsSubcubeRecord(\"S.G\") 1 EN\n/CONDITION c g = 1\n"
          "/KEYS a\n" + OUTPUT + "/INCLUDE c\n", ["SUBFUNIV"]),
     ]
+    # What some messages show: their inserts, and the place of the text they name.
+    shown = {
+        "a CUBE group of 17 dimensions":
+            "(AGDMNLIM) number of dimensions in an aggregation group (17) exceeds the limit (16)",
+        "one field twice in a group":
+            "    /DIMENSIONSET S CUBE (a, b, a) /GROUPBY S /SUMMARIZE TOTAL amt\n" +
+            " " * len("    /DIMENSIONSET S CUBE (a, b, ") + "^\n",
+    }
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "in.dat"), "w") as f:
             f.write("A1B1C1000010abcdefgh\nA1B2C1000020abcdefgh\nA2B1C1000005abcdefgh\n")
@@ -97,7 +107,8 @@ def main():
                 with open(os.path.join(work, "out.dat"), "rb") as f:
                     got.append(len(f.read()) // 21)
                 expected = expected + records
-            if got != expected or status != (0 if records else 2):
+            if got != expected or status != (0 if records else 2) or \
+                    shown.get(what, "") not in text:
                 failures.append(what)
                 sys.stderr.write(f"failed: {what}: status {status}, {got} != {expected}\n{text}\n")
     print(f"{len(cases) - len(failures)} passed, {len(failures)} failed")

@@ -223,10 +223,11 @@ def rollup_order(work):
                 ("A2", "**", 5), ("**", "**", 35)]
     if got != expected:
         fail("rollup order", f"{got} != {expected}")
-    # Each total stands right-aligned in the amount's six places.
+    # A total folded from several records stands right-aligned in the amount's six places; a
+    # group of one record ((A2,**) too) is written as that record holds it.
     with open(os.path.join(work, "out.dat")) as f:
         amounts = [line[8:14] for line in f]
-    if amounts[3] != "    30" or amounts[5] != "    35":
+    if amounts != ["000010", "000020", "000005", "    30", "000005", "    35"]:
         fail("rollup amounts", amounts)
     if "Records aggregated:" not in text:
         fail("rollup statistics", text)
@@ -237,6 +238,7 @@ def cube_cases(work):
     dims = {0, 1, 2}
     expected = reference(rows, dims, cube(dims))
     cases = [
+        # The paths' hash tables hold every group: no work space.
         ("cube of 3, ample memory", "", []),
         # Over sortwork: each run's groups outgrow a memory of 50 MiB (one path a pass: three
         # passes, where the most memory would need fewer).
@@ -252,6 +254,8 @@ def cube_cases(work):
             fail(what, f"{len(got)} records, differs from the GROUP BY CUBE reference")
         if not in_key_order(got, [0, 1, 2]):
             fail(what, "a grouping set is not in key order")
+        if not memory and not re.search(r"Workspace used \(bytes\): +0\n", text):
+            fail(what, "work space used")
 
 
 def many_groups_over_sortwork(work):
@@ -277,6 +281,50 @@ def many_groups_over_sortwork(work):
     # Both modes mostly write the same bytes: they are judged once.
     for why in judged(once("many groups verdicts", dict), output_of(work, "out.dat"), judge):
         fail("rollup over sortwork", why)
+
+
+def a_million_groups_under_a_small_memory(work):
+    """A CUBE of 3 over a million records of a million different (a, b, c) groups under /MEMORY
+    64 MEGABYTES: the paths' tables cannot hold their groups and release them to the paths'
+    sub-sorts (work space used); the eight grouping sets equal, as a multiset, the GROUP BY CUBE
+    reference, and each is in key order."""
+    def make():
+        rng = random.Random(31)
+        groups = [(a, b, c) for a in range(100) for b in range(100) for c in range(100)]
+        rng.shuffle(groups)
+        rows, lines = [], []
+        for a, b, c in groups:
+            values = ("%02d" % a, "%02d" % b, "%02d" % c, "%02d" % rng.randrange(12))
+            amt = rng.randrange(2)  # the grand total stays within the amount's six digits
+            rows.append((values, amt))
+            lines.append("".join(values) + "%06d" % amt + "xyz\n")
+        return rows, "".join(lines)
+    rows, data = once("a million groups", make)
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(data)
+    dims = {0, 1, 2}
+    status, ids, text = run(work, task("a, b, c", "CUBE", "/MEMORY 64 MEGABYTES\n/WORKSPACE .\n"))
+    if status not in (0, 1) or set(ids) - {"CBAGGMEM"}:
+        return fail("a million groups", f"status {status}, {ids}\n{text[-2000:]}")
+    if re.search(r"Workspace used \(bytes\): +0\n", text):
+        fail("a million groups", "no work space used")
+    got = records(os.path.join(work, "out.dat"), dims)
+    if len({tuple(r[i] == LABEL for i in range(3)) for r in got}) != 8:
+        fail("a million groups", "not eight grouping sets")
+    def grouped():
+        # Each (a, b, c) is one group of one record: every coarser set folds a finer one.
+        totals = {frozenset(dims): {values[:3]: amt for values, amt in rows}}
+        for kept in sorted(cube(dims)[:-1], key=len, reverse=True):
+            finer = totals[frozenset(kept | {min(dims - kept)})]
+            folded = totals[frozenset(kept)] = collections.defaultdict(int)
+            for key, total in finer.items():
+                folded[tuple(v if i in kept else LABEL for i, v in enumerate(key))] += total
+        return collections.Counter(key + ("", total) for sets in totals.values()
+                                   for key, total in sets.items())
+    if not same(collections.Counter(got), once("a million groups cube", grouped)):
+        fail("a million groups", f"{len(got)} records, differs from the GROUP BY CUBE reference")
+    if not in_key_order(got, [0, 1, 2]):
+        fail("a million groups", "a grouping set is not in key order")
 
 
 def small_stream_file(work):
@@ -719,16 +767,18 @@ def hierarchy_runs(work):
             fail(what, f"{sorted(collections.Counter(got) - expected)[:5]} too many, "
                        f"{sorted(expected - collections.Counter(got))[:5]} missing")
     # One record (written four times): the grouping set that keeps the city holds its three
-    # values (two with level 2 omitted); two dimensions of 2 and 3 kept levels give six records.
+    # values, its own, its region's and its country's (two with level 2, the countries, omitted);
+    # two dimensions of 2 and 3 kept levels give six records.
     with open(os.path.join(work, "in.dat"), "w") as f:
         f.write("C4P3c1d1    10xyz\n" * 4)
-    for dims_text, count in (("a HIERARCHY GEO OMIT ROOT", 3),
-                             ("a HIERARCHY GEO OMIT ROOT OMIT LEVEL 2", 2),
-                             ("a HIERARCHY GEO OMIT ROOT OMIT LEVEL 2, b HIERARCHY PROD", 6)):
+    for dims_text, values in (("a HIERARCHY GEO OMIT ROOT", ["C4P3", "R3P3", "K2P3"]),
+                              ("a HIERARCHY GEO OMIT ROOT OMIT LEVEL 2", ["C4P3", "R3P3"]),
+                              ("a HIERARCHY GEO OMIT ROOT OMIT LEVEL 2, b HIERARCHY PROD",
+                               [a + b for a in ("C4", "R3") for b in ("P3", "T2", "PP")])):
         status, ids, text = run(work, hierarchy_task(dims_text, "SUBCUBE"))
         with open(os.path.join(work, "out.dat")) as f:
             got = f.read().splitlines()
-        if status != 0 or len(got) != count or any(line[8:14] != "    40" for line in got):
+        if status != 0 or sorted(got) != sorted(v + "c1d1    40xyz" for v in values):
             fail(f"one record under {dims_text}", f"status {status}, {got}\n{text}")
     # Numeric leaves whose ranges overlap stop the run; an orphan without orphan values kept.
     numeric = ("/INFILE in.dat FIXED 18\n/FIELDS n 9 EN 6\n" + FIELDS +
@@ -5116,7 +5166,7 @@ def main():
               sources_inheriting_the_first_separator,
               rollup_order,
               cube_cases,
-              many_groups_over_sortwork, six_passes,
+              many_groups_over_sortwork, a_million_groups_under_a_small_memory, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, null_hierarchy_dimensions,
               null_typed_hierarchy_dimensions, derived_beside_hierarchy_dimensions,

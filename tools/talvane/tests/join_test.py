@@ -135,22 +135,28 @@ def merge_join_equals_gnu_join(work):
 
 
 def unpaired_left_fills_the_right_fields(work):
-    left, right = generate(work, 20000, 5000, 11)
-    status, err = run(work, fixed_task("/JOIN UNPAIRED LEFTSIDE\n"))
-    if status != 0:
-        return fail("unpaired left", err)
-    by_key = collections.defaultdict(list)
-    for r in right:
-        by_key[r[:10]].append(r)
-    expected = []
-    for line in sorted(left, key=lambda s: s[:10]):  # stable, as sort -s
-        pairs = by_key.get(line[:10])
-        if pairs:
-            expected += [line + r[10:] for r in pairs]
-        else:
-            expected.append(line + " " * 21)
-    if read(os.path.join(work, "out.txt")) != "".join(e + "\n" for e in expected).encode():
-        fail("unpaired left", "differs from the python3 reference")
+    """/JOIN UNPAIRED LEFTSIDE: a left record without a partner is written with the right
+    side's items filled with blanks; 20,000 against 5,000 records and the 200,000 against 50,000
+    of the merge join's check, against a python3 reference."""
+    for left_count, right_count, seed in ((20000, 5000, 11), (200000, 50000, 7)):
+        case = f"unpaired left {left_count}x{right_count}"
+        left, right = generate(work, left_count, right_count, seed)
+        status, err = run(work, fixed_task("/JOIN UNPAIRED LEFTSIDE\n"))
+        if status != 0:
+            fail(case, err)
+            continue
+        by_key = collections.defaultdict(list)
+        for r in right:
+            by_key[r[:10]].append(r)
+        expected = []
+        for line in sorted(left, key=lambda s: s[:10]):  # stable, as sort -s
+            pairs = by_key.get(line[:10])
+            if pairs:
+                expected += [line + r[10:] for r in pairs]
+            else:
+                expected.append(line + " " * 21)
+        if read(os.path.join(work, "out.txt")) != "".join(e + "\n" for e in expected).encode():
+            fail(case, "differs from the python3 reference")
 
 
 def hash_join_keeps_the_left_order(work):
@@ -239,6 +245,7 @@ def every_method_gives_the_same_pairs(work):
          ["k|R1", "j|R2", "k|R3", "AB  |R4", "AB|R5", "ABC|R6", "b|R7", "c|R8", "f|R9"],
          ("", "/JOIN UNPAIRED\n")),
         (["a|L1", "b|L2"], [], ("/JOIN UNPAIRED\n",)),
+        ([], ["a|R1", "b|R2"], ("", "/JOIN UNPAIRED\n")),
     ]
     # Unset and 1 and 3 allow the hash join, which /NOTSORTEDOUTPUT asks for; TLV_SMALL_JOIN_SIDE
     # asks for it without; 2 and 7 forbid it.
@@ -643,6 +650,41 @@ def statistics_count_each_side(work):
     for label, value in expected.items():
         if figures.get(label) != value:
             fail("statistics", f"{label}: {figures.get(label)} != {value}")
+
+
+def left_key_selections_with_and_without_side_filters(work):
+    """A target's selection on the left side's key alone ('k5'), included and omitted, under
+    each kind of /JOIN UNPAIRED: the same records whether the selection is moved to the sides
+    before the join (the default) or evaluated on the joined records
+    (VARNHOLT_NO_JOIN_FILTERING_OPT set), and by the hash join."""
+    write(os.path.join(work, "left.txt"), ["k1|L1", "k5|L2", "k5|L3", "k7|L4"])
+    write(os.path.join(work, "right.txt"), ["k5|R1", "k7|R2", "k9|R3"])
+    cases = [
+        ("", "INCLUDE", ["L2R1", "L3R1"]),
+        ("/JOIN UNPAIRED\n", "INCLUDE", ["L2R1", "L3R1"]),
+        ("/JOIN UNPAIRED LEFTSIDE\n", "INCLUDE", ["L2R1", "L3R1"]),
+        # The right records whose partners the selection drops are not written unpaired.
+        ("/JOIN UNPAIRED RIGHTSIDE\n", "INCLUDE", ["L2R1", "L3R1"]),
+        ("/JOIN UNPAIRED ONLY\n", "INCLUDE", []),
+        ("", "OMIT", ["L4R2"]),
+        ("/JOIN UNPAIRED\n", "OMIT", ["L1", "L4R2", "R3"]),
+        ("/JOIN UNPAIRED RIGHTSIDE ONLY\n", "OMIT", ["R3"]),
+    ]
+    for join, selection, expected in cases:
+        task = ("/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS lk\n"
+                "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
+                "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/CONDITION c LEFTSIDE:lk = 'k5'\n" + join +
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n" +
+                # An omission follows the items it leaves out.
+                ("/INCLUDE c\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n" if selection == "INCLUDE"
+                 else "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n/OMIT c\n"))
+        for environment in ({}, {"VARNHOLT_NO_JOIN_FILTERING_OPT": "1"},
+                            {"TLV_SMALL_JOIN_SIDE": "2"}):
+            case = f"{selection} on the left key {join.strip()!r} {environment}"
+            status, err = run(work, task, environment)
+            got = read(os.path.join(work, "out.txt")).decode().splitlines() if status == 0 else err
+            if got != expected:
+                fail(case, f"status {status}: {got} != {expected}")
 
 
 def hash_join_counts_what_the_held_side_read(work):
@@ -5257,6 +5299,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
+             left_key_selections_with_and_without_side_filters,
              derived_keys_pair_as_their_fields,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_longer_than_their_records_pair_whole,

@@ -46,8 +46,10 @@ def run(work, task, environment=None):
 
 
 def functions_by_keyword(work):
+    # n: the smallest value twice, after a larger one (MINIMUM 3 with the first record's bytes).
     records = [(b"k", 5, b"aa"), (b"k", 7, b"bb"), (b"k", 9, b"cc"), (b"j", 3, b"dd"),
-               (b"m", -4, b"ee"), (b"m", -4, b"ff"), (b"m", -8, b"gg")]
+               (b"m", -4, b"ee"), (b"m", -4, b"ff"), (b"m", -8, b"gg"), (b"n", 7, b"hh"),
+               (b"n", 3, b"ii"), (b"n", 3, b"jj")]
     with open(os.path.join(work, "in.bin"), "wb") as f:
         f.write(b"".join(k + struct.pack("<i", v) + t for k, v, t in records))
     by_key = {}
@@ -84,6 +86,12 @@ def overflow_at_the_merge(work):
     status, err = run(work, task)
     if status == 2 or "(SOVFL)" not in err:
         return fail("overflow at the merge", f"status {status}: {err}")
+    # The message shows the record of that key that the total could not take.
+    lines = err.splitlines()
+    at = next(i for i, line in enumerate(lines) if "(SOVFL)" in line)
+    if lines[at + 1:at + 2] != ["          (RECORD) Record is :"] or \
+            not lines[at + 2:at + 3] or not lines[at + 2].startswith("k000000"):
+        fail("overflow at the merge", f"the message shows no record of the key: {err}")
     with open(os.path.join(work, "out.txt")) as f:
         kept = [line.rstrip("\n") for line in f if line.startswith("k")]
     if kept != ["k00000099", "k00000051"]:
@@ -1769,6 +1777,7 @@ def fields_nullable_by_the_task(work):
     delimited_lines = ["k,10,a", "k,,b", "k,21,c", "j,,d"]
     cases = [
         (fixed, numbers, "AVERAGE", fixed_lines, ["j    d", "k  16a", "m   2e"]),
+        (fixed, numbers, "AVERAGE", ["k  10a", "k    b", "k  20c"], ["k  15a"]),
         (fixed, "", "AVERAGE", fixed_lines, ["j    d", "k  10a", "m   2e"]),
         (fixed, numbers, "MINIMUM", fixed_lines, ["j    d", "k  10a", "m   1e"]),
         (fixed, "", "MINIMUM", fixed_lines, ["j    d", "k    a", "m   1e"]),
