@@ -33,8 +33,10 @@
 
 #include "engine/conversions/vhwideloc.h"
 
+struct CallerPadding;
 struct CollationTable;
 struct KeyCompareContext;
+struct KeyAreaPadWeights;
 struct KeyDescList;
 struct ProcessingDescriptor;
 
@@ -128,7 +130,13 @@ struct KeyAreaCopy {
   // one's length, as the sort core compares a located part (kKeyLocated32), kept as the weights
   // of a sequence's table as weights filled with the pad byte's (vh_compare_variable_filled);
   // 0: byte by byte at their own lengths, the one that is the start of the other first.
+  // Kept as it stands in records of two- or four-byte characters (filledWith), it compares filled
+  // with the fill character's bytes (vh_compare_variable_filled).
   int32_t filled = 0;
+  const KeyAreaPadWeights* filledWith = nullptr;
+  // Such a value kept as it stands compared by a caller's routine: handed to it filled to the
+  // padding's length as vh_compare_caller_sequence_padded hands values on.
+  const CallerPadding* caller = nullptr;
   // Such a value weighed as a whole (kKeyAreaVariableWeighed, or through transform) is weighed
   // filled with the pad byte to this length, the bytes beyond it that weigh as the pad byte
   // (through the locale's changes, when given) left out; 0: at its own length.

@@ -230,4 +230,51 @@ TEST_F(JoinCallerSequence, KeysWithoutALengthOfTheirOwnPairFilledToTheLongestRec
   }
 }
 
+TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairFilledToTheirPairsLength) {
+  // A key the task computes without a length (ToUpper of a delimited field, a concatenation of
+  // two) is handed to the routine filled with the key fill byte to one length with its partner's
+  // values: the partner's length at a fixed place, the longest record of the sides against a key
+  // without a length of its own; its side's sort keeps each value whole and hands it on so
+  // filled. Read where the value is computed, "AB" would be read with what the evaluation left
+  // behind it, order against "AB!" by chance and pair with no "AB  "; "ABCDE" pairs as "ABCD",
+  // all the routine reads.
+  writeFile(dir_ + "/left.csv", "abcd,L1\nab,L2\nb,L3\nabc,L4\nab!,L6\nabcde,L7\n");
+  writeFile(dir_ + "/right.txt", "AB  xR1\nABCDxR2\nC   xR3\nABC xR4\nAB! xR6\nABCDxR7\n");
+  writeFile(dir_ + "/right.csv", "AB,R1\nABCD,R2\nC,R3\nABC,R4\nAB!,R6\nABCD,R7\n");
+  writeFile(dir_ + "/both.csv", "a,b,R1\nab,cd,R2\nc,,R3\nab,c,R4\nab!,,R6\n,ABCD,R7\n");
+  const std::string left = "/INFILE " + dir_ + "/left.csv STREAM LF FIELDSEPARATOR ',' "
+                           "/JOINKEYS h /DERIVEDFIELD h FUNCTIONCALL ToUpper(la) ";
+  const std::string fixedRight = "/INFILE " + dir_ + "/right.txt 8 /JOINKEYS rk";
+  const std::string delimitedRight = "/INFILE " + dir_ + "/right.csv STREAM LF "
+                                     "FIELDSEPARATOR ',' /JOINKEYS rk";
+  const std::string computedRight = "/INFILE " + dir_ + "/both.csv STREAM LF FIELDSEPARATOR ',' "
+                                    "/JOINKEYS g /DERIVEDFIELD g FUNCTIONCALL ToUpper(ra + rb)";
+  struct Case {
+    std::string sides, keys, expected;
+  };
+  // Descending by four bytes: "C", "B", "ABCD" (with "ABCDE"), "ABC", "AB!", "AB"; a missing
+  // payload at a fixed place blank, a missing delimited one empty.
+  const Case cases[] = {
+      {left + "K_0000 " + fixedRight, "la 1:, lp 2:, rk 1 CHARACTER 4, rp 6 CHARACTER 2",
+       "R3\nL3  \nL1R2\nL1R7\nL7R2\nL7R7\nL4R4\nL6R6\nL2R1\n"},
+      {left + fixedRight, "la 1:, lp 2:, rk 1 CHARACTER 4 K_0000, rp 6 CHARACTER 2",
+       "R3\nL3  \nL1R2\nL1R7\nL7R2\nL7R7\nL4R4\nL6R6\nL2R1\n"},
+      {left + delimitedRight, "la 1:, lp 2:, rk 1: K_0000, rp 2:",
+       "R3\nL3\nL1R2\nL1R7\nL7R2\nL7R7\nL4R4\nL6R6\nL2R1\n"},
+      {left + "K_0000 " + computedRight, "la 1:, lp 2:, ra 1:, rb 2:, rp 3:",
+       "R3\nL3\nL1R2\nL1R7\nL7R2\nL7R7\nL4R4\nL6R6\nL2R1\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* method : {"", "7", "small"}) {
+      SCOPED_TRACE(c.sides + " " + c.keys + " " + method);
+      if (std::string(method) == "7") setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+      if (std::string(method) == "small") setenv("TLV_SMALL_JOIN_SIDE", "1", 1);
+      EXPECT_EQ(joinWith(c.keys, c.sides, &fourBytesDescending), 0) << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -3011,23 +3011,126 @@ def computed_keys_without_a_length_pair_by_their_values(work):
         check_computed_pairs(work, f"computed keys without a length: {what}", task,
                              ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
                               {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
-    # Against a delimited key of UTF-16 records (the computed value holds the task's characters,
-    # the partner's sort orders the records' bytes) the pairing is not built: refused.
-    for name, rows in (("left.dat", left), ("right.dat", right)):
-        with open(os.path.join(work, name), "wb") as f:
-            f.write("".join("|".join(r) + "\n" for r in rows).encode("utf-16-le"))
-    wide = "STREAM LF FIELDSEPARATOR '|' ENCODING UTF-16LE"
-    for what, collation in (("against a delimited key of UTF-16 records", ""),
-                            ("against a delimited key of UTF-16 records by a folded table",
-                             "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n")):
-        task = (collation + f"/INFILE left.dat {wide}\n/JOINKEYS h\n"
-                f"/INFILE right.dat {wide}\n/JOINKEYS ra\n"
-                "/FIELDS la 1:, lt 3:, ra 1:, rt 3:\n/DERIVEDFIELD h FUNCTIONCALL ToUpper(la)\n"
-                "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n"
+
+
+def computed_keys_without_a_length_pair_filled_in_wide_records(work):
+    """A join key the task computes without a length (ToUpper of a delimited field) of UTF-16 or
+    UTF-32 records, against a key of the other side's records (a delimited one, one within a
+    field, 1:1 - 1:3, one at a fixed place of 4 characters): the computed value holds the text in
+    the records' encoding, and values pair when equal filled with that encoding's blank ("AB"
+    with "AB" and blanks, not with "AB\t"), or with the /PADKEY byte in each byte of a character,
+    as the partner's sort fills its values, and the merge join writes them in the order of the
+    filled bytes ("AB\t" before "AB"); under ASCII FOLDED too, which such text ignores. python3's
+    pairs over the encoded values, both sides' unpaired records kept, duplicates on both sides,
+    every join method, in memory and through sortwork; the paired records are GNU join's over
+    the values without their trailing fill."""
+    rng = random.Random(5353)
+    cases = (
+        # (name, encoding, codec, the computed key's side, the partner's form, /PADKEY,
+        # records a side, sequence)
+        ("UTF-16LE delimited right", "UTF-16LE", "utf-16-le", "left", "delimited", None, 1500,
+         ""),
+        ("UTF-16BE delimited left", "UTF-16BE", "utf-16-be", "right", "delimited", None, 1500,
+         ""),
+        ("UTF-32LE within a field right", "UTF-32LE", "utf-32-le", "left", "within a field",
+         None, 1500, ""),
+        ("UTF-32BE fixed left", "UTF-32BE", "utf-32-be", "right", "fixed", None, 1500, ""),
+        ("UTF-16LE fixed right, /PADKEY 'x'", "UTF-16LE", "utf-16-le", "left", "fixed", "x",
+         1500, ""),
+        ("UTF-16LE delimited right, ASCII FOLDED", "UTF-16LE", "utf-16-le", "left", "delimited",
+         None, 1500, "ASCII FOLDED"),
+        ("UTF-16LE delimited left through sortwork", "UTF-16LE", "utf-16-le", "right",
+         "delimited", None, 40000, ""),
+        ("UTF-32LE fixed right through sortwork", "UTF-32LE", "utf-32-le", "left", "fixed", None,
+         40000, ""),
+    )
+    for name, encoding, codec, computed, form, pad, count, sequence in cases:
+        partner = "right" if computed == "left" else "left"
+        width = len(" ".encode(codec))
+        fill = (pad or " ").encode() * width if pad else " ".encode(codec)
+        many = count > 10000
+        letters = "aAbB \t\u00e9" + ("cdefgh" if many else "") + (pad or "")
+
+        def text(size=None):
+            if size is not None:
+                return "".join(rng.choice(letters) for _ in range(size))
+            lengths = (3, 4, 5, 6) if many else (0, 1, 2, 3, 4, 6)
+            return "".join(rng.choice(letters) for _ in range(rng.choice(lengths)))
+        size = 4 if form == "fixed" else None
+        sides = {computed: [text() for _ in range(count)],
+                 partner: [text(size) for _ in range(count * 2 // 3)]}
+        # The faults' fixtures: "AB", "AB" filled and "AB\t", on both sides.
+        for side in sides:
+            for i, fixture in enumerate(("AB", "AB" + (pad or " ") * 2, "ab", "AB\t",
+                                         "AB" + (pad or " "))):
+                sides[side][i] = fixture.ljust(4, pad or " ") if side == partner and size \
+                    else fixture
+        tags = {side: [f"{side[0].upper()}{i:05d}" for i in range(len(values))]
+                for side, values in sides.items()}
+
+        def value(side, t):
+            return t.upper() if side == computed else t[:3] if form == "within a field" else t
+
+        def weights(v):
+            # The encoded value without its trailing fill characters, and filled to 16.
+            b = v.encode(codec)
+            while b[-width:] == fill and len(b) >= width:
+                b = b[:-width]
+            return b, b + fill * (16 - len(b) // width)
+        records = {side: [(value(side, t), tag) for t, tag in zip(sides[side], tags[side])]
+                   for side in sides}
+        expected, key_of = unpaired_join_as_python(records, weights)
+        # A missing delimited payload is written empty, a missing fixed one blank.
+        blank = {side: " " * 6 if side == partner and form == "fixed" else ""
+                 for side in ("left", "right")}
+        expected = [p if len(p) > 6 else p + blank["right"] if p[0] == "L" else blank["left"] + p
+                    for p in expected]
+        fields = []
+        for side in sides:
+            s = side[0]
+            delimited = side == computed or form != "fixed"
+            lines = [t + "|" + tag if delimited else t + tag
+                     for t, tag in zip(sides[side], tags[side])]
+            with open(os.path.join(work, side + ".w"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+            if side == computed:
+                fields.append(f"{s}a 1:, {s}t 2:")
+            elif form == "fixed":
+                fields.append(f"{s}k 1 CHARACTER {4 * width}, "
+                              f"{s}t {4 * width + 1} CHARACTER {6 * width}")
+            else:
+                fields.append(f"{s}k {'1:1 - 1:3' if form == 'within a field' else '1:'}, "
+                              f"{s}t 2:")
+        statements = {side: f"/INFILE {side}.w STREAM LF" +
+                            (" FIELDSEPARATOR '|'" if side == computed or form != "fixed"
+                             else "") + f" ENCODING {encoding}\n" +
+                            f"/JOINKEYS {'h' if side == computed else side[0] + 'k'}\n"
+                      for side in sides}
+        task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
+                (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" if sequence else "") +
+                (f"/PADKEY '{pad}'\n" if pad else "") + statements["left"] +
+                statements["right"] + "/FIELDS " + ", ".join(fields) + "\n"
+                f"/DERIVEDFIELD h FUNCTIONCALL ToUpper({computed[0]}a)\n"
+                f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                 "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
-        status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
-        if status == 0 or "not built" not in err:
-            fail(f"a computed key without a length {what}", f"status {status}, not refused\n{err}")
+        for method, ordered in COMPUTED_KEY_METHODS:
+            case = f"computed key without a length in wide records, {name} {method}"
+            unsorted = "NOTSORTED" in method
+            status, err = run(work, task + ("/NOTSORTEDOUTPUT\n" if unsorted else ""),
+                              dict({} if unsorted else method, LC_ALL="en_US.utf8"))
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+            shown = [key_of[line[:6] if line[0] == "L" else line[-6:]] for line in got]
+            if sorted(got) != sorted(expected):
+                fail(case, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+            elif ordered and shown != sorted(shown):
+                fail(case, "not in the order of the filled values")
+        if pad or many:
+            continue
+        gnu_pairs_without_fill(work, f"computed key without a length in wide records, {name}",
+                               records, expected, lambda k: k.rstrip(" "))
 
 
 def computed_keys_longer_than_their_records_pair_whole(work):
@@ -5259,6 +5362,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields,
              computed_keys_without_a_length_pair_by_their_values,
+             computed_keys_without_a_length_pair_filled_in_wide_records,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
