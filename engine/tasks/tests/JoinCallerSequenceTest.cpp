@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/api/tests/CallFilesFixture.h"
 #include "engine/sort/tests/TestFiles.h"
@@ -274,6 +280,86 @@ TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairFilledToTheirPairsLengt
       unsetenv("TLV_HIGH_SPEED_JOIN");
       unsetenv("TLV_SMALL_JOIN_SIDE");
     }
+  }
+}
+
+TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairThroughSortwork) {
+  // Sides several times the sorts' memory: the computed values kept whole behind the records
+  // are carried through the work files and compared by the routine filled to the partner's
+  // length in the merges too. Every left value pairs with the right records of the same first
+  // four characters filled with blanks (a value of fewer with one filled alike), and the merge
+  // join writes them descending by those four.
+  std::mt19937 random(53);
+  const auto word = [&](int shortest) {
+    std::string w;
+    for (int n = shortest + static_cast<int>(random() % 4); n > 0; --n)
+      w += static_cast<char>('a' + random() % 26);
+    return w;
+  };
+  std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> groups;
+  const auto fourOf = [](std::string w) {
+    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    w.resize(4, ' ');
+    return w;
+  };
+  std::string left;
+  std::string right;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string w = word(2);
+    const std::string tag = "L" + std::to_string(100000 + i);
+    left += w + "," + tag + "\n";
+    groups[fourOf(w)].first.push_back(tag);
+  }
+  for (int i = 0; i < 40000; ++i) {
+    std::string w = fourOf(word(2));
+    const std::string tag = "R" + std::to_string(100000 + i);
+    right += w + tag + "\n";
+    groups[w].second.push_back(tag);
+  }
+  writeFile(dir_ + "/left.csv", left);
+  writeFile(dir_ + "/right.txt", right);
+  // Each joined line and its group's four characters.
+  std::vector<std::string> expected;
+  std::map<std::string, std::string> fourOfTag;
+  for (const auto& [four, sides] : groups) {
+    for (const std::string& l : sides.first) fourOfTag[l] = four;
+    for (const std::string& r : sides.second) fourOfTag[r] = four;
+    if (sides.second.empty()) {
+      for (const std::string& l : sides.first) expected.push_back(l + "       ");
+    } else if (sides.first.empty()) {
+      for (const std::string& r : sides.second) expected.push_back(r);
+    } else {
+      for (const std::string& l : sides.first)
+        for (const std::string& r : sides.second) expected.push_back(l + r);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  const std::string sides = "/MEMORY 1 MEGABYTES /INFILE " + dir_ +
+                            "/left.csv STREAM LF FIELDSEPARATOR ',' /JOINKEYS h "
+                            "/DERIVEDFIELD h FUNCTIONCALL ToUpper(la) /INFILE " + dir_ +
+                            "/right.txt 12 /JOINKEYS rk";
+  for (const char* method : {"", "7"}) {
+    SCOPED_TRACE(method);
+    if (std::string(method) == "7") setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+    ASSERT_EQ(joinWith("la 1:, lp 2:, rk 1 CHARACTER 4 K_0000, rp 5 CHARACTER 7", sides,
+                       &fourBytesDescending),
+              0)
+        << log_;
+    unsetenv("TLV_HIGH_SPEED_JOIN");
+    std::vector<std::string> got;
+    std::string previous;
+    bool ordered = true;
+    std::istringstream lines(readFile(dir_ + "/out.txt"));
+    for (std::string line; std::getline(lines, line);) {
+      got.push_back(line);
+      const std::string four = fourOfTag[line.substr(0, 7)];
+      if (!previous.empty() && four > previous) ordered = false;
+      previous = four;
+    }
+    EXPECT_TRUE(ordered) << "not descending by the routine's four bytes";
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "not the expected pairs";
   }
 }
 

@@ -3232,10 +3232,11 @@ COMPUTED_KEY_METHODS = (
     ({"NOTSORTED": "1"}, False))
 
 
-def check_join_lines(case, work, task, methods, expected, key_of, environment=None):
+def check_join_lines(case, work, task, methods, expected, key_of, environment=None,
+                     codec="latin-1"):
     """Runs task by each method ({"NOTSORTED": ...} adds /NOTSORTEDOUTPUT) beside environment and
-    checks it writes expected (as a multiset) and, where the method keeps it, in the order
-    key_of(line) gives."""
+    checks it writes expected (as a multiset, its lines read in codec) and, where the method
+    keeps it, in the order key_of(line) gives."""
     out = os.path.join(work, "out.txt")
     for method, ordered in methods:
         named = f"{case} {method}"
@@ -3247,7 +3248,7 @@ def check_join_lines(case, work, task, methods, expected, key_of, environment=No
         if status != 0:
             fail(named, f"status {status}: {err}")
             continue
-        got = read(out).decode("latin-1").splitlines()
+        got = read(out).decode(codec).splitlines()
         if sorted(got) != sorted(expected):
             fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
         elif ordered and [key_of(g) for g in got] != sorted(key_of(g) for g in got):
@@ -3633,8 +3634,9 @@ def nullable_computed_keys_pair_only_as_nulls(work):
     (ToUpper of an empty field that is not nullable), and the nulls come first in the merge
     join's order, as each side's sort keeps them (a null's blanks sorted among the values lost
     pairs). Both computed: the other values pair byte for byte at their own lengths; against a
-    delimited key, filled with blanks. python3's pairs, both sides' unpaired records kept, every
-    join method, in memory and through sortwork."""
+    delimited key, filled with blanks, in records of UTF-16 or UTF-32 too (with the blank of
+    their encoding). python3's pairs, both sides' unpaired records kept, every join method, in
+    memory and through sortwork."""
     rng = random.Random(173)
     pieces = ["a", "B", "\x01", "\t", " ", "", "  "]
 
@@ -3649,14 +3651,20 @@ def nullable_computed_keys_pair_only_as_nulls(work):
     computed = ("{s}h", "/DERIVEDFIELD {s}h FUNCTIONCALL ToUpper({s}a)\n", str.upper, False)
     delimited = ("{s}a", "", lambda t: t, True)
     cases = (
-        # (name, left key and nullable, right key and nullable, records a side)
-        ("both computed", computed, True, computed, True, 2000),
-        ("a computed null against an empty text", computed, True, computed, False, 2000),
-        ("computed left against a delimited key", computed, True, delimited, True, 2000),
-        ("computed right against a delimited key", delimited, False, computed, True, 2000),
-        ("both computed through sortwork", computed, True, computed, True, 60000),
+        # (name, left key and nullable, right key and nullable, records a side, the records'
+        # encoding and codec, none: one byte a character)
+        ("both computed", computed, True, computed, True, 2000, None),
+        ("a computed null against an empty text", computed, True, computed, False, 2000, None),
+        ("computed left against a delimited key", computed, True, delimited, True, 2000, None),
+        ("computed right against a delimited key", delimited, False, computed, True, 2000, None),
+        ("both computed through sortwork", computed, True, computed, True, 60000, None),
+        ("computed left against a delimited key of UTF-16 records", computed, True, delimited,
+         True, 2000, ("UTF-16LE", "utf-16-le")),
+        ("computed right against a delimited key of UTF-32 records", delimited, True, computed,
+         True, 2000, ("UTF-32BE", "utf-32-be")),
     )
-    for name, left_key, left_null, right_key, right_null, count in cases:
+    for name, left_key, left_null, right_key, right_null, count, encoded in cases:
+        encoding, codec = encoded or ("", "latin-1")
         keys = {"left": (left_key, left_null), "right": (right_key, right_null)}
         filled = left_key[3] or right_key[3]
         sides = {side: [(word(count > 10000), f"{side[0].upper()}{i:05d}") for i in range(n)]
@@ -3670,27 +3678,31 @@ def nullable_computed_keys_pair_only_as_nulls(work):
             if v is None:
                 return (None, (0, b""))
             if filled:
-                return (v.rstrip(" "), (1, v.rstrip(" ").ljust(16).encode()))
-            return (v, (1, v.encode()))
+                return (v.rstrip(" "), (1, v.rstrip(" ").ljust(16).encode(codec)))
+            return (v, (1, v.encode(codec)))
         records = {side: [(value(side, t), tag) for t, tag in rows] for side, rows in sides.items()}
         expected, key_of = unpaired_join_as_python(records, weights)
         for side, rows in sides.items():
-            write(os.path.join(work, side + ".txt"), [t + "|" + tag for t, tag in rows])
+            with open(os.path.join(work, side + ".txt"), "wb") as f:
+                f.write("".join(t + "|" + tag + "\n" for t, tag in rows).encode(codec))
         task = "/MEMORY 1 MEGABYTES\n" if count > 10000 else ""
         for side in ("left", "right"):
             (key, derived, _, _), nullable = keys[side]
             s = side[0]
-            task += (f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR '|'\n"
+            task += (f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR '|'" +
+                     (f" ENCODING {encoding}" if encoding else "") + "\n"
                      f"/JOINKEYS {key.format(s=s)}\n"
                      f"/DELIMITEDRECORDLAYOUT {s}r {{ {s}a{' NULLIFEMPTY' if nullable else ''}, "
                      f"{s}t }}\n" + derived.format(s=s))
-        task += ("/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+        task += ("/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF" +
+                 (f" ENCODING {encoding}" if encoding else "") + "\n"
                  "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
         shown = lambda line: key_of[line[:6]] if line[0] == "L" else key_of[line[-6:]]
         methods = COMPUTED_KEY_METHODS if count < 10000 else \
             (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
              ({"TLV_SMALL_JOIN_SIDE": "2"}, False))
-        check_join_lines(f"nullable computed keys: {name}", work, task, methods, expected, shown)
+        check_join_lines(f"nullable computed keys: {name}", work, task, methods, expected, shown,
+                         codec=codec)
 
 
 def nullable_derived_keys_of_a_length_pair_only_as_nulls(work):
