@@ -24,9 +24,11 @@
 // compares its values byte by byte, a value that is the start of the other first (the order of
 // `sort` over plain text), or, where its key asks for it (a join key paired with one delimited,
 // at a fixed place or of one length), kept as it stands as a located part's bytes filled with
-// the pad byte, kept as a sequence's weights of each byte as those weights filled with the pad
-// byte's, or weighed as a whole over the value filled with the pad byte to the partner's length;
-// a stored record's span counts its variable section.
+// the pad byte (with the fill character of records of two- or four-byte characters), kept as a
+// sequence's weights of each byte as those weights filled with the pad byte's, weighed as a whole
+// over the value filled with the pad byte to the partner's length, or handed to a caller's
+// routine filled to the length the join gives the pair; a stored record's span counts its
+// variable section.
 #pragma once
 
 #include <cstdint>
