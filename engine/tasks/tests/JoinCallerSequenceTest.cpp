@@ -270,12 +270,25 @@ TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairFilledToTheirPairsLengt
       {left + "K_0000 " + computedRight, "la 1:, lp 2:, ra 1:, rb 2:, rp 3:",
        "R3\nL3\nL1R2\nL1R7\nL7R2\nL7R7\nL4R4\nL6R6\nL2R1\n"},
   };
+  // Every way the join runs; asked for, the hash join declines such keys and the merge join runs
+  // in the routine's order.
+  struct Method {
+    const char* name;
+    const char* value;
+    const char* task;
+  };
+  const Method methods[] = {{nullptr, nullptr, ""},
+                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
+                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
+                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
   for (const Case& c : cases) {
-    for (const char* method : {"", "7", "small"}) {
-      SCOPED_TRACE(c.sides + " " + c.keys + " " + method);
-      if (std::string(method) == "7") setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
-      if (std::string(method) == "small") setenv("TLV_SMALL_JOIN_SIDE", "1", 1);
-      EXPECT_EQ(joinWith(c.keys, c.sides, &fourBytesDescending), 0) << log_;
+    for (const Method& method : methods) {
+      SCOPED_TRACE(c.sides + " " + c.keys + " " + (method.name ? method.name : "") +
+                   (method.value ? method.value : "") + method.task);
+      if (method.name != nullptr) setenv(method.name, method.value, 1);
+      EXPECT_EQ(joinWith(c.keys, c.sides + method.task, &fourBytesDescending), 0) << log_;
       EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
       unsetenv("TLV_HIGH_SPEED_JOIN");
       unsetenv("TLV_SMALL_JOIN_SIDE");
