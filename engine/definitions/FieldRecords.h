@@ -308,6 +308,11 @@ struct KeyDefinition {
   // filled with the key fill byte to it, the bytes beyond it that weigh as the fill byte left out
   // (0: weighed at its own length).
   int32_t keptFilledLength;
+  // A text the task computes without a length compared filled (kKeyComparedFilled) in records of
+  // two- or four-byte characters: the fill character of filledCharacterWidth bytes its values
+  // are filled with, as its join partner's (0: the key fill byte).
+  uint8_t filledCharacter[4];
+  int32_t filledCharacterWidth;
   // A join side's key over several delimited fields: the separator (spanJoinerLength bytes) its
   // join parts the spans of both sides by, each record's span built so (none: parted as the
   // records hold them).

@@ -103,6 +103,10 @@ struct KeyNode {
   // weight a byte, as their weights filled with the fill byte's; 0 byte by byte at their own
   // lengths.
   int32_t comparedFilled;
+  // Such a text of two- or four-byte characters compared filled: the fill character of
+  // comparedFillWidth bytes (0: the key fill byte).
+  uint8_t comparedFill[4];
+  int32_t comparedFillWidth;
   // Such a text weighed as a whole (by the locale, through a sequence's transform) whose join
   // partner lies at a fixed place of this length: weighed filled with the key fill byte to it,
   // the bytes beyond it that weigh as the fill byte left out (0: at its own length).

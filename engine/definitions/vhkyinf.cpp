@@ -171,6 +171,14 @@ bool computedFilledInKeyArea(const FieldProcessingInfo* info, int32_t length) {
          length <= kLongestFilledComputedText;
 }
 
+// A text the task computes without a length of its own (a function of a delimited field), neither
+// found in the record nor converted.
+bool computedWithoutALength(const FieldProcessingInfo* info) {
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  return d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && info->length == 0;
+}
+
 // A value the task computes (a derived field of a fixed length), which the key set-up writes
 // into the key as it is computed for each record.
 bool computedIntoTheKey(const FieldProcessingInfo* info) {
@@ -627,6 +635,15 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                                      collation->callerRoutine, nullptr, compareCode, flags->pad);
           part->dataLength = flags->filledLength;
           *variable = 1;
+        } else if (flags->filledLength > 0 && computedWithoutALength(info)) {
+          // A text the task computes without a length: kept whole in the record's variable
+          // section and handed to the routine filled with the key fill byte to the length the
+          // join gives its pair (a longer value whole), as the join pairs it.
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->filledLength = flags->filledLength;
+          part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+          *variable = 1;
         } else if (flags->filledLength > length) {
           if (!comparedByValueWhereItLies(info, flags))
             vh_raise_not_built(
@@ -918,7 +935,14 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   }
   const bool kept = (part->kind == kKeyPartVariable || part->kind == kKeyPartVariableCollated) &&
                     part->dataType == kTypeCharacter && part->dataLength <= 0;
-  if (flags->comparedFilled != 0 && kept) part->comparedFilled = 1;
+  if (flags->comparedFilled != 0 && kept) {
+    part->comparedFilled = 1;
+    if (flags->filledCharacterWidth > 1 && flags->filledCharacterWidth <= 4) {
+      std::memcpy(part->comparedFill, flags->filledCharacter,
+                  static_cast<size_t>(flags->filledCharacterWidth));
+      part->comparedFillWidth = flags->filledCharacterWidth;
+    }
+  }
   if (flags->keptFilledLength > 0 && kept) part->keptFilledLength = flags->keptFilledLength;
   return part;
 }
@@ -981,6 +1005,8 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.filledLength = key != nullptr ? key->filledLength : 0;
     flags.comparedFilled = key != nullptr && (key->keyFlags & kKeyComparedFilled) != 0 ? 1 : 0;
     flags.keptFilledLength = key != nullptr ? key->keptFilledLength : 0;
+    flags.filledCharacter = key != nullptr ? key->filledCharacter : nullptr;
+    flags.filledCharacterWidth = key != nullptr ? key->filledCharacterWidth : 0;
     flags.spanJoiner = key != nullptr ? key->spanJoiner : nullptr;
     flags.spanJoinerLength = key != nullptr ? key->spanJoinerLength : 0;
     flags.aggregationDimension =

@@ -31,6 +31,8 @@ struct KeyPartFlags {
                            // with the key fill byte (kKeyComparedFilled)
   int32_t keptFilledLength;  // such a text weighed as a whole is weighed filled to this length
                              // (KeyDefinition::keptFilledLength)
+  const uint8_t* filledCharacter;  // such a text compared filled with a character of two or four
+  int32_t filledCharacterWidth;    // bytes (KeyDefinition::filledCharacter; width 0: none)
   const char* spanJoiner;  // a join side's span of several delimited fields is parted by this
   int32_t spanJoinerLength;  // separator in every record (KeyDefinition::spanJoiner)
   int32_t aggregationDimension;  // a multi-level aggregation's dimension

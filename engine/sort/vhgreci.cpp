@@ -549,6 +549,13 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // there byte by byte, or filled with the pad byte where its part asks for it.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
         copies[*count].filled = n->comparedFilled;
+        if (n->comparedFilled != 0 && n->comparedFillWidth > 1) {
+          // Text of two- or four-byte characters, filled with the fill character.
+          auto* fill = static_cast<KeyAreaPadWeights*>(vhgtmef(sizeof(KeyAreaPadWeights)));
+          *fill = KeyAreaPadWeights{{}, n->comparedFillWidth};
+          std::memcpy(fill->bytes, n->comparedFill, static_cast<size_t>(n->comparedFillWidth));
+          copies[*count].filledWith = fill;
+        }
         copies[(*count)++].variable = 1;
         return true;
       }
@@ -637,6 +644,17 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
                                      nullptr, nullptr,
                                      static_cast<const CollationTable*>(item.routineParameter)};
         copies[*count].filledLength = n->keptFilledLength;
+        copies[(*count)++].variable = 1;
+        return true;
+      }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
+          n->dataLength <= 0 && unlengthedDerived(item, n) && item.nullKind != 2 &&
+          n->filledLength > 0 && item.compareRoutine == &vh_compare_caller_sequence_padded) {
+        // A text the task computes without a length compared by a caller's routine (a join
+        // key): kept whole in the record's variable section, each value handed to the routine
+        // filled to the padding's length (its join pair's), a longer one whole.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].caller = static_cast<const CallerPadding*>(item.routineParameter);
         copies[(*count)++].variable = 1;
         return true;
       }

@@ -202,13 +202,22 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
           // The value's slot, as a located part's: compared by its routine, or, filled with the
           // pad byte, as the sort core compares a located part's bytes.
           const bool filled = copy.filled != 0 && copy.variable == 1 && copy.weights == nullptr &&
-                              copy.transform == nullptr;
-          part.kind = filled ? kKeyLocated32 : kKeyRoutine32;
+                              copy.transform == nullptr && copy.filledWith == nullptr;
+          part.kind = filled && copy.caller == nullptr ? kKeyLocated32 : kKeyRoutine32;
           part.length = 0;
           part.routine = filled ? nullptr : &vh_compare_variable_values;
           part.parameter = nullptr;
           if (copy.filled != 0 && copy.variable == 1 && copy.weights != nullptr)
             fillWithPadWeights(part, copy, keys->padByte);
+          if (copy.filled != 0 && copy.variable == 1 && copy.filledWith != nullptr) {
+            // Filled with a character of two or four bytes.
+            part.routine = &vh_compare_variable_filled;
+            part.parameter = const_cast<KeyAreaPadWeights*>(copy.filledWith);
+          }
+          if (copy.caller != nullptr) {
+            part.routine = &vh_compare_caller_sequence_padded;
+            part.parameter = const_cast<CallerPadding*>(copy.caller);
+          }
         }
       }
       plan->copies[plan->copyCount++] =

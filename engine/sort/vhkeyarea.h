@@ -24,17 +24,21 @@
 // compares its values byte by byte, a value that is the start of the other first (the order of
 // `sort` over plain text), or, where its key asks for it (a join key paired with one delimited,
 // at a fixed place or of one length), kept as it stands as a located part's bytes filled with
-// the pad byte, kept as a sequence's weights of each byte as those weights filled with the pad
-// byte's, or weighed as a whole over the value filled with the pad byte to the partner's length;
-// a stored record's span counts its variable section.
+// the pad byte (with the fill character of records of two- or four-byte characters), kept as a
+// sequence's weights of each byte as those weights filled with the pad byte's, weighed as a whole
+// over the value filled with the pad byte to the partner's length, or handed to a caller's
+// routine filled to the length the join gives the pair; a stored record's span counts its
+// variable section.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/conversions/vhwideloc.h"
 
+struct CallerPadding;
 struct CollationTable;
 struct KeyCompareContext;
+struct KeyAreaPadWeights;
 struct KeyDescList;
 struct ProcessingDescriptor;
 
@@ -128,7 +132,13 @@ struct KeyAreaCopy {
   // one's length, as the sort core compares a located part (kKeyLocated32), kept as the weights
   // of a sequence's table as weights filled with the pad byte's (vh_compare_variable_filled);
   // 0: byte by byte at their own lengths, the one that is the start of the other first.
+  // Kept as it stands in records of two- or four-byte characters (filledWith), it compares filled
+  // with the fill character's bytes (vh_compare_variable_filled).
   int32_t filled = 0;
+  const KeyAreaPadWeights* filledWith = nullptr;
+  // Such a value kept as it stands compared by a caller's routine: handed to it filled to the
+  // padding's length as vh_compare_caller_sequence_padded hands values on.
+  const CallerPadding* caller = nullptr;
   // Such a value weighed as a whole (kKeyAreaVariableWeighed, or through transform) is weighed
   // filled with the pad byte to this length, the bytes beyond it that weigh as the pad byte
   // (through the locale's changes, when given) left out; 0: at its own length.

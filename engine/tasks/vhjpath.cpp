@@ -1557,7 +1557,15 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->fieldReferenceKind = 1;
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
-      if (side->keys[i].comparedFilled != 0) key->keyFlags |= kKeyComparedFilled;
+      if (side->keys[i].comparedFilled != 0) {
+        key->keyFlags |= kKeyComparedFilled;
+        // Text of two- or four-byte characters is filled with its encoding's fill character.
+        if (side->keys[i].encodedBlank != 0 && side->keys[i].weightWidth > 1) {
+          std::memcpy(key->filledCharacter, side->keys[i].padWeights,
+                      sizeof key->filledCharacter);
+          key->filledCharacterWidth = side->keys[i].weightWidth;
+        }
+      }
       if (keptWholeFilled(side->keys[i])) {
         key->keptFilledLength = side->keys[i].weighLength;
       } else {
@@ -1860,13 +1868,22 @@ bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
   return info != nullptr && info->length == 0;
 }
 
+// 1 when a key and its partner are compared by a caller's routine: the routine is handed both
+// values filled to one length (set below, with the other keys of such routines), the key's side's
+// sort keeping its values whole and handing them on so filled (callerFilledLength).
+bool byCallersRoutine(const JoinKeyItem& key, const JoinKeyItem& partner) {
+  return key.valueRoutine == &vh_compare_caller_sequence_padded &&
+         partner.valueRoutine == &vh_compare_caller_sequence_padded;
+}
+
 // Such a key of both sides (computedWithoutLength) compared as their sorts order the values they
 // keep whole: the bytes as they stand, or a sequence's weights of each byte (weighed as they are
 // extracted), byte by byte at their own lengths; by the locale (as it stands, or through the
 // task's changes to its order of one weight a byte, the same on both sides) or a sequence's
 // transform, the values themselves by the collating routine at their own lengths, which orders
-// them as their weights do. The sides collated otherwise (by changes of another form, by a
-// caller's routine, or each side its own way): not built.
+// them as their weights do; by a caller's routine, each value handed to it filled to one length
+// (byCallersRoutine). The sides collated otherwise (by changes of another form, or each side its
+// own way): not built.
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
   const auto sameWeights = [](const uint8_t* a, const uint8_t* b, int32_t width) {
@@ -1894,11 +1911,14 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
                      sameTransform(left->transform, right->transform) &&
                      (left->transform != nullptr ||
                       sameWeights(left->weights, right->weights, left->weightWidth));
+  // Both compared by a caller's routine: each value handed to it filled to one length (the
+  // longest record of the sides, below).
+  if (byCallersRoutine(*left, *right)) return;
   if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
       left->valueRoutine != nullptr || right->valueRoutine != nullptr)
     vh_raise_not_built("not built: join keys the task computes without a length collated "
-                       "otherwise on each side, by the task's changes to the locale's order of "
-                       "more than one weight a byte or by a caller's routine");
+                       "otherwise on each side, or by the task's changes to the locale's order of "
+                       "more than one weight a byte");
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
       key->valueRoutine = &vh_compare_variable_values;
@@ -1956,6 +1976,41 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
     return false;
   if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
         return plain(partnerSide, own) && own.joiner == nullptr;
+      }))
+    return false;
+  key->comparedFilled = 1;
+  return true;
+}
+
+// A key the task computes without a length (computedWithoutLength) in records of two- or four-
+// byte characters, compared as it stands, whose partner is a delimited key or a key at a fixed
+// place of such records compared as it stands too: the computed value holds the text in the
+// records' encoding (every source of a task is in one), as the partner does, and both compare as
+// bytes, the rest of the longer against the fill character of that encoding (the blank, or the
+// key fill byte in each of its bytes: padWeights), as the partner's sort fills its values ("AB"
+// pairs with "AB" and a blank); the key's side's sort compares the values it keeps whole so
+// filled (comparedFilled, with that character). False, the key left alone, for other keys.
+bool compareFilledWide(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                       const JoinKeyItem& partner) {
+  const auto asItStands = [](const JoinSideRun* s, const JoinKeyItem& k) {
+    uint8_t blank[4] = {};
+    const int32_t width = sideBlank(s, blank);
+    return k.dataType == kTypeCharacter && k.byLocale == 0 && k.localeChanges == nullptr &&
+           k.transform == nullptr && k.weights == nullptr && k.weighed == 0 &&
+           k.valueRoutine == nullptr && k.compare == nullptr && k.numberText == nullptr &&
+           k.wideLocale.width <= 1 && k.encodedBlank != 0 && k.padWidth == 0 &&
+           k.joiner == nullptr && k.atOwnLength == 0 && k.filledToPartner == 0 && width > 1 &&
+           k.weightWidth == width;
+  };
+  if (!asItStands(side, *key) || !asItStands(partnerSide, partner) ||
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed) ||
+      partner.weightWidth != key->weightWidth ||
+      std::memcmp(partner.padWeights, key->padWeights, static_cast<size_t>(key->weightWidth)) != 0)
+    return false;
+  if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
+        return asItStands(partnerSide, own) && own.weightWidth == key->weightWidth &&
+               std::memcmp(own.padWeights, key->padWeights,
+                           static_cast<size_t>(key->weightWidth)) == 0;
       }))
     return false;
   key->comparedFilled = 1;
@@ -2238,6 +2293,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     JoinSideRun* partnerSide = leftWhole ? control->right : control->left;
     if (leftWhole != rightWhole &&
         !compareFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
+        !compareFilledWide(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
+        !byCallersRoutine(wholeSide->keys[i], partnerSide->keys[i]) &&
         !weighFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
         !weighFilledToFixed(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
         !collateAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
@@ -2246,8 +2303,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "key of another kind, other than texts of one-byte characters "
                          "delimited, at a fixed place or computed of one length compared as they "
                          "stand or weighed by one table of one weight a byte, such a key at a "
-                         "fixed place or computed of one length weighed alike as a whole, or a "
-                         "delimited key collated alike at its own length");
+                         "fixed place or computed of one length weighed alike as a whole, a "
+                         "delimited key collated alike at its own length, a delimited key or one "
+                         "at a fixed place of two- or four-byte characters compared as it stands, "
+                         "or a key compared by the same caller's routine");
     if (leftWhole && rightWhole)
       compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A key weighed as a whole is compared with a key without a length of its own as that key

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/api/tests/CallFilesFixture.h"
 #include "engine/sort/tests/TestFiles.h"
@@ -227,6 +233,146 @@ TEST_F(JoinCallerSequence, KeysWithoutALengthOfTheirOwnPairFilledToTheLongestRec
       unsetenv("TLV_HIGH_SPEED_JOIN");
       unsetenv("TLV_SMALL_JOIN_SIDE");
     }
+  }
+}
+
+TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairFilledToTheirPairsLength) {
+  // A key the task computes without a length (ToUpper of a delimited field, a concatenation of
+  // two) is handed to the routine filled with the key fill byte to one length with its partner's
+  // values: the partner's length at a fixed place, the longest record of the sides against a key
+  // without a length of its own; its side's sort keeps each value whole and hands it on so
+  // filled. Read where the value is computed, "AB" would be read with what the evaluation left
+  // behind it, order against "AB!" by chance and pair with no "AB  "; "ABCDE" pairs as "ABCD",
+  // all the routine reads.
+  writeFile(dir_ + "/left.csv", "abcd,L1\nab,L2\nb,L3\nabc,L4\nab!,L6\nabcde,L7\n");
+  writeFile(dir_ + "/right.txt", "AB  xR1\nABCDxR2\nC   xR3\nABC xR4\nAB! xR6\nABCDxR7\n");
+  writeFile(dir_ + "/right.csv", "AB,R1\nABCD,R2\nC,R3\nABC,R4\nAB!,R6\nABCD,R7\n");
+  writeFile(dir_ + "/both.csv", "a,b,R1\nab,cd,R2\nc,,R3\nab,c,R4\nab!,,R6\n,ABCD,R7\n");
+  const std::string left = "/INFILE " + dir_ + "/left.csv STREAM LF FIELDSEPARATOR ',' "
+                           "/JOINKEYS h /DERIVEDFIELD h FUNCTIONCALL ToUpper(la) ";
+  const std::string fixedRight = "/INFILE " + dir_ + "/right.txt 8 /JOINKEYS rk";
+  const std::string delimitedRight = "/INFILE " + dir_ + "/right.csv STREAM LF "
+                                     "FIELDSEPARATOR ',' /JOINKEYS rk";
+  const std::string computedRight = "/INFILE " + dir_ + "/both.csv STREAM LF FIELDSEPARATOR ',' "
+                                    "/JOINKEYS g /DERIVEDFIELD g FUNCTIONCALL ToUpper(ra + rb)";
+  struct Case {
+    std::string sides, keys, expected;
+  };
+  // Descending by four bytes: "C", "B", "ABCD" (with "ABCDE"), "ABC", "AB!", "AB"; a missing
+  // payload at a fixed place blank, a missing delimited one empty.
+  const Case cases[] = {
+      {left + "K_0000 " + fixedRight, "la 1:, lp 2:, rk 1 CHARACTER 4, rp 6 CHARACTER 2",
+       "R3\nL3  \nL1R2\nL1R7\nL7R2\nL7R7\nL4R4\nL6R6\nL2R1\n"},
+      {left + fixedRight, "la 1:, lp 2:, rk 1 CHARACTER 4 K_0000, rp 6 CHARACTER 2",
+       "R3\nL3  \nL1R2\nL1R7\nL7R2\nL7R7\nL4R4\nL6R6\nL2R1\n"},
+      {left + delimitedRight, "la 1:, lp 2:, rk 1: K_0000, rp 2:",
+       "R3\nL3\nL1R2\nL1R7\nL7R2\nL7R7\nL4R4\nL6R6\nL2R1\n"},
+      {left + "K_0000 " + computedRight, "la 1:, lp 2:, ra 1:, rb 2:, rp 3:",
+       "R3\nL3\nL1R2\nL1R7\nL7R2\nL7R7\nL4R4\nL6R6\nL2R1\n"},
+  };
+  // Every way the join runs; asked for, the hash join declines such keys and the merge join runs
+  // in the routine's order.
+  struct Method {
+    const char* name;
+    const char* value;
+    const char* task;
+  };
+  const Method methods[] = {{nullptr, nullptr, ""},
+                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
+                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
+                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
+  for (const Case& c : cases) {
+    for (const Method& method : methods) {
+      SCOPED_TRACE(c.sides + " " + c.keys + " " + (method.name ? method.name : "") +
+                   (method.value ? method.value : "") + method.task);
+      if (method.name != nullptr) setenv(method.name, method.value, 1);
+      EXPECT_EQ(joinWith(c.keys, c.sides + method.task, &fourBytesDescending), 0) << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+}
+
+TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairThroughSortwork) {
+  // Sides several times the sorts' memory: the computed values kept whole behind the records
+  // are carried through the work files and compared by the routine filled to the partner's
+  // length in the merges too. Every left value pairs with the right records of the same first
+  // four characters filled with blanks (a value of fewer with one filled alike), and the merge
+  // join writes them descending by those four.
+  std::mt19937 random(53);
+  const auto word = [&](int shortest) {
+    std::string w;
+    for (int n = shortest + static_cast<int>(random() % 4); n > 0; --n)
+      w += static_cast<char>('a' + random() % 26);
+    return w;
+  };
+  std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> groups;
+  const auto fourOf = [](std::string w) {
+    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    w.resize(4, ' ');
+    return w;
+  };
+  std::string left;
+  std::string right;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string w = word(2);
+    const std::string tag = "L" + std::to_string(100000 + i);
+    left += w + "," + tag + "\n";
+    groups[fourOf(w)].first.push_back(tag);
+  }
+  for (int i = 0; i < 40000; ++i) {
+    std::string w = fourOf(word(2));
+    const std::string tag = "R" + std::to_string(100000 + i);
+    right += w + tag + "\n";
+    groups[w].second.push_back(tag);
+  }
+  writeFile(dir_ + "/left.csv", left);
+  writeFile(dir_ + "/right.txt", right);
+  // Each joined line and its group's four characters.
+  std::vector<std::string> expected;
+  std::map<std::string, std::string> fourOfTag;
+  for (const auto& [four, sides] : groups) {
+    for (const std::string& l : sides.first) fourOfTag[l] = four;
+    for (const std::string& r : sides.second) fourOfTag[r] = four;
+    if (sides.second.empty()) {
+      for (const std::string& l : sides.first) expected.push_back(l + "       ");
+    } else if (sides.first.empty()) {
+      for (const std::string& r : sides.second) expected.push_back(r);
+    } else {
+      for (const std::string& l : sides.first)
+        for (const std::string& r : sides.second) expected.push_back(l + r);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  const std::string sides = "/MEMORY 1 MEGABYTES /INFILE " + dir_ +
+                            "/left.csv STREAM LF FIELDSEPARATOR ',' /JOINKEYS h "
+                            "/DERIVEDFIELD h FUNCTIONCALL ToUpper(la) /INFILE " + dir_ +
+                            "/right.txt 12 /JOINKEYS rk";
+  for (const char* method : {"", "7"}) {
+    SCOPED_TRACE(method);
+    if (std::string(method) == "7") setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+    ASSERT_EQ(joinWith("la 1:, lp 2:, rk 1 CHARACTER 4 K_0000, rp 5 CHARACTER 7", sides,
+                       &fourBytesDescending),
+              0)
+        << log_;
+    unsetenv("TLV_HIGH_SPEED_JOIN");
+    std::vector<std::string> got;
+    std::string previous;
+    bool ordered = true;
+    std::istringstream lines(readFile(dir_ + "/out.txt"));
+    for (std::string line; std::getline(lines, line);) {
+      got.push_back(line);
+      const std::string four = fourOfTag[line.substr(0, 7)];
+      if (!previous.empty() && four > previous) ordered = false;
+      previous = four;
+    }
+    EXPECT_TRUE(ordered) << "not descending by the routine's four bytes";
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "not the expected pairs";
   }
 }
 

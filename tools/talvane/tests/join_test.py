@@ -3053,23 +3053,126 @@ def computed_keys_without_a_length_pair_by_their_values(work):
         check_computed_pairs(work, f"computed keys without a length: {what}", task,
                              ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"},
                               {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
-    # Against a delimited key of UTF-16 records (the computed value holds the task's characters,
-    # the partner's sort orders the records' bytes) the pairing is not built: refused.
-    for name, rows in (("left.dat", left), ("right.dat", right)):
-        with open(os.path.join(work, name), "wb") as f:
-            f.write("".join("|".join(r) + "\n" for r in rows).encode("utf-16-le"))
-    wide = "STREAM LF FIELDSEPARATOR '|' ENCODING UTF-16LE"
-    for what, collation in (("against a delimited key of UTF-16 records", ""),
-                            ("against a delimited key of UTF-16 records by a folded table",
-                             "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n")):
-        task = (collation + f"/INFILE left.dat {wide}\n/JOINKEYS h\n"
-                f"/INFILE right.dat {wide}\n/JOINKEYS ra\n"
-                "/FIELDS la 1:, lt 3:, ra 1:, rt 3:\n/DERIVEDFIELD h FUNCTIONCALL ToUpper(la)\n"
-                "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n"
+
+
+def computed_keys_without_a_length_pair_filled_in_wide_records(work):
+    """A join key the task computes without a length (ToUpper of a delimited field) of UTF-16 or
+    UTF-32 records, against a key of the other side's records (a delimited one, one within a
+    field, 1:1 - 1:3, one at a fixed place of 4 characters): the computed value holds the text in
+    the records' encoding, and values pair when equal filled with that encoding's blank ("AB"
+    with "AB" and blanks, not with "AB\t"), or with the /PADKEY byte in each byte of a character,
+    as the partner's sort fills its values, and the merge join writes them in the order of the
+    filled bytes ("AB\t" before "AB"); under ASCII FOLDED too, which such text ignores. python3's
+    pairs over the encoded values, both sides' unpaired records kept, duplicates on both sides,
+    every join method, in memory and through sortwork; the paired records are GNU join's over
+    the values without their trailing fill."""
+    rng = random.Random(5353)
+    cases = (
+        # (name, encoding, codec, the computed key's side, the partner's form, /PADKEY,
+        # records a side, sequence)
+        ("UTF-16LE delimited right", "UTF-16LE", "utf-16-le", "left", "delimited", None, 1500,
+         ""),
+        ("UTF-16BE delimited left", "UTF-16BE", "utf-16-be", "right", "delimited", None, 1500,
+         ""),
+        ("UTF-32LE within a field right", "UTF-32LE", "utf-32-le", "left", "within a field",
+         None, 1500, ""),
+        ("UTF-32BE fixed left", "UTF-32BE", "utf-32-be", "right", "fixed", None, 1500, ""),
+        ("UTF-16LE fixed right, /PADKEY 'x'", "UTF-16LE", "utf-16-le", "left", "fixed", "x",
+         1500, ""),
+        ("UTF-16LE delimited right, ASCII FOLDED", "UTF-16LE", "utf-16-le", "left", "delimited",
+         None, 1500, "ASCII FOLDED"),
+        ("UTF-16LE delimited left through sortwork", "UTF-16LE", "utf-16-le", "right",
+         "delimited", None, 40000, ""),
+        ("UTF-32LE fixed right through sortwork", "UTF-32LE", "utf-32-le", "left", "fixed", None,
+         40000, ""),
+    )
+    for name, encoding, codec, computed, form, pad, count, sequence in cases:
+        partner = "right" if computed == "left" else "left"
+        width = len(" ".encode(codec))
+        fill = (pad or " ").encode() * width if pad else " ".encode(codec)
+        many = count > 10000
+        letters = "aAbB \t\u00e9" + ("cdefgh" if many else "") + (pad or "")
+
+        def text(size=None):
+            if size is not None:
+                return "".join(rng.choice(letters) for _ in range(size))
+            lengths = (3, 4, 5, 6) if many else (0, 1, 2, 3, 4, 6)
+            return "".join(rng.choice(letters) for _ in range(rng.choice(lengths)))
+        size = 4 if form == "fixed" else None
+        sides = {computed: [text() for _ in range(count)],
+                 partner: [text(size) for _ in range(count * 2 // 3)]}
+        # The faults' fixtures: "AB", "AB" filled and "AB\t", on both sides.
+        for side in sides:
+            for i, fixture in enumerate(("AB", "AB" + (pad or " ") * 2, "ab", "AB\t",
+                                         "AB" + (pad or " "))):
+                sides[side][i] = fixture.ljust(4, pad or " ") if side == partner and size \
+                    else fixture
+        tags = {side: [f"{side[0].upper()}{i:05d}" for i in range(len(values))]
+                for side, values in sides.items()}
+
+        def value(side, t):
+            return t.upper() if side == computed else t[:3] if form == "within a field" else t
+
+        def weights(v):
+            # The encoded value without its trailing fill characters, and filled to 16.
+            b = v.encode(codec)
+            while b[-width:] == fill and len(b) >= width:
+                b = b[:-width]
+            return b, b + fill * (16 - len(b) // width)
+        records = {side: [(value(side, t), tag) for t, tag in zip(sides[side], tags[side])]
+                   for side in sides}
+        expected, key_of = unpaired_join_as_python(records, weights)
+        # A missing delimited payload is written empty, a missing fixed one blank.
+        blank = {side: " " * 6 if side == partner and form == "fixed" else ""
+                 for side in ("left", "right")}
+        expected = [p if len(p) > 6 else p + blank["right"] if p[0] == "L" else blank["left"] + p
+                    for p in expected]
+        fields = []
+        for side in sides:
+            s = side[0]
+            delimited = side == computed or form != "fixed"
+            lines = [t + "|" + tag if delimited else t + tag
+                     for t, tag in zip(sides[side], tags[side])]
+            with open(os.path.join(work, side + ".w"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+            if side == computed:
+                fields.append(f"{s}a 1:, {s}t 2:")
+            elif form == "fixed":
+                fields.append(f"{s}k 1 CHARACTER {4 * width}, "
+                              f"{s}t {4 * width + 1} CHARACTER {6 * width}")
+            else:
+                fields.append(f"{s}k {'1:1 - 1:3' if form == 'within a field' else '1:'}, "
+                              f"{s}t 2:")
+        statements = {side: f"/INFILE {side}.w STREAM LF" +
+                            (" FIELDSEPARATOR '|'" if side == computed or form != "fixed"
+                             else "") + f" ENCODING {encoding}\n" +
+                            f"/JOINKEYS {'h' if side == computed else side[0] + 'k'}\n"
+                      for side in sides}
+        task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
+                (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" if sequence else "") +
+                (f"/PADKEY '{pad}'\n" if pad else "") + statements["left"] +
+                statements["right"] + "/FIELDS " + ", ".join(fields) + "\n"
+                f"/DERIVEDFIELD h FUNCTIONCALL ToUpper({computed[0]}a)\n"
+                f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                 "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
-        status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
-        if status == 0 or "not built" not in err:
-            fail(f"a computed key without a length {what}", f"status {status}, not refused\n{err}")
+        for method, ordered in COMPUTED_KEY_METHODS:
+            case = f"computed key without a length in wide records, {name} {method}"
+            unsorted = "NOTSORTED" in method
+            status, err = run(work, task + ("/NOTSORTEDOUTPUT\n" if unsorted else ""),
+                              dict({} if unsorted else method, LC_ALL="en_US.utf8"))
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+            shown = [key_of[line[:6] if line[0] == "L" else line[-6:]] for line in got]
+            if sorted(got) != sorted(expected):
+                fail(case, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+            elif ordered and shown != sorted(shown):
+                fail(case, "not in the order of the filled values")
+        if pad or many:
+            continue
+        gnu_pairs_without_fill(work, f"computed key without a length in wide records, {name}",
+                               records, expected, lambda k: k.rstrip(" "))
 
 
 def computed_keys_longer_than_their_records_pair_whole(work):
@@ -3171,10 +3274,11 @@ COMPUTED_KEY_METHODS = (
     ({"NOTSORTED": "1"}, False))
 
 
-def check_join_lines(case, work, task, methods, expected, key_of, environment=None):
+def check_join_lines(case, work, task, methods, expected, key_of, environment=None,
+                     codec="latin-1"):
     """Runs task by each method ({"NOTSORTED": ...} adds /NOTSORTEDOUTPUT) beside environment and
-    checks it writes expected (as a multiset) and, where the method keeps it, in the order
-    key_of(line) gives."""
+    checks it writes expected (as a multiset, its lines read in codec) and, where the method
+    keeps it, in the order key_of(line) gives."""
     out = os.path.join(work, "out.txt")
     for method, ordered in methods:
         named = f"{case} {method}"
@@ -3186,7 +3290,7 @@ def check_join_lines(case, work, task, methods, expected, key_of, environment=No
         if status != 0:
             fail(named, f"status {status}: {err}")
             continue
-        got = read(out).decode("latin-1").splitlines()
+        got = read(out).decode(codec).splitlines()
         if sorted(got) != sorted(expected):
             fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
         elif ordered and [key_of(g) for g in got] != sorted(key_of(g) for g in got):
@@ -3572,8 +3676,9 @@ def nullable_computed_keys_pair_only_as_nulls(work):
     (ToUpper of an empty field that is not nullable), and the nulls come first in the merge
     join's order, as each side's sort keeps them (a null's blanks sorted among the values lost
     pairs). Both computed: the other values pair byte for byte at their own lengths; against a
-    delimited key, filled with blanks. python3's pairs, both sides' unpaired records kept, every
-    join method, in memory and through sortwork."""
+    delimited key, filled with blanks, in records of UTF-16 or UTF-32 too (with the blank of
+    their encoding). python3's pairs, both sides' unpaired records kept, every join method, in
+    memory and through sortwork."""
     rng = random.Random(173)
     pieces = ["a", "B", "\x01", "\t", " ", "", "  "]
 
@@ -3588,14 +3693,20 @@ def nullable_computed_keys_pair_only_as_nulls(work):
     computed = ("{s}h", "/DERIVEDFIELD {s}h FUNCTIONCALL ToUpper({s}a)\n", str.upper, False)
     delimited = ("{s}a", "", lambda t: t, True)
     cases = (
-        # (name, left key and nullable, right key and nullable, records a side)
-        ("both computed", computed, True, computed, True, 2000),
-        ("a computed null against an empty text", computed, True, computed, False, 2000),
-        ("computed left against a delimited key", computed, True, delimited, True, 2000),
-        ("computed right against a delimited key", delimited, False, computed, True, 2000),
-        ("both computed through sortwork", computed, True, computed, True, 60000),
+        # (name, left key and nullable, right key and nullable, records a side, the records'
+        # encoding and codec, none: one byte a character)
+        ("both computed", computed, True, computed, True, 2000, None),
+        ("a computed null against an empty text", computed, True, computed, False, 2000, None),
+        ("computed left against a delimited key", computed, True, delimited, True, 2000, None),
+        ("computed right against a delimited key", delimited, False, computed, True, 2000, None),
+        ("both computed through sortwork", computed, True, computed, True, 60000, None),
+        ("computed left against a delimited key of UTF-16 records", computed, True, delimited,
+         True, 2000, ("UTF-16LE", "utf-16-le")),
+        ("computed right against a delimited key of UTF-32 records", delimited, True, computed,
+         True, 2000, ("UTF-32BE", "utf-32-be")),
     )
-    for name, left_key, left_null, right_key, right_null, count in cases:
+    for name, left_key, left_null, right_key, right_null, count, encoded in cases:
+        encoding, codec = encoded or ("", "latin-1")
         keys = {"left": (left_key, left_null), "right": (right_key, right_null)}
         filled = left_key[3] or right_key[3]
         sides = {side: [(word(count > 10000), f"{side[0].upper()}{i:05d}") for i in range(n)]
@@ -3609,27 +3720,31 @@ def nullable_computed_keys_pair_only_as_nulls(work):
             if v is None:
                 return (None, (0, b""))
             if filled:
-                return (v.rstrip(" "), (1, v.rstrip(" ").ljust(16).encode()))
-            return (v, (1, v.encode()))
+                return (v.rstrip(" "), (1, v.rstrip(" ").ljust(16).encode(codec)))
+            return (v, (1, v.encode(codec)))
         records = {side: [(value(side, t), tag) for t, tag in rows] for side, rows in sides.items()}
         expected, key_of = unpaired_join_as_python(records, weights)
         for side, rows in sides.items():
-            write(os.path.join(work, side + ".txt"), [t + "|" + tag for t, tag in rows])
+            with open(os.path.join(work, side + ".txt"), "wb") as f:
+                f.write("".join(t + "|" + tag + "\n" for t, tag in rows).encode(codec))
         task = "/MEMORY 1 MEGABYTES\n" if count > 10000 else ""
         for side in ("left", "right"):
             (key, derived, _, _), nullable = keys[side]
             s = side[0]
-            task += (f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR '|'\n"
+            task += (f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR '|'" +
+                     (f" ENCODING {encoding}" if encoding else "") + "\n"
                      f"/JOINKEYS {key.format(s=s)}\n"
                      f"/DELIMITEDRECORDLAYOUT {s}r {{ {s}a{' NULLIFEMPTY' if nullable else ''}, "
                      f"{s}t }}\n" + derived.format(s=s))
-        task += ("/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+        task += ("/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF" +
+                 (f" ENCODING {encoding}" if encoding else "") + "\n"
                  "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
         shown = lambda line: key_of[line[:6]] if line[0] == "L" else key_of[line[-6:]]
         methods = COMPUTED_KEY_METHODS if count < 10000 else \
             (({}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, True),
              ({"TLV_SMALL_JOIN_SIDE": "2"}, False))
-        check_join_lines(f"nullable computed keys: {name}", work, task, methods, expected, shown)
+        check_join_lines(f"nullable computed keys: {name}", work, task, methods, expected, shown,
+                         codec=codec)
 
 
 def nullable_derived_keys_of_a_length_pair_only_as_nulls(work):
@@ -5302,6 +5417,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              left_key_selections_with_and_without_side_filters,
              derived_keys_pair_as_their_fields,
              computed_keys_without_a_length_pair_by_their_values,
+             computed_keys_without_a_length_pair_filled_in_wide_records,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
