@@ -79,6 +79,18 @@ std::int64_t vhmem_usable();
 // peak - total - reserved.
 std::int64_t vhmem_process_headroom();
 
+// The soft data-size limit of the process in bytes (RLIMIT_DATA), -1 when there is none.
+std::int64_t vhmem_data_limit();
+// The bytes of the process's private writable mappings as the kernel counts them against the
+// data-size limit (its heap, every anonymous mapping, each thread's stack, the libraries' data);
+// 0 when they cannot be read.
+std::int64_t vhmem_data_mapped();
+// The bytes of stack that a thread started with default attributes maps.
+std::int64_t vhmem_thread_stack();
+// Hands the memory that freed ordinary blocks leave in the process's heap back to the system,
+// so that a data-size limit counts it no more.
+void vhmem_give_back();
+
 // The invocation's shared-pool plus large-area bytes, the large area's peak, and the general
 // area's current bytes.
 void vhmem_invocation_usage(std::int64_t* inUse, std::int64_t* largePeak, std::int64_t* general);

@@ -1,11 +1,14 @@
 // Process memory figures: the large-block total and peak, the reserved bytes, the physical
 // memory and the guideline derived from it, the data-segment limit. All are changed and read
 // under the process-wide memory mutex.
+#include <malloc.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "engine/api/InvocationContext.h"
@@ -111,6 +114,38 @@ std::int64_t vhmem_process_headroom() {
   vhunlock_memory();
   return headroom;
 }
+
+std::int64_t vhmem_data_limit() {
+  const long long limit = vhulimit();
+  return limit >= 0 ? static_cast<std::int64_t>(limit) : -1;
+}
+
+std::int64_t vhmem_data_mapped() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  std::int64_t kib = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "VmData:", 7) == 0) {
+      long long value = 0;
+      if (std::sscanf(line + 7, "%lld", &value) == 1) kib = value;
+      break;
+    }
+  }
+  std::fclose(f);
+  return kib * 1024;
+}
+
+std::int64_t vhmem_thread_stack() {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return 0;
+  size_t stack = 0;
+  if (pthread_attr_getstacksize(&attributes, &stack) != 0) stack = 0;
+  pthread_attr_destroy(&attributes);
+  return static_cast<std::int64_t>(stack);
+}
+
+void vhmem_give_back() { malloc_trim(0); }
 
 void vhmem_invocation_usage(std::int64_t* inUse, std::int64_t* largePeak, std::int64_t* general) {
   const RuntimeServices& rt = vhctx()->runtime;

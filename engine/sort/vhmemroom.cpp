@@ -5,7 +5,16 @@
 
 #include "engine/api/vhmem.h"
 
-std::int64_t vhmem_address_space_room() { return vhmem_usable(); }
+std::int64_t vhmem_address_space_room() {
+  const std::int64_t usable = vhmem_usable();
+  // Under a data-size limit the kernel counts every private mapping of the process, not only
+  // the large blocks the total holds: general blocks, thread stacks, the libraries' data.
+  const std::int64_t limit = vhmem_data_limit();
+  if (limit < 0) return usable;
+  const std::int64_t mapped = vhmem_data_mapped();
+  const std::int64_t left = limit - mapped > 0 ? limit - mapped : 0;
+  return std::min(usable, static_cast<std::int64_t>(0.75 * static_cast<double>(left)));
+}
 
 std::int64_t vhmem_guideline_room(std::int64_t* allocated) {
   std::int64_t available = 0;

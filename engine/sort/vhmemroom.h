@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Three quarters of what the address-space limit leaves after the process's allocations and
-// every invocation's reservations.
+// every invocation's reservations; under a data-size limit the allocations are at least what the
+// kernel counts of the process's private mappings (vhmem_data_mapped).
 std::int64_t vhmem_address_space_room();
 
 // The memory guideline (three quarters of the physical memory) less the process's allocated

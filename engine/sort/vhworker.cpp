@@ -61,6 +61,13 @@ constexpr int kMsgQuit = 77;
 constexpr int kMsgIgnoredOnWorker = 380;
 constexpr int kAbortLimit = 10;
 
+// Whether a worker's stack is set to kWorkerStack rather than the default stack: a smaller
+// default is raised to it, and under a data-size limit, which counts a thread's whole stack, a
+// larger one is lowered to it.
+bool workerStackChanged(size_t stack) {
+  return stack < kWorkerStack || (stack > kWorkerStack && vhmem_data_limit() >= 0);
+}
+
 WorkerPool* pool(bool make) {
   InvocationContext* ctx = vhctx();
   if (ctx->sortWorkers == nullptr && make) {
@@ -194,7 +201,8 @@ WorkerRecord* vhcrserp(InvocationQueue* queue, std::int32_t kind) {
         code = 4;
       } else if (pthread_attr_getstacksize(&attributes, &stack) != 0) {
         code = 6;
-      } else if (stack < kWorkerStack && pthread_attr_setstacksize(&attributes, kWorkerStack) != 0) {
+      } else if (workerStackChanged(stack) &&
+                 pthread_attr_setstacksize(&attributes, kWorkerStack) != 0) {
         code = 7;
       }
     }

@@ -902,7 +902,10 @@ double sideFraction(const SideMemoryPlan& plan, const JoinSideRun* side, bool so
 
 // Gives each side its share of the join memory for the method (the hash join sorts its small
 // side and reads the big one as it stands) and keeps the rest, less the outputs' copies' share,
-// for the join's own records; 84 when the shares exceed the whole.
+// for the join's own records; 84 when the shares exceed the whole. The shares are of the join
+// memory the process can give now (vhjoin_memory_now), less the stacks of the sides' threads still
+// to start: what a side run before, the outputs' copies and the leg's thread map is counted as
+// they hold it.
 void shareMemory(JoinControl* control, JoinMemoryPlan* plan, const JoinSideRun* small,
                  bool hash) {
   double used = control->legMemoryFraction;
@@ -918,7 +921,17 @@ void shareMemory(JoinControl* control, JoinMemoryPlan* plan, const JoinSideRun* 
     vhperr_raise(kMsgNoMemory, 1024, 2, kInsertInteger, &one, 4, kInsertText, where,
                  static_cast<int32_t>(std::strlen(where)));
   }
-  const double memory = static_cast<double>(control->info.joinMemory);
+  const int32_t threads = !vhjoin_sides_in_threads(control) ? 0 : hash ? 1 : 2;
+  // Under a data-size limit the sides run one after the other where their threads' stacks would
+  // take more of the process's room than they leave it.
+  if (threads > 0 && static_cast<double>(threads) * static_cast<double>(vhmem_thread_stack()) >
+                         vhjoin_process_room(threads)) {
+    control->parallelSides = 0;
+  }
+  const double memory = vhjoin_memory_now(control, vhjoin_sides_in_threads(control) ? threads : 0);
+  for (JoinSideRun* side : {control->left, control->right}) {
+    side->memory = memory * side->memoryFraction;
+  }
   control->memoryAvailable = static_cast<int64_t>(memory - memory * used);
   control->info.memoryLeft = control->memoryAvailable;
 }
@@ -1248,6 +1261,8 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
 void vhjoin_restart_side(JoinControl* control, JoinSideRun* side) {
   vhjoin_stop_port(control, side);
   endInvocation(control, &side->handle);
+  // What its run freed leaves the process before the side runs again.
+  vhmem_give_back();
   side->started = 0;
   side->ended = 0;
   side->batchCount = side->batchNext = 0;
@@ -1395,6 +1410,8 @@ void vhjoin_end_fetched_side(JoinControl* control, JoinSideRun* side) {
   }
   vhjoin_stop_port(control, side);
   endInvocation(control, &side->handle);
+  // What its run freed leaves the process for the runs that follow.
+  vhmem_give_back();
 }
 
 bool vhjoin_side_counts(JoinControl* control, const JoinSideRun* side, int64_t* records,

@@ -136,6 +136,11 @@ struct HashJoinTable {
   int32_t chunkCount;
   int32_t chunkRoom;
   int64_t bytes;                // bytes of the chunks
+  // The records and bytes the small side's figures expect, and the bytes held so far: the last
+  // chunk is sized for the records still expected.
+  int64_t expectedRecords;
+  int64_t expectedBytes;
+  int64_t bytesHeld;
   JoinRecordNode probeNode;     // nodes over held records: the probe's and the pairs'
   JoinRecordNode pairNode;
   JoinKeyValue* probeKeys;
@@ -150,11 +155,32 @@ void* grow(void* old, int64_t oldBytes, int64_t newBytes) {
   return p;
 }
 
+// The bytes a held record takes in its chunk at most beyond its own bytes: its header, its keys'
+// places and the rounding to 8.
+inline int64_t heldOverhead(int32_t keyCount) {
+  return static_cast<int64_t>(sizeof(HeldRecord) + sizeof(HeldKey) * keyCount) + 7;
+}
+
+// The size of a new chunk for a record of bytes bytes: kChunkBytes, or less where the records
+// still expected take less (at least 64 KiB, so that records the figures did not foresee, such
+// as key copies, open few chunks).
+int64_t chunkSize(const HashJoinTable* table, int64_t bytes) {
+  int64_t size = kChunkBytes;
+  if (table->expectedRecords > 0) {
+    const int64_t left =
+        std::max<int64_t>(table->expectedRecords - table->recordCount, 0) *
+            heldOverhead(table->keyCount) +
+        std::max<int64_t>(table->expectedBytes - table->bytesHeld, 0);
+    size = std::min(size, std::max<int64_t>(left, 65536));
+  }
+  return std::max(size, bytes);
+}
+
 // Bump allocation in the table's chunks.
 void* take(HashJoinTable* table, int64_t bytes) {
   bytes = (bytes + 7) & ~int64_t{7};
   if (table->chunk == nullptr || table->chunkLeft < bytes) {
-    const int64_t size = bytes > kChunkBytes ? bytes : kChunkBytes;
+    const int64_t size = chunkSize(table, bytes);
     table->chunk = static_cast<unsigned char*>(vhgtmef(size));
     // Probes read the held records in no order: large pages spare most address translations.
     vh_advise_large_pages(table->chunk, size);
@@ -195,6 +221,7 @@ HeldRecord* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCo
   }
   auto* held = static_cast<HeldRecord*>(take(
       table, sizeof(HeldRecord) + sizeof(HeldKey) * keyCount + node->length + keyBytes));
+  table->bytesHeld += node->length;
   held->count = 0;
   held->length = node->length;
   held->source = node->source;
@@ -432,15 +459,37 @@ void vhjoin_insert(const JoinControl* control, HashJoinTable* table, const JoinR
   }
 }
 
+// The bytes the table as it is held here takes for records records of bytes bytes: the held
+// records (each its header, its keys' places and its bytes, to the next 8) in chunks sized for
+// them, each chunk's end leaving up to a record's room unused, and the slots over one entry per
+// record, at most.
+int64_t heldTableBytes(int64_t records, int64_t bytes, int32_t keyCount, int32_t longest) {
+  const int64_t held = bytes + records * heldOverhead(keyCount);
+  const int64_t spare = heldOverhead(keyCount) + longest;
+  const int64_t chunks = (held + kChunkBytes - spare - 1) / (kChunkBytes - spare) + 1;
+  int32_t bits = 4;
+  while ((int64_t{7} << bits) < records * 10) ++bits;
+  return held + chunks * (spare + 24) + (int64_t{8} << bits);
+}
+
 // Plans the table for the small side's records (records, bytes, all the side will hand on):
 // the bytes it needs, or 0 when they exceed the join memory left less 1 MiB (or 100 GiB), after
-// advising the join memory that would hold it where that is not above 100 GiB.
+// advising the join memory that would hold it where that is not above 100 GiB. The join memory
+// left is at most what the process can give now less what the big side's run still takes (its
+// task's share and its thread's stack): under a data-size limit the small side's run, the
+// outputs' copies and the threads already started hold what they map.
 int64_t vhjoin_hash_plan(JoinControl* control, const JoinMemoryPlan* plan, const JoinSideRun* big,
                          int64_t records, int64_t bytes) {
   const int64_t need = vhjoin_hash_need(records, bytes);
-  const int64_t room =
-      std::max<int64_t>(0, control->memoryAvailable - control->memoryUsed - kTableReserve);
-  if (need <= room && need <= kLargestAdvisedTable) return need;
+  const JoinSideRun* small = big == control->left ? control->right : control->left;
+  const int64_t held = heldTableBytes(records, bytes, control->keyCount, small->longest);
+  const double now =
+      vhjoin_memory_now(control, vhjoin_sides_in_threads(control) ? 1 : 0) - big->memory;
+  const int64_t room = std::max<int64_t>(
+      0, std::min(control->memoryAvailable - control->memoryUsed, static_cast<int64_t>(now)) -
+             kTableReserve);
+  // The advice names the table's bytes by its counts; the room must hold them as they are held.
+  if (std::max(need, held) <= room && need <= kLargestAdvisedTable) return std::max(need, held);
   if (need <= kLargestAdvisedTable) {
     const bool limited = control->memorySource != 0;
     const int64_t megabytes = vhjoin_hash_advice(
@@ -471,6 +520,8 @@ bool vhjoin_load_small(JoinControl* control, const JoinMemoryPlan* plan, JoinSid
   if (!vhjoin_side_counts(control, small, &expected, &expectedBytes)) {
     vhinterr("vhjoin_load_small", 1);
   }
+  table->expectedRecords = expected;
+  table->expectedBytes = expectedBytes;
   if (vhjoin_hash_plan(control, plan, big, expected, expectedBytes) == 0) {
     if (n != nullptr) vhjoin_release_node(small, n);
     vhjoin_free_table(table);

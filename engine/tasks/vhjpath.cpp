@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <initializer_list>
 #include <utility>
@@ -1541,10 +1542,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
   copy->joinSideTask = side->sideNumber;
   // The join reads each record's input beside it.
   copy->joinSideSources = side->numbered;
-  // Under the task's memory limit each side's task takes its share of it.
-  if (task->memoryLimit > 0 && side->memoryFraction > 0) {
-    copy->memoryLimit = task->memoryLimit * side->memoryFraction;
-  }
+  // Each side's task takes its share of the join memory.
+  if (side->memory > 0) copy->memoryLimit = side->memory;
   copy->keys = nullptr;
   if (copy->taskType != kCopyTask) {
     // Records of one key keep their input order, as the pairing writes them.
@@ -2171,34 +2170,40 @@ bool widePadWeights(JoinKeyItem* a, JoinKeyItem* b) {
   return true;
 }
 
+// The stack of the output leg's thread, which a data-size limit counts whole: none without such
+// a limit or without a leg. (The sides' threads are counted when the sides start:
+// vhjoin_memory_now.)
+double legThreadStack(const JoinControl* control) {
+  if (vhmem_data_limit() < 0 || control->workers < 2 || control->legAllowed == 0) return 0;
+  return static_cast<double>(vhmem_thread_stack());
+}
+
 // The join memory, from the sort core's memory facts: without a limit of the task's the smaller
-// of the memory the process may still take (its data-size limit less what it holds) and 0.4 of
+// of the memory the process may still take (its data-size limit less what it maps) and 0.4 of
 // the physical memory; under a limit the smaller of the limit and the memory the sort would plan
-// to use. Under a limit, or where what the process may take is the smaller, the task's memory
-// becomes the join memory, so that the sides' tasks take their shares of it (vhcetij_side_task)
-// and the join's own records the rest (claimMemory): a key group larger than that ends the run
-// with its messages before the process runs out of memory. Otherwise the sides plan their memory
-// from the machine's as they did. At least 1 MiB, so that the memory stays a limit when the
-// process has no room left at all.
+// to use. Under a data-size limit the stack of the output leg's thread comes off first. The task's
+// memory becomes the join memory, so that the sides' tasks take their shares of it
+// (vhcetij_side_task) and the join's own records the rest (claimMemory): a key group larger than
+// that ends the run with its messages before the process runs out of memory. At least 1 MiB, so
+// that the memory stays a limit when the process has no room left at all.
 void planJoinMemory(TaskDefinition* task, JoinControl* control) {
   constexpr double kLargest = 9223372036854775807.0;
   constexpr double kLeast = 1048576.0;
   SortMemoryPlan facts{};
   vh_compute_memory_facts(1, 0, &facts);
-  const double room = static_cast<double>(facts.addressSpaceRoom);
+  const double room =
+      std::max(static_cast<double>(facts.addressSpaceRoom) - legThreadStack(control), 0.0);
   double memory = 0;
-  bool shared = true;
   if (task->memoryLimit > 0) {
     control->memorySource = task->memoryLimitByCaller != 0 ? 2 : 1;
-    memory = std::min(task->memoryLimit, static_cast<double>(facts.memory));
+    memory = std::min({task->memoryLimit, static_cast<double>(facts.memory), room});
   } else {
     control->memorySource = 0;
     const double machine = 0.4 * static_cast<double>(facts.physicalMemory);
-    shared = facts.physicalMemory <= 0 || room < machine;
-    memory = shared ? room : machine;
+    memory = facts.physicalMemory > 0 ? std::min(room, machine) : room;
   }
   memory = std::min(std::max(memory, kLeast), kLargest);
-  if (shared) task->memoryLimit = memory;
+  task->memoryLimit = memory;
   control->memoryUsed = 0;
   control->memoryAvailable = static_cast<int64_t>(memory);
   control->info.joinMemory = control->memoryAvailable;
@@ -2663,6 +2668,19 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   if (legFits && vhcetij_make_pipe(&control->legReadFd, &control->legWriteFd)) {
     control->info.outputLeg = 1;
   }
+}
+
+double vhjoin_process_room(int32_t threads) {
+  if (vhmem_data_limit() < 0) return std::numeric_limits<double>::infinity();
+  SortMemoryPlan facts{};
+  vh_compute_memory_facts(1, 0, &facts);
+  const double stacks = static_cast<double>(threads) * static_cast<double>(vhmem_thread_stack());
+  return static_cast<double>(facts.addressSpaceRoom) - stacks;
+}
+
+double vhjoin_memory_now(const JoinControl* control, int32_t threads) {
+  const double planned = static_cast<double>(control->info.joinMemory);
+  return std::max(std::min(planned, vhjoin_process_room(threads)), 1048576.0);
 }
 
 void vhjoin_prepare_side(JoinControl* control, JoinSideRun* side, int32_t sort) {

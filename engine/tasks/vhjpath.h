@@ -266,6 +266,8 @@ struct JoinSideRun {
   double estimate;                 // bytes
   int32_t unknownSize;
   double memoryFraction;           // of the join memory, for the side's task (0: the task's own)
+  double memory;                   // bytes its task may use: that fraction of the join memory
+                                   // the process can give now (0: the task's own memory)
 };
 
 // A side's share of the join memory: the fractions its task may take as a sort, a merge or a
@@ -584,6 +586,15 @@ void vhjoin_abort_leg(JoinControl* control);
 // an estimate that is not positive, counts the small side as 8 MiB at least.
 void vhjoin_split_memory(JoinMemoryPlan* plan, int32_t leftUnknown, int32_t rightUnknown,
                          double joinMemory, double leftEstimate, double rightEstimate);
+
+// The join memory the process can still give (bytes): under a data-size limit, which counts
+// every mapping of the process, the room the sort core's memory facts find now less the stacks
+// of threads threads the join has still to start, at most the join memory planned at set-up
+// (JoinInfo::joinMemory) and at least 1 MiB; without a data-size limit the planned join memory.
+double vhjoin_memory_now(const JoinControl* control, int32_t threads);
+// The room (bytes) the sort core's memory facts find now under a data-size limit less the stacks
+// of threads threads still to start; without such a limit, infinity.
+double vhjoin_process_room(int32_t threads);
 
 // Services the run modules share.
 void vhjoin_attach_back(const JoinControl* control);

@@ -223,6 +223,92 @@ def hash_join_under_a_data_limit(root):
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def make_limited_join_sides(folder, records):
+    """right.txt of records lines "key(10)|payload(20)", each key once, and left.txt of twice as
+    many lines of random keys, half of them with a partner, all drawn from twice the records."""
+    rng = random.Random(300)
+    with open(os.path.join(folder, "left.txt"), "w") as f:
+        f.writelines("K%09d|L%019d\n" % (rng.randrange(2 * records), i)
+                     for i in range(2 * records))
+    with open(os.path.join(folder, "right.txt"), "w") as f:
+        f.writelines("K%09d|R%019d\n" % (k, i)
+                     for i, k in enumerate(rng.sample(range(2 * records), records)))
+
+
+def join_methods_under_memory_limits(root):
+    """Every join method under a data-size limit of the process (prlimit --data), a /MEMORY, or
+    both, over 150000 right records and twice as many left ones: the hash join (/NOTSORTEDOUTPUT,
+    TLV_HIGH_SPEED_JOIN unset or 1, either side made small by TLV_SMALL_JOIN_SIDE) and the merge
+    join (TLV_HIGH_SPEED_JOIN=7). Each run completes with GNU join's pairs: the merge join's in
+    key order; the hash join's in the big side's input order (taken in key order, stably, they are
+    GNU join's); a hash join whose table does not fit advises with 2122 or 2127 and goes on as a
+    merge join. No run ends with INMEM: the memory planned under a data limit counts what the
+    process maps (thread stacks, the sides' runs, the outputs' copies), and a declined side gives
+    its memory back before the merge join runs it again. Not under the sanitizers (see
+    join_under_a_data_limit)."""
+    folder = os.path.join(root, "methods")
+    os.makedirs(folder)
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make-limited-join", folder,
+                    "150000"], check=True)
+    env = dict(os.environ, LC_ALL="C")
+    for name in ("left.txt", "right.txt"):
+        path = os.path.join(folder, name)
+        subprocess.run(["sort", "-s", "-t|", "-k1,1", "-T", folder, "-o", path + ".s", path],
+                       check=True, env=env)
+    gnu = subprocess.run("join -t'|' -o 1.1,1.2,2.2 left.txt.s right.txt.s | tr -d '|'",
+                         shell=True, cwd=folder, check=True, env=env, stdout=subprocess.PIPE)
+    expected = gnu.stdout.splitlines(keepends=True)
+    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+            "/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n/NOTSORTEDOUTPUT\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 10, LEFTSIDE:12 20,"
+            " RIGHTSIDE:12 20\n")
+    # The big side's sequence number in an output record: the left's or the right's payload.
+    big_number = {"1": slice(31, 50), "2": slice(11, 30), None: slice(11, 30)}
+    # (data-size limit in MiB, /MEMORY in megabytes): the hash join's table fits under the first
+    # and is declined under the others.
+    for data_limit, memory in ((72, None), (56, 48), (48, None), (48, 32), (None, 16)):
+        for speed in (None, "1", "7"):
+            for small in (None, "1", "2"):
+                case = (f"join, data limit {data_limit} MiB, /MEMORY {memory} MB, "
+                        f"TLV_HIGH_SPEED_JOIN {speed}, TLV_SMALL_JOIN_SIDE {small}")
+                with open(os.path.join(folder, "task"), "w") as f:
+                    f.write((f"/MEMORY {memory} MEGABYTES\n" if memory else "") + task)
+                command = ([TALVANE] if data_limit is None else
+                           ["prlimit", f"--data={data_limit * MIB}", TALVANE])
+                run_env = dict(env)
+                for name, value in (("TLV_HIGH_SPEED_JOIN", speed), ("TLV_SMALL_JOIN_SIDE", small)):
+                    run_env.pop(name, None)
+                    if value is not None:
+                        run_env[name] = value
+                out = os.path.join(folder, "out.txt")
+                if os.path.exists(out):
+                    os.remove(out)
+                with open(os.path.join(folder, "task"), "rb") as stdin:
+                    done = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.PIPE, cwd=folder, env=run_env)
+                text = done.stderr.decode("utf-8", "replace")
+                if done.returncode != 0 or "(INMEM)" in text:
+                    fail(case, f"exit status {done.returncode}", text)
+                    continue
+                if "(IVMFJO)" in text:
+                    fail(case, "a table planned to fit did not", text)
+                    continue
+                advised = "(STMLFJ)" in text or "(INMLFJ)" in text
+                with open(out, "rb") as f:
+                    written = f.readlines()
+                if speed == "7" or advised:
+                    if written != expected:
+                        fail(case, "the merge join's output differs from GNU join's", text)
+                    continue
+                if sorted(written, key=lambda line: line[:10]) != expected:
+                    fail(case, "the hash join's pairs differ from GNU join's", text)
+                    continue
+                numbers = [line[big_number[small]] for line in written]
+                if numbers != sorted(numbers):
+                    fail(case, "the hash join's output is not in the big side's order", text)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     root = tempfile.mkdtemp(prefix="talvane-memory-")
     try:
@@ -231,6 +317,7 @@ def main():
         else:
             join_under_a_data_limit(root)
             hash_join_under_a_data_limit(root)
+            join_methods_under_memory_limits(root)
         limit_mib = 64
         data = os.path.join(root, "in.dat")
         # Four times the limit.
@@ -293,6 +380,9 @@ def main():
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "--make-join":
         make_join_sides(sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1")
+        sys.exit(0)
+    if len(sys.argv) == 4 and sys.argv[1] == "--make-limited-join":
+        make_limited_join_sides(sys.argv[2], int(sys.argv[3]))
         sys.exit(0)
     if len(sys.argv) == 4 and sys.argv[1] == "--make-hash":
         make_hash_join_sides(sys.argv[2], int(sys.argv[3]))
