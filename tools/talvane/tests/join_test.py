@@ -331,7 +331,7 @@ def wide_number_keys_pair_by_value(work):
 def wide_delimited_sides_pair_as_their_text(work):
     """Sides of delimited records of two- and four-byte characters, keys holding characters with
     a comma, quote, LF or CR byte inside them, keys with and without trailing blanks, enclosed
-    keys and payloads, duplicates and unpaired keys on both sides, then 8,000 x 2,000 generated
+    keys and payloads (a key enclosed on one side only pairs by its text), duplicates and unpaired keys on both sides, then 8,000 x 2,000 generated
     records: under every choice of method the pairs, decoded, are the python3 reference's (and
     those of the same task over the UTF-8 form), as multisets; the hash join writes them in the
     left input's order. Keys over the second and third characters of a field pair by them."""
@@ -341,9 +341,9 @@ def wide_delimited_sides_pair_as_their_text(work):
             for _ in range(3000)]
     cases = [
         (["k,L1", "k,L2", "\u2c41b,L3", "k,L4", "AB,L5", "AB  ,L6", "A\u0a2c,L7", "a,L8",
-          '"x,\u2222",L9', "e,L10", '\u0d0a,"L,11"'],
+          '"x,\u2222",L9', "e,L10", '\u0d0a,"L,11"', '"\u2c41b",L12', '"AB",L13'],
          ["k,R1", "\u2c41b,R2", "k,R3", "AB  ,R4", "AB,R5", "ABC,R6", "A\u0a2c,R7", '"x,\u2222",R8',
-          "f,R9", "\u0d0a,R10"]),
+          "f,R9", "\u0d0a,R10", '"k",R11']),
         (["%s,L%d" % (rng.choice(keys), i) for i in range(8000)],
          ["%s,R%d" % (k, i) for i, k in enumerate(rng.sample(keys, 1000) * 2)]),
     ]
@@ -396,7 +396,9 @@ def wide_delimited_sides_pair_as_their_text(work):
             for encoding, codec in WIDE_ENCODINGS:
                 with open(os.path.join(work, f"{side}.{codec}"), "wb") as f:
                     f.write(text.encode(codec))
-        whole = reference(left, right, lambda line: field(line, 0).rstrip(" "))
+        # A key read with its enclosing characters pairs without them ('"k"' with "k").
+        whole = reference(left, right, lambda line: re.sub(r'^"(.*)"$', r"\1",
+                                                           field(line, 0)).rstrip(" "))
         for join in ("", "/JOIN UNPAIRED\n"):
             for setting, unsorted in chosen:
                 extra = join + ("/NOTSORTEDOUTPUT\n" if unsorted else "")
