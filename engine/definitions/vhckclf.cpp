@@ -144,8 +144,17 @@ int vhckclf(FieldDefinition* field, FieldResolutionContext* context, ReferenceSe
       // as their fields naming no encoding do: the key set-up collates such text as their
       // characters. (A copy of a length is converted into the task's characters, collated as
       // they are; a value the engine makes to read a join key as its partner is left as it is.)
-      const bool recordsText = field->name.length != 0 && value.lengthGiven == 0 &&
-                               value.length < 1 && vh_holds_records_text(nullptr, r.format);
+      // A join key that only takes its partner's sequence (the value the join check makes of
+      // it, of no type, encoding or length of its own) takes it as the partner, a field of the
+      // same records, does: both sides' sorts then weigh their keys alike.
+      const bool takesSequence =
+          field->name.length == 0 && value.dataType == 12 && value.formatSettings == nullptr &&
+          (value.collationKind != 0 || value.collatingSequence != nullptr) &&
+          value.value != nullptr && value.value->valueKind == 0 /* a field it names */ &&
+          static_cast<const ValueNode*>(value.value->node)->joinSide != 0;
+      const bool recordsText = (field->name.length != 0 || takesSequence) &&
+                               value.lengthGiven == 0 && value.length < 1 &&
+                               vh_holds_records_text(nullptr, r.format);
       void* sequenceFormat = recordsText ? nullptr : r.format;
       if (vh_check_field_sequence(static_cast<int32_t>(r.dataType), sequenceFormat, &kind,
                                   &value.collatingSequence, &sequenceState,

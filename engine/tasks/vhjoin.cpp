@@ -457,6 +457,15 @@ void unenclosed(const JoinSideRun* side, int32_t input, const unsigned char** va
   *length = written;
 }
 
+// Whether the delimiters of a record of the input are characters of two or four bytes.
+bool wideScan(const JoinSideRun* side, int32_t input) {
+  const DelimitedScanInfo* info =
+      side->inputScans != nullptr && input >= 0 && input < side->inputCount
+          ? side->inputScans[input]
+          : side->scanInfo;
+  return info != nullptr && info->width > 1;
+}
+
 // unenclosed of a number of two- or four-byte characters: without the enclosing pair whose
 // opening character it starts with, as its side's sort compares it (no number holds a closing
 // character).
@@ -539,7 +548,9 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
       if (enclosed != 0) {
         if (items[i].wideNumbers != nullptr) {
           wideUnenclosed(side, node->source, &value, &valueLength);
-        } else if (items[i].wideLocale.width > 1) {
+        } else if (items[i].wideLocale.width > 1 || wideScan(side, node->source)) {
+          // Text of two- or four-byte characters, by the locale or by its bytes: its enclosing
+          // characters are whole characters of its encoding.
           wideTextUnenclosed(side, node->source, &value, &valueLength);
         } else {
           unenclosed(side, node->source, &value, &valueLength);

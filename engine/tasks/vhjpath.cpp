@@ -2336,16 +2336,19 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (control->left->keys[i].levelWeighed != 0 || control->right->keys[i].levelWeighed != 0)
       control->left->keys[i].levelWeighed = control->right->keys[i].levelWeighed = 1;
     // Keys of records of two- or four-byte characters of which only one is weighed by a
-    // sequence's table: the sequence the other takes from it is cleared with it, its encoding
-    // not being ASCII's, and it compares by its bytes, so that the pairing would weigh one
-    // value against the bytes of the other and lose pairs its sorts' orders hold.
+    // sequence's table: a key at a fixed place is weighed a byte at a time where it lies, a
+    // delimited key (or one read in another encoding) compares by its bytes in its side's sort
+    // whatever its sequence, so that the pairing would weigh one value against the bytes of the
+    // other and lose pairs its sorts' orders hold. (A key that takes its partner's sequence
+    // takes it as that partner does.)
     uint8_t wideBlank[4] = {};
     if ((a.weights != nullptr && a.transform == nullptr && a.byLocale == 0 && b.weighed == 0) ||
         (b.weights != nullptr && b.transform == nullptr && b.byLocale == 0 && a.weighed == 0)) {
       if (sideBlank(control->left, wideBlank) > 1 && sideBlank(control->right, wideBlank) > 1)
         vh_raise_not_built(
             "not built: join keys of two or four bytes a character of which only one is "
-            "weighed by a sequence's table (the other takes the sequence from it)");
+            "weighed by a sequence's table (a key at a fixed place against one its side's sort "
+            "compares by its bytes, a delimited key or one read in another encoding)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a

@@ -338,7 +338,7 @@ def wide_number_keys_pair_by_value(work):
 def wide_delimited_sides_pair_as_their_text(work):
     """Sides of delimited records of two- and four-byte characters, keys holding characters with
     a comma, quote, LF or CR byte inside them, keys with and without trailing blanks, enclosed
-    keys and payloads, duplicates and unpaired keys on both sides, then 8,000 x 2,000 generated
+    keys and payloads (a key enclosed on one side only pairs by its text), duplicates and unpaired keys on both sides, then 8,000 x 2,000 generated
     records: under every choice of method the pairs, decoded, are the python3 reference's (and
     those of the same task over the UTF-8 form), as multisets; the hash join writes them in the
     left input's order. Keys over the second and third characters of a field pair by them."""
@@ -348,9 +348,9 @@ def wide_delimited_sides_pair_as_their_text(work):
             for _ in range(3000)]
     cases = [
         (["k,L1", "k,L2", "\u2c41b,L3", "k,L4", "AB,L5", "AB  ,L6", "A\u0a2c,L7", "a,L8",
-          '"x,\u2222",L9', "e,L10", '\u0d0a,"L,11"'],
+          '"x,\u2222",L9', "e,L10", '\u0d0a,"L,11"', '"\u2c41b",L12', '"AB",L13'],
          ["k,R1", "\u2c41b,R2", "k,R3", "AB  ,R4", "AB,R5", "ABC,R6", "A\u0a2c,R7", '"x,\u2222",R8',
-          "f,R9", "\u0d0a,R10"]),
+          "f,R9", "\u0d0a,R10", '"k",R11']),
         (["%s,L%d" % (rng.choice(keys), i) for i in range(8000)],
          ["%s,R%d" % (k, i) for i, k in enumerate(rng.sample(keys, 1000) * 2)]),
     ]
@@ -403,7 +403,9 @@ def wide_delimited_sides_pair_as_their_text(work):
             for encoding, codec in WIDE_ENCODINGS:
                 with open(os.path.join(work, f"{side}.{codec}"), "wb") as f:
                     f.write(text.encode(codec))
-        whole = reference(left, right, lambda line: field(line, 0).rstrip(" "))
+        # A key read with its enclosing characters pairs without them ('"k"' with "k").
+        whole = reference(left, right, lambda line: re.sub(r'^"(.*)"$', r"\1",
+                                                           field(line, 0)).rstrip(" "))
         for join in ("", "/JOIN UNPAIRED\n"):
             for setting, unsorted in chosen:
                 extra = join + ("/NOTSORTEDOUTPUT\n" if unsorted else "")
@@ -5123,48 +5125,71 @@ def wide_keys_by_a_sequence_pair_by_their_bytes(work):
                             fail(case, "not in the order of the keys' bytes")
 
 
-def wide_fixed_keys_weighed_by_one_sides_table_stop(work):
+def wide_fixed_keys_weighed_by_one_sides_table(work):
     """Keys at a fixed place of UTF-16 and UTF-32 records of which one names a sequence's table
-    (ASCII FOLDED, EBCDIC) and the other takes it from it: the other's sequence is cleared (its
-    encoding is not ASCII's) and it would be compared by its bytes against the first's weights,
-    losing pairs ("abc" with "abc"); the run stops, not built, rather than write a wrong join.
-    Both naming the table pair by it ("abc" with "ABC" under FOLDED), neither by the bytes."""
-    left = ["abc1", "ABC2", "xyz3"]
-    right = ["abc7", "xyz8", "ABC9"]
+    (ASCII FOLDED, EBCDIC) and the other takes it from it: the other is weighed by the table as
+    if it named it, on its side's sort and in the pairing, so that both sides are in one order
+    ("abc" pairs with "ABC" under FOLDED, which its bytes sort apart), whichever method runs the
+    join. A delimited key compares by its bytes in its side's sort whatever its sequence: against
+    a key at a fixed place weighed by the table the run stops, not built, rather than write a
+    wrong join. The pairs are python3's."""
+    rng = random.Random(5369)
+    keys = {side: [k for k in base] + ["".join(rng.choice("aAbBxX") for _ in range(3))
+                                       for _ in range(count)]
+            for side, base, count in (("left", ("abc", "ABC", "xyz"), 300),
+                                      ("right", ("abc", "xyz", "ABC"), 200))}
+    records = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(ks)]
+               for side, ks in keys.items()}
     stopped = "not built: join keys of two or four bytes a character of which only one"
-    # (case, left key's sequence, right key's, the pairs (None: the run stops))
+    folded = str.upper
+    # (case, left key's sequence, right key's, the right key delimited, how python3 compares
+    # the keys (None: the run stops))
     cases = [
-        ("left takes the right's EBCDIC", "", " sb", None),
-        ("right takes the left's FOLDED", " sa", "", None),
-        ("both FOLDED", " sa", " sa", ["17", "19", "27", "29", "38"]),
-        ("neither", "", "", ["17", "29", "38"]),
+        ("left takes the right's EBCDIC", "", " sb", False, str),
+        ("right takes the left's FOLDED", " sa", "", False, folded),
+        ("left takes the right's FOLDED", "", " sa", False, folded),
+        ("both FOLDED", " sa", " sa", False, folded),
+        ("neither", "", "", False, str),
+        ("FOLDED against a delimited key taking it", " sa", "", True, None),
+        ("FOLDED against a delimited key naming it", " sa", " sa", True, None),
     ]
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
     for encoding, codec in WIDE_ENCODINGS:
         width = len(" ".encode(codec))
-        for side, rows in (("left", left), ("right", right)):
-            with open(os.path.join(work, side + ".w"), "wb") as f:
-                f.write("".join(r + "\n" for r in rows).encode(codec))
-        for name, lseq, rseq, pairs in cases:
-            case = f"wide fixed keys, {name}, {encoding}"
+        for name, lseq, rseq, delimited, compared in cases:
+            with open(os.path.join(work, "left.w"), "wb") as f:
+                f.write("".join(k + p + "\n" for k, p in records["left"]).encode(codec))
+            with open(os.path.join(work, "right.w"), "wb") as f:
+                f.write("".join((k + "," if delimited else k) + p + "\n"
+                                for k, p in records["right"]).encode(codec))
+            right_form = "STREAM LF FIELDSEPARATOR ','" if delimited else "STREAM LF"
+            right_fields = (f"rk 1:{rseq}, rp 2:" if delimited else
+                            f"rk 1 CHARACTER {3 * width}{rseq}, rp {3 * width + 1} CHARACTER "
+                            f"{4 * width}")
             task = ("/COLLATINGSEQUENCE sa ASCII FOLDED\n/COLLATINGSEQUENCE sb EBCDIC\n"
-                    f"/INFILE left.w {5 * width} FIXED ENCODING {encoding}\n/JOINKEYS lk\n"
-                    f"/INFILE right.w {5 * width} FIXED ENCODING {encoding}\n/JOINKEYS rk\n"
+                    f"/INFILE left.w STREAM LF ENCODING {encoding}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w {right_form} ENCODING {encoding}\n/JOINKEYS rk\n"
                     f"/FIELDS lk 1 CHARACTER {3 * width}{lseq}, lp {3 * width + 1} CHARACTER "
-                    f"{width}, rk 1 CHARACTER {3 * width}{rseq}, rp {3 * width + 1} CHARACTER "
-                    f"{width}\n/OUTFILE out.w OVERWRITE {2 * width} FIXED ENCODING {encoding}\n"
+                    f"{4 * width}, {right_fields}\n"
+                    f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            status, err = run(work, task)
-            if pairs is None:
-                if status == 0 or stopped not in err:
-                    fail(case, f"status {status}, not stopped as not built: {err}")
-                continue
-            if status != 0:
-                fail(case, f"status {status}: {err}")
-                continue
-            got = read(os.path.join(work, "out.w")).decode(codec)
-            got = sorted(got[i:i + 2] for i in range(0, len(got), 2))
-            if got != pairs:
-                fail(case, f"pairs {got}, {pairs} expected")
+            expected = None if compared is None else sorted(
+                lp + rp for lk, lp in records["left"] for rk, rp in records["right"]
+                if compared(lk) == compared(rk))
+            for method in methods:
+                case = f"wide fixed keys, {name}, {encoding} {method}"
+                status, err = run(work, task, method)
+                if expected is None:
+                    if status == 0 or stopped not in err:
+                        fail(case, f"status {status}, not stopped as not built: {err}")
+                    continue
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+                if sorted(got) != expected:
+                    fail(case, f"{len(got)} pairs, {len(expected)} expected; not python3's")
 
 
 def derived_keys_of_wide_records_pair_by_their_text(work):
@@ -5397,7 +5422,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_fixed_keys_of_different_lengths_weigh_filled_through_changes,
              wide_delimited_keys_of_inputs_delimited_apart_pair_filled,
              wide_keys_by_a_sequence_pair_by_their_bytes,
-             wide_fixed_keys_weighed_by_one_sides_table_stop,
+             wide_fixed_keys_weighed_by_one_sides_table,
              derived_keys_of_wide_records_pair_by_their_text,
              derived_text_of_ebcdic_records_is_written_in_their_code_page,
              outputs_converted_into_the_targets_encoding,
