@@ -46,6 +46,9 @@ bool vh_settle_places(const int* fds, const int64_t* places, int32_t count, int6
 // bytes before the range, and how its writes went (failed: the target, -1 none; error: errno).
 // Records whose bytes were counted ahead (lines) must end their range at until (-1: not
 // counted): a range that would write past it, or ends short of it, fails with EIO.
+// With a queue, the one that gathers writes nothing itself: it gathers into the buffers of its
+// ring of the queue (ring) and hands each one, full, to the queue's writer (see below).
+struct PlacedWriteQueue;
 struct MergePlacedWrite {
   const int* fds;
   const int64_t* places;
@@ -54,7 +57,69 @@ struct MergePlacedWrite {
   int32_t failed;
   int32_t error;
   int64_t until = -1;
+  PlacedWriteQueue* queue = nullptr;
+  int32_t ring = 0;
 };
+
+// The writes of a road whose ranges are gathered on CPU workers. The file system lets one write
+// into a file at a time: gatherers that each wrote their own pieces spun and slept on the file's
+// lock in the kernel, and one that other work on its processor held up while it wrote kept all
+// the others waiting. So each gatherer fills the next free buffer of a ring of its own and hands
+// it, full, to the queue, and the road's master thread writes every queued buffer at its place in
+// every target, one after another, while the gatherers fill their free buffers meanwhile. A
+// gatherer whose buffers all wait pauses a millisecond at a time until no more than half of them
+// do: the writer wakes nobody (under load a gatherer it woke took the writer's own processor
+// ahead of it, which cost a good part of every write). A gatherer that runs on the master thread
+// itself writes what waits and then its own buffers at once. The first failed write stops the
+// queue: nothing more is written, and hand-overs and the waits for a buffer answer at once.
+//
+// Nothing is allocated, locked or posted per record: the rings are counters that the gatherer
+// and the writer each move on their own side, and the writer is woken, when it sleeps for want
+// of buffers, by the hand-over that brings the next one.
+
+// Bytes of a queue of `rings` rings of `buffers` buffers each (its own memory, aligned as a
+// block of the general area).
+int64_t vh_placed_queue_bytes(int32_t rings, int32_t buffers);
+
+// Makes the queue in memory (vh_placed_queue_bytes) for the count targets at their places, the
+// calling thread its writer: ring r's `buffers` buffers of bufferBytes bytes each lie one after
+// another from rings + r * ringBytes.
+PlacedWriteQueue* vh_placed_queue_make(void* memory, const int* fds, const int64_t* places,
+                                       int32_t count, unsigned char* rings, int64_t ringBytes,
+                                       int32_t ringCount, int32_t buffers, int64_t bufferBytes);
+
+// Ends the queue's use of its memory (every gatherer has ended).
+void vh_placed_queue_end(PlacedWriteQueue* queue);
+
+// The gatherer's next free buffer of its ring and its bytes, waiting while all of them wait for
+// their write; none once the queue has stopped.
+unsigned char* vh_placed_buffer(MergePlacedWrite* write, int64_t* bytes);
+
+// Hands the buffer's first `bytes` bytes to the writer, to be written at write->offset, which
+// then moves past them; false once the queue has stopped.
+bool vh_placed_hand_over(MergePlacedWrite* write, const unsigned char* data, int64_t bytes);
+
+// Tells the writer that the gatherer's range has ended: every buffer of it is handed over.
+void vh_placed_range_gathered(MergePlacedWrite* write);
+
+// The writer's part: writes every buffer that waits, one after another, and answers whether any
+// waited.
+bool vh_placed_queue_write(PlacedWriteQueue* queue);
+
+// Whether ring r's range has ended since the last answer for it (true once per ending).
+bool vh_placed_queue_gathered(PlacedWriteQueue* queue, int32_t ring);
+
+// Sleeps until a buffer waits or a range has ended, at most `milliseconds`.
+void vh_placed_queue_wait(PlacedWriteQueue* queue, int32_t milliseconds);
+
+// Whether no buffer waits for its write.
+bool vh_placed_queue_drained(PlacedWriteQueue* queue);
+
+// The queue's first failed write: its target and errno; false when none failed.
+bool vh_placed_queue_failure(PlacedWriteQueue* queue, int32_t* target, int32_t* error);
+
+// Stops the queue (a run that unwinds): the gatherers' waits and hand-overs answer at once.
+void vh_placed_queue_stop(PlacedWriteQueue* queue);
 
 // Books lines written so: the run's output count, and the sink's (placedLinesWritten): lines
 // lines of bytes bytes, each line's data and one terminator.
