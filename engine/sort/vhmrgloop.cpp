@@ -1082,7 +1082,8 @@ void vh_merge_gather(MergeControl* c) {
         std::memcpy(into, out->records[i], static_cast<size_t>(length));
       }
       if (w == nullptr) break;
-      // The copies go out while they are still in this processor's cache.
+      // The copies go out while they are still in this processor's cache (with a queue, when
+      // the token is free).
       const int64_t bytes = int64_t{fit} * length;
       if (fit == 0) break;
       if (w->queue != nullptr) {

@@ -44,7 +44,7 @@ int32_t targetsOf(const SortRunState* run, int* fds, int32_t room) {
 }  // namespace
 
 struct PlacedWriteQueue {
-  // A buffer handed to the writer: its bytes and where they go.
+  // A buffer handed over: its bytes and where they go.
   struct Pending {
     const unsigned char* data;
     int64_t bytes;
@@ -52,14 +52,15 @@ struct PlacedWriteQueue {
   };
   // One gatherer's ring: its buffers and their hand-overs, the gatherer's buffer b's in
   // pending[b % buffers]; how many it handed over (its own to move) and how many of them are
-  // written (the writer's), and the ranges it gathered whole (its own) and those the writer saw.
+  // written (the token holder's), and the ranges it gathered whole (its own) and those the master
+  // saw.
   struct alignas(64) Ring {
     unsigned char* buffers;
     Pending* pending;
     std::atomic<int64_t> handed;
     std::atomic<int64_t> written;
     std::atomic<int64_t> ranges;
-    int64_t rangesSeen;           // the writer's
+    int64_t rangesSeen;           // the master's
   };
   const int* fds;
   const int64_t* places;
@@ -68,14 +69,14 @@ struct PlacedWriteQueue {
   int32_t ringCount;
   int32_t buffers;               // per ring
   int64_t bufferBytes;
-  int32_t next;                  // the ring the writer looks at first
-  // Moves with every hand-over and ended range; the writer sleeps on it (asleep: 1).
+  int32_t next;                  // the ring the master looks at first
+  // Moves with every ended range; the master sleeps on it (asleep: 1).
   alignas(64) std::atomic<uint32_t> work;
   std::atomic<uint32_t> asleep;
   std::atomic<bool> stop;
+  std::atomic<bool> token;       // held by the one thread that writes
   int32_t failed;                // the first failed write: its target (-1 none) and errno
   int32_t error;
-  std::thread::id writer;
 };
 
 namespace {
@@ -98,12 +99,11 @@ void signal(std::atomic<uint32_t>* word, std::atomic<uint32_t>* asleep) {
   if (asleep->load() != 0) wake(word);
 }
 
-// A gatherer whose buffers all wait goes on once no more than this many do, and looks again
-// after each pause meanwhile.
-inline int64_t resumeLevel(const PlacedWriteQueue* q) { return q->buffers / 2; }
-constexpr auto kGathererPause = std::chrono::milliseconds(1);
+// A gatherer whose buffers all wait while another thread writes looks for the token again after
+// this pause.
+constexpr auto kGathererPause = std::chrono::microseconds(50);
 
-// Writes one buffer; keeps the first failure and stops the queue (the writer's thread).
+// Writes one buffer; keeps the first failure and stops the queue (the token's holder).
 void writePending(PlacedWriteQueue* q, const PlacedWriteQueue::Pending& p) {
   if (q->stop.load(std::memory_order_relaxed)) return;
   int32_t target = -1;
@@ -116,21 +116,37 @@ void writePending(PlacedWriteQueue* q, const PlacedWriteQueue::Pending& p) {
   }
 }
 
-// Writes every buffer that waits, ring after ring from the one after the ring served last;
-// answers whether any waited (the writer's thread).
-bool writeWaiting(PlacedWriteQueue* q) {
+// Writes the ring's waiting buffers (the caller holds the token); answers whether any waited.
+bool writeRing(PlacedWriteQueue* q, PlacedWriteQueue::Ring& ring) {
   bool any = false;
-  for (int32_t n = 0; n < q->ringCount; ++n) {
-    PlacedWriteQueue::Ring& ring = q->rings[(q->next + n) % q->ringCount];
-    int64_t written = ring.written.load(std::memory_order_relaxed);
-    while (written < ring.handed.load(std::memory_order_acquire)) {
-      writePending(q, ring.pending[written % q->buffers]);
-      ring.written.store(++written, std::memory_order_release);
-      any = true;
-    }
+  int64_t written = ring.written.load(std::memory_order_relaxed);
+  while (written < ring.handed.load(std::memory_order_acquire)) {
+    writePending(q, ring.pending[written % q->buffers]);
+    ring.written.store(++written, std::memory_order_release);
+    any = true;
   }
-  q->next = (q->next + 1) % q->ringCount;
   return any;
+}
+
+// Takes the token when it is free and writes what waits in own (none: in every ring); answers
+// whether the token was had.
+bool tryWrite(PlacedWriteQueue* q, PlacedWriteQueue::Ring* own, bool* any) {
+  if (q->token.load(std::memory_order_relaxed) ||
+      q->token.exchange(true, std::memory_order_acquire)) {
+    return false;
+  }
+  bool wrote = false;
+  if (own != nullptr) {
+    wrote = writeRing(q, *own);
+  } else {
+    for (int32_t n = 0; n < q->ringCount; ++n) {
+      wrote = writeRing(q, q->rings[(q->next + n) % q->ringCount]) || wrote;
+    }
+    q->next = (q->next + 1) % q->ringCount;
+  }
+  q->token.store(false, std::memory_order_release);
+  if (any != nullptr) *any = wrote;
+  return true;
 }
 
 // The queue's memory: the queue, its rings, then every ring's hand-overs.
@@ -170,9 +186,9 @@ PlacedWriteQueue* vh_placed_queue_make(void* memory, const int* fds, const int64
   q->work.store(0);
   q->asleep.store(0);
   q->stop.store(false);
+  q->token.store(false);
   q->failed = -1;
   q->error = 0;
-  q->writer = std::this_thread::get_id();
   return q;
 }
 
@@ -185,14 +201,8 @@ unsigned char* vh_placed_buffer(MergePlacedWrite* w, int64_t* bytes) {
   PlacedWriteQueue* q = w->queue;
   PlacedWriteQueue::Ring& ring = q->rings[w->ring];
   const int64_t handed = ring.handed.load(std::memory_order_relaxed);
-  if (std::this_thread::get_id() == q->writer) {
-    // On the writer's own thread nobody else writes what waits.
-    writeWaiting(q);
-  } else if (handed - ring.written.load(std::memory_order_acquire) >= q->buffers) {
-    const int64_t resume = resumeLevel(q);
-    while (!q->stop.load() && handed - ring.written.load(std::memory_order_acquire) > resume) {
-      std::this_thread::sleep_for(kGathererPause);
-    }
+  while (!q->stop.load() && handed - ring.written.load(std::memory_order_acquire) >= q->buffers) {
+    if (!tryWrite(q, &ring, nullptr)) std::this_thread::sleep_for(kGathererPause);
   }
   if (q->stop.load()) return nullptr;
   *bytes = q->bufferBytes;
@@ -206,16 +216,10 @@ bool vh_placed_hand_over(MergePlacedWrite* w, const unsigned char* data, int64_t
   w->offset += bytes;
   if (q->stop.load()) return false;
   const int64_t handed = ring.handed.load(std::memory_order_relaxed);
-  if (std::this_thread::get_id() == q->writer) {
-    writePending(q, p);
-    ring.handed.store(handed + 1, std::memory_order_relaxed);
-    ring.written.store(handed + 1, std::memory_order_relaxed);
-    return !q->stop.load();
-  }
   ring.pending[handed % q->buffers] = p;
   ring.handed.store(handed + 1, std::memory_order_release);
-  signal(&q->work, &q->asleep);
-  return true;
+  tryWrite(q, &ring, nullptr);
+  return !q->stop.load();
 }
 
 void vh_placed_range_gathered(MergePlacedWrite* w) {
@@ -224,7 +228,11 @@ void vh_placed_range_gathered(MergePlacedWrite* w) {
   signal(&q->work, &q->asleep);
 }
 
-bool vh_placed_queue_write(PlacedWriteQueue* q) { return writeWaiting(q); }
+bool vh_placed_queue_write(PlacedWriteQueue* q) {
+  bool any = false;
+  tryWrite(q, nullptr, &any);
+  return any;
+}
 
 bool vh_placed_queue_gathered(PlacedWriteQueue* q, int32_t r) {
   PlacedWriteQueue::Ring& ring = q->rings[r];
@@ -240,7 +248,8 @@ void vh_placed_queue_wait(PlacedWriteQueue* q, int32_t milliseconds) {
   bool ready = q->stop.load();
   for (int32_t r = 0; r < q->ringCount && !ready; ++r) {
     const PlacedWriteQueue::Ring& ring = q->rings[r];
-    ready = ring.written.load() < ring.handed.load() || ring.ranges.load() != ring.rangesSeen;
+    ready = (!q->token.load() && ring.written.load() < ring.handed.load()) ||
+            ring.ranges.load() != ring.rangesSeen;
   }
   if (!ready) sleepOn(&q->work, seen, milliseconds);
   q->asleep.store(0);

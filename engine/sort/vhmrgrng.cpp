@@ -187,10 +187,10 @@ int64_t placedBytes(const MergeControl* control, const RangeMergeTargets* target
   return targets->written * control->fixedLength;
 }
 
-// The placed merge's part on this thread: it writes every buffer the steps hand over, one after
-// another while any wait (vhmrgplc.h), and each range, once its step has gathered it, gives its
-// slot to the next range to start. After a failed write no range is started; those in flight
-// are waited for, and every target is cut back to its place.
+// The placed merge's part on this thread: it writes the buffers that wait when the write queue's
+// token is free (vhmrgplc.h), the last ones of ended ranges above all, and each range, once its
+// step has gathered it, gives its slot to the next range to start. After a failed write no range
+// is started; those in flight are waited for, and every target is cut back to its place.
 void writeRanges(RangeSlot* slots, int32_t slotCount, PlacedWriteQueue* q, int32_t ranges,
                  const MergeControl* control, const RangeMergeLoad* loads, int32_t count,
                  const int32_t* bounds, int32_t started, RangeMergeTargets* targets) {
@@ -388,9 +388,9 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   const bool placed = targets != nullptr && targets->count > 0 && (length > 0 || cuts != nullptr) &&
                       gatherBytes / slotCount >= piece;
   if (cuts != nullptr && !placed) return false;
-  // Ranges written at their places: this thread writes every range's buffers, and meanwhile a
-  // range waits behind each worker's, up to twice the workers' slots as far as the copies'
-  // memory holds them, each slot with a ring of buffers as far as it holds those.
+  // Ranges written at their places through the write queue: a range waits behind each worker's,
+  // up to twice the workers' slots as far as the copies' memory holds them, each slot with a
+  // ring of buffers as far as it holds those.
   int32_t ringBuffers = 1;
   if (placed) {
     slotCount = static_cast<int32_t>(
@@ -398,8 +398,7 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     ringBuffers = static_cast<int32_t>(
         std::clamp<int64_t>(gatherBytes / (piece * slotCount), 1, kPlacedRingBuffers));
   }
-  const int32_t ownSlots = 0;
-  const int32_t made = slotCount + ownSlots;
+  const int32_t made = slotCount;
   auto* slots =
       static_cast<RangeSlot*>(memory.take(static_cast<int64_t>(sizeof(RangeSlot)) * made));
   auto* entries = static_cast<MergeEntry*>(
