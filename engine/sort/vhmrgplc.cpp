@@ -149,20 +149,25 @@ bool tryWrite(PlacedWriteQueue* q, PlacedWriteQueue::Ring* own, bool* any) {
   return true;
 }
 
-// The queue's memory: the queue, its rings, then every ring's hand-overs.
+// The queue's memory: the queue from its first cache line on, its rings, then every ring's
+// hand-overs.
+constexpr int64_t kQueueAlign = alignof(PlacedWriteQueue);
 constexpr int64_t kQueueHead =
     (static_cast<int64_t>(sizeof(PlacedWriteQueue)) + 63) & ~int64_t{63};
 
 }  // namespace
 
 int64_t vh_placed_queue_bytes(int32_t rings, int32_t buffers) {
-  return kQueueHead + static_cast<int64_t>(sizeof(PlacedWriteQueue::Ring)) * rings +
+  // Room to align the queue's start to its cache line.
+  return kQueueAlign + kQueueHead + static_cast<int64_t>(sizeof(PlacedWriteQueue::Ring)) * rings +
          static_cast<int64_t>(sizeof(PlacedWriteQueue::Pending)) * rings * buffers;
 }
 
 PlacedWriteQueue* vh_placed_queue_make(void* memory, const int* fds, const int64_t* places,
                                        int32_t count, unsigned char* rings, int64_t ringBytes,
                                        int32_t ringCount, int32_t buffers, int64_t bufferBytes) {
+  const auto start = reinterpret_cast<uintptr_t>(memory);
+  memory = reinterpret_cast<void*>((start + kQueueAlign - 1) & ~uintptr_t{kQueueAlign - 1});
   auto* q = new (memory) PlacedWriteQueue();
   q->rings = reinterpret_cast<PlacedWriteQueue::Ring*>(static_cast<unsigned char*>(memory) +
                                                        kQueueHead);

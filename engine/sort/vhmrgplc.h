@@ -78,8 +78,8 @@ struct MergePlacedWrite {
 // Nothing is allocated, locked or posted per record: the rings are counters that the gatherer
 // and the writer each move on their own side, and the token is taken once per buffer at most.
 
-// Bytes of a queue of `rings` rings of `buffers` buffers each (its own memory, aligned as a
-// block of the general area).
+// Bytes of a queue of `rings` rings of `buffers` buffers each (its own memory, at any address
+// aligned as a block of the general area).
 int64_t vh_placed_queue_bytes(int32_t rings, int32_t buffers);
 
 // Makes the queue in memory (vh_placed_queue_bytes) for the count targets at their places, the
