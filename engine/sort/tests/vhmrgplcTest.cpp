@@ -1,6 +1,6 @@
 // The write queue of the roads that write at their places: buffers that gatherers on other
 // threads hand over reach every target at their own places, whatever the ring sizes, with a
-// gatherer on the writer's own thread too, and a failed write stops the queue without leaving a
+// gatherer on the master's own thread too, and a failed write stops the queue without leaving a
 // gatherer waiting.
 #include <errno.h>
 #include <fcntl.h>
@@ -63,7 +63,7 @@ void gather(MergePlacedWrite* w, int g, int pieces, int64_t bytes) {
   vh_placed_range_gathered(w);
 }
 
-// The writer's part until every ring's range has ended and nothing waits.
+// The master's part until every ring's range has ended and nothing waits.
 void writeUntilGathered(PlacedWriteQueue* q, int rings) {
   std::vector<bool> ended(static_cast<size_t>(rings), false);
   int left = rings;
@@ -99,8 +99,8 @@ struct Queue {
 
 // Every gatherer's pieces land at their places behind each target's head, in rings of one
 // buffer (each piece waits for the write of the one before), of a few and of more than a
-// gatherer hands over; with `inline`, ring 0's gatherer runs on the writer's thread after the
-// others have handed over what their rings hold.
+// gatherer hands over; with `inline`, ring 0's gatherer runs on the master's thread, the one
+// that made the queue.
 TEST(PlacedWriteQueue, HandedBuffersReachTheirPlacesInEveryTarget) {
   struct Case {
     const char* what;
@@ -114,7 +114,7 @@ TEST(PlacedWriteQueue, HandedBuffersReachTheirPlacesInEveryTarget) {
       {"one buffer a ring", 3, 1, 40, 4096, false},
       {"a few buffers", 4, 3, 60, 1000, false},
       {"more buffers than pieces", 2, 8, 5, 333, false},
-      {"a gatherer on the writer's thread", 3, 2, 30, 512, true},
+      {"a gatherer on the master's thread", 3, 2, 30, 512, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
