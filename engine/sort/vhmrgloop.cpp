@@ -991,25 +991,46 @@ void gatherPlacedLines(MergeControl* c) {
   const unsigned char* const end = area + c->gatherBytes;
   static const LineCopy copy = lineCopy();
   int32_t i = 0;
+  bool stopped = false;
   while (i < count) {
-    unsigned char* into = copy(c->mappedLines, out->records, count, &i, area, end);
-    const int64_t bytes = into - area;
+    unsigned char* into = area;
+    const unsigned char* limit = end;
+    if (w->queue != nullptr) {
+      int64_t room = 0;
+      into = vh_placed_buffer(w, &room);
+      if (into == nullptr) {
+        stopped = true;
+        break;
+      }
+      limit = into + room;
+    }
+    unsigned char* const from = into;
+    into = copy(c->mappedLines, out->records, count, &i, from, limit);
+    const int64_t bytes = into - from;
     if (bytes == 0 || (w->until >= 0 && w->offset + bytes > w->until)) {
       w->failed = 0;
       w->error = EIO;
       break;
     }
-    if (!vh_write_at_places(w->fds, w->places, w->count, w->offset, area, bytes, &w->failed,
+    if (w->queue != nullptr) {
+      if (!vh_placed_hand_over(w, from, bytes)) {
+        stopped = true;
+        break;
+      }
+      continue;
+    }
+    if (!vh_write_at_places(w->fds, w->places, w->count, w->offset, from, bytes, &w->failed,
                             &w->error)) {
       break;
     }
     w->offset += bytes;
   }
-  if (w->failed < 0 && w->until >= 0 && w->offset != w->until) {
+  if (!stopped && w->failed < 0 && w->until >= 0 && w->offset != w->until) {
     w->failed = 0;
     w->error = EIO;
   }
   c->gathered = i;
+  if (w->queue != nullptr) vh_placed_range_gathered(w);
 }
 
 }  // namespace
@@ -1047,22 +1068,36 @@ void vh_merge_gather(MergeControl* c) {
     };
     int32_t i = 0;
     while (i < count) {
-      const int32_t fit = std::min(count - i, room);
-      unsigned char* into = c->gatherArea;
+      unsigned char* area = c->gatherArea;
+      int32_t fit = std::min(count - i, room);
+      if (w != nullptr && w->queue != nullptr) {
+        int64_t bytes = 0;
+        area = vh_placed_buffer(w, &bytes);
+        if (area == nullptr) break;
+        fit = static_cast<int32_t>(std::min<int64_t>(count - i, bytes / length));
+      }
+      unsigned char* into = area;
       for (int32_t n = 0; n < fit; ++n, ++i, into += length) {
         prefetchWhole(i);
         std::memcpy(into, out->records[i], static_cast<size_t>(length));
       }
       if (w == nullptr) break;
-      // The copies go out while they are still in this processor's cache.
+      // The copies go out while they are still in this processor's cache (with a queue, when
+      // the token is free).
       const int64_t bytes = int64_t{fit} * length;
-      if (fit == 0 || !vh_write_at_places(w->fds, w->places, w->count, w->offset, c->gatherArea,
-                                          bytes, &w->failed, &w->error)) {
+      if (fit == 0) break;
+      if (w->queue != nullptr) {
+        if (!vh_placed_hand_over(w, area, bytes)) break;
+        continue;
+      }
+      if (!vh_write_at_places(w->fds, w->places, w->count, w->offset, area, bytes, &w->failed,
+                              &w->error)) {
         break;
       }
       w->offset += bytes;
     }
     c->gathered = i;
+    if (w != nullptr && w->queue != nullptr) vh_placed_range_gathered(w);
     return;
   }
   int32_t i = 0;

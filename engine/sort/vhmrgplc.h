@@ -46,6 +46,9 @@ bool vh_settle_places(const int* fds, const int64_t* places, int32_t count, int6
 // bytes before the range, and how its writes went (failed: the target, -1 none; error: errno).
 // Records whose bytes were counted ahead (lines) must end their range at until (-1: not
 // counted): a range that would write past it, or ends short of it, fails with EIO.
+// With a queue, the one that gathers writes nothing itself: it gathers into the buffers of its
+// ring of the queue (ring) and hands each one, full, to the queue's writer (see below).
+struct PlacedWriteQueue;
 struct MergePlacedWrite {
   const int* fds;
   const int64_t* places;
@@ -54,7 +57,72 @@ struct MergePlacedWrite {
   int32_t failed;
   int32_t error;
   int64_t until = -1;
+  PlacedWriteQueue* queue = nullptr;
+  int32_t ring = 0;
 };
+
+// The writes of a road whose ranges are gathered on CPU workers. The file system lets one write
+// into a file at a time: gatherers that each wrote their own pieces spun and slept on the file's
+// lock in the kernel, and one that other work on its processor held up while it wrote kept all
+// the others waiting, asleep. So each gatherer fills the next free buffer of a ring of its own
+// and hands it over; the one thread that holds the queue's token writes, and a gatherer that
+// finds the token free after a hand-over takes it and writes what waits in its own ring (its
+// last buffer still in its processor's cache). A gatherer that finds the token held gathers on
+// into its free buffers; one whose buffers all wait pauses until it can take the token itself.
+// The road's master thread writes, when it finds the token free, what waits in every ring (the
+// last buffers of ranges that ended meanwhile). Nobody spins or sleeps on the file's lock, and
+// a gatherer held up while it writes holds up only the buffers handed over meanwhile. The first
+// failed write stops the queue: nothing more is written, and hand-overs and the waits for a
+// buffer answer at once.
+//
+// Nothing is allocated, locked or posted per record: the rings are counters that the gatherer
+// and the writer each move on their own side, and the token is taken once per buffer at most.
+
+// Bytes of a queue of `rings` rings of `buffers` buffers each (its own memory, at any address
+// aligned as a block of the general area).
+int64_t vh_placed_queue_bytes(int32_t rings, int32_t buffers);
+
+// Makes the queue in memory (vh_placed_queue_bytes) for the count targets at their places, the
+// calling thread its master: ring r's `buffers` buffers of bufferBytes bytes each lie one after
+// another from rings + r * ringBytes.
+PlacedWriteQueue* vh_placed_queue_make(void* memory, const int* fds, const int64_t* places,
+                                       int32_t count, unsigned char* rings, int64_t ringBytes,
+                                       int32_t ringCount, int32_t buffers, int64_t bufferBytes);
+
+// Ends the queue's use of its memory (every gatherer has ended).
+void vh_placed_queue_end(PlacedWriteQueue* queue);
+
+// The gatherer's next free buffer of its ring and its bytes; while all of them wait for their
+// write, it writes them itself once it has the token. None once the queue has stopped.
+unsigned char* vh_placed_buffer(MergePlacedWrite* write, int64_t* bytes);
+
+// Hands the buffer's first `bytes` bytes over, to be written at write->offset, which then moves
+// past them, and writes what waits in the ring when the token is free; false once the queue has
+// stopped.
+bool vh_placed_hand_over(MergePlacedWrite* write, const unsigned char* data, int64_t bytes);
+
+// Tells the master that the gatherer's range has ended: every buffer of it is handed over.
+void vh_placed_range_gathered(MergePlacedWrite* write);
+
+// The master's part: when the token is free, writes every buffer that waits, and answers
+// whether any waited.
+bool vh_placed_queue_write(PlacedWriteQueue* queue);
+
+// Whether ring r's range has ended since the last answer for it (true once per ending).
+bool vh_placed_queue_gathered(PlacedWriteQueue* queue, int32_t ring);
+
+// The master sleeps until a range has ended or a buffer waits with the token free, at most
+// `milliseconds`.
+void vh_placed_queue_wait(PlacedWriteQueue* queue, int32_t milliseconds);
+
+// Whether no buffer waits for its write.
+bool vh_placed_queue_drained(PlacedWriteQueue* queue);
+
+// The queue's first failed write: its target and errno; false when none failed.
+bool vh_placed_queue_failure(PlacedWriteQueue* queue, int32_t* target, int32_t* error);
+
+// Stops the queue (a run that unwinds): the gatherers' waits and hand-overs answer at once.
+void vh_placed_queue_stop(PlacedWriteQueue* queue);
 
 // Books lines written so: the run's output count, and the sink's (placedLinesWritten): lines
 // lines of bytes bytes, each line's data and one terminator.

@@ -42,15 +42,22 @@ struct RangeSlot {
 // Bytes of the copies a step writing its range gathers at a time: they stay in its processor's
 // cache until the write has taken them.
 constexpr int64_t kPlacedChunkBytes = 256 * 1024;
+// Buffers of such copies each slot hands to the writer in turn (vhmrgplc.h), at most.
+constexpr int32_t kPlacedRingBuffers = 8;
+// How long the writer sleeps at most with nothing to write before it looks for replies and an
+// interrupt.
+constexpr int32_t kWriterSliceMilliseconds = 2;
 
 // The blocks the merge took from the general area, freed together. A run that unwinds while
 // merge steps still write into the slices leaves the blocks to the invocation's end, which
 // stops the workers before it releases its areas.
+// A placed merge's write queue is stopped first, so that steps waiting for its writes end.
 struct RangeMergeMemory {
   void* blocks[8] = {};
   int32_t used = 0;
   const RangeSlot* slots = nullptr;
   int32_t slotCount = 0;
+  PlacedWriteQueue* queue = nullptr;
 
   void* take(int64_t bytes) {
     void* p = vhgtmef_try(bytes);
@@ -59,8 +66,12 @@ struct RangeMergeMemory {
   }
   ~RangeMergeMemory() {
     for (int32_t i = 0; i < slotCount; ++i) {
-      if (slots[i].step != nullptr) return;
+      if (slots[i].step != nullptr) {
+        if (queue != nullptr) vh_placed_queue_stop(queue);
+        return;
+      }
     }
+    if (queue != nullptr) vh_placed_queue_end(queue);
     for (int32_t i = used - 1; i >= 0; --i) vhfrmef(&blocks[i]);
   }
 };
@@ -93,8 +104,11 @@ void prepareRange(RangeSlot* slot, const MergeControl* control, const RangeMerge
   if (c->placedWrite != nullptr) {
     int64_t before = 0;
     for (int32_t i = 0; i < count; ++i) before += from[i];
-    *c->placedWrite = MergePlacedWrite{c->placedWrite->fds, c->placedWrite->places,
-                                       c->placedWrite->count, before * c->fixedLength, -1, 0};
+    *c->placedWrite = MergePlacedWrite{c->placedWrite->fds,   c->placedWrite->places,
+                                       c->placedWrite->count, before * c->fixedLength,
+                                       -1,                    0,
+                                       -1,                    c->placedWrite->queue,
+                                       c->placedWrite->ring};
     if (slot->places != nullptr) {
       c->placedWrite->offset = slot->places[k];
       c->placedWrite->until = slot->places[k + 1];
@@ -153,9 +167,10 @@ bool rangeRunning(const RangeSlot* slot) {
          std::atomic_ref<int32_t>(slot->step->done.completed).load(std::memory_order_acquire) == 0;
 }
 
-// Books the written range of the slot into targets: its records, or its failed write.
-void bookWrittenRange(const RangeSlot* slot, RangeMergeTargets* targets) {
+// Books the gathered range of the slot into targets: its records, or its failed write.
+void bookWrittenRange(const RangeSlot* slot, RangeMergeTargets* targets, PlacedWriteQueue* q) {
   if (targets->failed >= 0) return;
+  if (vh_placed_queue_failure(q, &targets->failed, &targets->error)) return;
   if (slot->write.failed >= 0) {
     targets->failed = slot->write.failed;
     targets->error = slot->write.error;
@@ -165,22 +180,6 @@ void bookWrittenRange(const RangeSlot* slot, RangeMergeTargets* targets) {
   targets->written += slot->control.gathered;
 }
 
-// The range a placed merge writes: the slot's step is waited for when still out, the range's
-// write booked into targets, and the next range started in the slot, unless a write failed.
-void refillSlot(RangeSlot* slot, int32_t ranges, const MergeControl* control,
-                const RangeMergeLoad* loads, int32_t count, const int32_t* bounds,
-                int32_t* started, RangeMergeTargets* targets) {
-  if (slot->step != nullptr) {
-    vh_wait_step(slot->step);
-    takeRangeStep(slot);
-  }
-  bookWrittenRange(slot, targets);
-  slot->holds = 0;
-  if (targets->failed < 0 && *started < ranges) {
-    startRange(slot, control, loads, count, bounds, (*started)++);
-  }
-}
-
 // The bytes the placed merge writes into each target: its records', when they were counted ahead
 // (cuts), else as many fixed records as it wrote.
 int64_t placedBytes(const MergeControl* control, const RangeMergeTargets* targets) {
@@ -188,39 +187,42 @@ int64_t placedBytes(const MergeControl* control, const RangeMergeTargets* target
   return targets->written * control->fixedLength;
 }
 
-// The placed merge's part on this thread: each range, once its step has written it, gives its
-// slot to the next range to start; while every worker's range is still running, this thread
-// merges and writes the next range itself in a slot of its own (own; none: it only waits), so
-// that it does a worker's share instead of waiting. After a failed write no range is started;
-// those in flight are waited for, and every target is cut back to its place.
-void takeWrittenRanges(RangeSlot* slots, int32_t slotCount, RangeSlot* own, int32_t ranges,
-                       const MergeControl* control, const RangeMergeLoad* loads, int32_t count,
-                       const int32_t* bounds, int32_t started, RangeMergeTargets* targets) {
+// The placed merge's part on this thread: it writes the buffers that wait when the write queue's
+// token is free (vhmrgplc.h), the last ones of ended ranges above all, and each range, once its
+// step has gathered it, gives its slot to the next range to start. After a failed write no range
+// is started; those in flight are waited for, and every target is cut back to its place.
+void writeRanges(RangeSlot* slots, int32_t slotCount, PlacedWriteQueue* q, int32_t ranges,
+                 const MergeControl* control, const RangeMergeLoad* loads, int32_t count,
+                 const int32_t* bounds, int32_t started, RangeMergeTargets* targets) {
   for (;;) {
     if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);
+    bool any = vh_placed_queue_write(q);
     // The workers' replies that came meanwhile mark their steps ended.
     vh_serve_requests();
-    RangeSlot* running = nullptr;
     bool holding = false;
     for (int32_t s = 0; s < slotCount; ++s) {
       RangeSlot* slot = &slots[s];
-      if (slot->holds != 0 && !rangeRunning(slot)) {
-        refillSlot(slot, ranges, control, loads, count, bounds, &started, targets);
+      if (slot->holds == 0) continue;
+      if (!vh_placed_queue_gathered(q, s) && rangeRunning(slot)) {
+        holding = true;
+        continue;
       }
-      holding = holding || slot->holds != 0;
-      if (running == nullptr && rangeRunning(slot)) running = slot;
+      if (slot->step != nullptr) {
+        vh_wait_step(slot->step);
+        takeRangeStep(slot);
+      }
+      bookWrittenRange(slot, targets, q);
+      slot->holds = 0;
+      any = true;
+      if (targets->failed < 0 && started < ranges) {
+        startRange(slot, control, loads, count, bounds, started++);
+        holding = true;
+      }
     }
-    if (own != nullptr && targets->failed < 0 && started < ranges) {
-      prepareRange(own, control, loads, count, bounds, started++);
-      vhmrgss_run_merge_loop(&own->control, &own->request.state);
-      if (own->request.state != kMergeDone) vhinterr("VHMRGRNG", 5);
-      bookWrittenRange(own, targets);
-    } else if (running != nullptr) {
-      refillSlot(running, ranges, control, loads, count, bounds, &started, targets);
-    } else if (!holding) {
-      break;
-    }
+    if (!holding && vh_placed_queue_drained(q)) break;
+    if (!any) vh_placed_queue_wait(q, kWriterSliceMilliseconds);
   }
+  if (targets->failed < 0) vh_placed_queue_failure(q, &targets->failed, &targets->error);
   vh_settle_places(targets->fds, targets->places, targets->count, placedBytes(control, targets),
                    targets->failed >= 0, &targets->failed, &targets->error);
 }
@@ -386,16 +388,17 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   const bool placed = targets != nullptr && targets->count > 0 && (length > 0 || cuts != nullptr) &&
                       gatherBytes / slotCount >= piece;
   if (cuts != nullptr && !placed) return false;
-  // Ranges written at their places: this thread writes ranges too, in a slot after the
-  // workers' (when the copies' memory holds one more), and meanwhile a range waits behind each
-  // worker's, up to twice the workers' slots as far as that memory holds them.
-  int32_t ownSlots = 0;
-  if (placed && gatherBytes / piece > slotCount) {
-    ownSlots = 1;
-    slotCount = static_cast<int32_t>(std::clamp<int64_t>(gatherBytes / piece - 1, slotCount,
-                                                         std::min(ranges, 2 * workers + 2)));
+  // Ranges written at their places through the write queue: a range waits behind each worker's,
+  // up to twice the workers' slots as far as the copies' memory holds them, each slot with a
+  // ring of buffers as far as it holds those.
+  int32_t ringBuffers = 1;
+  if (placed) {
+    slotCount = static_cast<int32_t>(
+        std::clamp<int64_t>(gatherBytes / piece, slotCount, std::min(ranges, 2 * workers + 2)));
+    ringBuffers = static_cast<int32_t>(
+        std::clamp<int64_t>(gatherBytes / (piece * slotCount), 1, kPlacedRingBuffers));
   }
-  const int32_t made = slotCount + ownSlots;
+  const int32_t made = slotCount;
   auto* slots =
       static_cast<RangeSlot*>(memory.take(static_cast<int64_t>(sizeof(RangeSlot)) * made));
   auto* entries = static_cast<MergeEntry*>(
@@ -413,14 +416,23 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   // Each slot's copies of its merged records: room for the largest range at the records' mean
   // span and a quarter more, within the slot's share of gatherBytes; none when that would not
   // hold a tenth of a range.
-  const int64_t wantedCopies =
-      placed ? piece : largest * meanSpan(control, loads, count) * 5 / 4 + control->slotBytes;
+  const int64_t wantedCopies = placed ? piece * ringBuffers
+                                      : largest * meanSpan(control, loads, count) * 5 / 4 +
+                                            control->slotBytes;
   const int64_t share = std::min(gatherBytes / made, wantedCopies);
   unsigned char* copies = nullptr;
   if (share >= wantedCopies / 10) {
     copies = static_cast<unsigned char*>(memory.take(share * made));
   }
   if (placed && copies == nullptr) return false;
+  PlacedWriteQueue* queue = nullptr;
+  if (placed) {
+    void* room = memory.take(vh_placed_queue_bytes(made, ringBuffers));
+    if (room == nullptr) return false;
+    queue = vh_placed_queue_make(room, targets->fds, targets->places, targets->count, copies,
+                                 share, made, ringBuffers, piece);
+    memory.queue = queue;
+  }
   if (targets != nullptr) {
     *targets = RangeMergeTargets{targets->fds, targets->places, targets->count, placed ? 1 : 0,
                                  0, -1, 0, cuts};
@@ -447,7 +459,13 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     c->gatherData = placed ? 1 : 0;
     slot->write = MergePlacedWrite{targets != nullptr ? targets->fds : nullptr,
                                    targets != nullptr ? targets->places : nullptr,
-                                   targets != nullptr ? targets->count : 0, 0, -1, 0};
+                                   targets != nullptr ? targets->count : 0,
+                                   0,
+                                   -1,
+                                   0,
+                                   -1,
+                                   queue,
+                                   s};
     c->placedWrite = placed ? &slot->write : nullptr;
     slot->places = cuts != nullptr ? cuts->places : nullptr;
   }
@@ -462,8 +480,7 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
     startRange(&slots[started], control, loads, count, bounds, started);
   }
   if (placed) {
-    takeWrittenRanges(slots, slotCount, ownSlots != 0 ? &slots[slotCount] : nullptr, ranges,
-                      control, loads, count, bounds, started, targets);
+    writeRanges(slots, slotCount, queue, ranges, control, loads, count, bounds, started, targets);
     return true;
   }
   for (int32_t k = 0; k < ranges; ++k) {

@@ -35,11 +35,12 @@ struct RangeMergeLoad {
 using RangeMergeDeliver = void (*)(void* context, const MergeOutputBlock* block);
 
 // Files that take the merged fixed records' data (or lines, see cuts) as they stand, each from
-// its byte places[t] on. The step of each range then writes its records itself at the range's
-// place (the records of the ranges before it), gathering them a few hundred kilobytes at a time
-// and writing each
-// piece while it is still in its processor's cache: written by one thread, every piece came back
-// from memory into the system's copy, which cost what the copy into the outputs' buffers had.
+// its byte places[t] on. The step of each range then gathers its records a few hundred
+// kilobytes at a time into buffers of its own, each to be written at its place (the records of
+// the ranges before it), by one thread at a time through a write queue (vhmrgplc.h): mostly by
+// the step itself while the piece is still in its processor's cache (written by the master
+// thread alone, every piece came back from memory into the system's copy, which cost what the
+// copy into the outputs' buffers had).
 // What the merge did goes back in the last fields: whether the ranges went to the files (else
 // they were delivered), the records written, and the first failed write: the file's index (-1:
 // none) and errno. A failed write leaves every file cut back to its place.
