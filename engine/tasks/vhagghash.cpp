@@ -102,7 +102,7 @@ constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
 constexpr int32_t kBitPart = 0;
 constexpr int32_t kNullIfEmptyField = 2;  // a field's null indication NULLIFEMPTY
-constexpr uint8_t kEbcdicBlank = 0x40;     // the blank of every EBCDIC code page
+constexpr uint8_t kEbcdicBlank = 0x40;    // the blank of every EBCDIC code page
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
@@ -230,8 +230,10 @@ struct KeyPartDescriptor {
   int32_t delimited = 0;
   int32_t words[6] = {};
   int32_t converted = 0;  // a delimited text of UTF-8, UTF-16, UTF-32 or an EBCDIC code page (its
-                          // own encoding, textEncoding) in records of one byte a character:
-                          // matched as the task's characters, its elements written in it
+                          // own encoding, textEncoding) in records of one byte a character, or
+                          // text running to the record's end of such an encoding (its own or
+                          // its records'): matched as the task's characters, its elements
+                          // written in it
   int32_t textEncoding = 0;
   // Such a text of UTF-16 or UTF-32: compared and hashed by characters of unitWidth bytes, as if
   // padded with its encoding's blank (unitBlank), as the run's keys compare it ("par" and "par"
@@ -247,7 +249,8 @@ struct KeyPartDescriptor {
   // Text at a fixed place running to the record's end in a path expanding hierarchies: compared
   // over the shorter value, the rest against the pad byte, and hashed without the pad bytes
   // behind it; of UTF-16, UTF-32 or an EBCDIC code page (converted), the rest against its
-  // encoding's blank (unitBlank, of unitWidth bytes), hashed without the blanks behind it. As a hierarchy dimension (elementSlot) its slot in the form area at formAt (a
+  // encoding's blank (unitBlank, of unitWidth bytes), hashed without the blanks behind it. As
+  // a hierarchy dimension (elementSlot) its slot in the form area at formAt (a
   // DelimitedValue) holds the text of the element above the leaves that stands for the record's
   // value (none: the record's own), which is compared and hashed in its place and goes out as
   // the dimension's label, the record written at the element's length.
