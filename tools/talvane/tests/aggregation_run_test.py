@@ -897,10 +897,10 @@ def hierarchy_beside_a_field_to_the_record_end(work):
     the hierarchy dimension, a city matches its leaf whatever blanks follow it and is expanded to
     its region and country, each written from the field's place to the record's end (the record
     longer than read, or shorter), the orphans (empty, other text) one group through the orphan
-    element. So in records of UTF-16 of either byte order and of the code page CP37USA (made and
-    read with python3's codecs), their blanks the encoding's and the elements written in it. An
-    element that would make a record longer than 65535 bytes drops that record with
-    SUM_TOO_LONG."""
+    element. So in records of UTF-16 and UTF-32 of either byte order and of the code page
+    CP37USA (made and read with python3's codecs), their blanks the encoding's and the elements
+    written in it. An element that would make a record longer than 65535 bytes drops that
+    record with SUM_TOO_LONG."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5479)
@@ -937,7 +937,8 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                             line[7:11].rstrip(" "), int(line[0:7])))]
     # (the records' encoding as the task names it, python3's codec, bytes a character)
     encodings = (("", "ascii", 1), (" ENCODING UTF-16LE", "utf-16-le", 2),
-                 (" ENCODING UTF-16BE", "utf-16-be", 2), (" ENCODING CP37USA", "cp037", 1))
+                 (" ENCODING UTF-16BE", "utf-16-be", 2), (" ENCODING UTF-32LE", "utf-32-le", 4),
+                 (" ENCODING UTF-32BE", "utf-32-be", 4), (" ENCODING CP37USA", "cp037", 1))
     for what, text, dimensions, rows, expansions, shown in cases:
         expected = expanded_reference(rows, expansions, [{0, 1}, {0}, set()])
         for encoding, codec, width in encodings:
