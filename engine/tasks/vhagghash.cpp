@@ -106,6 +106,7 @@ constexpr int32_t kBitPart = 0;
 constexpr int32_t kNullIfEmptyField = 2;  // a field's null indication NULLIFEMPTY
 constexpr int32_t kNullBytePrefixField = 8;  // NULLBYTEPREFIX
 constexpr int32_t kTaskSettingField = 16;    // TASKSETTING
+constexpr uint8_t kEbcdicBlank = 0x40;    // the blank of every EBCDIC code page
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
@@ -233,8 +234,10 @@ struct KeyPartDescriptor {
   int32_t delimited = 0;
   int32_t words[6] = {};
   int32_t converted = 0;  // a delimited text of UTF-8, UTF-16, UTF-32 or an EBCDIC code page (its
-                          // own encoding, textEncoding) in records of one byte a character:
-                          // matched as the task's characters, its elements written in it
+                          // own encoding, textEncoding) in records of one byte a character, or
+                          // text running to the record's end of such an encoding (its own or
+                          // its records'): matched as the task's characters, its elements
+                          // written in it
   int32_t textEncoding = 0;
   // Such a text of UTF-16 or UTF-32: compared and hashed by characters of unitWidth bytes, as if
   // padded with its encoding's blank (unitBlank), as the run's keys compare it ("par" and "par"
@@ -271,7 +274,9 @@ struct KeyPartDescriptor {
   uint8_t nullTab[4] = {'\t'};
   // Text at a fixed place running to the record's end in a path expanding hierarchies: compared
   // over the shorter value, the rest against the pad byte, and hashed without the pad bytes
-  // behind it. As a hierarchy dimension (elementSlot) its slot in the form area at formAt (a
+  // behind it; of UTF-16, UTF-32 or an EBCDIC code page (converted), the rest against its
+  // encoding's blank (unitBlank, of unitWidth bytes), hashed without the blanks behind it. As
+  // a hierarchy dimension (elementSlot) its slot in the form area at formAt (a
   // DelimitedValue) holds the text of the element above the leaves that stands for the record's
   // value (none: the record's own), which is compared and hashed in its place and goes out as
   // the dimension's label, the record written at the element's length.
@@ -1065,6 +1070,17 @@ int compareWidePadded(const unsigned char* a, int32_t m, const unsigned char* b,
   return 0;
 }
 
+// compareWidePadded for text running to the record's end, which may end inside a character:
+// a text cut inside one is equal to none but itself (the longer of two such texts that agree
+// is greater), so that texts compare equal only where they hash equal.
+int compareUnitPadded(const unsigned char* a, int32_t m, const unsigned char* b, int32_t n,
+                      const uint8_t* blank, int32_t width) {
+  if (m % width == 0 && n % width == 0) return compareWidePadded(a, m, b, n, blank, width);
+  const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
+  if (c != 0) return c;
+  return m < n ? -1 : (m > n ? 1 : 0);
+}
+
 // The length of a delimited value of the part without the blanks behind it.
 int32_t unpaddedLength(const AggregationPathState* h, const KeyPartDescriptor& part,
                        const unsigned char* at, int32_t length) {
@@ -1412,6 +1428,7 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     int32_t n = 0;
     const unsigned char* a = valueToEnd(h, part, xForms, x, &m);
     const unsigned char* b = valueToEnd(h, part, yForms, y, &n);
+    if (part.converted != 0) return compareUnitPadded(a, m, b, n, part.unitBlank, part.unitWidth);
     const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
     if (c != 0) return c;
     for (int32_t i = n; i < m; ++i) {
@@ -1475,7 +1492,15 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     } else if (part.toEnd != 0) {
       // Its bytes without the pad bytes behind them, and their count.
       at = valueToEnd(h, part, h->forms.data(), data, &length);
-      while (length > 0 && at[length - 1] == h->pad) --length;
+      if (part.converted != 0) {
+        const auto w = static_cast<size_t>(part.unitWidth);
+        if (length % part.unitWidth == 0) {
+          while (length > 0 && std::memcmp(at + length - part.unitWidth, part.unitBlank, w) == 0)
+            length -= part.unitWidth;
+        }
+      } else {
+        while (length > 0 && at[length - 1] == h->pad) --length;
+      }
       x = (x ^ static_cast<uint32_t>(length) ^ 0x200000U) * 0x100000001B3ULL;
     } else if (part.routine != nullptr) {
       // Text collated by a caller's routine: the text kept for it.
@@ -1782,6 +1807,9 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     value.length = part.length;
     // Text running to the record's end: matched up to it (blank-padded, as its leaves are).
     if (part.toEnd != 0) value.length = std::max(0, length - part.offset);
+    // Of UTF-16, UTF-32 or an EBCDIC code page: matched as the task's characters it spells.
+    if (part.toEnd != 0 && part.converted != 0)
+      value.bytes = localValue(h, p, r + part.offset, &value.length);
     if (part.delimited != 0) {
       const unsigned char* text = delimitedText(formIn(h, part, h->recordForms.data()), r,
                                                 &value.length);
@@ -1878,9 +1906,12 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       }
       if (part.elementSlot != 0) {
         // Text running to the record's end: the record keeps its own value; the element's
-        // text stands for it, and the record written is rebuilt at the element's length.
-        const DelimitedValue v{static_cast<const unsigned char*>(value->bytes), 0,
-                               value->length};
+        // text (in the field's encoding) stands for it, and the record written is rebuilt at
+        // the element's length.
+        const LabelValue text = elementTextOf(
+            h, part,
+            DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
+        const DelimitedValue v{text.data, 0, text.length};
         std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
         continue;
       }
@@ -2851,6 +2882,34 @@ void deliver(void* owner, AggregationSlot*) {
 
 // The delimiters a table's delimited parts are found by: the inputs' one-byte delimiters, shared
 // by every source.
+// A converter pair for each encoding of the parts' own (parts converted into and out of it).
+void prepareOwnTexts(AggregationPathState* h) {
+  h->ownTextOf.assign(h->parts.size(), -1);
+  for (size_t p = 0; p < h->parts.size(); ++p) {
+    const KeyPartDescriptor& part = h->parts[p];
+    if (part.converted == 0) continue;
+    auto same = std::find_if(h->ownTexts.begin(), h->ownTexts.end(),
+                             [&part](const std::unique_ptr<AggregationPathState::OwnText>& t) {
+                               return t->encoding == part.textEncoding;
+                             });
+    if (same == h->ownTexts.end()) {
+      h->ownTexts.push_back(std::make_unique<AggregationPathState::OwnText>());
+      AggregationPathState::OwnText& own = *h->ownTexts.back();
+      own.encoding = part.textEncoding;
+      const auto encoding = static_cast<EncodingEnum>(part.textEncoding);
+      own.converters.toLocal = unicode_converter_new();
+      own.converters.toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText,
+                                               false, 0, false);
+      own.converters.fromLocal = unicode_converter_new();
+      own.converters.fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0, kLongestText,
+                                                 false, 0, false);
+      same = h->ownTexts.end() - 1;
+    }
+    h->ownTextOf[p] = static_cast<int32_t>(same - h->ownTexts.begin());
+  }
+  if (!h->ownTexts.empty()) h->localText.resize(h->parts.size());
+}
+
 void prepareDelimited(AggregationPathState* h) {
   const DelimitedScanInfo* scan = vh_input_delimited_info(0);
   // A task with delimited fields gives every input a descriptor as the record processing is set
@@ -2895,36 +2954,13 @@ void prepareDelimited(AggregationPathState* h) {
     // field naming another encoding is read, matched and written as the records' (its keys
     // compare its bytes as they stand, and its labels are written in the records' encoding).
     for (KeyPartDescriptor& part : h->parts) {
+      if (part.delimited == 0) continue;
       part.ownEncoding = 0;
       part.converted = 0;
       part.unitWidth = 1;
     }
   }
-  // A converter pair for each encoding of the parts' own.
-  h->ownTextOf.assign(h->parts.size(), -1);
-  for (size_t p = 0; p < h->parts.size(); ++p) {
-    const KeyPartDescriptor& part = h->parts[p];
-    if (part.converted == 0) continue;
-    auto same = std::find_if(h->ownTexts.begin(), h->ownTexts.end(),
-                             [&part](const std::unique_ptr<AggregationPathState::OwnText>& t) {
-                               return t->encoding == part.textEncoding;
-                             });
-    if (same == h->ownTexts.end()) {
-      h->ownTexts.push_back(std::make_unique<AggregationPathState::OwnText>());
-      AggregationPathState::OwnText& own = *h->ownTexts.back();
-      own.encoding = part.textEncoding;
-      const auto encoding = static_cast<EncodingEnum>(part.textEncoding);
-      own.converters.toLocal = unicode_converter_new();
-      own.converters.toLocal->setUpByEncodings(encoding, 0, kEncodingLocal, 0, kLongestText,
-                                               false, 0, false);
-      own.converters.fromLocal = unicode_converter_new();
-      own.converters.fromLocal->setUpByEncodings(kEncodingLocal, 0, encoding, 0, kLongestText,
-                                                 false, 0, false);
-      same = h->ownTexts.end() - 1;
-    }
-    h->ownTextOf[p] = static_cast<int32_t>(same - h->ownTexts.begin());
-  }
-  if (!h->ownTexts.empty()) h->localText.resize(h->parts.size());
+  prepareOwnTexts(h);
   if (scan->width <= 1) return;
   // Offsets inside the fields count characters.
   const int32_t w = scan->width;
@@ -3031,6 +3067,10 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
   if (std::any_of(h->parts.begin(), h->parts.end(),
                   [](const KeyPartDescriptor& p) { return p.delimited != 0; })) {
     prepareDelimited(h);
+  } else if (std::any_of(h->parts.begin(), h->parts.end(),
+                         [](const KeyPartDescriptor& p) { return p.converted != 0; })) {
+    // Text running to the record's end in an encoding of its own.
+    prepareOwnTexts(h);
   }
   // Tests make keys collide: TLV_TEST_AGGREGATION_HASH is a mask of the hash bits kept (0: every
   // key walks from the one bucket and bears the one tag).
@@ -3429,19 +3469,35 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         nullindication_type_has_text_values(at->positional.dataType) != 0 &&
         (at->positional.dataType != kCharacterType || at->positional.collatingSequence == nullptr);
     const bool nullByte = fixedNull == kNullBytePrefixField && at->positional.startPosition >= 2;
+    // The encoding text running to the record's end is held in: the records' own (UTF-16 or
+    // UTF-32 of a byte order, an EBCDIC code page) for text naming none, else its own.
+    const int32_t toEndEncoding =
+        at == nullptr || at->subKind != kPositionalPart ? kEncodingDefaultAscii
+        : vh_holds_records_encoding(task, at->positional.encoding)
+            ? vh_records_text_encoding(task)
+            : vh_field_text_encoding(task, at->positional.encoding);
+    const UnicodeBlank toEndUnicode = unicodeBlankOf(toEndEncoding);
     if (hierarchy != nullptr && at != nullptr &&
         at->subKind == kPositionalPart && at->positional.length <= 0 &&
         at->positional.startPosition >= 1 && f->layout.nullIndication <= 1 &&
         at->positional.dataType == kCharacterType && at->positional.collatingSequence == nullptr &&
         vh_hierarchy_plain_text(f, 1) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
-        vh_records_text_encoding(task) == kEncodingDefaultAscii &&
-        vh_field_text_encoding(task, at->positional.encoding) == kEncodingDefaultAscii) {
+        (toEndEncoding == kEncodingDefaultAscii || toEndUnicode.width > 1 ||
+         isEbcdicCodePage(toEndEncoding))) {
       // Text at a fixed place running to the record's end, a hierarchy dimension or beside
       // one: the record keeps it as read (a hierarchy dimension's element stands for it in its
-      // slot).
+      // slot). Text of UTF-16, UTF-32 or an EBCDIC code page is padded with its encoding's
+      // blank, matched as the task's characters and its elements written in its encoding.
       KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
+      if (toEndEncoding != kEncodingDefaultAscii) {
+        part.converted = 1;
+        part.textEncoding = toEndEncoding;
+        part.unitWidth = toEndUnicode.width;
+        std::memcpy(part.unitBlank, toEndUnicode.bytes, sizeof part.unitBlank);
+        if (toEndUnicode.width == 1) part.unitBlank[0] = kEbcdicBlank;
+      }
       descriptors.push_back(part);
       continue;
     }

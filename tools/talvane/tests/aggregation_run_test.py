@@ -1171,8 +1171,10 @@ def hierarchy_beside_a_field_to_the_record_end(work):
     the hierarchy dimension, a city matches its leaf whatever blanks follow it and is expanded to
     its region and country, each written from the field's place to the record's end (the record
     longer than read, or shorter), the orphans (empty, other text) one group through the orphan
-    element. An element that would make a record longer than 65535 bytes drops that record with
-    SUM_TOO_LONG."""
+    element. So in records of UTF-16 and UTF-32 of either byte order and of the code page
+    CP37USA (made and read with python3's codecs), their blanks the encoding's and the elements
+    written in it. An element that would make a record longer than 65535 bytes drops that
+    record with SUM_TOO_LONG."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5479)
@@ -1184,11 +1186,13 @@ def hierarchy_beside_a_field_to_the_record_end(work):
     running = [(rng.choice(wide_cities), "%04d" % rng.randrange(3000), rng.randrange(100))
                for _ in range(60000)]
     names = set(WIDE_REGION) | set(WIDE_COUNTRY) | set(WIDE_COUNTRY.values()) | {LABEL}
-    # (what, the lines, the task's fields, hierarchy and dimensions, the reference's rows, the
-    # (first, second, amount) an output line shows)
+    # (what, the lines, the task's fields (their places in bytes of characters of width w),
+    # hierarchy and dimensions, the reference's rows, the (first, second, amount) an output line
+    # shows)
     cases = [("beside a field to the record's end",
               "".join(f"{a}{amt:07d}{t}\n" for a, t, amt in beside),
-              "/FIELDS a 1 CHARACTER 2, amt 3 EN 7, t 10 CHARACTER\n" + GEO +
+              lambda w: f"/FIELDS a 1 CHARACTER {2 * w}, amt {2 * w + 1} EN {7 * w}, "
+                        f"t {9 * w + 1} CHARACTER\n" + GEO +
               "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' ORPHANVALUES GEO INCLUDE NOWARN\n",
               [((a, t.rstrip(" ")), amt) for a, t, amt in beside],
@@ -1196,7 +1200,8 @@ def hierarchy_beside_a_field_to_the_record_end(work):
               lambda line: (line[0:2], line[9:].rstrip(" "), int(line[2:9]))),
              ("a hierarchy dimension to the record's end",
               "".join(f"{amt:07d}{b}{a}\n" for a, b, amt in running),
-              "/FIELDS amt 1 EN 7, b 8 CHARACTER 4, a 12 CHARACTER\n" + WIDE +
+              lambda w: f"/FIELDS amt 1 EN {7 * w}, b {7 * w + 1} CHARACTER {4 * w}, "
+                        f"a {11 * w + 1} CHARACTER\n" + WIDE +
               "/DIMENSIONSET S ROLLUP (a HIERARCHY WIDE OMIT ROOT, b) "
               f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' ORPHANVALUES WIDE INCLUDE NOWARN\n",
               [((a.rstrip(" ") if a.rstrip(" ") in WIDE_REGION else "?", b), amt)
@@ -1204,21 +1209,29 @@ def hierarchy_beside_a_field_to_the_record_end(work):
               {0: wide_levels},
               lambda line: (line[11:].rstrip(" ") if line[11:].rstrip(" ") in names else "?",
                             line[7:11].rstrip(" "), int(line[0:7])))]
+    # (the records' encoding as the task names it, python3's codec, bytes a character)
+    encodings = (("", "ascii", 1), (" ENCODING UTF-16LE", "utf-16-le", 2),
+                 (" ENCODING UTF-16BE", "utf-16-be", 2), (" ENCODING UTF-32LE", "utf-32-le", 4),
+                 (" ENCODING UTF-32BE", "utf-32-be", 4), (" ENCODING CP37USA", "cp037", 1))
     for what, text, dimensions, rows, expansions, shown in cases:
-        with open(os.path.join(work, "in.txt"), "w") as f:
-            f.write(text)
         expected = expanded_reference(rows, expansions, [{0, 1}, {0}, set()])
-        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-            case = f"{what}, {held}"
-            status, ids, out = run(work, "/INFILE in.txt STREAM LF\n" + dimensions + memory +
-                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                   "/OUTFILE out.txt OVERWRITE\n")
-            if status != 0 or ids:
-                fail(case, f"status {status}, {ids}\n{out[-2000:]}")
-                continue
-            with open(os.path.join(work, "out.txt")) as f:
-                got = collections.Counter(shown(line) for line in f.read().splitlines())
-            check_groups(case, got, expected, out)
+        for encoding, codec, width in encodings:
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(text.encode(codec))
+            for held, memory in (("held", ""),
+                                 ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                case = f"{what}, {codec}, {held}"
+                status, ids, out = run(work, f"/INFILE in.txt STREAM LF{encoding}\n" +
+                                       dimensions(width) + memory +
+                                       "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                       f"/OUTFILE out.txt OVERWRITE STREAM LF{encoding}\n")
+                if status != 0 or ids:
+                    fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    got = collections.Counter(shown(line) for line in
+                                              f.read().decode(codec).splitlines())
+                check_groups(case, got, expected, out)
     # Cities at byte 65530 of their lines: C1's region and country (that of C3 too) need more
     # than 65535 bytes, C3's region does not.
     with open(os.path.join(work, "in.txt"), "w") as f:
@@ -5079,7 +5092,8 @@ def empty_values_to_the_record_end(work):
     a GROUP BY in python. So in paths expanding hierarchies: beside a hierarchy dimension (a
     line ending before the text holds it empty, as on the other roads: it was discarded with
     SHORTHFD), and as the hierarchy dimension, an empty text matching no leaf (one group with
-    the other orphans) and a leaf expanded to its parent, written from its place on."""
+    the other orphans) and a leaf expanded to its parent, written from its place on; both in
+    records of UTF-16 of either byte order and of CP37USA too (python3's codecs)."""
     rng = random.Random(5454)
     texts = ["", "a", "bb", "ccccc", "d" * 40] + ["%d" % n for n in range(2000)]
     rows = [(rng.choice(["K1", "K2", "K3"]), rng.choice(texts) if rng.randrange(3) else "",
@@ -5087,7 +5101,11 @@ def empty_values_to_the_record_end(work):
     # Three blanks between k and t; a line without t ends anywhere among them.
     lines = "".join(f"{amt:06d}{k}" + ("   " + t if t else " " * rng.randrange(4)) + "\n"
                     for k, t, amt in rows)
-    for codec, name in (("ascii", "in.txt"), ("cp037", "ebcdic.txt")):
+    # The records' file, its encoding as the task names it and bytes a character, by codec.
+    sources = {"ascii": ("in.txt", "", 1), "cp037": ("ebcdic.txt", " ENCODING CP37USA", 1),
+               "utf-16-le": ("le.txt", " ENCODING UTF-16LE", 2),
+               "utf-16-be": ("be.txt", " ENCODING UTF-16BE", 2)}
+    for codec, (name, _, _) in sources.items():
         with open(os.path.join(work, name), "wb") as f:
             f.write(lines.encode(codec))
     parents = {"K1": "N1", "K2": "N1", "K3": "S1"}
@@ -5109,6 +5127,11 @@ def empty_values_to_the_record_end(work):
                    " ORPHANVALUES TH INCLUDE NOWARN",
                    {1: lambda v: [v, TEXT_PARENT[v]] if v in TEXT_PARENT else [v]}, texts_known,
                    ("default",), memories[:1], "ascii")]
+        # So in records of UTF-16 and of an EBCDIC code page.
+        cases += [(f"{what}, {codec}", hierarchies, dimensions, orphans, expansions, known,
+                   roads, held, codec)
+                  for what, hierarchies, dimensions, orphans, expansions, known, roads, held, _
+                  in cases[-2:] for codec in ("utf-16-le", "utf-16-be", "cp037")]
     for what, hierarchies, dimensions, orphans, expansions, known, roads, memories, codec \
             in cases:
         reference_rows = [((k, t if known is None or t in known else "?"), amt)
@@ -5119,15 +5142,16 @@ def empty_values_to_the_record_end(work):
                 for road in roads:
                     case = (f"empty values to the record's end{what}, label {label!r}, {held}, "
                             f"{road}")
-                    source = "in.txt STREAM LF" if codec == "ascii" else \
-                        "ebcdic.txt STREAM LF ENCODING CP37USA"
-                    status, ids, out = run(work, f"/INFILE {source}\n"
-                                           "/FIELDS amt 1 EN 6, k 7 CHARACTER 2, "
-                                           "t 12 CHARACTER\n" + memory + hierarchies +
+                    name, encoding, w = sources[codec]
+                    status, ids, out = run(work, f"/INFILE {name} STREAM LF{encoding}\n"
+                                           f"/FIELDS amt 1 EN {6 * w}, k {6 * w + 1} "
+                                           f"CHARACTER {2 * w}, t {11 * w + 1} CHARACTER\n" +
+                                           memory + hierarchies +
                                            f"/DIMENSIONSET S ROLLUP ({dimensions}) "
                                            f"ALLVALUELABELS k '**' t '{label}'{orphans}\n"
                                            "/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                           "/OUTFILE out.txt OVERWRITE\n",
+                                           "/OUTFILE out.txt OVERWRITE" +
+                                           (f" STREAM LF{encoding}\n" if w > 1 else "\n"),
                                            env=dict(MODE, **ROADS[road]))
                     if status != 0 or ids:
                         fail(case, f"status {status}, {ids}\n{out[-2000:]}")
