@@ -319,6 +319,19 @@ FieldProcessingInfo* wholeRecordInfo(TaskDefinition* task, ProcessingContext* in
                                       nullptr, nullptr);
 }
 
+// Whether a key part copies a character field of the record that runs to each record's end
+// (one without a length, the whole record of records that vary in length) as its bytes stand:
+// such a copy need not take the longest record's length for every record.
+bool copiedToRecordEnd(const FieldProcessingInfo* info, const KeyNode* part) {
+  int32_t first = 0;
+  int32_t end = 0;
+  return info->dataType == kTypeCharacter && info->mayBeShort != 0 &&
+         info->collation == nullptr && part->encoding == nullptr &&
+         part->kind == kKeyPartThroughDescriptor && part->valueDescriptor == nullptr &&
+         part->nullKind == 0 && part->position >= 0 && part->keyLength == part->dataLength &&
+         fixedByteRange(info->field, &first, &end) && end < 0;
+}
+
 bool inEveryList(const FieldDefinition* field, const KeyInfoOptions* options) {
   for (int32_t g = 0; g < options->groupListCount; ++g) {
     bool found = false;
@@ -1000,6 +1013,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     int variable = 0;
     KeyNode* part = vhkydsc(info, input, compared, &flags, &code, &variable);
     if (naturalAlignment) part->slotLength = -1;
+    if (overlapsSummary && copiedToRecordEnd(info, part)) part->copiedToRecordEnd = 1;
     result->compareCodes[i] = code;
     if (part->nullKind == 2) part->nullSlot = nullNumber++;
     if (part->nullKind != 0) mergeFlag = 0;

@@ -742,6 +742,17 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
                                        nullptr, 1, n->valueDescriptor};
       continue;
     }
+    if (n->copiedToRecordEnd != 0 && n->kind == kKeyPartThroughDescriptor &&
+        n->valueDescriptor == nullptr && at == item.offset && n->keyLength == item.length &&
+        *count == before) {
+      // A field running to each record's end: kept at the record's own length in its variable
+      // section, compared filled with the pad byte as its copy of the longest record's length
+      // compares.
+      copies[*count] = KeyAreaCopy{index, n->position, n->keyLength, 0, kKeyAreaSlotBytes};
+      copies[*count].variable = 1;
+      copies[(*count)++].filled = 1;
+      return true;
+    }
     if (n->kind != kKeyPartThroughDescriptor || n->valueDescriptor != nullptr ||
         n->dataType == kTypeBit || n->position < 0 || n->keyLength != n->dataLength ||
         at + n->keyLength > item.offset + item.length) {

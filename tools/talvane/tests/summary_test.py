@@ -12,7 +12,8 @@ and of numbers in scientific notation by value, against python3's Decimal; repea
 occurrence by occurrence (under an input reformat, the occurrences its reshaped records hold),
 and value fields folded in the place of the field they take; copybook groups that occur as many
 times as a count field of the record says, one or several counts, and fields of two copybook
-records each placed by its own record's counts.
+records each placed by its own record's counts; the total of a field inside the whole record
+when no keys are given, over sortwork of the order of the data.
 Usage: summary_test.py <talvane program> [case ...]
 """
 import decimal
@@ -2222,6 +2223,45 @@ def fields_running_to_the_record_end(work):
         fail("records ending before the field's place", f"status {status}: {err[:400]}")
 
 
+def whole_records_holding_the_total(work):
+    """Without keys the whole record is the key, and it holds the summed field: the key keeps the
+    record as it was read, at each record's own length. Generated lines of varying length (the
+    total a right-aligned 6-digit field at their start) against GNU sort -s piped into an awk
+    fold; a few thousand lines fit the memory, more go through sortwork, whose figure stays of
+    the order of the data (a copy at the longest record's length took some 70 KB a line). The
+    larger run starts only once the small one keeps to that bound."""
+    task = ("/MEMORY 4 MEGABYTES\n/INFILE in.txt STREAM LF\n/FIELDS v 1 EN 6\n"
+            "/SUMMARIZE TOTAL v\n/WORKSPACE .\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    fold = ('function put() { if (n == 1) print p; '
+            'else printf "%6d%s\\n", n * substr(p, 1, 6), substr(p, 7) }\n'
+            '{ if (NR > 1 && $0 == p) n++; else { if (NR > 1) put(); p = $0; n = 1 } }\n'
+            'END { if (NR > 0) put() }\n')
+    rng = random.Random(11)
+    for count, spilled in ((3000, False), (100000, True)):
+        case = f"whole records holding the total, {count} lines"
+        path = os.path.join(work, "in.txt")
+        with open(path, "w") as f:
+            for _ in range(count):
+                # Letters only behind the digits: GNU sort's order is the key's, whose shorter
+                # records compare as if filled with blanks.
+                f.write("%06d%s\n" % (rng.randrange(1, 40),
+                                      "".join(rng.choice("abc") for _ in range(rng.randrange(9)))))
+        status, err = run(work, task)
+        if status != 0:
+            return fail(case, err[-1500:])
+        sort = subprocess.run(["sort", "-s", path], stdout=subprocess.PIPE,
+                              env=dict(os.environ, LC_ALL="C"), check=True)
+        want = subprocess.run(["awk", fold], input=sort.stdout, stdout=subprocess.PIPE,
+                              check=True).stdout
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            got = f.read()
+        used = workspace_used(err)
+        if got != want:
+            return fail(case, "differs from GNU sort and awk")
+        if used < 0 or used > 4 * os.path.getsize(path) or (used > 0) != spilled:
+            return fail(case, f"sortwork of {used} bytes for {os.path.getsize(path)} of data")
+
+
 def null_byte_prefix_members_of_groups(work):
     """A member of a repeated group with a null-byte prefix (NULLBYTEPREFIX) has its indicator in
     the byte in front of it, which the group declares: every occurrence is as long as its members,
@@ -3128,6 +3168,7 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              foreign_null_character_fields, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, repeated_fields_of_reshaped_records, value_fields,
              fields_running_to_the_record_end, keys_inside_the_total,
+             whole_records_holding_the_total,
              null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
              fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
