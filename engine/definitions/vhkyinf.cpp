@@ -319,17 +319,26 @@ FieldProcessingInfo* wholeRecordInfo(TaskDefinition* task, ProcessingContext* in
                                       nullptr, nullptr);
 }
 
-// Whether a key part copies a character field of the record that runs to each record's end
-// (one without a length, the whole record of records that vary in length) as its bytes stand:
-// such a copy need not take the longest record's length for every record.
+// Whether a key part takes a character field of the record that runs to each record's end (one
+// without a length, the whole record of records that vary in length) as its bytes stand: copied
+// at the longest record's length, or compared where it lies. Where a summary rewrites its bytes
+// it is copied, at each record's own length.
 bool copiedToRecordEnd(const FieldProcessingInfo* info, const KeyNode* part) {
   int32_t first = 0;
   int32_t end = 0;
-  return info->dataType == kTypeCharacter && info->mayBeShort != 0 &&
-         info->collation == nullptr && part->encoding == nullptr &&
-         part->kind == kKeyPartThroughDescriptor && part->valueDescriptor == nullptr &&
-         part->nullKind == 0 && part->position >= 0 && part->keyLength == part->dataLength &&
-         fixedByteRange(info->field, &first, &end) && end < 0;
+  const auto* collation = static_cast<const ContextCollation*>(info->collation);
+  const bool asBytes = collation == nullptr ||
+                       (collation->table == nullptr && collation->weights == nullptr &&
+                        collation->localeFlag == 0 && collation->callerRoutine == nullptr);
+  if (info->dataType != kTypeCharacter || !asBytes ||
+      part->encoding != nullptr || part->nullKind != 0 ||
+      !fixedByteRange(info->field, &first, &end) || end >= 0)
+    return false;
+  if (part->kind == kKeyPartThroughDescriptor)
+    return info->mayBeShort != 0 && part->valueDescriptor == nullptr && part->position >= 0 &&
+           part->keyLength == part->dataLength;
+  return part->kind == kKeyPartVariable && plainField(part->valueDescriptor) &&
+         part->delimitedFlag == 0 && part->keyLength > 0;
 }
 
 bool inEveryList(const FieldDefinition* field, const KeyInfoOptions* options) {
