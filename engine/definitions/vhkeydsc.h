@@ -111,6 +111,11 @@ struct KeyNode {
   // partner lies at a fixed place of this length: weighed filled with the key fill byte to it,
   // the bytes beyond it that weigh as the fill byte left out (0: at its own length).
   int32_t keptFilledLength;
+  // A character field of the record that runs to each record's end (the whole record of records
+  // that vary in length), copied into the key because a summary rewrites bytes it holds: 1 when
+  // its copy is kept at each record's own length, compared filled with the key fill byte as the
+  // copy of the longest record's length would be.
+  int32_t copiedToRecordEnd;
 };
 
 // One compared piece of a key entry.

@@ -327,6 +327,28 @@ FieldProcessingInfo* wholeRecordInfo(TaskDefinition* task, ProcessingContext* in
                                       nullptr, nullptr);
 }
 
+// Whether a key part takes a character field of the record that runs to each record's end (one
+// without a length, the whole record of records that vary in length) as its bytes stand: copied
+// at the longest record's length, or compared where it lies. Where a summary rewrites its bytes
+// it is copied, at each record's own length.
+bool copiedToRecordEnd(const FieldProcessingInfo* info, const KeyNode* part) {
+  int32_t first = 0;
+  int32_t end = 0;
+  const auto* collation = static_cast<const ContextCollation*>(info->collation);
+  const bool asBytes = collation == nullptr ||
+                       (collation->table == nullptr && collation->weights == nullptr &&
+                        collation->localeFlag == 0 && collation->callerRoutine == nullptr);
+  if (info->dataType != kTypeCharacter || !asBytes ||
+      part->encoding != nullptr || part->nullKind != 0 ||
+      !fixedByteRange(info->field, &first, &end) || end >= 0)
+    return false;
+  if (part->kind == kKeyPartThroughDescriptor)
+    return info->mayBeShort != 0 && part->valueDescriptor == nullptr && part->position >= 0 &&
+           part->keyLength == part->dataLength;
+  return part->kind == kKeyPartVariable && plainField(part->valueDescriptor) &&
+         part->delimitedFlag == 0 && part->keyLength > 0;
+}
+
 bool inEveryList(const FieldDefinition* field, const KeyInfoOptions* options) {
   for (int32_t g = 0; g < options->groupListCount; ++g) {
     bool found = false;
@@ -1026,6 +1048,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     int variable = 0;
     KeyNode* part = vhkydsc(info, input, compared, &flags, &code, &variable);
     if (naturalAlignment) part->slotLength = -1;
+    if (overlapsSummary && copiedToRecordEnd(info, part)) part->copiedToRecordEnd = 1;
     result->compareCodes[i] = code;
     if (part->nullKind == 2) part->nullSlot = nullNumber++;
     if (part->nullKind != 0) mergeFlag = 0;

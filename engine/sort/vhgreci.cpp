@@ -529,6 +529,17 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (n->itemOffset - control->firstItemOffset != item.offset) continue;
       const ProcessingDescriptor* d = n->valueDescriptor;
       const auto* collation = static_cast<const ContextCollation*>(n->routine);
+      if (n->copiedToRecordEnd != 0 && n->kind == kKeyPartVariable && d != nullptr &&
+          d->kind == kDescRecordField) {
+        // A field running to each record's end whose bytes a summary rewrites: kept as the
+        // record was read in its variable section, compared filled with the pad byte as it
+        // would be where it lies.
+        const auto source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
+        copies[*count] = KeyAreaCopy{index, source, n->keyLength, 0, kKeyAreaSlotBytes};
+        copies[*count].variable = 1;
+        copies[(*count)++].filled = 1;
+        return true;
+      }
       if (n->kind == kKeyPartVariableCollated && unlengthedDerived(item, n) &&
           collation != nullptr && collation->table != nullptr && collation->weights == nullptr &&
           collation->localeFlag == 0 && collation->callerRoutine == nullptr) {
@@ -760,6 +771,17 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
                                        nullptr, 1, n->valueDescriptor};
       continue;
     }
+    if (n->copiedToRecordEnd != 0 && n->kind == kKeyPartThroughDescriptor &&
+        n->valueDescriptor == nullptr && at == item.offset && n->keyLength == item.length &&
+        *count == before) {
+      // A field running to each record's end: kept at the record's own length in its variable
+      // section, compared filled with the pad byte as its copy of the longest record's length
+      // compares.
+      copies[*count] = KeyAreaCopy{index, n->position, n->keyLength, 0, kKeyAreaSlotBytes};
+      copies[*count].variable = 1;
+      copies[(*count)++].filled = 1;
+      return true;
+    }
     if (n->kind != kKeyPartThroughDescriptor || n->valueDescriptor != nullptr ||
         n->dataType == kTypeBit || n->position < 0 || n->keyLength != n->dataLength ||
         at + n->keyLength > item.offset + item.length) {
@@ -865,7 +887,8 @@ KeyDescList* groupKeyList(const KeyCompareHeader* header, int variable, const Ke
 // A key value of the variable section that is a field of the record running to the record's
 // end (a field without a length): it is compared where it lies, from *source (counted from the
 // data) over at most *length bytes, text with the bytes a shorter record lacks standing as the
-// pad byte, a value compared by its routine (an edited number) up to the record's end.
+// pad byte, a value compared by its routine (an edited number) up to the record's end; not one
+// whose bytes a summary rewrites (KeyNode::copiedToRecordEnd), which is copied.
 bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int32_t* source,
                       int32_t* length) {
   const bool text = item.compareCode == kCmpVariableBytes;
@@ -877,7 +900,8 @@ bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int
     if (n->itemOffset - control->firstItemOffset != item.offset) continue;
     const ProcessingDescriptor* d = n->valueDescriptor;
     if (n->kind != kKeyPartVariable || (text && n->dataType != kTypeCharacter) || d == nullptr ||
-        d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word != 0 || n->keyLength <= 0) {
+        d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word != 0 || n->keyLength <= 0 ||
+        n->copiedToRecordEnd != 0) {
       return false;
     }
     *source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);

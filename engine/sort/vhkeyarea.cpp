@@ -621,8 +621,13 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
     const unsigned char* value = nullptr;
     int32_t valueLength = 0;
     int32_t nullState = 0;
-    if (copy.variable != kKeyAreaVariableBuilt)
+    if (copy.variable != kKeyAreaVariableBuilt && copy.value != nullptr) {
       vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
+    } else if (copy.variable != kKeyAreaVariableBuilt) {
+      // A field of the record running to its end: its bytes as the record holds them.
+      valueLength = std::min(std::max(length - copy.source, 0), copy.length);
+      value = data + copy.source;
+    }
     if (value == nullptr || valueLength < 0) valueLength = 0;
     const int32_t start = at;
     if (copy.keptNull != 0) {

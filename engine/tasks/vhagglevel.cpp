@@ -36,8 +36,11 @@ T* levelZeroedArray(int64_t count) {
 }
 
 // Whether a copy of the run's key area holds bytes of the record: a value the task computes (a
-// derived field) holds none, whatever its source says.
-bool copiesRecordBytes(const KeyAreaCopy& copy) { return copy.value == nullptr; }
+// derived field) holds none, whatever its source says, nor does the slot of a value kept in the
+// record's variable section.
+bool copiesRecordBytes(const KeyAreaCopy& copy) {
+  return copy.value == nullptr && copy.variable == 0;
+}
 
 // The copy of the run's key area that holds data byte at (counted from the data), or none.
 // Where copies of several key fields hold it, the copy of the dimension's own field (which

@@ -12,7 +12,9 @@ and of numbers in scientific notation by value, against python3's Decimal; repea
 occurrence by occurrence (under an input reformat, the occurrences its reshaped records hold),
 and value fields folded in the place of the field they take; copybook groups that occur as many
 times as a count field of the record says, one or several counts, and fields of two copybook
-records each placed by its own record's counts.
+records each placed by its own record's counts; the total of a field inside a key that runs to
+the record's end (the whole record when no keys are given), over sortwork of the order of the
+data.
 Usage: summary_test.py <talvane program> [case ...]
 """
 import decimal
@@ -2231,6 +2233,54 @@ def fields_running_to_the_record_end(work):
         fail("records ending before the field's place", f"status {status}: {err[:400]}")
 
 
+def keys_to_the_record_end_holding_the_total(work):
+    """A key that runs to each record's end and holds the summed field (the whole record when no
+    keys are given, a field without a length) keeps the record as it was read, at its own
+    length: the fold rewrites the field in place. Generated lines of varying length (the total a
+    right-aligned 6-digit field at their start) against GNU sort -s piped into an awk fold; a
+    few thousand lines fit the memory, more go through sortwork, whose figure stays of the order
+    of the data (a copy at the longest record's length took some 70 KB a line). The larger run
+    starts only once the small one keeps to that bound."""
+    task = ("/MEMORY 4 MEGABYTES\n/INFILE in.txt STREAM LF\n/FIELDS v 1 EN 6{fields}\n"
+            "/SUMMARIZE TOTAL v\n/WORKSPACE .\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    # The key from column start; a group of one record stays as it was read.
+    fold = ('function put() { if (n == 1) print p; else printf "%6d%s\\n", total, substr(p, 7) }\n'
+            '{ k = substr($0, start)\n'
+            '  if (NR > 1 && k == key) { n++; total += substr($0, 1, 6) }\n'
+            '  else { if (NR > 1) put(); p = $0; key = k; n = 1; total = substr($0, 1, 6) } }\n'
+            'END { if (NR > 0) put() }\n')
+    cases = [("whole records", "", 1), ("a key from the first byte", ", k 1 CHARACTER\n/KEYS k", 1),
+             ("a key from the fourth byte", ", k 4 CHARACTER\n/KEYS k", 4)]
+    path = os.path.join(work, "in.txt")
+    for name, fields, start in cases:
+        rng = random.Random(11)
+        for count, spilled in ((3000, False), (100000, True)):
+            case = f"{name} holding the total, {count} lines"
+            with open(path, "w") as f:
+                for _ in range(count):
+                    # Letters only behind the digits: GNU sort's order is the key's, whose shorter
+                    # values compare as if filled with blanks.
+                    f.write("%06d%s\n" % (rng.randrange(1, 40), "".join(
+                        rng.choice("abc") for _ in range(rng.randrange(9)))))
+            status, err = run(work, task.format(fields=fields))
+            if status != 0:
+                fail(case, err[-1500:])
+                break
+            sort = subprocess.run(["sort", "-s", f"-k1.{start}", path], stdout=subprocess.PIPE,
+                                  env=dict(os.environ, LC_ALL="C"), check=True)
+            want = subprocess.run(["awk", "-v", f"start={start}", fold], input=sort.stdout,
+                                  stdout=subprocess.PIPE, check=True).stdout
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = f.read()
+            used = workspace_used(err)
+            if got != want:
+                fail(case, "differs from GNU sort and awk")
+                break
+            if used < 0 or used > 4 * os.path.getsize(path) or (used > 0) != spilled:
+                fail(case, f"sortwork of {used} bytes for {os.path.getsize(path)} of data")
+                break
+
+
 def null_byte_prefix_members_of_groups(work):
     """A member of a repeated group with a null-byte prefix (NULLBYTEPREFIX) has its indicator in
     the byte in front of it, which the group declares: every occurrence is as long as its members,
@@ -3137,6 +3187,7 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              foreign_null_character_fields, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, repeated_fields_of_reshaped_records, value_fields,
              fields_running_to_the_record_end, keys_inside_the_total,
+             keys_to_the_record_end_holding_the_total,
              null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
              fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
