@@ -1904,17 +1904,6 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
           std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
         continue;
       }
-      if (part.elementSlot != 0) {
-        // Text running to the record's end: the record keeps its own value; the element's
-        // text (in the field's encoding) stands for it, and the record written is rebuilt at
-        // the element's length.
-        const LabelValue text = elementTextOf(
-            h, part,
-            DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
-        const DelimitedValue v{text.data, 0, text.length};
-        std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
-        continue;
-      }
       if (part.routine != nullptr) {
         // The element's text, written in the records' encoding with its tree, stands for the
         // record's value, hashed by the text kept for it.
@@ -1924,9 +1913,10 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         setKeptText(h, part, h->forms.data(), keptRoutineText(h, p, text, value->length));
         continue;
       }
-      if (part.delimited != 0) {
+      if (part.delimited != 0 || part.elementSlot != 0) {
         // The record keeps its own value; the element's text, in the records' characters as
-        // its values are compared and hashed, stands for it.
+        // its values are compared and hashed, stands for it (for text running to the record's
+        // end, in the field's encoding, the record written rebuilt at the element's length).
         const LabelValue text = elementTextOf(
             h, part,
             DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});

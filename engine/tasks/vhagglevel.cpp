@@ -228,6 +228,18 @@ struct RunKeyPlace {
   int32_t length;
 };
 
+// A level's part for a run's key at its place: the run's part, ascending, narrowed to the key's
+// bytes where the part joins others.
+void takeRunPart(KeyPart* part, const KeyDescList* keys, const RunKeyPlace& place) {
+  *part = keys->parts[place.part];
+  part->descending = 0;
+  if (place.joined != 0) {
+    part->kind = kKeyBytes;
+    part->offset += place.within;
+    part->length = place.length;
+  }
+}
+
 // The places of the run's keys (keyCount of them, in the run's order) among its parts, which
 // follow the keys' order: a part joins consecutive keys, copied into the run's key area (one
 // copy each, its bytes where the copy lies within the part) or compared where they lie (fields
@@ -318,15 +330,7 @@ KeyDescList* runPartsInPathOrder(const KeyCompareContext* run, const Aggregation
     const KeyDefinition* k = runKeys;
     for (; k != nullptr && k->field != f; k = k->next) ++j;
     if (k == nullptr) return nullptr;
-    const RunKeyPlace& place = places[j];
-    KeyPart& part = list->parts[count++];
-    part = keys->parts[place.part];
-    part.descending = 0;
-    if (place.joined != 0) {
-      part.kind = kKeyBytes;
-      part.offset += place.within;
-      part.length = place.length;
-    }
+    takeRunPart(&list->parts[count++], keys, places[j]);
   }
   for (int32_t i = 0; i < count; ++i) {
     if (list->parts[i].nullIndicatorKind != 0) ++list->nullablePartCount;
@@ -367,18 +371,11 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
     return nullptr;
   *section = copy->variable == 0 ? 0 : copy->filled != 0 ? 2 : 1;
   KeyDescList* list = levelList(run, 1);
-  KeyPart& part = list->parts[0];
-  part = keys->parts[place.part];
-  part.descending = 0;
-  *offset = part.offset + copy->within;
+  *offset = keys->parts[place.part].offset + copy->within;
   *length = copy->span;
-  if (place.joined != 0) {
-    part.kind = kKeyBytes;
-    part.offset += place.within;
-    part.length = place.length;
-  }
+  takeRunPart(&list->parts[0], keys, place);
   list->partCount = 1;
-  list->nullablePartCount = part.nullIndicatorKind != 0 ? 1 : 0;
+  list->nullablePartCount = list->parts[0].nullIndicatorKind != 0 ? 1 : 0;
   auto* context = levelZeroedArray<KeyCompareContext>(1);
   *context = *run;
   context->keys = list;
