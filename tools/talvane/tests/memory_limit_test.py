@@ -312,12 +312,6 @@ def join_methods_under_memory_limits(root):
 def main():
     root = tempfile.mkdtemp(prefix="talvane-memory-")
     try:
-        if SANITIZED:
-            print("join under a data-size limit: not run under the sanitizers")
-        else:
-            join_under_a_data_limit(root)
-            hash_join_under_a_data_limit(root)
-            join_methods_under_memory_limits(root)
         limit_mib = 64
         data = os.path.join(root, "in.dat")
         # Four times the limit.
@@ -368,6 +362,14 @@ def main():
                 fail(case, f"peak resident size {peak_kib} KiB above {bound} KiB", text)
             else:
                 print(note)
+        # The joins come last: the data they build in this process would count in the peak
+        # resident size the kernel gives for every child started after it.
+        if SANITIZED:
+            print("join under a data-size limit: not run under the sanitizers")
+        else:
+            join_under_a_data_limit(root)
+            hash_join_under_a_data_limit(root)
+            join_methods_under_memory_limits(root)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     if failures:
