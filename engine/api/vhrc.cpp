@@ -70,6 +70,14 @@ std::atomic<int> g_lastErrorNumber{0};
 std::mutex g_lastErrorTextMutex;
 char g_lastErrorText[kReturnTextCapacity];
 
+// The last error of the calling thread's own calls: what another thread stores after them
+// leaves it alone.
+struct ThreadLastError {
+  int number;
+  char text[kReturnTextCapacity];
+};
+thread_local ThreadLastError t_lastError{};
+
 }  // namespace
 
 void vhrc_record_message(MessageRecord* record) {
@@ -239,9 +247,24 @@ void vhlasterr_store(int number, const char* text) {
   std::lock_guard<std::mutex> lock(g_lastErrorTextMutex);
   copyText(g_lastErrorText, text, kLastErrorTextLimit);
   g_lastErrorNumber.store(number, std::memory_order_release);
+  t_lastError.number = number;
+  copyText(t_lastError.text, text, kLastErrorTextLimit);
 }
 
-void vhlasterr_clear_number() { g_lastErrorNumber.store(0, std::memory_order_release); }
+void vhlasterr_clear_number() {
+  g_lastErrorNumber.store(0, std::memory_order_release);
+  t_lastError.number = 0;
+}
+
+int vhlasterr_own(char* buffer, int capacity) {
+  if (buffer != nullptr && capacity > 0) {
+    int n = t_lastError.number == 0 ? 0 : static_cast<int>(std::strlen(t_lastError.text));
+    if (n > capacity - 1) n = capacity - 1;
+    std::memcpy(buffer, t_lastError.text, static_cast<size_t>(n));
+    buffer[n] = '\0';
+  }
+  return t_lastError.number;
+}
 
 int vhlasterr_number() { return g_lastErrorNumber.load(std::memory_order_acquire); }
 

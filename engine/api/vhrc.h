@@ -70,6 +70,9 @@ int vhrc_status();
 void vhlasterr_store(int number, const char* text);
 void vhlasterr_clear_number();
 int vhlasterr_number();
+// The last error of the calling thread's own calls (0 when its last call succeeded); its text
+// goes into buffer (at most capacity - 1 characters and a NUL).
+int vhlasterr_own(char* buffer, int capacity);
 // Copies the text (emptied first when the number is 0) into buffer as varn_get_error_message
 // does; returns the count written.
 int vhlasterr_text(char* buffer, int* length);

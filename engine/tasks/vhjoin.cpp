@@ -603,7 +603,7 @@ void takeOutcome(const JoinControl* control, int handle) {
 
 void check(const JoinControl* control, int status) {
   vhjoin_attach_back(control);
-  if (status == -1) vhperr_raise(kMsgQuit, 1024, 0);
+  if (status == -1) vhjoin_quit(control);
 }
 
 // Ends an invocation of the join (0 none), re-attaching the join's own.
@@ -628,7 +628,7 @@ bool nextBatch(JoinControl* control, JoinSideRun* side) {
   const int status = varn_return_record_set_internal(&request, &set);
   vhjoin_attach_back(control);
   if (status == 2) return false;
-  if (status == -1) vhperr_raise(kMsgQuit, 1024, 0);
+  if (status == -1) vhjoin_quit(control);
   if (set.count <= 0) return false;
   side->batchRecords = set.records;
   side->batchCount = set.count;
@@ -651,7 +651,7 @@ bool nextFetched(JoinControl* control, JoinSideRun* side) {
   FetchedRecords area{side->fetchArea, room, longest, kBatchRecords, side->fetchRecords, 0, 0};
   const int status = varn_return_records_internal(side->handle, &area);
   vhjoin_attach_back(control);
-  if (status != 0 && status != 2) vhperr_raise(kMsgQuit, 1024, 0);
+  if (status != 0 && status != 2) vhjoin_quit(control);
   if (area.count == 0) return false;
   side->batchRecords = area.records;
   side->batchCount = area.count;
@@ -992,13 +992,13 @@ void vhjoin_execute(JoinControl* control) {
 void finish(JoinControl* control) {
   // A side the join stopped reading early ends its run here.
   for (JoinSideRun* side : {control->left, control->right}) {
-    if (vhjoin_stop_port(control, side) == -1) vhperr_raise(kMsgQuit, 1024, 0);
+    if (vhjoin_stop_port(control, side, true) == -1) vhperr_raise(kMsgQuit, 1024, 0);
   }
   vhjoin_end_leg(control);
   // The leg's thread has ended: what the outputs gathered is released from this one.
   const bool flushed = vhjoin_flush_outputs(control);
   vhjoin_attach_back(control);
-  if (!flushed) vhperr_raise(kMsgQuit, 1024, 0);
+  if (!flushed) vhjoin_quit(control);
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     if (plan->handle == 0) continue;
     const int ended = varn_put_record_end(plan->handle);
@@ -1325,7 +1325,7 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
                                                  control->leftSlots);
   const int32_t written = vhjoin_write_outputs(control, joined, placed, sources);
   if (written != 0) vhjoin_attach_back(control);
-  if (written < 0) vhperr_raise(kMsgQuit, 1024, 0);
+  if (written < 0) vhjoin_quit(control);
 }
 
 uint16_t vhjoin_present_sources(const JoinControl* control, const unsigned char* joined) {
@@ -1486,6 +1486,23 @@ void vhjoin_build_statistics(RunStatistics** statistics, JoinControl* control) {
     if (target.longestWritten > block->longestDelivered) block->longestDelivered = target.longestWritten;
   }
   *statistics = block;
+}
+
+void vhjoin_take_failure(const JoinControl* control, int number, const char* text) {
+  vhjoin_attach_back(control);
+  // Below 1024: the QUIT that follows raises it, its number and status made from this one's.
+  if (number != 0 && number != 1042) vhrc_record_result(-1, number, text, 32);
+}
+
+void vhjoin_take_own_failure(const JoinControl* control) {
+  char text[kReturnTextCapacity];
+  const int number = vhlasterr_own(text, static_cast<int>(sizeof text));
+  vhjoin_take_failure(control, number, text);
+}
+
+void vhjoin_quit(const JoinControl* control) {
+  vhjoin_take_own_failure(control);
+  vhperr_raise(kMsgQuit, 1024, 0);
 }
 
 void vhjoin_abort(JoinControl* control) {

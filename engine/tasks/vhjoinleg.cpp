@@ -116,6 +116,10 @@ void* runLeg(void* argument) {
     held -= at;
   }
   std::free(buffer);
+  if (failed != 0) {
+    control->legErrorNumber =
+        vhlasterr_own(control->legErrorText, static_cast<int>(sizeof control->legErrorText));
+  }
   __atomic_store_n(&control->legFailed, failed, __ATOMIC_RELEASE);
   closeFd(&control->legReadFd);
   return nullptr;
@@ -131,6 +135,7 @@ void flush(JoinControl* control) {
   if (error == 0) return;
   vhjoin_abort_leg(control);
   if (__atomic_load_n(&control->legFailed, __ATOMIC_ACQUIRE) != 0) {
+    vhjoin_take_failure(control, control->legErrorNumber, control->legErrorText);
     vhperr_raise(kMsgQuit, 1024, 0);
   }
   vhperr_raise(kMsgPortWrite, 1024, 1, kInsertSystemError, &error, 4);
@@ -210,6 +215,7 @@ void vhjoin_end_leg(JoinControl* control) {
   flush(control);
   vhjoin_abort_leg(control);
   if (__atomic_load_n(&control->legFailed, __ATOMIC_ACQUIRE) != 0) {
+    vhjoin_take_failure(control, control->legErrorNumber, control->legErrorText);
     vhperr_raise(kMsgQuit, 1024, 0);
   }
 }

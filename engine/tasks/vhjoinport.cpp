@@ -63,6 +63,8 @@ struct JoinSidePort {
   int32_t sort = 0;               // the side's batches are its run's record sets
   int32_t longest = 0;
   int result = 0;                 // -1 when the side's run or a fetch failed
+  int errorNumber = 0;            // then the failed call's error number and text
+  char errorText[kReturnTextCapacity] = {};
   JoinSideBatch batch{};
   // A copy or merge side's batches: two buffers of records behind their lengths and their
   // addresses, filled in turn (copyNext is the one the side's thread fills next).
@@ -116,6 +118,7 @@ void* runPortSide(void* argument) {
   PipedItemOutputInterface<JoinSideBatch>* out = port->pipe.getOutputInterface();
   port->result = varn_run_internal(port->handle, nullptr);
   if (port->result == -1) {
+    port->errorNumber = vhlasterr_own(port->errorText, static_cast<int>(sizeof port->errorText));
     out->close(kSideFailed);
     return nullptr;
   }
@@ -123,6 +126,7 @@ void* runPortSide(void* argument) {
     const int got = port->sort != 0 ? sortBatch(port) : copyBatch(port);
     if (got == -1) {
       port->result = -1;
+      port->errorNumber = vhlasterr_own(port->errorText, static_cast<int>(sizeof port->errorText));
       out->close(kSideFailed);
       return nullptr;
     }
@@ -202,16 +206,20 @@ bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side) {
   }
   // The side has handed over its last batch, or its run failed.
   joinThread(control, port);
+  if (port->result == -1) vhjoin_take_failure(control, port->errorNumber, port->errorText);
   if (code != 1 || port->result == -1) vhperr_raise(kPortMsgQuit, 1024, 0);
   return false;
 }
 
-int vhjoin_stop_port(JoinControl* control, JoinSideRun* side) {
+int vhjoin_stop_port(JoinControl* control, JoinSideRun* side, bool takeFailure) {
   JoinSidePort* port = side->port;
   if (port == nullptr) return 0;
   if (port->threadRuns) port->pipe.getInputInterface()->close(0);
   joinThread(control, port);
   const int result = port->result;
+  if (takeFailure && result == -1) {
+    vhjoin_take_failure(control, port->errorNumber, port->errorText);
+  }
   for (int32_t i = 0; i < 2; ++i) {
     if (port->setCopy[i] != nullptr) {
       void* list = port->setCopy[i];

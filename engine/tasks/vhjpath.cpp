@@ -899,7 +899,7 @@ int32_t newInvocation(JoinControl* control, TaskDefinition* task) {
   int handle = 0;
   const int made = tlv_new_invocation_internal(&handle, 0, 0, "");
   vhjoin_attach_back(control);
-  if (made == -1 || handle == 0) vhperr_raise(kJpathMsgQuit, 1024, 0);
+  if (made == -1 || handle == 0) vhjoin_quit(control);
   // The sides and the outputs are parts of the join's run: their messages escalate as the
   // join's own do, so that a warning of a side run from the command (a last line without its
   // terminator) stays a warning there, as it is for a sort of the same input.
@@ -912,6 +912,7 @@ int32_t newInvocation(JoinControl* control, TaskDefinition* task) {
   const int setUp = tlv_preparsed_setup_internal(task, handle, 0);
   vhjoin_attach_back(control);
   if (setUp == -1) {
+    vhjoin_take_own_failure(control);
     int ended = handle;
     varn_end_internal(&ended);
     vhjoin_attach_back(control);
@@ -2651,7 +2652,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         newInvocation(control, outputTask(task, e, plan->longest, plan->writer, outputMemory));
     const int ran = varn_run_internal(plan->handle, nullptr);
     vhjoin_attach_back(control);
-    if (ran == -1) vhperr_raise(kJpathMsgQuit, 1024, 0);
+    if (ran == -1) vhjoin_quit(control);
     if (e == task->outputList.tail) break;
   }
   // The output leg writes the outputs in a thread of its own when their records are made of
@@ -2696,5 +2697,5 @@ void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
   vhjoin_prepare_side(control, side, sort);
   const int ran = varn_run_internal(side->handle, nullptr);
   vhjoin_attach_back(control);
-  if (ran == -1) vhperr_raise(kJpathMsgQuit, 1024, 0);
+  if (ran == -1) vhjoin_quit(control);
 }

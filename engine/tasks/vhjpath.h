@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "engine/api/vhrc.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/vhwideloc.h"
 
@@ -439,6 +440,8 @@ struct JoinControl {
   int32_t legWriteFd;
   JoinLegThread* legWriterThread;  // none until the leg's thread runs
   int32_t legFailed;               // set by the leg's thread before it exits (atomic access)
+  int32_t legErrorNumber;          // the failed leg's error number and text, set before legFailed
+  char legErrorText[kReturnTextCapacity];
   // The outputs' copies' share of the join memory (at most 0.1), which the join's own records do
   // not take, and the memory the copies would want (bytes, at least 1 MiB), which the hash join's
   // advice on a larger limit counts in: vhcetij_leg_memory.
@@ -598,6 +601,14 @@ double vhjoin_process_room(int32_t threads);
 
 // Services the run modules share.
 void vhjoin_attach_back(const JoinControl* control);
+// Re-attaches the join's invocation and records on it the error number and text of a part whose
+// failure ends the join (a side, an output or the leg), so that the join's caller gets them as a
+// run of that part alone would give them (0 and 1042 record nothing).
+void vhjoin_take_failure(const JoinControl* control, int number, const char* text);
+// Likewise with the last error of this thread's own calls into the parts.
+void vhjoin_take_own_failure(const JoinControl* control);
+// Takes this thread's last error as the join's and raises 77: a call into a part has failed.
+[[noreturn]] void vhjoin_quit(const JoinControl* control);
 void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort);
 // Makes and sets up the side's invocation without running it.
 void vhjoin_prepare_side(JoinControl* control, JoinSideRun* side, int32_t sort);
@@ -626,8 +637,9 @@ void vhjoin_start_port(JoinControl* control, JoinSideRun* side);
 // records (its thread joined), 77 when its run failed.
 bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side);
 // Tells the side's thread that the join reads no more, joins it and frees the port; the run's
-// result (-1 when it failed), 0 without port.
-int vhjoin_stop_port(JoinControl* control, JoinSideRun* side);
+// result (-1 when it failed), 0 without port. With takeFailure, a failed run's error number and
+// text are recorded as the join's (vhjoin_take_failure).
+int vhjoin_stop_port(JoinControl* control, JoinSideRun* side, bool takeFailure = false);
 // The next record of the side into a node (none at the end); the node's keys are extracted.
 JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side);
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,24 +67,39 @@ class JoinLeg : public ::testing::Test {
   void TearDown() override {
     sigaction(SIGPIPE, &previous_, nullptr);
     unsetenv("TLV_HIGH_SPEED_JOIN");
+    unsetenv("TLV_SMALL_JOIN_SIDE");
     for (const char* name : {"left.txt", "right.txt", "out.txt", "run.log"})
       std::remove((dir_ + "/" + name).c_str());
+    rmdir((dir_ + "/folder").c_str());
     rmdir(dir_.c_str());
   }
 
   // Runs the join into the target; answers varn_run's result and, on failure, the error number.
   // With delimited, the keys and the written items are delimited fields ('|'): each record
   // written is the two payloads.
-  int runJoin(const std::string& target, int* error, bool delimited = false) {
+  int runJoin(const std::string& target, int* error, bool delimited = false,
+              const std::string& leftInput = "") {
     const std::string separator = delimited ? " FIELDSEPARATOR '|'" : "";
     const std::string fields =
         delimited ? "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/OUTFILE " + target +
                         " OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n"
                   : "/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n/OUTFILE " + target +
                         " OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n";
-    const std::string text = "/INFILE " + dir_ + "/left.txt STREAM LF" + separator +
+    const std::string left = leftInput.empty() ? dir_ + "/left.txt" : leftInput;
+    const std::string text = "/INFILE " + left + " STREAM LF" + separator +
                              "\n/JOINKEYS lk\n/INFILE " + dir_ + "/right.txt STREAM LF" +
                              separator + "\n/JOINKEYS rk\n" + fields;
+    return run(text, error);
+  }
+
+  // Sorts the input into the target as one side of the join would; answers as runJoin.
+  int runSort(const std::string& input, const std::string& target, int* error) {
+    return run("/INFILE " + input + " STREAM LF\n/KEYS 1 CHARACTER 10\n/OUTFILE " + target +
+                   " OVERWRITE STREAM LF\n",
+               error);
+  }
+
+  int run(const std::string& text, int* error) {
     const std::string log = dir_ + "/run.log";
     int handle = 0;
     EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
@@ -91,6 +107,11 @@ class JoinLeg : public ::testing::Test {
               0);
     const int ran = varn_run(handle);
     *error = ran == 0 ? 0 : varn_get_error_number();
+    char message[1024];
+    int length = static_cast<int>(sizeof message);
+    errorText_ = ran == 0 || varn_get_error_message(message, &length) <= 0
+                     ? ""
+                     : std::string(message, length);
     varn_end(&handle);
     return ran;
   }
@@ -103,6 +124,7 @@ class JoinLeg : public ::testing::Test {
   }
 
   std::string dir_;
+  std::string errorText_;  // the message of the last failed run
   struct sigaction previous_ {};
 };
 
@@ -120,9 +142,57 @@ TEST_F(JoinLeg, AFailedTargetEndsTheRunWithTheErrorNumberOfTheJoinsOwnThread) {
     }
     int error = 0;
     EXPECT_EQ(runJoin("/dev/full", &error), -1);
-    EXPECT_NE(error, 0);
+    EXPECT_EQ(error, 1201) << "OFEXH, as a sort into the full device gives";
     if (firstError == 0) firstError = error;
     EXPECT_EQ(error, firstError) << "the leg and the join's own thread fail alike";
+  }
+}
+
+// A join whose left input cannot be opened or read, or whose target fills up, fails with the
+// error number a sort of the same input into the same target gives, whether the sides run in
+// threads or inline, and in a merge join or a hash join.
+TEST_F(JoinLeg, AFailedSideOrTargetEndsTheRunWithItsOwnErrorNumber) {
+  ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::string left;
+    std::string target;
+    int expected;
+  };
+  const Case cases[] = {
+      {"left missing", dir_ + "/nosuch.txt", dir_ + "/out.txt", 1012},    // EOPEN
+      {"left a folder", dir_ + "/folder", dir_ + "/out.txt", 1081},       // EREAD
+      {"target full", dir_ + "/left.txt", "/dev/full", 1201},             // OFEXH
+  };
+  for (const Case& c : cases) {
+    int sortError = 0;
+    unsetenv("TLV_HIGH_SPEED_JOIN");
+    unsetenv("TLV_SMALL_JOIN_SIDE");
+    ASSERT_EQ(runSort(c.left, c.target, &sortError), -1) << c.what;
+    EXPECT_EQ(sortError, c.expected) << c.what;
+    const std::string sortText = errorText_;
+    EXPECT_FALSE(sortText.empty()) << c.what;
+    for (const char* speed : {static_cast<const char*>(nullptr), "7"}) {
+      for (const char* small : {static_cast<const char*>(nullptr), "1"}) {
+        SCOPED_TRACE(std::string(c.what) + ", TLV_HIGH_SPEED_JOIN " +
+                     (speed != nullptr ? speed : "unset") + ", TLV_SMALL_JOIN_SIDE " +
+                     (small != nullptr ? small : "unset"));
+        if (speed != nullptr) {
+          setenv("TLV_HIGH_SPEED_JOIN", speed, 1);
+        } else {
+          unsetenv("TLV_HIGH_SPEED_JOIN");
+        }
+        if (small != nullptr) {
+          setenv("TLV_SMALL_JOIN_SIDE", small, 1);
+        } else {
+          unsetenv("TLV_SMALL_JOIN_SIDE");
+        }
+        int error = 0;
+        EXPECT_EQ(runJoin(c.target, &error, false, c.left), -1);
+        EXPECT_EQ(error, sortError);
+        EXPECT_EQ(errorText_, sortText);
+      }
+    }
   }
 }
 
