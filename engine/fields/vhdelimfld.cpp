@@ -215,6 +215,36 @@ int32_t vh_enclosed_piece(const unsigned char* text, int32_t length, int closing
   return start < length ? start : length;
 }
 
+int32_t vh_wide_enclosed_piece(const DelimitedFieldScanner* scanner, const unsigned char* text,
+                               int32_t length, const uint8_t* closing,
+                               const int32_t position[6], int32_t* pieceLength) {
+  const int32_t w = scanner->width();
+  const auto width = static_cast<size_t>(w);
+  // One character of the text from at: a doubled closing character takes two.
+  const auto step = [&](int32_t at) {
+    return length - at >= 2 * w && std::memcmp(text + at, closing, width) == 0 &&
+                   std::memcmp(text + at + w, closing, width) == 0
+               ? 2 * w
+               : w;
+  };
+  const auto blanksFrom = [&](int32_t at) {
+    const char* from = reinterpret_cast<const char*>(text) + at;
+    return at + static_cast<int32_t>(
+                    passWideBlanks(scanner, from, reinterpret_cast<const char*>(text) + length) -
+                    from);
+  };
+  // The offsets are the byte offsets of whole characters (vh_widen_delimited_position).
+  int32_t start = position[2] != 0 ? blanksFrom(0) : 0;
+  for (int32_t k = 0; k < position[1] / w && length - start >= w; ++k) start += step(start);
+  int32_t end = length;
+  if (position[3] == position[0] && position[4] >= 0) {
+    end = position[5] != 0 ? blanksFrom(0) : 0;
+    for (int32_t k = 0; k < (position[4] + 1) / w && length - end >= w; ++k) end += step(end);
+  }
+  *pieceLength = end > start ? end - start : 0;
+  return start < length ? start : length;
+}
+
 int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int32_t position[6],
                                 bool analyseEnclosure, const unsigned char* record,
                                 int32_t length, const char* joiner, int32_t joinerLength,
@@ -588,8 +618,48 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
 // A value of two- or four-byte characters: the field's bytes, without its enclosing characters
 // when it starts with an opening one of its source's pairs (the byte tables of
 // delimitedKeyValue hold none of them); *pairAt the number of that pair, -1 for none.
+// A piece of one field of two- or four-byte characters read with enclosing characters
+// (vh_delimited_piece): of an enclosed field the piece of its text, its offsets counted in whole
+// characters of the text, as a one-byte field's piece (enclosedPieceValue); of any other field
+// the bytes its offsets take. Kept out of line, off the path of whole fields.
+[[gnu::noinline]] WideKeyValue wideEnclosedPieceValue(const DelimitedScanInfo* info, int32_t w,
+                                                      const int32_t* position,
+                                                      const unsigned char* record, int32_t length,
+                                                      int32_t* pairAt) {
+  const int32_t from = info->recordStart < length ? info->recordStart : length;
+  const int32_t whole[6] = {position[0], 0, 0, -1, -1, 0};
+  const char* fields = reinterpret_cast<const char*>(record) + from;
+  DelimitedFieldSpan span;
+  vh_find_delimited_field(info->scanner, fields, length - from, whole, true, &span);
+  const unsigned char* text = record + from + span.start;
+  if (span.enclosed != 0 && span.length >= 2 * w) {
+    for (int32_t i = 0; i < info->pairCount; ++i) {
+      const uint8_t* pair = info->pairs + static_cast<ptrdiff_t>(2 * w * i);
+      if (std::memcmp(text, pair, static_cast<size_t>(w)) != 0) continue;
+      int32_t n = 0;
+      const int32_t at =
+          vh_wide_enclosed_piece(info->scanner, text + w, span.length - 2 * w, pair + w, position, &n);
+      if (pairAt != nullptr) *pairAt = i;
+      return WideKeyValue{text + w + at, n, pair + w};
+    }
+  }
+  vh_find_delimited_field(info->scanner, fields, length - from, position, true, &span);
+  return WideKeyValue{record + from + span.start, span.length, nullptr};
+}
+
 WideKeyValue wideKeyValue(const DelimitedKeyLocator* locator, const unsigned char* record,
                           int32_t length, uint16_t source = 0, int32_t* pairAt = nullptr) {
+  if (locator->analyseEnclosure && !locator->built) {
+    const int32_t* position = locator->position;
+    if (locator->placeOfSource != nullptr)
+      position = source < locator->sourceCount ? locator->placeOfSource[source]
+                                               : locator->placeOfSource[0];
+    if (position[0] > kFixedPlace && vh_delimited_piece(position)) {
+      if (pairAt != nullptr) *pairAt = -1;
+      return wideEnclosedPieceValue(infoOfSource(locator, source), locator->width, position,
+                                    record, length, pairAt);
+    }
+  }
   const DelimitedKeyValue found = delimitedKeyValue(locator, record, length, source);
   WideKeyValue value{found.data, found.length, nullptr};
   if (pairAt != nullptr) *pairAt = -1;

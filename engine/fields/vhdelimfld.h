@@ -71,6 +71,14 @@ inline bool vh_delimited_piece(const int32_t position[6]) {
 int32_t vh_enclosed_piece(const unsigned char* text, int32_t length, int closing,
                           const int32_t position[6], int32_t* pieceLength);
 
+// The piece such position words (widened: vh_widen_delimited_position) take of an enclosed field
+// of two- or four-byte characters, counted in whole characters of its text (a doubled closing
+// character is one): text and length are the field's text between its enclosing characters,
+// closing the encoded closing character (of the scanner's width). Answers as vh_enclosed_piece.
+int32_t vh_wide_enclosed_piece(const DelimitedFieldScanner* scanner, const unsigned char* text,
+                               int32_t length, const uint8_t* closing,
+                               const int32_t position[6], int32_t* pieceLength);
+
 // A span of several delimited fields of one-byte characters as it compares: the bytes its
 // position words take of the record (scanner: its input's), each field read with enclosing
 // characters (analyseEnclosure) as its text without them, a doubled closing character once, and

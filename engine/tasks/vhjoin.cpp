@@ -1099,12 +1099,52 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
 
 namespace {
 
-// Whether a delimited key takes a piece of one field of one-byte characters read with enclosing
-// characters (vh_delimited_piece).
+// Whether a delimited key takes a piece of one field read with enclosing characters
+// (vh_delimited_piece).
 bool enclosedPiece(const DelimitedScanInfo* info, const JoinKeyItem* source) {
-  return info != nullptr && info->width <= 1 && info->scanner != nullptr &&
+  return info != nullptr && info->scanner != nullptr &&
          info->scanner->enclosedScanner() != nullptr &&
          vh_delimited_piece(source->delimitedPosition);
+}
+
+// A piece of a field of two- or four-byte characters read with enclosing characters (span: the
+// whole field): of an enclosed field the piece of its text in whole characters, each doubled
+// closing character once (read into the side's enclosed area), as the side's sort reads it.
+void wideEnclosedPiece(const JoinSideRun* side, const DelimitedScanInfo* info,
+                       const DelimitedFieldScanner* scanner, const int32_t* position,
+                       const unsigned char* fields, int32_t length, const DelimitedFieldSpan& span,
+                       const unsigned char** value, int32_t* valueLength) {
+  const int32_t w = info->width;
+  const auto width = static_cast<size_t>(w);
+  const unsigned char* text = fields + span.start;
+  const uint8_t* closing = nullptr;
+  for (int32_t i = 0; span.enclosed != 0 && span.length >= 2 * w && i < info->pairCount; ++i) {
+    const uint8_t* pair = info->pairs + static_cast<ptrdiff_t>(2 * w * i);
+    if (std::memcmp(text, pair, width) == 0) closing = pair + w;
+  }
+  if (closing == nullptr) {
+    DelimitedFieldSpan piece{};
+    vh_find_delimited_field(scanner, reinterpret_cast<const char*>(fields), length, position,
+                            true, &piece);
+    *value = fields + piece.start;
+    *valueLength = piece.length;
+    return;
+  }
+  int32_t n = 0;
+  const int32_t at = vh_wide_enclosed_piece(scanner, text + w, span.length - 2 * w, closing,
+                                            position, &n);
+  const unsigned char* piece = text + w + at;
+  unsigned char* to = side->enclosedWork;
+  int32_t written = 0;
+  for (int32_t k = 0; k + w <= n;) {
+    std::memcpy(to + written, piece + k, width);
+    written += w;
+    const bool doubled = n - k >= 2 * w && std::memcmp(piece + k, closing, width) == 0 &&
+                         std::memcmp(piece + k + w, closing, width) == 0;
+    k += doubled ? 2 * w : w;
+  }
+  *value = to;
+  *valueLength = written;
 }
 
 // A key built from the fields it spans (JoinKeyItem::joiner), or a piece of a field read with
@@ -1131,6 +1171,10 @@ void keyOfItsOwn(const JoinSideRun* side, const JoinKeyItem* source, const Delim
   const char* bytes = reinterpret_cast<const char*>(fields);
   vh_find_delimited_field(scanner, bytes, length, whole, true, &span);
   const unsigned char* text = fields + span.start;
+  if (info->width > 1) {
+    wideEnclosedPiece(side, info, scanner, position, fields, length, span, value, valueLength);
+    return;
+  }
   if (span.enclosed == 0 || span.length < 2 || info->opens[text[0]] == 0) {
     vh_find_delimited_field(scanner, bytes, length, position, true, &span);
     *value = fields + span.start;

@@ -434,6 +434,70 @@ def wide_delimited_sides_pair_as_their_text(work):
                         fail(f"{label} {encoding}", "not in the left input's order")
 
 
+def wide_enclosed_pieces_pair_with_fixed_keys(work):
+    """A key of a piece at given offsets of a delimited field read with ENCLOSEDBY '"' (1:1 - 1:3,
+    1:2 - 1:4, 1:3 - 1:) against a key of three characters at a
+    fixed place: in UTF-16LE/BE and UTF-32LE/BE as in one-byte records, the piece of an enclosed
+    field is cut from its text in whole characters, a doubled quote one character, so that
+    '"abcde"' pairs with "abc" (it paired by '"ab'). Duplicates and unpaired records on both
+    sides, every method, the pairs and unpaired records (decoded) python3's as multisets; the
+    merge join loses pairs unless its side's sort orders the same pieces."""
+    rng = random.Random(5353)
+    alphabet = 'ab,"\u2222\u00e9 '
+
+    def enclosed(value):
+        return '"' + value.replace('"', '""') + '"' if set(value) & set(',"') or \
+            rng.random() < 0.5 else value
+    texts = ["".join(rng.choice(alphabet) for _ in range(rng.randrange(0, 6))) for _ in range(400)]
+    lefts = [(rng.choice(texts), "L%04d" % i) for i in range(1500)]
+    rights = [(rng.choice(texts)[:3].ljust(3), "R%04d" % i) for i in range(1000)]
+    rows = [
+        # (the left key, the piece of the field's text it takes)
+        ("1:1 - 1:3", lambda t: t[0:3]),
+        ("1:2 - 1:4", lambda t: t[1:4]),
+        ("1:3 - 1:", lambda t: t[2:5]),
+    ]
+    settings = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"})
+    # The one-byte control: ISO 8859-1 records read without an encoding ("\u2222" read as "c").
+    one_byte = str.maketrans("\u2222", "c")
+    encodings = ((None, "latin-1"),) + WIDE_ENCODINGS
+    for layout, piece in rows:
+        for encoding, codec in encodings:
+            width = len(" ".encode(codec))
+            spelled = (lambda t: t) if encoding else (lambda t: t.translate(one_byte))
+            left = [(spelled(t), p) for t, p in lefts]
+            right = [(spelled(k), p) for k, p in rights]
+            # A piece shorter than the fixed key pairs filled with blanks.
+            by_key = collections.defaultdict(list)
+            for key, p in right:
+                by_key[key].append(p)
+            left_keys = {piece(t)[:3].ljust(3) for t, _ in left}
+            expected = [lp + rp for t, lp in left for rp in by_key.get(piece(t)[:3].ljust(3), [])]
+            expected += [lp for t, lp in left if piece(t)[:3].ljust(3) not in by_key]
+            expected += [rp for key, rp in right if key not in left_keys]
+            with open(os.path.join(work, "left.w"), "wb") as f:
+                f.write("".join(f"{enclosed(t)},{p}\n" for t, p in left).encode(codec))
+            with open(os.path.join(work, "right.w"), "wb") as f:
+                f.write("".join(k + " " + p for k, p in right).encode(codec))
+            form = f" ENCODING {encoding}" if encoding else ""
+            task = (f"/INFILE left.w STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'{form}\n"
+                    f"/JOINKEYS lk\n/INFILE right.w {9 * width} FIXED{form}\n/JOINKEYS rk\n"
+                    f"/FIELDS lk {layout}, lp 2:, rk 1 CHARACTER {3 * width}, "
+                    f"rp {4 * width + 1} CHARACTER {5 * width}\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.w OVERWRITE STREAM LF{form}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for setting in settings:
+                label = f"enclosed piece {layout} {encoding or 'one byte'} {setting}"
+                status, err = run(work, task, setting)
+                if status != 0:
+                    fail(label, err)
+                    continue
+                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+                # An unpaired left record's missing fixed payload is written blank.
+                if sorted(g.rstrip(" ") for g in got) != sorted(expected):
+                    fail(label, "differs from python3's pairs")
+
+
 def one_keys_records_pair_in_order(work):
     write(os.path.join(work, "left.txt"), ["k|L1", "k|L2", "k|L3"])
     write(os.path.join(work, "right.txt"), ["k|R1", "k|R2"])
@@ -5398,6 +5462,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_keeps_the_left_order, hash_join_holds_repeated_keys_across_chunks,
              sides_of_varying_records_read_in_batches,
              every_method_gives_the_same_pairs, wide_delimited_sides_pair_as_their_text,
+             wide_enclosed_pieces_pair_with_fixed_keys,
              wide_fixed_items_filled_with_their_blanks, wide_number_keys_pair_by_value,
              one_keys_records_pair_in_order, binary_keys_pair_by_value,
              integer_keys_of_other_forms_pair_by_value, memory_limits_hold,
