@@ -256,6 +256,11 @@ struct KeyPartDescriptor {
   // characters, an EBCDIC code page). A null at a fixed place is written as the summary writes
   // one: blanks of the field's encoding (nullBlank), a bit field's bits as zeros.
   int32_t nullByte = 0;
+  // Such a part whose bytes a summed field shares (its null indicator byte among them, or its
+  // blanks): its null state as read, a byte (1 null) in the form area at nullAt from the
+  // entry's start, which the fold's totals written over the record leave as it was; -1 for
+  // other parts. Its null is not written over the record's bytes, which are the total's.
+  int32_t nullAt = -1;
   // A value the task derives beside a hierarchy dimension: none in the record's data, kept in
   // each stored record's key area as phase 1 computed it there (a record's expansions and the
   // entries' records keep that area, and its variable section, in the table and through its
@@ -1229,9 +1234,18 @@ const std::string* keptRoutineText(AggregationPathState* h, int32_t p, const uns
   return &*found;
 }
 
+bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
+                 const unsigned char* forms, const unsigned char* data, bool asRead);
+
 // Takes the forms of the record's parts that have one, and where its delimited parts' values
-// are, into the record's form area (data: the record's data, length bytes).
+// are, into the record's form area (data: the record's data, length bytes); and the null state
+// of a part whose bytes a summed field shares, as read.
 void takeForms(AggregationPathState* h, const unsigned char* data, int32_t length) {
+  for (const KeyPartDescriptor& part : h->parts) {
+    if (part.nullAt < 0) continue;
+    h->recordForms[static_cast<size_t>(part.nullAt - h->layout.formArea)] =
+        nullValueIn(h, part, h->recordForms.data(), data, true) ? 1 : 0;
+  }
   for (int32_t p = 0; p < h->partCount; ++p) {
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     if (part.delimited != 0) {
@@ -1336,7 +1350,8 @@ int compareWhole(const AggregationPathState* h, const KeyPartDescriptor& part,
 // part null when empty holding blanks and tabs only (of its encoding), or nothing; a part null
 // by the byte in front of it where that byte is 0.
 bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
-                 const unsigned char* forms, const unsigned char* data) {
+                 const unsigned char* forms, const unsigned char* data, bool asRead) {
+  if (part.nullAt >= 0 && !asRead) return forms[part.nullAt - h->layout.formArea] != 0;
   if (part.nullByte != 0) return data[part.offset - 1] == 0;
   if (part.nullIfEmpty == 0) return false;
   const unsigned char* at = data + part.offset;
@@ -1393,8 +1408,8 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
                 const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
                 const unsigned char* y) {
   if (part.nullIfEmpty != 0 || part.nullByte != 0) {
-    const bool a = nullValueIn(h, part, xForms, x);
-    const bool b = nullValueIn(h, part, yForms, y);
+    const bool a = nullValueIn(h, part, xForms, x, false);
+    const bool b = nullValueIn(h, part, yForms, y, false);
     if (a || b) return a == b ? 0 : (a ? -1 : 1);
   }
   if (part.derived != 0) return vh_compare_key_parts(x, y, part.keyOrder, 1);
@@ -1469,7 +1484,7 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     const unsigned char* at = data + part.offset;
     int32_t length = part.length;
-    if (nullValueIn(h, part, h->forms.data(), data)) {
+    if (nullValueIn(h, part, h->forms.data(), data, false)) {
       // A null value: no bytes, only its null state.
       x = (x ^ 0x100000U) * 0x100000001B3ULL;
       continue;
@@ -1851,7 +1866,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     // A null value is absent: it matches no leaf.
     if (part.nullIfEmpty != 0 || part.nullByte != 0) {
       h->present[static_cast<size_t>(d)] =
-          nullValueIn(h, part, h->recordForms.data(), r) ? 0 : 1;
+          nullValueIn(h, part, h->recordForms.data(), r, false) ? 0 : 1;
     }
   }
   vh_hierarchy_take_record(processing, h->values.data(), h->present.data());
@@ -1869,7 +1884,8 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       // A null value is written as a null is: blanks of its encoding, whichever blanks and tabs
       // it was read as (or whatever it held beside a 0 byte in front of it); a bit field's bits
       // as zeros.
-      if (own.delimited == 0 && nullValueIn(h, own, h->recordForms.data(), r))
+      if (own.delimited == 0 && own.nullAt < 0 &&
+          nullValueIn(h, own, h->recordForms.data(), r, false))
         writeNull(own, expanded);
       if (d < 0) continue;
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
@@ -2429,16 +2445,22 @@ const LabelValue* const* elementLabelsOf(AggregationPathState* h, HashEntry* con
         continue;
       }
       const bool datetime = part.form != nullptr && part.form->kind == kHierarchyFormDatetime;
-      if (part.delimited != 0 && !datetime) {
+      if (part.delimited != 0) {
+        // A null is written as an empty value, whichever blanks and tabs it was read as (a
+        // date/time's too, which no element above the leaves stands for).
         const DelimitedValue v = slotOf(formIn(h, part, formsOf(h, e)));
-        if (v.element != nullptr) row[label.slot] = LabelValue{v.element, v.length};
-        // A null is written as an empty value, whichever blanks and tabs it was read as.
         static const unsigned char kNoText = 0;
-        if (v.element == nullptr && nullValueIn(h, part, formsOf(h, e), recordOf(h, e)))
+        if (v.element == nullptr && nullValueIn(h, part, formsOf(h, e), recordOf(h, e), false)) {
           row[label.slot] = LabelValue{&kNoText, 0};
-        continue;
+          continue;
+        }
+        if (!datetime) {
+          if (v.element != nullptr) row[label.slot] = LabelValue{v.element, v.length};
+          continue;
+        }
       }
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(label.part)];
+      if (d < 0) continue;
       const unsigned char* image =
           vh_hierarchy_datetime_image(h->hierarchy->dimensions[d], markerOf(part, e));
       if (image == nullptr) continue;
@@ -3239,12 +3261,17 @@ int32_t nullKindOf(const TaskDefinition* task, const FieldDefinition* f) {
 }
 
 // The blank and tab a text null when empty is tested by (its encoding's, the records' where it
-// names none), and a null at a fixed place written with: one-byte ASCII blanks unless set.
-void setNullBlanks(const TaskDefinition* task, const PositionPart& at, KeyPartDescriptor* part) {
+// names none), and a null at a fixed place written with: one-byte ASCII blanks unless set. With
+// written, a number or date/time written as text is tested by its encoding's blank and tab too
+// (a delimited one: the records' characters).
+void setNullBlanks(const TaskDefinition* task, const PositionPart& at, KeyPartDescriptor* part,
+                   bool written = false) {
   const bool placed = at.subKind == kPositionalPart;
   const int32_t dataType = placed ? at.positional.dataType : at.delimited.dataType;
   const int32_t own = placed ? at.positional.encoding : at.delimited.encoding;
-  if (dataType != kCharacterType) return;
+  if (dataType != kCharacterType &&
+      !(written && nullindication_type_has_text_values(dataType) != 0))
+    return;
   const int32_t encoding =
       vh_holds_records_encoding(task, own)
           ? vh_records_text_encoding(task)
@@ -3261,6 +3288,23 @@ void setNullBlanks(const TaskDefinition* task, const PositionPart& at, KeyPartDe
   std::memcpy(part->nullBlank, unicode.bytes, sizeof part->nullBlank);
   for (int32_t i = 0; i < unicode.width; ++i)
     part->nullTab[i] = unicode.bytes[i] == ' ' ? '\t' : unicode.bytes[i];
+}
+
+// How a delimited field of a path expanding hierarchies may be null where the table takes
+// it: 0 never (not nullable, or nullable by the task's setting that its /NULLIF classes do not
+// take), kNullIfEmptyField when empty (NULLIFEMPTY, or by the task's setting its classes take);
+// -1 otherwise.
+int32_t delimitedNullOf(const TaskDefinition* task, const FieldDefinition* f) {
+  const int32_t kind = nullKindOf(task, f);
+  return kind == 0 || kind == kNullIfEmptyField ? kind : -1;
+}
+
+// Makes a delimited part of such a kind (delimitedNullOf) null when empty where it is.
+void setDelimitedNull(const TaskDefinition* task, const PositionPart& at, int32_t kind,
+                      KeyPartDescriptor* part) {
+  if (kind != kNullIfEmptyField) return;
+  part->nullIfEmpty = 1;
+  setNullBlanks(task, at, part, true);
 }
 
 }  // namespace
@@ -3301,9 +3345,14 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       compared = 1;
       continue;
     }
+    // A delimited field of a path expanding hierarchies that is null when empty (0 never; -1
+    // another null, or none such field).
+    const int32_t delimitedKind =
+        hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart
+            ? delimitedNullOf(task, f)
+            : -1;
     const HierarchyNodeOperations* routine = nullptr;
-    if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
-        f->layout.nullIndication <= 1) {
+    if (delimitedKind >= 0) {
       // Delimited text collated by a caller's routine: a hierarchy dimension's own operations
       // (its trees' elements written as its records hold text), or of a dimension without
       // hierarchies beside one.
@@ -3317,25 +3366,17 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // hold it.
       KeyPartDescriptor part = delimitedPart(*at);
       part.routine = routine;
+      setDelimitedNull(task, *at, delimitedKind, &part);
       descriptors.push_back(part);
       continue;
     }
-    // Delimited text null when empty in a path expanding hierarchies: as a hierarchy dimension
-    // by NULLIFEMPTY, or by the task's setting as its /NULLIF classes take text, its blanks and
-    // tabs those of its encoding; beside one by NULLIFEMPTY, of one byte a character written as
-    // the records are (its null goes out as an empty value through its label slot). One nullable
-    // by the task's setting that the classes do not take is never null.
-    const int32_t delimitedKind =
-        hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart
-            ? nullKindOf(task, f)
-            : -1;
+    // Delimited text null when empty in a path expanding hierarchies, as a hierarchy dimension
+    // or beside one: by NULLIFEMPTY, or by the task's setting as its /NULLIF classes take text,
+    // its blanks and tabs those of its encoding (a beside one's null goes out as an empty value
+    // through its label slot). One nullable by the task's setting that the classes do not take
+    // is never null.
     const bool delimitedNull =
-        delimitedKind == kNullIfEmptyField && at->delimited.dataType == kCharacterType &&
-        (dimensionOfPart[i] >= 0 ||
-         (f->layout.nullIndication == kNullIfEmptyField &&
-          vh_records_text_encoding(task) == kEncodingDefaultAscii &&
-          vh_field_text_encoding_settled(task, at->delimited.encoding,
-                                         at->delimited.formatSettings) == kEncodingDefaultAscii));
+        delimitedKind == kNullIfEmptyField && at->delimited.dataType == kCharacterType;
     if (hierarchy != nullptr && at != nullptr && at->subKind == kDelimitedHashPart &&
         (delimitedKind == 0 || delimitedNull) && vh_hierarchy_plain_delimited_text(f) != 0) {
       // Delimited text compared by its bytes in a path expanding hierarchies (no collating
@@ -3365,7 +3406,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         hierarchy != nullptr && dimensionOfPart[i] >= 0
             ? hierarchy->dimensions[dimensionOfPart[i]]->operations
             : nullptr;
-    if (at != nullptr && at->subKind == kDelimitedHashPart && f->layout.nullIndication <= 1 &&
+    if (at != nullptr && at->subKind == kDelimitedHashPart && delimitedKind >= 0 &&
         collated != nullptr && collated->kind == kHierarchyFormCollated) {
       // Delimited text collated by a sequence or the locale in a path expanding its
       // hierarchies: found as delimited text is, and compared by its weights over the longest
@@ -3379,11 +3420,12 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         part.converted = 1;
         part.textEncoding = encoding;
       }
+      setDelimitedNull(task, *at, delimitedKind, &part);
       descriptors.push_back(part);
       continue;
     }
     if (hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
-        at->subKind == kDelimitedHashPart && f->layout.nullIndication <= 1 &&
+        at->subKind == kDelimitedHashPart && delimitedKind >= 0 &&
         vhdtclas(at->delimited.dataType) == kTypeClassCharacter) {
       // Delimited text collated by a sequence or the locale as a dimension without hierarchies
       // in a path expanding another's: found as delimited text is, and compared by the weights
@@ -3392,20 +3434,23 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.form = vh_hierarchy_whole_text_operations(f);
       if (part.form == nullptr) return nullptr;
       part.ownEncoding = at->delimited.encoding != kEncodingDefaultAscii ? 1 : 0;
+      setDelimitedNull(task, *at, delimitedKind, &part);
       descriptors.push_back(part);
       continue;
     }
     const int32_t delimitedClass =
         at != nullptr && at->subKind == kDelimitedHashPart ? vhdtclas(at->delimited.dataType) : -1;
-    if (hierarchy != nullptr && f->layout.nullIndication <= 1 &&
+    if (delimitedKind >= 0 &&
         (delimitedClass == kTypeClassNumeric || delimitedClass == kTypeClassDatetime)) {
       // A delimited number or date/time in a path expanding hierarchies: found as delimited
-      // text is, and compared by the form of its text, as its hierarchy matches it.
+      // text is, and compared by the form of its text, as its hierarchy matches it; one null
+      // when empty by the blanks and tabs of the records' characters.
       KeyPartDescriptor part = delimitedPart(*at);
       const int32_t dimension = dimensionOfPart[i];
       part.form = dimension >= 0 ? hierarchy->dimensions[dimension]->operations
                                  : vh_hierarchy_node_operations(f, delimitedClass);
       if (part.form == nullptr) return nullptr;
+      setDelimitedNull(task, *at, delimitedKind, &part);
       descriptors.push_back(part);
       continue;
     }
@@ -3445,19 +3490,19 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       continue;
     }
     // A field at a fixed place that may be null, in a path expanding hierarchies: compared by
-    // its null state, then by its bytes or form. Null when empty: text (not collated by a
-    // sequence) of any encoding, its blanks and tabs its encoding's, or a number or date/time
-    // written as text; null by the byte in front of it: a field of any type. A field nullable by
-    // the task's setting that the task's /NULLIF classes do not take is never null.
+    // its null state, then by its bytes or form. Null when empty: text (by its bytes or collated)
+    // of any encoding, its blanks and tabs its encoding's, or a number or date/time written as
+    // text; null by the byte in front of it: a field of any type. A field nullable by the task's
+    // setting that the task's /NULLIF classes do not take is never null. One whose bytes a
+    // summed field shares keeps its null state as read.
     const int32_t fixedNull =
         hierarchy != nullptr && at != nullptr && at->subKind == kPositionalPart &&
-                f->layout.nullIndication > 1 && vh_field_shares_summed_bytes(task, f) == 0
+                f->layout.nullIndication > 1
             ? nullKindOf(task, f)
             : -1;
     const bool nullIfEmpty =
         fixedNull == kNullIfEmptyField &&
-        nullindication_type_has_text_values(at->positional.dataType) != 0 &&
-        (at->positional.dataType != kCharacterType || at->positional.collatingSequence == nullptr);
+        nullindication_type_has_text_values(at->positional.dataType) != 0;
     const bool nullByte = fixedNull == kNullBytePrefixField && at->positional.startPosition >= 2;
     // The encoding text running to the record's end is held in: the records' own (UTF-16 or
     // UTF-32 of a byte order, an EBCDIC code page) for text naming none, else its own.
@@ -3543,6 +3588,8 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     } else if (hierarchy != nullptr && vh_field_shares_summed_bytes(task, f) != 0) {
       part.shared = 1;
     }
+    // Its place in the form area is set with the others'.
+    if ((nullIfEmpty || nullByte) && vh_field_shares_summed_bytes(task, f) != 0) part.nullAt = 0;
     descriptors.push_back(part);
   }
   // A header field the sources' headers place apart is found in each record where its own
@@ -3623,6 +3670,11 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       if (part.form == nullptr) continue;
       part.formAt = h->layout.formArea + h->layout.formLength;
       h->layout.formLength += 1 + part.form->formLength;
+    }
+    for (KeyPartDescriptor& part : h->parts) {
+      if (part.nullAt < 0) continue;
+      part.nullAt = h->layout.formArea + h->layout.formLength;
+      h->layout.formLength += 1;
     }
     h->layout.header += (h->layout.formLength + 7) & ~7;
     h->forms.assign(static_cast<size_t>(h->layout.formLength), 0);

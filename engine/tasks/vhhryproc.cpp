@@ -18,6 +18,7 @@ constexpr int kMsgOrphanValue = 2489;  // HRORPHAN
 constexpr int32_t kPositionalPositionPart = 1;
 constexpr int32_t kDelimitedPositionPart = 2;
 constexpr int32_t kNullIfEmptyIndication = 2;  // a field's null indication NULLIFEMPTY
+constexpr int32_t kTaskSettingIndication = 16;  // TASKSETTING
 
 template <typename T>
 T* madeArray(int32_t count) {
@@ -274,15 +275,17 @@ int vh_hierarchy_labelled_dimension(const AggregationDimension* dimension) {
 namespace {
 
 // Whether the dimension of the list has a slot among a path's label values: a labelled
-// dimension, or a delimited one null when empty beside a dimension naming hierarchies (its
-// null is written as an empty value).
+// dimension, or a delimited one that may be null when empty (NULLIFEMPTY, or TASKSETTING where
+// the task's /NULLIF classes take its type) beside a dimension naming hierarchies (its null is
+// written as an empty value; the slot of one never null stays empty).
 bool hasLabelSlot(const AggregationDimension* dimension, const AggregationDimension* dimensions) {
   if (vh_hierarchy_labelled_dimension(dimension) != 0) return true;
   const FieldDefinition* f = dimension->field;
   if (dimension->hierarchies != nullptr || f == nullptr || f->kind != 2 ||
       f->layout.positionPart == nullptr ||
       f->layout.positionPart->subKind != kDelimitedPositionPart ||
-      f->layout.nullIndication != kNullIfEmptyIndication)
+      (f->layout.nullIndication != kNullIfEmptyIndication &&
+       f->layout.nullIndication != kTaskSettingIndication))
     return false;
   for (const AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension) {
     if (d->hierarchies != nullptr) return true;

@@ -866,8 +866,10 @@ def null_hierarchy_dimensions(work):
     hierarchy dimensions null when empty by NULLIFEMPTY or TASKSETTING, and in UTF-16 and EBCDIC
     records, their null written as an empty value. A delimited field null when empty beside the
     hierarchy dimension (in a ROLLUP and in a SUBCUBE, where it has no label of its own) is one
-    group, its null written as an empty value. Against a GROUP BY over the expanded values where one value stands for the null and "?" for the
-    orphans."""
+    group, its null written as an empty value: by NULLIFEMPTY or TASKSETTING, in one-byte, UTF-16,
+    UTF-32 and EBCDIC records. Text collated by a folding sequence (at a fixed place and
+    delimited, as the hierarchy dimension and beside it) null when empty alike. Against a GROUP
+    BY over the expanded values where one value stands for the null and "?" for the orphans."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5471)
@@ -928,15 +930,31 @@ def null_hierarchy_dimensions(work):
               "latin-1", null_prefixed_line, null_prefixed_records,
               lambda v: v.startswith("~"), "~  ", "~    "),
              # c of a SUBCUBE has no label of its own: its null goes out empty all the same.
-             ("delimited beside", ["", " ", "\t", " \t"], ["", " ", "\t", " \t", "\t\t "],
-              "/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n"
-              "/DELIMITEDRECORDLAYOUT d { a NULLIFEMPTY, b NULLIFEMPTY, c NULLIFEMPTY, amt EN }\n",
-              "", "latin-1", delimited_line, delimited_records,
-              lambda v: v == "" or (len(v) < 4 and is_blank(v)), "", "")]
+             *(("delimited beside" + name, ["", " ", "\t", " \t"],
+                ["", " ", "\t", " \t", "\t\t "],
+                f"/INFILE in.dat STREAM LF FIELDSEPARATOR ','{encoding}\n{nullif}"
+                "/DELIMITEDRECORDLAYOUT d { a {null}, b {null}, c {null}, amt EN }\n".replace(
+                    "{null}", null), f" STREAM LF{encoding}" if encoding else "", codec,
+                delimited_line, delimited_records,
+                lambda v: v == "" or (len(v) < 4 and is_blank(v)), "", "")
+               for name, encoding, codec, nullif, null in (
+                   ("", "", "latin-1", "", "NULLIFEMPTY"),
+                   (", by the task's setting", "", "latin-1", "/NULLIF CHARACTER EMPTY\n",
+                    "TASKSETTING"),
+                   (" UTF-16", " ENCODING UTF-16LE", "utf-16-le", "", "NULLIFEMPTY"),
+                   (" UTF-32", " ENCODING UTF-32BE", "utf-32-be", "", "NULLIFEMPTY"),
+                   (" EBCDIC", " ENCODING CP37USA", "cp037", "", "NULLIFEMPTY"),
+                   # Collated by a folding sequence, the hierarchy dimension and c beside it.
+                   (", collated", "", "latin-1", "/COLLATINGSEQUENCE f ASCII FOLDED\n",
+                    "CHARACTER f NULLIFEMPTY"))),
+             ("collated", *blank, "/INFILE in.dat FIXED 14\n/COLLATINGSEQUENCE f ASCII FOLDED\n"
+              "/RECORDLAYOUT r { a CHARACTER 2 f NULLIFEMPTY, b CHARACTER 2 f NULLIFEMPTY, "
+              "c CHARACTER 4 f NULLIFEMPTY, amt 6 EN }\n", " FIXED 14", "latin-1", fixed_line,
+              fixed_records, is_blank, "  ", "    ")]
     for (form, empties, blank_others, task, output, codec, line_of, records_of, is_null, null_ab,
          null) in forms:
         # The kinds of dimension set the form is run in.
-        kinds = ["ROLLUP", "SUBCUBE"] if form == "delimited beside" else ["ROLLUP"]
+        kinds = ["ROLLUP", "SUBCUBE"] if form.startswith("delimited beside") else ["ROLLUP"]
         cities = sorted(REGION) + ["ZZ"] + empties
         products = ["P1", "P2", "P3", "Q9"] + empties
         others = ["%04d" % n for n in range(3000)] + blank_others * 50
@@ -994,7 +1012,9 @@ def null_typed_hierarchy_dimensions(work):
     dimension, in a table that holds its groups and in one that spills: a bit field behind an
     indicator byte (NULLBYTEPREFIX, 0 null, whatever bits it holds, a leaf's among them), written
     with its bits as zeros, and an edited number null when blank by the task's setting (/NULLIF
-    NUMBER EMPTY), written as blanks; a null matches no leaf and is folded with the orphans.
+    NUMBER EMPTY), written as blanks; a delimited edited number null when empty (NULLIFEMPTY, and
+    by the task's setting), blanks and tabs alike, written as an empty value (" 7", "7" and "07"
+    one value); a null matches no leaf and is folded with the orphans.
     Against a GROUP BY over the expanded values where "orphan" stands for the null and the
     orphans."""
     if MODE:
@@ -1035,22 +1055,59 @@ def null_typed_hierarchy_dimensions(work):
         if n == 999:
             return None, True
         return n if 1 <= n <= 199 or n in (500, 600, 900) else "orphan", b"\t" not in r[0:4]
+    delimited_rows, delimited_records = [], []
+    for _ in range(60000):
+        n = rng.choice([None, rng.randrange(-15, 200)])
+        k, amt = rng.randrange(3000), rng.randrange(10)
+        text = (rng.choice(["", " ", "\t", " \t "]) if n is None else
+                rng.choice(["%d", "%3d", "%03d"]) % n)
+        delimited_rows.append(((n, k), amt))
+        delimited_records.append(b"%s,%04d,%d\n" % (text.encode(), k, amt))
+
+    def fixed_read(written_of):
+        def read(out, size):
+            """An output of records of size bytes as (value, written as a null, k, amt)."""
+            for at in range(0, len(out), size):
+                r = out[at:at + size]
+                yield (*written_of(r), r[size - 10:size - 6].decode(), int(r[size - 6:]))
+        return read
+
+    def delimited_read(out, size):
+        for line in out.decode().splitlines():
+            v, k, amt = line.split(",")
+            if v == "":
+                yield "orphan", True, k, int(amt)
+                continue
+            n = None if v == "999" else int(v)
+            written = n if n is None or 1 <= n <= 199 or n in (500, 600, 900) else "orphan"
+            yield written, v.strip(" \t") != "", k, int(amt)
     # (what, the records, their rows, the input's fields and hierarchy, the dimension and its
-    # label, its levels, an output record's value and whether a null in it is written as one)
+    # label, its levels, the output's records as their value, whether a null in it is written
+    # as one, k and amt, and the output's form)
     cases = [("a bit field null by an indicator byte", bit_records, bit_rows,
               "/INFILE in.dat FIXED 12\n/RECORDLAYOUT r { i CHARACTER 1, FILLER 1 BITS, "
               "v 4 BITS NULLBYTEPREFIX, FILLER 3 BITS, k CHARACTER 4, amt EN 6 }\n"
               '/HIERARCHY B PARENT B"1011" OFFSPRING B"1110", OFFSPRING B"1101" '
               'PARENT B"1110" OFFSPRING B"001", OFFSPRING B"01", OFFSPRING B"011" '
               'PARENT B"1101" OFFSPRING B"0001"\n', 'v HIERARCHY B', 'v B"1111"', "B",
-              bit_levels, bit_written),
+              bit_levels, fixed_read(bit_written), " {size} FIXED"),
              ("an edited number null when blank by the task's setting", number_records,
               number_rows, "/INFILE in.dat FIXED 14\n/NULLIF NUMBER EMPTY\n/RECORDLAYOUT r "
               "{ v EN 4 TASKSETTING, k CHARACTER 4, amt EN 6 }\n" + NUMBERS,
               "v HIERARCHY N OMIT ROOT", "v 999", "N",
-              lambda n: ["orphan"] if n is None else number_levels(n, False), number_written)]
-    for (what, records, rows, fields, dimension, label, hierarchy, levels,
-         written_of), (held, memory) in itertools.product(
+              lambda n: ["orphan"] if n is None else number_levels(n, False),
+              fixed_read(number_written), " {size} FIXED"),
+             *((f"a delimited number null when empty{name}", delimited_records, delimited_rows,
+                f"/INFILE in.dat STREAM LF FIELDSEPARATOR ','\n{nullif}"
+                f"/DELIMITEDRECORDLAYOUT d {{ v EN {null}, k CHARACTER, amt EN }}\n" + NUMBERS,
+                "v HIERARCHY N OMIT ROOT", "v 999", "N",
+                lambda n: ["orphan"] if n is None else number_levels(n, False),
+                delimited_read, " STREAM LF")
+               for name, nullif, null in (("", "", "NULLIFEMPTY"),
+                                          (" by the task's setting", "/NULLIF NUMBER EMPTY\n",
+                                           "TASKSETTING")))]
+    for (what, records, rows, fields, dimension, label, hierarchy, levels, read,
+         output), (held, memory) in itertools.product(
             cases, (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
         case = f"null typed hierarchy dimensions, {what}, {held}"
         size = len(records[0])
@@ -1060,7 +1117,7 @@ def null_typed_hierarchy_dimensions(work):
                                 f"ALLVALUELABELS {label} k '****' "
                                 f"ORPHANVALUES {hierarchy} INCLUDE NOWARN\n"
                                 "/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                f"/OUTFILE out.dat OVERWRITE {size} FIXED\n")
+                                f"/OUTFILE out.dat OVERWRITE{output.format(size=size)}\n")
         if status != 0 or set(ids) - ({"UNMAPE"} if memory else set()):
             fail(case, f"status {status}, {ids}\n{text[-2000:]}")
             continue
@@ -1068,13 +1125,10 @@ def null_typed_hierarchy_dimensions(work):
         with open(os.path.join(work, "out.dat"), "rb") as f:
             out = f.read()
         got = collections.Counter()
-        for at in range(0, len(out), size):
-            r = out[at:at + size]
-            v, as_null = written_of(r)
+        for v, as_null, k, amt in read(out, size):
             if not as_null:
-                fail(case, f"a null written as read: {r!r}")
-            k = r[size - 10:size - 6].decode()
-            got[(v, None if k == "****" else int(k), int(r[size - 6:]))] += 1
+                fail(case, f"a null written as read: {v!r}, {k}, {amt}")
+            got[(v, None if k == "****" else int(k), amt)] += 1
         check_groups(case, got, expected, text)
 
 
