@@ -1132,6 +1132,116 @@ def null_typed_hierarchy_dimensions(work):
         check_groups(case, got, expected, text)
 
 
+def nullable_values_beside_hierarchy_dimensions(work):
+    """A delimited number or date/time null when empty beside a hierarchy dimension (NULLIFEMPTY
+    or by the task's setting; in one-byte and UTF-16 records), in a SUBCUBE of the two, in a table
+    that holds its groups and in one that spills: every null (empty, blanks, tabs) is one group
+    apart from every value, written as an empty value; a number written as "7", "07" or " 7" is
+    one value. Against a GROUP BY over the expanded cities in python3, numbers by their value
+    and dates by python3's datetime."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5511)
+    cities = sorted(REGION) + ["ZZ"]
+    days = [datetime.date(2024, 1, 1) + datetime.timedelta(days=rng.randrange(400))
+            for _ in range(300)]
+    blanks = ["", " ", "\t", " \t "]
+
+    def number_text(n):
+        return rng.choice(["%d", "%03d", " %d"]) % n
+
+    def date_text(d):
+        return d.strftime("%d.%m.%Y")
+
+    def date_of(text):
+        return datetime.datetime.strptime(text, "%d.%m.%Y").date()
+    # (what, the field, the task's /NULLIF, a value and its text, a written text's value, the
+    # files' codec and encoding)
+    cases = [("a number", "v EN NULLIFEMPTY", "", lambda: rng.randrange(-50, 3000), number_text,
+              int, "latin-1", ""),
+             ("a number by the task's setting", "v EN TASKSETTING", "/NULLIF NUMBER EMPTY\n",
+              lambda: rng.randrange(-50, 3000), number_text, int, "latin-1", ""),
+             ("a number in UTF-16 records", "v EN NULLIFEMPTY", "",
+              lambda: rng.randrange(-50, 3000), number_text, int, "utf-16-le",
+              " ENCODING UTF-16LE"),
+             ("a date", "v DATETIME (DD0.MM0.YEAR) NULLIFEMPTY", "", lambda: rng.choice(days),
+              date_text, date_of, "latin-1", "")]
+    for (what, field, nullif, value, text_of, value_of, codec, encoding), (held, memory) in \
+            itertools.product(cases, (("held", ""),
+                                      ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+        case = f"nullable values beside a hierarchy dimension, {what}, {held}"
+        rows, lines = [], []
+        for _ in range(60000):
+            a, amt = rng.choice(cities), rng.randrange(10)
+            v = None if rng.randrange(5) == 0 else value()
+            rows.append(((a, v), amt))
+            lines.append(f"{a},{rng.choice(blanks) if v is None else text_of(v)},{amt}\n")
+        with open(os.path.join(work, "in.csv"), "wb") as f:
+            f.write("".join(lines).encode(codec))
+        status, ids, out = run(work, f"/INFILE in.csv STREAM LF FIELDSEPARATOR ','{encoding}\n"
+                               f"{nullif}/DELIMITEDRECORDLAYOUT d {{ a, {field}, amt EN }}\n" +
+                               GEO + memory + "/DIMENSIONSET S SUBCUBE (a HIERARCHY GEO OMIT ROOT, "
+                               "v) ORPHANVALUES GEO INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               f"/OUTFILE out.dat OVERWRITE STREAM LF{encoding}\n")
+        if status != 0 or set(ids) - ({"UNMAPE"} if memory else set()):
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            for line in f.read().decode(codec).splitlines():
+                a, v, amt = line.split(",")
+                if v != "" and not v.strip(" \t"):
+                    fail(case, f"a null written as read: {line!r}")
+                got[(a, value_of(v) if v.strip(" \t") else None, int(amt))] += 1
+        check_groups(case, got, expanded_reference(
+            rows, {0: lambda c: geo_levels(c, "OMIT ROOT")}, [{0, 1}]), out)
+
+
+def nullable_dimensions_sharing_a_summed_field(work):
+    """A dimension null when empty whose bytes the summed field holds (c, the third and fourth
+    places of the edited amount, blank below 10000) beside a hierarchy dimension and a text k, in
+    a SUBCUBE of the three,
+    in a table that holds its groups and in one that spills: its null state is the one read,
+    though the group's total is written over its bytes, so every null is one group apart from
+    every value. The totals of each expanded city against a GROUP BY in python3 (the output
+    shows the totals over c's bytes)."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5513)
+    cities = sorted(REGION) + ["ZZ"]
+    # The totals of the null groups have digits where c is; no total outgrows the amount.
+    rows = [(rng.choice(cities), "%04d" % rng.randrange(100),
+             rng.choice([rng.randrange(10000), rng.randrange(10000, 100000)]))
+            for _ in range(60000)]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(f"{a}{k}{amt:8d}" for a, k, amt in rows))
+    expected = collections.Counter()
+    totals = collections.defaultdict(int)
+    for a, k, amt in rows:
+        c = ("%8d" % amt)[2:4]
+        for level in geo_levels(a, "OMIT ROOT"):
+            totals[(level, k, None if not c.strip() else c)] += amt
+    for (level, k, _), total in totals.items():
+        expected[(level, k, total)] += 1
+    for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        case = f"nullable dimensions sharing a summed field, {held}"
+        status, ids, out = run(work, "/INFILE in.dat FIXED 14\n"
+                               "/RECORDLAYOUT r { a 2, k 4, FILLER 2, c 2 NULLIFEMPTY, FILLER 4 }\n"
+                               "/FIELDS amt 7 EN 8\n" + GEO + memory +
+                               "/DIMENSIONSET S SUBCUBE (a HIERARCHY GEO OMIT ROOT, k, c) "
+                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0 or set(ids) - ({"UNMAPE"} if memory else set()):
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        with open(os.path.join(work, "out.dat")) as f:
+            data = f.read()
+        got = collections.Counter((line[0:2], line[2:6], int(line[6:14]))
+                                  for line in data.splitlines())
+        check_groups(case, got, expected, out)
+
+
 def derived_beside_hierarchy_dimensions(work):
     """A SUBCUBE of a set keeping a hierarchy dimension and a dimension the task derives (a text
     in capitals, of a length of its own or, from a delimited field, without one; a number
@@ -5247,7 +5357,8 @@ def main():
               many_groups_over_sortwork, a_million_groups_under_a_small_memory, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, null_hierarchy_dimensions,
-              null_typed_hierarchy_dimensions, derived_beside_hierarchy_dimensions,
+              null_typed_hierarchy_dimensions, nullable_values_beside_hierarchy_dimensions,
+              nullable_dimensions_sharing_a_summed_field, derived_beside_hierarchy_dimensions,
               hierarchy_beside_a_field_to_the_record_end,
               paths_over_a_pipe,
               short_lines_over_a_pipe,
