@@ -61,13 +61,14 @@ struct TaskDefinition;
 // part as vh_hierarchy_path_processing gave it) every record is expanded and folded into each
 // grouping set of the path it counts for, and the sets go to the sink's grouped records; its
 // dimensions may then be numbers, bit fields, dates/times and text collated by a sequence as
-// well, which the table compares by their comparison forms (vhhrynode.h), text null when empty
-// (blanks and tabs of its encoding; by NULLIFEMPTY, or TASKSETTING where /NULLIF takes it) at a
-// fixed place or delimited as a hierarchy dimension, delimited one-byte text null when empty
-// beside one, a number written as text null when empty and a field of any type null by a 0 byte
+// well, which the table compares by their comparison forms (vhhrynode.h), text (by its bytes or
+// collated) and numbers and dates/times written as text null when empty (blanks and tabs of its
+// encoding; by NULLIFEMPTY, or TASKSETTING where /NULLIF takes it) at a fixed place or
+// delimited, as a hierarchy dimension or beside one, and a field of any type null by a 0 byte
 // in front of it at a fixed place (a null equal to every null and before every value, matching
 // no leaf, written as the summary writes a null: blanks of its encoding, a bit field's bits as
-// zeros; delimited, an empty value), a value the task derives beside a hierarchy dimension (read
+// zeros; delimited, an empty value; one whose bytes a summed field shares keeps its null state
+// as read and leaves the total's bytes as the fold writes them), a value the task derives beside a hierarchy dimension (read
 // from the stored record's key area, compared as the run compares it), text at a fixed place
 // running to the record's end as a hierarchy dimension or beside one (compared over the shorter
 // value, the rest against the pad byte; an element above the leaves stands for a hierarchy
