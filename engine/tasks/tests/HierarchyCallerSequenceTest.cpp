@@ -192,7 +192,12 @@ class HierarchyCallerSequence : public CallFilesTest {
     const std::string encoding = wideForm(form)     ? " ENCODING UTF-16BE"
                                  : ebcdicForm(form) ? " ENCODING CP37USA"
                                                     : "";
-    if (fixedForm(form)) {
+    if (fixedForm(form) && nullIfEmpty_) {
+      const int c = cityLength_;
+      fields = "/INFILE " + dir_ + "/in.dat " + std::to_string(c + keyLength + 10) +
+               " /RECORDLAYOUT r { c CHARACTER " + std::to_string(c) + " " + sequence +
+               " NULLIFEMPTY, k CHARACTER " + std::to_string(keyLength) + ", amt EN 9 }";
+    } else if (fixedForm(form)) {
       // Places and lengths in bytes: two a character in UTF-16.
       const int w = wideForm(form) ? 2 : 1;
       const int c = cityLength_ * w;
@@ -201,6 +206,10 @@ class HierarchyCallerSequence : public CallFilesTest {
                " /FIELDS c 1 CHARACTER " + std::to_string(c) + " " + sequence + ", k " +
                std::to_string(c + 1) + " CHARACTER " + std::to_string(k) + ", amt " +
                std::to_string(c + k + 1) + " EN " + std::to_string(9 * w);
+    } else if (nullIfEmpty_) {
+      fields = "/INFILE " + dir_ + "/in.dat STREAM LF FIELDSEPARATOR ','" + encoding +
+               " /DELIMITEDRECORDLAYOUT d { c CHARACTER " + sequence +
+               " NULLIFEMPTY, k CHARACTER, amt EN }";
     } else {
       fields = "/INFILE " + dir_ + "/in.dat STREAM LF FIELDSEPARATOR ','" + encoding +
                " /FIELDS c 1: - 1: CHARACTER " + sequence +
@@ -231,13 +240,18 @@ class HierarchyCallerSequence : public CallFilesTest {
   // and more), and shorter ones.
   std::map<Group, int> writeRecords(int count, int keys, int keyLength, unsigned seed,
                                     Form form = Form::kFixed) {
-    const std::vector<std::string> spellings =
+    std::vector<std::string> spellings =
         fixedForm(form)
             ? std::vector<std::string>{"PAR", "par", "Par", "pAR", "BER", "ber", "nyc", "Nyc",
                                        "rio", "RIO", "zz ", "Eur", "eUR"}
             : std::vector<std::string>{"PAR", "par", "Paris", "pAR",    "BER", "Berlin",
                                        "ber", "nyc", "Nyc",   "NYCity", "pa",  "rio",
                                        "RIO", "zz",  "Be",    "Eurasia", "eur"};
+    // Cities null when empty: blanks and tabs (none in a delimited record), each an orphan.
+    if (nullIfEmpty_) {
+      for (const char* blank : {"   ", " \t ", "\t\t\t", "", " ", "\t"})
+        if (fixedForm(form) == (std::string(blank).size() == 3)) spellings.emplace_back(blank);
+    }
     std::mt19937 rng(seed);
     std::string data;
     std::map<std::tuple<int, std::string, std::string>, long> totals;
@@ -304,6 +318,7 @@ class HierarchyCallerSequence : public CallFilesTest {
   }
 
   std::string log_;
+  bool nullIfEmpty_ = false;  // the city is null when empty (one-byte records)
   double workspace_ = -1;  // the work space the last run used, in bytes
   int cityLength_ = 3;     // of a city at a fixed place (kLongCity: compared whole)
   std::string (*cities_)(const std::string&) = nullptr;  // reads a written city, or writtenAs
@@ -331,6 +346,33 @@ TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAs
       if (space != std::string::npos) options.replace(space + 11, 1, dir_);
       ASSERT_EQ(aggregate(c.keyLength, options, kHierarchy, form), 0) << log_;
       EXPECT_EQ(written(c.keyLength, form), want);
+      EXPECT_EQ(workspace_ > 0, std::string(c.what) == "spilled") << workspace_;
+    }
+  }
+}
+
+TEST_F(HierarchyCallerSequence, CitiesNullWhenEmptyAreOrphansWrittenAsNulls) {
+  // A city null when empty (blanks and tabs alike) matches no leaf: it is folded with the
+  // orphans, and a null standing for their group is written as a null is (blanks at a fixed
+  // place, an empty value where delimited), never with the tabs it was read with. Held in the
+  // table and spilled to its work file.
+  nullIfEmpty_ = true;
+  struct Run {
+    const char* what;
+    int count;
+    int keys;
+    int keyLength;
+    const char* options;
+  };
+  for (const Form form : {Form::kFixed, Form::kDelimited}) {
+    for (const Run& c : {Run{"held", 4000, 5, 2, ""},
+                         Run{"spilled", 60000, 20000, 5, "/MEMORY 1 MEGABYTES /WORKSPACE "}}) {
+      SCOPED_TRACE(std::string(c.what) + " form " + std::to_string(static_cast<int>(form)));
+      const std::map<Group, int> want = writeRecords(c.count, c.keys, c.keyLength, 5473, form);
+      const std::string options = *c.options != 0 ? std::string(c.options) + dir_ : "";
+      ASSERT_EQ(aggregate(c.keyLength, options, kHierarchy, form), 0) << log_;
+      EXPECT_EQ(written(c.keyLength, form), want);
+      EXPECT_EQ(readFile(dir_ + "/out.dat").find('\t'), std::string::npos);
       EXPECT_EQ(workspace_ > 0, std::string(c.what) == "spilled") << workspace_;
     }
   }
