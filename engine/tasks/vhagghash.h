@@ -68,8 +68,9 @@ struct TaskDefinition;
 // in front of it at a fixed place (a null equal to every null and before every value, matching
 // no leaf, written as the summary writes a null: blanks of its encoding, a bit field's bits as
 // zeros; delimited, an empty value; one whose bytes a summed field shares keeps its null state
-// as read and leaves the total's bytes as the fold writes them), a value the task derives beside a hierarchy dimension (read
-// from the stored record's key area, compared as the run compares it), text at a fixed place
+// as read and leaves the total's bytes as the fold writes them), a value the task derives
+// beside a hierarchy dimension (read from the stored record's key area, compared as the run
+// compares it), text at a fixed place
 // running to the record's end as a hierarchy dimension or beside one (compared over the shorter
 // value, the rest against the pad byte; an element above the leaves stands for a hierarchy
 // dimension's value and is written from its place to the record's end, the record at the
