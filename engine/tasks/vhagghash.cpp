@@ -246,9 +246,10 @@ struct KeyPartDescriptor {
   uint8_t unitBlank[4] = {' '};
   int32_t ownEncoding = 0;  // a delimited text names an encoding (ASCII or UTF-8)
   // A value null when empty (blanks and tabs) in a path expanding hierarchies, at a fixed place
-  // or delimited (a hierarchy dimension, or one-byte text beside one): a null value equals every
-  // null and no value (it orders before them), adds no bytes to the hash, matches no leaf and is
-  // written as blanks at a fixed place, as an empty value (its label) where delimited.
+  // or delimited (a hierarchy dimension or beside one: text, collated or not, or a number or
+  // date/time written as text): a null value equals every null and no value (it orders before
+  // them), adds no bytes to the hash, matches no leaf and is written as blanks at a fixed
+  // place, as an empty value (its label) where delimited.
   int32_t nullIfEmpty = 0;
   // A part at a fixed place null by the same rule otherwise: nullByte, null when the byte in
   // front of its first byte is 0 (NULLBYTEPREFIX). Text null when empty whose blank and tab are
