@@ -268,9 +268,6 @@ const KeyAddress* recordAt(const StringSpans& s, int64_t at) {
   vhinterr("VHOUTPUTRECORDSET", 2);
 }
 
-// Records of a string ahead of the one it plays with that a range's merge asks the cache for.
-constexpr int64_t kRangeAhead = 4;
-
 // A string's records of one key range as the range's merge reads them: the next one, the end
 // of its span's share, the span, and the range's records after that share.
 struct RangeCursor {
@@ -298,11 +295,7 @@ void openRange(RangeCursor* k, const StringSpans& s, int64_t from, int64_t to) {
 }
 
 void advance(RangeCursor* k) {
-  if (++k->at != k->end) {
-    // As in the merge of the whole: the string's record a few places ahead is asked for now.
-    if (k->end - k->at > kRangeAhead) __builtin_prefetch(k->at[kRangeAhead]);
-    return;
-  }
+  if (++k->at != k->end) return;
   while (k->left > 0 && k->span != k->lastSpan) {
     ++k->span;
     const int64_t n = std::min(k->span->count, k->left);
@@ -349,46 +342,7 @@ struct KeptRangeMerge {
   const KeyCompareContext* context;
   KeyAddress* out;
   int64_t count;
-  const SortRunState* run;  // with gather: the records are copied in order after the merge
-  int32_t gather;
 };
-
-namespace {
-
-// Bytes of a gathered records' area, and records of a range asked for ahead of the one copied.
-constexpr int64_t kGatherChunk = 4 << 20;
-constexpr int64_t kGatherAhead = 16;
-
-// A range's merged records copied one after another, each whole as stored (its prefix, its
-// bytes and the key's padding), into areas of its own from the general area, and its addresses
-// set to the copies: the range's worker reads the loads far apart in key order, with many reads
-// under way at once, so that whoever walks the records later reads them in sequence.
-void gatherRange(KeptRangeMerge* m, int64_t count) {
-  const SortRunState* run = m->run;
-  const int32_t prefix = vh_record_prefix(run);
-  unsigned char* area = nullptr;
-  int64_t used = 0;
-  int64_t room = 0;
-  for (int64_t i = 0; i < count; ++i) {
-    if (i + kGatherAhead < count) {
-      const unsigned char* ahead = m->out[i + kGatherAhead] - prefix;
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 63);
-    }
-    unsigned char* data = m->out[i];
-    const int64_t span = vh_stored_span(run, data);
-    if (used + span > room) {
-      room = std::max(kGatherChunk, span);
-      area = static_cast<unsigned char*>(vhgtmef(room));
-      used = 0;
-    }
-    std::memcpy(area + used, data - prefix, static_cast<size_t>(span));
-    m->out[i] = area + used + prefix;
-    used += span;
-  }
-}
-
-}  // namespace
 
 void vh_step_kept_merge(StepContext* step) {
   auto* m = static_cast<KeptRangeMerge*>(step->stepData);
@@ -411,7 +365,6 @@ void vh_step_kept_merge(StepContext* step) {
   vhfrmef(&p);
   p = tree;
   vhfrmef(&p);
-  if (m->gather != 0) gatherRange(m, n);
   step->status = n == m->count ? 42 : 0;
 }
 
@@ -426,8 +379,7 @@ constexpr int32_t kMostRanges = 8;
 // string, and each range's records go to its own part of out. False when the run has no CPU
 // worker, or its keys cannot be compared with a context of each step's own: the caller merges
 // alone.
-bool mergeByRanges(const SortRunState* run, int32_t strings, int64_t total, KeyAddress* out,
-                   bool gather = false) {
+bool mergeByRanges(const SortRunState* run, int32_t strings, int64_t total, KeyAddress* out) {
   const int32_t workers = vhppctl_cpu_workers();
   if (workers < 1 || strings < 2 || total < kRangedMergeRecords ||
       !vh_load_keys_copyable(run->context)) {
@@ -480,7 +432,7 @@ bool mergeByRanges(const SortRunState* run, int32_t strings, int64_t total, KeyA
     for (int32_t s = 0; s < strings; ++s) count += to[s] - from[s];
     work[r] = KeptRangeMerge{spansOf, strings, from, to,
                              r == 0 ? context : vh_load_context_clone(context), out + placed,
-                             count, run, gather ? 1 : 0};
+                             count};
     placed += count;
   }
   if (placed != total) vhinterr("VHOUTPUTRECORDSET", 3);
@@ -624,37 +576,6 @@ void vh_kept_loads_close(KeptLoadsMerge* m) {
   vhfrmef(&p);
   p = m;
   vhfrmef(&p);
-}
-
-bool vh_kept_loads_merge_ranged(const SortRunState* run, KeptLoadsMerge** merge,
-                                KeyAddress** table) {
-  KeptLoadsMerge* m = *merge;
-  if (m == nullptr || m->given != 0) return false;
-  auto* out = static_cast<KeyAddress*>(
-      vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * std::max<int64_t>(m->total, 1)));
-  // The records are gathered in order as well where their copies fit the run's memory beside the
-  // loads and the table.
-  int64_t held = 0;
-  for (const SortString* s = run->firstString; s != nullptr; s = s->next) {
-    const StringPiece* piece = s->firstPiece;
-    for (int32_t p = 0; p < s->pieceCount && piece != nullptr; ++p, piece = piece->next) {
-      const RecordStorageArea* area = piece->area;
-      held += area->recordBytes + 8 * static_cast<int64_t>(area->tableCapacity) + area->extraBytes;
-    }
-  }
-  const int64_t tableBytes = static_cast<int64_t>(sizeof(KeyAddress)) * m->total;
-  const bool gather = run->keyVariableWithin == 0 &&
-                      (run->plan == nullptr || run->plan->memory <= 0 ||
-                       2 * held + tableBytes + kGatherChunk * kMostRanges <= run->plan->memory);
-  if (!mergeByRanges(run, m->strings, m->total, out, gather)) {
-    void* p = out;
-    vhfrmef(&p);
-    return false;
-  }
-  vh_kept_loads_close(m);
-  *merge = nullptr;
-  *table = out;
-  return true;
 }
 
 int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table) {

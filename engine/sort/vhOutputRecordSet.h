@@ -94,12 +94,6 @@ int32_t vh_kept_loads_next(KeptLoadsMerge* merge, KeyAddress* out, int32_t room)
 // Records the merge has still to give.
 int64_t vh_kept_loads_left(const KeptLoadsMerge* merge);
 void vh_kept_loads_close(KeptLoadsMerge* merge);
-// An opened merge none of whose records was given yet merged whole at once, cut into key ranges
-// over the run's CPU workers (while they are there): true with *table the merged table (from the
-// general area, as vh_output_set_of_kept_loads makes it) and the merge closed (*merge none);
-// false, with the merge untouched, where the merge cannot be cut so.
-bool vh_kept_loads_merge_ranged(const SortRunState* run, KeptLoadsMerge** merge,
-                                KeyAddress** table);
 
 // The rest of a run's output as one record set when no phase holds it in memory: the records lie
 // in a file as the caller's return writes them (each behind its input's 2-byte number when the

@@ -595,9 +595,6 @@ bool outputSetReturnSetup(SortControl* c, SortFileRun* f) {
   KeptLoadsMerge* merge = nullptr;
   const int64_t count = vh_kept_loads_open(run, &table, &merge);
   if (count < 0) return false;
-  // Where the run has CPU workers the loads are merged by key ranges on all of them before they
-  // go: a caller walks the merged table with no merge left on its way.
-  if (merge != nullptr) vh_kept_loads_merge_ranged(run, &merge, &table);
   // The inputs, workers and sortwork files go; the loads stay with the invocation's memory.
   vh_sort_core_end(run);
   auto* r = sortZeroed<SortReturnState>();
