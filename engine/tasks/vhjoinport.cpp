@@ -3,12 +3,12 @@
 // through a one-slot pipe. A sorting side's batches are the sort's own record sets, and so are a
 // numbered side's (with its records' input numbers beside them): the join walks a batch and
 // releases it, and only then is the next one asked for, so the set's addresses stay valid while
-// the join reads them. A sort whose records stay in its kept loads until its run ends changes
-// only its set's address list from one set to the next: that list is copied into one of the
-// port's two address lists, and the join releases such a batch as soon as it takes it, so the
-// sort merges its next set while the join walks this one. Another copy or merge side's records
-// are collected in one of the port's two buffers, each behind its 2-byte big-endian length, and
-// released as soon as taken in the same way.
+// the join reads them. A sort whose records stay in its kept loads until its run ends has its
+// sets' records copied by the side's thread into one of the port's two buffers, each behind its
+// 2-byte big-endian length (a record too long for that goes alone, its address in one of the
+// port's two address lists), and the join releases such a batch as soon as it takes it, so the
+// sort merges its next set while the join walks this one. A copy or merge side's records are
+// collected in the port's two buffers in the same way.
 //
 // Invariants: the side's invocation is used by the side's thread alone from the start of the
 // thread until it is joined; the join touches only the pipe's input side and, once the thread is
