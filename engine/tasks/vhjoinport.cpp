@@ -3,12 +3,12 @@
 // through a one-slot pipe. A sorting side's batches are the sort's own record sets, and so are a
 // numbered side's (with its records' input numbers beside them): the join walks a batch and
 // releases it, and only then is the next one asked for, so the set's addresses stay valid while
-// the join reads them. A sort whose records stay in its kept loads until its run ends changes
-// only its set's address list from one set to the next: that list is copied into one of the
-// port's two address lists, and the join releases such a batch as soon as it takes it, so the
-// sort merges its next set while the join walks this one. Another copy or merge side's records
-// are collected in one of the port's two buffers, each behind its 2-byte big-endian length, and
-// released as soon as taken in the same way.
+// the join reads them. A sort whose records stay in its kept loads until its run ends has its
+// sets' records copied by the side's thread into one of the port's two buffers, each behind its
+// 2-byte big-endian length (a record too long for that goes alone, its address in one of the
+// port's two address lists), and the join releases such a batch as soon as it takes it, so the
+// sort merges its next set while the join walks this one. A copy or merge side's records are
+// collected in the port's two buffers in the same way.
 //
 // Invariants: the side's invocation is used by the side's thread alone from the start of the
 // thread until it is joined; the join touches only the pipe's input side and, once the thread is
@@ -37,6 +37,7 @@ constexpr int kPortMsgQuit = 77;        // QUIT
 constexpr int kPortMsgNoThread = 2175;  // JNOTHRD
 constexpr int32_t kBatchRecords = 4096;
 constexpr int64_t kCopyBatchBytes = 1 << 20;
+constexpr int32_t kCopyAhead = 16;  // records a copy of a sort's set asks the cache for ahead
 constexpr int kPortWait = 20000;    // milliseconds a fetch waits before it looks again
 constexpr int kSideFailed = 5;      // the producer's close code when the side's run failed
 
@@ -75,12 +76,60 @@ struct JoinSidePort {
   // A sort's address lists of sets whose records stay in its loads, filled in turn.
   char** setCopy[2] = {nullptr, nullptr};
   int32_t setNext = 0;
+  // The set of such a sort whose records are being copied into the port's buffers: its list,
+  // its records, the next one to copy, and their form.
+  char** staying = nullptr;
+  int32_t stayingCount = 0;
+  int32_t stayingNext = 0;
+  int32_t stayingVariable = 0;
+  int32_t stayingOffset = 0;
+  uint32_t stayingLength = 0;
 };
 
 namespace {
 
+// The next records of a set whose records stay in the sort's loads, copied behind their lengths
+// into one of the port's buffers, as many as fit: the loads hold them far apart in key order,
+// and the sort's thread has just read their keys, so that the copy finds them in its cache where
+// the join would wait for each. A record too long for an entry goes alone by its address.
+void copyStaying(JoinSidePort* port) {
+  unsigned char* area = port->copyArea[port->copyNext];
+  char** records = port->copyRecords[port->copyNext];
+  int64_t used = 0;
+  int32_t n = 0;
+  while (port->stayingNext < port->stayingCount && n < kBatchRecords) {
+    if (port->stayingNext + kCopyAhead < port->stayingCount) {
+      __builtin_prefetch(port->staying[port->stayingNext + kCopyAhead]);
+    }
+    const auto* at = reinterpret_cast<const unsigned char*>(port->staying[port->stayingNext]);
+    const int64_t length = port->stayingVariable != 0 ? (at[0] << 8) | at[1]
+                                                      : static_cast<int64_t>(port->stayingLength);
+    if (length > 65535 || used + 2 + length > port->copyRoom) break;
+    area[used] = static_cast<unsigned char>(length >> 8);
+    area[used + 1] = static_cast<unsigned char>(length);
+    std::memcpy(area + used + 2, at + port->stayingOffset, static_cast<size_t>(length));
+    records[n++] = reinterpret_cast<char*>(area + used);
+    used += 2 + length;
+    ++port->stayingNext;
+  }
+  if (n > 0) {
+    port->batch = JoinSideBatch{records, n, 1, 2, 0, nullptr, 1};
+    port->copyNext ^= 1;
+    return;
+  }
+  char** list = port->setCopy[port->setNext];
+  list[0] = port->staying[port->stayingNext++];
+  port->batch = JoinSideBatch{list, 1, port->stayingVariable, port->stayingOffset,
+                              port->stayingLength, nullptr, 1};
+  port->setNext ^= 1;
+}
+
 // The sort's next record set; 0 with a batch, 2 at the end, -1 on a failure.
 int sortBatch(JoinSidePort* port) {
+  if (port->stayingNext < port->stayingCount) {
+    copyStaying(port);
+    return 0;
+  }
   const uint16_t* sources = nullptr;
   int32_t stays = 0;
   ReturnSetRequest request{&port->handle, kBatchRecords, &sources, &stays};
@@ -90,6 +139,16 @@ int sortBatch(JoinSidePort* port) {
   if (status == -1) return -1;
   port->batch = JoinSideBatch{set.records, set.count, set.variable, set.dataOffset,
                               set.fixedLength, sources, 0};
+  if (stays != 0 && sources == nullptr && port->copyArea[0] != nullptr) {
+    port->staying = set.records;
+    port->stayingCount = set.count;
+    port->stayingNext = 0;
+    port->stayingVariable = set.variable;
+    port->stayingOffset = set.dataOffset;
+    port->stayingLength = set.fixedLength;
+    copyStaying(port);
+    return 0;
+  }
   if (stays != 0 && sources == nullptr && set.count <= kBatchRecords) {
     char** list = port->setCopy[port->setNext];
     std::memcpy(list, set.records, sizeof(char*) * static_cast<size_t>(set.count));
@@ -159,7 +218,9 @@ void vhjoin_start_port(JoinControl* control, JoinSideRun* side) {
       port->setCopy[i] = static_cast<char**>(vhgtmef(sizeof(char*) * kBatchRecords));
     }
   }
-  if (port->sort == 0) {
+  // A sort's sets whose records stay in its loads are copied into the buffers too; a numbered
+  // side's records come with their input numbers and go by their addresses.
+  if (port->sort == 0 || side->numbered == 0) {
     port->copyRoom = kCopyBatchBytes > 2 + port->longest ? kCopyBatchBytes : 2 + port->longest;
     for (int32_t i = 0; i < 2; ++i) {
       port->copyArea[i] = static_cast<unsigned char*>(vhgtmef(port->copyRoom));

@@ -208,28 +208,35 @@ def delimited_task(extra):
 
 
 def sides_of_varying_records_read_in_batches(work):
-    """A side of delimited records from empty to some hundreds of bytes, more than its copy's
+    """A side of delimited records from empty to some 1500 bytes, more than its copy's
     blocks and the join's batches hold, read by a copy: the hash join with the side in a thread
     (unset) or read inline (1), and the merge join over that side read in order (SORTED, 7), give
-    the python3 reference's records in the left input's order."""
+    the python3 reference's records in the left input's order. The merge join that sorts the
+    side itself (in one load or several) gives them in key order: a batch of its sort holds more
+    of these records than the side's thread copies for the join at once."""
     rng = random.Random(29)
     right_keys = rng.sample(range(40000), 10000)
     right = ["K%05d|R%d%s" % (k, i, "r" * rng.randrange(40)) for i, k in enumerate(right_keys)]
     left_keys = sorted(rng.randrange(40000) for _ in range(50000))
-    left = ["K%05d|%s" % (k, ("L%d" % i + "x" * rng.randrange(600))[:rng.randrange(620)])
+    left = ["K%05d|%s" % (k, ("L%d" % i + "x" * rng.randrange(1500))[:rng.randrange(1520)])
             for i, k in enumerate(left_keys)]
     rng.shuffle(left)
+    shuffled = left
     payload = {r.split("|")[0]: r.split("|")[1] for r in right}
     for order, task, settings in (("left", "", ({}, {"TLV_HIGH_SPEED_JOIN": "1"})),
-                                  ("key", "SORTED", ({"TLV_HIGH_SPEED_JOIN": "7"},))):
+                                  ("key", "SORTED", ({"TLV_HIGH_SPEED_JOIN": "7"},)),
+                                  ("key", "sorted by the join", ({}, KEPT_LOADS))):
+        # The side as written, and in the order its records come out of the join.
+        written = shuffled
         if order == "key":
-            left.sort(key=lambda line: line.split("|")[0])  # stable, as the side's order
-        write(os.path.join(work, "left.txt"), left)
+            left = sorted(shuffled, key=lambda line: line.split("|")[0])  # stable, as the sort's
+            written = left if task == "SORTED" else shuffled
+        write(os.path.join(work, "left.txt"), written)
         write(os.path.join(work, "right.txt"), right)
         expected = "".join(l.split("|")[1] + payload[l.split("|")[0]] + "\n" for l in left
                            if l.split("|")[0] in payload).encode()
         text = delimited_task("" if task else "/NOTSORTEDOUTPUT\n")
-        text = text.replace("/JOINKEYS lk", "/JOINKEYS SORTED lk") if task else text
+        text = text.replace("/JOINKEYS lk", "/JOINKEYS SORTED lk") if task == "SORTED" else text
         for setting in settings:
             status, err = run(work, text, setting)
             if status != 0 or read(os.path.join(work, "out.txt")) != expected:
