@@ -239,16 +239,18 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
                : nullptr;
     // The table of a path expanding hierarchies compares each part itself, and has no form for
     // a part only the run's keys compare: text at a fixed place running to the record's end
-    // other than text compared by its bytes (of one byte a character, UTF-16 or UTF-32 of a byte
-    // order, or an EBCDIC code page), a hierarchy dimension the task derives, a
+    // other than text compared by its bytes (of one byte a character, UTF-8, UTF-16 or UTF-32,
+    // or an EBCDIC code page) or text of the task's characters collated by a sequence or the
+    // locale, a hierarchy dimension the task derives, a
     // delimited field that may be null beside a hierarchy dimension other than one-byte text
     // null when empty (NULLIFEMPTY), or one that may be null and shares a summed field's bytes,
     // is a delimited number or date/time, or is collated text (by a sequence, the locale or a
     // caller's routine) null when empty.
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy paths over a field running to the record's end "
-                         "other than text compared by its bytes (of one byte a character, UTF-16 "
-                         "or UTF-32 of a byte order, or an EBCDIC code page), a "
+                         "other than text compared by its bytes (of one byte a character, UTF-8, "
+                         "UTF-16 or UTF-32, or an EBCDIC code page) or text of the task's "
+                         "characters collated by a sequence or the locale, a "
                          "hierarchy dimension the task derives, a delimited field that may be "
                          "null beside a hierarchy dimension other than text of one byte a "
                          "character null when empty, or a field that may be null and shares a "
