@@ -260,10 +260,12 @@ struct KeyPartDescriptor {
   // each stored record's key area as phase 1 computed it there (a record's expansions and the
   // entries' records keep that area, and its variable section, in the table and through its
   // work file alike): keyLength bytes at keyOffset from the record's data, or with keySection
-  // a value of the record's variable section that the key part's slot locates (2: compared
-  // filled with the pad byte); compared as the run compares them (keyOrder, set as the run is
-  // prepared) and hashed by those bytes (a null's are its null byte and pad bytes; a filled
-  // value's without the pad bytes behind them).
+  // a value of the record's variable section (or of its data: a derived copy of a delimited
+  // field, found where it lies) that the key part's slot locates (2: compared
+  // filled with the pad byte; 1: kept as it stands or as weights compared byte by byte);
+  // compared as the run compares them (keyOrder, set as the run is prepared) and hashed by
+  // those bytes (a null's are its null byte and pad bytes; a filled value's without the pad
+  // bytes behind them).
   int32_t derived = 0;
   int32_t keyOffset = 0;
   int32_t keyLength = 0;
@@ -3059,8 +3061,8 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
                                               own->dataOffset, &part.keyOffset, &part.keyLength,
                                               &part.keySection);
     if (part.keyOrder == nullptr)
-      vh_raise_not_built("not built: hierarchy paths beside a derived field that the run's keys "
-                         "keep as weights without a length of their own");
+      vh_raise_not_built("not built: hierarchy paths beside a derived field without a length "
+                         "of its own that the run's keys compare by a routine of their own");
   }
   h->fold = vhsmini(h->task, own->maximumSummaryLength, 0);
   if (h->fold == nullptr) vhinterr("VHAGGHASH", 1);

@@ -1097,6 +1097,11 @@ def derived_beside_hierarchy_dimensions(work):
         f.write("".join(f"{a}{b}{q}{amt:06d}\n" for a, b, q, amt in rows))
     with open(os.path.join(work, "in.csv"), "w") as f:
         f.write("".join(f"{a},{b},{q},{amt}\n" for a, b, q, amt in rows))
+    # The same rows with blanks and a '-' behind some of their texts.
+    tails = [rng.choice(["", " ", "  ", "-", " -"]) for _ in rows]
+    tailed = [(a, b + tail, q, amt) for (a, b, q, amt), tail in zip(rows, tails)]
+    with open(os.path.join(work, "tailed.csv"), "w") as f:
+        f.write("".join(f"{a},{b},{q},{amt}\n" for a, b, q, amt in tailed))
     fixed = ("/INFILE in.txt STREAM LF\n"
              "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 6, q 9 EN 6, amt 15 EN 6\n")
     delimited = ("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
@@ -1108,30 +1113,59 @@ def derived_beside_hierarchy_dimensions(work):
     def delimited_line(line):
         a, b, q, amt = line.split(",")
         return a, b, q, int(amt)
+
+    @functools.lru_cache(maxsize=None)
+    def strxfrm(text):
+        before = locale.setlocale(locale.LC_COLLATE)
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        try:
+            return locale.strxfrm(text)
+        finally:
+            locale.setlocale(locale.LC_COLLATE, before)
+    tailed_source = delimited.replace("in.csv", "tailed.csv")
     groups = ("G1", "G2")
     picks, outputs = picked_by_group(groups)
-    # (what, the input, the derived field, y of a row (or of an output line's a, b, q and amt),
-    # an output line's a, b, q and amt)
-    derived = [("a text the task capitalises", fixed,
+    # (what, the input and its rows, the derived field, y of a row (or of an output line's a, b,
+    # q and amt), an output line's a, b, q and amt, the locale)
+    derived = [("a text the task capitalises", fixed, rows,
                 "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 6 CHARACTER\n",
-                lambda r: r[1].upper(), fixed_line),
-               ("a text of a delimited field the task capitalises", delimited,
+                lambda r: r[1].upper(), fixed_line, None),
+               ("a text of a delimited field the task capitalises", delimited, rows,
                 "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b)\n", lambda r: r[1].upper(),
-                delimited_line),
-               ("a number the task computes", fixed, "/DERIVEDFIELD y q * 2 INTEGER 4\n",
-                lambda r: 2 * int(r[2]), fixed_line)]
-    for (what, source, field, y_of, fields_of), (held, memory) in itertools.product(
-            derived, (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+                delimited_line, None),
+               ("a number the task computes", fixed, rows, "/DERIVEDFIELD y q * 2 INTEGER 4\n",
+                lambda r: 2 * int(r[2]), fixed_line, None),
+               # Kept in the key area as weights without a length of their own, compared at
+               # their own length as a sort by y compares them (the blanks behind a text among
+               # them): of a folding table ("01234a" and "01234A" one value), of a sequence
+               # ignoring '-', of the locale (its strxfrm); a copy of a delimited field found
+               # where it lies, filled with blanks ("01234a" and "01234a  " one value).
+               ("a text weighed by a folding table", tailed_source, tailed,
+                "/COLLATINGSEQUENCE f ASCII FOLDED\n/DERIVEDFIELD y FUNCTIONCALL ToLower(b) f\n",
+                lambda r: r[1].upper(), delimited_line, None),
+               ("a text weighed by a sequence ignoring '-'", tailed_source, tailed,
+                "/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n"
+                "/DERIVEDFIELD y FUNCTIONCALL ToLower(b) f\n",
+                lambda r: r[1].upper().replace("-", ""), delimited_line, None),
+               ("a text weighed by the locale", tailed_source, tailed,
+                "/COLLATINGSEQUENCE f LOCALE\n/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) f\n",
+                lambda r: strxfrm(r[1].upper()), delimited_line, "en_US.utf8"),
+               ("a copy of a delimited field", tailed_source, tailed, "/DERIVEDFIELD y b\n",
+                lambda r: r[1].rstrip(" "), delimited_line, None)]
+    for (what, source, source_rows, field, y_of, fields_of, lc), (held, memory) in \
+            itertools.product(derived, (("held", ""),
+                                        ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
         case = f"derived beside a hierarchy dimension, {what}, {held}"
         status, ids, out = run(work, source + GEO + field + memory + picks +
                                "/DIMENSIONSET S SUBCUBE G1 (a HIERARCHY GEO OMIT ROOT, y), G2 (y) "
                                f"ALLVALUELABELS a '{LABEL}' ORPHANVALUES GEO INCLUDE NOWARN\n"
-                               "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs,
+                               None if lc is None else {"LC_ALL": lc})
         if status != 0 or ids:
             fail(case, f"status {status}, {ids}\n{out[-3000:]}")
             continue
         expected = {"G1": collections.defaultdict(int), "G2": collections.defaultdict(int)}
-        for r in rows:
+        for r in source_rows:
             for level in geo_levels(r[0], "OMIT ROOT"):
                 expected["G1"][(level, y_of(r))] += r[3]
             expected["G2"][(LABEL, y_of(r))] += r[3]
