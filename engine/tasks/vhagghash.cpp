@@ -1129,7 +1129,7 @@ const unsigned char* narrowValue(AggregationPathState* h, int32_t p, const unsig
                                          &textLength))
     return at;
   if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
-  std::memcpy(to.data(), text, static_cast<size_t>(textLength));
+  if (textLength > 0) std::memcpy(to.data(), text, static_cast<size_t>(textLength));
   *length = textLength;
   return to.data();
 }
@@ -1170,7 +1170,8 @@ const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsign
     return at;
   std::vector<unsigned char>& to = h->localText[static_cast<size_t>(p)];
   if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
-  std::memcpy(to.data(), text, static_cast<size_t>(textLength));
+  // An empty value converts to no text at all.
+  if (textLength > 0) std::memcpy(to.data(), text, static_cast<size_t>(textLength));
   *length = textLength;
   return to.data();
 }
