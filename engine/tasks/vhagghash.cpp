@@ -266,10 +266,12 @@ struct KeyPartDescriptor {
   // each stored record's key area as phase 1 computed it there (a record's expansions and the
   // entries' records keep that area, and its variable section, in the table and through its
   // work file alike): keyLength bytes at keyOffset from the record's data, or with keySection
-  // a value of the record's variable section that the key part's slot locates (2: compared
-  // filled with the pad byte); compared as the run compares them (keyOrder, set as the run is
-  // prepared) and hashed by those bytes (a null's are its null byte and pad bytes; a filled
-  // value's without the pad bytes behind them).
+  // a value of the record's variable section (or of its data: a derived copy of a delimited
+  // field, found where it lies) that the key part's slot locates (2: compared
+  // filled with the pad byte; 1: kept as it stands or as weights compared byte by byte);
+  // compared as the run compares them (keyOrder, set as the run is prepared) and hashed by
+  // those bytes (a null's are its null byte and pad bytes; a filled value's without the pad
+  // bytes behind them).
   int32_t derived = 0;
   int32_t keyOffset = 0;
   int32_t keyLength = 0;
@@ -1133,7 +1135,7 @@ const unsigned char* narrowValue(AggregationPathState* h, int32_t p, const unsig
                                          &textLength))
     return at;
   if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
-  std::memcpy(to.data(), text, static_cast<size_t>(textLength));
+  if (textLength > 0) std::memcpy(to.data(), text, static_cast<size_t>(textLength));
   *length = textLength;
   return to.data();
 }
@@ -1174,7 +1176,8 @@ const unsigned char* localValue(AggregationPathState* h, int32_t p, const unsign
     return at;
   std::vector<unsigned char>& to = h->localText[static_cast<size_t>(p)];
   if (static_cast<int32_t>(to.size()) < textLength) to.resize(static_cast<size_t>(textLength));
-  std::memcpy(to.data(), text, static_cast<size_t>(textLength));
+  // An empty value converts to no text at all.
+  if (textLength > 0) std::memcpy(to.data(), text, static_cast<size_t>(textLength));
   *length = textLength;
   return to.data();
 }
@@ -1293,6 +1296,24 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
     if (part.copied != 0) {
       std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->recordForms.data())),
                   data + part.offset, static_cast<size_t>(part.length));
+      continue;
+    }
+    if (part.toEnd != 0 && part.form != nullptr) {
+      // Collated text running to the record's end: its place to the end in its slot (the
+      // record's own value standing for itself), then its weights, as delimited text's.
+      const int32_t n = std::max(0, length - part.offset);
+      const DelimitedValue v{nullptr, part.offset, n};
+      unsigned char* slot = const_cast<unsigned char*>(formIn(h, part, h->recordForms.data()));
+      std::memcpy(slot, &v, sizeof v);
+      auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->recordForms.data()));
+      const unsigned char* text = data + part.offset;
+      if (part.form->whole != 0) {
+        at[0] = static_cast<unsigned char>(
+            vh_hierarchy_whole_text_form(part.form, text, n, at + 1, &h->wholeWeights));
+        continue;
+      }
+      at[0] = vh_hierarchy_field_form(part.form, text, n, at + 1) ? 1 : 0;
+      if (at[0] == 0) std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
       continue;
     }
     if (part.elementSlot != 0) {
@@ -1439,6 +1460,15 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     if (part.unitWidth > 1) return compareWidePadded(a, m, b, n, part.unitBlank, part.unitWidth);
     return compareBlankPadded(a, m, b, n);
   }
+  if (part.toEnd != 0 && part.form != nullptr) {
+    // Collated: by its weights (a text weighed whole by all of them where its first agree),
+    // a text that has none by its bytes after every value.
+    if (part.form->whole != 0) return compareWhole(h, part, xForms, x, yForms, y);
+    const unsigned char* a = numberFormIn(h, part, xForms);
+    const unsigned char* b = numberFormIn(h, part, yForms);
+    const int c = std::memcmp(a, b, static_cast<size_t>(part.form->formLength) + 1);
+    if (c != 0 || a[0] != 0) return c;
+  }
   if (part.toEnd != 0) {
     int32_t m = 0;
     int32_t n = 0;
@@ -1505,6 +1535,12 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
       // Its copy in the key area.
       at = data + part.keyOffset;
       length = part.keyLength;
+    } else if (part.toEnd != 0 && part.form != nullptr &&
+               numberFormIn(h, part, h->forms.data())[0] != 0) {
+      // Collated text: its weights (the first of a text weighed whole).
+      at = numberFormIn(h, part, h->forms.data()) + 1;
+      length = part.form->formLength;
+      x ^= 0x20000U;
     } else if (part.toEnd != 0) {
       // Its bytes without the pad bytes behind them, and their count.
       at = valueToEnd(h, part, h->forms.data(), data, &length);
@@ -1857,6 +1893,12 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       } else {
         value.bytes = text;
       }
+    } else if (part.toEnd != 0 && part.form != nullptr) {
+      // Collated text matches by its weights; a text that has none matches no leaf.
+      const unsigned char* form = numberFormIn(h, part, h->recordForms.data());
+      value.form = form + 1;
+      value.formLength = part.form->formLength;
+      h->present[static_cast<size_t>(d)] = form[0];
     } else if (part.form != nullptr) {
       // Bytes that are no value of the field match no leaf.
       const unsigned char* form = formIn(h, part, h->recordForms.data());
@@ -1892,6 +1934,23 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+      if (part.toEnd != 0 && part.form != nullptr) {
+        // Collated text running to the record's end: the element's own text stands for the
+        // record's value (written as the dimension's label, the record rebuilt at its length),
+        // compared by the element's weights.
+        const LabelValue text = elementTextOf(
+            h, part,
+            DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
+        const DelimitedValue v{text.data, 0, text.length};
+        std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
+        auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->forms.data()));
+        at[0] = value->form != nullptr ? 1 : 0;
+        if (value->form != nullptr)
+          std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
+        else
+          std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
+        continue;
+      }
       if (part.delimited != 0 && part.form != nullptr) {
         // A number: the element's value written as the field's type stands for it (its text
         // without the blanks in front); collated text: the element's own text. Compared by
@@ -3026,8 +3085,8 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
                                               own->dataOffset, &part.keyOffset, &part.keyLength,
                                               &part.keySection);
     if (part.keyOrder == nullptr)
-      vh_raise_not_built("not built: hierarchy paths beside a derived field that the run's keys "
-                         "keep as weights without a length of their own");
+      vh_raise_not_built("not built: hierarchy paths beside a derived field without a length "
+                         "of its own that the run's keys compare by a routine of their own");
   }
   h->fold = vhsmini(h->task, own->maximumSummaryLength, 0);
   if (h->fold == nullptr) vhinterr("VHAGGHASH", 1);
@@ -3506,24 +3565,29 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         nullindication_type_has_text_values(at->positional.dataType) != 0;
     const bool nullByte = fixedNull == kNullBytePrefixField && at->positional.startPosition >= 2;
     // The encoding text running to the record's end is held in: the records' own (UTF-16 or
-    // UTF-32 of a byte order, an EBCDIC code page) for text naming none, else its own.
+    // UTF-32 of a byte order, an EBCDIC code page) for text naming none, else its own (UTF-16
+    // or UTF-32 naming no byte order in the one its keys read it in).
     const int32_t toEndEncoding =
         at == nullptr || at->subKind != kPositionalPart ? kEncodingDefaultAscii
         : vh_holds_records_encoding(task, at->positional.encoding)
             ? vh_records_text_encoding(task)
-            : vh_field_text_encoding(task, at->positional.encoding);
+            : vh_field_text_encoding_settled(task, at->positional.encoding,
+                                             at->positional.formatSettings);
     const UnicodeBlank toEndUnicode = unicodeBlankOf(toEndEncoding);
-    if (hierarchy != nullptr && at != nullptr &&
-        at->subKind == kPositionalPart && at->positional.length <= 0 &&
-        at->positional.startPosition >= 1 && f->layout.nullIndication <= 1 &&
-        at->positional.dataType == kCharacterType && at->positional.collatingSequence == nullptr &&
-        vh_hierarchy_plain_text(f, 1) != 0 && vh_field_shares_summed_bytes(task, f) == 0 &&
-        (toEndEncoding == kEncodingDefaultAscii || toEndUnicode.width > 1 ||
-         isEbcdicCodePage(toEndEncoding))) {
+    const bool toEndText = hierarchy != nullptr && at != nullptr &&
+                           at->subKind == kPositionalPart && at->positional.length <= 0 &&
+                           at->positional.startPosition >= 1 && f->layout.nullIndication <= 1 &&
+                           at->positional.dataType == kCharacterType &&
+                           vh_field_shares_summed_bytes(task, f) == 0;
+    if (toEndText && at->positional.collatingSequence == nullptr &&
+        vh_hierarchy_plain_text(f, 1) != 0 &&
+        (toEndEncoding == kEncodingDefaultAscii || toEndEncoding == kEncodingUtf8 ||
+         toEndUnicode.width > 1 || isEbcdicCodePage(toEndEncoding))) {
       // Text at a fixed place running to the record's end, a hierarchy dimension or beside
       // one: the record keeps it as read (a hierarchy dimension's element stands for it in its
-      // slot). Text of UTF-16, UTF-32 or an EBCDIC code page is padded with its encoding's
-      // blank, matched as the task's characters and its elements written in its encoding.
+      // slot). Text of UTF-8, UTF-16, UTF-32 or an EBCDIC code page is padded with its
+      // encoding's blank, matched as the task's characters and its elements written in its
+      // encoding (UTF-8 compares by its bytes, which are its characters' order).
       KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
@@ -3532,8 +3596,26 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         part.textEncoding = toEndEncoding;
         part.unitWidth = toEndUnicode.width;
         std::memcpy(part.unitBlank, toEndUnicode.bytes, sizeof part.unitBlank);
-        if (toEndUnicode.width == 1) part.unitBlank[0] = kEbcdicBlank;
+        if (isEbcdicCodePage(toEndEncoding)) part.unitBlank[0] = kEbcdicBlank;
       }
+      descriptors.push_back(part);
+      continue;
+    }
+    const HierarchyNodeOperations* toEndCollated =
+        !toEndText ? nullptr
+        : dimensionOfPart[i] >= 0 ? hierarchy->dimensions[dimensionOfPart[i]]->operations
+                                  : vh_hierarchy_whole_text_operations(f);
+    if (toEndCollated != nullptr && toEndCollated->kind == kHierarchyFormCollated &&
+        (toEndCollated->whole != 0) == (dimensionOfPart[i] < 0)) {
+      // Text of the task's characters running to the record's end collated by a sequence or the
+      // locale: as a hierarchy dimension weighed over its hierarchies' longest element (a
+      // longer text, no value, by its bytes after every value), beside one by the weights of
+      // the whole text, as delimited text so collated is; the record keeps it as read, its
+      // place (or the element standing for it) in its slot.
+      KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
+      part.toEnd = 1;
+      part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
+      part.form = toEndCollated;
       descriptors.push_back(part);
       continue;
     }
@@ -3663,9 +3745,11 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         h->layout.formLength += part.length;
         continue;
       }
-      if (part.elementSlot != 0) {
+      if (part.elementSlot != 0 || (part.toEnd != 0 && part.form != nullptr)) {
+        // Collated text running to the record's end keeps its form behind its slot.
         part.formAt = h->layout.formArea + h->layout.formLength;
         h->layout.formLength += static_cast<int32_t>(sizeof(DelimitedValue));
+        if (part.form != nullptr) h->layout.formLength += 1 + part.form->formLength;
         continue;
       }
       if (part.form == nullptr) continue;

@@ -74,7 +74,8 @@ struct TaskDefinition;
 // running to the record's end as a hierarchy dimension or beside one (compared over the shorter
 // value, the rest against the pad byte; an element above the leaves stands for a hierarchy
 // dimension's value and is written from its place to the record's end, the record at the
-// element's length), and
+// element's length; so for such text of UTF-8, or of the task's characters collated by a
+// sequence or the locale, compared by its weights as delimited text so collated is), and
 // text collated by a caller's routine, hashed by the first value the table keeps that the
 // routine calls equal to it and ordered by the routine. Runs of both kinds are served by the
 // hash table or not at all.

@@ -364,12 +364,31 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
     copy = &each;
     break;
   }
-  // A value of the variable section is taken kept as it stands (not as weights).
+  if (copy == nullptr && place.joined == 0 && keys->parts[place.part].kind == kKeyLocated32) {
+    // A value the run finds where it lies (a derived copy of a delimited field), located by the
+    // part's slot and compared as bytes filled with the pad byte.
+    *section = 2;
+    KeyDescList* list = levelList(run, 1);
+    *offset = keys->parts[place.part].offset;
+    *length = 0;
+    takeRunPart(&list->parts[0], keys, place);
+    list->partCount = 1;
+    list->nullablePartCount = list->parts[0].nullIndicatorKind != 0 ? 1 : 0;
+    auto* context = levelZeroedArray<KeyCompareContext>(1);
+    *context = *run;
+    context->keys = list;
+    return context;
+  }
+  // A value of the variable section is taken kept as it stands or as its weights: a sequence's
+  // table's or transform's weight strings, or the locale's, which the run compares byte by byte
+  // (vh_plan_key_area). Weights compared filled with the pad byte's are a join key's only.
   if (copy == nullptr ||
-      (copy->variable != 0 &&
-       (copy->variable != 1 || copy->weights != nullptr || copy->transform != nullptr)))
+      (copy->variable != 0 && copy->variable != 1 && copy->variable != kKeyAreaVariableWeighed) ||
+      (copy->variable == 1 && copy->weights != nullptr && copy->filled != 0))
     return nullptr;
-  *section = copy->variable == 0 ? 0 : copy->filled != 0 ? 2 : 1;
+  const bool weighed = copy->weights != nullptr || copy->transform != nullptr ||
+                       copy->variable == kKeyAreaVariableWeighed;
+  *section = copy->variable == 0 ? 0 : weighed ? 1 : copy->filled != 0 ? 2 : 1;
   KeyDescList* list = levelList(run, 1);
   *offset = keys->parts[place.part].offset + copy->within;
   *length = copy->span;

@@ -82,9 +82,11 @@ KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
 // (a value the task derives): the run's part for the field, or its bytes within a part that
 // joins it with the keys beside it. *section 0: a copy of its own length, which lies *length
 // bytes from *offset of a stored record's data (its null-state byte among them); 1 or 2: a value
-// kept as it stands in the record's variable section, the part's slot locating it, compared
-// byte by byte at its own length (1) or filled with the pad byte (2). None when the run keeps
-// the value otherwise (as weights in the variable section, or not at all).
+// of the record's variable section, or one the run finds where it lies (a derived copy of a
+// delimited field), the part's slot locating it: kept as it stands or as its weights (a
+// sequence's table's or transform's, the locale's) compared byte by byte at its own length (1),
+// or compared as bytes filled with the pad byte (2). None when the run keeps the value otherwise
+// (as weights filled with the pad byte's, or not at all).
 KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
                                              const KeyDefinition* runKeys,
                                              const FieldDefinition* field, int32_t dataOffset,

@@ -510,6 +510,24 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
              : -1;
 }
 
+int32_t recordsTextOf(int32_t encoding);
+
+// textOrder of a character field at a fixed place running to the record's end in the task's
+// characters (naming no encoding, ASCII or LOCAL, in records of such text), else
+// delimitedTextOrder: the orders of text without a length of its own, weighed as it is found.
+int unplacedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
+                      const CollationTable** changes) {
+  const PositionPart* at = weighedPlace(field);
+  if (at == nullptr || at->subKind != kFormPositionalPart)
+    return delimitedTextOrder(field, table, width, changes);
+  const int32_t encoding = textEncodingOf(at->positional.encoding, at->positional.formatSettings);
+  if ((encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
+       encoding != kFormEncodingLocal) ||
+      recordsTextOf(kFormEncodingNotGiven) != kFormEncodingNotGiven)
+    return -1;
+  return textOrder(field, table, width, changes, true);
+}
+
 // The encoding of a character field at a fixed place, its own or the EBCDIC code page of its
 // records (not the task's characters or ASCII), or -1.
 int32_t ownEncodingOf(const FieldDefinition* field) {
@@ -853,13 +871,15 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
   const unsigned char* table = nullptr;
   int32_t width = 0;
   const CollationTable* changes = nullptr;
-  const int order = delimitedTextOrder(field, &table, &width, &changes);
+  const int order = unplacedTextOrder(field, &table, &width, &changes);
   if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights) return nullptr;
   const int32_t longest = longestOfReferences(references);
   HierarchyNodeOperations* operations =
       collatedOperations(field, order, longest, table, width, changes);
   // Weighed at its own length without the blanks after it (transformedTextForm).
   if (order == kTextByWeights) operations->trailingBlanks = 1;
+  // Text running to the record's end is of the task's characters (unplacedTextOrder).
+  if (field->layout.positionPart->subKind == kFormPositionalPart) return operations;
   const int32_t encoding = textEncodingOf(field->layout.positionPart->delimited.encoding);
   if (isEbcdicCodePage(encoding) && order == kTextByLocale) {
     // Text of the records' code page collated by the locale: read as the locale's characters,
@@ -950,11 +970,12 @@ HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinitio
   const unsigned char* table = nullptr;
   int32_t width = 0;
   const CollationTable* changes = nullptr;
-  const int order = delimitedTextOrder(field, &table, &width, &changes);
+  const int order = unplacedTextOrder(field, &table, &width, &changes);
   if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights) return nullptr;
   HierarchyNodeOperations* operations =
       collatedOperations(field, order, kWholeTextBound, table, width, changes);
   operations->whole = 1;
+  if (field->layout.positionPart->subKind == kFormPositionalPart) return operations;
   // Text of the records' EBCDIC code page collated by the locale: read as the locale's
   // characters at its own length, as the run's keys weigh it.
   const int32_t encoding = textEncodingOf(field->layout.positionPart->delimited.encoding);

@@ -174,7 +174,8 @@ int vh_hierarchy_plain_delimited_text(const FieldDefinition* field);
 // the field has no length of its own, so it is weighed as a field as long as the longest value
 // of those hierarchies (and of the hierarchies grafted below their parents; at least one byte),
 // a record's text padded with blanks to that length; a text longer than that by more than
-// blanks has no form and matches no leaf. None for any other field or collation.
+// blanks has no form and matches no leaf. So for text of the task's characters at a fixed place
+// running to the record's end, in records of such text. None for any other field or collation.
 HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
     const FieldDefinition* field, const HierarchyReference* references);
 
@@ -183,7 +184,9 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
 // length, so its form holds the first weights of the whole text (weighed as the run's sort
 // compares it: by the locale at its own length, by a sequence as if padded with blanks) within
 // the weights of kWholeTextBound bytes, and a text whose weights go past them is told apart by
-// all of them (vh_hierarchy_whole_text_weights). None for any other field or collation.
+// all of them (vh_hierarchy_whole_text_weights). So for text of the task's characters at a fixed
+// place running to the record's end, in records of such text. None for any other field or
+// collation.
 constexpr int32_t kWholeTextBound = 24;
 HierarchyNodeOperations* vh_hierarchy_whole_text_operations(const FieldDefinition* field);
 

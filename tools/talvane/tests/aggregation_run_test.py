@@ -1261,6 +1261,11 @@ def derived_beside_hierarchy_dimensions(work):
         f.write("".join(f"{a}{b}{q}{amt:06d}\n" for a, b, q, amt in rows))
     with open(os.path.join(work, "in.csv"), "w") as f:
         f.write("".join(f"{a},{b},{q},{amt}\n" for a, b, q, amt in rows))
+    # The same rows with blanks and a '-' behind some of their texts.
+    tails = [rng.choice(["", " ", "  ", "-", " -"]) for _ in rows]
+    tailed = [(a, b + tail, q, amt) for (a, b, q, amt), tail in zip(rows, tails)]
+    with open(os.path.join(work, "tailed.csv"), "w") as f:
+        f.write("".join(f"{a},{b},{q},{amt}\n" for a, b, q, amt in tailed))
     fixed = ("/INFILE in.txt STREAM LF\n"
              "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 6, q 9 EN 6, amt 15 EN 6\n")
     delimited = ("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
@@ -1272,30 +1277,59 @@ def derived_beside_hierarchy_dimensions(work):
     def delimited_line(line):
         a, b, q, amt = line.split(",")
         return a, b, q, int(amt)
+
+    @functools.lru_cache(maxsize=None)
+    def strxfrm(text):
+        before = locale.setlocale(locale.LC_COLLATE)
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        try:
+            return locale.strxfrm(text)
+        finally:
+            locale.setlocale(locale.LC_COLLATE, before)
+    tailed_source = delimited.replace("in.csv", "tailed.csv")
     groups = ("G1", "G2")
     picks, outputs = picked_by_group(groups)
-    # (what, the input, the derived field, y of a row (or of an output line's a, b, q and amt),
-    # an output line's a, b, q and amt)
-    derived = [("a text the task capitalises", fixed,
+    # (what, the input and its rows, the derived field, y of a row (or of an output line's a, b,
+    # q and amt), an output line's a, b, q and amt, the locale)
+    derived = [("a text the task capitalises", fixed, rows,
                 "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) 6 CHARACTER\n",
-                lambda r: r[1].upper(), fixed_line),
-               ("a text of a delimited field the task capitalises", delimited,
+                lambda r: r[1].upper(), fixed_line, None),
+               ("a text of a delimited field the task capitalises", delimited, rows,
                 "/DERIVEDFIELD y FUNCTIONCALL ToUpper(b)\n", lambda r: r[1].upper(),
-                delimited_line),
-               ("a number the task computes", fixed, "/DERIVEDFIELD y q * 2 INTEGER 4\n",
-                lambda r: 2 * int(r[2]), fixed_line)]
-    for (what, source, field, y_of, fields_of), (held, memory) in itertools.product(
-            derived, (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+                delimited_line, None),
+               ("a number the task computes", fixed, rows, "/DERIVEDFIELD y q * 2 INTEGER 4\n",
+                lambda r: 2 * int(r[2]), fixed_line, None),
+               # Kept in the key area as weights without a length of their own, compared at
+               # their own length as a sort by y compares them (the blanks behind a text among
+               # them): of a folding table ("01234a" and "01234A" one value), of a sequence
+               # ignoring '-', of the locale (its strxfrm); a copy of a delimited field found
+               # where it lies, filled with blanks ("01234a" and "01234a  " one value).
+               ("a text weighed by a folding table", tailed_source, tailed,
+                "/COLLATINGSEQUENCE f ASCII FOLDED\n/DERIVEDFIELD y FUNCTIONCALL ToLower(b) f\n",
+                lambda r: r[1].upper(), delimited_line, None),
+               ("a text weighed by a sequence ignoring '-'", tailed_source, tailed,
+                "/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n"
+                "/DERIVEDFIELD y FUNCTIONCALL ToLower(b) f\n",
+                lambda r: r[1].upper().replace("-", ""), delimited_line, None),
+               ("a text weighed by the locale", tailed_source, tailed,
+                "/COLLATINGSEQUENCE f LOCALE\n/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) f\n",
+                lambda r: strxfrm(r[1].upper()), delimited_line, "en_US.utf8"),
+               ("a copy of a delimited field", tailed_source, tailed, "/DERIVEDFIELD y b\n",
+                lambda r: r[1].rstrip(" "), delimited_line, None)]
+    for (what, source, source_rows, field, y_of, fields_of, lc), (held, memory) in \
+            itertools.product(derived, (("held", ""),
+                                        ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
         case = f"derived beside a hierarchy dimension, {what}, {held}"
         status, ids, out = run(work, source + GEO + field + memory + picks +
                                "/DIMENSIONSET S SUBCUBE G1 (a HIERARCHY GEO OMIT ROOT, y), G2 (y) "
                                f"ALLVALUELABELS a '{LABEL}' ORPHANVALUES GEO INCLUDE NOWARN\n"
-                               "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs)
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n" + outputs,
+                               None if lc is None else {"LC_ALL": lc})
         if status != 0 or ids:
             fail(case, f"status {status}, {ids}\n{out[-3000:]}")
             continue
         expected = {"G1": collections.defaultdict(int), "G2": collections.defaultdict(int)}
-        for r in rows:
+        for r in source_rows:
             for level in geo_levels(r[0], "OMIT ROOT"):
                 expected["G1"][(level, y_of(r))] += r[3]
             expected["G2"][(LABEL, y_of(r))] += r[3]
@@ -1337,65 +1371,149 @@ def hierarchy_beside_a_field_to_the_record_end(work):
     longer than read, or shorter), the orphans (empty, other text) one group through the orphan
     element. So in records of UTF-16 and UTF-32 of either byte order and of the code page
     CP37USA (made and read with python3's codecs), their blanks the encoding's and the elements
-    written in it. An element that would make a record longer than 65535 bytes drops that
-    record with SUM_TOO_LONG."""
+    written in it; for a field of UTF-8, or of UTF-16 or UTF-32 naming no byte order (read
+    big-endian, as its keys read it), in records of one byte a character; and for a field
+    collated by a sequence that folds case and ignores '-' (beside the dimension weighed whole,
+    its blanks among its weights; as the dimension over its longest element, "c-1 " its leaf
+    C1) and by the en_US locale (python3's locale.strxfrm of the whole text, and of the text
+    filled with blanks to the hierarchy's longest value). An element that would make a record
+    longer than 65535 bytes drops that record with SUM_TOO_LONG."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5479)
     cities = sorted(REGION) + ["ZZ"]
-    texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "bb", "bb   ", " x", " x "] * 100
+    texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "bb", "bb   ", " x", " x ",
+                                                "A", "a-", "-A ", "BB", "b-b", "-x"] * 100
     beside = [(rng.choice(cities), rng.choice(texts), rng.randrange(100)) for _ in range(60000)]
     wide_cities = [c + " " * n for c in WIDE_REGION for n in range(3)] + \
-        ["ZZ", "C1x", " C1", "PORT", ""]
+        ["ZZ", "C1x", " C1", "PORT", "", "c1", "C-1 ", "Port Town", "port-town  ", "x"]
     running = [(rng.choice(wide_cities), "%04d" % rng.randrange(3000), rng.randrange(100))
                for _ in range(60000)]
-    names = set(WIDE_REGION) | set(WIDE_COUNTRY) | set(WIDE_COUNTRY.values()) | {LABEL}
-    # (what, the lines, the task's fields (their places in bytes of characters of width w),
-    # hierarchy and dimensions, the reference's rows, the (first, second, amount) an output line
-    # shows)
+    names = set(WIDE_COUNTRY) | set(WIDE_COUNTRY.values()) | {LABEL}
+    longest = max(len(n) for n in names | set(WIDE_REGION) | {"ALL LANDS"})
+
+    def leaf_of(fold):
+        """The leaf a value matches where values compare by fold's keys, else "?"."""
+        leaves = once(("leaves", fold), lambda: {fold(leaf): leaf for leaf in WIDE_REGION})
+        return lambda v: leaves.get(fold(v), "?")
+
+    def definitions(fields, layout, attribute):
+        """The fields (name, place, type, length; none to the record's end, with attribute) in
+        /FIELDS or, in their order, in a /RECORDLAYOUT."""
+        if layout:
+            return "/RECORDLAYOUT r { " + ", ".join(
+                f"{name} {kind} {length}" if length else f"{name} {kind}{attribute}"
+                for name, _, kind, length in fields) + " }\n"
+        return "/FIELDS " + ", ".join(
+            f"{name} {at} {kind} {length}" if length else f"{name} {at} {kind}{attribute}"
+            for name, at, kind, length in fields) + "\n"
+    # (what, the lines, the place in characters of the field to the record's end, the task's
+    # fields (their places in bytes of characters of width w) given definitions(fields),
+    # hierarchy and dimensions, the reference's rows by the values' comparison keys (fold), the
+    # (first, second, amount) an output line shows)
     cases = [("beside a field to the record's end",
-              "".join(f"{a}{amt:07d}{t}\n" for a, t, amt in beside),
-              lambda w: f"/FIELDS a 1 CHARACTER {2 * w}, amt {2 * w + 1} EN {7 * w}, "
-                        f"t {9 * w + 1} CHARACTER\n" + GEO +
+              "".join(f"{a}{amt:07d}{t}\n" for a, t, amt in beside), 9,
+              lambda w, fields: fields([("a", 1, "CHARACTER", 2 * w),
+                                        ("amt", 2 * w + 1, "EN", 7 * w),
+                                        ("t", 9 * w + 1, "CHARACTER", None)]) + GEO +
               "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' ORPHANVALUES GEO INCLUDE NOWARN\n",
-              [((a, t.rstrip(" ")), amt) for a, t, amt in beside],
+              lambda fold: [((a, fold(t)), amt) for a, t, amt in beside],
               {0: lambda v: geo_levels(v, "OMIT ROOT")},
-              lambda line: (line[0:2], line[9:].rstrip(" "), int(line[2:9]))),
+              lambda fold: lambda line: (line[0:2], line[9:] if line[9:] == LABEL else
+                                         fold(line[9:]), int(line[2:9]))),
              ("a hierarchy dimension to the record's end",
-              "".join(f"{amt:07d}{b}{a}\n" for a, b, amt in running),
-              lambda w: f"/FIELDS amt 1 EN {7 * w}, b {7 * w + 1} CHARACTER {4 * w}, "
-                        f"a {11 * w + 1} CHARACTER\n" + WIDE +
+              "".join(f"{amt:07d}{b}{a}\n" for a, b, amt in running), 11,
+              lambda w, fields: fields([("amt", 1, "EN", 7 * w),
+                                        ("b", 7 * w + 1, "CHARACTER", 4 * w),
+                                        ("a", 11 * w + 1, "CHARACTER", None)]) + WIDE +
               "/DIMENSIONSET S ROLLUP (a HIERARCHY WIDE OMIT ROOT, b) "
               f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' ORPHANVALUES WIDE INCLUDE NOWARN\n",
-              [((a.rstrip(" ") if a.rstrip(" ") in WIDE_REGION else "?", b), amt)
-               for a, b, amt in running],
+              lambda fold: [((leaf_of(fold)(a), b), amt) for a, b, amt in running],
               {0: wide_levels},
-              lambda line: (line[11:].rstrip(" ") if line[11:].rstrip(" ") in names else "?",
-                            line[7:11].rstrip(" "), int(line[0:7])))]
-    # (the records' encoding as the task names it, python3's codec, bytes a character)
-    encodings = (("", "ascii", 1), (" ENCODING UTF-16LE", "utf-16-le", 2),
-                 (" ENCODING UTF-16BE", "utf-16-be", 2), (" ENCODING UTF-32LE", "utf-32-le", 4),
-                 (" ENCODING UTF-32BE", "utf-32-be", 4), (" ENCODING CP37USA", "cp037", 1))
-    for what, text, dimensions, rows, expansions, shown in cases:
-        expected = expanded_reference(rows, expansions, [{0, 1}, {0}, set()])
-        for encoding, codec, width in encodings:
-            with open(os.path.join(work, "in.txt"), "wb") as f:
-                f.write(text.encode(codec))
-            for held, memory in (("held", ""),
-                                 ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-                case = f"{what}, {codec}, {held}"
-                status, ids, out = run(work, f"/INFILE in.txt STREAM LF{encoding}\n" +
-                                       dimensions(width) + memory +
-                                       "/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                       f"/OUTFILE out.txt OVERWRITE STREAM LF{encoding}\n")
-                if status != 0 or ids:
-                    fail(case, f"status {status}, {ids}\n{out[-2000:]}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = collections.Counter(shown(line) for line in
-                                              f.read().decode(codec).splitlines())
-                check_groups(case, got, expected, out)
+              lambda fold: lambda line: (line[11:].rstrip(" ") if line[11:].rstrip(" ") in
+                                            names else leaf_of(fold)(line[11:]),
+                                            line[7:11].rstrip(" "), int(line[0:7])))]
+    folded = "/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n"
+    local = "/COLLATINGSEQUENCE f LOCALE\n"
+
+    def strxfrm(text):
+        before = locale.setlocale(locale.LC_COLLATE)
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        try:
+            return locale.strxfrm(text)
+        finally:
+            locale.setlocale(locale.LC_COLLATE, before)
+
+    def once_a_text(fold):
+        """fold, each text's key made once."""
+        return once(("folded", fold), lambda: functools.lru_cache(maxsize=None)(fold))
+
+    def by_bytes(t):
+        return t.rstrip(" ")
+
+    def folding(t):
+        return t.upper().replace("-", "")
+
+    def folding_blanks(t):
+        return folding(t).rstrip(" ")
+
+    def by_locale(t):
+        return strxfrm(t)
+
+    def by_locale_filled(t):
+        return strxfrm(t.rstrip(" ").ljust(longest))
+    # (the records' encoding as the task names it, python3's codec of the records and of their
+    # text to the record's end, bytes a character, fields in a /RECORDLAYOUT, the text's
+    # attribute, a prelude, its values' comparison keys beside and as the dimension, the
+    # locale)
+    encodings = (("", "ascii", "ascii", 1, False, "", "", by_bytes, by_bytes, None),
+                 (" ENCODING UTF-16LE", "utf-16-le", "utf-16-le", 2, False, "", "", by_bytes,
+                  by_bytes, None),
+                 (" ENCODING UTF-16BE", "utf-16-be", "utf-16-be", 2, False, "", "", by_bytes,
+                  by_bytes, None),
+                 (" ENCODING UTF-32LE", "utf-32-le", "utf-32-le", 4, False, "", "", by_bytes,
+                  by_bytes, None),
+                 (" ENCODING UTF-32BE", "utf-32-be", "utf-32-be", 4, False, "", "", by_bytes,
+                  by_bytes, None),
+                 (" ENCODING CP37USA", "cp037", "cp037", 1, False, "", "", by_bytes, by_bytes,
+                  None),
+                 ("", "ascii", "utf-8", 1, True, " ENCODING UTF-8", "", by_bytes, by_bytes, None),
+                 ("", "ascii", "utf-16-be", 1, True, " ENCODING UTF-16", "", by_bytes, by_bytes,
+                  None),
+                 ("", "ascii", "utf-32-be", 1, True, " ENCODING UTF-32", "", by_bytes, by_bytes,
+                  None),
+                 ("", "ascii", "ascii", 1, False, " f", folded, folding, folding_blanks, None),
+                 ("", "ascii", "ascii", 1, False, " f", local, by_locale, by_locale_filled,
+                  "en_US.utf8"))
+    for (what, text, place, dimensions, rows, expansions, shown), (
+            encoding, codec, text_codec, width, layout, attribute, prelude, beside_key,
+            dimension_key, lc) in itertools.product(cases, encodings):
+        fold = once_a_text(dimension_key if place == 11 else beside_key)
+        expected = once(("to the end", what, fold), lambda: expanded_reference(
+            rows(fold), expansions, [{0, 1}, {0}, set()]))
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(text.encode(codec) if text_codec == codec else b"".join(
+                line[:place].encode(codec) + line[place:].encode(text_codec) + b"\n"
+                for line in text.splitlines()))
+        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            collated = prelude.split(" f ", 1)[1].strip() if prelude else ""
+            case = f"{what}, {text_codec}{attribute} {collated}, {held}"
+            fields = functools.partial(definitions, layout=layout, attribute=attribute)
+            status, ids, out = run(work, f"/INFILE in.txt STREAM LF{encoding}\n" + prelude +
+                                   dimensions(width, fields) + memory +
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   f"/OUTFILE out.txt OVERWRITE STREAM LF{encoding}\n",
+                                   None if lc is None else {"LC_ALL": lc})
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                lines = (f.read().decode(codec).splitlines() if text_codec == codec else
+                         [line[:place].decode(codec) + line[place:].decode(text_codec)
+                          for line in f.read().split(b"\n")[:-1]])
+            got = collections.Counter(map(shown(fold), lines))
+            check_groups(case, got, expected, out)
     # Cities at byte 65530 of their lines: C1's region and country (that of C3 too) need more
     # than 65535 bytes, C3's region does not.
     with open(os.path.join(work, "in.txt"), "w") as f:
