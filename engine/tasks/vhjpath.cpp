@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -95,6 +96,7 @@ constexpr int64_t kPutAreaBytes = 256 << 10;  // an output's records gathered fo
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 constexpr int32_t kRecordNumberItem = 5;  // a reformat item's value kind: RECORDNUMBER
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
+constexpr int kJpathMsgTooManyStreams = 873;  // JTOOMANYSTREAMS: too many input streams for join
 
 void* zeroed(int64_t bytes) {
   void* p = vhgtmef(bytes);
@@ -2627,11 +2629,18 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   }
   // A joined record's sources hold a slot of each side in their 16 bits: the left side's slots
   // times those the right side's records take (2 when its inputs are not told apart).
+  // A record's source number is two bytes wide, a joined record's too: sides of more inputs
+  // than its 65536 values tell apart stop the run, the limit in the message.
   const int64_t rightSlots = control->right->numbered != 0 ? control->right->inputCount + 1 : 2;
   if (static_cast<int64_t>(control->leftSlots) * rightSlots > kJoinedSourceNumbers) {
-    vh_raise_not_built(
-        "not built: join sides of more sources than the 16 bits of a joined record's sources "
-        "tell apart");
+    char limit[200];
+    const int length = std::snprintf(
+        limit, sizeof limit,
+        "the joined records tell their sides' inputs apart in a source number of 16 bits: "
+        "(left inputs + 1) x (%s) may be at most 65536, here %d x %d",
+        control->right->numbered != 0 ? "right inputs + 1" : "2", control->leftSlots,
+        static_cast<int>(rightSlots));
+    vhperr_raise(kJpathMsgTooManyStreams, 1024, 1, kInsertLine, limit, length);
   }
   // The outputs' writers: a copy of the joined records' output records into each target. The
   // copies share the memory the join keeps for them (legMemoryFraction), which its own records
