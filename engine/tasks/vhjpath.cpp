@@ -1061,6 +1061,14 @@ int ebcdicField(const JoinSideRun* side, FieldDefinition* field) {
   return unicode_field_is_ebcdic(kTypeCharacter, info->encoding);
 }
 
+// 1 when two fields' texts are in one encoding: the same charset in the same byte order, or
+// neither field naming one of its own beside text that is not Unicode.
+bool sameText(const FieldEncodingDescriptor* a, const FieldEncodingDescriptor* b) {
+  if (a != nullptr && b != nullptr)
+    return a->code == b->code && a->characterByteOrder == b->characterByteOrder;
+  return unicode_field_is_utf(kTypeCharacter, a) == unicode_field_is_utf(kTypeCharacter, b);
+}
+
 // A key read in its partner's encoding: its values are the wrapper's, converted as each record's
 // key is extracted (an EBCDIC key's wrapper may carry its partner's sequence too, which weighs
 // the converted text); a key that only takes a sequence is read where it lies.
@@ -1068,8 +1076,12 @@ FieldDefinition* readField(const JoinSideRun* side, const JoinField* f,
                            FieldDefinition* resolved) {
   FieldDefinition* checked = checkedWrapper(f, resolved);
   if (checked == nullptr) return resolved;
+  // A key converted into the task's characters beside a derived field held in them may keep
+  // its sequence (a caller's routine) on the converted text: read through its wrapper too.
   const bool converts = !sequencedWrapper(checked) ||
-                        ebcdicField(side, checked) != ebcdicField(side, resolved);
+                        ebcdicField(side, checked) != ebcdicField(side, resolved) ||
+                        !sameText(vhflini(side->context, checked)->encoding,
+                                  vhflini(side->context, resolved)->encoding);
   return converts ? checked : resolved;
 }
 
@@ -2410,8 +2422,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "one-byte characters, by the partner's sequence)");
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
-    // starts. Both keys compared by it (a key read in its partner's Unicode encoding keeps no
-    // sequence): each value is handed to it filled to the longer length with the key fill byte
+    // starts. Both keys compared by it (a key read in the task's characters beside a derived
+    // field held in them over its converted text): each value is handed to it filled to the longer length with the key fill byte
     // of the sides' sorts, which hand it the values of a shorter key, or of a key without a
     // length, so filled too (callerFilledLength). A value longer than that length is handed to
     // it whole. Neither of a length of its own: to the longest record of the sides, which no
@@ -2424,9 +2436,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       const int32_t bRead = callerReadLength(control->right, b);
       if (aCaller != bCaller) {
         vh_raise_not_built(
-            "not built: join keys compared by a caller's routine against a key compared "
-            "otherwise (a key read in its partner's Unicode encoding, which keeps no sequence: "
-            "its side's sort does not order it by the routine)");
+            "not built: join keys compared by a caller's routine against a key its side's "
+            "sort orders otherwise");
       }
       if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
         const int32_t read = aRead == 0 && bRead == 0

@@ -376,4 +376,92 @@ TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairThroughSortwork) {
   }
 }
 
+// Text as UTF-16LE, two bytes a character.
+std::string utf16(const std::string& text) {
+  std::string wide;
+  for (const char c : text) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
+}
+
+TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
+  // A derived field over a key of UTF-16LE records holds its text in the task's characters; its
+  // partner is read in them too. Named on either key (or both), the routine compares both keys'
+  // texts so converted, in the pairing and in both sides' sorts alike: "ab" pairs with "ab", not
+  // with "abcd" or "abc", of which the routine reads four bytes. Read where it lies, a UTF-16LE
+  // partner would hand the routine "a\0b\0", which pairs with nothing and orders apart.
+  const char* lefts[] = {"ab  xL1", "abc xL2", "b   xL3", "c   xL4"};
+  const char* rights[] = {"ab  xR1", "b   xR2", "abcdxR3", "a   xR4"};
+  std::string wideLeft;
+  std::string wideRight;
+  std::string left;
+  std::string right;
+  for (const char* l : lefts) {
+    wideLeft += utf16(std::string(l) + "\n");
+    left += std::string(l) + "\n";
+  }
+  for (const char* r : rights) {
+    wideRight += utf16(std::string(r) + "\n");
+    right += std::string(r) + "\n";
+  }
+  writeFile(dir_ + "/wideleft.txt", wideLeft);
+  writeFile(dir_ + "/wideright.txt", wideRight);
+  writeFile(dir_ + "/left.txt", left);
+  writeFile(dir_ + "/right.txt", right);
+  // A side of UTF-16LE records whose key is a derived field over its first four characters.
+  const auto derived = [&](const std::string& side, const std::string& sequence) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/wide" + side + ".txt 16 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 8 ENCODING UTF-16LE, " + k + "x CHARACTER 2, " + k +
+           "p CHARACTER 4 ENCODING UTF-16LE } /DERIVEDFIELD " + k + "v " + k +
+           "k 4 CHARACTER " + sequence + " /JOINKEYS " + k + "v ";
+  };
+  const auto plain = [&](const std::string& side, const std::string& sequence) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/" + side + ".txt 8 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 4 " + sequence + ", " + k + "x CHARACTER 1, " + k +
+           "p CHARACTER 2 } /JOINKEYS " + k + "k ";
+  };
+  const auto wide = [&](const std::string& side) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/wide" + side + ".txt 16 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 8 ENCODING UTF-16LE, " + k + "x CHARACTER 2, " + k +
+           "p CHARACTER 4 ENCODING UTF-16LE } /JOINKEYS " + k + "k ";
+  };
+  // Descending by four bytes: "c", "b", "abcd", "abc", "ab", "a".
+  const std::string expected = "L4  \nL3R2\n  R3\nL2  \nL1R1\n  R4\n";
+  const std::string cases[] = {
+      derived("left", "K_0000") + plain("right", ""),
+      derived("left", "") + plain("right", "K_0000"),
+      derived("left", "K_0000") + plain("right", "K_0000"),
+      derived("left", "K_0000") + wide("right"),
+      plain("left", "K_0000") + derived("right", ""),
+      wide("left") + derived("right", "K_0000"),
+  };
+  struct Method {
+    const char* name;
+    const char* value;
+    const char* task;
+  };
+  const Method methods[] = {{nullptr, nullptr, ""},
+                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
+                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
+                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
+  for (const std::string& sides : cases) {
+    for (const Method& method : methods) {
+      SCOPED_TRACE(sides + (method.name ? method.name : "") + (method.value ? method.value : "") +
+                   method.task);
+      if (method.name != nullptr) setenv(method.name, method.value, 1);
+      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", sides + method.task, &fourBytesDescending), 0) << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
