@@ -665,11 +665,12 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         return true;
       }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
-          n->dataLength <= 0 && unlengthedDerived(item, n) && item.nullKind != 2 &&
-          n->filledLength > 0 && item.compareRoutine == &vh_compare_caller_sequence_padded) {
+          n->dataLength <= 0 && unlengthedDerived(item, n) && n->filledLength > 0 &&
+          item.compareRoutine == &vh_compare_caller_sequence_padded) {
         // A text the task computes without a length compared by a caller's routine (a join
         // key): kept whole in the record's variable section, each value handed to the routine
-        // filled to the padding's length (its join pair's), a longer one whole.
+        // filled to the padding's length (its join pair's), a longer one whole. A nullable one
+        // keeps its null state in a byte before it there, a null ordered first.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
         copies[*count].caller = static_cast<const CallerPadding*>(item.routineParameter);
         copies[(*count)++].variable = 1;
