@@ -422,7 +422,8 @@ const CollationTable* weighedByTransform(const KeyCompareItem& item, const KeyNo
 
 // 1 when a part of the variable section is a text the task computes (not found in the record),
 // or a text read in another encoding of a copy at least as long as the longest text its
-// conversion gives, of a length a key area takes, compared by a caller's routine.
+// conversion gives, of a length a key area takes, compared by a caller's routine. A nullable
+// one keeps its null state in a byte before its copy (blankNullPart).
 bool computedForCaller(const KeyCompareItem& item, const KeyNode* n) {
   const ProcessingDescriptor* d = n->valueDescriptor;
   // Text converted into UTF-8 (the task's characters under such a locale) is bytes the routine
@@ -433,7 +434,7 @@ bool computedForCaller(const KeyCompareItem& item, const KeyNode* n) {
          (!unicodeText(n) || (converted && n->encoding->code == kUtf8)) && d != nullptr &&
          d->kind != kDescRecordField && d->kind != kDescDelimited &&
          d->kind != kDescEnclosed && (!converted || d->length <= n->dataLength) &&
-         item.nullKind != 2 && n->dataLength > 0 && n->dataLength <= kLongestFoundLocaleText &&
+         n->dataLength > 0 && n->dataLength <= kLongestFoundLocaleText &&
          (item.compareRoutine == &vh_compare_caller_sequence ||
           item.compareRoutine == &vh_compare_caller_sequence_padded);
 }

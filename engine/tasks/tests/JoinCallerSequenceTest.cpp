@@ -464,32 +464,39 @@ TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
   }
 }
 
-TEST_F(JoinCallerSequence, NullableKeysComputedWithoutALengthPairOnlyAsNulls) {
-  // A key the task computes without a length over a field null when blank (ToUpper of a
-  // NULLIFEMPTY field) is null where its field is: its side's sort keeps each value whole with
-  // its null state, a null first; a null pairs with every null of the other side and with no
-  // text, the other values by the routine filled to their pair's length, in the pairing and in
-  // both sides' sorts alike.
+TEST_F(JoinCallerSequence, NullableComputedKeysPairOnlyAsNulls) {
+  // A key the task computes over a field null when blank (ToUpper of a NULLIFEMPTY field, without
+  // a length; a derived field of four characters over it) is null where its field is: its side's
+  // sort keeps each value (whole, or its copy of four bytes) with its null state, a null first;
+  // a null pairs with every null of the other side and with no text, the other values by the
+  // routine filled to their pair's length, in the pairing and in both sides' sorts alike.
   writeFile(dir_ + "/left.csv", "ab|L1\n|L2\nb|L3\n |L4\nabcde|L5\n");
   writeFile(dir_ + "/right.csv", "AB|R1\n|R2\nB|R3\nC|R4\nABCD|R5\n");
   writeFile(dir_ + "/right.txt", "AB  xR1\n    xR2\nB   xR3\nC   xR4\nABCDxR5\n");
   const std::string left = "/INFILE " + dir_ + "/left.csv STREAM LF FIELDSEPARATOR '|' "
-                           "/DELIMITEDRECORDLAYOUT lr { la NULLIFEMPTY, lp } "
-                           "/DERIVEDFIELD h FUNCTIONCALL ToUpper(la) K_0000 /JOINKEYS h ";
+                           "/DELIMITEDRECORDLAYOUT lr { la NULLIFEMPTY, lp } ";
+  const std::string unlengthed = left + "/DERIVEDFIELD h FUNCTIONCALL ToUpper(la) K_0000 "
+                                        "/JOINKEYS h ";
+  const std::string ofFour = left + "/DERIVEDFIELD u FUNCTIONCALL ToUpper(la) "
+                                    "/DERIVEDFIELD h u 4 CHARACTER K_0000 /JOINKEYS h ";
   const std::string delimited = "/INFILE " + dir_ + "/right.csv STREAM LF FIELDSEPARATOR '|' "
                                 "/DELIMITEDRECORDLAYOUT rr { ra NULLIFEMPTY, rp } ";
+  const std::string fixed = "/INFILE " + dir_ + "/right.txt 8 /RECORDLAYOUT rr { ra CHARACTER 4, "
+                            "rx CHARACTER 1, rp CHARACTER 2 } /JOINKEYS ra";
   struct Case {
-    std::string right, expected;
+    std::string sides, expected;
   };
   // Nulls first, then descending by four bytes: "C", "B", "ABCD" (with "ABCDE"), "AB"; a missing
   // delimited payload empty, one at a fixed place blank.
+  const std::string paired = "L2R2\nL4R2\nR4\nL3R3\nL5R5\nL1R1\n";
+  const std::string againstFixed = "L2  \nL4  \nR4\nL3R3\nL5R5\nL1R1\nR2\n";
   const Case cases[] = {
-      {delimited + "/DERIVEDFIELD g FUNCTIONCALL ToUpper(ra) /JOINKEYS g",
-       "L2R2\nL4R2\nR4\nL3R3\nL5R5\nL1R1\n"},
-      {delimited + "/JOINKEYS ra", "L2R2\nL4R2\nR4\nL3R3\nL5R5\nL1R1\n"},
-      {"/INFILE " + dir_ + "/right.txt 8 /RECORDLAYOUT rr { ra CHARACTER 4, rx CHARACTER 1, "
-       "rp CHARACTER 2 } /JOINKEYS ra",
-       "L2  \nL4  \nR4\nL3R3\nL5R5\nL1R1\nR2\n"},
+      {unlengthed + delimited + "/DERIVEDFIELD g FUNCTIONCALL ToUpper(ra) /JOINKEYS g", paired},
+      {unlengthed + delimited + "/JOINKEYS ra", paired},
+      {unlengthed + fixed, againstFixed},
+      {ofFour + delimited + "/DERIVEDFIELD g ra 4 CHARACTER /JOINKEYS g", paired},
+      {ofFour + delimited + "/JOINKEYS ra", paired},
+      {ofFour + fixed, againstFixed},
   };
   struct Method {
     const char* name;
@@ -504,11 +511,10 @@ TEST_F(JoinCallerSequence, NullableKeysComputedWithoutALengthPairOnlyAsNulls) {
                             {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
   for (const Case& c : cases) {
     for (const Method& method : methods) {
-      SCOPED_TRACE(c.right + " " + (method.name ? method.name : "") +
+      SCOPED_TRACE(c.sides + " " + (method.name ? method.name : "") +
                    (method.value ? method.value : "") + method.task);
       if (method.name != nullptr) setenv(method.name, method.value, 1);
-      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", left + c.right + method.task, &fourBytesDescending),
-                0)
+      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", c.sides + method.task, &fourBytesDescending), 0)
           << log_;
       EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
       unsetenv("TLV_HIGH_SPEED_JOIN");
