@@ -2423,12 +2423,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
     // starts. Both keys compared by it (a key read in the task's characters beside a derived
-    // field held in them over its converted text): each value is handed to it filled to the longer length with the key fill byte
-    // of the sides' sorts, which hand it the values of a shorter key, or of a key without a
-    // length, so filled too (callerFilledLength). A value longer than that length is handed to
-    // it whole. Neither of a length of its own: to the longest record of the sides, which no
-    // value is longer than, so that whatever the routine reads of two values lies in them or
-    // in their fill, in each comparison of the pairing and of the sides' sorts alike.
+    // field held in them over its converted text): each value is handed to it filled to the
+    // longer length with the key fill byte of the sides' sorts, which hand it the values of a
+    // shorter key, or of a key without a length, so filled too (callerFilledLength). A value
+    // longer than that length is handed to it whole. Neither of a length of its own: to the
+    // longest record of the sides, which no value is longer than, so that whatever the routine
+    // reads of two values lies in them or in their fill, in each comparison of the pairing and
+    // of the sides' sorts alike.
     const bool aCaller = a.valueRoutine == &vh_compare_caller_sequence_padded;
     const bool bCaller = b.valueRoutine == &vh_compare_caller_sequence_padded;
     if (aCaller || bCaller) {
