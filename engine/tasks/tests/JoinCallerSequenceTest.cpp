@@ -387,8 +387,8 @@ std::string utf16(const std::string& text) {
 }
 
 TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
-  // A derived field over a key of UTF-16LE records holds its text in the task's characters; its
-  // partner is read in them too. Named on either key (or both), the routine compares both keys'
+  // A derived field over a key of UTF-16LE records (or in an EBCDIC code page) holds its text in
+  // the task's characters; its partner is read in them too. Named on either key (or both), the routine compares both keys'
   // texts so converted, in the pairing and in both sides' sorts alike: "ab" pairs with "ab", not
   // with "abcd" or "abc", of which the routine reads four bytes. Read where it lies, a UTF-16LE
   // partner would hand the routine "a\0b\0", which pairs with nothing and orders apart.
@@ -406,6 +406,18 @@ TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
     wideRight += utf16(std::string(r) + "\n");
     right += std::string(r) + "\n";
   }
+  // The same records with their keys in EBCDIC code page 037 ('a' X'81', a blank X'40').
+  const auto ebcdicKeys = [](const char* const* records) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+      for (int c = 0; c < 4; ++c)
+        text += records[i][c] == ' ' ? '\x40' : static_cast<char>(0x81 + (records[i][c] - 'a'));
+      text += std::string(records[i] + 4) + "\n";
+    }
+    return text;
+  };
+  writeFile(dir_ + "/ebcdicleft.txt", ebcdicKeys(lefts));
+  writeFile(dir_ + "/ebcdicright.txt", ebcdicKeys(rights));
   writeFile(dir_ + "/wideleft.txt", wideLeft);
   writeFile(dir_ + "/wideright.txt", wideRight);
   writeFile(dir_ + "/left.txt", left);
@@ -424,6 +436,14 @@ TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
            "k CHARACTER 4 " + sequence + ", " + k + "x CHARACTER 1, " + k +
            "p CHARACTER 2 } /JOINKEYS " + k + "k ";
   };
+  // A side whose key is a derived field over a key in EBCDIC code page 037.
+  const auto ebcdic = [&](const std::string& side, const std::string& sequence) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/ebcdic" + side + ".txt 8 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 4 ENCODING CP37USA, " + k + "x CHARACTER 1, " + k +
+           "p CHARACTER 2 } /DERIVEDFIELD " + k + "v " + k + "k 4 CHARACTER " + sequence +
+           " /JOINKEYS " + k + "v ";
+  };
   const auto wide = [&](const std::string& side) {
     const std::string k = side == "left" ? "l" : "r";
     return "/INFILE " + dir_ + "/wide" + side + ".txt 16 /RECORDLAYOUT " + k + "r { " + k +
@@ -439,6 +459,8 @@ TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
       derived("left", "K_0000") + wide("right"),
       plain("left", "K_0000") + derived("right", ""),
       wide("left") + derived("right", "K_0000"),
+      ebcdic("left", "K_0000") + plain("right", ""),
+      plain("left", "K_0000") + ebcdic("right", ""),
   };
   struct Method {
     const char* name;
