@@ -7,10 +7,12 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/api/vherrframe.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhaltseq.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
@@ -104,6 +106,15 @@ bool heldInTaskCharacters(const JoinField* field, const ValueAttributes& attribu
          f->value.dataType == 0 && f->value.formatSettings == nullptr &&
          f->value.derivationKind < 2 && attributes.dataType == 0 &&
          convertedIntoTaskCharacters(static_cast<int32_t>(attributes.encoding));
+}
+
+// 1 when a key's sequence is a caller's own compare routine, which reads the bytes of the values
+// as they are: of one kind of text on both sides, it compares them alike.
+bool callersRoutine(const ValueAttributes& attributes) {
+  const auto* descriptor =
+      static_cast<const CollatingSequenceDescriptor*>(attributes.alternateSequence);
+  return descriptor != nullptr && descriptor->descriptorKind == kSequenceDescriptorCaller &&
+         descriptor->words[1] == kCallerCompareRoutine;
 }
 
 // The format a derived field's text converted into the task's characters takes
@@ -335,8 +346,34 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
   const bool heldA = heldInTaskCharacters(first, a);
   const bool heldB = heldInTaskCharacters(other, b);
   if (heldA != heldB) {
-    vhckj_convert_field_encoding(task, context, heldA ? other : first, taskCharactersFormat(),
-                                 heldA ? b.format : a.format);
+    JoinField* converted = heldA ? other : first;
+    JoinField* held = heldA ? first : other;
+    const ValueAttributes& own = heldA ? b : a;
+    const ValueAttributes& heldOwn = heldA ? a : b;
+    if (vhckj_convert_field_encoding(task, context, converted, taskCharactersFormat(),
+                                     own.format) != 1)
+      return 1;  // faults found there are reported by the field's own check
+    // Both keys hold their text in the task's characters now, which a caller's compare routine
+    // reads alike on both sides: the converted text is compared by the routine of either key,
+    // as two such keys' sequences match, and both sides' sorts order their values by it.
+    void* sequence = taskSequence(task);
+    const bool ownSequence = own.alternateSequence != sequence || own.collationKind != 0;
+    const bool heldSequence = heldOwn.alternateSequence != sequence || heldOwn.collationKind != 0;
+    if (!callersRoutine(ownSequence ? own : heldOwn)) return 1;
+    if (ownSequence && heldSequence && (own.alternateSequence != heldOwn.alternateSequence ||
+                                        own.collationKind != heldOwn.collationKind)) {
+      vhck_report(kMsgSequence, 32, &other->location);
+      return 0;
+    }
+    if (!ownSequence && !heldSequence) return 1;
+    const ValueAttributes& by = heldSequence ? heldOwn : own;
+    FieldDefinition* wrapper = converted->checkedField;
+    wrapper->value.collationKind = static_cast<int32_t>(by.collationKind);
+    wrapper->value.collatingSequence = by.alternateSequence;
+    if (attributesOf(wrapper, context, &converted->location).valid != 1) return 0;
+    if (!heldSequence)
+      return vhckj_set_field_sequence(task, context, held, static_cast<int32_t>(own.collationKind),
+                                      own.alternateSequence);
     return 1;
   }
   const bool unicodeA = character_encoding_is_unicode(static_cast<int>(a.encoding)) != 0;

@@ -821,6 +821,17 @@ int vh_compare_caller_sequence_padded(const unsigned char* value1, const unsigne
   return padding->routine(first, second);
 }
 
+int vh_compare_caller_kept_null(const unsigned char* value1, const unsigned char* value2,
+                                const int32_t* length1, const int32_t* length2,
+                                void** paddingSlot) {
+  const bool null1 = *length1 < 1 || value1[0] == 0;
+  const bool null2 = *length2 < 1 || value2[0] == 0;
+  if (null1 || null2) return null1 == null2 ? 0 : (null1 ? -1 : 1);
+  const int32_t rest1 = *length1 - 1;
+  const int32_t rest2 = *length2 - 1;
+  return vh_compare_caller_sequence_padded(value1 + 1, value2 + 1, &rest1, &rest2, paddingSlot);
+}
+
 namespace {
 
 // A display decimal read where it lies: its sign, and its digits as the bytes of the value with

@@ -181,6 +181,13 @@ int vh_compare_caller_sequence_padded(const unsigned char* value1, const unsigne
                                       const int32_t* length1, const int32_t* length2,
                                       void** paddingSlot);
 
+// As vh_compare_caller_sequence_padded over values that lead with their null state byte (0 a
+// null, which holds nothing else; a sort's copy of a nullable value it keeps whole): a null
+// orders before every value and equals another null; the routine compares the rest.
+int vh_compare_caller_kept_null(const unsigned char* value1, const unsigned char* value2,
+                                const int32_t* length1, const int32_t* length2,
+                                void** paddingSlot);
+
 // The two values filled as vh_compare_caller_sequence_padded hands them to the routine (each
 // shorter value in a room of the calling thread's, of the padding's length): *first and *second.
 void vh_caller_padded_pair(const CallerPadding& padding, const unsigned char* value1,

@@ -1,6 +1,7 @@
 // Key information of a run; see vhkyinf.h.
 #include "engine/definitions/vhkyinf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
@@ -169,6 +170,14 @@ bool computedFilledInKeyArea(const FieldProcessingInfo* info, int32_t length) {
   return d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
          d->kind != kDescEnclosed && d->kind != kDescTextRoutine && info->fixedLength != 0 &&
          length <= kLongestFilledComputedText;
+}
+
+// A text read in another encoding, converted for each record into a copy of the longest text
+// the conversion gives, of a length the key area's copies take.
+bool convertedForCaller(const FieldProcessingInfo* info) {
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  return d != nullptr && d->kind == kDescTextRoutine && d->length > 0 &&
+         d->length <= kLongestFilledComputedText;
 }
 
 // A text the task computes without a length of its own (a function of a delimited field), neither
@@ -650,7 +659,18 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         // than its partner is handed to the routine filled with the key fill byte to the
         // partner's length, as the join pairs it (a delimited one is so compared where it is
         // found, vh_setup_delimited_key_part).
-        if (flags->filledLength > length && computedFilledInKeyArea(info, flags->filledLength)) {
+        if (convertedForCaller(info)) {
+          // A text read in another encoding (a join key read in the task's characters beside a
+          // derived field held in them): converted for each record into a copy of the longest
+          // text the conversion gives, or of its partner's length when that is longer, filled
+          // with the key fill byte, where the routine reads it as the join pairs it.
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->dataLength = std::max(static_cast<int32_t>(info->valueDescriptor->length),
+                                      flags->filledLength);
+          *variable = 1;
+        } else if (flags->filledLength > length &&
+                   computedFilledInKeyArea(info, flags->filledLength)) {
           // A value the task computes: copied into the key area filled with the key fill byte
           // to the partner's length (the part's), where the routine reads it.
           vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,

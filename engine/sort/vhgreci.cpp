@@ -420,13 +420,20 @@ const CollationTable* weighedByTransform(const KeyCompareItem& item, const KeyNo
   return static_cast<const CollationTable*>(item.routineParameter);
 }
 
-// 1 when a part of the variable section is a text the task computes (not found in the record,
-// not converted), of a length a key area takes, compared by a caller's routine.
+// 1 when a part of the variable section is a text the task computes (not found in the record),
+// or a text read in another encoding of a copy at least as long as the longest text its
+// conversion gives, of a length a key area takes, compared by a caller's routine. A nullable
+// one keeps its null state in a byte before its copy (blankNullPart).
 bool computedForCaller(const KeyCompareItem& item, const KeyNode* n) {
   const ProcessingDescriptor* d = n->valueDescriptor;
-  return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
-         d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
-         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && item.nullKind != 2 &&
+  // Text converted into UTF-8 (the task's characters under such a locale) is bytes the routine
+  // reads as it reads any.
+  constexpr int32_t kUtf8 = 13;
+  const bool converted = d != nullptr && d->kind == kDescTextRoutine;
+  return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter &&
+         (!unicodeText(n) || (converted && n->encoding->code == kUtf8)) && d != nullptr &&
+         d->kind != kDescRecordField && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed && (!converted || d->length <= n->dataLength) &&
          n->dataLength > 0 && n->dataLength <= kLongestFoundLocaleText &&
          (item.compareRoutine == &vh_compare_caller_sequence ||
           item.compareRoutine == &vh_compare_caller_sequence_padded);
@@ -659,11 +666,12 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         return true;
       }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
-          n->dataLength <= 0 && unlengthedDerived(item, n) && item.nullKind != 2 &&
-          n->filledLength > 0 && item.compareRoutine == &vh_compare_caller_sequence_padded) {
+          n->dataLength <= 0 && unlengthedDerived(item, n) && n->filledLength > 0 &&
+          item.compareRoutine == &vh_compare_caller_sequence_padded) {
         // A text the task computes without a length compared by a caller's routine (a join
         // key): kept whole in the record's variable section, each value handed to the routine
-        // filled to the padding's length (its join pair's), a longer one whole.
+        // filled to the padding's length (its join pair's), a longer one whole. A nullable one
+        // keeps its null state in a byte before it there, a null ordered first.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
         copies[*count].caller = static_cast<const CallerPadding*>(item.routineParameter);
         copies[(*count)++].variable = 1;

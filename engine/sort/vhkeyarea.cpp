@@ -215,7 +215,9 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
             part.parameter = const_cast<KeyAreaPadWeights*>(copy.filledWith);
           }
           if (copy.caller != nullptr) {
-            part.routine = &vh_compare_caller_sequence_padded;
+            // A nullable value leads with its null state byte, which the routine does not read.
+            part.routine = copy.keptNull != 0 ? &vh_compare_caller_kept_null
+                                              : &vh_compare_caller_sequence_padded;
             part.parameter = const_cast<CallerPadding*>(copy.caller);
           }
         }

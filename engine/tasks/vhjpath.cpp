@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -95,6 +96,7 @@ constexpr int64_t kPutAreaBytes = 256 << 10;  // an output's records gathered fo
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 constexpr int32_t kRecordNumberItem = 5;  // a reformat item's value kind: RECORDNUMBER
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
+constexpr int kJpathMsgTooManyStreams = 873;  // JTOOMANYSTREAMS: too many input streams for join
 
 void* zeroed(int64_t bytes) {
   void* p = vhgtmef(bytes);
@@ -1059,6 +1061,14 @@ int ebcdicField(const JoinSideRun* side, FieldDefinition* field) {
   return unicode_field_is_ebcdic(kTypeCharacter, info->encoding);
 }
 
+// 1 when two fields' texts are in one encoding: the same charset in the same byte order, or
+// neither field naming one of its own beside text that is not Unicode.
+bool sameText(const FieldEncodingDescriptor* a, const FieldEncodingDescriptor* b) {
+  if (a != nullptr && b != nullptr)
+    return a->code == b->code && a->characterByteOrder == b->characterByteOrder;
+  return unicode_field_is_utf(kTypeCharacter, a) == unicode_field_is_utf(kTypeCharacter, b);
+}
+
 // A key read in its partner's encoding: its values are the wrapper's, converted as each record's
 // key is extracted (an EBCDIC key's wrapper may carry its partner's sequence too, which weighs
 // the converted text); a key that only takes a sequence is read where it lies.
@@ -1066,8 +1076,12 @@ FieldDefinition* readField(const JoinSideRun* side, const JoinField* f,
                            FieldDefinition* resolved) {
   FieldDefinition* checked = checkedWrapper(f, resolved);
   if (checked == nullptr) return resolved;
+  // A key converted into the task's characters beside a derived field held in them may keep
+  // its sequence (a caller's routine) on the converted text: read through its wrapper too.
   const bool converts = !sequencedWrapper(checked) ||
-                        ebcdicField(side, checked) != ebcdicField(side, resolved);
+                        ebcdicField(side, checked) != ebcdicField(side, resolved) ||
+                        !sameText(vhflini(side->context, checked)->encoding,
+                                  vhflini(side->context, resolved)->encoding);
   return converts ? checked : resolved;
 }
 
@@ -2408,13 +2422,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "one-byte characters, by the partner's sequence)");
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
-    // starts. Both keys compared by it (a key read in its partner's Unicode encoding keeps no
-    // sequence): each value is handed to it filled to the longer length with the key fill byte
-    // of the sides' sorts, which hand it the values of a shorter key, or of a key without a
-    // length, so filled too (callerFilledLength). A value longer than that length is handed to
-    // it whole. Neither of a length of its own: to the longest record of the sides, which no
-    // value is longer than, so that whatever the routine reads of two values lies in them or
-    // in their fill, in each comparison of the pairing and of the sides' sorts alike.
+    // starts. Both keys compared by it (a key read in the task's characters beside a derived
+    // field held in them over its converted text): each value is handed to it filled to the
+    // longer length with the key fill byte of the sides' sorts, which hand it the values of a
+    // shorter key, or of a key without a length, so filled too (callerFilledLength). A value
+    // longer than that length is handed to it whole. Neither of a length of its own: to the
+    // longest record of the sides, which no value is longer than, so that whatever the routine
+    // reads of two values lies in them or in their fill, in each comparison of the pairing and
+    // of the sides' sorts alike.
     const bool aCaller = a.valueRoutine == &vh_compare_caller_sequence_padded;
     const bool bCaller = b.valueRoutine == &vh_compare_caller_sequence_padded;
     if (aCaller || bCaller) {
@@ -2422,9 +2437,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       const int32_t bRead = callerReadLength(control->right, b);
       if (aCaller != bCaller) {
         vh_raise_not_built(
-            "not built: join keys compared by a caller's routine against a key compared "
-            "otherwise (a key read in its partner's Unicode encoding, which keeps no sequence: "
-            "its side's sort does not order it by the routine)");
+            "not built: join keys compared by a caller's routine against a key its side's "
+            "sort orders otherwise");
       }
       if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
         const int32_t read = aRead == 0 && bRead == 0
@@ -2627,11 +2641,18 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   }
   // A joined record's sources hold a slot of each side in their 16 bits: the left side's slots
   // times those the right side's records take (2 when its inputs are not told apart).
+  // A record's source number is two bytes wide, a joined record's too: sides of more inputs
+  // than its 65536 values tell apart stop the run, the limit in the message.
   const int64_t rightSlots = control->right->numbered != 0 ? control->right->inputCount + 1 : 2;
   if (static_cast<int64_t>(control->leftSlots) * rightSlots > kJoinedSourceNumbers) {
-    vh_raise_not_built(
-        "not built: join sides of more sources than the 16 bits of a joined record's sources "
-        "tell apart");
+    char limit[200];
+    const int length = std::snprintf(
+        limit, sizeof limit,
+        "the joined records tell their sides' inputs apart in a source number of 16 bits: "
+        "(left inputs + 1) x (%s) may be at most 65536, here %d x %d",
+        control->right->numbered != 0 ? "right inputs + 1" : "2", control->leftSlots,
+        static_cast<int>(rightSlots));
+    vhperr_raise(kJpathMsgTooManyStreams, 1024, 1, kInsertLine, limit, length);
   }
   // The outputs' writers: a copy of the joined records' output records into each target. The
   // copies share the memory the join keeps for them (legMemoryFraction), which its own records

@@ -376,4 +376,173 @@ TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairThroughSortwork) {
   }
 }
 
+// Text as UTF-16LE, two bytes a character.
+std::string utf16(const std::string& text) {
+  std::string wide;
+  for (const char c : text) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
+}
+
+TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
+  // A derived field over a key of UTF-16LE records (or in an EBCDIC code page) holds its text in
+  // the task's characters; its partner is read in them too. Named on either key (or both), the routine compares both keys'
+  // texts so converted, in the pairing and in both sides' sorts alike: "ab" pairs with "ab", not
+  // with "abcd" or "abc", of which the routine reads four bytes. Read where it lies, a UTF-16LE
+  // partner would hand the routine "a\0b\0", which pairs with nothing and orders apart.
+  const char* lefts[] = {"ab  xL1", "abc xL2", "b   xL3", "c   xL4"};
+  const char* rights[] = {"ab  xR1", "b   xR2", "abcdxR3", "a   xR4"};
+  std::string wideLeft;
+  std::string wideRight;
+  std::string left;
+  std::string right;
+  for (const char* l : lefts) {
+    wideLeft += utf16(std::string(l) + "\n");
+    left += std::string(l) + "\n";
+  }
+  for (const char* r : rights) {
+    wideRight += utf16(std::string(r) + "\n");
+    right += std::string(r) + "\n";
+  }
+  // The same records with their keys in EBCDIC code page 037 ('a' X'81', a blank X'40').
+  const auto ebcdicKeys = [](const char* const* records) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+      for (int c = 0; c < 4; ++c)
+        text += records[i][c] == ' ' ? '\x40' : static_cast<char>(0x81 + (records[i][c] - 'a'));
+      text += std::string(records[i] + 4) + "\n";
+    }
+    return text;
+  };
+  writeFile(dir_ + "/ebcdicleft.txt", ebcdicKeys(lefts));
+  writeFile(dir_ + "/ebcdicright.txt", ebcdicKeys(rights));
+  writeFile(dir_ + "/wideleft.txt", wideLeft);
+  writeFile(dir_ + "/wideright.txt", wideRight);
+  writeFile(dir_ + "/left.txt", left);
+  writeFile(dir_ + "/right.txt", right);
+  // A side of UTF-16LE records whose key is a derived field over its first four characters.
+  const auto derived = [&](const std::string& side, const std::string& sequence) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/wide" + side + ".txt 16 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 8 ENCODING UTF-16LE, " + k + "x CHARACTER 2, " + k +
+           "p CHARACTER 4 ENCODING UTF-16LE } /DERIVEDFIELD " + k + "v " + k +
+           "k 4 CHARACTER " + sequence + " /JOINKEYS " + k + "v ";
+  };
+  const auto plain = [&](const std::string& side, const std::string& sequence) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/" + side + ".txt 8 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 4 " + sequence + ", " + k + "x CHARACTER 1, " + k +
+           "p CHARACTER 2 } /JOINKEYS " + k + "k ";
+  };
+  // A side whose key is a derived field over a key in EBCDIC code page 037.
+  const auto ebcdic = [&](const std::string& side, const std::string& sequence) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/ebcdic" + side + ".txt 8 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 4 ENCODING CP37USA, " + k + "x CHARACTER 1, " + k +
+           "p CHARACTER 2 } /DERIVEDFIELD " + k + "v " + k + "k 4 CHARACTER " + sequence +
+           " /JOINKEYS " + k + "v ";
+  };
+  const auto wide = [&](const std::string& side) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/wide" + side + ".txt 16 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 8 ENCODING UTF-16LE, " + k + "x CHARACTER 2, " + k +
+           "p CHARACTER 4 ENCODING UTF-16LE } /JOINKEYS " + k + "k ";
+  };
+  // Descending by four bytes: "c", "b", "abcd", "abc", "ab", "a".
+  const std::string expected = "L4  \nL3R2\n  R3\nL2  \nL1R1\n  R4\n";
+  const std::string cases[] = {
+      derived("left", "K_0000") + plain("right", ""),
+      derived("left", "") + plain("right", "K_0000"),
+      derived("left", "K_0000") + plain("right", "K_0000"),
+      derived("left", "K_0000") + wide("right"),
+      plain("left", "K_0000") + derived("right", ""),
+      wide("left") + derived("right", "K_0000"),
+      ebcdic("left", "K_0000") + plain("right", ""),
+      plain("left", "K_0000") + ebcdic("right", ""),
+  };
+  struct Method {
+    const char* name;
+    const char* value;
+    const char* task;
+  };
+  const Method methods[] = {{nullptr, nullptr, ""},
+                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
+                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
+                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
+  for (const std::string& sides : cases) {
+    for (const Method& method : methods) {
+      SCOPED_TRACE(sides + (method.name ? method.name : "") + (method.value ? method.value : "") +
+                   method.task);
+      if (method.name != nullptr) setenv(method.name, method.value, 1);
+      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", sides + method.task, &fourBytesDescending), 0) << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+}
+
+TEST_F(JoinCallerSequence, NullableComputedKeysPairOnlyAsNulls) {
+  // A key the task computes over a field null when blank (ToUpper of a NULLIFEMPTY field, without
+  // a length; a derived field of four characters over it) is null where its field is: its side's
+  // sort keeps each value (whole, or its copy of four bytes) with its null state, a null first;
+  // a null pairs with every null of the other side and with no text, the other values by the
+  // routine filled to their pair's length, in the pairing and in both sides' sorts alike.
+  writeFile(dir_ + "/left.csv", "ab|L1\n|L2\nb|L3\n |L4\nabcde|L5\n");
+  writeFile(dir_ + "/right.csv", "AB|R1\n|R2\nB|R3\nC|R4\nABCD|R5\n");
+  writeFile(dir_ + "/right.txt", "AB  xR1\n    xR2\nB   xR3\nC   xR4\nABCDxR5\n");
+  const std::string left = "/INFILE " + dir_ + "/left.csv STREAM LF FIELDSEPARATOR '|' "
+                           "/DELIMITEDRECORDLAYOUT lr { la NULLIFEMPTY, lp } ";
+  const std::string unlengthed = left + "/DERIVEDFIELD h FUNCTIONCALL ToUpper(la) K_0000 "
+                                        "/JOINKEYS h ";
+  const std::string ofFour = left + "/DERIVEDFIELD u FUNCTIONCALL ToUpper(la) "
+                                    "/DERIVEDFIELD h u 4 CHARACTER K_0000 /JOINKEYS h ";
+  const std::string delimited = "/INFILE " + dir_ + "/right.csv STREAM LF FIELDSEPARATOR '|' "
+                                "/DELIMITEDRECORDLAYOUT rr { ra NULLIFEMPTY, rp } ";
+  const std::string fixed = "/INFILE " + dir_ + "/right.txt 8 /RECORDLAYOUT rr { ra CHARACTER 4, "
+                            "rx CHARACTER 1, rp CHARACTER 2 } /JOINKEYS ra";
+  struct Case {
+    std::string sides, expected;
+  };
+  // Nulls first, then descending by four bytes: "C", "B", "ABCD" (with "ABCDE"), "AB"; a missing
+  // delimited payload empty, one at a fixed place blank.
+  const std::string paired = "L2R2\nL4R2\nR4\nL3R3\nL5R5\nL1R1\n";
+  const std::string againstFixed = "L2  \nL4  \nR4\nL3R3\nL5R5\nL1R1\nR2\n";
+  const Case cases[] = {
+      {unlengthed + delimited + "/DERIVEDFIELD g FUNCTIONCALL ToUpper(ra) /JOINKEYS g", paired},
+      {unlengthed + delimited + "/JOINKEYS ra", paired},
+      {unlengthed + fixed, againstFixed},
+      {ofFour + delimited + "/DERIVEDFIELD g ra 4 CHARACTER /JOINKEYS g", paired},
+      {ofFour + delimited + "/JOINKEYS ra", paired},
+      {ofFour + fixed, againstFixed},
+  };
+  struct Method {
+    const char* name;
+    const char* value;
+    const char* task;
+  };
+  const Method methods[] = {{nullptr, nullptr, ""},
+                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
+                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
+                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
+  for (const Case& c : cases) {
+    for (const Method& method : methods) {
+      SCOPED_TRACE(c.sides + " " + (method.name ? method.name : "") +
+                   (method.value ? method.value : "") + method.task);
+      if (method.name != nullptr) setenv(method.name, method.value, 1);
+      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", c.sides + method.task, &fourBytesDescending), 0)
+          << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -4607,6 +4607,61 @@ def partitions_by_conditions_read_the_sides_sources(work):
                                    f"differing {diff}")
 
 
+def source_tests_of_sides_of_many_inputs(work):
+    """Source tests (ALIAS) over joined records of sides of 255 inputs each, both sides' records
+    told apart by their inputs: the joined records' source numbers run to 65535 (the last left
+    input with the last right one), and each test holds for the joined records that hold its
+    source, python3 the reference (the merge join's order, sorted for the hash join). A side of
+    one input more on each side needs more than the 16 bits of a joined record's source number:
+    the run stops before it starts with JTOOMANYSTREAMS and the limit, no target written."""
+    def sides(count):
+        lines = []
+        for side in "lr":
+            for i in range(count):
+                lines.append(f"/INFILE {side}{i}.txt ALIAS {side}a{i} STREAM LF "
+                             "FIELDSEPARATOR ','")
+            lines.append(f"/JOINKEYS {side}k")
+        return "\n".join(lines) + "\n"
+    for side, step in (("l", 1), ("r", 3)):
+        for i in range(256):
+            write(os.path.join(work, f"{side}{i}.txt"), ["K%02d,%s%03d" % (i * step % 7, side, i)])
+    tests = ("la254", "ra254", "ra0", "la3")
+    statements = ("/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/JOIN UNPAIRED\n/CONDITION c " +
+                  " OR ".join(f"ALIAS EQ {t}" for t in tests) +
+                  "\n/OUTFILE out.txt OVERWRITE STREAM LF ','\n/INCLUDE c\n"
+                  "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    groups = {}
+    for side, step in ((0, 1), (1, 3)):
+        for i in range(255):
+            groups.setdefault("K%02d" % (i * step % 7), ([], []))[side].append(("lr"[side], i))
+    expected = []
+    for k in sorted(groups):
+        lefts, rights = groups[k]
+        for l, r in merge_join_pairs(lefts or [None], rights or [None]):
+            names = {f"{x[0]}a{x[1]}" for x in (l, r) if x}
+            if names & set(tests):
+                expected.append(",".join("%s%03d" % x if x else "" for x in (l, r)))
+    for method in methods_for(False) + ({"TLV_HIGH_SPEED_JOIN": "1"},):
+        case = f"source tests of 255 inputs a side {method}"
+        status, err = run(work, sides(255) + statements, method)
+        if status != 0:
+            fail(case, f"status {status}: {err}")
+            continue
+        got = read(os.path.join(work, "out.txt")).decode().splitlines()
+        want = expected
+        if "TLV_SMALL_JOIN_SIDE" in method:
+            got, want = sorted(got), sorted(want)
+        if got != want:
+            fail(case, f"{len(got)} records, {len(want)} expected: {got[:6]} {want[:6]}")
+    os.remove(os.path.join(work, "out.txt"))
+    status, err = run(work, sides(256) + statements)
+    said = ("(JTOOMANYSTREAMS) too many input streams for join\n          () the joined records "
+            "tell their sides' inputs apart in a source number of 16 bits: (left inputs + 1) x "
+            "(right inputs + 1) may be at most 65536, here 257 x 257")
+    if status != 2 or said not in err or os.path.exists(os.path.join(work, "out.txt")):
+        fail("source tests of 256 inputs a side", f"status {status}: {err}")
+
+
 def xml_partitions_by_conditions_read_the_sides(work):
     """A join's XML target (a dynamic XML layout over both sides' fields) partitioned by
     conditions over the sides' fields and the sources of the joined records: python3's
@@ -5529,6 +5584,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              record_numbers_within_partitions_by_bytes,
              partitions_by_conditions_read_the_sides_fields,
              partitions_by_conditions_read_the_sides_sources,
+             source_tests_of_sides_of_many_inputs,
              xml_partitions_by_conditions_read_the_sides,
              partitions_a_join_cannot_place_or_number_are_refused,
              keys_an_inputs_header_lacks_pair_as_empty,
