@@ -1481,9 +1481,10 @@ bool filledWideAtFixedPlace(const JoinKeyItem& key) {
 // 1 when a delimited key of a given length within one field, weighed through a sequence's
 // transform, is weighed filled with the key fill byte to a length beyond its own (a longer
 // partner's) where its side's sort weighs its values so filled too (vh_setup_delimited_key_part):
-// in one-byte characters of one input's delimiters, without enclosing characters (its given
-// offsets would count them) and without a null test. Filled, values may weigh in another order
-// than alone.
+// in one-byte characters of one input's delimiters and without a null test. A field read with
+// enclosing characters is so weighed as the piece of its text, a doubled closing character once
+// (its offsets count the text's characters, as its sort and the pairing cut it). Filled, values
+// may weigh in another order than alone.
 bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   const auto* nulls = key.value != nullptr
                           ? static_cast<const NullIndicationSpec*>(key.value->nullIndication)
@@ -1491,8 +1492,7 @@ bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t 
   if (key.kind != kJoinValueDelimited || key.transform == nullptr || key.byLocale != 0 ||
       key.filledToPartner != 0 || key.delimitedPosition[4] < 0 || key.nullIfEmpty != 0 ||
       (nulls != nullptr && nulls->kind != 0) || side->scanInfo == nullptr ||
-      side->scanInfo->width > 1 || side->scanner == nullptr ||
-      side->scanner->enclosedScanner() != nullptr || side->inputScans != nullptr ||
+      side->scanInfo->width > 1 || side->scanner == nullptr || side->inputScans != nullptr ||
       side->keysBySource != nullptr) {
     return false;
   }
@@ -1644,17 +1644,20 @@ bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
 }
 
 // A key of a delimited field of two- or four-byte characters to be filled to its partner's
-// length: collated by the locale as it stands (the task's changes to the locale's order weigh a
-// byte at a time, not a character), on a side whose inputs share their delimiters, and a field of
-// a given length compared at its own length within it, as its side's sort can order it filled
-// (without enclosing characters, which its given offsets would count). False otherwise; key may
-// have been changed.
+// length: collated by the locale, on a side whose inputs share their delimiters. As it stands, a
+// field of a given length is compared at its own length within it, as its side's sort can order
+// it filled (without enclosing characters, which its given offsets would count); through the
+// task's changes to the locale's order only a field running to its end, whose characters the
+// changes weigh as the locale writes them (weighWideThroughChanges) on its side's sort and in the
+// pairing alike (one of a given length is weighed filled to its own length: wideWhole). False
+// otherwise; key may have been changed.
 bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   // Text of such characters is sorted filled only without a null test.
   const auto* nulls = key->value != nullptr
                           ? static_cast<const NullIndicationSpec*>(key->value->nullIndication)
                           : nullptr;
-  if (key->kind != kJoinValueDelimited || partner.localeChanges != nullptr ||
+  if (key->kind != kJoinValueDelimited ||
+      (partner.localeChanges != nullptr && key->weighLength > 0) ||
       side->inputScans != nullptr || side->keysBySource != nullptr || key->nullIfEmpty != 0 ||
       (nulls != nullptr && nulls->kind != 0)) {
     return false;
@@ -1664,7 +1667,8 @@ bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
     collateToFieldEnd(key, true);
     key->atOwnLength = 1;
   }
-  return key->valueRoutine == &vh_locale_compare_lengths;
+  return key->valueRoutine == &vh_locale_compare_lengths ||
+         (partner.localeChanges != nullptr && key->valueRoutine == &vh_locale_compare_weighted);
 }
 
 // A key of two- or four-byte characters weighed by the locale through the task's changes to its
@@ -2400,12 +2404,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
           "string a character, one without a length of its own and one at a fixed place, by "
-          "a sequence that ignores characters, or of two or four bytes a character with the "
-          "task's changes to the locale's order, a null test or inputs delimited apart (the "
-          "key without a length is sorted at its values' own lengths: it pairs only with a "
-          "partner its side sorts alike, a delimited field at given offsets of inputs without "
-          "enclosing characters, or weighed filled to a partner's length by the locale or, in "
-          "one-byte characters, by the partner's sequence)");
+          "a sequence that ignores characters, or of two or four bytes a character with a null "
+          "test or inputs delimited apart (the key without a length is sorted at its values' "
+          "own lengths: it pairs only with a partner its side sorts alike, a delimited field at "
+          "given offsets of inputs without enclosing characters, or weighed filled to a "
+          "partner's length by the locale, as it stands or through the task's changes to its "
+          "order, or, in one-byte characters, by the partner's sequence)");
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
     // starts. Both keys compared by it (a key read in its partner's Unicode encoding keeps no

@@ -5032,16 +5032,19 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     '-' is left out ("a-" of two characters pairs with "a", not with "a "; "ab-" of three with
     "ab  " of four). Delimited keys of different given lengths ("1:1 - 1:2" against
     "1:1 - 1:4", on either side), or of 2 against a key at a fixed place of 3, weigh filled to
-    the longer's length, on the shorter's side's sort too (they stopped before the run). The
-    pairs and both sides' unpaired records are those of python3's strxfrm of the keys so
-    changed, whichever method runs the join."""
+    the longer's length, on the shorter's side's sort too (they stopped before the run). A
+    delimited key running to its field's end against a key at a fixed place of 3 or 4 characters
+    (either side) weighs filled with the encoding's blanks to the fixed key's length on its
+    side's sort and in the pairing before '-' is left out ("a-" pairs with "a- " of 3, not
+    with "a  "; "ab-c", longer than 3, weighs whole, as "abc"); it stopped before the run. The pairs and both sides' unpaired records are those of python3's strxfrm of
+    the keys so changed, whichever method runs the join."""
     rng = random.Random(5357)
 
     def key():
         return "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
     # Values that weigh in another order filled than alone: "a-" weighs "a" before "a\t", filled
     # to four characters "a   " after "a\t  ".
-    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t"]
+    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t", "ab-c", "abc", "-a-b-"]
     sides = {side: [(k, side[0].upper() + "%04d" % i)
                     for i, k in enumerate(fixture + [key() for _ in range(count)])]
              for side, count in (("left", 600), ("right", 400))}
@@ -5053,6 +5056,9 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
         if isinstance(layout, int):
             # A shorter key at a fixed place is filled to its longer partner's length.
             k = k[:layout].ljust(max(layout, partner) if isinstance(partner, int) else layout)
+        elif layout == to_end and isinstance(partner, int):
+            # Without a length of its own, filled to the partner's (a longer value whole).
+            k = k.ljust(partner)
         elif layout != to_end:
             cut = 2 if layout == given2 else 4
             # Filled to its length, or to its longer partner's.
@@ -5066,7 +5072,7 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
                                 (3, 3), (3, 4), (4, 3), (given2, given4), (given4, given2),
-                                (given2, 3)):
+                                (given2, 3), (to_end, 3), (4, to_end)):
         right = [(locale.strxfrm(weighed(right_key, left_key, k)), p) for k, p in sides["right"]]
         rows, paired = [], set()
         for k, p in sides["left"]:
@@ -5083,7 +5089,8 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
                                             encoding, codec)
             task = join_through_changes(fields, forms, encoding)
             name = f"wide keys {left_key} {right_key} through the locale's changes {encoding}"
-            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+                           {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
                 wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
 
 
