@@ -2475,9 +2475,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
             "expands or contracts characters, the shorter not at a fixed place, other than a "
-            "delimited field of a given length in one-byte characters without enclosing "
-            "characters or a null test, or a computed value of one length (its side's sort "
-            "weighs it at its own length, where filled values may weigh in another order)");
+            "delimited field of a given length in one-byte characters without a null test, of "
+            "inputs that share their delimiters, or a computed value of one length (its side's "
+            "sort weighs it at its own length, where filled values may weigh in another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);

@@ -1648,12 +1648,14 @@ def folded_ignoring(k):
 
 
 def filled_joins_as_python(name, work, sequence, sides, filled, line_of, inputs, fields, expected,
-                           shown, hash_joins=False):
+                           shown, hash_joins=False, hash_declined=False):
     """The /JOIN UNPAIRED of the two sides ({"left": [(key, payload)], ...}, each record written
     as line_of(side, key, payload), read by inputs[side]) on lk and rk of fields collated by
     sequence f: the sides given in the order of their filled weights (filled[key]) and as drawn,
     every run method (with hash_joins, the hash joins over sides to sort too, either side small
-    and /NOTSORTEDOUTPUT) writing python3's pairs (expected), the merge join in key order."""
+    and /NOTSORTEDOUTPUT; with hash_declined, either side small asked for over sides to sort,
+    which the hash join declines for keys found differently, HSJKTM) writing python3's pairs
+    (expected), the merge join in key order."""
     for given_sorted in (True, False):
         for side, records in sides.items():
             ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
@@ -1673,6 +1675,15 @@ def filled_joins_as_python(name, work, sequence, sides, filled, line_of, inputs,
                             expected, shown)
             pairs_as_python(f"{name}, {order} /NOTSORTEDOUTPUT", work,
                             task + "/NOTSORTEDOUTPUT\n", {}, [{}], expected, lambda line: 0)
+        for method in ({"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+            if not hash_declined or given_sorted:
+                continue
+            status, err = run(work, task, method)
+            got = read(os.path.join(work, "out.txt")).decode().splitlines() \
+                if status == 0 else []
+            if status != 0 or "(HSJKTM)" not in err or sorted(got) != sorted(expected):
+                fail(f"{name}, {order} {method}", f"status {status}, {len(got)} records, "
+                     f"{len(expected)} expected: {err}")
 
 
 def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
@@ -1742,14 +1753,14 @@ CUT_KEY_CASES = (
 )
 
 
-def cut_keys_against_fixed(rng, case):
+def cut_keys_against_fixed(rng, case, more_letters=""):
     """The sides of a case of CUT_KEY_CASES ({side: [((side, text), payload)]}: the cut side's
-    texts of up to one more than its length, some longer), the filled weights of each key, the
-    records python3's /JOIN UNPAIRED writes (a missing cut side's payload empty, a missing fixed
-    one blank) and the order key of a written line."""
+    texts of up to one more than its length, some longer, drawn with more_letters too), the
+    filled weights of each key, the records python3's /JOIN UNPAIRED writes (a missing cut
+    side's payload empty, a missing fixed one blank) and the order key of a written line."""
     _, weights, size, longer, cut_side, cut_fixed, fixed_fixed = case
     fixed_side = "right" if cut_side == "left" else "left"
-    letters = "aA-\t b\xdfs"
+    letters = "aA-\t b\xdfs" + more_letters
 
     def draw(n):
         return "".join(rng.choice(letters) for _ in range(rng.randrange(0, n + 1)))
@@ -1785,45 +1796,38 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     filled too. python3 cuts, fills and weighs the values; every run method, sides given in that
     order or sorted by the run, both sides' unpaired records kept (a missing delimited payload
     empty, a missing fixed one blank), the merge join in that order (the hash join declines keys
-    found differently). Values of such a field read
-    with enclosing characters (ENCLOSEDBY), which its offsets would count, stop before the
-    run."""
+    found differently). A field read with enclosing characters (ENCLOSEDBY '"', values holding
+    the separator and doubled quotes enclosed, others now and then) is cut as its text, its
+    offsets counting the text's characters (the piece of '"a,""b"' of 2 is 'a,'), and weighs so
+    filled on its side's sort too (it stopped before the run)."""
     rng = random.Random(137)
-    for case in CUT_KEY_CASES:
+
+    def enclosed(text):
+        return '"' + text.replace('"', '""') + '"' if "," in text or '"' in text or \
+            rng.random() < 0.3 else text
+    for case, enclosing in [(c, False) for c in CUT_KEY_CASES] + \
+            [(c, True) for c in CUT_KEY_CASES]:
         sequence, _, size, longer, delimited_side, _, _ = case
         fixed_side = "right" if delimited_side == "left" else "left"
-        sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
+        sides, filled, expected, shown = cut_keys_against_fixed(rng, case,
+                                                                ',"' if enclosing else "")
         name = f"delimited key of {size} against {longer} filled: {sequence}, {delimited_side}"
+        if enclosing:
+            name += ", enclosed"
         fields_of = {delimited_side: f"{delimited_side[0]}k 1:1 - 1:{size} CHARACTER f, "
                                      f"{delimited_side[0]}p 2: - 2: CHARACTER",
                      fixed_side: f"{fixed_side[0]}k 1 CHARACTER {longer} f, "
                                  f"{fixed_side[0]}p {longer + 1} CHARACTER 5"}
         inputs = {side: f"/INFILE {side}.txt STREAM LF" +
-                  (" FIELDSEPARATOR ','" if side == delimited_side else "") + "\n"
+                  (" FIELDSEPARATOR ','" if side == delimited_side else "") +
+                  (" ENCLOSEDBY '\"'" if side == delimited_side and enclosing else "") + "\n"
                   for side in sides}
         filled_joins_as_python(
             name, work, sequence, sides, filled,
-            lambda side, k, p: k[1] + ("," if side == delimited_side else "") + p, inputs,
-            f"{fields_of['left']}, {fields_of['right']}", expected, shown)
-    # Read with enclosing characters, a delimited key of 2 bytes at given offsets against a key
-    # at a fixed place of 3 is refused: its sort would weigh it otherwise than it pairs.
-    write(os.path.join(work, "left.txt"), ["a-,L0001", "a\t,L0002"])
-    write(os.path.join(work, "right.txt"), ["a\t R0001", "a  R0002"])
-    out = os.path.join(work, "out.txt")
-    for name, task_option, input_option in (("enclosed", "", " ENCLOSEDBY '\"'"),):
-        if os.path.exists(out):
-            os.unlink(out)
-        status, err = run(work, f"{task_option}/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n"
-                          f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','{input_option}\n"
-                          "/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
-                          "/FIELDS lk 1:1 - 1:2 CHARACTER f, lp 2: - 2: CHARACTER, "
-                          "rk 1 CHARACTER 3 f, rp 4 CHARACTER 5\n/JOIN UNPAIRED\n"
-                          "/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                          "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        if status != 2 or "not built: join keys of different lengths weighed by a sequence" \
-                not in err or os.path.exists(out):
-            fail(f"{name} delimited key shorter than a fixed one under '-' ignored refused",
-                 f"status {status}: {err}")
+            lambda side, k, p: (enclosed(k[1]) + "," if side == delimited_side and enclosing
+                                else k[1] + "," if side == delimited_side else k[1]) + p,
+            inputs, f"{fields_of['left']}, {fields_of['right']}", expected, shown,
+            hash_declined=True)
 
 
 def keys_pair_filled_with_the_pad_key_character(work):
