@@ -1448,16 +1448,15 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
          key.weighLength > key.length;
 }
 
-// 1 when a key the task computes of one length of its own (a derived field of a length) is
-// weighed through a sequence's transform filled with the key fill byte to its longer partner's
-// length: its side's sort weighs the computed values so filled too (vhkydsc). (A text converted
-// into its partner's encoding is weighed at the longest text the conversion gives by its side's
-// sort already.)
+// 1 when a key the task computes of one length of its own (a derived field of a length, or a
+// text converted into its partner's encoding, weighed at the longest text the conversion gives)
+// is weighed through a sequence's transform filled with the key fill byte to its longer
+// partner's length: its side's sort weighs the computed or converted values so filled too
+// (vhkydsc).
 bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   if (key.kind != kJoinValueEvaluated || key.transform == nullptr || key.byLocale != 0 ||
       key.field == nullptr || side->keysBySource != nullptr ||
-      (key.value != nullptr &&
-       (key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted)))
+      (key.value != nullptr && key.value->kind == kDescConverted))
     return false;
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
@@ -1492,9 +1491,25 @@ bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t 
   if (key.kind != kJoinValueDelimited || key.transform == nullptr || key.byLocale != 0 ||
       key.filledToPartner != 0 || key.delimitedPosition[4] < 0 || key.nullIfEmpty != 0 ||
       (nulls != nullptr && nulls->kind != 0) || side->scanInfo == nullptr ||
-      side->scanInfo->width > 1 || side->scanner == nullptr || side->inputScans != nullptr ||
-      side->keysBySource != nullptr) {
+      side->scanInfo->width > 1 || side->scanner == nullptr) {
     return false;
+  }
+  // Inputs whose delimiters differ: each input's key a piece of one field of one-byte
+  // characters at the same offsets, found by its own input's delimiters (as its sort finds it)
+  // and weighed filled as the side's key is (vhcetij_setup gives it the side's length).
+  for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
+    const DelimitedScanInfo* scan = side->inputScans[input];
+    if (scan == nullptr || scan->width > 1 || scan->scanner == nullptr) return false;
+  }
+  const auto index = static_cast<int32_t>(&key - side->keys);
+  for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
+    const JoinKeyItem& source =
+        side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index];
+    if (source.kind != kJoinValueDelimited || source.transform == nullptr ||
+        source.nullIfEmpty != 0 ||
+        std::memcmp(source.delimitedPosition, key.delimitedPosition,
+                    sizeof key.delimitedPosition) != 0)
+      return false;
   }
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
@@ -2475,9 +2490,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
             "expands or contracts characters, the shorter not at a fixed place, other than a "
-            "delimited field of a given length in one-byte characters without a null test, of "
-            "inputs that share their delimiters, or a computed value of one length (its side's "
-            "sort weighs it at its own length, where filled values may weigh in another order)");
+            "delimited field of a given length in one-byte characters without a null test, or a "
+            "computed or converted value of one length (its side's sort weighs it at its own "
+            "length, where filled values may weigh in another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);

@@ -1218,7 +1218,9 @@ def ebcdic_keys_take_their_partners_sequence(work):
     another code page). Python decodes the EBCDIC bytes (codecs) and weighs the text as the
     sequence does (locale.strxfrm for the locale); sides given in that order or sorted by the
     run pair the same, the merge join in the sequence's order (keys found in different ways
-    decline the hash join)."""
+    decline the hash join, which asked for writes the same pairs). A shorter EBCDIC key under
+    the ignoring sequence, on either side, weighs filled to its partner's length on its side's
+    sort as in the pairing ("a-" filled "a- " apart from "a  "; it stopped before the run)."""
     rng = random.Random(59)
     apart = "aAbB9-[]!|"
     folded = ("ASCII FOLDED", lambda k: k.upper().encode())
@@ -1232,6 +1234,8 @@ def ebcdic_keys_take_their_partners_sequence(work):
         ("folded, EBCDIC right", folded, "right", 6, 6, apart),
         ("EBCDIC order, EBCDIC right shorter", ebcdic, "right", 5, 6, "aAbB9-"),
         ("'-' ignored, EBCDIC left", ignored, "left", 6, 6, apart),
+        ("'-' ignored, EBCDIC left shorter", ignored, "left", 4, 6, apart),
+        ("'-' ignored, EBCDIC right shorter", ignored, "right", 5, 6, apart),
         ("locale, EBCDIC left", by_locale, "left", 6, 6, apart),
         ("locale, EBCDIC right shorter", by_locale, "right", 5, 6, apart),
     )
@@ -1270,9 +1274,19 @@ def ebcdic_keys_take_their_partners_sequence(work):
                         f"{joinkeys}rk\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
                 order = "sorted" if given_sorted else "to sort"
-                pairs_as_python(f"EBCDIC keys under a sequence: {name}, {order}", work, task,
-                                {"LC_ALL": "en_US.utf8"}, methods_for(True), expected,
+                case = f"EBCDIC keys under a sequence: {name}, {order}"
+                pairs_as_python(case, work, task, {"LC_ALL": "en_US.utf8"},
+                                ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"}),
+                                expected,
                                 lambda g: key_of[g[:6]] if g[0] == "L" else key_of[g[6:]])
+                for method in () if given_sorted else ({"TLV_SMALL_JOIN_SIDE": "1"},
+                                                       {"TLV_SMALL_JOIN_SIDE": "2"}):
+                    status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines() \
+                        if status == 0 else []
+                    if status != 0 or sorted(got) != sorted(expected):
+                        fail(f"{case} {method}", f"status {status}, {len(got)} records, "
+                             f"{len(expected)} expected: {err}")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1648,19 +1662,27 @@ def folded_ignoring(k):
 
 
 def filled_joins_as_python(name, work, sequence, sides, filled, line_of, inputs, fields, expected,
-                           shown, hash_joins=False, hash_declined=False):
+                           shown, hash_joins=False, hash_declined=False, apart=None):
     """The /JOIN UNPAIRED of the two sides ({"left": [(key, payload)], ...}, each record written
     as line_of(side, key, payload), read by inputs[side]) on lk and rk of fields collated by
     sequence f: the sides given in the order of their filled weights (filled[key]) and as drawn,
     every run method (with hash_joins, the hash joins over sides to sort too, either side small
     and /NOTSORTEDOUTPUT; with hash_declined, either side small asked for over sides to sort,
     which the hash join declines for keys found differently, HSJKTM) writing python3's pairs
-    (expected), the merge join in key order."""
+    (expected), the merge join in key order. With apart ({side: separator}) every other record
+    of that side goes to <side>2.txt, its first ',' that separator."""
+    apart = apart or {}
     for given_sorted in (True, False):
         for side, records in sides.items():
             ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
+            lines = [line_of(side, k, p) for k, p in ordered]
+            if side in apart:
+                with open(os.path.join(work, side + "2.txt"), "wb") as f:
+                    f.write("".join(line.replace(",", apart[side], 1) + "\n"
+                                    for line in lines[1::2]).encode("latin-1"))
+                lines = lines[::2]
             with open(os.path.join(work, side + ".txt"), "wb") as f:
-                f.write("".join(line_of(side, k, p) + "\n" for k, p in ordered).encode("latin-1"))
+                f.write("".join(line + "\n" for line in lines).encode("latin-1"))
         joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
         task = (f"/COLLATINGSEQUENCE f {sequence}\n{inputs['left']}{joinkeys}lk\n"
                 f"{inputs['right']}{joinkeys}rk\n/FIELDS {fields}\n"
@@ -1799,21 +1821,23 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     found differently). A field read with enclosing characters (ENCLOSEDBY '"', values holding
     the separator and doubled quotes enclosed, others now and then) is cut as its text, its
     offsets counting the text's characters (the piece of '"a,""b"' of 2 is 'a,'), and weighs so
-    filled on its side's sort too (it stopped before the run)."""
+    filled on its side's sort too, and so does a side of two inputs delimited by ',' and by ';',
+    each record's key found by its own input's delimiters (both stopped before the run)."""
     rng = random.Random(137)
 
     def enclosed(text):
         return '"' + text.replace('"', '""') + '"' if "," in text or '"' in text or \
             rng.random() < 0.3 else text
-    for case, enclosing in [(c, False) for c in CUT_KEY_CASES] + \
-            [(c, True) for c in CUT_KEY_CASES]:
+    for case, form in [(c, "") for c in CUT_KEY_CASES] + [(c, "enclosed") for c in CUT_KEY_CASES] + \
+            [(c, "apart") for c in CUT_KEY_CASES]:
         sequence, _, size, longer, delimited_side, _, _ = case
         fixed_side = "right" if delimited_side == "left" else "left"
+        enclosing = form == "enclosed"
         sides, filled, expected, shown = cut_keys_against_fixed(rng, case,
                                                                 ',"' if enclosing else "")
         name = f"delimited key of {size} against {longer} filled: {sequence}, {delimited_side}"
-        if enclosing:
-            name += ", enclosed"
+        if form:
+            name += ", " + form
         fields_of = {delimited_side: f"{delimited_side[0]}k 1:1 - 1:{size} CHARACTER f, "
                                      f"{delimited_side[0]}p 2: - 2: CHARACTER",
                      fixed_side: f"{fixed_side[0]}k 1 CHARACTER {longer} f, "
@@ -1822,12 +1846,15 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
                   (" FIELDSEPARATOR ','" if side == delimited_side else "") +
                   (" ENCLOSEDBY '\"'" if side == delimited_side and enclosing else "") + "\n"
                   for side in sides}
+        if form == "apart":
+            inputs[delimited_side] += \
+                f"/INFILE {delimited_side}2.txt STREAM LF FIELDSEPARATOR ';'\n"
         filled_joins_as_python(
             name, work, sequence, sides, filled,
             lambda side, k, p: (enclosed(k[1]) + "," if side == delimited_side and enclosing
                                 else k[1] + "," if side == delimited_side else k[1]) + p,
             inputs, f"{fields_of['left']}, {fields_of['right']}", expected, shown,
-            hash_declined=True)
+            hash_declined=True, apart={delimited_side: ";"} if form == "apart" else None)
 
 
 def keys_pair_filled_with_the_pad_key_character(work):
