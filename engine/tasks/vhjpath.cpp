@@ -1402,14 +1402,33 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
     return;
   }
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
-  if (part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount <= 1 &&
-      side->scanner != nullptr) {
+  // A derived field that only names a delimited field of a side whose inputs share their
+  // delimiters is that field as each record holds it (its value descriptor finds it, with its
+  // position words): found where it lies, as its side's sort finds it
+  // (vh_setup_delimited_key_part).
+  constexpr int32_t kValueField = 3;
+  const ProcessingDescriptor* named = source->value;
+  const auto* namedNulls =
+      named != nullptr ? static_cast<const NullIndicationSpec*>(named->nullIndication) : nullptr;
+  const bool namesDelimited =
+      field->kind == kValueField && named != nullptr &&
+      (named->kind == kDescDelimited || named->kind == kDescEnclosed) &&
+      side->scanner != nullptr && side->inputScans == nullptr && side->inputsApart == 0 &&
+      (namedNulls == nullptr || namedNulls->kind == 0);
+  if (namesDelimited ||
+      (part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount <= 1 &&
+       side->scanner != nullptr)) {
     if (side->inputScans != nullptr) source->scanner = side->inputScans[input]->scanner;
-    const auto& d = part->delimited;
-    const int32_t words[6] = {d.startField - 1, d.startOffset - 1 > 0 ? d.startOffset - 1 : 0,
-                              d.startNoBlank == 1 ? 1 : 0, d.endField - 1, d.endOffset - 1,
-                              d.endNoBlank == 1 ? 1 : 0};
-    std::memcpy(source->delimitedPosition, words, sizeof words);
+    if (namesDelimited) {
+      for (int k = 0; k < 6; ++k)
+        source->delimitedPosition[k] = static_cast<int32_t>(named->slot[k].word);
+    } else {
+      const auto& d = part->delimited;
+      const int32_t words[6] = {d.startField - 1, d.startOffset - 1 > 0 ? d.startOffset - 1 : 0,
+                                d.startNoBlank == 1 ? 1 : 0, d.endField - 1, d.endOffset - 1,
+                                d.endNoBlank == 1 ? 1 : 0};
+      std::memcpy(source->delimitedPosition, words, sizeof words);
+    }
     // Character positions in a field of two- or four-byte characters are found as bytes.
     const DelimitedScanInfo* scan =
         side->inputScans != nullptr ? side->inputScans[input] : side->scanInfo;
@@ -1422,7 +1441,7 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
             vh_foreign_number_text(scan->encoding, &vh_compare_edited_numeric, nullptr);
       }
     }
-    source->nullIfEmpty = field->layout.nullIndication == kNullIfEmpty ? 1 : 0;
+    source->nullIfEmpty = !namesDelimited && field->layout.nullIndication == kNullIfEmpty ? 1 : 0;
     // Text null when blank: blank values are absent too, as the side's sort orders them.
     const NullIndicationSpec* nulls = nullptr;
     if (source->value != nullptr)

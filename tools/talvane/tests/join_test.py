@@ -1479,14 +1479,14 @@ def filled_pairs(groups, delimited_side):
 
 
 def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, own, where,
-                         codec="utf-8"):
+                         codec="utf-8", derived=False):
     """Joins sides ({"left": [(key, payload)], "right": ...}), a delimited key without a length
-    of its own on delimited_side and a key at a fixed place of 6 bytes on the other, both
-    collated by the sequence the statement sequence names (own: the fields' " f", or "" for the
-    task's DEFAULT), under LC_ALL=where, records written and read in codec; sides given in the
-    keys' order or sorted by the run, each by every method of filled_key_methods. The records
-    are python3's pairs of the keys' weights (weighed: a payload's key's weights), in their
-    order."""
+    of its own on delimited_side (with derived, a derived field that names that delimited field)
+    and a key at a fixed place of 6 bytes on the other, both collated by the sequence the
+    statement sequence names (own: the fields' " f", or "" for the task's DEFAULT), under
+    LC_ALL=where, records written and read in codec; sides given in the keys' order or sorted by
+    the run, each by every method of filled_key_methods. The records are python3's pairs of the
+    keys' weights (weighed: a payload's key's weights), in their order."""
     fixed_side = "right" if delimited_side == "left" else "left"
     groups = {}
     for number, side in enumerate(("left", "right")):
@@ -1500,13 +1500,15 @@ def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, o
             with open(os.path.join(work, side + ".txt"), "wb") as f:
                 f.write("".join(form % r + "\n" for r in ordered).encode(codec))
         joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-        forms = {delimited_side: "{s}k 1: - 1: CHARACTER{f}, {s}p 2: - 2: CHARACTER",
+        named = "{s}f" if derived else "{s}k"
+        forms = {delimited_side: named + " 1: - 1: CHARACTER{f}, {s}p 2: - 2: CHARACTER",
                  fixed_side: "{s}k 1 CHARACTER 6{f}, {s}p 7 CHARACTER 6"}
         fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right"))
         separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
+        alias = f"/DERIVEDFIELD {delimited_side[0]}k {delimited_side[0]}f\n" if derived else ""
         task = (sequence + f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
                 f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
-                f"/FIELDS {fields}\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                f"/FIELDS {fields}\n{alias}/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         order = "sorted" if given_sorted else "to sort"
         for method, warned in filled_key_methods(given_sorted):
@@ -1526,7 +1528,8 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
     and "9-9A  "); sides given in that order or sorted by the run pair as python3 pairs them,
     with duplicates and unpaired records on both sides, in that order. The hash join, asked for
     (either side small, /NOTSORTEDOUTPUT), declines keys found in different ways (HSJKTM) and the
-    merge join writes the same records."""
+    merge join writes the same records. A derived field that only names the delimited field
+    (/DERIVEDFIELD lk lf) pairs as that field does (it stopped before the run)."""
     rng = random.Random(71)
     letters = "aAbB9- "
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
@@ -1553,6 +1556,15 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
         ("folded transform ignoring '-', delimited left", folded_transform, "left", "f"),
         ("the task's folded transform ignoring '-', delimited right", folded_transform, "right",
          "DEFAULT"),
+        # A derived field that names the delimited field is that field (it stopped before the
+        # run).
+        ("locale, a derived field of the delimited key left", by_locale, "left", "f", True),
+        ("the task's locale ignoring '-', a derived field of the delimited key right", ignoring,
+         "right", "DEFAULT", True),
+        ("transform ignoring '-', a derived field of the delimited key left", transform, "left",
+         "f", True),
+        ("folded transform ignoring '-', a derived field of the delimited key right",
+         folded_transform, "right", "f", True),
     )
 
     def filled(k):
@@ -1561,7 +1573,7 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             k = k[:-1]
         return k.ljust(size)
     try:
-        for name, (sequence, weights, where), delimited_side, sequence_name in cases:
+        for name, (sequence, weights, where), delimited_side, sequence_name, *derived in cases:
             locale.setlocale(locale.LC_COLLATE, where)
 
             def key():
@@ -1576,7 +1588,8 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             own = " f" if sequence_name == "f" else ""
             filled_against_fixed(work, f"delimited keys filled to a fixed key: {name}", sides,
                                  delimited_side, weighed,
-                                 f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n", own, where)
+                                 f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n", own, where,
+                                 derived=bool(derived))
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
