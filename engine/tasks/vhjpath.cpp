@@ -1691,10 +1691,20 @@ bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
                           ? static_cast<const NullIndicationSpec*>(key->value->nullIndication)
                           : nullptr;
   if (key->kind != kJoinValueDelimited ||
-      (partner.localeChanges != nullptr && key->weighLength > 0) ||
-      side->inputScans != nullptr || side->keysBySource != nullptr || key->nullIfEmpty != 0 ||
+      (partner.localeChanges != nullptr && key->weighLength > 0) || key->nullIfEmpty != 0 ||
       (nulls != nullptr && nulls->kind != 0)) {
     return false;
+  }
+  // Inputs whose delimiters differ: a field running to its end, each input's found by its own
+  // delimiters in one encoding (its sort reads every input's characters by it).
+  if (side->inputScans != nullptr || side->keysBySource != nullptr) {
+    if (key->weighLength > 0 || side->inputScans == nullptr) return false;
+    for (int32_t input = 0; input < side->inputCount; ++input) {
+      const DelimitedScanInfo* scan = side->inputScans[input];
+      if (scan == nullptr || scan->scanner == nullptr || scan->width != side->scanInfo->width ||
+          std::memcmp(scan->blank, side->scanInfo->blank, sizeof scan->blank) != 0)
+        return false;
+    }
   }
   if (key->weighLength > 0) {
     if (side->scanner->enclosedScanner() != nullptr) return false;
@@ -1802,11 +1812,13 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
       (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank)) {
     return false;
   }
-  // Inputs whose delimiters differ: each input's key is a delimited field of one-byte
-  // characters, found by its own input's delimiters and filled as the side's key is.
+  // Inputs whose delimiters differ: each input's key is a delimited field of the side's
+  // characters (one-byte, or two- or four-byte ones of its encoding: wideFilled), found by its
+  // own input's delimiters and filled as the side's key is.
   for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
     const DelimitedScanInfo* scan = side->inputScans[input];
-    if (scan == nullptr || scan->width > 1 || scan->scanner == nullptr) return false;
+    if (scan == nullptr || scan->scanner == nullptr || (scan->width > 1 ? scan->width : 1) != width)
+      return false;
   }
   const int32_t index = static_cast<int32_t>(key - side->keys);
   for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
@@ -2439,11 +2451,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
           "string a character, one without a length of its own and one at a fixed place, by "
           "a sequence that ignores characters, or of two or four bytes a character with a null "
-          "test or inputs delimited apart (the key without a length is sorted at its values' "
-          "own lengths: it pairs only with a partner its side sorts alike, a delimited field at "
-          "given offsets of inputs without enclosing characters, or weighed filled to a "
-          "partner's length by the locale, as it stands or through the task's changes to its "
-          "order, or, in one-byte characters, by the partner's sequence)");
+          "test or of inputs in other encodings or placed apart by their headers (the key "
+          "without a length is sorted at its values' own lengths: it pairs only with a partner "
+          "its side sorts alike, a delimited field at given offsets of inputs without enclosing "
+          "characters, or weighed filled to a partner's length by the locale, as it stands or "
+          "through the task's changes to its order, or, in one-byte characters, by the "
+          "partner's sequence)");
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
     // starts. Both keys compared by it (a key read in its partner's Unicode encoding keeps no

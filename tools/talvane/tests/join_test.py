@@ -4997,8 +4997,12 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
     """A left side of two inputs of two- or four-byte characters separated by ',' and by ';'
     (each found by its own delimiters) whose key "1:1 - 1:2" is weighed by the locale
     (en_US.utf8) against a right key "1:1 - 1:4": the shorter is filled with the encoding's
-    blanks to the longer's length ("a" pairs with "a " and "a   "); the pairs and both sides'
-    unpaired records are python3's, whichever method runs the join."""
+    blanks to the longer's length ("a" pairs with "a " and "a   "). Such a side's key running
+    to its field's end ("1:") against a right key at a fixed place of 3 or 4 characters, by the
+    locale as it stands or through the task's changes to it (NULLCHAR '-'), is weighed filled
+    with the encoding's blanks to the fixed key's length (blanks beyond it left out) before '-'
+    is left out, each input's key found by its own delimiters (it stopped before the run). The
+    pairs and both sides' unpaired records are python3's, whichever method runs the join."""
     rng = random.Random(5359)
 
     def key():
@@ -5028,6 +5032,49 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
         for method in methods_for(False):
             wide_pairs_are(work, f"wide keys of inputs delimited apart {encoding} {method}", task,
                            method, codec, rows)
+    fixture = ["a-", "a", "a ", "a-  ", "ab-c", "abc", "-a\t", "a\t"]
+    records = {name: [(k, "%s%04d" % (name[-1].upper() if name != "r" else "R", i))
+                      for i, k in enumerate(fixture + [
+                          "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(5))) +
+                          rng.choice(("", "", " ", "    ")) for _ in range(300)])]
+               for name in inputs}
+    for sequence, size, ignored in (("LOCALE NULLCHAR '-'", 3, "-"), ("LOCALE", 4, "")):
+        def weighed(k, fixed, size=size, ignored=ignored):
+            """The locale's weights of a key filled to the fixed key's length, '-' left out."""
+            k = k[:size].ljust(size) if fixed else k
+            while len(k) > size and k.endswith(" "):
+                k = k[:-1]
+            return locale.strxfrm(k.ljust(size).replace(ignored, "") if ignored else k.ljust(size))
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        right = [(weighed(k, True), p) for k, p in records["r"]]
+        rows, paired = [], set()
+        for k, p in records["l1"] + records["l2"]:
+            partners = [rp for rw, rp in right if rw == weighed(k, False)]
+            paired.update(partners)
+            rows += [p + rp for rp in partners] or [p + " " * 5]
+        rows = sorted(rows + [rp for _, rp in right if rp not in paired])
+        locale.setlocale(locale.LC_COLLATE, "C")
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            for name, separator in inputs.items():
+                with open(os.path.join(work, name + ".w"), "wb") as f:
+                    f.write("".join((f"{k}{separator}{p}\n" if name != "r" else
+                                     f"{k[:size].ljust(size)}{p}\n")
+                                    for k, p in records[name]).encode(codec))
+            coded = f"ENCODING {encoding}"
+            task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                    f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' {coded}\n"
+                    f"/INFILE l2.w STREAM LF FIELDSEPARATOR ';' {coded}\n/JOINKEYS lk\n"
+                    f"/INFILE r.w STREAM LF {coded}\n/JOINKEYS rk\n"
+                    f"/FIELDS lk 1:, lp 2:, rk 1 CHARACTER {size * width}, "
+                    f"rp {size * width + 1} CHARACTER {5 * width}\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+                           {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+                wide_pairs_are(work, f"wide keys to their fields' ends of inputs delimited apart "
+                               f"filled to {size} by {sequence} {encoding} {method}", task,
+                               method, codec, rows)
 
 
 def wide_side_files(work, sides, layouts, encoding, codec):
