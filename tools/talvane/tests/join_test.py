@@ -1841,8 +1841,7 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     def enclosed(text):
         return '"' + text.replace('"', '""') + '"' if "," in text or '"' in text or \
             rng.random() < 0.3 else text
-    for case, form in [(c, "") for c in CUT_KEY_CASES] + [(c, "enclosed") for c in CUT_KEY_CASES] + \
-            [(c, "apart") for c in CUT_KEY_CASES]:
+    for case, form in [(c, f) for f in ("", "enclosed", "apart") for c in CUT_KEY_CASES]:
         sequence, _, size, longer, delimited_side, _, _ = case
         fixed_side = "right" if delimited_side == "left" else "left"
         enclosing = form == "enclosed"
@@ -5127,8 +5126,9 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     delimited key running to its field's end against a key at a fixed place of 3 or 4 characters
     (either side) weighs filled with the encoding's blanks to the fixed key's length on its
     side's sort and in the pairing before '-' is left out ("a-" pairs with "a- " of 3, not
-    with "a  "; "ab-c", longer than 3, weighs whole, as "abc"); it stopped before the run. The pairs and both sides' unpaired records are those of python3's strxfrm of
-    the keys so changed, whichever method runs the join."""
+    with "a  "; "ab-c", longer than 3, weighs whole, as "abc"); it stopped before the run. The
+    pairs and both sides' unpaired records are those of python3's strxfrm of the keys so
+    changed, whichever method runs the join."""
     rng = random.Random(5357)
 
     def key():
