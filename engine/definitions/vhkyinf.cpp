@@ -741,10 +741,14 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       const bool transformed = collation != nullptr && collation->weights != nullptr &&
                                collation->localeFlag == 0 && collation->callerRoutine == nullptr;
       if (flags->filledLength > length && transformed && locale == 0 &&
-          computedFilledInKeyArea(info, flags->filledLength)) {
-        // A value the task computes (a derived field of a length): evaluated for each record
-        // into a copy of the partner's length, filled with the key fill byte, and weighed there
-        // through the transform (the key area's copy of a text found in each record).
+          (computedFilledInKeyArea(info, flags->filledLength) ||
+           (info->valueDescriptor != nullptr &&
+            info->valueDescriptor->kind == kDescTextRoutine && info->fixedLength != 0 &&
+            flags->filledLength <= kLongestFilledComputedText))) {
+        // A value the task computes (a derived field of a length, or a text read in its
+        // partner's encoding, converted for each record): evaluated for each record into a copy
+        // of the partner's length, filled with the key fill byte, and weighed there through the
+        // transform (the key area's copy of a text found in each record).
         vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
                                    reinterpret_cast<const void*>(&vh_compare_weight_strings),
                                    nullptr, compareCode, flags->pad);

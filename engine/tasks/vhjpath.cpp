@@ -1416,14 +1416,33 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
     return;
   }
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
-  if (part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount <= 1 &&
-      side->scanner != nullptr) {
+  // A derived field that only names a delimited field of a side whose inputs share their
+  // delimiters is that field as each record holds it (its value descriptor finds it, with its
+  // position words): found where it lies, as its side's sort finds it
+  // (vh_setup_delimited_key_part).
+  constexpr int32_t kValueField = 3;
+  const ProcessingDescriptor* named = source->value;
+  const auto* namedNulls =
+      named != nullptr ? static_cast<const NullIndicationSpec*>(named->nullIndication) : nullptr;
+  const bool namesDelimited =
+      field->kind == kValueField && named != nullptr &&
+      (named->kind == kDescDelimited || named->kind == kDescEnclosed) &&
+      side->scanner != nullptr && side->inputScans == nullptr && side->inputsApart == 0 &&
+      (namedNulls == nullptr || namedNulls->kind == 0);
+  if (namesDelimited ||
+      (part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount <= 1 &&
+       side->scanner != nullptr)) {
     if (side->inputScans != nullptr) source->scanner = side->inputScans[input]->scanner;
-    const auto& d = part->delimited;
-    const int32_t words[6] = {d.startField - 1, d.startOffset - 1 > 0 ? d.startOffset - 1 : 0,
-                              d.startNoBlank == 1 ? 1 : 0, d.endField - 1, d.endOffset - 1,
-                              d.endNoBlank == 1 ? 1 : 0};
-    std::memcpy(source->delimitedPosition, words, sizeof words);
+    if (namesDelimited) {
+      for (int k = 0; k < 6; ++k)
+        source->delimitedPosition[k] = static_cast<int32_t>(named->slot[k].word);
+    } else {
+      const auto& d = part->delimited;
+      const int32_t words[6] = {d.startField - 1, d.startOffset - 1 > 0 ? d.startOffset - 1 : 0,
+                                d.startNoBlank == 1 ? 1 : 0, d.endField - 1, d.endOffset - 1,
+                                d.endNoBlank == 1 ? 1 : 0};
+      std::memcpy(source->delimitedPosition, words, sizeof words);
+    }
     // Character positions in a field of two- or four-byte characters are found as bytes.
     const DelimitedScanInfo* scan =
         side->inputScans != nullptr ? side->inputScans[input] : side->scanInfo;
@@ -1436,7 +1455,7 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
             vh_foreign_number_text(scan->encoding, &vh_compare_edited_numeric, nullptr);
       }
     }
-    source->nullIfEmpty = field->layout.nullIndication == kNullIfEmpty ? 1 : 0;
+    source->nullIfEmpty = !namesDelimited && field->layout.nullIndication == kNullIfEmpty ? 1 : 0;
     // Text null when blank: blank values are absent too, as the side's sort orders them.
     const NullIndicationSpec* nulls = nullptr;
     if (source->value != nullptr)
@@ -1462,16 +1481,15 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
          key.weighLength > key.length;
 }
 
-// 1 when a key the task computes of one length of its own (a derived field of a length) is
-// weighed through a sequence's transform filled with the key fill byte to its longer partner's
-// length: its side's sort weighs the computed values so filled too (vhkydsc). (A text converted
-// into its partner's encoding is weighed at the longest text the conversion gives by its side's
-// sort already.)
+// 1 when a key the task computes of one length of its own (a derived field of a length, or a
+// text converted into its partner's encoding, weighed at the longest text the conversion gives)
+// is weighed through a sequence's transform filled with the key fill byte to its longer
+// partner's length: its side's sort weighs the computed or converted values so filled too
+// (vhkydsc).
 bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   if (key.kind != kJoinValueEvaluated || key.transform == nullptr || key.byLocale != 0 ||
       key.field == nullptr || side->keysBySource != nullptr ||
-      (key.value != nullptr &&
-       (key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted)))
+      (key.value != nullptr && key.value->kind == kDescConverted))
     return false;
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
@@ -1495,9 +1513,10 @@ bool filledWideAtFixedPlace(const JoinKeyItem& key) {
 // 1 when a delimited key of a given length within one field, weighed through a sequence's
 // transform, is weighed filled with the key fill byte to a length beyond its own (a longer
 // partner's) where its side's sort weighs its values so filled too (vh_setup_delimited_key_part):
-// in one-byte characters of one input's delimiters, without enclosing characters (its given
-// offsets would count them) and without a null test. Filled, values may weigh in another order
-// than alone.
+// in one-byte characters of one input's delimiters and without a null test. A field read with
+// enclosing characters is so weighed as the piece of its text, a doubled closing character once
+// (its offsets count the text's characters, as its sort and the pairing cut it). Filled, values
+// may weigh in another order than alone.
 bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   const auto* nulls = key.value != nullptr
                           ? static_cast<const NullIndicationSpec*>(key.value->nullIndication)
@@ -1505,10 +1524,25 @@ bool filledWithinField(const JoinSideRun* side, const JoinKeyItem& key, int32_t 
   if (key.kind != kJoinValueDelimited || key.transform == nullptr || key.byLocale != 0 ||
       key.filledToPartner != 0 || key.delimitedPosition[4] < 0 || key.nullIfEmpty != 0 ||
       (nulls != nullptr && nulls->kind != 0) || side->scanInfo == nullptr ||
-      side->scanInfo->width > 1 || side->scanner == nullptr ||
-      side->scanner->enclosedScanner() != nullptr || side->inputScans != nullptr ||
-      side->keysBySource != nullptr) {
+      side->scanInfo->width > 1 || side->scanner == nullptr) {
     return false;
+  }
+  // Inputs whose delimiters differ: each input's key a piece of one field of one-byte
+  // characters at the same offsets, found by its own input's delimiters (as its sort finds it)
+  // and weighed filled as the side's key is (vhcetij_setup gives it the side's length).
+  for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
+    const DelimitedScanInfo* scan = side->inputScans[input];
+    if (scan == nullptr || scan->width > 1 || scan->scanner == nullptr) return false;
+  }
+  const auto index = static_cast<int32_t>(&key - side->keys);
+  for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
+    const JoinKeyItem& source =
+        side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index];
+    if (source.kind != kJoinValueDelimited || source.transform == nullptr ||
+        source.nullIfEmpty != 0 ||
+        std::memcmp(source.delimitedPosition, key.delimitedPosition,
+                    sizeof key.delimitedPosition) != 0)
+      return false;
   }
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
@@ -1658,27 +1692,41 @@ bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
 }
 
 // A key of a delimited field of two- or four-byte characters to be filled to its partner's
-// length: collated by the locale as it stands (the task's changes to the locale's order weigh a
-// byte at a time, not a character), on a side whose inputs share their delimiters, and a field of
-// a given length compared at its own length within it, as its side's sort can order it filled
-// (without enclosing characters, which its given offsets would count). False otherwise; key may
-// have been changed.
+// length: collated by the locale, on a side whose inputs share their delimiters. As it stands, a
+// field of a given length is compared at its own length within it, as its side's sort can order
+// it filled (without enclosing characters, which its given offsets would count); through the
+// task's changes to the locale's order only a field running to its end, whose characters the
+// changes weigh as the locale writes them (weighWideThroughChanges) on its side's sort and in the
+// pairing alike (one of a given length is weighed filled to its own length: wideWhole). False
+// otherwise; key may have been changed.
 bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   // Text of such characters is sorted filled only without a null test.
   const auto* nulls = key->value != nullptr
                           ? static_cast<const NullIndicationSpec*>(key->value->nullIndication)
                           : nullptr;
-  if (key->kind != kJoinValueDelimited || partner.localeChanges != nullptr ||
-      side->inputScans != nullptr || side->keysBySource != nullptr || key->nullIfEmpty != 0 ||
+  if (key->kind != kJoinValueDelimited ||
+      (partner.localeChanges != nullptr && key->weighLength > 0) || key->nullIfEmpty != 0 ||
       (nulls != nullptr && nulls->kind != 0)) {
     return false;
+  }
+  // Inputs whose delimiters differ: a field running to its end, each input's found by its own
+  // delimiters in one encoding (its sort reads every input's characters by it).
+  if (side->inputScans != nullptr || side->keysBySource != nullptr) {
+    if (key->weighLength > 0 || side->inputScans == nullptr) return false;
+    for (int32_t input = 0; input < side->inputCount; ++input) {
+      const DelimitedScanInfo* scan = side->inputScans[input];
+      if (scan == nullptr || scan->scanner == nullptr || scan->width != side->scanInfo->width ||
+          std::memcmp(scan->blank, side->scanInfo->blank, sizeof scan->blank) != 0)
+        return false;
+    }
   }
   if (key->weighLength > 0) {
     if (side->scanner->enclosedScanner() != nullptr) return false;
     collateToFieldEnd(key, true);
     key->atOwnLength = 1;
   }
-  return key->valueRoutine == &vh_locale_compare_lengths;
+  return key->valueRoutine == &vh_locale_compare_lengths ||
+         (partner.localeChanges != nullptr && key->valueRoutine == &vh_locale_compare_weighted);
 }
 
 // A key of two- or four-byte characters weighed by the locale through the task's changes to its
@@ -1778,11 +1826,13 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
       (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank)) {
     return false;
   }
-  // Inputs whose delimiters differ: each input's key is a delimited field of one-byte
-  // characters, found by its own input's delimiters and filled as the side's key is.
+  // Inputs whose delimiters differ: each input's key is a delimited field of the side's
+  // characters (one-byte, or two- or four-byte ones of its encoding: wideFilled), found by its
+  // own input's delimiters and filled as the side's key is.
   for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
     const DelimitedScanInfo* scan = side->inputScans[input];
-    if (scan == nullptr || scan->width > 1 || scan->scanner == nullptr) return false;
+    if (scan == nullptr || scan->scanner == nullptr || (scan->width > 1 ? scan->width : 1) != width)
+      return false;
   }
   const int32_t index = static_cast<int32_t>(key - side->keys);
   for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
@@ -2414,12 +2464,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
           "string a character, one without a length of its own and one at a fixed place, by "
-          "a sequence that ignores characters, or of two or four bytes a character with the "
-          "task's changes to the locale's order, a null test or inputs delimited apart (the "
-          "key without a length is sorted at its values' own lengths: it pairs only with a "
-          "partner its side sorts alike, a delimited field at given offsets of inputs without "
-          "enclosing characters, or weighed filled to a partner's length by the locale or, in "
-          "one-byte characters, by the partner's sequence)");
+          "a sequence that ignores characters, or of two or four bytes a character with a null "
+          "test or of inputs in other encodings or placed apart by their headers (the key "
+          "without a length is sorted at its values' own lengths: it pairs only with a partner "
+          "its side sorts alike, a delimited field at given offsets of inputs without enclosing "
+          "characters, or weighed filled to a partner's length by the locale, as it stands or "
+          "through the task's changes to its order, or, in one-byte characters, by the "
+          "partner's sequence)");
     }
     // A caller's routine is told no lengths: it reads as many bytes from where each value
     // starts. Both keys compared by it (a key read in the task's characters beside a derived
@@ -2485,9 +2536,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of different lengths weighed by a sequence that ignores, "
             "expands or contracts characters, the shorter not at a fixed place, other than a "
-            "delimited field of a given length in one-byte characters without enclosing "
-            "characters or a null test, or a computed value of one length (its side's sort "
-            "weighs it at its own length, where filled values may weigh in another order)");
+            "delimited field of a given length in one-byte characters without a null test, or a "
+            "computed or converted value of one length (its side's sort weighs it at its own "
+            "length, where filled values may weigh in another order)");
       }
       control->left->keys[i].weighLength = control->right->keys[i].weighLength =
           std::max(aLength, bLength);

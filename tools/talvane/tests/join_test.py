@@ -1225,7 +1225,9 @@ def ebcdic_keys_take_their_partners_sequence(work):
     another code page). Python decodes the EBCDIC bytes (codecs) and weighs the text as the
     sequence does (locale.strxfrm for the locale); sides given in that order or sorted by the
     run pair the same, the merge join in the sequence's order (keys found in different ways
-    decline the hash join)."""
+    decline the hash join, which asked for writes the same pairs). A shorter EBCDIC key under
+    the ignoring sequence, on either side, weighs filled to its partner's length on its side's
+    sort as in the pairing ("a-" filled "a- " apart from "a  "; it stopped before the run)."""
     rng = random.Random(59)
     apart = "aAbB9-[]!|"
     folded = ("ASCII FOLDED", lambda k: k.upper().encode())
@@ -1239,6 +1241,8 @@ def ebcdic_keys_take_their_partners_sequence(work):
         ("folded, EBCDIC right", folded, "right", 6, 6, apart),
         ("EBCDIC order, EBCDIC right shorter", ebcdic, "right", 5, 6, "aAbB9-"),
         ("'-' ignored, EBCDIC left", ignored, "left", 6, 6, apart),
+        ("'-' ignored, EBCDIC left shorter", ignored, "left", 4, 6, apart),
+        ("'-' ignored, EBCDIC right shorter", ignored, "right", 5, 6, apart),
         ("locale, EBCDIC left", by_locale, "left", 6, 6, apart),
         ("locale, EBCDIC right shorter", by_locale, "right", 5, 6, apart),
     )
@@ -1277,9 +1281,19 @@ def ebcdic_keys_take_their_partners_sequence(work):
                         f"{joinkeys}rk\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
                 order = "sorted" if given_sorted else "to sort"
-                pairs_as_python(f"EBCDIC keys under a sequence: {name}, {order}", work, task,
-                                {"LC_ALL": "en_US.utf8"}, methods_for(True), expected,
+                case = f"EBCDIC keys under a sequence: {name}, {order}"
+                pairs_as_python(case, work, task, {"LC_ALL": "en_US.utf8"},
+                                ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"}),
+                                expected,
                                 lambda g: key_of[g[:6]] if g[0] == "L" else key_of[g[6:]])
+                for method in () if given_sorted else ({"TLV_SMALL_JOIN_SIDE": "1"},
+                                                       {"TLV_SMALL_JOIN_SIDE": "2"}):
+                    status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines() \
+                        if status == 0 else []
+                    if status != 0 or sorted(got) != sorted(expected):
+                        fail(f"{case} {method}", f"status {status}, {len(got)} records, "
+                             f"{len(expected)} expected: {err}")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1472,14 +1486,14 @@ def filled_pairs(groups, delimited_side):
 
 
 def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, own, where,
-                         codec="utf-8"):
+                         codec="utf-8", derived=False):
     """Joins sides ({"left": [(key, payload)], "right": ...}), a delimited key without a length
-    of its own on delimited_side and a key at a fixed place of 6 bytes on the other, both
-    collated by the sequence the statement sequence names (own: the fields' " f", or "" for the
-    task's DEFAULT), under LC_ALL=where, records written and read in codec; sides given in the
-    keys' order or sorted by the run, each by every method of filled_key_methods. The records
-    are python3's pairs of the keys' weights (weighed: a payload's key's weights), in their
-    order."""
+    of its own on delimited_side (with derived, a derived field that names that delimited field)
+    and a key at a fixed place of 6 bytes on the other, both collated by the sequence the
+    statement sequence names (own: the fields' " f", or "" for the task's DEFAULT), under
+    LC_ALL=where, records written and read in codec; sides given in the keys' order or sorted by
+    the run, each by every method of filled_key_methods. The records are python3's pairs of the
+    keys' weights (weighed: a payload's key's weights), in their order."""
     fixed_side = "right" if delimited_side == "left" else "left"
     groups = {}
     for number, side in enumerate(("left", "right")):
@@ -1493,13 +1507,15 @@ def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, o
             with open(os.path.join(work, side + ".txt"), "wb") as f:
                 f.write("".join(form % r + "\n" for r in ordered).encode(codec))
         joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-        forms = {delimited_side: "{s}k 1: - 1: CHARACTER{f}, {s}p 2: - 2: CHARACTER",
+        named = "{s}f" if derived else "{s}k"
+        forms = {delimited_side: named + " 1: - 1: CHARACTER{f}, {s}p 2: - 2: CHARACTER",
                  fixed_side: "{s}k 1 CHARACTER 6{f}, {s}p 7 CHARACTER 6"}
         fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right"))
         separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
+        alias = f"/DERIVEDFIELD {delimited_side[0]}k {delimited_side[0]}f\n" if derived else ""
         task = (sequence + f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
                 f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
-                f"/FIELDS {fields}\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                f"/FIELDS {fields}\n{alias}/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         order = "sorted" if given_sorted else "to sort"
         for method, warned in filled_key_methods(given_sorted):
@@ -1519,7 +1535,8 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
     and "9-9A  "); sides given in that order or sorted by the run pair as python3 pairs them,
     with duplicates and unpaired records on both sides, in that order. The hash join, asked for
     (either side small, /NOTSORTEDOUTPUT), declines keys found in different ways (HSJKTM) and the
-    merge join writes the same records."""
+    merge join writes the same records. A derived field that only names the delimited field
+    (/DERIVEDFIELD lk lf) pairs as that field does (it stopped before the run)."""
     rng = random.Random(71)
     letters = "aAbB9- "
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
@@ -1546,6 +1563,15 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
         ("folded transform ignoring '-', delimited left", folded_transform, "left", "f"),
         ("the task's folded transform ignoring '-', delimited right", folded_transform, "right",
          "DEFAULT"),
+        # A derived field that names the delimited field is that field (it stopped before the
+        # run).
+        ("locale, a derived field of the delimited key left", by_locale, "left", "f", True),
+        ("the task's locale ignoring '-', a derived field of the delimited key right", ignoring,
+         "right", "DEFAULT", True),
+        ("transform ignoring '-', a derived field of the delimited key left", transform, "left",
+         "f", True),
+        ("folded transform ignoring '-', a derived field of the delimited key right",
+         folded_transform, "right", "f", True),
     )
 
     def filled(k):
@@ -1554,7 +1580,7 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             k = k[:-1]
         return k.ljust(size)
     try:
-        for name, (sequence, weights, where), delimited_side, sequence_name in cases:
+        for name, (sequence, weights, where), delimited_side, sequence_name, *derived in cases:
             locale.setlocale(locale.LC_COLLATE, where)
 
             def key():
@@ -1569,7 +1595,8 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             own = " f" if sequence_name == "f" else ""
             filled_against_fixed(work, f"delimited keys filled to a fixed key: {name}", sides,
                                  delimited_side, weighed,
-                                 f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n", own, where)
+                                 f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n", own, where,
+                                 derived=bool(derived))
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1655,17 +1682,27 @@ def folded_ignoring(k):
 
 
 def filled_joins_as_python(name, work, sequence, sides, filled, line_of, inputs, fields, expected,
-                           shown, hash_joins=False):
+                           shown, hash_joins=False, hash_declined=False, apart=None):
     """The /JOIN UNPAIRED of the two sides ({"left": [(key, payload)], ...}, each record written
     as line_of(side, key, payload), read by inputs[side]) on lk and rk of fields collated by
     sequence f: the sides given in the order of their filled weights (filled[key]) and as drawn,
     every run method (with hash_joins, the hash joins over sides to sort too, either side small
-    and /NOTSORTEDOUTPUT) writing python3's pairs (expected), the merge join in key order."""
+    and /NOTSORTEDOUTPUT; with hash_declined, either side small asked for over sides to sort,
+    which the hash join declines for keys found differently, HSJKTM) writing python3's pairs
+    (expected), the merge join in key order. With apart ({side: separator}) every other record
+    of that side goes to <side>2.txt, its first ',' that separator."""
+    apart = apart or {}
     for given_sorted in (True, False):
         for side, records in sides.items():
             ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
+            lines = [line_of(side, k, p) for k, p in ordered]
+            if side in apart:
+                with open(os.path.join(work, side + "2.txt"), "wb") as f:
+                    f.write("".join(line.replace(",", apart[side], 1) + "\n"
+                                    for line in lines[1::2]).encode("latin-1"))
+                lines = lines[::2]
             with open(os.path.join(work, side + ".txt"), "wb") as f:
-                f.write("".join(line_of(side, k, p) + "\n" for k, p in ordered).encode("latin-1"))
+                f.write("".join(line + "\n" for line in lines).encode("latin-1"))
         joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
         task = (f"/COLLATINGSEQUENCE f {sequence}\n{inputs['left']}{joinkeys}lk\n"
                 f"{inputs['right']}{joinkeys}rk\n/FIELDS {fields}\n"
@@ -1680,6 +1717,15 @@ def filled_joins_as_python(name, work, sequence, sides, filled, line_of, inputs,
                             expected, shown)
             pairs_as_python(f"{name}, {order} /NOTSORTEDOUTPUT", work,
                             task + "/NOTSORTEDOUTPUT\n", {}, [{}], expected, lambda line: 0)
+        for method in ({"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+            if not hash_declined or given_sorted:
+                continue
+            status, err = run(work, task, method)
+            got = read(os.path.join(work, "out.txt")).decode().splitlines() \
+                if status == 0 else []
+            if status != 0 or "(HSJKTM)" not in err or sorted(got) != sorted(expected):
+                fail(f"{name}, {order} {method}", f"status {status}, {len(got)} records, "
+                     f"{len(expected)} expected: {err}")
 
 
 def fixed_keys_of_different_lengths_pair_filled_under_transforms(work):
@@ -1749,14 +1795,14 @@ CUT_KEY_CASES = (
 )
 
 
-def cut_keys_against_fixed(rng, case):
+def cut_keys_against_fixed(rng, case, more_letters=""):
     """The sides of a case of CUT_KEY_CASES ({side: [((side, text), payload)]}: the cut side's
-    texts of up to one more than its length, some longer), the filled weights of each key, the
-    records python3's /JOIN UNPAIRED writes (a missing cut side's payload empty, a missing fixed
-    one blank) and the order key of a written line."""
+    texts of up to one more than its length, some longer, drawn with more_letters too), the
+    filled weights of each key, the records python3's /JOIN UNPAIRED writes (a missing cut
+    side's payload empty, a missing fixed one blank) and the order key of a written line."""
     _, weights, size, longer, cut_side, cut_fixed, fixed_fixed = case
     fixed_side = "right" if cut_side == "left" else "left"
-    letters = "aA-\t b\xdfs"
+    letters = "aA-\t b\xdfs" + more_letters
 
     def draw(n):
         return "".join(rng.choice(letters) for _ in range(rng.randrange(0, n + 1)))
@@ -1792,45 +1838,42 @@ def delimited_keys_at_given_offsets_pair_filled_with_longer_keys(work):
     filled too. python3 cuts, fills and weighs the values; every run method, sides given in that
     order or sorted by the run, both sides' unpaired records kept (a missing delimited payload
     empty, a missing fixed one blank), the merge join in that order (the hash join declines keys
-    found differently). Values of such a field read
-    with enclosing characters (ENCLOSEDBY), which its offsets would count, stop before the
-    run."""
+    found differently). A field read with enclosing characters (ENCLOSEDBY '"', values holding
+    the separator and doubled quotes enclosed, others now and then) is cut as its text, its
+    offsets counting the text's characters (the piece of '"a,""b"' of 2 is 'a,'), and weighs so
+    filled on its side's sort too, and so does a side of two inputs delimited by ',' and by ';',
+    each record's key found by its own input's delimiters (both stopped before the run)."""
     rng = random.Random(137)
-    for case in CUT_KEY_CASES:
+
+    def enclosed(text):
+        return '"' + text.replace('"', '""') + '"' if "," in text or '"' in text or \
+            rng.random() < 0.3 else text
+    for case, form in [(c, f) for f in ("", "enclosed", "apart") for c in CUT_KEY_CASES]:
         sequence, _, size, longer, delimited_side, _, _ = case
         fixed_side = "right" if delimited_side == "left" else "left"
-        sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
+        enclosing = form == "enclosed"
+        sides, filled, expected, shown = cut_keys_against_fixed(rng, case,
+                                                                ',"' if enclosing else "")
         name = f"delimited key of {size} against {longer} filled: {sequence}, {delimited_side}"
+        if form:
+            name += ", " + form
         fields_of = {delimited_side: f"{delimited_side[0]}k 1:1 - 1:{size} CHARACTER f, "
                                      f"{delimited_side[0]}p 2: - 2: CHARACTER",
                      fixed_side: f"{fixed_side[0]}k 1 CHARACTER {longer} f, "
                                  f"{fixed_side[0]}p {longer + 1} CHARACTER 5"}
         inputs = {side: f"/INFILE {side}.txt STREAM LF" +
-                  (" FIELDSEPARATOR ','" if side == delimited_side else "") + "\n"
+                  (" FIELDSEPARATOR ','" if side == delimited_side else "") +
+                  (" ENCLOSEDBY '\"'" if side == delimited_side and enclosing else "") + "\n"
                   for side in sides}
+        if form == "apart":
+            inputs[delimited_side] += \
+                f"/INFILE {delimited_side}2.txt STREAM LF FIELDSEPARATOR ';'\n"
         filled_joins_as_python(
             name, work, sequence, sides, filled,
-            lambda side, k, p: k[1] + ("," if side == delimited_side else "") + p, inputs,
-            f"{fields_of['left']}, {fields_of['right']}", expected, shown)
-    # Read with enclosing characters, a delimited key of 2 bytes at given offsets against a key
-    # at a fixed place of 3 is refused: its sort would weigh it otherwise than it pairs.
-    write(os.path.join(work, "left.txt"), ["a-,L0001", "a\t,L0002"])
-    write(os.path.join(work, "right.txt"), ["a\t R0001", "a  R0002"])
-    out = os.path.join(work, "out.txt")
-    for name, task_option, input_option in (("enclosed", "", " ENCLOSEDBY '\"'"),):
-        if os.path.exists(out):
-            os.unlink(out)
-        status, err = run(work, f"{task_option}/COLLATINGSEQUENCE f ASCII NULLCHAR '-'\n"
-                          f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','{input_option}\n"
-                          "/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
-                          "/FIELDS lk 1:1 - 1:2 CHARACTER f, lp 2: - 2: CHARACTER, "
-                          "rk 1 CHARACTER 3 f, rp 4 CHARACTER 5\n/JOIN UNPAIRED\n"
-                          "/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                          "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        if status != 2 or "not built: join keys of different lengths weighed by a sequence" \
-                not in err or os.path.exists(out):
-            fail(f"{name} delimited key shorter than a fixed one under '-' ignored refused",
-                 f"status {status}: {err}")
+            lambda side, k, p: (enclosed(k[1]) + "," if side == delimited_side and enclosing
+                                else k[1] + "," if side == delimited_side else k[1]) + p,
+            inputs, f"{fields_of['left']}, {fields_of['right']}", expected, shown,
+            hash_declined=True, apart={delimited_side: ";"} if form == "apart" else None)
 
 
 def keys_pair_filled_with_the_pad_key_character(work):
@@ -5015,8 +5058,12 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
     """A left side of two inputs of two- or four-byte characters separated by ',' and by ';'
     (each found by its own delimiters) whose key "1:1 - 1:2" is weighed by the locale
     (en_US.utf8) against a right key "1:1 - 1:4": the shorter is filled with the encoding's
-    blanks to the longer's length ("a" pairs with "a " and "a   "); the pairs and both sides'
-    unpaired records are python3's, whichever method runs the join."""
+    blanks to the longer's length ("a" pairs with "a " and "a   "). Such a side's key running
+    to its field's end ("1:") against a right key at a fixed place of 3 or 4 characters, by the
+    locale as it stands or through the task's changes to it (NULLCHAR '-'), is weighed filled
+    with the encoding's blanks to the fixed key's length (blanks beyond it left out) before '-'
+    is left out, each input's key found by its own delimiters (it stopped before the run). The
+    pairs and both sides' unpaired records are python3's, whichever method runs the join."""
     rng = random.Random(5359)
 
     def key():
@@ -5046,6 +5093,49 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
         for method in methods_for(False):
             wide_pairs_are(work, f"wide keys of inputs delimited apart {encoding} {method}", task,
                            method, codec, rows)
+    fixture = ["a-", "a", "a ", "a-  ", "ab-c", "abc", "-a\t", "a\t"]
+    records = {name: [(k, "%s%04d" % (name[-1].upper() if name != "r" else "R", i))
+                      for i, k in enumerate(fixture + [
+                          "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(5))) +
+                          rng.choice(("", "", " ", "    ")) for _ in range(300)])]
+               for name in inputs}
+    for sequence, size, ignored in (("LOCALE NULLCHAR '-'", 3, "-"), ("LOCALE", 4, "")):
+        def weighed(k, fixed, size=size, ignored=ignored):
+            """The locale's weights of a key filled to the fixed key's length, '-' left out."""
+            k = k[:size].ljust(size) if fixed else k
+            while len(k) > size and k.endswith(" "):
+                k = k[:-1]
+            return locale.strxfrm(k.ljust(size).replace(ignored, "") if ignored else k.ljust(size))
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        right = [(weighed(k, True), p) for k, p in records["r"]]
+        rows, paired = [], set()
+        for k, p in records["l1"] + records["l2"]:
+            partners = [rp for rw, rp in right if rw == weighed(k, False)]
+            paired.update(partners)
+            rows += [p + rp for rp in partners] or [p + " " * 5]
+        rows = sorted(rows + [rp for _, rp in right if rp not in paired])
+        locale.setlocale(locale.LC_COLLATE, "C")
+        for encoding, codec in WIDE_ENCODINGS:
+            width = 2 if "16" in codec else 4
+            for name, separator in inputs.items():
+                with open(os.path.join(work, name + ".w"), "wb") as f:
+                    f.write("".join((f"{k}{separator}{p}\n" if name != "r" else
+                                     f"{k[:size].ljust(size)}{p}\n")
+                                    for k, p in records[name]).encode(codec))
+            coded = f"ENCODING {encoding}"
+            task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                    f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' {coded}\n"
+                    f"/INFILE l2.w STREAM LF FIELDSEPARATOR ';' {coded}\n/JOINKEYS lk\n"
+                    f"/INFILE r.w STREAM LF {coded}\n/JOINKEYS rk\n"
+                    f"/FIELDS lk 1:, lp 2:, rk 1 CHARACTER {size * width}, "
+                    f"rp {size * width + 1} CHARACTER {5 * width}\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+                           {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+                wide_pairs_are(work, f"wide keys to their fields' ends of inputs delimited apart "
+                               f"filled to {size} by {sequence} {encoding} {method}", task,
+                               method, codec, rows)
 
 
 def wide_side_files(work, sides, layouts, encoding, codec):
@@ -5094,7 +5184,11 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     '-' is left out ("a-" of two characters pairs with "a", not with "a "; "ab-" of three with
     "ab  " of four). Delimited keys of different given lengths ("1:1 - 1:2" against
     "1:1 - 1:4", on either side), or of 2 against a key at a fixed place of 3, weigh filled to
-    the longer's length, on the shorter's side's sort too (they stopped before the run). The
+    the longer's length, on the shorter's side's sort too (they stopped before the run). A
+    delimited key running to its field's end against a key at a fixed place of 3 or 4 characters
+    (either side) weighs filled with the encoding's blanks to the fixed key's length on its
+    side's sort and in the pairing before '-' is left out ("a-" pairs with "a- " of 3, not
+    with "a  "; "ab-c", longer than 3, weighs whole, as "abc"); it stopped before the run. The
     pairs and both sides' unpaired records are those of python3's strxfrm of the keys so
     changed, whichever method runs the join."""
     rng = random.Random(5357)
@@ -5103,7 +5197,7 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
         return "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
     # Values that weigh in another order filled than alone: "a-" weighs "a" before "a\t", filled
     # to four characters "a   " after "a\t  ".
-    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t"]
+    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t", "ab-c", "abc", "-a-b-"]
     sides = {side: [(k, side[0].upper() + "%04d" % i)
                     for i, k in enumerate(fixture + [key() for _ in range(count)])]
              for side, count in (("left", 600), ("right", 400))}
@@ -5115,6 +5209,9 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
         if isinstance(layout, int):
             # A shorter key at a fixed place is filled to its longer partner's length.
             k = k[:layout].ljust(max(layout, partner) if isinstance(partner, int) else layout)
+        elif layout == to_end and isinstance(partner, int):
+            # Without a length of its own, filled to the partner's (a longer value whole).
+            k = k.ljust(partner)
         elif layout != to_end:
             cut = 2 if layout == given2 else 4
             # Filled to its length, or to its longer partner's.
@@ -5128,7 +5225,7 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
                                 (3, 3), (3, 4), (4, 3), (given2, given4), (given4, given2),
-                                (given2, 3)):
+                                (given2, 3), (to_end, 3), (4, to_end)):
         right = [(locale.strxfrm(weighed(right_key, left_key, k)), p) for k, p in sides["right"]]
         rows, paired = [], set()
         for k, p in sides["left"]:
@@ -5145,7 +5242,8 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
                                             encoding, codec)
             task = join_through_changes(fields, forms, encoding)
             name = f"wide keys {left_key} {right_key} through the locale's changes {encoding}"
-            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+                           {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
                 wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
 
 
