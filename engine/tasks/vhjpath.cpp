@@ -2394,10 +2394,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       control->left->keys[i].levelWeighed = control->right->keys[i].levelWeighed = 1;
     // Keys of records of two- or four-byte characters of which only one is weighed by a
     // sequence's table: a key at a fixed place is weighed a byte at a time where it lies, a
-    // delimited key (or one read in another encoding) compares by its bytes in its side's sort
-    // whatever its sequence, so that the pairing would weigh one value against the bytes of the
-    // other and lose pairs its sorts' orders hold. (A key that takes its partner's sequence
-    // takes it as that partner does.)
+    // delimited key its side's sort does not weigh so (weighByPartnersTable) compares by its
+    // bytes there whatever its sequence, so that the pairing would weigh one value against the
+    // bytes of the other and lose pairs its sorts' orders hold. (A key that takes its partner's
+    // sequence takes it as that partner does.)
     // A delimited key whose sequence's table the other, at a fixed place, is weighed by is
     // weighed by it too (weighByPartnersTable).
     if (!weighByPartnersTable(control->left, &control->left->keys[i], control->right,
@@ -2410,8 +2410,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       if (sideBlank(control->left, wideBlank) > 1 && sideBlank(control->right, wideBlank) > 1)
         vh_raise_not_built(
             "not built: join keys of two or four bytes a character of which only one is "
-            "weighed by a sequence's table (a key at a fixed place against one its side's sort "
-            "compares by its bytes, a delimited key or one read in another encoding)");
+            "weighed by a sequence's table (a key at a fixed place against a delimited key its "
+            "side's sort compares by its bytes: found with enclosing characters, over several "
+            "fields, null when empty or blank, of inputs delimited apart or filled with a key "
+            "fill other than a blank)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
