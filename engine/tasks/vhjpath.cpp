@@ -2187,9 +2187,11 @@ bool widePadWeights(JoinKeyItem* a, JoinKeyItem* b) {
 // it): the delimited key is weighed by it a byte at a time too, in the pairing and on its side's
 // sort (kKeyWeighedWide), the rest of the longer value against the weights of the encoding's
 // blank, each of its bytes weighed (padWeights, padWidth), so that both sides are in one order
-// and the table the task named holds ("abc" pairs with "ABC" under FOLDED). False, nothing
-// changed, for other keys (found with enclosing characters, over several fields, null when
-// empty or blank, of inputs delimited apart, filled with another key fill byte).
+// and the table the task named holds ("abc" pairs with "ABC" under FOLDED); under a key fill
+// other than a blank both compare against the weights of that byte in each byte of a character,
+// as the delimited key's sort fills it. False, nothing changed, for other keys (found with
+// enclosing characters, over several fields, null when empty or blank, of inputs delimited
+// apart).
 bool weighByPartnersTable(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
                           JoinKeyItem* partner, uint8_t keyFill) {
   const DelimitedScanInfo* scan = side->scanInfo;
@@ -2202,7 +2204,7 @@ bool weighByPartnersTable(const JoinSideRun* side, JoinKeyItem* key, const JoinS
       scan == nullptr || scan->width != partner->fillWidth ||
       std::memcmp(scan->blank, partner->fillCharacter, static_cast<size_t>(scan->width)) != 0 ||
       static_cast<size_t>(partner->fillWidth * partner->weightWidth) > sizeof key->padWeights ||
-      keyFill != ' ' || side->context->keyFillByte != ' ' || side->keysBySource != nullptr ||
+      side->context->keyFillByte != keyFill || side->keysBySource != nullptr ||
       side->inputScans != nullptr || side->scanner == nullptr ||
       side->scanner->enclosedScanner() != nullptr || key->joiner != nullptr ||
       key->delimitedPosition[3] > key->delimitedPosition[0] || key->nullIfBlank != 0 ||
@@ -2217,9 +2219,12 @@ bool weighByPartnersTable(const JoinSideRun* side, JoinKeyItem* key, const JoinS
   key->wideWeighed = 1;
   key->fillWidth = scan->width;
   std::memcpy(key->fillCharacter, scan->blank, static_cast<size_t>(scan->width));
+  // The fill character its side's sort fills the delimited key with: the encoding's blank, or
+  // the key fill byte in each of its bytes.
   for (JoinKeyItem* k : {key, partner}) {
     for (int32_t c = 0; c < partner->fillWidth; ++c) {
-      std::memcpy(k->padWeights + c * width, partner->weights + partner->fillCharacter[c] * width,
+      const uint8_t fill = keyFill == ' ' ? scan->blank[c] : keyFill;
+      std::memcpy(k->padWeights + c * width, partner->weights + fill * width,
                   static_cast<size_t>(width));
     }
     k->padWidth = partner->fillWidth * width;
@@ -2412,8 +2417,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
             "not built: join keys of two or four bytes a character of which only one is "
             "weighed by a sequence's table (a key at a fixed place against a delimited key its "
             "side's sort compares by its bytes: found with enclosing characters, over several "
-            "fields, null when empty or blank, of inputs delimited apart or filled with a key "
-            "fill other than a blank)");
+            "fields, null when empty or blank or of inputs delimited apart)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a

@@ -5197,8 +5197,10 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
     join. A delimited key (to its field's end or of a given length, on either side) against such a
     key at a fixed place, naming the table or taking it, is weighed by it a byte at a time too, a
     shorter value as if filled with the encoding's blanks ("ab" pairs with "AB " and "ab  ", not
-    with "ab" and a tab; "abxy" with nothing): without it its side's sort ordered it by its bytes
-    and the run stopped. The pairs are python3's."""
+    with "ab" and a tab; "abxy" with nothing), under /PADKEY 'x' with the character each of whose
+    bytes is an x, which no key holds ("ab" pairs with no key at a fixed place, not with "ab "
+    nor "abx"; "abx" with "ABX"): without it its side's sort ordered it by its bytes and the run
+    stopped. The pairs are python3's."""
     rng = random.Random(5369)
     fixture = ("abc", "ABC", "xyz", "ab", "AB ", "ab\t", "abxy", "", " ", "a b", "A")
 
@@ -5210,7 +5212,7 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                for side, ks in keys.items()}
     folded = str.upper
     # (case, left key's sequence, right key's, the delimited side's layout (None: both at a
-    # fixed place), the delimited side, how python3 compares the keys)
+    # fixed place), the delimited side, how python3 compares the keys[, the key fill])
     cases = [
         ("left takes the right's EBCDIC", "", " sb", None, None, str),
         ("right takes the left's FOLDED", " sa", "", None, None, folded),
@@ -5227,18 +5229,24 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
         ("a delimited key taking EBCDIC", "", " sb", "1:", "left", str),
         ("EBCDIC against a delimited key of a given length taking it", " sb", "", "1:1 - 1:3",
          "right", str),
+        ("FOLDED against a delimited key taking it under /PADKEY", " sa", "", "1:", "right",
+         folded, "x"),
+        ("a delimited key of a given length taking FOLDED under /PADKEY", "", " sa", "1:1 - 1:3",
+         "left", folded, "x"),
     ]
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
 
-    def value(k, layout):
-        """The text a key is compared as, filled with blanks: at a fixed place its first 3
-        characters, delimited its field's, or that field's first 3."""
-        k = k[:3] if layout != "1:" else k
-        return k.ljust(5)
+    def value(k, layout, fill):
+        """The text a key is compared as, filled with the key fill (a blank, or for another
+        key fill a NUL standing for the character of its bytes): at a fixed place its first 3
+        characters as the record holds them, delimited its field's, or that field's first 3."""
+        k = k[:3].ljust(3) if layout == 3 else k[:3] if layout != "1:" else k
+        return k.ljust(5, " " if fill == " " else "\0")
     for encoding, codec in WIDE_ENCODINGS:
         width = len(" ".encode(codec))
-        for name, lseq, rseq, layout, delimited, compared in cases:
+        for name, lseq, rseq, layout, delimited, compared, *fill in cases:
+            fill = fill[0] if fill else " "
             sequences = {"left": lseq, "right": rseq}
             fields, forms = [], {}
             for side in ("left", "right"):
@@ -5253,7 +5261,8 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                     forms[side] = "STREAM LF"
                     fields.append(f"{s}k 1 CHARACTER {3 * width}{sequences[side]}, "
                                   f"{s}p {3 * width + 1} CHARACTER {4 * width}")
-            task = ("/COLLATINGSEQUENCE sa ASCII FOLDED\n/COLLATINGSEQUENCE sb EBCDIC\n"
+            padkey = f"/PADKEY '{fill}'\n" if fill != " " else ""
+            task = (padkey + "/COLLATINGSEQUENCE sa ASCII FOLDED\n/COLLATINGSEQUENCE sb EBCDIC\n"
                     f"/INFILE left.w {forms['left']} ENCODING {encoding}\n/JOINKEYS lk\n"
                     f"/INFILE right.w {forms['right']} ENCODING {encoding}\n/JOINKEYS rk\n"
                     f"/FIELDS {', '.join(fields)}\n"
@@ -5262,7 +5271,8 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
             layouts = {side: layout if side == delimited else 3 for side in ("left", "right")}
             expected = sorted(
                 lp + rp for lk, lp in records["left"] for rk, rp in records["right"]
-                if compared(value(lk, layouts["left"])) == compared(value(rk, layouts["right"])))
+                if compared(value(lk, layouts["left"], fill)) ==
+                compared(value(rk, layouts["right"], fill)))
             for method in methods:
                 case = f"wide fixed keys, {name}, {encoding} {method}"
                 status, err = run(work, task, method)
