@@ -192,8 +192,8 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // With wideWeighed a field of two- or four-byte characters within one field, without enclosing
 // characters, weighed by a sequence's table (a join key whose partner at a fixed place of such
 // records is weighed by it a byte at a time) is weighed byte by byte where it lies, to its
-// field's end or within its given length, the shorter value filled with the encoding's blank,
-// each of its bytes weighed too.
+// field's end or within its given length, the shorter value filled with the fill character
+// (the encoding's blank for a blank fill byte), each of its bytes weighed too.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader = nullptr,

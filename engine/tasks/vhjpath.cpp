@@ -2192,7 +2192,7 @@ bool widePadWeights(JoinKeyItem* a, JoinKeyItem* b) {
 // as the delimited key's sort fills it. False, nothing changed, for other keys (found with
 // enclosing characters, over several fields, null when empty or blank, of inputs delimited
 // apart).
-bool weighByPartnersTable(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
                           JoinKeyItem* partner, uint8_t keyFill) {
   const DelimitedScanInfo* scan = side->scanInfo;
   if (key->kind != kJoinValueDelimited || key->weighed != 0 || key->wideTable == nullptr ||
@@ -2228,6 +2228,13 @@ bool weighByPartnersTable(const JoinSideRun* side, JoinKeyItem* key, const JoinS
                   static_cast<size_t>(width));
     }
     k->padWidth = partner->fillWidth * width;
+  }
+  // Room for the weights of the side's longest value, as a key weighed from the start has
+  // (collateKey): an empty value's weights lie there too.
+  const int64_t room = static_cast<int64_t>(side->longest) * (width + 1) + 1;
+  if (side->weighRoom < room) {
+    side->weighWork = static_cast<unsigned char*>(vhgtmef(room));
+    side->weighRoom = room;
   }
   return true;
 }
