@@ -287,6 +287,12 @@ constexpr uint32_t kKeyComparedFilled = 2;
 // a caller's routine is handed to it filled with the records' blank to their longest length, as
 // the dimension's hierarchies hand their elements to it.
 constexpr uint32_t kKeyAggregationDimension = 4;
+// KeyDefinition::keyFlags: a delimited text key of records of two- or four-byte characters whose
+// join partner at a fixed place is weighed a byte at a time by the sequence's table it takes or
+// names too: weighed so where it lies, filled with the encoding's blank (the key fill byte in
+// each byte of a character under another key fill), as the join pairs it (without it such a key
+// compares by its bytes, its sequence left out).
+constexpr uint32_t kKeyWeighedWide = 8;
 
 struct KeyDefinition {
   void* field;

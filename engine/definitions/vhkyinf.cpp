@@ -619,7 +619,10 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   const DateMaskElement* dateMask = info->dataType == kTypeDatetime ? dateMaskOf(info) : nullptr;
   void* dateReader =
       dateMask != nullptr ? vh_datetime_key_parameter(dateMask, flags->datePart) : nullptr;
-  if (vh_wide_key_ignores_sequence(info) && wideRecords()) {
+  // (A join key weighed as its partner at a fixed place is, kKeyWeighedWide, keeps the table.)
+  const bool wideWeighed = flags->wideWeighed != 0 && vh_wide_key_ignores_sequence(info) &&
+                           wideRecords() && vhctx()->conversionSettings == nullptr;
+  if (vh_wide_key_ignores_sequence(info) && wideRecords() && !wideWeighed) {
     // Characters of two or four bytes are in an encoding that is not ASCII's: without
     // conversion settings a sequence does not apply to them, and the key compares as it would
     // without one; a join's side sorts so too, as the join pairs such keys (its set-up asks
@@ -642,8 +645,13 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
                                   compareCode, dateReader, flags->atOwnLength != 0,
                                   flags->filledLength, flags->spanJoiner,
-                                  flags->spanJoinerLength, flags->aggregationDimension != 0))
+                                  flags->spanJoinerLength, flags->aggregationDimension != 0,
+                                  wideWeighed))
     return part;
+  if (wideWeighed)
+    vh_raise_not_built("not built: delimited keys of two or four bytes a character weighed by a "
+                       "sequence's table a byte at a time, other than within one field read "
+                       "without enclosing characters");
 
   switch (info->dataType) {
     case kTypeCharacter:
@@ -1057,6 +1065,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.spanJoinerLength = key != nullptr ? key->spanJoinerLength : 0;
     flags.aggregationDimension =
         key != nullptr && (key->keyFlags & kKeyAggregationDimension) != 0 ? 1 : 0;
+    flags.wideWeighed = key != nullptr && (key->keyFlags & kKeyWeighedWide) != 0 ? 1 : 0;
     if (options->commonFields != 0 && options->groupListCount > 0) {
       flags.convertible = !overlapsSummary && input->padByte == input->keyFillByte &&
                           inEveryList(info->field, options);

@@ -37,6 +37,8 @@ struct KeyPartFlags {
   int32_t spanJoinerLength;  // separator in every record (KeyDefinition::spanJoiner)
   int32_t aggregationDimension;  // a multi-level aggregation's dimension
                                  // (kKeyAggregationDimension)
+  int32_t wideWeighed;  // a delimited text of two- or four-byte characters weighed by its
+                        // sequence's table a byte at a time (kKeyWeighedWide)
 };
 
 // Describes one key part from the key field's information on the input side. Writes its compare

@@ -804,13 +804,16 @@ bool collatedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescrip
 // length whose weights the key area does not hold (longer than kLongestWeighedCopy), or running
 // over several whole fields (the bytes they span): the table and its width. False for any other
 // field and collation.
+// With anyLength (text of two- or four-byte characters, which the key area does not weigh) a
+// field of a given length within one field is weighed so too.
 bool weighedToFieldEnd(const FieldProcessingInfo* info, const ProcessingDescriptor* node,
                        const ContextCollation* collation, const uint8_t** weights,
-                       int32_t* width) {
+                       int32_t* width, bool anyLength = false) {
   const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
   const bool several = node->slot[3].word > node->slot[0].word;
   if (info->dataType != 0 || (charset != 16 && (charset < 1 || charset > 12)) ||
-      (node->slot[4].word >= 0 && info->length <= kLongestWeighedCopy && !several) ||
+      (node->slot[4].word >= 0 && info->length <= kLongestWeighedCopy && !several &&
+       !anyLength) ||
       collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr)
     return false;
@@ -1067,7 +1070,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader, bool atOwnLength,
                                  int32_t filledLength, const char* spanJoiner,
-                                 int32_t spanJoinerLength, bool aggregationDimension) {
+                                 int32_t spanJoinerLength, bool aggregationDimension,
+                                 bool wideWeighed) {
   const int32_t (*places)[6] = nullptr;
   const ProcessingDescriptor* node = placedBySource(info->valueDescriptor, &places);
   if (!locatedField(node)) return false;
@@ -1174,10 +1178,16 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                      wholeSpan,
                                  &collate,
                                  &collateParameter) &&
-      !weighedToFieldEnd(info, node, collation, &weights, &weightWidth))
+      !weighedToFieldEnd(info, node, collation, &weights, &weightWidth, wideWeighed))
     return false;
   // Inputs of one task share their delimiters (the first input's descriptor serves all).
   if (scan == nullptr || scan->scanner == nullptr) return false;
+  // Weighed a byte at a time in two- or four-byte characters only within one field read without
+  // enclosing characters (its offsets count its characters' bytes where they lie).
+  if (wideWeighed &&
+      (weights == nullptr || scan->width <= 1 || node->kind == kDescEnclosed ||
+       scan->scanner->enclosedScanner() != nullptr || node->slot[3].word > node->slot[0].word))
+    return false;
   const bool severalFields = node->slot[3].word > node->slot[0].word;
   // A span of several fields read with enclosing characters or of inputs whose separators
   // differ is built as it compares, collated or weighed as any value.
@@ -1498,19 +1508,27 @@ int compareTextValues(const DelimitedKeyLocator* locator, const DelimitedKeyValu
 
 // Text weighed by a sequence's table (DelimitedKeyLocator::weights): a null when blank orders
 // first, two values compare as the weights of their bytes, the shorter filled with the fill
-// byte's, as the same field of a given length compares in the key area.
+// byte's, as the same field of a given length compares in the key area; in two- or four-byte
+// characters with the fill character's bytes', each in its place within the character.
 int compareWeighedValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
                          const DelimitedKeyValue& y) {
   int order;
   if (compareNulls(locator, x, y, &order)) return order;
   const int32_t w = locator->weightWidth;
   const auto width = static_cast<size_t>(w);
+  const int32_t characterWidth = locator->width;
   int32_t i = 0;
   int32_t j = 0;
-  for (;;) {
+  for (int32_t at = 0;; ++at) {
     int a = x.closing < 0 ? (i < x.length ? x.data[i++] : -1) : nextEnclosedByte(x, &i);
     int b = y.closing < 0 ? (j < y.length ? y.data[j++] : -1) : nextEnclosedByte(y, &j);
     if (a < 0 && b < 0) return 0;
+    if ((a < 0 || b < 0) && characterWidth > 1) {
+      const int fill = static_cast<int>(
+          (locator->fillCharacter >> (8 * (characterWidth - 1 - at % characterWidth))) & 0xff);
+      if (a < 0) a = fill;
+      if (b < 0) b = fill;
+    }
     if (a < 0) a = locator->fill;
     if (b < 0) b = locator->fill;
     if (a == b) continue;

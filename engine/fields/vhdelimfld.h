@@ -189,12 +189,17 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // A dimension of a multi-level aggregation (aggregationDimension) compared by a caller's routine
 // is handed to it filled with the records' blank to their longest length, as the dimension's
 // hierarchies hand their elements to it.
+// With wideWeighed a field of two- or four-byte characters within one field, without enclosing
+// characters, weighed by a sequence's table (a join key whose partner at a fixed place of such
+// records is weighed by it a byte at a time) is weighed byte by byte where it lies, to its
+// field's end or within its given length, the shorter value filled with the fill character
+// (the encoding's blank for a blank fill byte), each of its bytes weighed too.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader = nullptr,
                                  bool atOwnLength = false, int32_t filledLength = 0,
                                  const char* spanJoiner = nullptr, int32_t spanJoinerLength = 0,
-                                 bool aggregationDimension = false);
+                                 bool aggregationDimension = false, bool wideWeighed = false);
 
 // Gives the compare item of a part set up above its routine and parameter; false for other parts.
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);

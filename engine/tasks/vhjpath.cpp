@@ -1098,7 +1098,16 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   // Text of records of two- or four-byte characters that its side's sort compares as it would
   // without the sequence pairs so too: by its bytes.
   uint8_t blank[4] = {};
-  if (vh_wide_key_ignores_sequence(info) && sideBlank(side, blank) > 1) return;
+  if (vh_wide_key_ignores_sequence(info) && sideBlank(side, blank) > 1) {
+    // (A delimited key keeps the table for a partner weighed by it: weighByPartnersTable.)
+    if (key->kind == kJoinValueDelimited && collation->table != nullptr &&
+        collation->weights == nullptr && collation->localeFlag == 0 &&
+        collation->callerRoutine == nullptr) {
+      key->wideTable = collation->table;
+      key->wideTableWidth = collation->width > 0 ? collation->width : 1;
+    }
+    return;
+  }
   if (collation->callerRoutine != nullptr) {
     // Compared by the routine, as the side's sort orders them: the routine reads a value of the
     // key's length (the set-up lengthens it to a longer partner's), a record ending inside its
@@ -1605,6 +1614,7 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->fieldReferenceKind = 1;
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
+      if (side->keys[i].wideWeighed != 0) key->keyFlags |= kKeyWeighedWide;
       if (side->keys[i].comparedFilled != 0) {
         key->keyFlags |= kKeyComparedFilled;
         // Text of two- or four-byte characters is filled with its encoding's fill character.
@@ -2235,6 +2245,64 @@ bool widePadWeights(JoinKeyItem* a, JoinKeyItem* b) {
   return true;
 }
 
+// A delimited key of records of two- or four-byte characters whose sequence's table its side's
+// sort leaves out (JoinKeyItem::wideTable), whose partner lies at a fixed place of such records
+// of one encoding weighed a byte at a time by that table (named by either key, the other taking
+// it): the delimited key is weighed by it a byte at a time too, in the pairing and on its side's
+// sort (kKeyWeighedWide), the rest of the longer value against the weights of the encoding's
+// blank, each of its bytes weighed (padWeights, padWidth), so that both sides are in one order
+// and the table the task named holds ("abc" pairs with "ABC" under FOLDED); under a key fill
+// other than a blank both compare against the weights of that byte in each byte of a character,
+// as the delimited key's sort fills it. False, nothing changed, for other keys (found with
+// enclosing characters, over several fields, null when empty or blank, of inputs delimited
+// apart).
+bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                          JoinKeyItem* partner, uint8_t keyFill) {
+  const DelimitedScanInfo* scan = side->scanInfo;
+  if (key->kind != kJoinValueDelimited || key->weighed != 0 || key->wideTable == nullptr ||
+      partner->kind != kJoinValueFixed || partner->weighed == 0 || partner->weights == nullptr ||
+      partner->transform != nullptr || partner->byLocale != 0 || partner->fillWidth <= 1 ||
+      partner->wideTable != nullptr || key->wideTableWidth != partner->weightWidth ||
+      std::memcmp(key->wideTable, partner->weights,
+                  256 * static_cast<size_t>(partner->weightWidth)) != 0 ||
+      scan == nullptr || scan->width != partner->fillWidth ||
+      std::memcmp(scan->blank, partner->fillCharacter, static_cast<size_t>(scan->width)) != 0 ||
+      static_cast<size_t>(partner->fillWidth * partner->weightWidth) > sizeof key->padWeights ||
+      side->context->keyFillByte != keyFill || side->keysBySource != nullptr ||
+      side->inputScans != nullptr || side->scanner == nullptr ||
+      side->scanner->enclosedScanner() != nullptr || key->joiner != nullptr ||
+      key->delimitedPosition[3] > key->delimitedPosition[0] || key->nullIfBlank != 0 ||
+      key->nullIfEmpty != 0 || key->valueRoutine != nullptr || key->compare != nullptr ||
+      key->dataType != kTypeCharacter || partnerSide->keysBySource != nullptr)
+    return false;
+  const int32_t width = partner->weightWidth;
+  key->weights = key->wideTable;
+  key->weightWidth = width;
+  key->weighed = 1;
+  key->encodedBlank = 0;
+  key->wideWeighed = 1;
+  key->fillWidth = scan->width;
+  std::memcpy(key->fillCharacter, scan->blank, static_cast<size_t>(scan->width));
+  // The fill character its side's sort fills the delimited key with: the encoding's blank, or
+  // the key fill byte in each of its bytes.
+  for (JoinKeyItem* k : {key, partner}) {
+    for (int32_t c = 0; c < partner->fillWidth; ++c) {
+      const uint8_t fill = keyFill == ' ' ? scan->blank[c] : keyFill;
+      std::memcpy(k->padWeights + c * width, partner->weights + fill * width,
+                  static_cast<size_t>(width));
+    }
+    k->padWidth = partner->fillWidth * width;
+  }
+  // Room for the weights of the side's longest value, as a key weighed from the start has
+  // (collateKey): an empty value's weights lie there too.
+  const int64_t room = static_cast<int64_t>(side->longest) * (width + 1) + 1;
+  if (side->weighRoom < room) {
+    side->weighWork = static_cast<unsigned char*>(vhgtmef(room));
+    side->weighRoom = room;
+  }
+  return true;
+}
+
 // The stack of the output leg's thread, which a data-size limit counts whole: none without such
 // a limit or without a leg. (The sides' threads are counted when the sides start:
 // vhjoin_memory_now.)
@@ -2402,18 +2470,25 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       control->left->keys[i].levelWeighed = control->right->keys[i].levelWeighed = 1;
     // Keys of records of two- or four-byte characters of which only one is weighed by a
     // sequence's table: a key at a fixed place is weighed a byte at a time where it lies, a
-    // delimited key (or one read in another encoding) compares by its bytes in its side's sort
-    // whatever its sequence, so that the pairing would weigh one value against the bytes of the
-    // other and lose pairs its sorts' orders hold. (A key that takes its partner's sequence
-    // takes it as that partner does.)
+    // delimited key its side's sort does not weigh so (weighByPartnersTable) compares by its
+    // bytes there whatever its sequence, so that the pairing would weigh one value against the
+    // bytes of the other and lose pairs its sorts' orders hold. (A key that takes its partner's
+    // sequence takes it as that partner does.)
+    // A delimited key whose sequence's table the other, at a fixed place, is weighed by is
+    // weighed by it too (weighByPartnersTable).
+    if (!weighByPartnersTable(control->left, &control->left->keys[i], control->right,
+                              &control->right->keys[i], control->keyFillByte))
+      weighByPartnersTable(control->right, &control->right->keys[i], control->left,
+                           &control->left->keys[i], control->keyFillByte);
     uint8_t wideBlank[4] = {};
     if ((a.weights != nullptr && a.transform == nullptr && a.byLocale == 0 && b.weighed == 0) ||
         (b.weights != nullptr && b.transform == nullptr && b.byLocale == 0 && a.weighed == 0)) {
       if (sideBlank(control->left, wideBlank) > 1 && sideBlank(control->right, wideBlank) > 1)
         vh_raise_not_built(
             "not built: join keys of two or four bytes a character of which only one is "
-            "weighed by a sequence's table (a key at a fixed place against one its side's sort "
-            "compares by its bytes, a delimited key or one read in another encoding)");
+            "weighed by a sequence's table (a key at a fixed place against a delimited key its "
+            "side's sort compares by its bytes: found with enclosing characters, over several "
+            "fields, null when empty or blank or of inputs delimited apart)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
@@ -2434,7 +2509,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                         (key->kind != kJoinValueFixed && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1);
       const bool bySequence =
-          key->transform != nullptr || (key->weights != nullptr && key->kind != kJoinValueFixed);
+          key->transform != nullptr ||
+          (key->weights != nullptr && key->kind != kJoinValueFixed && key->wideWeighed == 0);
       if (bySequence && key->byLocale == 0 && wide) {
         vh_raise_not_built(
             "not built: keys of two or four bytes a character collated by a sequence's weights");

@@ -172,6 +172,14 @@ struct JoinKeyItem {
   // (vhwideloc.h) before they are weighed or collated, as its side's sort reads them. Width 0 for
   // every other key.
   WideLocaleForm wideLocale;
+  // A delimited key of records of two- or four-byte characters whose sequence's table its side's
+  // sort leaves out (vh_wide_key_ignores_sequence): that table (wideTableWidth bytes of weights a
+  // byte), none for other keys. Against a partner at a fixed place weighed by it a byte at a time
+  // the key is weighed by it too, on its side's sort as in the pairing (wideWeighed,
+  // kKeyWeighedWide).
+  const uint8_t* wideTable;
+  int32_t wideTableWidth;
+  int32_t wideWeighed;
 };
 
 // A key value of a held record.

@@ -5354,60 +5354,88 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
     (ASCII FOLDED, EBCDIC) and the other takes it from it: the other is weighed by the table as
     if it named it, on its side's sort and in the pairing, so that both sides are in one order
     ("abc" pairs with "ABC" under FOLDED, which its bytes sort apart), whichever method runs the
-    join. A delimited key compares by its bytes in its side's sort whatever its sequence: against
-    a key at a fixed place weighed by the table the run stops, not built, rather than write a
-    wrong join. The pairs are python3's."""
+    join. A delimited key (to its field's end or of a given length, on either side) against such a
+    key at a fixed place, naming the table or taking it, is weighed by it a byte at a time too, a
+    shorter value as if filled with the encoding's blanks ("ab" pairs with "AB " and "ab  ", not
+    with "ab" and a tab; "abxy" with nothing), under /PADKEY 'x' with the character each of whose
+    bytes is an x, which no key holds ("ab" pairs with no key at a fixed place, not with "ab "
+    nor "abx"; "abx" with "ABX"): without it its side's sort ordered it by its bytes and the run
+    stopped. The pairs are python3's."""
     rng = random.Random(5369)
-    keys = {side: [k for k in base] + ["".join(rng.choice("aAbBxX") for _ in range(3))
-                                       for _ in range(count)]
-            for side, base, count in (("left", ("abc", "ABC", "xyz"), 300),
-                                      ("right", ("abc", "xyz", "ABC"), 200))}
+    fixture = ("abc", "ABC", "xyz", "ab", "AB ", "ab\t", "abxy", "", " ", "a b", "A")
+
+    def draw():
+        return "".join(rng.choice("aAbBxX ") for _ in range(rng.randrange(0, 5)))
+    keys = {side: list(fixture) + [draw() for _ in range(count)]
+            for side, count in (("left", 300), ("right", 200))}
     records = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(ks)]
                for side, ks in keys.items()}
-    stopped = "not built: join keys of two or four bytes a character of which only one"
     folded = str.upper
-    # (case, left key's sequence, right key's, the right key delimited, how python3 compares
-    # the keys (None: the run stops))
+    # (case, left key's sequence, right key's, the delimited side's layout (None: both at a
+    # fixed place), the delimited side, how python3 compares the keys[, the key fill])
     cases = [
-        ("left takes the right's EBCDIC", "", " sb", False, str),
-        ("right takes the left's FOLDED", " sa", "", False, folded),
-        ("left takes the right's FOLDED", "", " sa", False, folded),
-        ("both FOLDED", " sa", " sa", False, folded),
-        ("neither", "", "", False, str),
-        ("FOLDED against a delimited key taking it", " sa", "", True, None),
-        ("FOLDED against a delimited key naming it", " sa", " sa", True, None),
+        ("left takes the right's EBCDIC", "", " sb", None, None, str),
+        ("right takes the left's FOLDED", " sa", "", None, None, folded),
+        ("left takes the right's FOLDED", "", " sa", None, None, folded),
+        ("both FOLDED", " sa", " sa", None, None, folded),
+        ("neither", "", "", None, None, str),
+        ("FOLDED against a delimited key taking it", " sa", "", "1:", "right", folded),
+        ("FOLDED against a delimited key naming it", " sa", " sa", "1:", "right", folded),
+        ("a delimited key of a given length taking FOLDED", " sa", "", "1:1 - 1:3", "right",
+         folded),
+        ("a delimited key naming FOLDED against one taking it", " sa", "", "1:", "left", folded),
+        ("a delimited key taking FOLDED of a given length", "", " sa", "1:1 - 1:3", "left",
+         folded),
+        ("a delimited key taking EBCDIC", "", " sb", "1:", "left", str),
+        ("EBCDIC against a delimited key of a given length taking it", " sb", "", "1:1 - 1:3",
+         "right", str),
+        ("FOLDED against a delimited key taking it under /PADKEY", " sa", "", "1:", "right",
+         folded, "x"),
+        ("a delimited key of a given length taking FOLDED under /PADKEY", "", " sa", "1:1 - 1:3",
+         "left", folded, "x"),
     ]
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+
+    def value(k, layout, fill):
+        """The text a key is compared as, filled with the key fill (a blank, or for another
+        key fill a NUL standing for the character of its bytes): at a fixed place its first 3
+        characters as the record holds them, delimited its field's, or that field's first 3."""
+        k = k[:3].ljust(3) if layout == 3 else k[:3] if layout != "1:" else k
+        return k.ljust(5, " " if fill == " " else "\0")
     for encoding, codec in WIDE_ENCODINGS:
         width = len(" ".encode(codec))
-        for name, lseq, rseq, delimited, compared in cases:
-            with open(os.path.join(work, "left.w"), "wb") as f:
-                f.write("".join(k + p + "\n" for k, p in records["left"]).encode(codec))
-            with open(os.path.join(work, "right.w"), "wb") as f:
-                f.write("".join((k + "," if delimited else k) + p + "\n"
-                                for k, p in records["right"]).encode(codec))
-            right_form = "STREAM LF FIELDSEPARATOR ','" if delimited else "STREAM LF"
-            right_fields = (f"rk 1:{rseq}, rp 2:" if delimited else
-                            f"rk 1 CHARACTER {3 * width}{rseq}, rp {3 * width + 1} CHARACTER "
-                            f"{4 * width}")
-            task = ("/COLLATINGSEQUENCE sa ASCII FOLDED\n/COLLATINGSEQUENCE sb EBCDIC\n"
-                    f"/INFILE left.w STREAM LF ENCODING {encoding}\n/JOINKEYS lk\n"
-                    f"/INFILE right.w {right_form} ENCODING {encoding}\n/JOINKEYS rk\n"
-                    f"/FIELDS lk 1 CHARACTER {3 * width}{lseq}, lp {3 * width + 1} CHARACTER "
-                    f"{4 * width}, {right_fields}\n"
+        for name, lseq, rseq, layout, delimited, compared, *fill in cases:
+            fill = fill[0] if fill else " "
+            sequences = {"left": lseq, "right": rseq}
+            fields, forms = [], {}
+            for side in ("left", "right"):
+                s = side[0]
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join((k + "," if side == delimited else k[:3].ljust(3)) + p + "\n"
+                                    for k, p in records[side]).encode(codec))
+                if side == delimited:
+                    forms[side] = "STREAM LF FIELDSEPARATOR ','"
+                    fields.append(f"{s}k {layout}{sequences[side]}, {s}p 2:")
+                else:
+                    forms[side] = "STREAM LF"
+                    fields.append(f"{s}k 1 CHARACTER {3 * width}{sequences[side]}, "
+                                  f"{s}p {3 * width + 1} CHARACTER {4 * width}")
+            padkey = f"/PADKEY '{fill}'\n" if fill != " " else ""
+            task = (padkey + "/COLLATINGSEQUENCE sa ASCII FOLDED\n/COLLATINGSEQUENCE sb EBCDIC\n"
+                    f"/INFILE left.w {forms['left']} ENCODING {encoding}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w {forms['right']} ENCODING {encoding}\n/JOINKEYS rk\n"
+                    f"/FIELDS {', '.join(fields)}\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            expected = None if compared is None else sorted(
+            layouts = {side: layout if side == delimited else 3 for side in ("left", "right")}
+            expected = sorted(
                 lp + rp for lk, lp in records["left"] for rk, rp in records["right"]
-                if compared(lk) == compared(rk))
+                if compared(value(lk, layouts["left"], fill)) ==
+                compared(value(rk, layouts["right"], fill)))
             for method in methods:
                 case = f"wide fixed keys, {name}, {encoding} {method}"
                 status, err = run(work, task, method)
-                if expected is None:
-                    if status == 0 or stopped not in err:
-                        fail(case, f"status {status}, not stopped as not built: {err}")
-                    continue
                 if status != 0:
                     fail(case, f"status {status}: {err}")
                     continue
