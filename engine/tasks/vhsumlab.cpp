@@ -79,6 +79,7 @@ constexpr int32_t kValueField = 0;
 constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueArithmetic = 2;
 constexpr int32_t kLabelNull = 8;      // the label NULL: the default label
+constexpr int32_t kNullBytePrefixIndication = 8;  // a field's null indication NULLBYTEPREFIX
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedPart = 2;
 constexpr int32_t kBitPart = 0;
@@ -610,6 +611,7 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
   int32_t n = 0;
   bool present = false;
   if (!evaluateLabel(f, data, length, source, &value, &bit, &n, &present)) return false;
+  f->labelNull = present ? 0 : 1;
   if (f->bitLength > 0) {
     // Its bits, the rest of the field cleared.
     std::memset(f->labelBuffer, 0, static_cast<size_t>((f->bitLength + 7) / 8));
@@ -1225,6 +1227,16 @@ void placeLabelBySource(const TaskDefinition* task, const FieldDefinition* field
   }
 }
 
+// A label field at the 0-based place of the record's data over the field f: its null indicator
+// when f is null by the byte in front of it, and whether its label is the default label.
+void noteNullByte(SummaryLabelField* field, const FieldDefinition* f, int32_t place,
+                  const ValueSpec* label) {
+  if (f != nullptr && f->kind == 2 && f->layout.nullIndication == kNullBytePrefixIndication &&
+      place >= 1)
+    field->nullByteAt = place;
+  field->labelNull = label == nullptr || label->valueKind == kLabelNull ? 1 : 0;
+}
+
 // A label field over a bit field: the default label clears the bits, a bit string's bits (its
 // repeats one after another) are copied in, the rest of the field cleared.
 SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
@@ -1376,6 +1388,21 @@ void wideBlank(SummaryLabels* labels, int32_t encoding) {
   if (!converter->tryConvert(" ", 1, &blank, &width) || width != labels->width)
     vhinterr("vhsumlab", 9);
   std::memcpy(labels->blank, blank, static_cast<size_t>(width));
+}
+
+// The blank of a character field running to the record's end in an encoding of its own (its
+// format names it, or it names ASCII), which fills a record of a fixed length behind its label; none for a field
+// of the records' characters.
+void endBlankOf(SummaryLabelField* field, int32_t fieldType, const void* fieldFormat,
+                int32_t encoding) {
+  if (fieldType != kCharacterType ||
+      (fieldFormat == nullptr && encoding == kEncodingDefaultAscii))
+    return;
+  const int32_t own = typedLabelEncoding(fieldFormat, encoding, fieldType);
+  std::string blank(1, ' ');
+  if (own != kEncodingDefaultAscii) encodedLabel(std::string(), own, 0, &blank);
+  field->endBlankLength = static_cast<int32_t>(std::min<size_t>(blank.size(), 4));
+  std::memcpy(field->endBlank, blank.data(), static_cast<size_t>(field->endBlankLength));
 }
 
 // The delimiters the records' delimited dimensions are found by: the inputs'; when the sources'
@@ -1741,6 +1768,7 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
         part->bit.bytePosition >= 1) {
       SummaryLabelField* field = bitLabelField(part, d->label);
       field->labelBit = 1U << (n - 1 - index);
+      noteNullByte(field, f, field->position, d->label);
       *tail = field;
       tail = &field->next;
       continue;
@@ -1762,6 +1790,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
                             part->positional.formatSettings, part->positional.encoding);
       numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
                             part->positional.encoding);
+      endBlankOf(field, part->positional.dataType, part->positional.formatSettings,
+                 part->positional.encoding);
       ++labels->toEndCount;
       *tail = field;
       tail = &field->next;
@@ -1805,6 +1835,7 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     }
     numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
                           part->positional.encoding);
+    noteNullByte(field, f, field->position, d->label);
     *tail = field;
     tail = &field->next;
   }
@@ -1903,6 +1934,9 @@ void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, i
   for (const SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
     if (f->variableField != 0 || f->labelFailed != 0 || f->position + f->length > length)
       continue;
+    // A value says present in the byte in front of the field; the default label is a null.
+    if (f->nullByteAt > 0)
+      data[f->nullByteAt - 1] = f->labelFromArray == 0 && f->labelNull != 0 ? 0 : 1;
     if (f->bitLength > 0) {
       vh_copy_bits(f->labelBuffer, 1, static_cast<int32_t>(f->labelLength), data + f->position,
                    f->bitOffset + 1, f->bitLength);
@@ -2012,7 +2046,12 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
     to += textLength;
     if (fixed) {
       const int32_t blanks = p.length - textLength;
-      writeBlanks(labels, record, to, blanks);
+      if (const int32_t w = p.label->endBlankLength; w > 0) {
+        for (int32_t at = 0; at + w <= blanks; at += w)
+          std::memcpy(to + at, p.label->endBlank, static_cast<size_t>(w));
+      } else {
+        writeBlanks(labels, record, to, blanks);
+      }
       to += blanks;
     }
     done = p.at + p.length;
