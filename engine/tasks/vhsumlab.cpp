@@ -188,7 +188,9 @@ FieldDefinition* recordsTextField(const FieldDefinition* field, int32_t encoding
 // over such text is analysed for it (a substring, a trim or a length of the field then counts
 // its characters, not its bytes); a function that takes no text of the encoding (a user-defined
 // value, a regular expression of the task's characters) takes its arguments that read it
-// converted into the task's characters (taskCharactersOf), as the task's checks analysed it.
+// converted into the task's characters (taskCharactersOf), as the task's checks analysed it;
+// a join over such text handed to a function is taken so too (its sides meet in an encoding
+// of their own, which the function would not read it in).
 // The copy is analysed again by the caller.
 ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor);
 
@@ -252,9 +254,11 @@ bool derivedText(const FieldDefinition* field) {
 }
 
 // A value reading the records' text in their encoding (recordsTextValue's copy) as text of the
-// task's characters: a field defined by it, character data naming no encoding and no length,
-// named as the first named field it reads, which converts its text into the task's characters as a
-// derived field of the task over such text does (vhflini_value_field).
+// task's characters: a field defined by it, character data of no length in the task's
+// characters (the locale's charset, named as its encoding so that a function over it reads it
+// so, not as the encoding of the text it is made of), named as the first named field it reads,
+// which converts its text into the task's characters as a derived field of the task over such
+// text does (vhflini_value_field).
 ValueSpec* taskCharactersOf(ValueSpec* value) {
   const FieldDefinition* named =
       firstFieldOf(value, [](const FieldDefinition* f) { return f->name.length > 0; });
@@ -264,6 +268,9 @@ ValueSpec* taskCharactersOf(ValueSpec* value) {
   field->name = named->name;
   field->value.value = value;
   field->value.dataType = kCharacterType;
+  FieldEncodingDescriptor* local = nullptr;
+  makeCharEncodingDescriptor(kEncodingLocal, &local);
+  field->value.formatSettings = local;
   return vhgvnfld(field, &field->nameLocation);
 }
 
@@ -357,7 +364,14 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
       std::vector<ValueSpec*> made;
       for (int32_t i = 0; i < node->arguments.count(); ++i) {
         originals.push_back(node->arguments[i]);
-        made.push_back(recordsTextValue(node->arguments[i], encoding, descriptor));
+        ValueSpec* argument = recordsTextValue(node->arguments[i], encoding, descriptor);
+        // A join over the records' text is handed to the function as the task's characters:
+        // the encoding the join's sides meet in is its own, not the one its first side is read
+        // in, which the function would take it for.
+        if (argument != originals.back() && argument->valueKind == kValueArithmetic &&
+            textValue(argument))
+          argument = taskCharactersOf(argument);
+        made.push_back(argument);
       }
       if (made == originals) return value;
       return readAsItCan(originals, made,

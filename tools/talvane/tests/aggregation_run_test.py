@@ -3496,7 +3496,12 @@ def wide_evaluated_labels(work):
              # join with a constant kept the room of the widest (the constant was lost).
              ("a typed derived copy joined with a constant", "k y + '!' t y + y", "kk", "k!",
               "kk"),
-             ("a derived copy running to the record's end", "t x k 'Z'", "k", "Z ", "k")]
+             ("a derived copy running to the record's end", "t x k 'Z'", "k", "Z ", "k"),
+             # Functions over the records' text joined with constants: each reads the join's
+             # characters (they read its bytes as the records' characters).
+             ("functions over the records' text joined",
+              "k FUNCTIONCALL ToUpper(j + 'y') t FUNCTIONCALL Substring(j + 'xyz', 2, 3) + "
+              "FUNCTIONCALL ToText(FUNCTIONCALL LengthOf(j + 'ab'))", "xyz3", "KY", "xyz3")]
     for encoding, codec, width in encodings:
         named = "" if width == 1 else f" ENCODING {encoding}"
         with open(os.path.join(work, "in.txt"), "wb") as f:
@@ -3762,7 +3767,12 @@ def ebcdic_evaluated_labels(work):
               "k FUNCTIONCALL Trim(' X ') + j t FUNCTIONCALL Trim(' ZQ! ')", "ZQ!", "Xk", "ZQ!"),
              ("the records' text through functions, joined",
               "k FUNCTIONCALL ToUpper(j) + '\u00e9' t FUNCTIONCALL Trim(' [\u00e9] ') + j",
-              "[\u00e9]k", "K\u00e9", "[\u00e9]k"))
+              "[\u00e9]k", "K\u00e9", "[\u00e9]k"),
+             # Functions over the records' text joined with constants read the join's
+             # characters (they read its bytes as the code page's).
+             ("functions over the records' text joined",
+              "k FUNCTIONCALL ToUpper(j + 'y') t FUNCTIONCALL Substring(j + 'xyz', 2, 3) + "
+              "FUNCTIONCALL ToText(FUNCTIONCALL LengthOf(j + 'ab'))", "xyz3", "KY", "xyz3"))
     for name, codec in EBCDIC_CODECS:
         code_page_rollups(work, "ebcdic evaluated labels", name, codec, rows, fields, cases)
         # An edited number labelled by arithmetic over a number of the records (m, k's digit):
