@@ -1846,6 +1846,14 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
                (part->positional.dataType == kCharacterType ||
                 part->positional.dataType == kEditedNumericType)) {
       encodeFixedLabel(field, wide);
+    } else if (part->positional.dataType == kDatetimeType && wideRecordsEncoding() != 0 &&
+               (d->label == nullptr || d->label->valueKind == kLabelNull)) {
+      // A date/time's default label (its format is its mask): the records' blanks.
+      const int32_t records = wideRecordsEncoding();
+      const int32_t width = records <= kEncodingUtf16LE ? 2 : 4;
+      const unsigned char* blank = wideAsciiTable(records, width);
+      for (int32_t at = 0; at + width <= field->length; at += width)
+        std::memcpy(field->labelBuffer + at, blank, static_cast<size_t>(width));
     }
     numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
                           part->positional.encoding);

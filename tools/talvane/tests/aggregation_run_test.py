@@ -2046,6 +2046,35 @@ def datetime_hierarchies(work):
                 return []
             for why in judged(verdicts, output_of(work, "out.dat"), judge):
                 fail(case, why)
+    # So in records of UTF-16 and UTF-32 (python3's codecs): their moments and days read as
+    # their characters, the elements above the leaves and the blanks of a dropped dimension
+    # written as the records' characters.
+    what, memory, dimensions, expansions, sets, spills = cases[1]
+    want = once(("moments", what), lambda: None)
+    for name, codec, w in (("UTF-16LE", "utf-16-le", 2), ("UTF-16BE", "utf-16-be", 2),
+                           ("UTF-32LE", "utf-32-le", 4)):
+        case = f"{what} in {name} records"
+        with open(os.path.join(work, "wide.dat"), "wb") as f:
+            f.write(data.encode(codec))
+        status, ids, text = run(work, f"/INFILE wide.dat FIXED {38 * w} ENCODING {name}\n"
+                                f"/FIELDS t 1 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) {19 * w}, "
+                                f"d {19 * w + 1} DATETIME (DD0.MM0.YEAR) {10 * w}, "
+                                f"b {29 * w + 1} CHARACTER {2 * w}, amt {31 * w + 1} EN {6 * w}\n"
+                                + YEARS + QUARTERS + f"/DIMENSIONSET S {dimensions}\n/GROUPBY S "
+                                "/SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n", {})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{text[-3000:]}")
+            continue
+        try:
+            got = collections.Counter(
+                shown(line, set().union(*sets))
+                for line in output_of(work, "out.dat").decode(codec).splitlines())
+        except ValueError as e:
+            fail(case, f"a date/time written as none: {e}")
+            continue
+        if not same(got, want):
+            fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
     # A range end that is no date/time literal; a range running backwards.
     for what, hierarchy, message in (
             ("a month that is none", QUARTERS.replace("'2024-01'", "'2024-13'"),
