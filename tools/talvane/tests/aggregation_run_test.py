@@ -858,7 +858,8 @@ def labels_over_null_byte_dimensions(work):
     that holds its groups and in one that spills, on each road: a dropped dimension's label is a
     value whose indicator says present (1), whatever the group's first record held (a null among
     them), and one without a label of its own (the default label) is written as a null
-    (indicator 0); null values make a group of their own. Against a GROUP BY in python."""
+    (indicator 0); null values make a group of their own, whatever bytes they hold (a value's
+    among them), in every grouping set. Against a GROUP BY in python."""
     rng = random.Random(5483)
     rows = []
     for _ in range(30000):
@@ -869,7 +870,8 @@ def labels_over_null_byte_dimensions(work):
 
     def indicator(value):
         return b"\0" if value is None else rng.choice([b"\x01", b"\xff"])
-    data = b"".join(indicator(a) + (a or "  ").encode() + indicator(b) + (b or "  ").encode() +
+    data = b"".join(indicator(a) + (a or rng.choice(["A1", "ZZ", "  "])).encode() +
+                    indicator(b) + (b or rng.choice(["B2", "  "])).encode() +
                     indicator(v) + bytes([((v if v is not None else rng.randrange(15)) << 4) |
                                           rng.randrange(16)]) +
                     c.encode() + b"%06d" % amt for a, b, v, c, amt in rows)
