@@ -272,7 +272,9 @@ int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask,
                                    const LabelValue* values = nullptr);
 
 // Writes the active labels at a fixed place into a record's data of the given length; a field
-// beyond the record's end is left out. Delimited labels are not written here.
+// beyond the record's end is left out. A field null by the byte in front of it gets that byte
+// set: 1 for a label that is a value, 0 for the default label. Delimited labels are not
+// written here.
 void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, int32_t length);
 
 // The geometry of the stored records the labels are written into (as the summary's: variable
