@@ -26,6 +26,7 @@ namespace {
 
 constexpr int32_t kLevelAverage = 6;
 constexpr int32_t kLevelPositionalPart = 1;
+constexpr int32_t kLevelNullBytePrefix = 8;  // a field's null indication NULLBYTEPREFIX
 
 template <class T>
 T* levelZeroedArray(int64_t count) {
@@ -424,9 +425,21 @@ KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
   }
   KeyDescList* list = levelList(run, parts);
   int32_t count = 0;
-  for (int32_t i = 0; i < parts; ++i)
-    count = fixedParts(run, dataOffset, fixedPlace(vh_aggregation_key_field(path, i)),
-                       list->parts, count);
+  for (int32_t i = 0; i < parts; ++i) {
+    const FieldDefinition* f = vh_aggregation_key_field(path, i);
+    const PositionPart* at = fixedPlace(f);
+    const int32_t first = count;
+    count = fixedParts(run, dataOffset, at, list->parts, count);
+    // A dimension null by the byte in front of it: its nulls are one group, whatever bytes
+    // they hold.
+    if (f->layout.nullIndication != kLevelNullBytePrefix || at->positional.startPosition < 2)
+      continue;
+    for (int32_t k = first; k < count; ++k) {
+      list->parts[k].nullIndicatorKind = 1;
+      list->parts[k].nullIndicatorOffset = dataOffset + at->positional.startPosition - 2;
+      ++list->nullablePartCount;
+    }
+  }
   list->partCount = static_cast<int16_t>(count);
   context->keys = list;
   return context;

@@ -453,6 +453,37 @@ void imageInCodePage(const HierarchyNodeOperations* operations, unsigned char* i
     image[i] = operations->textFromAscii[image[i]];
 }
 
+// The characters an image of the field holds: its bytes, or of a date/time of two or four
+// bytes a character, its characters.
+int32_t imageCharacters(const HierarchyNodeOperations* operations) {
+  return operations->unitWidth > 1 ? operations->fieldLength / operations->unitWidth
+                                   : operations->fieldLength;
+}
+
+// An image of the task's characters (imageCharacters bytes from its start) as the records of
+// two or four bytes a character write it (fieldLength bytes); others stay as they are.
+void imageWidened(const HierarchyNodeOperations* operations, unsigned char* image) {
+  const int32_t w = operations->unitWidth;
+  if (w <= 1) return;
+  for (int32_t i = imageCharacters(operations) - 1; i >= 0; --i) {
+    const unsigned char c = image[i];
+    std::memset(image + i * w, 0, static_cast<size_t>(w));
+    image[i * w + (operations->unitLittle != 0 ? 0 : w - 1)] = c;
+  }
+}
+
+// Date/time operations of a field whose text is of the encoding: read and written as the
+// characters of UTF-16 or UTF-32 of a byte order; others as they are.
+HierarchyNodeOperations* throughUnits(HierarchyNodeOperations* operations, int32_t encoding) {
+  if (operations == nullptr) return nullptr;
+  const bool utf16 = encoding == kEncodingUtf16BE || encoding == kEncodingUtf16LE;
+  const bool utf32 = encoding == kEncodingUtf32BE || encoding == kEncodingUtf32LE;
+  if (!utf16 && !utf32) return operations;
+  operations->unitWidth = utf16 ? 2 : 4;
+  operations->unitLittle = encoding == kEncodingUtf16LE || encoding == kEncodingUtf32LE ? 1 : 0;
+  return operations;
+}
+
 // Whether the encoding is UTF-16 or UTF-32 of a given byte order.
 bool orderedUnicode(int32_t encoding) {
   return encoding == kEncodingUtf16BE || encoding == kEncodingUtf16LE ||
@@ -1131,8 +1162,14 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     return nullptr;
   const auto& f = at->positional;
   const int32_t codePage = numberTextCodePage(f.dataType, f.encoding);
-  if (valueClass == kTypeClassDatetime)
-    return throughCodePage(datetimeOperations(field, f.dataType, f.length), codePage);
+  if (valueClass == kTypeClassDatetime) {
+    // Naming no encoding of its own, its text is the records' (UTF-16 or UTF-32 among them).
+    const int32_t text = vh_holds_records_encoding(hierarchyTask(), f.encoding)
+                             ? vh_records_text_encoding(hierarchyTask())
+                             : textEncodingOf(f.encoding);
+    return throughUnits(throughCodePage(datetimeOperations(field, f.dataType, f.length), codePage),
+                        text);
+  }
   HierarchyNodeOperations* operations = newOperations(field, f.dataType, f.length);
   // An edited number's decimals are written in its text, which is read as it stands; a
   // copybook item's picture gives its type, length and scale, and nothing else of its value.
@@ -1214,6 +1251,26 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
     }
     for (int32_t i = 0; i < length; ++i) to[i] = operations->textToAscii[at[i]];
     at = to;
+  }
+  if (operations->unitWidth > 1 && length > 0) {
+    // Characters of two or four bytes read as the task's: one beyond ASCII is none of a date.
+    const int32_t w = operations->unitWidth;
+    const int32_t n = length / w;
+    unsigned char* to = ascii;
+    if (n > kShortCodePageText) {
+      longAscii.reset(new unsigned char[static_cast<size_t>(n)]);
+      to = longAscii.get();
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      uint32_t c = 0;
+      for (int32_t b = 0; b < w; ++b) {
+        const int32_t byte = operations->unitLittle != 0 ? w - 1 - b : b;
+        c = (c << 8) | at[i * w + byte];
+      }
+      to[i] = c < 0x80 ? static_cast<unsigned char>(c) : 0xFF;
+    }
+    at = to;
+    length = n;
   }
   if (operations->kind == kHierarchyFormBits) {
     std::memset(form, 0, static_cast<size_t>(operations->formLength));
@@ -1316,16 +1373,18 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
       if (rangeEnd != 0) {
         char text[kFormLiteralLength];
         if (!nodeOverlaid(value, text) || nodeLiteralFault(text) != nullptr) return false;
-        int32_t written = length;
+        const int32_t characters = imageCharacters(operations);
+        int32_t written = characters;
         int status = 0;
         int match = 0;
         vh_edit_date_time_value(text, kFormLiteralLength, reinterpret_cast<char*>(image), &written,
                                 static_cast<const DateTimeEdit*>(operations->literalEdit),
                                 &status, &match);
         if (status == 2) return false;
-        if (written < length)
-          std::memset(image + written, ' ', static_cast<size_t>(length - written));
+        if (written < characters)
+          std::memset(image + written, ' ', static_cast<size_t>(characters - written));
         imageInCodePage(operations, image);
+        imageWidened(operations, image);
       } else if (vh_hierarchy_node_image(operations, value, image) != kConversionSuccess) {
         return false;
       }
@@ -1480,6 +1539,15 @@ int taskImage(const HierarchyNodeOperations* operations, const HierarchyValue& v
 
 int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
                             const HierarchyValue& value, unsigned char* image) {
+  if (operations->unitWidth > 1) {
+    // Written as the task's characters, then as the records'.
+    HierarchyNodeOperations characters = *operations;
+    characters.fieldLength = imageCharacters(operations);
+    characters.unitWidth = 0;
+    const int code = taskImage(&characters, value, image);
+    imageWidened(operations, image);
+    return code;
+  }
   const int code = taskImage(operations, value, image);
   imageInCodePage(operations, image);
   return code;

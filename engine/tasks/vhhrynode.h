@@ -101,6 +101,13 @@ struct HierarchyNodeOperations {
   // fields.
   const unsigned char* textToAscii;
   const unsigned char* textFromAscii;
+  // A date/time at a fixed place in records of two or four bytes a character (UTF-16 or UTF-32
+  // of a byte order): the bytes of a character, its text read as the task's characters before
+  // its form is taken (a character beyond ASCII is no date) and an element's value written as
+  // the records' characters (fieldLength bytes, fieldLength / unitWidth characters); whether
+  // they are little-endian. 0 for other fields.
+  int32_t unitWidth;
+  int32_t unitLittle;
   // Text at a fixed place of the records' EBCDIC code page collated by the locale: how its bytes
   // are read as the locale's characters before they are weighed (a WideLocaleForm), as the
   // run's keys weigh them; none for other fields.

@@ -79,6 +79,7 @@ constexpr int32_t kValueField = 0;
 constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueArithmetic = 2;
 constexpr int32_t kLabelNull = 8;      // the label NULL: the default label
+constexpr int32_t kNullBytePrefixIndication = 8;  // a field's null indication NULLBYTEPREFIX
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedPart = 2;
 constexpr int32_t kBitPart = 0;
@@ -187,7 +188,9 @@ FieldDefinition* recordsTextField(const FieldDefinition* field, int32_t encoding
 // over such text is analysed for it (a substring, a trim or a length of the field then counts
 // its characters, not its bytes); a function that takes no text of the encoding (a user-defined
 // value, a regular expression of the task's characters) takes its arguments that read it
-// converted into the task's characters (taskCharactersOf), as the task's checks analysed it.
+// converted into the task's characters (taskCharactersOf), as the task's checks analysed it;
+// a join over such text handed to a function is taken so too (its sides meet in an encoding
+// of their own, which the function would not read it in).
 // The copy is analysed again by the caller.
 ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor);
 
@@ -251,9 +254,11 @@ bool derivedText(const FieldDefinition* field) {
 }
 
 // A value reading the records' text in their encoding (recordsTextValue's copy) as text of the
-// task's characters: a field defined by it, character data naming no encoding and no length,
-// named as the first named field it reads, which converts its text into the task's characters as a
-// derived field of the task over such text does (vhflini_value_field).
+// task's characters: a field defined by it, character data of no length in the task's
+// characters (the locale's charset, named as its encoding so that a function over it reads it
+// so, not as the encoding of the text it is made of), named as the first named field it reads,
+// which converts its text into the task's characters as a derived field of the task over such
+// text does (vhflini_value_field).
 ValueSpec* taskCharactersOf(ValueSpec* value) {
   const FieldDefinition* named =
       firstFieldOf(value, [](const FieldDefinition* f) { return f->name.length > 0; });
@@ -263,6 +268,9 @@ ValueSpec* taskCharactersOf(ValueSpec* value) {
   field->name = named->name;
   field->value.value = value;
   field->value.dataType = kCharacterType;
+  FieldEncodingDescriptor* local = nullptr;
+  makeCharEncodingDescriptor(kEncodingLocal, &local);
+  field->value.formatSettings = local;
   return vhgvnfld(field, &field->nameLocation);
 }
 
@@ -356,7 +364,14 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
       std::vector<ValueSpec*> made;
       for (int32_t i = 0; i < node->arguments.count(); ++i) {
         originals.push_back(node->arguments[i]);
-        made.push_back(recordsTextValue(node->arguments[i], encoding, descriptor));
+        ValueSpec* argument = recordsTextValue(node->arguments[i], encoding, descriptor);
+        // A join over the records' text is handed to the function as the task's characters:
+        // the encoding the join's sides meet in is its own, not the one its first side is read
+        // in, which the function would take it for.
+        if (argument != originals.back() && argument->valueKind == kValueArithmetic &&
+            textValue(argument))
+          argument = taskCharactersOf(argument);
+        made.push_back(argument);
       }
       if (made == originals) return value;
       return readAsItCan(originals, made,
@@ -610,6 +625,7 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
   int32_t n = 0;
   bool present = false;
   if (!evaluateLabel(f, data, length, source, &value, &bit, &n, &present)) return false;
+  f->labelNull = present ? 0 : 1;
   if (f->bitLength > 0) {
     // Its bits, the rest of the field cleared.
     std::memset(f->labelBuffer, 0, static_cast<size_t>((f->bitLength + 7) / 8));
@@ -1225,6 +1241,16 @@ void placeLabelBySource(const TaskDefinition* task, const FieldDefinition* field
   }
 }
 
+// A label field at the 0-based place of the record's data over the field f: its null indicator
+// when f is null by the byte in front of it, and whether its label is the default label.
+void noteNullByte(SummaryLabelField* field, const FieldDefinition* f, int32_t place,
+                  const ValueSpec* label) {
+  if (f != nullptr && f->kind == 2 && f->layout.nullIndication == kNullBytePrefixIndication &&
+      place >= 1)
+    field->nullByteAt = place;
+  field->labelNull = label == nullptr || label->valueKind == kLabelNull ? 1 : 0;
+}
+
 // A label field over a bit field: the default label clears the bits, a bit string's bits (its
 // repeats one after another) are copied in, the rest of the field cleared.
 SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
@@ -1376,6 +1402,21 @@ void wideBlank(SummaryLabels* labels, int32_t encoding) {
   if (!converter->tryConvert(" ", 1, &blank, &width) || width != labels->width)
     vhinterr("vhsumlab", 9);
   std::memcpy(labels->blank, blank, static_cast<size_t>(width));
+}
+
+// The blank of a character field running to the record's end in an encoding of its own (its
+// format names it, or it names ASCII), which fills a record of a fixed length behind its label; none for a field
+// of the records' characters.
+void endBlankOf(SummaryLabelField* field, int32_t fieldType, const void* fieldFormat,
+                int32_t encoding) {
+  if (fieldType != kCharacterType ||
+      (fieldFormat == nullptr && encoding == kEncodingDefaultAscii))
+    return;
+  const int32_t own = typedLabelEncoding(fieldFormat, encoding, fieldType);
+  std::string blank(1, ' ');
+  if (own != kEncodingDefaultAscii) encodedLabel(std::string(), own, 0, &blank);
+  field->endBlankLength = static_cast<int32_t>(std::min<size_t>(blank.size(), 4));
+  std::memcpy(field->endBlank, blank.data(), static_cast<size_t>(field->endBlankLength));
 }
 
 // The delimiters the records' delimited dimensions are found by: the inputs'; when the sources'
@@ -1741,6 +1782,7 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
         part->bit.bytePosition >= 1) {
       SummaryLabelField* field = bitLabelField(part, d->label);
       field->labelBit = 1U << (n - 1 - index);
+      noteNullByte(field, f, field->position, d->label);
       *tail = field;
       tail = &field->next;
       continue;
@@ -1762,6 +1804,8 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
                             part->positional.formatSettings, part->positional.encoding);
       numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
                             part->positional.encoding);
+      endBlankOf(field, part->positional.dataType, part->positional.formatSettings,
+                 part->positional.encoding);
       ++labels->toEndCount;
       *tail = field;
       tail = &field->next;
@@ -1802,9 +1846,18 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
                (part->positional.dataType == kCharacterType ||
                 part->positional.dataType == kEditedNumericType)) {
       encodeFixedLabel(field, wide);
+    } else if (part->positional.dataType == kDatetimeType && wideRecordsEncoding() != 0 &&
+               (d->label == nullptr || d->label->valueKind == kLabelNull)) {
+      // A date/time's default label (its format is its mask): the records' blanks.
+      const int32_t records = wideRecordsEncoding();
+      const int32_t width = records <= kEncodingUtf16LE ? 2 : 4;
+      const unsigned char* blank = wideAsciiTable(records, width);
+      for (int32_t at = 0; at + width <= field->length; at += width)
+        std::memcpy(field->labelBuffer + at, blank, static_cast<size_t>(width));
     }
     numberLabelInCodePage(field, part->positional.dataType, part->positional.formatSettings,
                           part->positional.encoding);
+    noteNullByte(field, f, field->position, d->label);
     *tail = field;
     tail = &field->next;
   }
@@ -1903,6 +1956,9 @@ void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, i
   for (const SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
     if (f->variableField != 0 || f->labelFailed != 0 || f->position + f->length > length)
       continue;
+    // A value says present in the byte in front of the field; the default label is a null.
+    if (f->nullByteAt > 0)
+      data[f->nullByteAt - 1] = f->labelFromArray == 0 && f->labelNull != 0 ? 0 : 1;
     if (f->bitLength > 0) {
       vh_copy_bits(f->labelBuffer, 1, static_cast<int32_t>(f->labelLength), data + f->position,
                    f->bitOffset + 1, f->bitLength);
@@ -2012,7 +2068,12 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
     to += textLength;
     if (fixed) {
       const int32_t blanks = p.length - textLength;
-      writeBlanks(labels, record, to, blanks);
+      if (const int32_t w = p.label->endBlankLength; w > 0) {
+        for (int32_t at = 0; at + w <= blanks; at += w)
+          std::memcpy(to + at, p.label->endBlank, static_cast<size_t>(w));
+      } else {
+        writeBlanks(labels, record, to, blanks);
+      }
       to += blanks;
     }
     done = p.at + p.length;

@@ -130,10 +130,20 @@ struct SummaryLabelField {
   // A field at a fixed place without a length of its own (it runs to the record's end): its
   // label replaces the bytes from position to the record's end.
   int32_t toRecordEnd;
+  // Such a field of an encoding of its own: its blank (endBlankLength bytes; 0 none), which fills
+  // the bytes behind its label in a record of a fixed length, where the records' blank would not.
+  unsigned char endBlank[4];
+  int32_t endBlankLength;
   // A bit field: its first bit in the byte at position (0 the high-order bit) and its bits; the
   // label is labelLength bits from the buffer's first bit, copied in with the rest cleared.
   int32_t bitOffset;
   int32_t bitLength;
+  // A field null by the byte in front of it (NULLBYTEPREFIX): that byte's 0-based place in the
+  // record's data plus 1 (0 none). A label written over the field sets it as the summary sets a
+  // field's indicator: 1 for a value, 0 for the default label (the label NULL, none given, an
+  // evaluated label whose value is null), which is written as a null is.
+  int32_t nullByteAt;
+  int32_t labelNull;            // the label written is the default label
   SummaryLabelField* next;
   SummaryLabelField* nextActive;
 };
@@ -262,7 +272,9 @@ int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask,
                                    const LabelValue* values = nullptr);
 
 // Writes the active labels at a fixed place into a record's data of the given length; a field
-// beyond the record's end is left out. Delimited labels are not written here.
+// beyond the record's end is left out. A field null by the byte in front of it gets that byte
+// set: 1 for a label that is a value, 0 for the default label. Delimited labels are not
+// written here.
 void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, int32_t length);
 
 // The geometry of the stored records the labels are written into (as the summary's: variable

@@ -852,6 +852,69 @@ def null_prefixed_records(text):
             for at in range(0, len(text), 17)]
 
 
+def labels_over_null_byte_dimensions(work):
+    """A ROLLUP over dimensions null by the byte in front of them (NULLBYTEPREFIX, 0 null, 1 or
+    255 present): two of characters and one of four bits, beside one of many values, in a table
+    that holds its groups and in one that spills, on each road: a dropped dimension's label is a
+    value whose indicator says present (1), whatever the group's first record held (a null among
+    them), and one without a label of its own (the default label) is written as a null
+    (indicator 0); null values make a group of their own, whatever bytes they hold (a value's
+    among them), in every grouping set. Against a GROUP BY in python."""
+    rng = random.Random(5483)
+    rows = []
+    for _ in range(30000):
+        a = rng.choice(["A1", "A2", "A3", None])
+        b = rng.choice(["B1", "B2", None])
+        v = rng.choice([None] + list(range(15)))  # 15 only as the label
+        rows.append((a, b, v, "%04d" % rng.randrange(3000), rng.randrange(10)))
+
+    def indicator(value):
+        return b"\0" if value is None else rng.choice([b"\x01", b"\xff"])
+    data = b"".join(indicator(a) + (a or rng.choice(["A1", "ZZ", "  "])).encode() +
+                    indicator(b) + (b or rng.choice(["B2", "  "])).encode() +
+                    indicator(v) + bytes([((v if v is not None else rng.randrange(15)) << 4) |
+                                          rng.randrange(16)]) +
+                    c.encode() + b"%06d" % amt for a, b, v, c, amt in rows)
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+    # The labels: a's and v's values, b's the default label (a null), c's a value.
+    labels = {0: "**", 2: 15, 3: "****"}
+    want = collections.Counter()
+    for kept in range(4, -1, -1):
+        totals = collections.defaultdict(int)
+        for row in rows:
+            totals[tuple(row[i] if i < kept else labels.get(i) for i in range(4))] += row[4]
+        want.update(k + (t,) for k, t in totals.items())
+    task = ("/INFILE in.dat FIXED 18\n/RECORDLAYOUT r { ia 1, a 2 NULLBYTEPREFIX, ib 1, "
+            "b 2 NULLBYTEPREFIX, iv 1, v BITS 4 NULLBYTEPREFIX, FILLER 4 BITS, c 4, amt EN 6 }\n"
+            "{memory}/DIMENSIONSET S ROLLUP (a, b, v, c) ALLVALUELABELS a '**' v B\"1111\" "
+            "c '****'\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE FIXED 18\n")
+    for (held, memory), (road, env) in itertools.product(
+            (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")), ROADS.items()):
+        case = f"labels over null-byte dimensions, {held}, on the {road} road"
+        status, ids, out = run(work, task.replace("{memory}", memory), dict(MODE, **env))
+        if status != 0 or set(ids) - ({"UNMAPE"} if memory else set()):
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            written = f.read()
+        got = collections.Counter()
+        wrong = []
+        for at in range(0, len(written), 18):
+            r = written[at:at + 18]
+            a = None if r[0] == 0 else r[1:3].decode("latin-1")
+            b = None if r[3] == 0 else r[4:6].decode("latin-1")
+            v = None if r[6] == 0 else r[7] >> 4
+            c = r[8:12].decode()
+            # A label's indicator is 1 (no value is a label's).
+            if (a == "**" and r[0] != 1) or (v == 15 and r[6] != 1):
+                wrong.append(r)
+            got[(a, b, v, c, int(r[12:18]))] += 1
+        if wrong:
+            fail(case, f"labels with the indicator of a record: {wrong[:3]}")
+        check_groups(case, got, want, out)
+
+
 def null_hierarchy_dimensions(work):
     """Dimensions that may be null in a ROLLUP with labels '**', in a table that holds its groups
     and in one that spills: null when empty (blanks and tabs alike; by NULLIFEMPTY, or by
@@ -994,10 +1057,14 @@ def null_hierarchy_dimensions(work):
                     fail(case, f"status {status}, {ids}\n{out[-2000:]}")
                     continue
                 with open(os.path.join(work, "out.dat"), "rb") as f:
-                    # A label stands for a dropped dimension, whatever indicator byte the group's
-                    # first record gave it.
-                    written = [tuple(LABEL if v.lstrip("~").strip() == LABEL else v for v in r[:3])
-                               + (r[3],) for r in records_of(f.read().decode(codec))]
+                    read = records_of(f.read().decode(codec))
+                # A label is a value: its indicator byte says present, whatever the group's first
+                # record held.
+                if any(v.startswith("~") and v.lstrip("~").strip() == LABEL for r in read
+                       for v in r[:3]):
+                    fail(case, "a label written as a null")
+                written = [tuple(LABEL if v.strip() == LABEL else v for v in r[:3]) + (r[3],)
+                           for r in read]
                 if any(is_null(v) and v not in (null_ab, null, LABEL) for r in written
                        for v in (r[place], r[2])):
                     fail(case, "a null written as read")
@@ -2263,6 +2330,35 @@ def datetime_hierarchies(work):
                 return []
             for why in judged(verdicts, output_of(work, "out.dat"), judge):
                 fail(case, why)
+    # So in records of UTF-16 and UTF-32 (python3's codecs): their moments and days read as
+    # their characters, the elements above the leaves and the blanks of a dropped dimension
+    # written as the records' characters.
+    what, memory, dimensions, expansions, sets, spills = cases[1]
+    want = once(("moments", what), lambda: None)
+    for name, codec, w in (("UTF-16LE", "utf-16-le", 2), ("UTF-16BE", "utf-16-be", 2),
+                           ("UTF-32LE", "utf-32-le", 4)):
+        case = f"{what} in {name} records"
+        with open(os.path.join(work, "wide.dat"), "wb") as f:
+            f.write(data.encode(codec))
+        status, ids, text = run(work, f"/INFILE wide.dat FIXED {38 * w} ENCODING {name}\n"
+                                f"/FIELDS t 1 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) {19 * w}, "
+                                f"d {19 * w + 1} DATETIME (DD0.MM0.YEAR) {10 * w}, "
+                                f"b {29 * w + 1} CHARACTER {2 * w}, amt {31 * w + 1} EN {6 * w}\n"
+                                + YEARS + QUARTERS + f"/DIMENSIONSET S {dimensions}\n/GROUPBY S "
+                                "/SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n", {})
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{text[-3000:]}")
+            continue
+        try:
+            got = collections.Counter(
+                shown(line, set().union(*sets))
+                for line in output_of(work, "out.dat").decode(codec).splitlines())
+        except ValueError as e:
+            fail(case, f"a date/time written as none: {e}")
+            continue
+        if not same(got, want):
+            fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
     # A range end that is no date/time literal; a range running backwards.
     for what, hierarchy, message in (
             ("a month that is none", QUARTERS.replace("'2024-01'", "'2024-13'"),
@@ -3713,7 +3809,12 @@ def wide_evaluated_labels(work):
              # join with a constant kept the room of the widest (the constant was lost).
              ("a typed derived copy joined with a constant", "k y + '!' t y + y", "kk", "k!",
               "kk"),
-             ("a derived copy running to the record's end", "t x k 'Z'", "k", "Z ", "k")]
+             ("a derived copy running to the record's end", "t x k 'Z'", "k", "Z ", "k"),
+             # Functions over the records' text joined with constants: each reads the join's
+             # characters (they read its bytes as the records' characters).
+             ("functions over the records' text joined",
+              "k FUNCTIONCALL ToUpper(j + 'y') t FUNCTIONCALL Substring(j + 'xyz', 2, 3) + "
+              "FUNCTIONCALL ToText(FUNCTIONCALL LengthOf(j + 'ab'))", "xyz3", "KY", "xyz3")]
     for encoding, codec, width in encodings:
         named = "" if width == 1 else f" ENCODING {encoding}"
         with open(os.path.join(work, "in.txt"), "wb") as f:
@@ -3979,7 +4080,12 @@ def ebcdic_evaluated_labels(work):
               "k FUNCTIONCALL Trim(' X ') + j t FUNCTIONCALL Trim(' ZQ! ')", "ZQ!", "Xk", "ZQ!"),
              ("the records' text through functions, joined",
               "k FUNCTIONCALL ToUpper(j) + '\u00e9' t FUNCTIONCALL Trim(' [\u00e9] ') + j",
-              "[\u00e9]k", "K\u00e9", "[\u00e9]k"))
+              "[\u00e9]k", "K\u00e9", "[\u00e9]k"),
+             # Functions over the records' text joined with constants read the join's
+             # characters (they read its bytes as the code page's).
+             ("functions over the records' text joined",
+              "k FUNCTIONCALL ToUpper(j + 'y') t FUNCTIONCALL Substring(j + 'xyz', 2, 3) + "
+              "FUNCTIONCALL ToText(FUNCTIONCALL LengthOf(j + 'ab'))", "xyz3", "KY", "xyz3"))
     for name, codec in EBCDIC_CODECS:
         code_page_rollups(work, "ebcdic evaluated labels", name, codec, rows, fields, cases)
         # An edited number labelled by arithmetic over a number of the records (m, k's digit):
@@ -5352,6 +5458,35 @@ def labels_to_the_record_end(work):
         if got != expected:
             fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
                        f"{sorted(expected - got, key=str)[:3]} missing")
+    # A field of an encoding of its own in CP37USA records: its label in that encoding, followed
+    # by that encoding's blanks (python3's codecs).
+    for own, codec, width in (("UTF-8", "utf-8", 1), ("ASCII", "ascii", 1),
+                              ("UTF-16LE", "utf-16-le", 2), ("UTF-32BE", "utf-32-be", 4)):
+        what = f"labels to the end of fixed CP37USA records, a field of {own}"
+        size = 8 + 4 * width
+        with open(os.path.join(work, "own.dat"), "wb") as f:
+            f.write(b"".join(f"{amt:06d}{k}".encode("cp037") + f"{t:<4}".encode(codec)
+                             for k, t, amt in rows))
+        status, ids, text = run(work, f"/INFILE own.dat FIXED {size} ENCODING CP37USA\n"
+                                "/RECORDLAYOUT r { amt EN 6, k CHARACTER 2, t CHARACTER "
+                                f"ENCODING {own} }}\n/DIMENSIONSET S ROLLUP (k, t) "
+                                "ALLVALUELABELS k '**' "
+                                "t 'ALL'\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                f"/OUTFILE out.dat OVERWRITE FIXED {size}\n")
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-1500:]}")
+            continue
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            data = f.read()
+        got = collections.Counter()
+        for at in range(0, len(data), size):
+            r = data[at:at + size]
+            shown = r[8:].decode(codec)
+            t = None if shown == "ALL " else shown.rstrip(" ")
+            got[(r[6:8].decode("cp037"), t, int(r[:6].decode("cp037")))] += 1
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} unexpected, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
 
 
 # Texts of empty_values_to_the_record_end under parents longer than they are.
@@ -5474,7 +5609,8 @@ def main():
               cube_cases,
               many_groups_over_sortwork, a_million_groups_under_a_small_memory, six_passes,
               small_stream_file,
-              hashed_as_sorted, hierarchy_runs, wide_fixed_hierarchies, null_hierarchy_dimensions,
+              hashed_as_sorted, labels_over_null_byte_dimensions, hierarchy_runs,
+              wide_fixed_hierarchies, null_hierarchy_dimensions,
               null_typed_hierarchy_dimensions, nullable_values_beside_hierarchy_dimensions,
               nullable_dimensions_sharing_a_summed_field, derived_beside_hierarchy_dimensions,
               hierarchy_beside_a_field_to_the_record_end,
