@@ -1006,7 +1006,7 @@ int64_t aheadTaken(const PlacedAhead* ahead, const RangeMergeLoad* loads, int32_
     ++i;
   }
   while (i < pieces && loads[i].count == 0) ++i;
-  return i == pieces ? ahead->written : 0;
+  return i == pieces && ahead->failed.load() < 0 ? ahead->written.load() : 0;
 }
 
 bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString** strings,

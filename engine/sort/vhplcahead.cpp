@@ -24,8 +24,9 @@ constexpr int64_t kAheadHead = (static_cast<int64_t>(sizeof(PlacedAhead)) + 63) 
 PlacedAhead* vh_placed_ahead_make(const SortRunState* run, int32_t length, int32_t loads,
                                   KeyAddress* const* tables, const int32_t* records) {
   if (length <= 0 || length > kPlacedAheadPiece || loads < 1) return nullptr;
-  const int64_t bytes = 64 + kAheadHead + kPlacedAheadPiece +
-                        static_cast<int64_t>(sizeof(KeyAddress*) + sizeof(int32_t) + 1) * loads;
+  const int64_t bytes =
+      64 + kAheadHead + kPlacedAheadPiece * kPlacedAheadSteps +
+      static_cast<int64_t>(sizeof(KeyAddress*) + sizeof(int64_t) + sizeof(int32_t) + 1) * loads;
   void* block = vhgtmef_try(bytes);
   if (block == nullptr) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(block);
@@ -37,69 +38,80 @@ PlacedAhead* vh_placed_ahead_make(const SortRunState* run, int32_t length, int32
     vh_free_placed_ahead(a);
     return nullptr;
   }
-  a->buffer = at + kAheadHead;
-  auto* ownTables = reinterpret_cast<KeyAddress**>(a->buffer + kPlacedAheadPiece);
-  auto* counts = reinterpret_cast<int32_t*>(ownTables + loads);
+  unsigned char* buffers = at + kAheadHead;
+  for (int32_t k = 0; k < kPlacedAheadSteps; ++k) {
+    a->steps[k] = PlacedAheadStep{a, buffers + kPlacedAheadPiece * k};
+  }
+  auto* ownTables = reinterpret_cast<KeyAddress**>(buffers + kPlacedAheadPiece * kPlacedAheadSteps);
+  auto* before = reinterpret_cast<int64_t*>(ownTables + loads);
+  auto* counts = reinterpret_cast<int32_t*>(before + loads);
   auto* done = reinterpret_cast<uint8_t*>(counts + loads);
+  int64_t total = 0;
   for (int32_t j = 0; j < loads; ++j) {
     ownTables[j] = tables[j];
     counts[j] = records[j];
-    done[j] = records[j] == 0 ? 1 : 0;
+    before[j] = total;
+    total += records[j];
+    done[j] = 0;
   }
   a->tables = ownTables;
   a->records = counts;
+  a->before = before;
   a->done = done;
   a->loads = loads;
   a->length = length;
-  int32_t sorted = 0;
-  while (sorted < loads && done[sorted] != 0) ++sorted;
-  a->sorted.store(sorted);
+  a->sorted.store(0);
   a->stop.store(false);
-  a->load = 0;
-  a->next = 0;
-  a->written = 0;
-  a->failed = -1;
+  a->taken.store(0);
+  a->written.store(0);
+  a->failed.store(-1);
   a->error = 0;
+  vh_placed_ahead_sorted(a, nullptr);
   return a;
 }
 
 void vh_placed_ahead_sorted(PlacedAhead* a, const KeyAddress* table) {
   for (int32_t j = 0; j < a->loads; ++j) {
-    if (a->tables[j] == table) a->done[j] = 1;
+    if (a->tables[j] == table || a->records[j] == 0) a->done[j] = 1;
   }
-  int32_t sorted = a->sorted.load(std::memory_order_relaxed);
-  while (sorted < a->loads && a->done[sorted] != 0) ++sorted;
+  int64_t sorted = 0;
+  for (int32_t j = 0; j < a->loads && a->done[j] != 0; ++j) sorted += a->records[j];
   a->sorted.store(sorted, std::memory_order_release);
 }
 
-bool vh_placed_ahead_waits(const PlacedAhead* a) {
-  if (a->failed >= 0 || a->stop.load(std::memory_order_relaxed)) return false;
-  const int32_t sorted = a->sorted.load(std::memory_order_acquire);
-  int32_t load = a->load;
-  int32_t next = a->next;
-  // Loads written whole, and empty ones, are passed.
-  while (load < sorted && next >= a->records[load]) {
-    ++load;
-    next = 0;
+bool vh_placed_ahead_all_sorted(const PlacedAhead* a) {
+  for (int32_t j = 0; j < a->loads; ++j) {
+    if (a->done[j] == 0) return false;
   }
-  return load < sorted;
+  return true;
 }
 
-void vh_write_placed_ahead(PlacedAhead* a) {
+bool vh_placed_ahead_waits(const PlacedAhead* a) {
+  return a->failed.load(std::memory_order_acquire) < 0 && !a->stop.load() &&
+         a->taken.load() < a->sorted.load(std::memory_order_acquire);
+}
+
+void vh_write_placed_ahead(PlacedAhead* a, int32_t step) {
   const int32_t length = a->length;
-  const int32_t room = static_cast<int32_t>(kPlacedAheadPiece / length);
-  while (a->failed < 0 && !a->stop.load(std::memory_order_relaxed)) {
-    const int32_t sorted = a->sorted.load(std::memory_order_acquire);
-    while (a->load < sorted && a->next >= a->records[a->load]) {
-      ++a->load;
-      a->next = 0;
-    }
-    if (a->load >= sorted) break;
-    KeyAddress* const table = a->tables[a->load];
-    const int32_t count = a->records[a->load];
-    const int32_t fit = std::min(room, count - a->next);
-    unsigned char* into = a->buffer;
-    for (int32_t i = a->next, end = a->next + fit; i < end; ++i, into += length) {
+  const int64_t room = kPlacedAheadPiece / length;
+  unsigned char* const buffer = a->steps[step].buffer;
+  while (a->failed.load(std::memory_order_relaxed) < 0 && !a->stop.load()) {
+    // The next piece: up to room records of the sorted loads, within one load.
+    const int64_t sorted = a->sorted.load(std::memory_order_acquire);
+    int64_t first = a->taken.load();
+    int32_t load = 0;
+    int64_t fit = 0;
+    do {
+      if (first >= sorted) return;
+      load = 0;
+      while (a->before[load] + a->records[load] <= first) ++load;
+      fit = std::min({room, sorted - first, a->before[load] + a->records[load] - first});
+    } while (!a->taken.compare_exchange_weak(first, first + fit));
+    KeyAddress* const table = a->tables[load];
+    const int32_t count = a->records[load];
+    const auto from = static_cast<int32_t>(first - a->before[load]);
+    unsigned char* into = buffer;
+    for (int32_t i = from, end = from + static_cast<int32_t>(fit); i < end; ++i, into += length) {
       if (i + kAheadPrefetch < count) {
         const unsigned char* ahead = table[i + kAheadPrefetch];
         for (int32_t b = 0; b < length; b += 64) __builtin_prefetch(ahead + b);
@@ -107,13 +119,15 @@ void vh_write_placed_ahead(PlacedAhead* a) {
       }
       std::memcpy(into, table[i], static_cast<size_t>(length));
     }
-    const int64_t bytes = int64_t{fit} * length;
-    if (!vh_write_at_places(a->fds, a->places, a->count, a->written * length, a->buffer, bytes,
-                            &a->failed, &a->error)) {
-      break;
+    int32_t target = -1;
+    int32_t error = 0;
+    if (!vh_write_at_places(a->fds, a->places, a->count, first * length, buffer, fit * length,
+                            &target, &error)) {
+      int32_t none = -1;
+      if (a->failed.compare_exchange_strong(none, target)) a->error = error;
+      return;
     }
-    a->written += fit;
-    a->next += fit;
+    a->written.fetch_add(fit);
   }
 }
 

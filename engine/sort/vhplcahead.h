@@ -2,10 +2,11 @@
 //
 // Records dealt into the loads by key range (vh_deal_mapped_records) follow one another in key
 // order, load after load, and the deal counted each load's records: once the first loads are
-// sorted, their records' places in the targets are known. One step on a spare CPU worker writes
-// them there, a piece at a time from its own buffer, while the CPU workers sort the loads after
-// them: the targets take one write at a time, so the final pass's writes were the longest part
-// of the sort, with the workers waiting on them; written ahead, they go while the sort goes on.
+// sorted, their records' places in the targets are known. A few steps on CPU workers write them
+// there, each a piece at a time from its own buffer (one gathers while another writes), while
+// the other workers sort the loads after them: the targets take one write at a time, so the
+// final pass's writes were the longest part of the sort, with the workers waiting on them;
+// written ahead, they go while the sort goes on.
 //
 // The step writes only what the final pass would write: each record's fixed bytes, in the order
 // of the sorted loads. The final pass's key-range road (vhmrgrng.h) takes what was written ahead
@@ -21,8 +22,17 @@
 
 struct SortRunState;
 
-// Bytes of the step's buffer: a piece stays in its processor's cache until the write takes it.
+// Bytes of a step's buffer: a piece stays in its processor's cache until the write takes it.
 constexpr int64_t kPlacedAheadPiece = 256 * 1024;
+// Steps that write at once, at the most: each gathers its piece while another writes.
+constexpr int32_t kPlacedAheadSteps = 3;
+
+struct PlacedAhead;
+// One step's work node: its writer and its own buffer.
+struct PlacedAheadStep {
+  PlacedAhead* ahead;
+  unsigned char* buffer;         // kPlacedAheadPiece bytes
+};
 
 struct PlacedAhead {
   int fds[kMostPlacedTargets];
@@ -31,19 +41,19 @@ struct PlacedAhead {
   int32_t length;                // bytes of a record
   KeyAddress* const* tables;     // the loads' tables, in key order
   const int32_t* records;        // and their records
+  const int64_t* before;         // and the records of the loads before each
   uint8_t* done;                 // and whether each is sorted (the control's)
   int32_t loads;
   void* block;                   // the memory it lies in
-  std::atomic<int32_t> sorted;   // loads sorted, from the first on (the control's to move)
-  std::atomic<bool> stop;        // the step ends after its piece (the control's to set)
-  // The step's own: the next record to write (of load `load`), the records written, and the
-  // first failed write (target -1: none).
-  int32_t load;
-  int32_t next;
-  int64_t written;
-  int32_t failed;
+  PlacedAheadStep steps[kPlacedAheadSteps];
+  std::atomic<int64_t> sorted;   // records of the loads sorted from the first on (the control's)
+  std::atomic<bool> stop;        // the steps end after their pieces (the control's to set)
+  // The next record a step takes (of the loads one after the other), the records written, and
+  // the first failed write: its target (-1: none) and errno.
+  std::atomic<int64_t> taken;
+  std::atomic<int64_t> written;
+  std::atomic<int32_t> failed;
   int32_t error;
-  unsigned char* buffer;         // kPlacedAheadPiece bytes
 };
 
 // Makes the writer in a block of the general area for the run's targets (vh_placed_targets)
@@ -55,12 +65,18 @@ PlacedAhead* vh_placed_ahead_make(const SortRunState* run, int32_t length, int32
 // The load whose table is at table is sorted; the loads sorted from the first on may be written.
 void vh_placed_ahead_sorted(PlacedAhead* ahead, const KeyAddress* table);
 
-// Whether the step has records to write: a sorted load not yet written, and no failed write.
+// Whether a step would find records to write: records of the sorted loads not yet taken, and no
+// failed write, and the writer not stopped.
 bool vh_placed_ahead_waits(const PlacedAhead* ahead);
 
-// The step's work: writes the sorted loads' records at their places, a piece at a time, until
-// every sorted one is written, a write fails or the control stops it.
-void vh_write_placed_ahead(PlacedAhead* ahead);
+// Whether every load is sorted.
+bool vh_placed_ahead_all_sorted(const PlacedAhead* ahead);
+
+// A step's work, with its own buffer (step of kPlacedAheadSteps): takes the sorted loads' next
+// records a piece at a time and writes them at their places, until every sorted one is taken, a
+// write fails or the control stops it. Steps may run at once, each with its own buffer; once
+// all have ended, the records written are the first ones of the loads, one after the other.
+void vh_write_placed_ahead(PlacedAhead* ahead, int32_t step = 0);
 
 // The records written ahead of the final pass, for its key-range road: its targets and places,
 // and how many; the run no longer holds them. Null when none were.

@@ -802,9 +802,9 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   DistributionSortState* lent = load->tables;
   const int32_t n = area->entryCount;
   // The CPU workers and this thread, which has nothing else to do until the load is sorted; but
-  // the worker that writes sorted loads ahead (a range waiting for it would double the sort).
+  // the workers that write sorted loads ahead (a range waiting for one would double the sort).
   const int32_t workers =
-      std::min(vhppctl_cpu_workers() + 1 - (c->aheadRunning != 0 ? 1 : 0), kMostSortShares);
+      std::min(vhppctl_cpu_workers() + 1 - __builtin_popcount(c->aheadRunning), kMostSortShares);
   if (workers < 3 || vhppctl_steps_to_workers() == 0 || c->aggregation != nullptr ||
       c->sharedLoad != nullptr || inputContinues(c) || c->filling != nullptr ||
       (c->queues[kQueueFullLoads].count > 0 && c->dealt == 0) || n < kLeastSharedEntries ||
@@ -1236,7 +1236,7 @@ void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
   if (PlacedAhead* ahead = c->ahead; ahead != nullptr) {
     vh_placed_ahead_sorted(ahead, area->tableStart);
     // Once every load is sorted, the final pass writes the rest on every worker.
-    if (ahead->sorted.load() == ahead->loads) ahead->stop.store(true);
+    if (vh_placed_ahead_all_sorted(ahead)) ahead->stop.store(true);
     startPlacedAhead(c);
   }
 }
@@ -1287,7 +1287,7 @@ void takeCompletions(ParallelPhase1Control* c) {
       case kStepWriteOut: c->writeOutBusy = 0; break;
       case kStepPrefault: --c->prefaultsInFlight; break;
       case kStepPlaceAhead:
-        c->aheadRunning = 0;
+        c->aheadRunning &= ~(1 << (static_cast<PlacedAheadStep*>(node) - c->ahead->steps));
         startPlacedAhead(c);
         break;
       case kStepOutputSet: vh_output_set_done(c, static_cast<OutputRecordSet*>(node)); break;
@@ -1686,11 +1686,15 @@ void planPlacedAhead(ParallelPhase1Control* c, const FreeLoadSet& set) {
   c->ahead = vh_placed_ahead_make(run, c->fixed, set.count, set.tables, set.held);
 }
 
-// The writer's step goes out when a sorted load waits for it and it is not out already.
+// The writer's steps go out while records of sorted loads wait for them, each that is not out
+// already (aheadRunning: one bit for each).
 void startPlacedAhead(ParallelPhase1Control* c) {
-  if (c->ahead == nullptr || c->aheadRunning != 0 || !vh_placed_ahead_waits(c->ahead)) return;
-  c->aheadRunning = 1;
-  startStep(c, kStepPlaceAhead, c->ahead);
+  if (c->ahead == nullptr) return;
+  for (int32_t k = 0; k < kPlacedAheadSteps && vh_placed_ahead_waits(c->ahead); ++k) {
+    if ((c->aheadRunning & (1 << k)) != 0) continue;
+    c->aheadRunning |= 1 << k;
+    startStep(c, kStepPlaceAhead, &c->ahead->steps[k]);
+  }
 }
 
 // The free loads (every load, before the first is fed) take the records dealt by key range
@@ -2148,7 +2152,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   // meets it again and reports it).
   if (PlacedAhead* ahead = c->ahead; ahead != nullptr) {
     c->ahead = nullptr;
-    if (ahead->written > 0 && ahead->failed < 0) {
+    if (ahead->written.load() > 0 && ahead->failed.load() < 0) {
       run->placedAhead = ahead;
     } else {
       vh_cut_back_placed_ahead(ahead);
@@ -2296,7 +2300,8 @@ int32_t vh_plan_load_prefault(const RecordStorageArea* area, int32_t partitions,
 }
 
 void vh_step_place_ahead(StepContext* context) {
-  vh_write_placed_ahead(static_cast<PlacedAhead*>(context->workNode));
+  auto* step = static_cast<PlacedAheadStep*>(context->workNode);
+  vh_write_placed_ahead(step->ahead, static_cast<int32_t>(step - step->ahead->steps));
   context->status = 42;
 }
 

@@ -204,9 +204,9 @@ struct ParallelPhase1Control {
   // record of the mapped inputs.
   int64_t mapSpan;
   int32_t mapShortest;
-  // Loads dealt by key range are written at their places in the targets once sorted, by one
-  // step while the loads after them sort (vhplcahead.h): none, or the writer, and whether its
-  // step is out.
+  // Loads dealt by key range are written at their places in the targets once sorted, by the
+  // writer's steps while the loads after them sort (vhplcahead.h): none, or the writer, and
+  // which of its steps are out (a bit for each).
   PlacedAhead* ahead;
   int32_t aheadRunning;
 };

@@ -1,7 +1,7 @@
 // The writer of sorted loads ahead of the final pass: it writes, behind each target's head, the
 // records of the loads sorted from the first on, in key order and none of a load whose loads
-// before it are not all sorted, in pieces that end mid-load; it stops when told; a failed write
-// is kept; and a cancel cuts every target back to its place.
+// before it are not all sorted, in pieces that end mid-load, also with its steps writing at once;
+// it stops when told; a failed write is kept; and a cancel cuts every target back to its place.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/api/tests/InvocationFixture.h"
@@ -128,12 +129,12 @@ TEST_F(PlacedAheadWriter, WritesTheLoadsSortedFromTheFirstOnBehindEachHead) {
         waits = waits || c.sizes[k] > 0;
       }
       // Only the records already written are not waited for.
-      waits = waits && records > ahead->written;
+      waits = waits && records > ahead->written.load();
       EXPECT_EQ(vh_placed_ahead_waits(ahead), waits) << "after load " << j;
       vh_write_placed_ahead(ahead);
       EXPECT_FALSE(vh_placed_ahead_waits(ahead)) << "after load " << j;
-      EXPECT_EQ(ahead->failed, -1);
-      EXPECT_EQ(ahead->written, records) << "after load " << j;
+      EXPECT_EQ(ahead->failed.load(), -1);
+      EXPECT_EQ(ahead->written.load(), records) << "after load " << j;
       EXPECT_TRUE(readFile(first.path) == "head" + want) << "after load " << j;
       EXPECT_TRUE(readFile(second.path) == "a longer head" + want) << "after load " << j;
     }
@@ -141,6 +142,37 @@ TEST_F(PlacedAheadWriter, WritesTheLoadsSortedFromTheFirstOnBehindEachHead) {
     EXPECT_EQ(lseek(first.fd, 0, SEEK_CUR), 4);
     EXPECT_EQ(lseek(second.fd, 0, SEEK_CUR), 13);
   }
+}
+
+// Every step writing at once, each on its own thread with its own buffer, while the loads' sorts
+// end one after the other: once all have ended, each target holds its head and every record in
+// the loads' order.
+TEST_F(PlacedAheadWriter, StepsWritingAtOnceLeaveTheRecordsInTheirOrder) {
+  Target first("head");
+  Target second("a longer head");
+  ASSERT_GE(first.fd, 0);
+  ASSERT_GE(second.fd, 0);
+  RunOver run({first.fd, second.fd});
+  const std::vector<int32_t> sizes = {30000, 1, 0, 25000, 41000};
+  Loads loads(sizes, 100);
+  PlacedAhead* ahead = vh_placed_ahead_make(&run.run, 100, static_cast<int32_t>(sizes.size()),
+                                            loads.heads.data(), loads.counts.data());
+  ASSERT_NE(ahead, nullptr);
+  run.run.placedAhead = ahead;
+  std::string want;
+  for (size_t j = 0; j < sizes.size(); ++j) {
+    vh_placed_ahead_sorted(ahead, loads.heads[j]);
+    want += loads.sortedOf(j);
+    std::vector<std::thread> steps;
+    for (int32_t k = 0; k < kPlacedAheadSteps; ++k) {
+      steps.emplace_back([ahead, k] { vh_write_placed_ahead(ahead, k); });
+    }
+    for (auto& t : steps) t.join();
+    EXPECT_EQ(ahead->failed.load(), -1);
+    EXPECT_EQ(ahead->written.load(), static_cast<int64_t>(want.size() / 100));
+  }
+  EXPECT_TRUE(readFile(first.path) == "head" + want);
+  EXPECT_TRUE(readFile(second.path) == "a longer head" + want);
 }
 
 // Told to stop, the writer writes nothing more and waits for nothing, whatever is sorted.
@@ -159,7 +191,7 @@ TEST_F(PlacedAheadWriter, AStoppedWriterWritesNothingMore) {
   vh_placed_ahead_sorted(ahead, loads.heads[1]);
   EXPECT_FALSE(vh_placed_ahead_waits(ahead));
   vh_write_placed_ahead(ahead);
-  EXPECT_EQ(ahead->written, 10);
+  EXPECT_EQ(ahead->written.load(), 10);
   EXPECT_TRUE(readFile(target.path) == "head" + loads.sortedOf(0));
 }
 
@@ -179,9 +211,9 @@ TEST_F(PlacedAheadWriter, AFailedWriteIsKeptAndTheCancelCutsTheTargetsBack) {
   vh_placed_ahead_sorted(ahead, loads.heads[0]);
   vh_placed_ahead_sorted(ahead, loads.heads[1]);
   vh_write_placed_ahead(ahead);
-  EXPECT_EQ(ahead->failed, 1);
+  EXPECT_EQ(ahead->failed.load(), 1);
   EXPECT_EQ(ahead->error, EBADF);
-  EXPECT_EQ(ahead->written, 0);
+  EXPECT_EQ(ahead->written.load(), 0);
   EXPECT_FALSE(vh_placed_ahead_waits(ahead));
   // The first target took the first piece before the second failed.
   EXPECT_GT(readFile(first.path).size(), 4u);
