@@ -67,6 +67,8 @@ PlacedAhead* vh_placed_ahead_make(const SortRunState* run, int32_t length, int32
   a->failed.store(-1);
   a->error = 0;
   vh_placed_ahead_sorted(a, nullptr);
+  // The steps' writes, and the final pass's behind them, find the targets' blocks allocated.
+  vh_reserve_places(a->fds, a->places, a->count, total * length);
   return a;
 }
 
