@@ -1,7 +1,8 @@
 // The writer of sorted loads ahead of the final pass: it writes, behind each target's head, the
 // records of the loads sorted from the first on, in key order and none of a load whose loads
 // before it are not all sorted, in pieces that end mid-load, also with its steps writing at once;
-// it stops when told; a failed write is kept; and a cancel cuts every target back to its place.
+// it stops when told; a failed write is kept; and a cancel cuts every target back to its place,
+// the blocks reserved for the records included.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -75,6 +76,13 @@ struct Loads {
 // The writer's memory comes from an invocation's general area.
 class PlacedAheadWriter : public InvocationTest {};
 
+// Whether the file holds want, then nothing but the zeros of blocks reserved behind it.
+bool holds(const std::string& path, const std::string& want) {
+  const std::string data = readFile(path);
+  return data.size() >= want.size() && data.compare(0, want.size(), want) == 0 &&
+         data.find_first_not_of('\0', want.size()) == std::string::npos;
+}
+
 // A run whose outputs are the given descriptors.
 struct RunOver {
   explicit RunOver(std::vector<int> fds) : outputs(std::move(fds)) {
@@ -135,8 +143,8 @@ TEST_F(PlacedAheadWriter, WritesTheLoadsSortedFromTheFirstOnBehindEachHead) {
       EXPECT_FALSE(vh_placed_ahead_waits(ahead)) << "after load " << j;
       EXPECT_EQ(ahead->failed.load(), -1);
       EXPECT_EQ(ahead->written.load(), records) << "after load " << j;
-      EXPECT_TRUE(readFile(first.path) == "head" + want) << "after load " << j;
-      EXPECT_TRUE(readFile(second.path) == "a longer head" + want) << "after load " << j;
+      EXPECT_TRUE(holds(first.path, "head" + want)) << "after load " << j;
+      EXPECT_TRUE(holds(second.path, "a longer head" + want)) << "after load " << j;
     }
     // The targets' positions stay at their places: the final pass sets them.
     EXPECT_EQ(lseek(first.fd, 0, SEEK_CUR), 4);
@@ -171,8 +179,8 @@ TEST_F(PlacedAheadWriter, StepsWritingAtOnceLeaveTheRecordsInTheirOrder) {
     EXPECT_EQ(ahead->failed.load(), -1);
     EXPECT_EQ(ahead->written.load(), static_cast<int64_t>(want.size() / 100));
   }
-  EXPECT_TRUE(readFile(first.path) == "head" + want);
-  EXPECT_TRUE(readFile(second.path) == "a longer head" + want);
+  EXPECT_TRUE(holds(first.path, "head" + want));
+  EXPECT_TRUE(holds(second.path, "a longer head" + want));
 }
 
 // Told to stop, the writer writes nothing more and waits for nothing, whatever is sorted.
@@ -192,7 +200,7 @@ TEST_F(PlacedAheadWriter, AStoppedWriterWritesNothingMore) {
   EXPECT_FALSE(vh_placed_ahead_waits(ahead));
   vh_write_placed_ahead(ahead);
   EXPECT_EQ(ahead->written.load(), 10);
-  EXPECT_TRUE(readFile(target.path) == "head" + loads.sortedOf(0));
+  EXPECT_TRUE(holds(target.path, "head" + loads.sortedOf(0)));
 }
 
 // A target that cannot be written ends the writes at once, kept with its errno; the writer waits
