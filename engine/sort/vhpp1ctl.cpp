@@ -1672,9 +1672,9 @@ void keepLeading(ParallelPhase1Control* c, const FreeLoadSet& set, uint16_t** va
 }
 
 // Loads dealt by key range whose records reach plain files as they stand are written there,
-// each once it and the loads before it are sorted, by one step on a CPU worker while the loads
-// after them sort (vhplcahead.h). Not with fewer than two loads: the final pass's writes of the
-// last one then go on alone.
+// each once it and the loads before it are sorted, by the writer's steps on CPU workers while
+// the loads after them sort (vhplcahead.h). Not with fewer than two loads: the final pass's
+// writes of the last one then go on alone.
 void planPlacedAhead(ParallelPhase1Control* c, const FreeLoadSet& set) {
   const SortRunState* run = c->run;
   int32_t held = 0;
@@ -1687,10 +1687,12 @@ void planPlacedAhead(ParallelPhase1Control* c, const FreeLoadSet& set) {
 }
 
 // The writer's steps go out while records of sorted loads wait for them, each that is not out
-// already (aheadRunning: one bit for each).
+// already (aheadRunning: one bit for each); at most one for every two CPU workers, so that most
+// of them sort.
 void startPlacedAhead(ParallelPhase1Control* c) {
   if (c->ahead == nullptr) return;
-  for (int32_t k = 0; k < kPlacedAheadSteps && vh_placed_ahead_waits(c->ahead); ++k) {
+  const int32_t steps = std::clamp(vhppctl_cpu_workers() / 2, 1, kPlacedAheadSteps);
+  for (int32_t k = 0; k < steps && vh_placed_ahead_waits(c->ahead); ++k) {
     if ((c->aheadRunning & (1 << k)) != 0) continue;
     c->aheadRunning |= 1 << k;
     startStep(c, kStepPlaceAhead, &c->ahead->steps[k]);
@@ -2047,7 +2049,8 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   makeBuffers(c, bufferPlan, carryRoom);
   c->read = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
   std::memset(static_cast<void*>(c->read), 0, sizeof(InputRead));
-  c->inFlightCapacity = c->bufferCount + c->loadCapacity + kMostSortShares + 5;
+  c->inFlightCapacity =
+      c->bufferCount + c->loadCapacity + kMostSortShares + 4 + kPlacedAheadSteps;
   c->inFlight = static_cast<StepContext**>(vhgtmef(sizeof(StepContext*) * c->inFlightCapacity));
   // The sortwork writer, with its two halves when transfers go to the I/O worker.
   const int64_t b = vh_block_size();
