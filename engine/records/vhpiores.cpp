@@ -126,6 +126,7 @@ void vhpcpres(WorkerRequest* reply) {
     case kStepLoadRecords: kind = {'L', kBusyPhase1Step}; break;
     case kStepPrefault: kind = {'T', kBusyPhase1Step}; break;
     case kStepMergeFileRange: kind = {'M', kBusyPhase1Step}; break;
+    case kStepPlaceAhead: kind = {'F', kBusyPhase1Step}; break;
     case kStepLineCopy: kind = {'C', kBusyPhase1Step}; break;
     case kStepCountLeading:
     case kStepCountLines: kind = {'D', kBusyPhase1Step}; break;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kMsgNotDefined = 499;     // SWUDF
 constexpr int kMsgBadMppOutput = 3170;  // MPPOUTIV
-constexpr int kMsgWriteFailed = 184;    // the output's I/O error
+constexpr int kMsgOutputIoError = 184;    // the output's I/O error
 constexpr int64_t kOwnBufferBytes = 1 << 20;
 
 // One per process: the roles run one task per process.
@@ -62,7 +62,7 @@ void writeAll(int32_t descriptor, const char* data, int64_t length) {
       char name[24];
       const int nameLength = std::snprintf(name, sizeof name, "MPP output %d", descriptor);
       const int32_t error = errno;
-      vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, name, nameLength, kInsertInteger, &error,
+      vhperr_raise(kMsgOutputIoError, 1024, 2, kInsertText, name, nameLength, kInsertInteger, &error,
                    4);
     }
     data += n;

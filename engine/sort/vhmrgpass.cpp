@@ -24,6 +24,7 @@
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgmem.h"
 #include "engine/sort/vhmrgplc.h"
+#include "engine/sort/vhplcahead.h"
 #include "engine/sort/vhmrgring.h"
 #include "engine/sort/vhmrgrng.h"
 #include "engine/sort/vhmrgswr.h"
@@ -967,8 +968,50 @@ bool placeDealtLines(SortRunState* run, const MergeControl* control, const Range
 // caller merges serially. With follows, the strings' pieces follow one another in key order
 // (one string of pieces that share no key): each range's records are then taken piece after
 // piece, without comparisons.
+// Records phase 1 wrote at their places ahead of the final pass (vhplcahead.h), held by the road
+// that may take them: cut back when it does not (also when the run unwinds).
+struct HeldAhead {
+  PlacedAhead* ahead;
+  explicit HeldAhead(SortRunState* run) : ahead(vh_take_placed_ahead(run)) {}
+  HeldAhead(const HeldAhead&) = delete;
+  HeldAhead& operator=(const HeldAhead&) = delete;
+  void cancel() {
+    vh_cut_back_placed_ahead(ahead);
+    release();
+  }
+  void release() {
+    vh_free_placed_ahead(ahead);
+    ahead = nullptr;
+  }
+  ~HeldAhead() { cancel(); }
+};
+
+// The records written ahead that the fixed records' road over loads may skip: all of them when
+// they went to the same places of the same targets, a record's bytes as the road writes them,
+// from the same loads in the same order; else none.
+int64_t aheadTaken(const PlacedAhead* ahead, const RangeMergeLoad* loads, int32_t pieces,
+                   const int* fds, const int64_t* places, int32_t count, int32_t length) {
+  if (ahead == nullptr || ahead->count != count || ahead->length != length) return 0;
+  for (int32_t t = 0; t < count; ++t) {
+    if (ahead->fds[t] != fds[t] || ahead->places[t] != places[t]) return 0;
+  }
+  int32_t i = 0;
+  for (int32_t j = 0; j < ahead->loads; ++j) {
+    if (ahead->records[j] == 0) continue;
+    while (i < pieces && loads[i].count == 0) ++i;
+    if (i == pieces || loads[i].records != ahead->tables[j] ||
+        loads[i].count != ahead->records[j]) {
+      return 0;
+    }
+    ++i;
+  }
+  while (i < pieces && loads[i].count == 0) ++i;
+  return i == pieces && ahead->failed.load() < 0 ? ahead->written.load() : 0;
+}
+
 bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString** strings,
                       int32_t n, OutputWriter* output, bool follows) {
+  HeldAhead held(run);
   if (!vh_range_merge_allowed(control) || vh_get_mpp_type() != 0) return false;
   int32_t pieces = 0;
   int64_t records = 0;
@@ -1009,15 +1052,57 @@ bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString
                                     run->keyArea == nullptr && run->tag == nullptr
                                 ? vh_placed_targets(run, fds, places, kMostPlacedTargets)
                                 : 0;
-  RangeMergeTargets targets{fds, places, placeable, 0, 0, -1, 0};
-  const bool merged =
-      vh_merge_by_key_ranges(&ranged, loads, pieces, kOutputBlockRecords, gather, deliverFinal,
-                             &target, placeable > 0 ? &targets : nullptr);
+  // What phase 1 wrote ahead is skipped: the rest goes behind it.
+  const int32_t length = ranged.fixedLength;
+  const int64_t skip = follows && placeable > 0
+                           ? aheadTaken(held.ahead, loads, pieces, fds, places, placeable, length)
+                           : 0;
+  if (skip == 0) held.cancel();
+  int64_t behind[kMostPlacedTargets];
+  for (int32_t t = 0; t < placeable; ++t) behind[t] = places[t] + skip * length;
+  for (int64_t left = skip, i = 0; left > 0 && i < pieces; ++i) {
+    const int64_t taken = std::min<int64_t>(left, loads[i].count);
+    loads[i].records += taken;
+    loads[i].count -= static_cast<int32_t>(taken);
+    left -= taken;
+  }
+  RangeMergeTargets targets{fds, behind, placeable, 0, 0, -1, 0, nullptr, skip > 0};
+  bool merged = true;
+  if (skip < records) {
+    merged = vh_merge_by_key_ranges(&ranged, loads, pieces, kOutputBlockRecords, gather,
+                                    deliverFinal, &target, placeable > 0 ? &targets : nullptr);
+  } else {
+    // Every record was written ahead.
+    targets.placed = 1;
+    vh_settle_places(fds, places, placeable, skip * length, false, &targets.failed,
+                     &targets.error);
+  }
+  if (!merged && skip > 0) {
+    // The rest cannot go behind it: the records written ahead are cut back and every record
+    // goes the usual way.
+    held.cancel();
+    int32_t at = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      forEachPiece(strings[i], [&](const StringPiece* piece) {
+        const RecordStorageArea* area = piece->area;
+        loads[at++] = area != nullptr ? RangeMergeLoad{area->tableStart, area->entryCount}
+                                      : RangeMergeLoad{nullptr, 0};
+      });
+    }
+    targets = RangeMergeTargets{fds, places, placeable, 0, 0, -1, 0};
+    merged = vh_merge_by_key_ranges(&ranged, loads, pieces, kOutputBlockRecords, gather,
+                                    deliverFinal, &target, placeable > 0 ? &targets : nullptr);
+  }
   void* p = loads;
   vhfrmef(&p);
   if (merged && targets.placed != 0) {
-    if (targets.failed >= 0) vh_placed_failed(run, targets.failed, targets.error);
-    vh_placed_written(run, targets.written);
+    if (targets.failed >= 0) {
+      // The records written ahead go too: nothing of the records stays behind the places.
+      held.cancel();
+      vh_placed_failed(run, targets.failed, targets.error);
+    }
+    held.release();
+    vh_placed_written(run, targets.written + skip);
   }
   return merged;
 }
@@ -1071,6 +1156,9 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count, bool fol
     });
   }
   if (shortest >= 0) vh_merge_fit_keys(control, shortest);
+  // Records written ahead are taken only by the final pass over one string of loads that follow
+  // one another in memory (mergeByKeyRanges); every other road starts from the targets' places.
+  if (!(count == 1 && follows && inMemory(strings[0]))) vh_cancel_placed_ahead(run);
   SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
   // No pass merges more strings than the queue holds at the start.
   auto* readers = static_cast<StringReader*>(vhgtmef(sizeof(StringReader) * q.count));
@@ -1086,7 +1174,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count, bool fol
     vh_memory_pressure_check(run->plan, &ratio, static_cast<double>(run->plan->memory));
     share = ratio < 0.5 ? static_cast<int32_t>(100 - ratio * 100) : 50;
   }
-  if (mergeSortworkByKeyRanges(run, control, &q, share)) return;
+  if (run->placedAhead == nullptr && mergeSortworkByKeyRanges(run, control, &q, share)) return;
   for (;;) {
     MergePassPlan plan{};
     PassBuffers buffers{};
@@ -1108,6 +1196,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count, bool fol
     // Compressed sortwork reads with a pool buffer and decompressor per string, and a second
     // buffer for the block a string's next bytes start in.
     vhsw_begin_read_pass(dirs, 2 * n);
+    if (!finalPass) vh_cancel_placed_ahead(run);
     if (!finalPass || !mergeByKeyRanges(run, control, q.strings, n, &output, follows && n == 1)) {
       vh_prepare_merge_strings(run, buffers.readers, n, sets, control, buffers.blocks[0], dirs);
       MergeOutputBlock* blocks[2] = {buffers.blocks[0], buffers.blocks[1]};
@@ -1404,6 +1493,7 @@ void vhksmrg(SortRunState* run, StringGroup* group) {
   // pieces follow one another: the workers copy the ranges' records out in parallel, and the
   // merge of each range meets one piece, or two where a range crosses from one to the next.
   if (n == 1 && (mergesAsCopied(run) || (group->merge == 0 && !inMemory(strings[0])))) {
+    vh_cancel_placed_ahead(run);
     copyString(run, strings[0]);
   } else {
     mergeGroup(run, strings, n, n == 1 && group->merge == 0);
@@ -1422,6 +1512,8 @@ void vh_merge_sorted_strings(SortRunState* run) {
   StringGroup* group = nullptr;
   int32_t largest = 0;
   if (run->stringCount > 0) vh_group_strings_by_key_range(run, touch, withoutFields, &group, &largest);
+  // Records written ahead of the final pass belong to one group holding every record.
+  if (group == nullptr || group->next != nullptr) vh_cancel_placed_ahead(run);
   while (group != nullptr) {
     StringGroup* next = group->next;
     vhksmrg(run, group);

@@ -387,7 +387,7 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   int32_t slotCount = std::min(ranges, workers + 2);
   const bool placed = targets != nullptr && targets->count > 0 && (length > 0 || cuts != nullptr) &&
                       gatherBytes / slotCount >= piece;
-  if (cuts != nullptr && !placed) return false;
+  if ((cuts != nullptr || (targets != nullptr && targets->placedOnly)) && !placed) return false;
   // Ranges written at their places through the write queue: a range waits behind each worker's,
   // up to twice the workers' slots as far as the copies' memory holds them, each slot with a
   // ring of buffers as far as it holds those.
@@ -435,7 +435,7 @@ bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* l
   }
   if (targets != nullptr) {
     *targets = RangeMergeTargets{targets->fds, targets->places, targets->count, placed ? 1 : 0,
-                                 0, -1, 0, cuts};
+                                 0, -1, 0, cuts, targets->placedOnly};
   }
   std::memset(static_cast<void*>(areas), 0, sizeof(RecordStorageArea) * count * made);
   for (int32_t s = 0; s < made; ++s) {

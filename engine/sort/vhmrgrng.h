@@ -56,6 +56,9 @@ struct RangeMergeTargets {
   // Records of no one length (text lines left in their mappings): the ranges as the caller cut
   // them, with the bytes before each (none: fixed records, cut by the merge).
   const RangeMergeCuts* cuts = nullptr;
+  // Only at the places: false, nothing written, when the records cannot be written so (the
+  // targets hold records written ahead of the pass up to their places).
+  bool placedOnly = false;
 };
 
 // Ranges cut ahead, for records whose bytes were counted before they were sorted: bounds as

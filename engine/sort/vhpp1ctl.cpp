@@ -51,6 +51,7 @@
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhswpar.h"
+#include "engine/sort/vhplcahead.h"
 #include "engine/sort/vhworker.h"
 #include "engine/tasks/vhsum.h"
 
@@ -346,6 +347,7 @@ void recycleBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
 }
 
 void startStep(ParallelPhase1Control* c, int32_t type, void* node);
+void startPlacedAhead(ParallelPhase1Control* c);
 void planVaryingPrefaults(ParallelPhase1Control* c, const Phase1ReadBuffer* b);
 
 // Without CPU workers a buffer is cut and stored in one step (step 2, on this thread) when a
@@ -799,8 +801,10 @@ bool shareSort(ParallelPhase1Control* c, Phase1Load* load) {
   RecordStorageArea* area = load->area;
   DistributionSortState* lent = load->tables;
   const int32_t n = area->entryCount;
-  // The CPU workers and this thread, which has nothing else to do until the load is sorted.
-  const int32_t workers = std::min(vhppctl_cpu_workers() + 1, kMostSortShares);
+  // The CPU workers and this thread, which has nothing else to do until the load is sorted; but
+  // the workers that write sorted loads ahead (a range waiting for one would double the sort).
+  const int32_t workers =
+      std::min(vhppctl_cpu_workers() + 1 - __builtin_popcount(c->aheadRunning), kMostSortShares);
   if (workers < 3 || vhppctl_steps_to_workers() == 0 || c->aggregation != nullptr ||
       c->sharedLoad != nullptr || inputContinues(c) || c->filling != nullptr ||
       (c->queues[kQueueFullLoads].count > 0 && c->dealt == 0) || n < kLeastSharedEntries ||
@@ -1229,6 +1233,12 @@ void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
   if (c->spill != 0 && inputContinues(c)) {
     vh_list_append(queue(c, kQueueSortedLoads), load);
   }
+  if (PlacedAhead* ahead = c->ahead; ahead != nullptr) {
+    vh_placed_ahead_sorted(ahead, area->tableStart);
+    // Once every load is sorted, the final pass writes the rest on every worker.
+    if (vh_placed_ahead_all_sorted(ahead)) ahead->stop.store(true);
+    startPlacedAhead(c);
+  }
 }
 
 Phase1Load* loadOf(ParallelPhase1Control* c, const RecordStorageArea* area) {
@@ -1276,6 +1286,10 @@ void takeCompletions(ParallelPhase1Control* c) {
       }
       case kStepWriteOut: c->writeOutBusy = 0; break;
       case kStepPrefault: --c->prefaultsInFlight; break;
+      case kStepPlaceAhead:
+        c->aheadRunning &= ~(1 << (static_cast<PlacedAheadStep*>(node) - c->ahead->steps));
+        startPlacedAhead(c);
+        break;
       case kStepOutputSet: vh_output_set_done(c, static_cast<OutputRecordSet*>(node)); break;
       default: vhinterr("VHPP1CTL", 284);
     }
@@ -1657,6 +1671,34 @@ void keepLeading(ParallelPhase1Control* c, const FreeLoadSet& set, uint16_t** va
   if (!dealt && c->dealtLeading != nullptr) vhfrmef(reinterpret_cast<void**>(&c->dealtLeading));
 }
 
+// Loads dealt by key range whose records reach plain files as they stand are written there,
+// each once it and the loads before it are sorted, by the writer's steps on CPU workers while
+// the loads after them sort (vhplcahead.h). Not with fewer than two loads: the final pass's
+// writes of the last one then go on alone.
+void planPlacedAhead(ParallelPhase1Control* c, const FreeLoadSet& set) {
+  const SortRunState* run = c->run;
+  int32_t held = 0;
+  for (int32_t j = 0; j < set.count; ++j) held += set.held[j] > 0 ? 1 : 0;
+  if (held < 2 || run->variable != 0 || run->mappedLines != 0 || run->keyArea != nullptr ||
+      run->tag != nullptr || vhppctl_steps_to_workers() == 0 || vhppctl_cpu_workers() < 2) {
+    return;
+  }
+  c->ahead = vh_placed_ahead_make(run, c->fixed, set.count, set.tables, set.held);
+}
+
+// The writer's steps go out while records of sorted loads wait for them, each that is not out
+// already (aheadRunning: one bit for each); at most one for every two CPU workers, so that most
+// of them sort.
+void startPlacedAhead(ParallelPhase1Control* c) {
+  if (c->ahead == nullptr) return;
+  const int32_t steps = std::clamp(vhppctl_cpu_workers() / 2, 1, kPlacedAheadSteps);
+  for (int32_t k = 0; k < steps && vh_placed_ahead_waits(c->ahead); ++k) {
+    if ((c->aheadRunning & (1 << k)) != 0) continue;
+    c->aheadRunning |= 1 << k;
+    startStep(c, kStepPlaceAhead, &c->ahead->steps[k]);
+  }
+}
+
 // The free loads (every load, before the first is fed) take the records dealt by key range
 // (vh_deal_mapped_records), each load a range of keys above the one before it: the sorted loads
 // then follow one another in key order, and the final merge finds nothing to merge. Answers
@@ -1671,6 +1713,7 @@ bool dealMappedLoads(ParallelPhase1Control* c) {
                                   set.held, c->dealtLeading != nullptr ? values : nullptr);
     keepLeading(c, set, values, done);
   }
+  if (done) planPlacedAhead(c, set);
   returnLoads(c, set, done, c->fixed);
   if (done) c->dealt = 1;
   return done;
@@ -2006,7 +2049,8 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   makeBuffers(c, bufferPlan, carryRoom);
   c->read = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
   std::memset(static_cast<void*>(c->read), 0, sizeof(InputRead));
-  c->inFlightCapacity = c->bufferCount + c->loadCapacity + kMostSortShares + 4;
+  c->inFlightCapacity =
+      c->bufferCount + c->loadCapacity + kMostSortShares + 4 + kPlacedAheadSteps;
   c->inFlight = static_cast<StepContext**>(vhgtmef(sizeof(StepContext*) * c->inFlightCapacity));
   // The sortwork writer, with its two halves when transfers go to the I/O worker.
   const int64_t b = vh_block_size();
@@ -2107,6 +2151,17 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     takeCompletions(c);
   }
   if (c->reading != nullptr) vhinterr("VHPP1CTL", 362);
+  // What was written ahead goes to the final pass; a failed write is cut back (the final pass
+  // meets it again and reports it).
+  if (PlacedAhead* ahead = c->ahead; ahead != nullptr) {
+    c->ahead = nullptr;
+    if (ahead->written.load() > 0 && ahead->failed.load() < 0) {
+      run->placedAhead = ahead;
+    } else {
+      vh_cut_back_placed_ahead(ahead);
+      vh_free_placed_ahead(ahead);
+    }
+  }
   freeSortTables(c);
   for (int32_t i = 0; i < c->loadCount; ++i) c->loads[i].leading = nullptr;
   if (c->dealtLeading != nullptr) vhfrmef(reinterpret_cast<void**>(&c->dealtLeading));
@@ -2245,6 +2300,12 @@ int32_t vh_plan_load_prefault(const RecordStorageArea* area, int32_t partitions,
     }
   }
   return n;
+}
+
+void vh_step_place_ahead(StepContext* context) {
+  auto* step = static_cast<PlacedAheadStep*>(context->workNode);
+  vh_write_placed_ahead(step->ahead, static_cast<int32_t>(step - step->ahead->steps));
+  context->status = 42;
 }
 
 void vh_step_prefault(StepContext* context) {

@@ -27,6 +27,7 @@ struct FileInputEntry;
 struct InputRead;
 struct Phase1BufferPlan;
 struct ParallelPhase1Control;
+struct PlacedAhead;
 struct AggregationControl;
 struct AggregationObject;
 struct AggregationHooks;
@@ -203,6 +204,11 @@ struct ParallelPhase1Control {
   // record of the mapped inputs.
   int64_t mapSpan;
   int32_t mapShortest;
+  // Loads dealt by key range are written at their places in the targets once sorted, by the
+  // writer's steps while the loads after them sort (vhplcahead.h): none, or the writer, and
+  // which of its steps are out (a bit for each).
+  PlacedAhead* ahead;
+  int32_t aheadRunning;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan
@@ -304,6 +310,9 @@ int32_t vh_plan_load_prefault(const RecordStorageArea* area, int32_t partitions,
 
 // Step 'T' (on a CPU worker): maps the pages of the stretch that is its work node.
 void vh_step_prefault(StepContext* context);
+
+// Step 24: the control's sorted loads written ahead at their places (vhplcahead.h).
+void vh_step_place_ahead(StepContext* context);
 
 // Joins the filled parts of the area's partitions into one table from its start and gives the
 // area their entry count, shortest record and null-key flag.

@@ -26,6 +26,7 @@ struct KeyAreaPlan;
 struct MappedInput;
 struct MappedLineStretch;
 struct DealtLineValues;
+struct PlacedAhead;
 struct RecordStorageArea;
 struct SortworkString;
 struct RecordSource;
@@ -158,6 +159,9 @@ struct SortRunState {
   // (vh_deal_mapped_lines), held with the mappings; null when they were not dealt so.
   int32_t mappedShortest;
   DealtLineValues* dealtLines;
+  // Records phase 1 wrote at their places in the outputs before the final pass (vhplcahead.h):
+  // none, or what was written, for the final pass to take or cut back.
+  PlacedAhead* placedAhead = nullptr;
 };
 
 // Bytes in front of a record's data: the sequence number, the key area and the length of a

@@ -192,6 +192,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = vh_step_write_out; *tag = 'F'; return toWorkers;
     case kStepPrefault: *routine = vh_step_prefault; *tag = 'T'; return toWorkers;
+    case kStepPlaceAhead: *routine = vh_step_place_ahead; *tag = 'F'; return toWorkers;
     case kStepCountLeading: *routine = vh_step_count_leading; *tag = 'D'; return toWorkers;
     case kStepCountLines: *routine = vh_step_count_lines; *tag = 'D'; return toWorkers;
     case kStepCutLines: *routine = vh_step_cut_lines; *tag = 'R'; return toWorkers;

@@ -53,6 +53,9 @@ constexpr int32_t kStepCountLines = 22;
 // The lines of a stretch of a mapped input cut into their places in the loads, once every
 // stretch's lines are counted (vhpp1map.h).
 constexpr int32_t kStepCutLines = 23;
+// The sorted loads of records dealt by key range written at their places in the targets while
+// the loads after them sort (vhplcahead.h).
+constexpr int32_t kStepPlaceAhead = 24;
 // Merge step types.
 constexpr int32_t kStepMerge = 7;
 constexpr int32_t kStepPointerFill = 8;

@@ -336,7 +336,7 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
     case kStepMerge: case kStepPointerFill: case kStepSummary: case kStepMergeLoad:
     case kStepFillOutput: case kStepOutputSet: case kStepReformatLane: case kStepPrefault:
     case kStepMergeFileRange: case kStepKeptMerge: case kStepLineCopy: case kStepCountLeading:
-    case kStepCountLines: case kStepCutLines:
+    case kStepCountLines: case kStepCutLines: case kStepPlaceAhead:
       break;
     default:
       vhinterr("VHSCPREQ", 1);
