@@ -5669,9 +5669,16 @@ def main():
               first_and_last_across_levels, labels_to_the_record_end,
               empty_values_to_the_record_end, field_labels,
               evaluated_labels)
-    # Names after the program run only those checks.
-    if len(sys.argv) > 2:
-        checks = tuple(c for c in checks if c.__name__ in sys.argv[2:])
+    # "--share=K/N" runs every N-th check from the K-th (ctest runs the N shares side by side);
+    # names after the program run only those checks.
+    names = sys.argv[2:]
+    share = next((a for a in names if a.startswith("--share=")), None)
+    if share is not None:
+        names.remove(share)
+        k, n = (int(x) for x in share[len("--share="):].split("/"))
+        checks = checks[k::n]
+    if names:
+        checks = tuple(c for c in checks if c.__name__ in names)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
