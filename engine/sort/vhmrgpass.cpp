@@ -1009,6 +1009,18 @@ int64_t aheadTaken(const PlacedAhead* ahead, const RangeMergeLoad* loads, int32_
   return i == pieces && ahead->failed.load() < 0 ? ahead->written.load() : 0;
 }
 
+// The loads of the n strings' pieces, in the strings' order: each piece's record table.
+void takeLoads(SortString** strings, int32_t n, RangeMergeLoad* loads) {
+  int32_t at = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    forEachPiece(strings[i], [&](const StringPiece* piece) {
+      const RecordStorageArea* area = piece->area;
+      loads[at++] = area != nullptr ? RangeMergeLoad{area->tableStart, area->entryCount}
+                                    : RangeMergeLoad{nullptr, 0};
+    });
+  }
+}
+
 bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString** strings,
                       int32_t n, OutputWriter* output, bool follows) {
   HeldAhead held(run);
@@ -1025,14 +1037,7 @@ bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString
   if (records < 2 * kRangeRecords) return false;
   auto* loads = static_cast<RangeMergeLoad*>(vhgtmef_try(sizeof(RangeMergeLoad) * pieces));
   if (loads == nullptr) return false;
-  int32_t at = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    forEachPiece(strings[i], [&](const StringPiece* piece) {
-      const RecordStorageArea* area = piece->area;
-      loads[at++] = area != nullptr ? RangeMergeLoad{area->tableStart, area->entryCount}
-                                    : RangeMergeLoad{nullptr, 0};
-    });
-  }
+  takeLoads(strings, n, loads);
   FinalTarget target{run, output};
   // The copies the workers make for the outputs take at most an eighth of the run's memory.
   const int64_t gather = std::clamp<int64_t>(run->plan->memory / 8, kMiB, 256 * kMiB);
@@ -1081,14 +1086,7 @@ bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString
     // The rest cannot go behind it: the records written ahead are cut back and every record
     // goes the usual way.
     held.cancel();
-    int32_t at = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      forEachPiece(strings[i], [&](const StringPiece* piece) {
-        const RecordStorageArea* area = piece->area;
-        loads[at++] = area != nullptr ? RangeMergeLoad{area->tableStart, area->entryCount}
-                                      : RangeMergeLoad{nullptr, 0};
-      });
-    }
+    takeLoads(strings, n, loads);
     targets = RangeMergeTargets{fds, places, placeable, 0, 0, -1, 0};
     merged = vh_merge_by_key_ranges(&ranged, loads, pieces, kOutputBlockRecords, gather,
                                     deliverFinal, &target, placeable > 0 ? &targets : nullptr);

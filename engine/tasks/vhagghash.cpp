@@ -854,6 +854,21 @@ inline const unsigned char* numberFormIn(const AggregationPathState* h,
   return formIn(h, part, area) + sizeof(DelimitedValue);
 }
 
+// An element standing for a record's value in the expanded record's form area: the slot saying
+// where its text is, and behind it a byte 1 and the element's form, or a byte 0 and zero bytes
+// for an element without one.
+void takeElementForm(AggregationPathState* h, const KeyPartDescriptor& part,
+                     const LabelValue& text, const HierarchyValue* value) {
+  const DelimitedValue v{text.data, 0, text.length};
+  std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
+  auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->forms.data()));
+  at[0] = value->form != nullptr ? 1 : 0;
+  if (value->form != nullptr)
+    std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
+  else
+    std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
+}
+
 // The value of a delimited part in a record's data of length bytes: the field found by the
 // inputs' delimiters, behind the blanks in front of a blank-separated field and inside the
 // enclosing characters of an enclosed one; empty at the record's end when the record lacks it.
@@ -1941,14 +1956,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         const LabelValue text = elementTextOf(
             h, part,
             DelimitedValue{static_cast<const unsigned char*>(value->bytes), 0, value->length});
-        const DelimitedValue v{text.data, 0, text.length};
-        std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
-        auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->forms.data()));
-        at[0] = value->form != nullptr ? 1 : 0;
-        if (value->form != nullptr)
-          std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
-        else
-          std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
+        takeElementForm(h, part, text, value);
         continue;
       }
       if (part.delimited != 0 && part.form != nullptr) {
@@ -1970,14 +1978,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
           text = elementText(h,
                              DelimitedValue{image + skipped, 0, part.form->fieldLength - skipped});
         }
-        const DelimitedValue v{text.data, 0, text.length};
-        std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->forms.data())), &v, sizeof v);
-        auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->forms.data()));
-        at[0] = value->form != nullptr ? 1 : 0;
-        if (value->form != nullptr)
-          std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
-        else
-          std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
+        takeElementForm(h, part, text, value);
         continue;
       }
       if (part.routine != nullptr) {

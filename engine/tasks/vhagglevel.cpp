@@ -241,6 +241,18 @@ void takeRunPart(KeyPart* part, const KeyDescList* keys, const RunKeyPlace& plac
   }
 }
 
+// The run's comparison of the one part at place: its context over a list of that part alone.
+KeyCompareContext* onePartContext(const KeyCompareContext* run, const RunKeyPlace& place) {
+  KeyDescList* list = levelList(run, 1);
+  takeRunPart(&list->parts[0], run->keys, place);
+  list->partCount = 1;
+  list->nullablePartCount = list->parts[0].nullIndicatorKind != 0 ? 1 : 0;
+  auto* context = levelZeroedArray<KeyCompareContext>(1);
+  *context = *run;
+  context->keys = list;
+  return context;
+}
+
 // The places of the run's keys (keyCount of them, in the run's order) among its parts, which
 // follow the keys' order: a part joins consecutive keys, copied into the run's key area (one
 // copy each, its bytes where the copy lies within the part) or compared where they lie (fields
@@ -369,16 +381,9 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
     // A value the run finds where it lies (a derived copy of a delimited field), located by the
     // part's slot and compared as bytes filled with the pad byte.
     *section = 2;
-    KeyDescList* list = levelList(run, 1);
     *offset = keys->parts[place.part].offset;
     *length = 0;
-    takeRunPart(&list->parts[0], keys, place);
-    list->partCount = 1;
-    list->nullablePartCount = list->parts[0].nullIndicatorKind != 0 ? 1 : 0;
-    auto* context = levelZeroedArray<KeyCompareContext>(1);
-    *context = *run;
-    context->keys = list;
-    return context;
+    return onePartContext(run, place);
   }
   // A value of the variable section is taken kept as it stands or as its weights: a sequence's
   // table's or transform's weight strings, or the locale's, which the run compares byte by byte
@@ -390,16 +395,9 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
   const bool weighed = copy->weights != nullptr || copy->transform != nullptr ||
                        copy->variable == kKeyAreaVariableWeighed;
   *section = copy->variable == 0 ? 0 : weighed ? 1 : copy->filled != 0 ? 2 : 1;
-  KeyDescList* list = levelList(run, 1);
   *offset = keys->parts[place.part].offset + copy->within;
   *length = copy->span;
-  takeRunPart(&list->parts[0], keys, place);
-  list->partCount = 1;
-  list->nullablePartCount = list->parts[0].nullIndicatorKind != 0 ? 1 : 0;
-  auto* context = levelZeroedArray<KeyCompareContext>(1);
-  *context = *run;
-  context->keys = list;
-  return context;
+  return onePartContext(run, place);
 }
 
 // The run's own parts may join adjacent fields into one and cannot be cut at a dimension: a
