@@ -506,8 +506,6 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
   // The coarser levels fold what a level writes: where a label lies over a summed field, the
   // record they fold keeps the total.
   if (o->labels != nullptr && levels > 1) vh_summary_labels_keep_totals(o->labels, own);
-  // A dimension given no label shows no value where it lies over a summed field: the total.
-  if (o->labels != nullptr) vh_summary_labels_spare_totals(o->labels, own);
   o->ready = 1;
 }
 

@@ -1783,7 +1783,6 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       SummaryLabelField* field = bitLabelField(part, d->label);
       field->labelBit = 1U << (n - 1 - index);
       noteNullByte(field, f, field->position, d->label);
-      field->defaultLabel = d->label == nullptr || d->label->valueKind == kLabelNull ? 1 : 0;
       *tail = field;
       tail = &field->next;
       continue;
@@ -1820,7 +1819,6 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     field->position = part->positional.startPosition - 1;
     field->length = part->positional.length;
     field->labelValueNode = d->label;
-    field->defaultLabel = d->label == nullptr || d->label->valueKind == kLabelNull ? 1 : 0;
     field->labelValueIndex = vh_hierarchy_label_index(d, dimensions);
     if (field->labelValueIndex >= valueCount) field->labelValueIndex = -1;
     const int32_t wide = part->positional.formatSettings == nullptr ? wideRecordsEncoding() : 0;
@@ -1954,25 +1952,6 @@ int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask,
   return active;
 }
 
-namespace {
-
-// Writes a fixed label into the field's bytes at (its place in a record's data).
-void writeFixedLabel(const SummaryLabels* labels, const SummaryLabelField* f, unsigned char* at) {
-  if (f->bitLength > 0) {
-    vh_copy_bits(f->labelBuffer, 1, static_cast<int32_t>(f->labelLength), at, f->bitOffset + 1,
-                 f->bitLength);
-    return;
-  }
-  if (f->labelFromArray != 0) {
-    const LabelValue& value = labels->labelValues[f->labelValueIndex];
-    vh_copy_blank_padded(value.data, value.length, at, f->length);
-    return;
-  }
-  std::memcpy(at, f->labelBuffer, static_cast<size_t>(f->length));
-}
-
-}  // namespace
-
 void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, int32_t length) {
   for (const SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
     if (f->variableField != 0 || f->labelFailed != 0 || f->position + f->length > length)
@@ -1980,53 +1959,17 @@ void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, i
     // A value says present in the byte in front of the field; the default label is a null.
     if (f->nullByteAt > 0)
       data[f->nullByteAt - 1] = f->labelFromArray == 0 && f->labelNull != 0 ? 0 : 1;
-    unsigned char* at = data + f->position;
-    if (f->spared == nullptr || f->labelFromArray != 0) {
-      writeFixedLabel(labels, f, at);
+    if (f->bitLength > 0) {
+      vh_copy_bits(f->labelBuffer, 1, static_cast<int32_t>(f->labelLength), data + f->position,
+                   f->bitOffset + 1, f->bitLength);
       continue;
     }
-    // The default label over a total: written beside the total's bits, which stay.
-    const auto n = static_cast<size_t>(f->length);
-    std::memcpy(f->sparedScratch, at, n);
-    writeFixedLabel(labels, f, f->sparedScratch);
-    for (size_t j = 0; j < n; ++j) {
-      at[j] = static_cast<unsigned char>((f->sparedScratch[j] & ~f->spared[j]) |
-                                         (at[j] & f->spared[j]));
-    }
-  }
-}
-
-void vh_summary_labels_spare_totals(SummaryLabels* labels, const SummaryControl* control) {
-  for (SummaryLabelField* l = labels->labelFields; l != nullptr; l = l->next) {
-    int32_t from = 0;
-    int32_t to = 0;
-    if (l->defaultLabel == 0 || l->spared != nullptr || !fixedLabelBytes(l, &from, &to))
+    if (f->labelFromArray != 0) {
+      const LabelValue& value = labels->labelValues[f->labelValueIndex];
+      vh_copy_blank_padded(value.data, value.length, data + f->position, f->length);
       continue;
-    std::vector<unsigned char> spared(static_cast<size_t>(to - from), 0);
-    bool any = false;
-    for (const SummaryField* f = control->fields; f != nullptr; f = f->next) {
-      if (!summedAtFixedPlace(f)) continue;
-      const int32_t at = std::max(from, f->position);
-      const int32_t end = std::min(to, f->position + f->length);
-      for (int32_t j = at; j < end; ++j) {
-        unsigned char bits = 0xFF;
-        if (f->bitLength > 0) {
-          // Only the summed field's own bits of the byte.
-          bits = 0;
-          for (int32_t k = 0; k < 8; ++k) {
-            const int32_t bit = (j - f->position) * 8 + k;
-            if (bit >= f->bitOffset && bit < f->bitOffset + f->bitLength)
-              bits = static_cast<unsigned char>(bits | (0x80U >> k));
-          }
-        }
-        spared[static_cast<size_t>(j - from)] |= bits;
-        any = any || bits != 0;
-      }
     }
-    if (!any) continue;
-    l->spared = zeroedRecord<unsigned char>(to - from);
-    std::copy(spared.begin(), spared.end(), l->spared);
-    l->sparedScratch = zeroedRecord<unsigned char>(to - from);
+    std::memcpy(data + f->position, f->labelBuffer, static_cast<size_t>(f->length));
   }
 }
 

@@ -109,14 +109,6 @@ struct SummaryLabelField {
   int32_t evaluatedLength;
   unsigned char* evaluatedCopy;  // the text taken out of the record before labels are written
 
-  // A label at a fixed place given none (the default label, or NULL): where a summed field's
-  // bytes or bits lie under it, the bits the label leaves as the record holds them (the total),
-  // one byte a byte of the field, and room to build the field's bytes in; none for any other
-  // label (vh_summary_labels_spare_totals).
-  int32_t defaultLabel;
-  unsigned char* spared;
-  unsigned char* sparedScratch;
-
   uint32_t active;
   // A delimited dimension: found in each record by these words (start field, offset, no-blank;
   // end field, offset, no-blank), and where the record being labelled holds it.
@@ -317,12 +309,6 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
 // writes: they fold the group's totals and compare its dimensions, not the labels written over
 // them.
 void vh_summary_labels_keep_totals(SummaryLabels* labels, SummaryControl* control);
-
-// Notes, for each label at a fixed place given none (the default label), the bytes and bits of
-// the summed fields at fixed places (the summary control's) it lies over: the default label
-// stands for no value and is written only outside them, so a grouping set that drops such a
-// dimension shows its group's total whole.
-void vh_summary_labels_spare_totals(SummaryLabels* labels, const SummaryControl* control);
 
 // Puts back into record (the stored record last given to vh_summary_label_record, once its
 // labelled form is written) the bytes of summed fields and kept dimensions its labels were

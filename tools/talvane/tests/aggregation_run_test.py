@@ -212,50 +212,6 @@ def dimensions_inside_the_total(work):
                     fail(case, "no sortwork used")
 
 
-def unlabelled_dimensions_inside_the_total(work):
-    """Grouping sets that drop a dimension given no label (d, the amount's seventh and eighth
-    places) whose bytes the summed field holds: the default label stands for no value and the
-    total shows whole, in a table that holds its groups and in one that spills to sortwork. The
-    records of a ROLLUP and a CUBE, as a multiset, against a python3 GROUP BY of the sets (a
-    labelled where a set drops it)."""
-    rng = random.Random(5471)
-    # Amounts below 100000 leave d blank or half a digit; 40000 records of some 30000 groups
-    # outgrow a memory of 1 MiB.
-    rows = [("%04d" % rng.randrange(400), rng.choice([rng.randrange(100000),
-                                                      rng.randrange(10 ** 6)]))
-            for _ in range(40000)]
-    with open(os.path.join(work, "in.dat"), "w") as f:
-        f.write("".join("%s%12d" % row for row in rows))
-    fields = ("/INFILE in.dat FIXED 16\n/FIELDS a 1 CHARACTER 4, amt 5 EN 12, "
-              "d 11 CHARACTER 2\n")
-    cases = (("rollup (a, d)", "ROLLUP (a, d)", "    ", [("a", "d"), ("a",), ()]),
-             ("cube (a, d), a labelled", "CUBE (a, d) ALLVALUELABELS a '**'", "**  ",
-              [("a", "d"), ("a",), ("d",), ()]))
-    for name, dimensions, label, sets in cases:
-        want = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for a, amt in rows:
-                d = ("%12d" % amt)[6:8]
-                totals[(a if "a" in kept else label, d if "d" in kept else None)] += amt
-            for (a, _), total in totals.items():
-                want["%s%12d" % (a, total)] += 1
-        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-            case = f"unlabelled dimension inside the total, {name}, {held}"
-            status, ids, out = run(work, fields + memory + f"/DIMENSIONSET S {dimensions}\n"
-                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
-            # A memory too small for the groups says so.
-            if status != 0 or set(ids) - ({"CBAGGMEM"} if memory else set()):
-                fail(case, f"status {status}, {ids}\n{out[-2000:]}")
-                continue
-            with open(os.path.join(work, "out.dat"), "rb") as f:
-                got = collections.Counter(f.read().decode("latin-1").splitlines())
-            if not same(got, want):
-                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
-            if memory and re.search(r"Workspace used \(bytes\): +0\n", out):
-                fail(case, "no sortwork used")
-
-
 def rollup_order(work):
     with open(os.path.join(work, "small.dat"), "w") as f:
         f.write("A1B1C1D1000010xyz\nA1B2C1D1000020xyz\nA2B1C1D1000005xyz\n")
@@ -5647,7 +5603,6 @@ def main():
               derived_dimensions, null_indicated_bit_dimensions,
               levels_over_copies_sharing_a_summed_field, levels_over_a_byte_bits_share,
               labels_inside_a_summed_field, dimensions_inside_the_total,
-              unlabelled_dimensions_inside_the_total,
               labels_over_delimited_totals, levels_over_part_of_a_number,
               sources_inheriting_the_first_separator,
               rollup_order,
