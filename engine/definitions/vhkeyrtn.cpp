@@ -1020,7 +1020,8 @@ DatetimeText datetimeText(const DatetimeKeyReader* reader, const unsigned char* 
   char* out = stackRoom;
   if (room > kDatetimeStackRoom) {
     thread_local std::vector<char> spare[2];
-    if (spare[side].size() < static_cast<size_t>(room)) spare[side].resize(static_cast<size_t>(room));
+    const auto need = static_cast<size_t>(room);
+    if (spare[side].size() < need) spare[side].resize(need);
     out = spare[side].data();
   }
   const int32_t n = vh_wide_locale_text(reader->wide, value, l, out);
@@ -1126,7 +1127,8 @@ void* vh_datetime_key_parameter(const DateMaskElement* mask, int32_t periodKind)
 }
 
 void vh_datetime_key_reads_wide(void* parameter, int32_t width, const uint8_t blank[4]) {
-  if (parameter == nullptr || (width != 2 && width != 4)) vhinterr("vh_datetime_key_reads_wide", 1);
+  if (parameter == nullptr || (width != 2 && width != 4))
+    vhinterr("vh_datetime_key_reads_wide", 1);
   static_cast<DatetimeKeyReader*>(parameter)->wide = vh_wide_locale_form(width, blank);
 }
 

@@ -524,25 +524,30 @@ def wide_datetime_keys(work):
     # Few enough moments that many records share one.
     moments = [base + datetime.timedelta(seconds=rng.randrange(-10 ** 9, 10 ** 9))
                for _ in range(25)]
-    masks = [("YEAR-MM0-DD0", "%Y-%m-%d", lambda m: m.date()),
-             ("DD0.MM0.YEAR", "%d.%m.%Y", lambda m: m.date()),
-             ("YEAR-MM0-DD0 HH0:MI0:SE0", "%Y-%m-%d %H:%M:%S", lambda m: m)]
+    # Mask, python3's form of it, the value compared, blanks behind the date in its field (a
+    # long field's characters are more than a compare holds on its stack).
+    masks = [("YEAR-MM0-DD0", "%Y-%m-%d", lambda m: m.date(), 0),
+             ("DD0.MM0.YEAR", "%d.%m.%Y", lambda m: m.date(), 0),
+             ("YEAR-MM0-DD0 HH0:MI0:SE0", "%Y-%m-%d %H:%M:%S", lambda m: m, 0),
+             ("DD0.MM0.YEAR", "%d.%m.%Y", lambda m: m.date(), 60)]
     rows = [(rng.choice(moments), "%03d" % i) for i in range(120)]
     for encoding, codec in ENCODINGS[:4]:
         unit = len(" ".encode(codec))
-        for mask, form, value_of in masks:
-            width = len(base.strftime(form))
+        for mask, form, value_of, blanks in masks:
+            width = len(base.strftime(form)) + blanks
             with open(os.path.join(work, "in.txt"), "wb") as f:
-                f.write("".join(m.strftime(form) + n for m, n in rows).encode(codec))
+                f.write("".join(m.strftime(form).ljust(width) + n for m, n in rows).encode(codec))
             for descending in (False, True):
-                case = f"{encoding} datetime key ({mask}){' descending' if descending else ''}"
+                case = (f"{encoding} datetime key ({mask}) {width}"
+                        f"{' descending' if descending else ''}")
                 got = output(work, case, f"/INFILE in.txt FIXED {(width + 3) * unit} ENCODING "
                              f"{encoding}\n/FIELDS d 1 DATETIME ({mask}) {width * unit}, "
                              f"n {width * unit + 1} CHARACTER {3 * unit}\n"
                              f"/KEYS d{' DESCENDING' if descending else ''}\n"
                              f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
                 ordered = sorted(rows, key=lambda r: value_of(r[0]), reverse=descending)
-                want = "".join(m.strftime(form) + n + "\n" for m, n in ordered).encode(codec)
+                want = "".join(m.strftime(form).ljust(width) + n + "\n"
+                               for m, n in ordered).encode(codec)
                 if got is not None and got != want:
                     fail(case, f"{got.decode(codec, 'replace')[:120]!r} != "
                                f"{want.decode(codec)[:120]!r}")
