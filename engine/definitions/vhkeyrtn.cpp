@@ -998,7 +998,35 @@ struct DatetimeKeyReader {
   int32_t partCount;             // the parts compared, in the canonical order
   int32_t partOffset[6];
   int32_t partWidth[6];
+  WideLocaleForm wide;           // width 0: values are one-byte text; else the records' text of
+                                 // two or four bytes a character, read as the locale's characters
 };
+
+// A value as the reader's mask reads it: as it stands, or the records' characters of two or four
+// bytes written as the locale's into room (stackRoom bytes on the caller's stack; a longer value
+// into the thread's spare room for side 0 or 1, which only grows).
+struct DatetimeText {
+  const unsigned char* data;
+  int32_t length;
+};
+
+constexpr int32_t kDatetimeStackRoom = 512;
+
+DatetimeText datetimeText(const DatetimeKeyReader* reader, const unsigned char* value,
+                          int32_t length, char* stackRoom, int side) {
+  if (reader->wide.width <= 1) return DatetimeText{value, length};
+  const int32_t l = length > 0 ? length : 0;
+  const int32_t room = vh_wide_locale_room(l, reader->wide.width);
+  char* out = stackRoom;
+  if (room > kDatetimeStackRoom) {
+    thread_local std::vector<char> spare[2];
+    const auto need = static_cast<size_t>(room);
+    if (spare[side].size() < need) spare[side].resize(need);
+    out = spare[side].data();
+  }
+  const int32_t n = vh_wide_locale_text(reader->wide, value, l, out);
+  return DatetimeText{reinterpret_cast<const unsigned char*>(out), n};
+}
 
 // Bytes of the canonical text up to the last part of each period: none, year (4), month (6),
 // day (8), hour (10), minute (12), second without its fraction (14).
@@ -1098,10 +1126,24 @@ void* vh_datetime_key_parameter(const DateMaskElement* mask, int32_t periodKind)
   return reader;
 }
 
+void vh_datetime_key_reads_wide(void* parameter, int32_t width, const uint8_t blank[4]) {
+  if (parameter == nullptr || (width != 2 && width != 4))
+    vhinterr("vh_datetime_key_reads_wide", 1);
+  static_cast<DatetimeKeyReader*>(parameter)->wide = vh_wide_locale_form(width, blank);
+}
+
 int vh_compare_datetime_key(const unsigned char* value1, const unsigned char* value2,
                             const int32_t* length1, const int32_t* length2,
                             void** parameterSlot) {
   const auto* reader = static_cast<const DatetimeKeyReader*>(*parameterSlot);
+  char room1[kDatetimeStackRoom];
+  char room2[kDatetimeStackRoom];
+  const DatetimeText t1 = datetimeText(reader, value1, *length1, room1, 0);
+  const DatetimeText t2 = datetimeText(reader, value2, *length2, room2, 1);
+  value1 = t1.data;
+  value2 = t2.data;
+  length1 = &t1.length;
+  length2 = &t2.length;
   if (reader->numberCount > 0) {
     const int a = fixedValue(reader, value1, *length1);
     const int b = fixedValue(reader, value2, *length2);
@@ -1132,10 +1174,14 @@ int vh_compare_datetimes_of_two_masks(const unsigned char* value1, int32_t lengt
                                       int32_t length2, const void* reader2) {
   const auto* first = static_cast<const DatetimeKeyReader*>(reader1);
   const auto* second = static_cast<const DatetimeKeyReader*>(reader2);
+  char room1[kDatetimeStackRoom];
+  char room2[kDatetimeStackRoom];
+  const DatetimeText t1 = datetimeText(first, value1, length1, room1, 0);
+  const DatetimeText t2 = datetimeText(second, value2, length2, room2, 1);
   char a[VHCanonicalDateTime::kLength];
   char b[VHCanonicalDateTime::kLength];
-  canonicalText(first, value1, length1, a);
-  canonicalText(second, value2, length2, b);
+  canonicalText(first, t1.data, t1.length, a);
+  canonicalText(second, t2.data, t2.length, b);
   const int32_t compared = first->compared < second->compared ? first->compared : second->compared;
   const int r = std::memcmp(a, b, static_cast<size_t>(compared));
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
@@ -1146,7 +1192,9 @@ int vh_datetime_canonical_text(const unsigned char* value, int32_t length, const
   int status = 0;
   int match = 0;
   const auto* reader = static_cast<const DatetimeKeyReader*>(parameter);
-  if (parseDateToNumericStrings(reinterpret_cast<const char*>(value), length, &reader->edit,
+  char room[kDatetimeStackRoom];
+  const DatetimeText t = datetimeText(reader, value, length, room, 0);
+  if (parseDateToNumericStrings(reinterpret_cast<const char*>(t.data), t.length, &reader->edit,
                                 text, VHCanonicalDateTime::kLength, &status, &match) != 0)
     return 1;
   std::memset(text, 0, VHCanonicalDateTime::kLength);
@@ -1155,6 +1203,10 @@ int vh_datetime_canonical_text(const unsigned char* value, int32_t length, const
 
 int vh_datetime_value_reads(const unsigned char* value, int32_t length, const void* parameter) {
   const auto* reader = static_cast<const DatetimeKeyReader*>(parameter);
+  char room[kDatetimeStackRoom];
+  const DatetimeText t = datetimeText(reader, value, length, room, 0);
+  value = t.data;
+  length = t.length;
   if (reader->numberCount > 0) {
     const int fixed = fixedValue(reader, value, length);
     if (fixed >= 0) return fixed;

@@ -272,6 +272,11 @@ int32_t vh_foreign_number_ascii(const ForeignNumberText* form, const unsigned ch
 struct DateMaskElement;
 void* vh_datetime_key_parameter(const DateMaskElement* mask, int32_t periodKind);
 
+// Makes the reader (vh_datetime_key_parameter's) read its values as the records' text of width
+// (2 or 4) bytes a character whose blank is the bytes given (vhinf_wide_records), each written
+// as the locale's characters before its mask reads it, by every routine below.
+void vh_datetime_key_reads_wide(void* parameter, int32_t width, const uint8_t blank[4]);
+
 // Compares two datetime values written by one mask (the slot holds vh_datetime_key_parameter's
 // reader) by their date and time: the year first, down to the fraction of the second, or down to
 // the period's last part. A value the mask does not read orders before every value it reads,

@@ -574,6 +574,12 @@ bool wideRecords() {
   return task != nullptr && vhinf_wide_records(&task->inputList, blank) > 1;
 }
 
+// Whether the value is read from the record at a fixed place, not computed by the task (a
+// delimited one is found as the characters it holds, vh_setup_delimited_key_part).
+bool foundInRecords(const FieldProcessingInfo* info) {
+  return plainField(info->valueDescriptor);
+}
+
 }  // namespace
 
 bool vh_wide_key_ignores_sequence(const FieldProcessingInfo* info) {
@@ -619,6 +625,14 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   const DateMaskElement* dateMask = info->dataType == kTypeDatetime ? dateMaskOf(info) : nullptr;
   void* dateReader =
       dateMask != nullptr ? vh_datetime_key_parameter(dateMask, flags->datePart) : nullptr;
+  // A datetime at a fixed place of records of two- or four-byte characters is their text: its
+  // mask reads its characters, not its bytes.
+  if (dateReader != nullptr && foundInRecords(info)) {
+    uint8_t blank[4];
+    const TaskDefinition* task = vhtask_current();
+    const int32_t width = task != nullptr ? vhinf_wide_records(&task->inputList, blank) : 0;
+    if (width > 1) vh_datetime_key_reads_wide(dateReader, width, blank);
+  }
   // (A join key weighed as its partner at a fixed place is, kKeyWeighedWide, keeps the table.)
   const bool wideWeighed = flags->wideWeighed != 0 && vh_wide_key_ignores_sequence(info) &&
                            wideRecords() && vhctx()->conversionSettings == nullptr;

@@ -1417,6 +1417,12 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
   }
   if (fixedPlace(field, &source->position, &source->length)) {
     source->kind = kJoinValueFixed;
+    uint8_t blank[4];
+    const int32_t width = sideBlank(side, blank);
+    // A datetime of records of two- or four-byte characters is read as their characters, as
+    // the side's sort reads it.
+    if (width > 1 && source->valueRoutine == &vh_compare_datetime_key)
+      vh_datetime_key_reads_wide(source->valueParameter, width, blank);
     if (signDisplayDecimal(source->dataType)) {
       source->valueRoutine = &vh_compare_sign_decimal;
       source->valueParameter =
@@ -1463,6 +1469,11 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
         source->wideNumbers =
             vh_foreign_number_text(scan->encoding, &vh_compare_edited_numeric, nullptr);
       }
+      // So are datetimes read, where the records are UTF-16 or UTF-32.
+      uint8_t blank[4];
+      const int32_t recordWidth = sideBlank(side, blank);
+      if (recordWidth > 1 && source->valueRoutine == &vh_compare_datetime_key)
+        vh_datetime_key_reads_wide(source->valueParameter, recordWidth, blank);
     }
     source->nullIfEmpty = !namesDelimited && field->layout.nullIndication == kNullIfEmpty ? 1 : 0;
     // Text null when blank: blank values are absent too, as the side's sort orders them.

@@ -3082,6 +3082,41 @@ def keys_read_by_value_pair_by_value(work):
         shown = [rank[line[:6]] if line[0] == "L" else rank[line[6:]] for line in got]
         if shown != sorted(shown):
             fail(name, "not in key order by value")
+    # The datetimes of two masks in UTF-16 and UTF-32 records, at a fixed place and delimited,
+    # pair as the moments they spell (their bytes were read as one-byte text: no value was a
+    # date, and every record paired with every other). A delimited side's unpaired payload is
+    # written empty.
+    name, left_field, right_field, width, values, left_text, right_text, value_of = cases[0]
+    left = [(rng.choice(values[:-5]), "L%05d" % i) for i in range(300)]
+    right = [(rng.choice(values[5:]), "R%05d" % i) for i in range(200)]
+    expected, _ = outer_join_by_value(left, right, value_of)
+    for encoding, codec, unit in (("UTF-16LE", "utf-16-le", 2), ("UTF-32BE", "utf-32-be", 4)):
+        # "DATETIME (mask)" of each side's field.
+        typed = [f.split(" ", 2)[2].rsplit(" ", 1)[0] for f in (left_field, right_field)]
+        fixed = (f"lk 1 {typed[0]} {width * unit}, lp {width * unit + 1} CHARACTER {6 * unit}, "
+                 f"rk 1 {typed[1]} {width * unit}, rp {width * unit + 1} CHARACTER {6 * unit}")
+        delimited = (f"lk 1: - 1: {typed[0]}, lp 2: - 2: CHARACTER, "
+                     f"rk 1: - 1: {typed[1]}, rp 2: - 2: CHARACTER")
+        for layout, fields, separator, between in (("fixed", fixed, "", ""),
+                                                    ("delimited", delimited, " FIELDSEPARATOR ','",
+                                                     ",")):
+            case = f"{name} {layout} in {encoding} records"
+            for path, side, text in (("left.txt", left, left_text),
+                                     ("right.txt", right, right_text)):
+                with open(os.path.join(work, path), "wb") as f:
+                    f.write("".join(text(v) + between + p + "\n" for v, p in side).encode(codec))
+            task = (f"/INFILE left.txt STREAM LF{separator} ENCODING {encoding}\n/JOINKEYS lk\n"
+                    f"/INFILE right.txt STREAM LF{separator} ENCODING {encoding}\n/JOINKEYS rk\n"
+                    f"/FIELDS {fields}\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            status, err = run(work, task)
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.txt")).decode(codec).splitlines()
+            if sorted(line.strip() for line in got) != sorted(line.strip() for line in expected):
+                fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
 
 
 def target_selections_decided_by_a_side(work):

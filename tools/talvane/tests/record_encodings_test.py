@@ -23,11 +23,15 @@ Texts joined by + in a condition or a derived field are joined as the characters
 stopped the run as not built); a derived field of a function's answer or of a joined text holds
 the task's characters, compared with a constant as such in EBCDIC files too (the constant was put
 into the code page, so nothing matched); a number a derived field computes is sorted by as the
-number it is (it was read as text of the files' encoding, so the records kept their order).
+number it is (it was read as text of the files' encoding, so the records kept their order). A
+DATETIME key at a fixed place of UTF-16 and UTF-32 records is read as the characters it holds:
+the records in python3's datetime order, and a ROLLUP over it grouped by day (every record
+compared equal, so the records kept their order and a ROLLUP gave one group).
 Usage: record_encodings_test.py <talvane program>
 """
 import itertools
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -508,6 +512,69 @@ def typed_copies_joined(work):
                 fail(case, f"{got!r} != {want!r}")
 
 
+def wide_datetime_keys(work):
+    """A DATETIME key at a fixed place of UTF-16 and UTF-32 records, ascending and descending,
+    in masks of the year first, of the day first and with a time: the records in python3's
+    datetime order of the same values, equal dates kept in their input order (before, the mask
+    read the characters' bytes, every record compared equal and the input order stayed). A
+    ROLLUP over such a date gives python3's GROUP BY of the dates and the grand total."""
+    import datetime
+    rng = random.Random(29)
+    base = datetime.datetime(2001, 6, 15, 12, 30, 45)
+    # Few enough moments that many records share one.
+    moments = [base + datetime.timedelta(seconds=rng.randrange(-10 ** 9, 10 ** 9))
+               for _ in range(25)]
+    # Mask, python3's form of it, the value compared, blanks behind the date in its field (a
+    # long field's characters are more than a compare holds on its stack).
+    masks = [("YEAR-MM0-DD0", "%Y-%m-%d", lambda m: m.date(), 0),
+             ("DD0.MM0.YEAR", "%d.%m.%Y", lambda m: m.date(), 0),
+             ("YEAR-MM0-DD0 HH0:MI0:SE0", "%Y-%m-%d %H:%M:%S", lambda m: m, 0),
+             ("DD0.MM0.YEAR", "%d.%m.%Y", lambda m: m.date(), 60)]
+    rows = [(rng.choice(moments), "%03d" % i) for i in range(120)]
+    for encoding, codec in ENCODINGS[:4]:
+        unit = len(" ".encode(codec))
+        for mask, form, value_of, blanks in masks:
+            width = len(base.strftime(form)) + blanks
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write("".join(m.strftime(form).ljust(width) + n for m, n in rows).encode(codec))
+            for descending in (False, True):
+                case = (f"{encoding} datetime key ({mask}) {width}"
+                        f"{' descending' if descending else ''}")
+                got = output(work, case, f"/INFILE in.txt FIXED {(width + 3) * unit} ENCODING "
+                             f"{encoding}\n/FIELDS d 1 DATETIME ({mask}) {width * unit}, "
+                             f"n {width * unit + 1} CHARACTER {3 * unit}\n"
+                             f"/KEYS d{' DESCENDING' if descending else ''}\n"
+                             f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+                ordered = sorted(rows, key=lambda r: value_of(r[0]), reverse=descending)
+                want = "".join(m.strftime(form).ljust(width) + n + "\n"
+                               for m, n in ordered).encode(codec)
+                if got is not None and got != want:
+                    fail(case, f"{got.decode(codec, 'replace')[:120]!r} != "
+                               f"{want.decode(codec)[:120]!r}")
+        # A ROLLUP over the day first date: a record per day in date order, then the total.
+        amounts = [rng.randrange(1, 1000) for _ in rows]
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write("".join(m.strftime("%d.%m.%Y") + "%06d" % a
+                            for (m, _), a in zip(rows, amounts)).encode(codec))
+        case = f"{encoding} ROLLUP over a datetime"
+        got = output(work, case, f"/INFILE in.txt FIXED {16 * unit} ENCODING {encoding}\n"
+                     f"/FIELDS d 1 DATETIME (DD0.MM0.YEAR) {10 * unit}, "
+                     f"amt {10 * unit + 1} EN {6 * unit}\n/DIMENSIONSET S ROLLUP (d)\n"
+                     "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                     f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+        totals = {}
+        for (m, _), a in zip(rows, amounts):
+            totals[m.date()] = totals.get(m.date(), 0) + a
+        want = [(d.strftime("%d.%m.%Y"), t) for d, t in sorted(totals.items())]
+        want.append(("", sum(amounts)))
+        if got is not None:
+            shown = [(line[:10].strip(), int(line[10:])) for line in
+                     got.decode(codec).splitlines()]
+            if shown != want:
+                fail(case, f"{len(shown)} groups, {len(want)} expected: {shown[:4]} != "
+                           f"{want[:4]}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="record-encodings-")
     try:
@@ -523,6 +590,7 @@ def main():
         derived_values(work)
         named_code_page_values(work)
         typed_copies_joined(work)
+        wide_datetime_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
