@@ -44,6 +44,7 @@
 #include "engine/definitions/vhvalchk.h"
 #include "engine/execution/RunContext.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/functions/VHFunctionNode.h"
@@ -139,7 +140,9 @@ const PositionPart* labelPlace(const FieldDefinition* field) {
 // whose type the dimension's is, character data without a format of its own copied
 // blank-padded or cut to the dimension's length, any other type of the same length as it stands.
 // False for any other field (evaluated as other labels are).
-bool prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t fieldType,
+ProcessingDescriptor* fieldNullTest(ValueSpec* label);
+
+bool prepareFieldLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
                        const void* fieldFormat) {
   const PositionPart* at = labelPlace(labelField(label));
   const bool placed = at != nullptr && at->subKind == kPositionalPart &&
@@ -154,6 +157,7 @@ bool prepareFieldLabel(SummaryLabelField* field, const ValueSpec* label, int32_t
   field->labelFromRecord = 1;
   field->labelSourcePosition = at->positional.startPosition - 1;
   field->labelSourceLength = at->positional.length;
+  field->labelNullTest = fieldNullTest(label);
   field->labelIsConstant = 0;
   field->labelCached = 0;
   return true;
@@ -481,8 +485,22 @@ int labelOverflow(ErrorFrame* frame, int* result) {
   return kFrameResume;
 }
 
-bool evaluateLabel(const SummaryLabelField* f, const unsigned char* data, int32_t length,
-                   uint16_t source, const unsigned char** value, int32_t* bit,
+// The null test of a label naming a field that may be null (by an indicator, by being empty, by
+// the task's settings): the field's value over the records labelled, whose null state the label
+// takes; none for a field that is never null.
+ProcessingDescriptor* fieldNullTest(ValueSpec* label) {
+  const FieldProcessingInfo* info = create_value_for_operand(labelSide(), label, nullptr);
+  if (info == nullptr || info->valueDescriptor == nullptr) vhinterr("vhsumlab", 17);
+  ProcessingDescriptor* value = info->valueDescriptor;
+  const auto* spec = static_cast<const NullIndicationSpec*>(value->nullIndication);
+  if (value->kind == kDescRecordField && value->nullTest == 0 &&
+      (spec == nullptr || spec->kind == kNullNever))
+    return nullptr;
+  return value;
+}
+
+bool evaluateLabel(ProcessingDescriptor* evaluation, const unsigned char* data,
+                   int32_t length, uint16_t source, const unsigned char** value, int32_t* bit,
                    int32_t* valueLength, bool* present) {
   bool overflowed = false;
   ErrorFrame frame{};
@@ -498,7 +516,7 @@ bool evaluateLabel(const SummaryLabelField* f, const unsigned char* data, int32_
   *value = nullptr;
   *bit = 0;
   *valueLength = 0;
-  vhrvfld(f->labelEvaluation, &own, &state, value, bit, valueLength, &format, &valueState);
+  vhrvfld(evaluation, &own, &state, value, bit, valueLength, &format, &valueState);
   vherrframe_pop();
   *present = valueState != kValueNull && *value != nullptr && *valueLength > 0;
   return !overflowed && (valueState == kValueValid || valueState == kValueNull);
@@ -624,7 +642,8 @@ bool takeEvaluated(SummaryLabelField* f, const unsigned char* data, int32_t leng
   int32_t bit = 0;
   int32_t n = 0;
   bool present = false;
-  if (!evaluateLabel(f, data, length, source, &value, &bit, &n, &present)) return false;
+  if (!evaluateLabel(f->labelEvaluation, data, length, source, &value, &bit, &n, &present))
+    return false;
   f->labelNull = present ? 0 : 1;
   if (f->bitLength > 0) {
     // Its bits, the rest of the field cleared.
@@ -1979,12 +1998,23 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
                              ? (static_cast<int32_t>(record[-2]) << 8) | record[-1]
                              : labels->fixedLength;
   // Labels naming a field of the record take its bytes before any label is written over them
-  // (a record that ends before the field has it blank).
+  // (a record that ends before the field has it blank); a field null in the record gives the
+  // default label, the field blank, written as a null.
   for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
     if (f->labelFromRecord == 0 || f->labelFromArray != 0) continue;
+    f->labelNull = 0;
+    if (f->labelNullTest != nullptr) {
+      const unsigned char* value = nullptr;
+      int32_t bit = 0;
+      int32_t valueLength = 0;
+      bool present = true;
+      if (evaluateLabel(f->labelNullTest, data, length, recordSource(labels, record), &value,
+                        &bit, &valueLength, &present))
+        f->labelNull = present ? 0 : 1;
+    }
     const int32_t from = f->labelSourcePosition;
     const int32_t present =
-        from < length ? std::min(f->labelSourceLength, length - from) : 0;
+        from < length && f->labelNull == 0 ? std::min(f->labelSourceLength, length - from) : 0;
     const int32_t n = std::min(present, f->length);
     if (n > 0) std::memcpy(f->labelBuffer, data + from, static_cast<size_t>(n));
     if (f->wideAscii == nullptr) {

@@ -56,6 +56,9 @@ struct SummaryLabelField {
   int32_t labelFromRecord;
   int32_t labelSourcePosition;  // 0-based byte of the record's data
   int32_t labelSourceLength;
+  // Its null test when the field may be null (its value over the record labelled): a field null
+  // there gives the default label (labelNull); none for a field that is never null.
+  ProcessingDescriptor* labelNullTest;
   // A label evaluated over each record labelled (a function, arithmetic, a field the record does
   // not hold at a fixed place in the dimension's type and length), before any label is written
   // over it: its value in the field's type (at a fixed place text cut or blank-padded to the

@@ -5288,6 +5288,81 @@ def field_labels(work):
                              "missing")
 
 
+def field_labels_of_null_fields(work):
+    """A label naming a field of the record that is null in the labelled record: a ROLLUP whose
+    c (null by the byte in front of it, 0 null), where dropped, shows a field that is a function
+    of a, null for one of a's values: by its own indicator byte (whatever bytes it holds, a
+    value's among them) or by being empty (NULLIFEMPTY). The label of a null field is written as
+    a null (indicator 0, the field blank), of any other with indicator 1; beside a hierarchy
+    dimension too, in a table that holds its groups and in one that spills, on each road. Against
+    a GROUP BY in python."""
+    rng = random.Random(5491)
+    # No value of c is a label's.
+    letters = "ABCDFGHIJKLMNOPQRSTUVWYZabcdefghijklmnopqrstuvwxyz0123456789"
+    product = {"P1": ["P1", "T1", "PP"], "P2": ["P2", "T1", "PP"], "P3": ["P3", "T2", "PP"]}
+    # x by a: present behind indicator 1 or 255, or null behind 0 holding any bytes; e by a:
+    # blank (null) or a value.
+    x_of = {"A1": "X1", "A2": None, "A3": "X3"}
+    e_of = {"A1": None, "A2": "E2", "A3": "E3"}
+    rows = []
+    data = bytearray()
+    for _ in range(30000):
+        a, p = rng.choice(sorted(x_of)), rng.choice(sorted(product))
+        c = None if rng.randrange(8) == 0 else rng.choice(letters) + rng.choice(letters)
+        amt = rng.randrange(10)
+        rows.append((p, a, c, amt))
+        present = rng.choice([b"\x01", b"\xff"])
+        x = x_of[a]
+        data += (a.encode() + (b"\0~~" if c is None else present + c.encode()) +
+                 (b"\0" + rng.choice([b"Q2", b"X1", b"  "]) if x is None else present + x.encode())
+                 + (e_of[a] or "  ").encode() + p.encode() + b"%06d" % amt)
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+    layout = ("/INFILE in.dat FIXED 18\n/RECORDLAYOUT r { a 2, ic 1, c 2 NULLBYTEPREFIX, ix 1, "
+              "x 2 NULLBYTEPREFIX, e 2 NULLIFEMPTY, p 2, amt EN 6 }\n" + PRODUCT)
+    # (what, the dimensions in ROLLUP order, the field c's label names, its value by a)
+    cases = [("an indicator byte", ("a", "c"), "x", x_of),
+             ("an empty field", ("a", "c"), "e", e_of),
+             ("an indicator byte beside a hierarchy", ("p", "a", "c"), "x", x_of)]
+    for (what, dims, named, label_of), (held, memory), (road, env) in itertools.product(
+            cases, (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")),
+            ROADS.items()):
+        case = f"field labels of null fields, {what}, {held}, on the {road} road"
+        shown = ", ".join("p HIERARCHY PROD" if d == "p" else d for d in dims)
+        task = (layout + memory + f"/DIMENSIONSET S ROLLUP ({shown}) ALLVALUELABELS "
+                f"p '**' a '**' c {named}\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                "/OUTFILE out.dat OVERWRITE FIXED 18\n")
+        want = collections.Counter()
+        for kept in range(len(dims), -1, -1):
+            totals = collections.defaultdict(int)
+            for p, a, c, amt in rows:
+                # Where a is dropped too, c shows the label of any of the group's records.
+                label = c if "c" in dims[:kept] else \
+                    label_of[a] if "a" in dims[:kept] else "?"
+                for level in product[p] if "p" in dims[:kept] else ["**"]:
+                    totals[(level, a if "a" in dims[:kept] else "**", label)] += amt
+            want.update(k + (t,) for k, t in totals.items())
+        status, ids, out = run(work, task, dict(MODE, **env))
+        if status != 0 or set(ids) - ({"UNMAPE"} if memory else set()):
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            written = f.read()
+        got = collections.Counter()
+        for at in range(0, len(written), 18):
+            r = written[at:at + 18]
+            c = r[3:5].decode("latin-1")
+            # A null shows its group's bytes (~~) or blanks, a null label blanks.
+            if r[2] == 0:
+                c = None if c in ("  ", "~~") else f"null {c!r}"
+            elif c == "~~" or (c in ("X1", "X3", "E2", "E3") and r[2] != 1):
+                c = f"present {c!r} by {r[2]}"
+            a = r[0:2].decode("latin-1")
+            p = r[10:12].decode("latin-1") if "p" in dims else "**"
+            got[(p, a, "?" if a == "**" else c, int(r[12:18]))] += 1
+        check_groups(case, got, want, out)
+
+
 def evaluated_labels(work):
     """Labels evaluated over each record written: a function of the dimension a grouping set
     keeps, a function of constants, arithmetic over a field of the record, a constant for a field
@@ -5622,7 +5697,7 @@ def main():
               scaled_number_hierarchies, numbers_scaled_past_the_form,
               collated_text_hierarchies, averages_across_levels,
               first_and_last_across_levels, labels_to_the_record_end,
-              empty_values_to_the_record_end, field_labels,
+              empty_values_to_the_record_end, field_labels, field_labels_of_null_fields,
               evaluated_labels)
     # "--share=K/N" runs every N-th check from the K-th (ctest runs the N shares side by side);
     # names after the program run only those checks.
