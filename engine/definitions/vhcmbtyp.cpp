@@ -3,15 +3,27 @@
 
 #include <algorithm>
 
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/conversions/FieldEncodings.h"
 #include "engine/conversions/vhcombf.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhdtpair.h"
+#include "engine/conversions/vhfldatt.h"
 
 namespace {
 
 bool known(int32_t type) { return type >= 0 && type <= 22; }
+
+constexpr int32_t kTextAsItStands = 0;  // an encoding descriptor's charset: no encoding of its own
+
+// The combination of two texts' encodings (vhcombfg); none where it is text as it stands.
+void* combinedTextEncoding(const void* first, const void* second) {
+  auto* combined = static_cast<FieldEncodingDescriptor*>(vhcombfg(0, first, second));
+  return combined->code != kTextAsItStands ? combined : nullptr;
+}
 
 }  // namespace
 
@@ -61,8 +73,15 @@ int vh_combine_formats(const ValueAttributes* a, const ValueAttributes* b, int o
   result->digits = std::max(left->digits, right->digits);
   result->decimals = std::max(left->decimals, right->decimals);
   if (leftClass == kTypeClassCharacter && op == 0) {
-    // A concatenation: the lengths add up; an open length stays open.
+    // A concatenation: the lengths add up; an open length stays open. Texts of which either
+    // needs conversion are joined in an encoding of their own (vh_joined_text_encoding), the
+    // one the join is read in: the task's characters are text as it stands, as a join that
+    // begins with a constant is.
     result->length = left->length > 0 && right->length > 0 ? left->length + right->length : 0;
+    if (right->dataType != 20 &&
+        (unicode_field_needs_conversion(static_cast<int32_t>(left->dataType), left->format) != 0 ||
+         unicode_field_needs_conversion(static_cast<int32_t>(right->dataType), right->format) != 0))
+      result->format = combinedTextEncoding(left->format, right->format);
     return 42;
   }
   if (leftClass == kTypeClassNumeric && (op >= 0 || left->dataType != right->dataType)) {
@@ -75,6 +94,13 @@ int vh_combine_formats(const ValueAttributes* a, const ValueAttributes* b, int o
   result->length = left->length > 0 && right->length > 0 ? std::max(left->length, right->length)
                                                          : 0;
   return 42;
+}
+
+void* vh_joined_text_encoding(const void* first, const void* second) {
+  if (void* combined = combinedTextEncoding(first, second)) return combined;
+  FieldEncodingDescriptor* local = nullptr;
+  makeCharEncodingDescriptor(kEncodingLocal, &local);
+  return local;
 }
 
 uint32_t vh_combine_occurrence(uint32_t a, uint32_t b) { return std::max(a, b); }

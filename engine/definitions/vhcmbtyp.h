@@ -21,6 +21,12 @@ int vh_types_comparable(int32_t leftType, const void* leftFormat, int32_t rightT
 int vh_combine_formats(const ValueAttributes* a, const ValueAttributes* b, int op,
                        ValueAttributes* result);
 
+// The encoding two texts are joined in when either needs conversion (first and second: their
+// encoding descriptors, none for text as it stands): the combination of their encodings, the
+// task's characters (the locale's charset) where that combination is text as it stands, into
+// which the other side is converted.
+void* vh_joined_text_encoding(const void* first, const void* second);
+
 // The occurrence of a value combined from two values of no fixed length.
 uint32_t vh_combine_occurrence(uint32_t a, uint32_t b);
 

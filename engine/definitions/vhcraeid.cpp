@@ -14,6 +14,7 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/definitions/vhcmbtyp.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/conversions/FieldEncodings.h"
 #include "engine/conversions/SpaceInEncoding.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr int32_t kDouble = 11;
-constexpr int32_t kDefaultCharset = 0;  // an encoding descriptor's charset: text as it stands
 constexpr int kResultSlot = 4;
 constexpr int kStateSlot = 6;
 
@@ -189,17 +189,12 @@ bool needsConversion(const FieldProcessingInfo* value) {
          0;
 }
 
-// The encoding two texts are joined in when either needs conversion: the combination of their
-// encodings (vhcombfg), where text as it stands (no encoding of its own, a constant) makes it
-// the task's characters (the locale's charset), which the other side is converted into.
+// The encoding two texts are joined in when either needs conversion (vh_joined_text_encoding,
+// which the task's checks describe the join by).
 FieldEncodingDescriptor* joinedEncoding(const FieldProcessingInfo* left,
                                         const FieldProcessingInfo* right) {
-  auto* combined = static_cast<FieldEncodingDescriptor*>(vhcombfg(0, left->encoding,
-                                                                  right->encoding));
-  if (combined->code != kDefaultCharset) return combined;
-  FieldEncodingDescriptor* local = nullptr;
-  makeCharEncodingDescriptor(kEncodingLocal, &local);
-  return local;
+  return static_cast<FieldEncodingDescriptor*>(
+      vh_joined_text_encoding(left->encoding, right->encoding));
 }
 
 // One side of a concatenation in the joined encoding: its own descriptor when it is in that

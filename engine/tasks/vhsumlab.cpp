@@ -192,9 +192,8 @@ FieldDefinition* recordsTextField(const FieldDefinition* field, int32_t encoding
 // over such text is analysed for it (a substring, a trim or a length of the field then counts
 // its characters, not its bytes); a function that takes no text of the encoding (a user-defined
 // value, a regular expression of the task's characters) takes its arguments that read it
-// converted into the task's characters (taskCharactersOf), as the task's checks analysed it;
-// a join over such text handed to a function is taken so too (its sides meet in an encoding
-// of their own, which the function would not read it in).
+// converted into the task's characters (taskCharactersOf), as the task's checks analysed it.
+// A join over such text is read in the encoding its sides meet in.
 // The copy is analysed again by the caller.
 ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor);
 
@@ -368,14 +367,7 @@ ValueSpec* recordsTextValue(ValueSpec* value, int32_t encoding, void* descriptor
       std::vector<ValueSpec*> made;
       for (int32_t i = 0; i < node->arguments.count(); ++i) {
         originals.push_back(node->arguments[i]);
-        ValueSpec* argument = recordsTextValue(node->arguments[i], encoding, descriptor);
-        // A join over the records' text is handed to the function as the task's characters:
-        // the encoding the join's sides meet in is its own, not the one its first side is read
-        // in, which the function would take it for.
-        if (argument != originals.back() && argument->valueKind == kValueArithmetic &&
-            textValue(argument))
-          argument = taskCharactersOf(argument);
-        made.push_back(argument);
+        made.push_back(recordsTextValue(node->arguments[i], encoding, descriptor));
       }
       if (made == originals) return value;
       return readAsItCan(originals, made,

@@ -144,7 +144,8 @@ struct SummaryLabelField {
   // A field null by the byte in front of it (NULLBYTEPREFIX): that byte's 0-based place in the
   // record's data plus 1 (0 none). A label written over the field sets it as the summary sets a
   // field's indicator: 1 for a value, 0 for the default label (the label NULL, none given, an
-  // evaluated label whose value is null), which is written as a null is.
+  // evaluated label whose value is null, a named field null in the record labelled), which is
+  // written as a null is.
   int32_t nullByteAt;
   int32_t labelNull;            // the label written is the default label
   SummaryLabelField* next;

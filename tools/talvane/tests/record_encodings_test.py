@@ -512,6 +512,32 @@ def typed_copies_joined(work):
                 fail(case, f"{got!r} != {want!r}")
 
 
+def functions_over_joined_encodings(work):
+    """A function given a text joined by + from a field naming an encoding (an EBCDIC code page,
+    UTF-16) and one naming none, in a file that names none: the join holds the task's
+    characters, which the function reads as such, written into ASCII as python3's codecs give
+    the text (the function read the join as text of its first side's encoding: Substring and
+    ToUpper wrote that encoding's bytes taken for other characters)."""
+    rows = [("XY", "AB"), ("xy", "ab"), (" q", "z ")]
+    functions = [("Substring(r.e + r.a, 2, 2)", 2, lambda t: t[1:3]),
+                 ("ToUpper(r.e + r.a)", 4, str.upper),
+                 ("Trim(r.e + r.a)", 4, str.strip),
+                 ("ToLower(r.a + r.e)", 4, str.lower)]
+    for encoding, codec, width in [("CP37USA", "cp037", 1), ("UTF-16LE", "utf-16-le", 2)]:
+        with open(os.path.join(work, "in.txt"), "wb") as f:
+            f.write(b"".join(e.encode(codec) + a.encode("ascii") + b"\n" for e, a in rows))
+        for function, length, answer in functions:
+            case = f"{function} over {encoding} and ASCII fields"
+            got = output(work, case, "/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { e CHARACTER "
+                         f"{2 * width} ENCODING {encoding}, a CHARACTER 2 }}\n/COPY\n"
+                         f"/DERIVEDFIELD j FUNCTIONCALL {function} {length} CHARACTER\n"
+                         "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT j\n")
+            joined = ["".join(r) if "r.e +" in function else r[1] + r[0] for r in rows]
+            want = "".join(answer(t).ljust(length) + "\n" for t in joined).encode("ascii")
+            if got is not None and got != want:
+                fail(case, f"{got!r} != {want!r}")
+
+
 def wide_datetime_keys(work):
     """A DATETIME key at a fixed place of UTF-16 and UTF-32 records, ascending and descending,
     in masks of the year first, of the day first and with a time: the records in python3's
@@ -590,6 +616,7 @@ def main():
         derived_values(work)
         named_code_page_values(work)
         typed_copies_joined(work)
+        functions_over_joined_encodings(work)
         wide_datetime_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
