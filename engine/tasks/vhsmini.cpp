@@ -22,6 +22,7 @@
 #include "engine/conversions/vhnumchr.h"
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhfldtyp.h"
@@ -230,7 +231,7 @@ void readInForeignOrder(SummaryField* f, const void* formatSettings) {
   f->outbound = isSigned ? nativeToForeign<true> : nativeToForeign<false>;
 }
 
-// Floating-point fields of a length other than the 4 or 8 bytes their forms have.
+// Floating-point fields of a length other than the native 4 and 8 bytes.
 bool shortFloat(const SummaryField* f) {
   return (f->dataType == kTypeFloat && f->length != 4) ||
          (f->dataType == kTypeDouble && f->length != 8);
@@ -244,11 +245,17 @@ void setUpAccumulator(SummaryField* f) {
   const bool compares = f->function == kMaximum || f->function == kMinimum;
   f->accumulatorType = f->dataType;
   f->accumulatorLength = f->length;
-  // Floating-point values are 4 or 8 bytes long: the length check refuses a field of another
-  // length where it is defined (113), and one that came to the summary another way is refused
-  // with the same message, whatever the function (its bytes are no float FIRST or LAST could
-  // keep either).
-  if (shortFloat(f)) vhperr_raise(kMsgTypeLength, 1024, 0);
+  // A floating-point field of a length that holds no float is refused by the length check where
+  // it is defined (113); one that came to the summary another way is refused with the same
+  // message, whatever the function (its bytes are no float FIRST or LAST could keep either).
+  int32_t checked = f->length;
+  if ((f->dataType == kTypeFloat || f->dataType == kTypeDouble) &&
+      vh_check_type_length(static_cast<int32_t>(f->dataType), &checked) != 42)
+    vhperr_raise(kMsgTypeLength, 1024, 0);
+  // The 8- and 16-byte forms of type 10 the conversion settings allow have no arithmetic: they
+  // are kept by FIRST and LAST only.
+  if ((adds || compares) && shortFloat(f))
+    vh_raise_not_built("not built: summarising floating-point fields of 8 or 16 bytes of type 10");
   if (f->dataType == kTypeEditedNumeric) {
     if (adds) f->accumulatorLength = kExactDecimalBytes;
   } else if (adds && f->dataType == kTypeScientific) {
