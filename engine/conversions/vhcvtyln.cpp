@@ -1,5 +1,8 @@
 // Lengths of engine data types. The invocation's conversion settings raise the limits of the
-// decimal and edited types to 256 and let floating point 10 take 2 to 16 bytes.
+// decimal and edited types to 256. Floating point has values only in the forms the number
+// routines take: type 10 of 4 bytes (and, with the conversion settings, of 8 and 16 bytes),
+// type 11 of 8 bytes. A field of another length would be read as no float its bytes could be,
+// so its definition is refused like any length the type cannot have.
 #include "engine/conversions/vhcvtyln.h"
 
 #include "engine/api/InvocationContext.h"
@@ -28,8 +31,11 @@ int vh_check_type_length(int32_t dataType, int32_t* length) {
     case 2: case 4: low = 2; high = wide ? 256 : 32; break;
     case 6: high = wide ? 256 : 16; break;
     case 8: case 9: high = 8; break;
-    case 10: low = wide ? 2 : 1; high = vh_type10_max_length(); break;
-    case 11: high = 8; break;
+    case 10:
+      return *length == 4 || (*length <= vh_type10_max_length() && (*length == 8 || *length == 16))
+                 ? 42
+                 : 113;
+    case 11: return *length == 8 ? 42 : 113;
     case 15: case 19: case 22: high = 65535; break;
     case 16: high = wide ? 256 : 65535; break;
     case 21: high = 255; break;

@@ -25,17 +25,14 @@ void vh_records_to_offsets(void*, RecordBatch*) {
   vh_raise_not_built("not built: record offsets of a record set");
 }
 
-int vh_record_procedure_summarises(void*) {
-  vh_raise_not_built("not built: summaries of records the calling program fetches");
-}
+// A summarising task whose records the caller fetches hands them out through the sort's and
+// the merge's own return (vhsort), which summarises them there; no return runs through these
+// three, so a call is an internal error.
+int vh_record_procedure_summarises(void*) { vhinterr("VHRETSVC", 1); }
 
-void vhsum_request_flush(void*) {
-  vh_raise_not_built("not built: summaries of records the calling program fetches");
-}
+void vhsum_request_flush(void*) { vhinterr("VHRETSVC", 2); }
 
-int vhsum_summarize_batch(void*, RecordBatch*, unsigned char***) {
-  vh_raise_not_built("not built: summaries of records the calling program fetches");
-}
+int vhsum_summarize_batch(void*, RecordBatch*, unsigned char***) { vhinterr("VHRETSVC", 3); }
 
 const ReturnServices* vh_return_services() {
   static const ReturnServices services = {

@@ -1,6 +1,7 @@
 // Services the return of records to the caller needs from the merge, the readers and the output
 // record procedure, reached through a ReturnServices table. The merge step is the sort core's;
-// the readers and the record procedure's services are not built yet: each raises message 1402.
+// the readers are not built yet (each raises message 1402), and the record procedure's services
+// are never called: fetched records are summarised by the sort's and merge's own return.
 #pragma once
 
 #include <cstdint>

@@ -623,6 +623,17 @@ const OutputReformatPlan* reformatPlanOf(const RecLevelProcInfo* info) {
   }
 }
 
+// The encoding the line ends of a program's target (a buffer or writer, which names no encoding
+// of its own) are written in: its records are its sources' as they stand, so an EBCDIC, UTF-16
+// or UTF-32 first source gives its own, as a file target naming none takes it; 0 otherwise.
+int32_t sourcesCharacters(const TaskDefinition* task) {
+  int encoding = kEncodingAscii;
+  int specified = 0;
+  vhfileencodingspec_get_chain_encoding(task->inputList.head, task->inputList.tail, &encoding,
+                                        &specified, nullptr);
+  return vh_encoding_width(encoding) > 1 || vh_encoding_is_ebcdic(encoding) ? encoding : 0;
+}
+
 // Every output's record-level information and record procedure, in the task's order; the
 // procedures read the internal records through the processing information.
 void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int32_t longest) {
@@ -647,9 +658,12 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     const int32_t length = plan != nullptr ? reformatted : longest;
     // A target whose fields are converted into its encoding ends its lines in that encoding and
     // pads with its blank; so does an EBCDIC, UTF-16 or UTF-32 target that takes its sources'
-    // records, or their fields, as they are (they are in its encoding already).
+    // records, or their fields, as they are (they are in its encoding already), and a program's
+    // target of such sources.
     const bool encoded = plan != nullptr && plan->encoding != 9;
-    const int32_t lineEncoding = encoded ? plan->encoding : vhorfmi_own_characters_target(e);
+    const int32_t lineEncoding = encoded           ? plan->encoding
+                                 : vhgtotyp(e) == 2 ? sourcesCharacters(task)
+                                                    : vhorfmi_own_characters_target(e);
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length, lineEncoding);
     // A stream target's header record goes in front of its first record (the target's open
     // check refuses a header of other organisations).

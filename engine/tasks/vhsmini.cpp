@@ -22,6 +22,7 @@
 #include "engine/conversions/vhnumchr.h"
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhfldtyp.h"
@@ -50,6 +51,7 @@ constexpr uint32_t kMaximum = 4;
 constexpr uint32_t kMinimum = 5;
 constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
+constexpr int kMsgTypeLength = 113;       // PICDL
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr int kMsgInvalidStart = 128;     // PSPIV
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
@@ -229,7 +231,7 @@ void readInForeignOrder(SummaryField* f, const void* formatSettings) {
   f->outbound = isSigned ? nativeToForeign<true> : nativeToForeign<false>;
 }
 
-// Floating-point fields of the lengths the length check allows below the native 4 and 8 bytes.
+// Floating-point fields of a length other than the native 4 and 8 bytes.
 bool shortFloat(const SummaryField* f) {
   return (f->dataType == kTypeFloat && f->length != 4) ||
          (f->dataType == kTypeDouble && f->length != 8);
@@ -243,10 +245,17 @@ void setUpAccumulator(SummaryField* f) {
   const bool compares = f->function == kMaximum || f->function == kMinimum;
   f->accumulatorType = f->dataType;
   f->accumulatorLength = f->length;
-  // The engine's conversions and comparisons read floating-point values in 4 or 8 bytes (keys
-  // and conditions over shorter ones stop alike): such fields are kept by FIRST and LAST only.
+  // A floating-point field of a length that holds no float is refused by the length check where
+  // it is defined (113); one that came to the summary another way is refused with the same
+  // message, whatever the function (its bytes are no float FIRST or LAST could keep either).
+  int32_t checked = f->length;
+  if ((f->dataType == kTypeFloat || f->dataType == kTypeDouble) &&
+      vh_check_type_length(static_cast<int32_t>(f->dataType), &checked) != 42)
+    vhperr_raise(kMsgTypeLength, 1024, 0);
+  // The 8- and 16-byte forms of type 10 the conversion settings allow have no arithmetic: they
+  // are kept by FIRST and LAST only.
   if ((adds || compares) && shortFloat(f))
-    vh_raise_not_built("not built: summarising floating-point fields shorter than 4 or 8 bytes");
+    vh_raise_not_built("not built: summarising floating-point fields of 8 or 16 bytes of type 10");
   if (f->dataType == kTypeEditedNumeric) {
     if (adds) f->accumulatorLength = kExactDecimalBytes;
   } else if (adds && f->dataType == kTypeScientific) {

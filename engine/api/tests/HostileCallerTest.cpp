@@ -20,9 +20,9 @@ class HostileCaller : public ::testing::Test {
   void TearDown() override { endAllInvocations(); }
 };
 
-// A task that defines but whose run cannot be dispatched: a key of a 2-byte floating-point field.
+// A task that defines but whose run cannot be dispatched: a line-sequential target.
 int defineUnrunnable(int* handle) {
-  const char text[] = "/INFILE /dev/null STREAM LF /FIELDS a 1 FLOAT 2 /KEYS a";
+  const char text[] = "/INFILE /dev/null STREAM LF /COPY /OUTFILE /dev/zero MFLINESEQUENTIAL";
   return varn_define_application(text, static_cast<int>(std::strlen(text)), nullptr, 0, handle);
 }
 

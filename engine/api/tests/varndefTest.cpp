@@ -59,7 +59,8 @@ TEST_F(TaskCalls, DefinitionArgumentsAreCheckedBeforeTheText) {
        {-1, 1217, 0}},
       {"setup of a task whose application cannot run yet",
        [](int* h) {
-         const char text[] = "/INFILE /dev/null STREAM LF /FIELDS a 1 FLOAT 2 /KEYS a";
+         const char text[] =
+             "/INFILE /dev/null STREAM LF /COPY /OUTFILE /dev/zero MFLINESEQUENTIAL";
          int length = static_cast<int>(sizeof text - 1);
          return varn_setup(text, &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                            nullptr, h);

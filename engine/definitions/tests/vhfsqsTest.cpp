@@ -218,6 +218,10 @@ TEST_F(AttributeSetters, TypeLengthLimits) {
       {10, 1, true, 113, 1},       {8, 9, false, 113, 9},      {21, 255, false, 42, 255},
       {21, 256, false, 113, 256},  {0, 65536, false, 113, 65536}, {20, 1, false, 113, 1},
       {10, 17, true, 113, 17},
+      // Floats have only the lengths of their forms.
+      {10, 4, false, 42, 4},       {10, 2, false, 113, 2},     {10, 3, false, 113, 3},
+      {10, 2, true, 113, 2},       {10, 8, true, 42, 8},       {10, 12, true, 113, 12},
+      {11, 8, false, 42, 8},       {11, 3, false, 113, 3},     {11, 7, false, 113, 7},
   };
   int settings = 0;
   for (const Case& c : cases) {

@@ -81,7 +81,9 @@ TEST_F(FieldsStatement, RefusedTextsEndTheDefinitionWithTheirMessage) {
   const Case cases[] = {
       {"a 1 AN 40", 1113},          // unsigned decimal allows 1-31
       {"n 1 INTEGER", 1255},        // no length
-      {"f 1 FLOAT 8", 1113},        // FLOAT allows 1-4
+      {"f 1 FLOAT 8", 1113},        // FLOAT is 4 bytes
+      {"f 1 FLOAT 2", 1113},        // no float has 2 bytes
+      {"f 1 DFLOAT 3", 1113},       // DFLOAT is 8 bytes
       {"a 0 CHARACTER 3", 1128},    // start position 0
       {"a 1.5 CHARACTER 3", 1235},  // a start position that is no integer
       {"a 1 PD 0", 1119},           // length 0

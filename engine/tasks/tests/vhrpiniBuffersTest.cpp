@@ -493,4 +493,67 @@ TEST_F(CallerBuffersTest, ASummaryOfABufferWhoseKeysHardlyRepeatStaysInMemoryAsF
   std::remove(path);
 }
 
+// A target buffer names no encoding: its records are those of its sources as they stand, so the
+// records of a UTF-16, UTF-32 or EBCDIC file end in that encoding's own line ends, copied as they
+// are or reformatted, with the line feed a terminator names or the pair a STREAM target writes.
+// (They ended in one ASCII byte: every record after the first was shifted, and in EBCDIC the line
+// feed 0x25 was lost.) What the buffer holds is iconv's form of the same text.
+TEST_F(CallerBuffersTest, ATargetBufferOfWideOrEbcdicRecordsEndsThemInTheirOwnLineEnds) {
+  char path[] = "/tmp/tlv_buffers_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  writeFile(path, "b1\na2\nc3\n");
+  struct Encoding {
+    const char* name;   // in the task
+    const char* iconv;  // iconv's name of the same encoding
+    int width;          // bytes a character
+  };
+  const Encoding encodings[] = {
+      {"UTF-16LE", "UTF-16LE", 2}, {"UTF-16BE", "UTF-16BE", 2}, {"UTF-16", "UTF-16BE", 2},
+      {"UTF-32LE", "UTF-32LE", 4}, {"UTF-32BE", "UTF-32BE", 4}, {"CP37USA", "IBM037", 1},
+  };
+  struct Form {
+    const char* name;
+    const char* task;      // after the source; %d is the bytes of one character
+    const char* expected;  // in ASCII, for iconv
+  };
+  const Form forms[] = {
+      {"copied, LF", "/COPY /OUTBUFFER STREAM LF", "b1\\na2\\nc3\\n"},
+      {"copied, CRLF", "/COPY /OUTBUFFER STREAM CRLF", "b1\\r\\na2\\r\\nc3\\r\\n"},
+      {"copied, STREAM", "/COPY /OUTBUFFER STREAM", "b1\\r\\na2\\r\\nc3\\r\\n"},
+      {"sorted, format not given", "/KEYS 1 CHARACTER %d /OUTBUFFER 100",
+       "a2\\r\\nb1\\r\\nc3\\r\\n"},
+      {"reformatted, LF", "/FIELDS f 1 CHARACTER %d /COPY /OUTBUFFER STREAM LF /REFORMAT f",
+       "b\\na\\nc\\n"},
+  };
+  for (const Encoding& e : encodings) {
+    const std::string source = commandOutput(std::string("iconv -f ASCII -t ") + e.iconv + " " +
+                                             path);
+    ASSERT_FALSE(source.empty()) << e.iconv;
+    char encodedPath[] = "/tmp/tlv_buffers_XXXXXX";
+    const int encodedFd = mkstemp(encodedPath);
+    ASSERT_GE(encodedFd, 0);
+    close(encodedFd);
+    writeFile(encodedPath, source);
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(e.name) + ", " + form.name);
+      char task[256];
+      std::snprintf(task, sizeof task, form.task, e.width);
+      const std::string expected = commandOutput(std::string("printf '") + form.expected +
+                                                 "' | iconv -f ASCII -t " + e.iconv);
+      std::string output(200, '\0');
+      int length = static_cast<int>(output.size());
+      int handle = define(std::string("/INFILE ") + encodedPath + " STREAM LF ENCODING " +
+                          e.name + " " + task);
+      ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+      EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+      EXPECT_EQ(output.substr(0, static_cast<size_t>(length)), expected);
+      EXPECT_EQ(varn_end(&handle), 0);
+    }
+    std::remove(encodedPath);
+  }
+  std::remove(path);
+}
+
 }  // namespace

@@ -320,8 +320,9 @@ TEST_F(SummaryFold, BinaryTotalsFoldedInOneStepAsReadThenAdded) {
   }
 }
 
-// Floating-point fields shorter than 4 or 8 bytes are not built for the functions that read their
-// values; a total of a type the option checks never let through (432) is an internal error.
+// Floating-point fields of another length than 4 or 8 bytes hold no float: they are refused with
+// the length check's 113 whatever the function, FIRST and LAST too; a total of a type the option
+// checks never let through (432) is an internal error.
 TEST_F(SummaryFold, TypesWithoutAFoldRoutineAreRefused) {
   setUp(false, 8);
   struct Case {
@@ -330,7 +331,8 @@ TEST_F(SummaryFold, TypesWithoutAFoldRoutineAreRefused) {
     int32_t length;
   };
   for (const Case& c : {Case{kTotal, kTypeFloat, 2}, Case{kMinimum, kTypeDouble, 5},
-                        Case{kAverage, kTypeDouble, 7}}) {
+                        Case{kAverage, kTypeDouble, 7}, Case{kFirst, kTypeFloat, 3},
+                        Case{kLast, kTypeDouble, 4}}) {
     int raised = 0;
     ErrorFrame frame{};
     vherrframe_guard(
@@ -340,7 +342,7 @@ TEST_F(SummaryFold, TypesWithoutAFoldRoutineAreRefused) {
           raised = vhmsg_first_pending() != nullptr ? vhmsg_first_pending()->number : -1;
           vhmsg_discard_pending();
         });
-    EXPECT_EQ(raised, 1402) << c.function << " " << c.type << " " << c.length;
+    EXPECT_EQ(raised, 113) << c.function << " " << c.type << " " << c.length;
   }
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -960,17 +960,20 @@ def every_numeric_type_and_length(work):
 def fields_a_summary_cannot_read(work):
     """Fields no record can be summarised by stop the task with the message that says why: an
     indicator byte in front of a field that starts the record (PSPIV, as conditions refuse it),
-    and floating-point fields shorter than their native 4 or 8 bytes added or compared (not
-    built, as their keys are); FIRST and LAST keep such a field's bytes as they are."""
+    and floating-point fields shorter than their 4 or 8 bytes, which no float routine reads, are
+    refused where they are defined (PICDL), whichever function would fold them, FIRST and LAST
+    too."""
     layout = "/INFILE in.bin 4 FIXED\n/RECORDLAYOUT r {{ {fields} }}\n/KEYS k\n"
     out = "/OUTFILE out.bin OVERWRITE 4 FIXED\n"
     cases = [
         ("v CHARACTER 1 NULLBYTEPREFIX, k CHARACTER 1, w EN 2", "TOTAL w, MAXIMUM v",
          "(PSPIV)"),
-        ("k CHARACTER 1, v FLOAT 2, w EN 1", "MINIMUM v", "floating-point fields shorter"),
-        ("k CHARACTER 1, v FLOAT 3", "TOTAL v", "floating-point fields shorter"),
-        ("k CHARACTER 1, v DFLOAT 3", "AVERAGE v", "floating-point fields shorter"),
-        ("k CHARACTER 1, v DFLOAT 3", "MAXIMUM v", "floating-point fields shorter"),
+        ("k CHARACTER 1, v FLOAT 2, w EN 1", "MINIMUM v", "(PICDL)"),
+        ("k CHARACTER 1, v FLOAT 3", "TOTAL v", "(PICDL)"),
+        ("k CHARACTER 1, v DFLOAT 3", "AVERAGE v", "(PICDL)"),
+        ("k CHARACTER 1, v DFLOAT 3", "MAXIMUM v", "(PICDL)"),
+        ("k CHARACTER 1, v FLOAT 3", "LAST v", "(PICDL)"),
+        ("k CHARACTER 1, v FLOAT 3", "FIRST v", "(PICDL)"),
     ]
     with open(os.path.join(work, "in.bin"), "wb") as f:
         f.write(b"\x01k\x02\x03\x01k\x04\x05")
@@ -978,12 +981,6 @@ def fields_a_summary_cannot_read(work):
         status, err = run(work, layout.format(fields=fields) + f"/SUMMARIZE {functions}\n" + out)
         if status != 2 or want not in err:
             fail(f"{functions} of {fields}", f"status {status}: {err}")
-    status, err = run(work, layout.format(fields="k CHARACTER 1, v FLOAT 3") +
-                      "/SUMMARIZE LAST v\n" + out)
-    with open(os.path.join(work, "out.bin"), "rb") as f:
-        got = f.read()
-    if status != 0 or got != b"\x01k\x04\x05":
-        fail("LAST of a short floating-point field", f"status {status}: {got!r} {err}")
 
 
 def edited_totals_by_hash_and_by_sort(work):

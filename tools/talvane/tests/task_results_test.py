@@ -5,7 +5,8 @@ through edit masks, text constants
 compared with fields of EBCDIC files, the statistics of a run that selects its records, the
 records that follow a task on standard input, the separators of delimited targets, the
 records a merge selects, the values a regular expression extracts and which copies the kernel
-makes, and texts of fields in other encodings joined by +.
+makes, texts of fields in other encodings joined by +, and the floating-point fields of records
+against python3's struct.
 Usage: task_results_test.py <talvane program>
 """
 import csv
@@ -15,6 +16,7 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1401,6 +1403,58 @@ def long_encoded_texts(work):
             fail(case, f"exit status {status}, {(read(out) or b'')[:40]!r}\n{err}")
 
 
+def piped(work, task):
+    """The program with the task on standard input; its exit status and standard error."""
+    done = subprocess.run([TALVANE, "/NOPRODUCTID"], cwd=work, input=task.encode(),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return done.returncode, done.stderr.decode("latin-1")
+
+
+def floating_point_lengths(work):
+    """A floating-point field is a single of 4 bytes (FLOAT) or a double of 8 (DFLOAT); a field
+    of another length, which no float routine can read, is refused where it is defined with
+    PICDL at its line, whatever uses it (before, FLOAT 2 and DFLOAT 3 fields were taken, and a
+    condition selected by a value no float of their bytes is). The singles and doubles of such
+    records select as python3's struct reads them."""
+    values = [1.5, -2.0, 3.25, 0.0, -0.125, 1e30]
+    with open(os.path.join(work, "floats.bin"), "wb") as f:
+        f.write(b"".join(struct.pack("<f", v) + struct.pack("<d", v) for v in values))
+    source = "/INFILE floats.bin 12 FIXED\n"
+    out = "/OUTFILE floats.out OVERWRITE 12 FIXED\n"
+    refused = [
+        # (use, field, what follows the field's definition)
+        ("defined", "/FIELDS f 1 FLOAT 2\n", "/COPY\n" + out),
+        ("compared", "/FIELDS f 1 FLOAT 3\n", "/CONDITION c f GT 0\n/COPY\n/INCLUDE c\n" + out),
+        ("written", "/FIELDS f 5 DFLOAT 3\n",
+         "/COPY\n/OUTFILE floats.out OVERWRITE\n/REFORMAT f\n"),
+        ("a key", "/FIELDS f 1 FLOAT 1\n", "/KEYS f\n" + out),
+        ("summarised", "/FIELDS k 1 CHARACTER 1, f 5 DFLOAT 7\n",
+         "/KEYS k\n/SUMMARIZE TOTAL f\n" + out),
+        ("in a layout", "/RECORDLAYOUT r { a FLOAT 2, b DFLOAT 6 }\n", "/COPY\n" + out),
+        ("a key's own type", "", "/KEYS 5 DFLOAT 4\n" + out),
+        ("a derived value", "/DERIVEDFIELD d 1 + 1 2 FLOAT\n",
+         "/COPY\n/OUTFILE floats.out OVERWRITE\n/REFORMAT d\n"),
+    ]
+    for use, field, rest in refused:
+        case = f"floating-point field of another length {use}"
+        status, err = piped(work, source + field + rest)
+        # (The arguments' line is line 1.)
+        if status != 2 or "(PICDL) data type and length are incompatible" not in err \
+                or "at line 3 of standard input" not in err:
+            fail(case, f"exit status {status}\n{err}")
+    for field, at in (("FLOAT 4", 1), ("DFLOAT 8", 5), ("FLOAT", 1), ("DFLOAT", 5)):
+        for comparison, holds in (("GT 0", lambda v: v > 0), ("LT -1", lambda v: v < -1)):
+            case = f"{field} {comparison}"
+            task = (source + f"/FIELDS f {at} {field}\n/CONDITION c f {comparison}\n/COPY\n"
+                    "/INCLUDE c\n" + out)
+            status, err = piped(work, task)
+            want = b"".join(struct.pack("<f", v) + struct.pack("<d", v) for v in values
+                            if holds(v))
+            got = read(os.path.join(work, "floats.out"))
+            if status != 0 or got != want:
+                fail(case, f"exit status {status}: {got!r} != {want!r}\n{err}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -1423,6 +1477,7 @@ def main():
         text_concatenations(work)
         encoded_concatenations(work)
         long_encoded_texts(work)
+        floating_point_lengths(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1

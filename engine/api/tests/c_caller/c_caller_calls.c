@@ -106,7 +106,8 @@ static void hostile_arguments(void) {
   int a = 0, b = 0, stale, severity = 0;
   double value = 0;
   static const unsigned char z[] = {0x1C};
-  static const char unrunnable[] = "/INFILE /dev/null STREAM LF /FIELDS a 1 FLOAT 2 /KEYS a";
+  static const char unrunnable[] =
+      "/INFILE /dev/null STREAM LF /COPY /OUTFILE /dev/zero MFLINESEQUENTIAL";
   check(varn_define_application(unrunnable, (int)sizeof unrunnable - 1, NULL, 0, &a) == 0,
         "define a");
   stale = a;
