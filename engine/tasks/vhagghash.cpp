@@ -272,8 +272,8 @@ struct KeyPartDescriptor {
   // compared as the run compares them (keyOrder, set as the run is prepared) and hashed by
   // those bytes (a null's are its null byte and pad bytes; a filled value's without the pad
   // bytes behind them). Text running to the record's end beside a hierarchy dimension that the
-  // run compares otherwise than the table does (in records of UTF-16 or UTF-32 naming a
-  // sequence or the locale) is read so too. With keySection 3 a value the run compares by a
+  // run compares otherwise than the table does (in records of UTF-16, UTF-32 or an EBCDIC code
+  // page naming a sequence or the locale) is read so too. With keySection 3 a value the run compares by a
   // routine of its part's own that is handed the values' lengths, where the record holds it or
   // where the part's slot locates it (a derived copy of a collated delimited field): hashed by
   // the value kept for it (AggregationPathState::keyedValues); with keySection 4 one the run
@@ -3737,7 +3737,8 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     }
     if (toEndText && dimensionOfPart[i] < 0) {
       // Text running to the record's end beside a hierarchy dimension that only the run's keys
-      // compare (collated in records of UTF-16 or UTF-32, by bytes or by the locale's routine):
+      // compare (collated in records of UTF-16, UTF-32 or an EBCDIC code page, by bytes or by
+      // the locale's routine):
       // the expansion leaves its bytes where they are, so it is compared as the run compares
       // it, by the part of the run's keys for it, as a value the task derives is.
       KeyPartDescriptor part{0, 0, -1};

@@ -1572,8 +1572,8 @@ def hierarchy_beside_a_field_to_the_record_end(work):
 
     def by_characters(t):
         return t
-    # Beside the hierarchy dimension only: text of UTF-16 or UTF-32 records collated by a
-    # sequence or the locale, which the run's keys compare (the sequence by the bytes as they
+    # Beside the hierarchy dimension only: text of UTF-16, UTF-32 or CP37USA records collated by
+    # a sequence or the locale, which the run's keys compare (the sequence by the bytes as they
     # stand, filled with blank bytes; the locale by the characters, a blank behind them one
     # more) and the table compares as they do.
     beside_only = ((" ENCODING UTF-16LE", "utf-16-le", "utf-16-le", 2, False, " f", folded,
@@ -1583,7 +1583,11 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                    (" ENCODING UTF-16BE", "utf-16-be", "utf-16-be", 2, False, " f", local,
                     by_characters, None, "en_US.utf8"),
                    (" ENCODING UTF-32LE", "utf-32-le", "utf-32-le", 4, False, " f", local,
-                    by_characters, None, "en_US.utf8"))
+                    by_characters, None, "en_US.utf8"),
+                   (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", folded,
+                    by_code_units("cp037"), None, None),
+                   (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", local, by_characters,
+                    None, "en_US.utf8"))
     for (what, text, place, dimensions, rows, expansions, shown), (
             encoding, codec, text_codec, width, layout, attribute, prelude, beside_key,
             dimension_key, lc) in itertools.chain(itertools.product(cases, encodings),
