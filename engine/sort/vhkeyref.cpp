@@ -92,6 +92,13 @@ void vh_key_context_own_groups(KeyCompareContext* copy, const KeyCompareContext*
   }
 }
 
+void vh_key_part_own_area(KeyPart* part) {
+  if (void* area = ownArea(*part)) {
+    part->workArea = area;
+    part->parameter = area;
+  }
+}
+
 void vh_refresh_key_context(KeyCompareContext* load) {
   const KeyCompareContext* source = vhinvocation_context()->keyCompareContext;
   if (source == nullptr || source->keys == nullptr || load == nullptr || load->keys == nullptr) {

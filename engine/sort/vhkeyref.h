@@ -4,6 +4,7 @@
 #pragma once
 
 struct KeyCompareContext;
+struct KeyPart;
 
 // Copies the invocation's context words, key list header and parts into the load's context
 // under the invocation's key table mutex. Each part keeps the load's own work area; the work
@@ -18,3 +19,8 @@ void vh_refresh_key_context(KeyCompareContext* load);
 // group part from then on. Every thread that sorts through the copy compares the groups' parts
 // in its own areas. Nothing for other contexts.
 void vh_key_context_own_groups(KeyCompareContext* copy, const KeyCompareContext* from);
+
+// Gives a copy of one of the run's parts (numeric text, Unicode) a work area of its own (the
+// run's contents, a clone of its comparator), so that a thread may compare through it beside the
+// run's; nothing for other parts.
+void vh_key_part_own_area(KeyPart* part);

@@ -271,7 +271,14 @@ struct KeyPartDescriptor {
   // filled with the pad byte; 1: kept as it stands or as weights compared byte by byte);
   // compared as the run compares them (keyOrder, set as the run is prepared) and hashed by
   // those bytes (a null's are its null byte and pad bytes; a filled value's without the pad
-  // bytes behind them).
+  // bytes behind them). Text running to the record's end beside a hierarchy dimension that the
+  // run compares otherwise than the table does (in records of UTF-16, UTF-32 or an EBCDIC code
+  // page naming a sequence or the locale) is read so too. With keySection 3 a value the run compares by a
+  // routine of its part's own that is handed the values' lengths, where the record holds it or
+  // where the part's slot locates it (a derived copy of a collated delimited field): hashed by
+  // the value kept for it (AggregationPathState::keyedValues); with keySection 4 one the run
+  // compares by its bytes up to the record's end, filled with the pad byte: hashed by those
+  // bytes without the pad bytes behind them.
   int32_t derived = 0;
   int32_t keyOffset = 0;
   int32_t keyLength = 0;
@@ -507,6 +514,25 @@ struct AggregationPathState {
     }
   };
   std::vector<std::unique_ptr<std::set<std::string, PaddedOrder>>> routineTexts;
+  // Parts the run compares by a routine of their part's own (keySection 3; by part, none for
+  // other parts): each value the table holds is kept once among the values the routine orders,
+  // and a record's value is hashed by the first one kept that the routine calls equal to it.
+  // The one the record being folded took (pinned) is kept again after a spill, for the rest of
+  // the record's expansion and the entry it goes on to make.
+  struct KeyRoutineOrder {
+    KeyCompareRoutine routine;  // over the values themselves
+    void* parameter;
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+      auto la = static_cast<int32_t>(a.size());
+      auto lb = static_cast<int32_t>(b.size());
+      void* slot = parameter;
+      return routine(reinterpret_cast<const unsigned char*>(a.data()),
+                     reinterpret_cast<const unsigned char*>(b.data()), &la, &lb, &slot) < 0;
+    }
+  };
+  std::vector<std::unique_ptr<std::set<std::string, KeyRoutineOrder>>> keyedValues;
+  std::vector<std::string> keyedPinned;
   // What the kept values and texts take of the memory (kKeptValueBytes and their bytes each).
   int64_t keptBytes = 0;
   // Dimensions that are not all text at a fixed place (numbers, dates, collated text) compare as
@@ -1517,6 +1543,45 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
   return std::memcmp(x + o, y + o, static_cast<size_t>(part.length));
 }
 
+// The value of a record (data: its data address) that the one part of a run's comparison
+// compares by its routine or up to the record's end: where the record holds it, up to its end or
+// at its length, or where the part's slot locates it.
+std::string_view keyedValueOf(const KeyCompareContext* keys, const unsigned char* data) {
+  const KeyPart* part = keys->keys->parts;
+  if (part->routine == &vh_compare_prefixed_values) {
+    // A located value whose slot the key area follows with its first weights: the value the
+    // slot locates.
+    const unsigned char* value = nullptr;
+    int32_t length = 0;
+    vh_prefixed_value(data, part->offset, part->parameter, &value, &length);
+    return {reinterpret_cast<const char*>(value), static_cast<size_t>(std::max(length, 0))};
+  }
+  if (part->kind == kKeyRoutine32 || part->kind == kKeyRoutine16) {
+    const KeyLocatedValue v = vh_key_located_value(data, part, keys);
+    return {reinterpret_cast<const char*>(v.data), static_cast<size_t>(std::max(v.length, 0))};
+  }
+  const int32_t length = keys->fixedLength == 0 || part->kind == kKeyBytesToEnd
+                             ? vh_key_bytes_to_end(data, part, keys)
+                             : part->length;
+  return {reinterpret_cast<const char*>(data + part->offset), static_cast<size_t>(length)};
+}
+
+// The value kept for part p (keySection 3) of a record that its part's routine calls equal to
+// the record's (the record's own, kept, when there is none), pinned for the record.
+const std::string& keptKeyedValue(AggregationPathState* h, int32_t p, const unsigned char* data) {
+  const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+  std::set<std::string, AggregationPathState::KeyRoutineOrder>& kept =
+      *h->keyedValues[static_cast<size_t>(p)];
+  const std::string_view value = keyedValueOf(part.keyOrder, data);
+  auto found = kept.find(value);
+  if (found == kept.end()) {
+    found = kept.emplace(value).first;
+    h->keptBytes += kKeptValueBytes + static_cast<int64_t>(value.size());
+  }
+  h->keyedPinned[static_cast<size_t>(p)].assign(*found);
+  return *found;
+}
+
 // The hash of a grouping set's key: per leading part its level number when it has one, else its
 // form (and the bytes of what is no value) or its bytes. data's forms are the current ones.
 uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, int32_t level) {
@@ -1535,7 +1600,27 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
       x = (x ^ 0x100000U) * 0x100000001B3ULL;
       continue;
     }
-    if (part.derived != 0 && part.keySection != 0) {
+    if (part.derived != 0 && part.keySection == 4) {
+      // Compared by its bytes up to the record's end: those without the pad bytes behind them,
+      // and their count.
+      const std::string_view v = keyedValueOf(part.keyOrder, data);
+      at = reinterpret_cast<const unsigned char*>(v.data());
+      length = static_cast<int32_t>(v.size());
+      while (length > 0 && at[length - 1] == part.keyOrder->keys->padByte) --length;
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x1000000U) * 0x100000001B3ULL;
+    } else if (part.derived != 0 && part.keySection == 3) {
+      // Compared by the run's routine: the value kept for it, and its length (a null: its null
+      // state alone, as the run compares it).
+      const KeyPart& run = part.keyOrder->keys->parts[0];
+      if (run.nullIndicatorKind != 0 && data[run.nullIndicatorOffset] == 0) {
+        x = (x ^ 0x100000U) * 0x100000001B3ULL;
+        continue;
+      }
+      const std::string& kept = keptKeyedValue(const_cast<AggregationPathState*>(h), p, data);
+      at = reinterpret_cast<const unsigned char*>(kept.data());
+      length = static_cast<int32_t>(kept.size());
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x800000U) * 0x100000001B3ULL;
+    } else if (part.derived != 0 && part.keySection != 0) {
       // Its value in the variable section, filled values without the pad bytes behind them, and
       // its length.
       const KeyLocatedValue v =
@@ -2640,6 +2725,16 @@ bool vh_path_flush(AggregationPathState* h) {
       if (at[0] != 0) keptRoutineValue(h, p, at + 1, false);
     }
   }
+  // So do the values kept for parts the run compares by a routine: the one the record being
+  // folded took is kept again.
+  for (int32_t p = 0; p < static_cast<int32_t>(h->keyedValues.size()); ++p) {
+    if (h->keyedValues[static_cast<size_t>(p)] == nullptr) continue;
+    h->keyedValues[static_cast<size_t>(p)]->clear();
+    const std::string& pinned = h->keyedPinned[static_cast<size_t>(p)];
+    if (pinned.empty()) continue;
+    h->keyedValues[static_cast<size_t>(p)]->emplace(pinned);
+    h->keptBytes += kKeptValueBytes + static_cast<int64_t>(pinned.size());
+  }
   // The texts kept for delimited parts so survive the spill: the entries of the record being
   // folded hashed before it, and the rest of its expansion, find them as they were.
   for (int32_t p = 0; p < static_cast<int32_t>(h->routineTexts.size()); ++p) {
@@ -3086,8 +3181,28 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
                                               own->dataOffset, &part.keyOffset, &part.keyLength,
                                               &part.keySection);
     if (part.keyOrder == nullptr)
-      vh_raise_not_built("not built: hierarchy paths beside a derived field without a length "
-                         "of its own that the run's keys compare by a routine of their own");
+      vh_raise_not_built("not built: hierarchy paths beside a field that the run's keys "
+                         "compare otherwise than by a copy, a located value or a routine over "
+                         "the value's own bytes (a text running to the record's end compared by "
+                         "a caller's routine, a derived value kept as weights filled with the "
+                         "pad byte's)");
+    if (part.keySection == 3) {
+      // Hashed by the value kept for it that the run's routine calls equal to its own.
+      h->keyedValues.resize(h->parts.size());
+      h->keyedPinned.resize(h->parts.size());
+      // A located value behind first weights compares by its located routine where the
+      // weights are equal, which orders values as the weights do.
+      const KeyPart& run = part.keyOrder->keys->parts[0];
+      const auto* prefixed = run.routine == &vh_compare_prefixed_values
+                                 ? static_cast<const KeyAreaPrefixed*>(run.parameter)
+                                 : nullptr;
+      const AggregationPathState::KeyRoutineOrder order =
+          prefixed != nullptr
+              ? AggregationPathState::KeyRoutineOrder{prefixed->located, prefixed->locator}
+              : AggregationPathState::KeyRoutineOrder{run.routine, run.parameter};
+      h->keyedValues[static_cast<size_t>(p)] =
+          std::make_unique<std::set<std::string, AggregationPathState::KeyRoutineOrder>>(order);
+    }
   }
   h->fold = vhsmini(h->task, own->maximumSummaryLength, 0);
   if (h->fold == nullptr) vhinterr("VHAGGHASH", 1);
@@ -3617,6 +3732,17 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
       part.form = toEndCollated;
+      descriptors.push_back(part);
+      continue;
+    }
+    if (toEndText && dimensionOfPart[i] < 0) {
+      // Text running to the record's end beside a hierarchy dimension that only the run's keys
+      // compare (collated in records of UTF-16, UTF-32 or an EBCDIC code page, by bytes or by
+      // the locale's routine):
+      // the expansion leaves its bytes where they are, so it is compared as the run compares
+      // it, by the part of the run's keys for it, as a value the task derives is.
+      KeyPartDescriptor part{0, 0, -1};
+      part.derived = 1;
       descriptors.push_back(part);
       continue;
     }

@@ -15,8 +15,10 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckref.h"
+#include "engine/definitions/vhkeyrtn.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhkeyarea.h"
+#include "engine/sort/vhkeyref.h"
 #include "engine/tasks/vhSumInfo.h"
 #include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhsum.h"
@@ -382,6 +384,31 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
     // part's slot and compared as bytes filled with the pad byte.
     *section = 2;
     *offset = keys->parts[place.part].offset;
+    *length = 0;
+    return onePartContext(run, place);
+  }
+  const KeyPart& own = keys->parts[place.part];
+  if (copy == nullptr && place.joined == 0 &&
+      (own.kind == kKeyRoutineToEnd || own.kind == kKeyRoutineFixed ||
+       own.kind == kKeyRoutine32 || own.kind == kKeyRoutine16) &&
+      own.routine != nullptr && own.routine != &vh_compare_caller_sequence) {
+    // A value the run compares by a routine of the part's own where the record holds it, or
+    // where its slot locates it: compared through a copy of the part with a work area of its
+    // own. (A caller's routine handed values without their lengths reads on past a value kept
+    // apart from its record.)
+    *section = 3;
+    *offset = own.offset;
+    *length = 0;
+    KeyCompareContext* context = onePartContext(run, place);
+    vh_key_part_own_area(&context->keys->parts[0]);
+    return context;
+  }
+  if (copy == nullptr && place.joined == 0 && own.kind == kKeyBytesToEnd) {
+    // A value the run compares by its bytes where the record holds it up to its end, the
+    // shorter one's missing tail as pad bytes (text of UTF-16, UTF-32 or an EBCDIC code page
+    // naming a sequence its keys do not weigh it by).
+    *section = 4;
+    *offset = own.offset;
     *length = 0;
     return onePartContext(run, place);
   }

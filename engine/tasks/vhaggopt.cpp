@@ -181,6 +181,14 @@ int vh_aggregation_check_group(AggregationGroup* group, FieldResolutionContext* 
       continue;
     }
     bool dimensionValid = true;
+    // A hierarchy dimension the task derives: the expansion writes an element above the leaves
+    // over the dimension's value in the record, and a derived value has no place there (the
+    // records could not show the element, and only fields the records hold are updated).
+    if (d->hierarchies != nullptr && d->field->kind == 3) {
+      vhck_report(kMsgUnsupportedOption, 32, &d->fieldLocation);
+      valid = false;
+      continue;
+    }
     if (d->hierarchies != nullptr && delimitedInFixedRecords(d->field, context->task)) {
       vhck_report(kMsgUnsupportedOption, 32, &d->fieldLocation);
       valid = false;

@@ -74,6 +74,17 @@ def main():
          "/DIMENSIONSET S CUBE (a, y) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
         ("a derived dimension of a SUBCUBE", "/DERIVEDFIELD y a\n"
          "/DIMENSIONSET S SUBCUBE (b, y) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["COMPL"], 3),
+        # A derived hierarchy dimension has no place in the records for an element above the
+        # leaves either: refused in a SUBCUBE that omits the orphans (no label asked), as a copy
+        # of a field and as a value the task computes, alone and beside another dimension.
+        *((f"a derived hierarchy dimension, {what}",
+           "/HIERARCHY H PARENT 'X' OFFSPRING 'A1', OFFSPRING 'A2'\n" + derived +
+           f"/DIMENSIONSET S SUBCUBE G ({dimensions}) ORPHANVALUES H OMIT NOWARN\n"
+           "/GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"])
+          for what, derived, dimensions in (
+              ("a copy of a field", "/DERIVEDFIELD y a\n", "y HIERARCHY H"),
+              ("a text the task computes, beside another",
+               "/DERIVEDFIELD y FUNCTIONCALL ToUpper(a) 2 CHARACTER\n", "b, y HIERARCHY H"))),
         # Sources of different encodings never reach the run, whose delimited dimensions and
         # labels read every source's records in one encoding.
         ("sources of different encodings",
@@ -96,6 +107,8 @@ def main():
         "one field twice in a group":
             "    /DIMENSIONSET S CUBE (a, b, a) /GROUPBY S /SUMMARIZE TOTAL amt\n" +
             " " * len("    /DIMENSIONSET S CUBE (a, b, ") + "^\n",
+        "a derived hierarchy dimension, a text the task computes, beside another":
+            "(PQLUN) unsupported option",
     }
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "in.dat"), "w") as f:

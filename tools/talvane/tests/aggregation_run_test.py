@@ -1382,7 +1382,20 @@ def derived_beside_hierarchy_dimensions(work):
                 "/COLLATINGSEQUENCE f LOCALE\n/DERIVEDFIELD y FUNCTIONCALL ToUpper(b) f\n",
                 lambda r: strxfrm(r[1].upper()), delimited_line, "en_US.utf8"),
                ("a copy of a delimited field", tailed_source, tailed, "/DERIVEDFIELD y b\n",
-                lambda r: r[1].rstrip(" "), delimited_line, None)]
+                lambda r: r[1].rstrip(" "), delimited_line, None),
+               # A copy of a delimited field collated by its own sequence, which the run compares
+               # by the sequence's routine over the text it locates: of a folding table (filled
+               # with blanks, "01234a" and "01234A  " one value), of a sequence ignoring '-' (its
+               # first weights in the key area), of the locale.
+               ("a copy of a delimited field weighed by a folding table", tailed_source, tailed,
+                "/COLLATINGSEQUENCE f ASCII FOLDED\n/DERIVEDFIELD y b f\n",
+                lambda r: r[1].upper().rstrip(" "), delimited_line, None),
+               ("a copy of a delimited field weighed by a sequence ignoring '-'", tailed_source,
+                tailed, "/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n/DERIVEDFIELD y b f\n",
+                lambda r: r[1].upper().replace("-", ""), delimited_line, None),
+               ("a copy of a delimited field weighed by the locale", tailed_source, tailed,
+                "/COLLATINGSEQUENCE f LOCALE\n/DERIVEDFIELD y b f\n",
+                lambda r: strxfrm(r[1]), delimited_line, "en_US.utf8")]
     for (what, source, source_rows, field, y_of, fields_of, lc), (held, memory) in \
             itertools.product(derived, (("held", ""),
                                         ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
@@ -1553,9 +1566,32 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                  ("", "ascii", "ascii", 1, False, " f", folded, folding, folding_blanks, None),
                  ("", "ascii", "ascii", 1, False, " f", local, by_locale, by_locale_filled,
                   "en_US.utf8"))
+    def by_code_units(codec):
+        """The text's bytes in codec without the blank bytes behind them."""
+        return lambda t: t.encode(codec).rstrip(b" ")
+
+    def by_characters(t):
+        return t
+    # Beside the hierarchy dimension only: text of UTF-16, UTF-32 or CP37USA records collated by
+    # a sequence or the locale, which the run's keys compare (the sequence by the bytes as they
+    # stand, filled with blank bytes; the locale by the characters, a blank behind them one
+    # more) and the table compares as they do.
+    beside_only = ((" ENCODING UTF-16LE", "utf-16-le", "utf-16-le", 2, False, " f", folded,
+                    by_code_units("utf-16-le"), None, None),
+                   (" ENCODING UTF-32BE", "utf-32-be", "utf-32-be", 4, False, " f", folded,
+                    by_code_units("utf-32-be"), None, None),
+                   (" ENCODING UTF-16BE", "utf-16-be", "utf-16-be", 2, False, " f", local,
+                    by_characters, None, "en_US.utf8"),
+                   (" ENCODING UTF-32LE", "utf-32-le", "utf-32-le", 4, False, " f", local,
+                    by_characters, None, "en_US.utf8"),
+                   (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", folded,
+                    by_code_units("cp037"), None, None),
+                   (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", local, by_characters,
+                    None, "en_US.utf8"))
     for (what, text, place, dimensions, rows, expansions, shown), (
             encoding, codec, text_codec, width, layout, attribute, prelude, beside_key,
-            dimension_key, lc) in itertools.product(cases, encodings):
+            dimension_key, lc) in itertools.chain(itertools.product(cases, encodings),
+                                                  itertools.product(cases[:1], beside_only)):
         fold = once_a_text(dimension_key if place == 11 else beside_key)
         expected = once(("to the end", what, fold), lambda: expanded_reference(
             rows(fold), expansions, [{0, 1}, {0}, set()]))
