@@ -359,7 +359,10 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     void* sequence = taskSequence(task);
     const bool ownSequence = own.alternateSequence != sequence || own.collationKind != 0;
     const bool heldSequence = heldOwn.alternateSequence != sequence || heldOwn.collationKind != 0;
-    if (!callersRoutine(ownSequence ? own : heldOwn)) return 1;
+    // A caller's routine on either key (the other may name a sequence of its own, which then
+    // conflicts with it).
+    if (!(ownSequence && callersRoutine(own)) && !(heldSequence && callersRoutine(heldOwn)))
+      return 1;
     if (ownSequence && heldSequence && (own.alternateSequence != heldOwn.alternateSequence ||
                                         own.collationKind != heldOwn.collationKind)) {
       vhck_report(kMsgSequence, 32, &other->location);

@@ -2595,11 +2595,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (aCaller || bCaller) {
       const int32_t aRead = callerReadLength(control->left, a);
       const int32_t bRead = callerReadLength(control->right, b);
-      if (aCaller != bCaller) {
-        vh_raise_not_built(
-            "not built: join keys compared by a caller's routine against a key its side's "
-            "sort orders otherwise");
-      }
+      // The join check gives both keys one sequence, or refuses keys of two (840): a key that
+      // names none takes its partner's routine, read in its partner's encoding too (a derived
+      // field held in the task's characters).
+      if (aCaller != bCaller) vhinterr("VHJPATH", 21);
       if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
         const int32_t read = aRead == 0 && bRead == 0
                                  ? std::max(control->left->longest, control->right->longest)
