@@ -1991,8 +1991,7 @@ bool byCallersRoutine(const JoinKeyItem& key, const JoinKeyItem& partner) {
 // task's changes to its order of one weight a byte, the same on both sides) or a sequence's
 // transform, the values themselves by the collating routine at their own lengths, which orders
 // them as their weights do; by a caller's routine, each value handed to it filled to one length
-// (byCallersRoutine). The sides collated otherwise (by changes of another form, or each side its
-// own way): not built.
+// (byCallersRoutine).
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
   const auto sameBytes = [](const uint8_t* a, const uint8_t* b, int32_t width) {
@@ -2021,11 +2020,13 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Both compared by a caller's routine: each value handed to it filled to one length (the
   // longest record of the sides, below).
   if (byCallersRoutine(*left, *right)) return;
+  // The join check gives both keys one sequence (a key without one takes its partner's) or
+  // refuses them (840), and each side builds that sequence's tables alike; the task's changes
+  // to the locale's order weigh one byte a byte (ContextCollation); a routine of its own only a
+  // caller's sequence gives such a key, on both keys alike.
   if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
       left->valueRoutine != nullptr || right->valueRoutine != nullptr)
-    vh_raise_not_built("not built: join keys the task computes without a length collated "
-                       "otherwise on each side, or by the task's changes to the locale's order of "
-                       "more than one weight a byte");
+    vhinterr("VHJPATH", 22);
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
       key->valueRoutine = &vh_compare_variable_values;
