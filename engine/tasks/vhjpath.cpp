@@ -1991,7 +1991,8 @@ bool byCallersRoutine(const JoinKeyItem& key, const JoinKeyItem& partner) {
 // task's changes to its order of one weight a byte, the same on both sides) or a sequence's
 // transform, the values themselves by the collating routine at their own lengths, which orders
 // them as their weights do; by a caller's routine, each value handed to it filled to one length
-// (byCallersRoutine).
+// (byCallersRoutine). The sides collated otherwise (by changes of another form, or each side its
+// own way): not built.
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
   const auto sameBytes = [](const uint8_t* a, const uint8_t* b, int32_t width) {
@@ -2020,13 +2021,11 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Both compared by a caller's routine: each value handed to it filled to one length (the
   // longest record of the sides, below).
   if (byCallersRoutine(*left, *right)) return;
-  // The join check gives both keys one sequence (a key without one takes its partner's) or
-  // refuses them (840), and each side builds that sequence's tables alike; the task's changes
-  // to the locale's order weigh one byte a byte (ContextCollation); a routine of its own only a
-  // caller's sequence gives such a key, on both keys alike.
   if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
       left->valueRoutine != nullptr || right->valueRoutine != nullptr)
-    vhinterr("VHJPATH", 22);
+    vh_raise_not_built("not built: join keys the task computes without a length collated "
+                       "otherwise on each side, or by the task's changes to the locale's order of "
+                       "more than one weight a byte");
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
       key->valueRoutine = &vh_compare_variable_values;
@@ -2596,10 +2595,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (aCaller || bCaller) {
       const int32_t aRead = callerReadLength(control->left, a);
       const int32_t bRead = callerReadLength(control->right, b);
-      // The join check gives both keys one sequence, or refuses keys of two (840): a key that
-      // names none takes its partner's routine, read in its partner's encoding too (a derived
-      // field held in the task's characters).
-      if (aCaller != bCaller) vhinterr("VHJPATH", 21);
+      if (aCaller != bCaller) {
+        vh_raise_not_built(
+            "not built: join keys compared by a caller's routine against a key its side's "
+            "sort orders otherwise");
+      }
       if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
         const int32_t read = aRead == 0 && bRead == 0
                                  ? std::max(control->left->longest, control->right->longest)
