@@ -379,8 +379,14 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
                                       own.alternateSequence);
     return 1;
   }
-  const bool unicodeA = character_encoding_is_unicode(static_cast<int>(a.encoding)) != 0;
-  const bool unicodeB = character_encoding_is_unicode(static_cast<int>(b.encoding)) != 0;
+  // Two derived fields held in the task's characters hold one kind of text whatever the text
+  // they are made of: neither is read in the other's encoding, and their sequences match as
+  // any two keys' do.
+  const bool bothHeld = heldA && heldB;
+  const bool unicodeA =
+      !bothHeld && character_encoding_is_unicode(static_cast<int>(a.encoding)) != 0;
+  const bool unicodeB =
+      !bothHeld && character_encoding_is_unicode(static_cast<int>(b.encoding)) != 0;
   if (a.dataType == 0 && unicodeA != unicodeB) {
     // The field that is not Unicode is read in the Unicode field's encoding; faults found there
     // are reported by the field's own check.
@@ -399,8 +405,10 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
   // sequence; an EBCDIC key whose partner has one takes it with the conversion below.
   const bool noSequence = a.alternateSequence == sequence && a.collationKind == 0 &&
                           b.alternateSequence == sequence && b.collationKind == 0;
-  const bool ebcdicA = character_encoding_is_ebcdic(static_cast<int>(a.encoding)) != 0;
-  const bool ebcdicB = character_encoding_is_ebcdic(static_cast<int>(b.encoding)) != 0;
+  const bool ebcdicA =
+      !bothHeld && character_encoding_is_ebcdic(static_cast<int>(a.encoding)) != 0;
+  const bool ebcdicB =
+      !bothHeld && character_encoding_is_ebcdic(static_cast<int>(b.encoding)) != 0;
   if (a.dataType == 0 && noSequence && ebcdicA && ebcdicB && a.encoding != b.encoding) {
     // Two EBCDIC code pages place some characters apart ('[' is X'BA' in code page 037, X'4A'
     // in 500), and the conversions take any two for one encoding: both keys are read as

@@ -461,6 +461,13 @@ TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
       wide("left") + derived("right", "K_0000"),
       ebcdic("left", "K_0000") + plain("right", ""),
       plain("left", "K_0000") + ebcdic("right", ""),
+      // Both derived fields held in the task's characters (over UTF-16LE text and over EBCDIC
+      // text): neither is read in the other's encoding, the one without a sequence takes the
+      // routine.
+      derived("left", "K_0000") + ebcdic("right", ""),
+      derived("left", "") + ebcdic("right", "K_0000"),
+      ebcdic("left", "K_0000") + derived("right", ""),
+      ebcdic("left", "") + derived("right", "K_0000"),
   };
   struct Method {
     const char* name;
