@@ -359,7 +359,10 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     void* sequence = taskSequence(task);
     const bool ownSequence = own.alternateSequence != sequence || own.collationKind != 0;
     const bool heldSequence = heldOwn.alternateSequence != sequence || heldOwn.collationKind != 0;
-    if (!callersRoutine(ownSequence ? own : heldOwn)) return 1;
+    // A caller's routine on either key (the other may name a sequence of its own, which then
+    // conflicts with it).
+    if (!(ownSequence && callersRoutine(own)) && !(heldSequence && callersRoutine(heldOwn)))
+      return 1;
     if (ownSequence && heldSequence && (own.alternateSequence != heldOwn.alternateSequence ||
                                         own.collationKind != heldOwn.collationKind)) {
       vhck_report(kMsgSequence, 32, &other->location);
@@ -376,8 +379,14 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
                                       own.alternateSequence);
     return 1;
   }
-  const bool unicodeA = character_encoding_is_unicode(static_cast<int>(a.encoding)) != 0;
-  const bool unicodeB = character_encoding_is_unicode(static_cast<int>(b.encoding)) != 0;
+  // Two derived fields held in the task's characters hold one kind of text whatever the text
+  // they are made of: neither is read in the other's encoding, and their sequences match as
+  // any two keys' do.
+  const bool bothHeld = heldA && heldB;
+  const bool unicodeA =
+      !bothHeld && character_encoding_is_unicode(static_cast<int>(a.encoding)) != 0;
+  const bool unicodeB =
+      !bothHeld && character_encoding_is_unicode(static_cast<int>(b.encoding)) != 0;
   if (a.dataType == 0 && unicodeA != unicodeB) {
     // The field that is not Unicode is read in the Unicode field's encoding; faults found there
     // are reported by the field's own check.
@@ -396,8 +405,10 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
   // sequence; an EBCDIC key whose partner has one takes it with the conversion below.
   const bool noSequence = a.alternateSequence == sequence && a.collationKind == 0 &&
                           b.alternateSequence == sequence && b.collationKind == 0;
-  const bool ebcdicA = character_encoding_is_ebcdic(static_cast<int>(a.encoding)) != 0;
-  const bool ebcdicB = character_encoding_is_ebcdic(static_cast<int>(b.encoding)) != 0;
+  const bool ebcdicA =
+      !bothHeld && character_encoding_is_ebcdic(static_cast<int>(a.encoding)) != 0;
+  const bool ebcdicB =
+      !bothHeld && character_encoding_is_ebcdic(static_cast<int>(b.encoding)) != 0;
   if (a.dataType == 0 && noSequence && ebcdicA && ebcdicB && a.encoding != b.encoding) {
     // Two EBCDIC code pages place some characters apart ('[' is X'BA' in code page 037, X'4A'
     // in 500), and the conversions take any two for one encoding: both keys are read as

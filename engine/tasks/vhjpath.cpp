@@ -42,6 +42,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/vhcmpnod.h"
+#include "engine/sort/vh2to2.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhcndin.h"
@@ -1767,9 +1768,30 @@ void weighWideThroughChanges(const JoinSideRun* side, JoinKeyItem* key) {
   key->wideLocale.changes = key->localeChanges;
 }
 
+// 1 when two tables of contractions give every byte and every pair of bytes the same weights
+// and marks (each side builds its own table from the task's sequence, in one order).
+bool sameContractions(const TwoToTwoTable* a, const TwoToTwoTable* b) {
+  if (std::memcmp(a->lengths, b->lengths, sizeof a->lengths) != 0) return false;
+  for (int32_t first = 0; first < 256; ++first) {
+    const TwoToTwoEntry& x = a->entries[first];
+    const TwoToTwoEntry& y = b->entries[first];
+    if (std::memcmp(x.weight, y.weight, sizeof x.weight) != 0) return false;
+    const int32_t xCount = x.list != nullptr ? x.list->count : 0;
+    const int32_t yCount = y.list != nullptr ? y.list->count : 0;
+    if (xCount != yCount) return false;
+    if (xCount == 0) continue;
+    const auto count = static_cast<size_t>(xCount);
+    if (std::memcmp(x.list->second, y.list->second, count) != 0 ||
+        std::memcmp(x.list->lengths, y.list->lengths, count) != 0 ||
+        std::memcmp(x.list->weights, y.list->weights, 4 * count) != 0)
+      return false;
+  }
+  return true;
+}
+
 // 1 when two transforms weigh every byte alike (each field holds its own table of the sequence):
-// the same table, or the same transform over the same weights and lengths at each level. False
-// for tables of contractions that are not one table.
+// the same table, or the same transform over the same weights and lengths at each level, or over
+// tables of contractions that weigh alike.
 bool sameWeights(const CollationTable* a, const CollationTable* b) {
   if (a == nullptr || b == nullptr) return false;
   if (a == b) return true;
@@ -1779,6 +1801,8 @@ bool sameWeights(const CollationTable* a, const CollationTable* b) {
     if (!sameWeights(a->levels[level], b->levels[level])) return false;
   }
   if (a->levelCount > 0) return true;
+  if (a->twoToTwo != nullptr && b->twoToTwo != nullptr)
+    return sameContractions(a->twoToTwo, b->twoToTwo);
   if (a->twoToTwo != nullptr || b->twoToTwo != nullptr || a->width > 2 || a->weights == nullptr ||
       b->weights == nullptr || (a->lengths == nullptr) != (b->lengths == nullptr)) {
     return false;
@@ -1971,7 +1995,7 @@ bool byCallersRoutine(const JoinKeyItem& key, const JoinKeyItem& partner) {
 // own way): not built.
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
-  const auto sameWeights = [](const uint8_t* a, const uint8_t* b, int32_t width) {
+  const auto sameBytes = [](const uint8_t* a, const uint8_t* b, int32_t width) {
     return a == b || (a != nullptr && b != nullptr &&
                       std::memcmp(a, b, static_cast<size_t>(256 * width)) == 0);
   };
@@ -1980,22 +2004,20 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   const auto sameChanges = [&](const CollationTable* a, const CollationTable* b) {
     return a == b || (a != nullptr && b != nullptr && a->width == 1 && b->width == 1 &&
                       a->levelCount == 0 && b->levelCount == 0 && a->twoToTwo == nullptr &&
-                      b->twoToTwo == nullptr && sameWeights(a->weights, b->weights, 1) &&
-                      sameWeights(a->lengths, b->lengths, 1));
+                      b->twoToTwo == nullptr && sameBytes(a->weights, b->weights, 1) &&
+                      sameBytes(a->lengths, b->lengths, 1));
   };
+  // A transform weighs alike on both sides over tables of one weight a byte or two, or of
+  // contractions, that weigh alike.
   const auto sameTransform = [&](const CollationTable* a, const CollationTable* b) {
-    return a == b ||
-           (a != nullptr && b != nullptr && a->levelCount == 0 && b->levelCount == 0 &&
-            a->twoToTwo == nullptr && b->twoToTwo == nullptr && a->width == b->width &&
-            a->transform == b->transform && sameWeights(a->weights, b->weights, a->width) &&
-            sameWeights(a->lengths, b->lengths, 1));
+    return a == b || sameWeights(a, b);
   };
   const bool alike = left->byLocale == right->byLocale &&
                      sameChanges(left->localeChanges, right->localeChanges) &&
                      left->weightWidth == right->weightWidth &&
                      sameTransform(left->transform, right->transform) &&
                      (left->transform != nullptr ||
-                      sameWeights(left->weights, right->weights, left->weightWidth));
+                      sameBytes(left->weights, right->weights, left->weightWidth));
   // Both compared by a caller's routine: each value handed to it filled to one length (the
   // longest record of the sides, below).
   if (byCallersRoutine(*left, *right)) return;

@@ -461,6 +461,13 @@ TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
       wide("left") + derived("right", "K_0000"),
       ebcdic("left", "K_0000") + plain("right", ""),
       plain("left", "K_0000") + ebcdic("right", ""),
+      // Both derived fields held in the task's characters (over UTF-16LE text and over EBCDIC
+      // text): neither is read in the other's encoding, the one without a sequence takes the
+      // routine.
+      derived("left", "K_0000") + ebcdic("right", ""),
+      derived("left", "") + ebcdic("right", "K_0000"),
+      ebcdic("left", "K_0000") + derived("right", ""),
+      ebcdic("left", "") + derived("right", "K_0000"),
   };
   struct Method {
     const char* name;
@@ -545,4 +552,56 @@ TEST_F(JoinCallerSequence, NullableComputedKeysPairOnlyAsNulls) {
   }
 }
 
+TEST_F(JoinCallerSequence, RoutineBesideAnotherSequenceReadInTheTaskCharactersIsRefused) {
+  // A derived field held in the task's characters (over a UTF-16LE key, or one in EBCDIC code
+  // page 037) compared by the routine, beside a key of the other side read in those characters
+  // that has a sequence of its own (a named one, or the task's default): each side's sort would
+  // order its key by its own sequence, so that no pairing holds both orders. Refused before the
+  // run, on either side, as two named sequences are.
+  writeFile(dir_ + "/wideleft.txt", utf16("ab  xL1\n"));
+  writeFile(dir_ + "/wideright.txt", utf16("ab  xR1\n"));
+  writeFile(dir_ + "/ebcdicleft.txt", "\x81\x82\x40\x40xL1\n");
+  writeFile(dir_ + "/ebcdicright.txt", "\x81\x82\x40\x40xR1\n");
+  writeFile(dir_ + "/left.txt", "ab  xL1\n");
+  writeFile(dir_ + "/right.txt", "ab  xR1\n");
+  const auto derived = [&](const std::string& side) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/wide" + side + ".txt 16 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 8 ENCODING UTF-16LE, " + k + "x CHARACTER 2, " + k +
+           "p CHARACTER 4 ENCODING UTF-16LE } /DERIVEDFIELD " + k + "v " + k +
+           "k 4 CHARACTER K_0000 /JOINKEYS " + k + "v ";
+  };
+  const auto ebcdic = [&](const std::string& side) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/ebcdic" + side + ".txt 8 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 4 ENCODING CP37USA, " + k + "x CHARACTER 1, " + k +
+           "p CHARACTER 2 } /DERIVEDFIELD " + k + "v " + k + "k 4 CHARACTER K_0000 /JOINKEYS " +
+           k + "v ";
+  };
+  const auto plain = [&](const std::string& side, const std::string& sequence) {
+    const std::string k = side == "left" ? "l" : "r";
+    return "/INFILE " + dir_ + "/" + side + ".txt 8 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 4 " + sequence + ", " + k + "x CHARACTER 1, " + k +
+           "p CHARACTER 2 } /JOINKEYS " + k + "k ";
+  };
+  const std::string named = "/COLLATINGSEQUENCE f ASCII FOLDED ";
+  const std::string byDefault = "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED ";
+  const std::string cases[] = {
+      named + derived("left") + plain("right", "f"),
+      named + plain("left", "f") + derived("right"),
+      named + ebcdic("left") + plain("right", "f"),
+      named + plain("left", "f") + ebcdic("right"),
+      byDefault + derived("left") + plain("right", ""),
+      byDefault + plain("left", "") + ebcdic("right"),
+  };
+  for (const std::string& sides : cases) {
+    SCOPED_TRACE(sides);
+    EXPECT_NE(joinWith("lq 1 CHARACTER 1", sides, &fourBytesDescending), 0);
+    EXPECT_NE(log_.find("(JDIFFSEQUENCE) conflicting collating sequence for join"),
+              std::string::npos)
+        << log_;
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
+

@@ -3364,11 +3364,13 @@ def computed_keys_longer_than_their_records_pair_whole(work):
 
 def collated_computed_keys_without_a_length_pair_by_their_weights(work):
     """Join keys the task computes without a length collated by the en_US.utf8 locale, by a
-    folded sequence (one weight a byte) and by one that ignores '-' (weight strings) pair the
-    records whose values collate equal at their own lengths ("ab" with "AB" folded, "a-b" with
-    "ab" ignoring '-', "ab" not with "ab " by any): the pairs of a python3 reference, written in
-    the order of the values' weights, on the merge join and with the sides one after the
-    other."""
+    folded sequence (one weight a byte), by one that ignores '-' (weight strings) and by
+    sequences of contractions (a pair weighed as one character, a character moved above another)
+    pair the records whose values collate equal at their own lengths ("ab" with "AB" folded,
+    "a-b" with "ab" ignoring '-', "ab" with "b" where the pair weighs as 'b', "ab" not with
+    "ab " by any): the pairs of a python3 reference, written in the order of the values'
+    weights, on the merge join, on the hash join with either side held and with the sides one
+    after the other."""
     rng = random.Random(59)
 
     def word():
@@ -3396,7 +3398,15 @@ def collated_computed_keys_without_a_length_pair_by_their_weights(work):
              ("folded", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
               lambda v: trim(v).upper()),
              ("ignoring '-'", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n",
-              lambda v: trim(v).replace("-", "").upper())]
+              lambda v: trim(v).replace("-", "").upper()),
+             # Tables of contractions, each side's its own: "ab" weighs as "b" ("aab" as "ab"
+             # does not), or 'a' just above 'b'.
+             ("by a pair weighed as one character",
+              "/COLLATINGSEQUENCE DEFAULT ASCII MODIFICATION 'ab' EQ 'b'\n",
+              lambda v: contracted_weights(trim(v), {"ab": ord("b")})),
+             ("by a character moved above another",
+              "/COLLATINGSEQUENCE DEFAULT ASCII MODIFICATION 'a' GT 'b'\n",
+              lambda v: contracted_weights(trim(v), {"a": ord("b") + 0.5}))]
     for what, collation, weight in cases:
         by_key = {}
         for r in right:
@@ -3410,9 +3420,26 @@ def collated_computed_keys_without_a_length_pair_by_their_weights(work):
                 "/DERIVEDFIELD h FUNCTIONCALL Trim(la)\n/DERIVEDFIELD g FUNCTIONCALL Trim(ra)\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
         check_computed_pairs(work, f"collated computed keys without a length: {what}", task,
-                             ({"LC_ALL": "en_US.utf8"},
-                              {"TLV_HIGH_SPEED_JOIN": "7", "LC_ALL": "en_US.utf8"}),
+                             [dict(method, LC_ALL="en_US.utf8") for method in
+                              ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+                               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})],
                              expected, key_of)
+
+
+def contracted_weights(value, weights):
+    """The weights of value under a sequence of contractions, as a tuple: weights names the
+    weight of a pair of characters (taken first, from the left) or of one character; any other
+    character weighs as its code."""
+    out, i = [], 0
+    while i < len(value):
+        pair = value[i:i + 2]
+        if len(pair) == 2 and pair in weights:
+            out.append(weights[pair])
+            i += 2
+        else:
+            out.append(weights.get(value[i], ord(value[i])))
+            i += 1
+    return tuple(out)
 
 
 # Every way a join runs: the merge join with threaded sides, the hash join with either side held
@@ -3594,7 +3621,8 @@ def computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys(wo
     fixed place of 4 bytes: values pair when the weights of the values filled with the fill byte
     to 4 bytes (the fill beyond them left out) are equal, as python3's strxfrm of the filled
     (changed) values says, in that order ("AB" with "ab  " folded, "A-B" with "ab  " folded
-    ignoring '-', "AB-" not with "ab  "). Duplicates and unpaired records on both sides, every
+    ignoring '-', "AB-" not with "ab  "); through a sequence of contractions against a key at a
+    fixed place or computed of a length ("AB" with "B   " where the pair weighs as 'B'). Duplicates and unpaired records on both sides, every
     join method, in memory and through sortwork."""
     rng = random.Random(191)
 
@@ -3616,6 +3644,7 @@ def computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys(wo
     upper = lambda c: c.upper()
     unhyphened = lambda c: "" if c == "-" else c
     unhyphened_upper = lambda c: "" if c == "-" else c.upper()
+    contracted = lambda t: contracted_weights(t, {"AB": ord("B")})
     folded = "ASCII FOLDED"
     cases = (
         # (name, the computed key's side, the partner's form, /PADKEY, records a side, sequence,
@@ -3666,6 +3695,13 @@ def computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys(wo
         ("by a transform ignoring '-': computed of a length right through sortwork", "left",
          "computed of a length", None, 60000, "ASCII NULLCHAR '-'", "C",
          filled_to_four(" ", unhyphened, by_bytes), False, "aAbB- \t"),
+        # Tables of contractions, each side's its own: "AB" weighs as "B", "AAB" not as "AB".
+        ("by contractions: fixed right", "left", "fixed", None, 1500,
+         "ASCII MODIFICATION 'AB' EQ 'B'", "C", filled_to_four(" ", same, contracted), False,
+         None),
+        ("by contractions: computed of a length left", "right", "computed of a length", None,
+         1500, "ASCII MODIFICATION 'AB' EQ 'B'", "C", filled_to_four(" ", same, contracted),
+         False, None),
     )
     try:
         for name, computed, form, pad, count, sequence, where, weights, gnu, letters in cases:
@@ -3762,9 +3798,10 @@ def computed_keys_without_a_length_pair_with_delimited_keys_collated_alike(work)
     """A join key the task computes without a length (Trim of a delimited field) against a key
     delimited without a length of its own or within one field (1:1 - 1:3, its value within
     those three bytes), on either side, both collated by the en_US.utf8 locale as it stands or
-    ignoring '-', or by a sequence's transform ignoring '-' (folded or not): records pair when
-    their values weigh equal at their own lengths ("ab" not with the delimited "ab ", "a-b" with
-    "ab" where '-' is ignored), as python3 weighs them, in that order; duplicates and unpaired
+    ignoring '-', or by a sequence's transform ignoring '-' (folded or not) or of contractions:
+    records pair when their values weigh equal at their own lengths ("ab" not with the delimited
+    "ab ", "a-b" with "ab" where '-' is ignored, "ab" with "b" where the pair weighs as 'b'), as
+    python3 weighs them, in that order; duplicates and unpaired
     records on both sides, every join method."""
     rng = random.Random(181)
 
@@ -3787,6 +3824,11 @@ def computed_keys_without_a_length_pair_with_delimited_keys_collated_alike(work)
          lambda v: v.replace("-", "").encode(), "right", 3),
         ("a folded transform ignoring '-', computed left", "ASCII NULLCHAR '-' FOLDED", "C",
          lambda v: v.replace("-", "").upper().encode(), "left", None),
+        # Tables of contractions, each side's its own: "ab" weighs as "b".
+        ("contractions, computed left", "ASCII MODIFICATION 'ab' EQ 'b'", "C",
+         lambda v: contracted_weights(v, {"ab": ord("b")}), "left", None),
+        ("contractions within a field, computed right", "ASCII MODIFICATION 'ab' EQ 'b'", "C",
+         lambda v: contracted_weights(v, {"ab": ord("b")}), "right", 3),
     )
     try:
         for name, sequence, where, weights, computed, within in cases:
