@@ -966,10 +966,10 @@ constexpr int64_t kMostPlacedLineRange = 4 * int64_t{kRangeRecords};
 // merged by key ranges cut at the edges of their leading values, whose lines and bytes the deal
 // counted: each range knows its place in the target before it is merged, and its step writes its
 // lines there itself, as fixed records' steps do. The lines phase 1 wrote ahead (held) are
-// skipped, whole leading values from the first on, and the rest goes behind them. False,
-// nothing written by it and what was written ahead still held, when the target cannot take the
-// lines so, a value has too many lines for a range, or the memory cannot be had: the caller goes
-// its usual way. A failed write ends the run: with the read error of an input cut short
+// skipped, whole leading values from the first on, and the rest goes behind them (when they
+// cannot be, the targets are cut back to their places first). False, nothing written by it,
+// when the target cannot take the lines so, a value has too many lines for a range, or the
+// memory cannot be had: the caller goes its usual way. A failed write ends the run: with the read error of an input cut short
 // meanwhile, else with the target's.
 bool placeDealtLines(SortRunState* run, const MergeControl* control, const RangeMergeLoad* loads,
                      int32_t pieces, int64_t gather, FinalTarget* target, HeldAhead* held) {
@@ -985,6 +985,9 @@ bool placeDealtLines(SortRunState* run, const MergeControl* control, const Range
   int32_t skipValues = 0;
   if (aheadTaken(held->ahead, loads, pieces, fds, places, placeable, 0) > 0) {
     vh_placed_ahead_lines_written(held->ahead, &skipLines, &skipBytes, &skipValues);
+  } else {
+    // Nothing of it can be skipped: the targets start from their places again.
+    held->cancel();
   }
   auto* rest = static_cast<RangeMergeLoad*>(vhgtmef_try(sizeof(RangeMergeLoad) * pieces));
   if (rest == nullptr) return false;
