@@ -1035,6 +1035,13 @@ void gatherPlacedLines(MergeControl* c) {
 
 }  // namespace
 
+unsigned char* vh_copy_mapped_lines(const SortRunState* run, const KeyAddress* records,
+                                    int32_t count, int32_t* i, unsigned char* into,
+                                    const unsigned char* end) {
+  static const LineCopy copy = lineCopy();
+  return copy(run, records, count, i, into, end);
+}
+
 void vh_merge_gather(MergeControl* c) {
   if (c->gatherData != 0 && c->mappedLines != nullptr) {
     gatherPlacedLines(c);

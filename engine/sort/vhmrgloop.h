@@ -162,6 +162,14 @@ inline int32_t vh_merge_stored_span(const MergeControl* control, const unsigned 
 // Sets control->gathered to the records copied.
 void vh_merge_gather(MergeControl* control);
 
+// Copies the mapped lines records[*i] to records[count - 1] (text lines left in the run's
+// mappings), each line's data and one terminator, into the area from into up to end as far as
+// they fit, as the gather of a placed write copies them; answers where the copies end, *i past
+// the last line copied.
+unsigned char* vh_copy_mapped_lines(const SortRunState* run, const KeyAddress* records,
+                                    int32_t count, int32_t* i, unsigned char* into,
+                                    const unsigned char* end);
+
 // Orders two stored records as the control's merge loop does, hidden parts included: negative
 // when a goes first. Loads held in memory are cut into key ranges with it.
 int vh_merge_compare(const MergeControl* control, KeyAddress a, KeyAddress b);

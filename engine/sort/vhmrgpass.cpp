@@ -911,56 +911,6 @@ void deliverFinal(void* context, const MergeOutputBlock* block) {
   deliverBlock(target->run, block, true, target->output, nullptr);
 }
 
-// The most lines a range of dealt lines holds: a leading value with more is not placed.
-constexpr int64_t kMostPlacedLineRange = 4 * int64_t{kRangeRecords};
-
-// Text lines dealt into loads that follow one another in key order (vh_deal_mapped_lines),
-// merged by key ranges cut at the edges of their leading values, whose lines and bytes the deal
-// counted: each range knows its place in the target before it is merged, and its step writes its
-// lines there itself, as fixed records' steps do. False, nothing written, when the target cannot
-// take the lines so, a value has too many lines for a range, or the memory cannot be had: the
-// caller goes its usual way. A failed write ends the run: with the read error of an input cut
-// short meanwhile, else with the target's.
-bool placeDealtLines(SortRunState* run, const MergeControl* control, const RangeMergeLoad* loads,
-                     int32_t pieces, int64_t gather, FinalTarget* target) {
-  const DealtLineValues* dealt = run->dealtLines;
-  if (dealt == nullptr || run->keyArea != nullptr || run->tag != nullptr) return false;
-  int fds[kMostPlacedTargets];
-  int64_t places[kMostPlacedTargets];
-  const int32_t placeable = vh_placed_targets(run, fds, places, kMostPlacedTargets);
-  if (placeable == 0) return false;
-  int64_t records = 0;
-  for (int32_t i = 0; i < pieces; ++i) records += loads[i].count;
-  // A range closes once it holds kRangeRecords lines: never more ranges than this.
-  const auto rows = static_cast<int32_t>(
-      std::min<int64_t>(records / kRangeRecords + 2, INT32_MAX / 2 / std::max(pieces, 1)));
-  auto* bounds = static_cast<int32_t*>(
-      vhgtmef_try(static_cast<int64_t>(sizeof(int32_t)) * (rows + 1) * pieces));
-  auto* before =
-      static_cast<int64_t*>(vhgtmef_try(static_cast<int64_t>(sizeof(int64_t)) * (rows + 1)));
-  const int32_t ranges =
-      bounds != nullptr && before != nullptr
-          ? vh_cut_group_ranges(loads, pieces, dealt->lines, dealt->bytes, kDealtLineValues,
-                                kMostPlacedLineRange, rows, bounds, before)
-          : 0;
-  const RangeMergeCuts cuts{bounds, before, ranges, run->mappedLongest};
-  RangeMergeTargets targets{fds, places, placeable, 0, 0, -1, 0, &cuts};
-  const bool merged = ranges > 0 && vh_merge_by_key_ranges(control, loads, pieces,
-                                                           kOutputBlockRecords, gather,
-                                                           deliverFinal, target, &targets);
-  const int64_t bytes = ranges > 0 ? before[ranges] : 0;
-  for (void* p : {static_cast<void*>(bounds), static_cast<void*>(before)}) {
-    if (p != nullptr) vhfrmef(&p);
-  }
-  if (!merged) return false;
-  if (targets.failed >= 0) {
-    vh_end_mapped_inputs(run, true);
-    vh_placed_failed(run, targets.failed, targets.error);
-  }
-  vh_placed_lines_written(run, targets.written, bytes);
-  return true;
-}
-
 // A final pass over strings held wholly in memory, merged by key ranges on the CPU workers while
 // this thread writes the outputs (vhmrgrng.h). False when the pass does not qualify (too few
 // records to cut, a string partly on sortwork, a loop that needs the serial merge, a pipeline
@@ -1009,6 +959,93 @@ int64_t aheadTaken(const PlacedAhead* ahead, const RangeMergeLoad* loads, int32_
   return i == pieces && ahead->failed.load() < 0 ? ahead->written.load() : 0;
 }
 
+// The most lines a range of dealt lines holds: a leading value with more is not placed.
+constexpr int64_t kMostPlacedLineRange = 4 * int64_t{kRangeRecords};
+
+// Text lines dealt into loads that follow one another in key order (vh_deal_mapped_lines),
+// merged by key ranges cut at the edges of their leading values, whose lines and bytes the deal
+// counted: each range knows its place in the target before it is merged, and its step writes its
+// lines there itself, as fixed records' steps do. The lines phase 1 wrote ahead (held) are
+// skipped, whole leading values from the first on, and the rest goes behind them (when they
+// cannot be, the targets are cut back to their places first). False, nothing written by it,
+// when the target cannot take the lines so, a value has too many lines for a range, or the
+// memory cannot be had: the caller goes its usual way. A failed write ends the run: with the read error of an input cut short
+// meanwhile, else with the target's.
+bool placeDealtLines(SortRunState* run, const MergeControl* control, const RangeMergeLoad* loads,
+                     int32_t pieces, int64_t gather, FinalTarget* target, HeldAhead* held) {
+  const DealtLineValues* dealt = run->dealtLines;
+  if (dealt == nullptr || run->keyArea != nullptr || run->tag != nullptr) return false;
+  int fds[kMostPlacedTargets];
+  int64_t places[kMostPlacedTargets];
+  const int32_t placeable = vh_placed_targets(run, fds, places, kMostPlacedTargets);
+  if (placeable == 0) return false;
+  // What was written ahead: its lines, bytes and leading values.
+  int64_t skipLines = 0;
+  int64_t skipBytes = 0;
+  int32_t skipValues = 0;
+  if (aheadTaken(held->ahead, loads, pieces, fds, places, placeable, 0) > 0) {
+    vh_placed_ahead_lines_written(held->ahead, &skipLines, &skipBytes, &skipValues);
+  } else {
+    // Nothing of it can be skipped: the targets start from their places again.
+    held->cancel();
+  }
+  auto* rest = static_cast<RangeMergeLoad*>(vhgtmef_try(sizeof(RangeMergeLoad) * pieces));
+  if (rest == nullptr) return false;
+  int64_t records = 0;
+  for (int32_t i = 0; i < pieces; ++i) {
+    rest[i] = loads[i];
+    records += loads[i].count;
+  }
+  for (int64_t left = skipLines, i = 0; left > 0 && i < pieces; ++i) {
+    const int64_t taken = std::min<int64_t>(left, rest[i].count);
+    rest[i].records += taken;
+    rest[i].count -= static_cast<int32_t>(taken);
+    left -= taken;
+  }
+  int64_t behind[kMostPlacedTargets];
+  for (int32_t t = 0; t < placeable; ++t) behind[t] = places[t] + skipBytes;
+  // A range closes once it holds kRangeRecords lines: never more ranges than this.
+  const auto rows = static_cast<int32_t>(
+      std::min<int64_t>(records / kRangeRecords + 2, INT32_MAX / 2 / std::max(pieces, 1)));
+  auto* bounds = static_cast<int32_t*>(
+      vhgtmef_try(static_cast<int64_t>(sizeof(int32_t)) * (rows + 1) * pieces));
+  auto* before =
+      static_cast<int64_t*>(vhgtmef_try(static_cast<int64_t>(sizeof(int64_t)) * (rows + 1)));
+  const bool all = skipLines == records;
+  const int32_t ranges =
+      !all && bounds != nullptr && before != nullptr
+          ? vh_cut_group_ranges(rest, pieces, dealt->lines + skipValues, dealt->bytes + skipValues,
+                                kDealtLineValues - skipValues, kMostPlacedLineRange, rows, bounds,
+                                before)
+          : 0;
+  const RangeMergeCuts cuts{bounds, before, ranges, run->mappedLongest};
+  RangeMergeTargets targets{fds, behind, placeable, 0, 0, -1, 0, &cuts, skipLines > 0};
+  bool merged = false;
+  if (all) {
+    // Every line was written ahead.
+    merged = true;
+    vh_settle_places(fds, places, placeable, skipBytes, false, &targets.failed, &targets.error);
+  } else if (ranges > 0) {
+    merged = vh_merge_by_key_ranges(control, rest, pieces, kOutputBlockRecords, gather,
+                                    deliverFinal, target, &targets);
+  }
+  const int64_t bytes = ranges > 0 ? before[ranges] : 0;
+  for (void* p : {static_cast<void*>(bounds), static_cast<void*>(before),
+                  static_cast<void*>(rest)}) {
+    if (p != nullptr) vhfrmef(&p);
+  }
+  if (!merged) return false;
+  if (targets.failed >= 0) {
+    // The lines written ahead go too: nothing of the lines stays behind the places.
+    held->cancel();
+    vh_end_mapped_inputs(run, true);
+    vh_placed_failed(run, targets.failed, targets.error);
+  }
+  held->release();
+  vh_placed_lines_written(run, targets.written + skipLines, skipBytes + bytes);
+  return true;
+}
+
 // The loads of the n strings' pieces, in the strings' order: each piece's record table.
 void takeLoads(SortString** strings, int32_t n, RangeMergeLoad* loads) {
   int32_t at = 0;
@@ -1044,7 +1081,7 @@ bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString
   MergeControl ranged = *control;
   ranged.concatenate = follows ? 1 : 0;
   if (follows && run->mappedLines != 0 &&
-      placeDealtLines(run, &ranged, loads, pieces, gather, &target)) {
+      placeDealtLines(run, &ranged, loads, pieces, gather, &target, &held)) {
     void* p = loads;
     vhfrmef(&p);
     return true;

@@ -9,7 +9,10 @@
 // written ahead, they go while the sort goes on.
 //
 // The step writes only what the final pass would write: each record's fixed bytes, in the order
-// of the sorted loads. The final pass's key-range road (vhmrgrng.h) takes what was written ahead
+// of the sorted loads. Text lines left in their mappings and dealt by key range
+// (vh_deal_mapped_lines) are written so too, each line's data and one terminator: the deal
+// counted the lines and bytes of each leading value, so the writer cuts the loads into units of
+// whole values, each with its place, and a step writes a unit at a time. The final pass's key-range road (vhmrgrng.h) takes what was written ahead
 // (vh_take_placed_ahead) and writes the rest behind it; every other road first cuts the targets
 // back to their places (vh_cancel_placed_ahead), so that they write as if nothing had been.
 #pragma once
@@ -27,6 +30,18 @@ constexpr int64_t kPlacedAheadPiece = 256 * 1024;
 // Steps that write at once, at the most: each gathers its piece while another writes.
 constexpr int32_t kPlacedAheadSteps = 3;
 
+// A unit of lines written ahead: lines [first, first + count) of sorted load `load`, the
+// leading values before `values` of the deal's order ended with them, `bytes` bytes from byte
+// `place` of the targets' records on.
+struct PlacedLineUnit {
+  int32_t load;
+  int32_t first;
+  int32_t count;
+  int32_t values;
+  int64_t place;
+  int64_t bytes;
+};
+
 struct PlacedAhead;
 // One step's work node: its writer and its own buffer.
 struct PlacedAheadStep {
@@ -38,14 +53,20 @@ struct PlacedAhead {
   int fds[kMostPlacedTargets];
   int64_t places[kMostPlacedTargets];
   int32_t count;
-  int32_t length;                // bytes of a record
+  int32_t length;                // bytes of a record; 0: lines, written by units
   KeyAddress* const* tables;     // the loads' tables, in key order
   const int32_t* records;        // and their records
   const int64_t* before;         // and the records of the loads before each
   uint8_t* done;                 // and whether each is sorted (the control's)
   int32_t loads;
   void* block;                   // the memory it lies in
+  // Lines: their run (the mappings the lines lie in), the units in key order, and each load's
+  // first unit (loads + 1 of them).
+  const SortRunState* run;
+  const PlacedLineUnit* units;
+  const int32_t* firstUnit;
   PlacedAheadStep steps[kPlacedAheadSteps];
+  // Below, lines count units instead of records.
   std::atomic<int64_t> sorted;   // records of the loads sorted from the first on (the control's)
   std::atomic<bool> stop;        // the steps end after their pieces (the control's to set)
   // The next record a step takes (of the loads one after the other), the records written, and
@@ -61,6 +82,12 @@ struct PlacedAhead {
 // outputs cannot be written at their places or the block cannot be had.
 PlacedAhead* vh_placed_ahead_make(const SortRunState* run, int32_t length, int32_t loads,
                                   KeyAddress* const* tables, const int32_t* records);
+
+// As vh_placed_ahead_make, for the text lines the run dealt by key range into the loads
+// (run->dealtLines): null as well when the deal's counts do not give each load's lines, or a
+// line may not fit a step's piece.
+PlacedAhead* vh_placed_ahead_make_lines(const SortRunState* run, int32_t loads,
+                                        KeyAddress* const* tables, const int32_t* records);
 
 // The load whose table is at table is sorted; the loads sorted from the first on may be written.
 void vh_placed_ahead_sorted(PlacedAhead* ahead, const KeyAddress* table);
@@ -81,6 +108,11 @@ void vh_write_placed_ahead(PlacedAhead* ahead, int32_t step = 0);
 // The records written ahead of the final pass, for its key-range road: its targets and places,
 // and how many; the run no longer holds them. Null when none were.
 PlacedAhead* vh_take_placed_ahead(SortRunState* run);
+
+// What the lines' writer wrote ahead, once its steps have ended: the lines, their bytes and the
+// leading values whose lines are all written (of the deal's order).
+void vh_placed_ahead_lines_written(const PlacedAhead* ahead, int64_t* lines, int64_t* bytes,
+                                   int32_t* values);
 
 // Gives the writer's memory back (nothing for null).
 void vh_free_placed_ahead(PlacedAhead* ahead);

@@ -1673,17 +1673,20 @@ void keepLeading(ParallelPhase1Control* c, const FreeLoadSet& set, uint16_t** va
 
 // Loads dealt by key range whose records reach plain files as they stand are written there,
 // each once it and the loads before it are sorted, by the writer's steps on CPU workers while
-// the loads after them sort (vhplcahead.h). Not with fewer than two loads: the final pass's
+// the loads after them sort (vhplcahead.h): fixed records, and text lines left in their
+// mappings, whose bytes the deal counted. Not with fewer than two loads: the final pass's
 // writes of the last one then go on alone.
 void planPlacedAhead(ParallelPhase1Control* c, const FreeLoadSet& set) {
   const SortRunState* run = c->run;
   int32_t held = 0;
   for (int32_t j = 0; j < set.count; ++j) held += set.held[j] > 0 ? 1 : 0;
-  if (held < 2 || run->variable != 0 || run->mappedLines != 0 || run->keyArea != nullptr ||
+  const bool lines = run->mappedLines != 0;
+  if (held < 2 || (run->variable != 0 && !lines) || run->keyArea != nullptr ||
       run->tag != nullptr || vhppctl_steps_to_workers() == 0 || vhppctl_cpu_workers() < 2) {
     return;
   }
-  c->ahead = vh_placed_ahead_make(run, c->fixed, set.count, set.tables, set.held);
+  c->ahead = lines ? vh_placed_ahead_make_lines(run, set.count, set.tables, set.held)
+                   : vh_placed_ahead_make(run, c->fixed, set.count, set.tables, set.held);
 }
 
 // The writer's steps go out while records of sorted loads wait for them, each that is not out
@@ -1736,6 +1739,7 @@ bool cutMappedLineLoads(ParallelPhase1Control* c) {
                                    set.held, c->dealtLeading != nullptr ? values : nullptr,
                                    c->mapShortest);
       keepLeading(c, set, values, dealt);
+      if (dealt) planPlacedAhead(c, set);
     }
     done = dealt || vh_cut_mapped_lines(c->run, &c->mapCursor, set.tables, set.capacities,
                                         set.count, set.held);

@@ -271,12 +271,14 @@ TEST_F(MappedLineFiles, LinesCutOnTheWorkersSortAsGnuSortSortsThem) {
 }
 
 // Lines dealt by key range are written by the final merge's steps at their places in the target,
-// each range's place counted from the bytes of the leading values before it: with one, two and
-// eight processes, lines of random lengths, equal keys in runs of hundreds, a last line without
-// its terminator (which the target gets with one) and the lines of files that end with one
-// without sort as GNU sort -s sorts them, with the reading road's messages and statistics; so do
-// lines of one leading value more than a range may hold, and a target of carriage returns and
-// line feeds, which the merge hands to the target's writer instead.
+// each range's place counted from the bytes of the leading values before it, and the lines of
+// the loads sorted first ahead of it, while the later loads sort: with one, two and eight
+// processes, lines of random lengths, equal keys in runs of hundreds, a last line without its
+// terminator (which the target gets with one) and the lines of files that end with one without,
+// and leading values of more bytes than the writer ahead takes at a time, sort as GNU sort -s
+// sorts them, with the reading road's messages and statistics; so do lines of one leading value
+// more than a range may hold (what was written ahead cut back), and a target of carriage returns
+// and line feeds, which the merge hands to the target's writer instead.
 TEST_F(MappedLineFiles, LinesWrittenAtTheirPlacesSortAsGnuSortSortsThem) {
   const std::string spread = keyedLines(120000, 4, 'a', 61, 20, 300, "\n", 26);
   for (int processes : {1, 2, 8}) {
@@ -296,6 +298,8 @@ TEST_F(MappedLineFiles, LinesWrittenAtTheirPlacesSortAsGnuSortSortsThem) {
          {keyedLines(60000, 4, 'c', 63, 20, 200, "\n", 26) + "QQAB open",
           keyedLines(60000, 4, 'd', 64, 20, 200, "\n", 26) + "AAAA open too"},
          four, "-k1.1,1.4", "STREAM LF"},
+        {"leading values of more bytes than a piece written ahead",
+         {keyedLines(150000, 4, 'f', 66, 20, 200, "\n", 5)}, four, "-k1.1,1.4", "STREAM LF"},
         {"one leading value over more lines than a range holds",
          {keyedLines(140000, 4, 'e', 65, 20, 60, "\n", 1) + spread}, four, "-k1.1,1.4",
          "STREAM LF"},
