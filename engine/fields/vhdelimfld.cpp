@@ -1216,10 +1216,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   if (scan->width > 1) {
     const RecordProcessingControl* sources = vhrpini_get_control();
     // Text null when blank is tested by the records' blank and tab where it is compared as
-    // their characters (not collated, not weighed), each input's of one encoding.
+    // their characters, as they stand or collated by the locale (not weighed by a table), each
+    // input's of one encoding.
     const bool spelled = info->dataType == kTypeEditedNumeric || date || scientific;
-    const bool blankText = info->dataType == 0 && collate == nullptr && weights == nullptr &&
-                           sameWideEncoding(scan);
+    const bool byLocale =
+        collate == &vh_locale_compare_lengths || collate == &vh_locale_compare_weighted;
+    const bool blankText = info->dataType == 0 && (collate == nullptr || byLocale) &&
+                           weights == nullptr && sameWideEncoding(scan);
     if ((info->dataType != 0 && !digits && !spelled) ||
         (!spelled && !blankText && nulls != nullptr && nulls->kind != 0) ||
         (sources != nullptr && sources->sourcesDelimitedApart != 0 && !widePairsMarked(sources)))
@@ -1776,6 +1779,12 @@ const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const Wi
 // two values compared as compareCollatedValues compares one-byte text.
 int compareWideCollatedValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
                               const WideKeyValue& y) {
+  if (locator->nullIfBlank) {
+    // A null before every value, two nulls equal.
+    const bool xNull = wideBlank(locator, x);
+    const bool yNull = wideBlank(locator, y);
+    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
+  }
   thread_local WideLocaleWork first;
   thread_local WideLocaleWork second;
   int32_t a = 0;

@@ -4961,10 +4961,14 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     that ignores '-', and ASCII FOLDED over delimited keys, weigh one-byte characters: such keys
     pair as their bytes (filled with the encoding's blanks), as their sides' sorts order them.
     Keys at fixed places of 3 and 4 characters through the task's changes to the locale's order
-    (an ignored '-') pair filled with the encoding's blanks too."""
+    (an ignored '-') pair filled with the encoding's blanks too. A delimited key running to its
+    field's end null when blank (NULLIFEMPTY) against a key of 3 characters at a fixed place,
+    either side, is weighed filled so too, its values of the encoding's blanks only or empty null
+    and paired with no fixed value (it stopped before the run)."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
+    nullable = NULL_WHEN_BLANK
 
     def filled(k, n):
         while len(k) > n and k.endswith(" "):
@@ -4999,6 +5003,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, 3, lambda l, r: l == r, ignoring_folded),
         (to_end, to_end, lambda l, r: l.rstrip(" ") == r.rstrip(" "), ascii_folded),
         (3, 4, lambda l, r: l.ljust(4) == r, "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
+        (nullable, 3, lambda l, r: l.strip(" ") != "" and filled(l, 3) == r, locale_order),
+        (3, nullable, lambda l, r: r.strip(" ") != "" and l == filled(r, 3), locale_order),
     )
 
     def key():
@@ -5023,6 +5029,12 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     fields.append(f"{s}k 1 CHARACTER {layout * width}, "
                                   f"{s}p {layout * width + 1} CHARACTER {5 * width}")
                     forms[side] = form + coded
+                elif layout == nullable:
+                    sides[side] = records[side]
+                    lines = [k + "," + p for k, p in sides[side]]
+                    forms[side] = (form + " FIELDSEPARATOR ','" + coded +
+                                   f"\n/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER "
+                                   f"NULLIFEMPTY, {s}p }}")
                 else:
                     sides[side] = records[side]
                     lines = [k + "," + p for k, p in sides[side]]
@@ -5098,7 +5110,10 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
     locale as it stands or through the task's changes to it (NULLCHAR '-'), is weighed filled
     with the encoding's blanks to the fixed key's length (blanks beyond it left out) before '-'
     is left out, each input's key found by its own delimiters (it stopped before the run). The
-    pairs and both sides' unpaired records are python3's, whichever method runs the join."""
+    pairs and both sides' unpaired records are python3's, whichever method runs the join. Such a
+    key that the inputs' headers place apart (first and second field), whose side's sort orders
+    it by its characters' codes, stops as not built rather than pair other values than its
+    side's sort orders together."""
     rng = random.Random(5359)
 
     def key():
@@ -5171,13 +5186,38 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
                 wide_pairs_are(work, f"wide keys to their fields' ends of inputs delimited apart "
                                f"filled to {size} by {sequence} {encoding} {method}", task,
                                method, codec, rows)
+            with open(os.path.join(work, "l1.w"), "wb") as f:
+                f.write("".join(["lk,lp\n"] + [f"{k},{p}\n" for k, p in records["l1"]])
+                        .encode(codec))
+            with open(os.path.join(work, "l2.w"), "wb") as f:
+                f.write("".join(["lp,lk\n"] + [f"{p},{k}\n" for k, p in records["l2"]])
+                        .encode(codec))
+            headers = ("/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
+                       "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
+                       f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' HEADER h1 {coded} LAYOUT n1\n"
+                       f"/INFILE l2.w STREAM LF FIELDSEPARATOR ',' HEADER h2 {coded} LAYOUT n2\n")
+            task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n{headers}/JOINKEYS lk\n"
+                    f"/INFILE r.w STREAM LF {coded}\n/JOINKEYS rk\n"
+                    f"/FIELDS rk 1 CHARACTER {size * width}, "
+                    f"rp {size * width + 1} CHARACTER {5 * width}\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
+            if status == 0 or "not built" not in err:
+                fail(f"wide keys placed apart by headers filled to {size} by {sequence} "
+                     f"{encoding}", f"status {status}, not stopped as not built: {err}")
+
+
+# A delimited key running to its field's end, null when blank (NULLIFEMPTY of a delimited record
+# layout): empty or of blanks and tabs only, it is null.
+NULL_WHEN_BLANK = "null when blank"
 
 
 def wide_side_files(work, sides, layouts, encoding, codec):
     """Writes each side's (key, payload) records to <side>.w in codec: by its layout a key of
     that many characters at a fixed place before a payload of 5 (an int), else a delimited key
-    of that field layout and the payload after ','. Answers the /FIELDS items and each side's
-    /INFILE form."""
+    of that field layout (NULL_WHEN_BLANK: of a delimited record layout) and the payload after
+    ','. Answers the /FIELDS items and each side's /INFILE form (and layout)."""
     width = 2 if "16" in codec else 4
     fields, forms = [], {}
     for side, layout in layouts.items():
@@ -5187,6 +5227,10 @@ def wide_side_files(work, sides, layouts, encoding, codec):
             fields.append(f"{s}k 1 CHARACTER {layout * width}, "
                           f"{s}p {layout * width + 1} CHARACTER {5 * width}")
             forms[side] = f"STREAM LF ENCODING {encoding}"
+        elif layout == NULL_WHEN_BLANK:
+            lines = [f"{k},{p}" for k, p in sides[side]]
+            forms[side] = (f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+                           f"/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER NULLIFEMPTY, {s}p }}")
         else:
             lines = [f"{k},{p}" for k, p in sides[side]]
             fields.append(f"{s}k {layout}, {s}p 2:")
@@ -5225,14 +5269,17 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     side's sort and in the pairing before '-' is left out ("a-" pairs with "a- " of 3, not
     with "a  "; "ab-c", longer than 3, weighs whole, as "abc"); it stopped before the run. The
     pairs and both sides' unpaired records are those of python3's strxfrm of the keys so
-    changed, whichever method runs the join."""
+    changed, whichever method runs the join. So does a delimited key to its field's end null
+    when blank against a key at a fixed place of 3 characters (either side): its empty values and
+    those of blanks and tabs only are null and pair with no fixed value (it stopped before the
+    run)."""
     rng = random.Random(5357)
 
     def key():
         return "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
     # Values that weigh in another order filled than alone: "a-" weighs "a" before "a\t", filled
     # to four characters "a   " after "a\t  ".
-    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t", "ab-c", "abc", "-a-b-"]
+    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t", "ab-c", "abc", "-a-b-", " ", "\t "]
     sides = {side: [(k, side[0].upper() + "%04d" % i)
                     for i, k in enumerate(fixture + [key() for _ in range(count)])]
              for side, count in (("left", 600), ("right", 400))}
@@ -5244,7 +5291,7 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
         if isinstance(layout, int):
             # A shorter key at a fixed place is filled to its longer partner's length.
             k = k[:layout].ljust(max(layout, partner) if isinstance(partner, int) else layout)
-        elif layout == to_end and isinstance(partner, int):
+        elif layout in (to_end, NULL_WHEN_BLANK) and isinstance(partner, int):
             # Without a length of its own, filled to the partner's (a longer value whole).
             k = k.ljust(partner)
         elif layout != to_end:
@@ -5260,11 +5307,18 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
                                 (3, 3), (3, 4), (4, 3), (given2, given4), (given4, given2),
-                                (given2, 3), (to_end, 3), (4, to_end)):
-        right = [(locale.strxfrm(weighed(right_key, left_key, k)), p) for k, p in sides["right"]]
+                                (given2, 3), (to_end, 3), (4, to_end), (NULL_WHEN_BLANK, 3),
+                                (3, NULL_WHEN_BLANK)):
+        def weights(layout, partner, k):
+            """A value's weights; a null's (a key null when blank of blanks and tabs only) none,
+            which pair with no value."""
+            if layout == NULL_WHEN_BLANK and k.strip(" \t") == "":
+                return object()
+            return locale.strxfrm(weighed(layout, partner, k))
+        right = [(weights(right_key, left_key, k), p) for k, p in sides["right"]]
         rows, paired = [], set()
         for k, p in sides["left"]:
-            w = locale.strxfrm(weighed(left_key, right_key, k))
+            w = weights(left_key, right_key, k)
             partners = [rp for rw, rp in right if rw == w]
             paired.update(partners)
             rows += [p + rp for rp in partners] or [p + missing(right_key)]
