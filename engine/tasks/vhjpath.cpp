@@ -1442,7 +1442,7 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
   const bool namesDelimited =
       field->kind == kValueField && named != nullptr &&
       (named->kind == kDescDelimited || named->kind == kDescEnclosed) &&
-      side->scanner != nullptr && side->inputScans == nullptr && side->inputsApart == 0 &&
+      side->scanner != nullptr &&
       (namedNulls == nullptr || namedNulls->kind == 0);
   if (namesDelimited ||
       (part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount <= 1 &&
@@ -1501,6 +1501,26 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
          key.weighLength > key.length;
 }
 
+// 1 when a side's key the task computes is the same computed value in every input's records:
+// a side without inputs told apart, or whose inputs' delimiters differ (no header placing a name
+// apart), each input's own key that value over the fields its input's delimiters find, as its
+// side's sort computes it for each record by the record's input.
+bool computedAlikeByInput(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (side->keysBySource == nullptr) return true;
+  const JoinSide* definition = side->definition;
+  if (side->inputScans == nullptr ||
+      vhsourcefields_placed_apart_among(vhtask_current(), definition->inputs.head,
+                                        definition->inputs.tail) != 0)
+    return false;
+  const auto index = static_cast<int64_t>(&key - side->keys);
+  if (index < 0 || index >= side->keyCount) return false;
+  for (int32_t input = 0; input < side->inputCount; ++input) {
+    const JoinKeyItem& own = side->keysBySource[input * side->keyCount + index];
+    if (own.kind != kJoinValueEvaluated || own.field != key.field) return false;
+  }
+  return true;
+}
+
 // 1 when a key the task computes of one length of its own (a derived field of a length, or a
 // text converted into its partner's encoding, weighed at the longest text the conversion gives)
 // is weighed through a sequence's transform filled with the key fill byte to its longer
@@ -1508,7 +1528,7 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
 // (vhkydsc).
 bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   if (key.kind != kJoinValueEvaluated || key.transform == nullptr || key.byLocale != 0 ||
-      key.field == nullptr || side->keysBySource != nullptr ||
+      key.field == nullptr || !computedAlikeByInput(side, key) ||
       (key.value != nullptr && key.value->kind == kDescConverted))
     return false;
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
@@ -1939,7 +1959,7 @@ bool filledWideDelimited(const JoinSideRun* side, const JoinKeyItem& key) {
 // with blanks to it (weighByLocale, weigh), as its side's sort compares the field's values.
 void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
   if (key->kind != kJoinValueEvaluated || key->weighLength != 0 || key->field == nullptr ||
-      key->dataType != kTypeCharacter || side->keysBySource != nullptr) {
+      key->dataType != kTypeCharacter || !computedAlikeByInput(side, *key)) {
     return;
   }
   const FieldProcessingInfo* info = vhflini(side->context, key->field);

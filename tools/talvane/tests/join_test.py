@@ -1486,10 +1486,11 @@ def filled_pairs(groups, delimited_side):
 
 
 def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, own, where,
-                         codec="utf-8", derived=False):
+                         codec="utf-8", derived=False, apart=False):
     """Joins sides ({"left": [(key, payload)], "right": ...}), a delimited key without a length
-    of its own on delimited_side (with derived, a derived field that names that delimited field)
-    and a key at a fixed place of 6 bytes on the other, both collated by the sequence the
+    of its own on delimited_side (with derived, a derived field that names that delimited field;
+    with apart, its records dealt over two inputs separated by ',' and by ';', each finding the
+    field by its own delimiters) and a key at a fixed place of 6 bytes on the other, both collated by the sequence the
     statement sequence names (own: the fields' " f", or "" for the task's DEFAULT), under
     LC_ALL=where, records written and read in codec; sides given in the keys' order or sorted by
     the run, each by every method of filled_key_methods. The records are python3's pairs of the
@@ -1504,6 +1505,10 @@ def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, o
         for side, records in sides.items():
             ordered = sorted(records, key=lambda r: weighed[r[1]]) if given_sorted else records
             form = "%s,%s" if side == delimited_side else "%-6s%s"
+            if apart and side == delimited_side:
+                with open(os.path.join(work, side + "2.txt"), "wb") as f:
+                    f.write("".join("%s;%s\n" % r for r in ordered[1::2]).encode(codec))
+                ordered = ordered[::2]
             with open(os.path.join(work, side + ".txt"), "wb") as f:
                 f.write("".join(form % r + "\n" for r in ordered).encode(codec))
         joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
@@ -1512,9 +1517,12 @@ def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, o
                  fixed_side: "{s}k 1 CHARACTER 6{f}, {s}p 7 CHARACTER 6"}
         fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right"))
         separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
+        second = {delimited_side: f"/INFILE {delimited_side}2.txt STREAM LF FIELDSEPARATOR ';'\n"
+                  if apart else "", fixed_side: ""}
         alias = f"/DERIVEDFIELD {delimited_side[0]}k {delimited_side[0]}f\n" if derived else ""
-        task = (sequence + f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
-                f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
+        task = (sequence + f"/INFILE left.txt STREAM LF{separator['left']}\n{second['left']}"
+                f"{joinkeys}lk\n/INFILE right.txt STREAM LF{separator['right']}\n"
+                f"{second['right']}{joinkeys}rk\n"
                 f"/FIELDS {fields}\n{alias}/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         order = "sorted" if given_sorted else "to sort"
@@ -1536,7 +1544,8 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
     with duplicates and unpaired records on both sides, in that order. The hash join, asked for
     (either side small, /NOTSORTEDOUTPUT), declines keys found in different ways (HSJKTM) and the
     merge join writes the same records. A derived field that only names the delimited field
-    (/DERIVEDFIELD lk lf) pairs as that field does (it stopped before the run)."""
+    (/DERIVEDFIELD lk lf) pairs as that field does, on a side of one input or of two inputs
+    whose delimiters differ (each stopped before the run)."""
     rng = random.Random(71)
     letters = "aAbB9- "
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
@@ -1572,6 +1581,13 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
          "f", True),
         ("folded transform ignoring '-', a derived field of the delimited key right",
          folded_transform, "right", "f", True),
+        # So is such a field of a side of inputs delimited apart (it stopped before the run).
+        ("locale, a derived field of the delimited key of inputs delimited apart left",
+         by_locale, "left", "f", True, True),
+        ("the task's locale ignoring '-', a derived field of the delimited key of inputs "
+         "delimited apart right", ignoring, "right", "DEFAULT", True, True),
+        ("folded transform ignoring '-', a derived field of the delimited key of inputs "
+         "delimited apart left", folded_transform, "left", "f", True, True),
     )
 
     def filled(k):
@@ -1580,7 +1596,7 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             k = k[:-1]
         return k.ljust(size)
     try:
-        for name, (sequence, weights, where), delimited_side, sequence_name, *derived in cases:
+        for name, (sequence, weights, where), delimited_side, sequence_name, *forms in cases:
             locale.setlocale(locale.LC_COLLATE, where)
 
             def key():
@@ -1596,7 +1612,7 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             filled_against_fixed(work, f"delimited keys filled to a fixed key: {name}", sides,
                                  delimited_side, weighed,
                                  f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n", own, where,
-                                 derived=bool(derived))
+                                 derived=len(forms) > 0, apart=len(forms) > 1)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -2154,7 +2170,9 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
     order or sorted by the run, both sides' unpaired records kept; the merge join in that order,
     the hash join asked for (either side small, /NOTSORTEDOUTPUT) the same records. A delimited
     key without a length of its own joined to a derived key is filled to its length, as it is
-    to a key at a fixed place."""
+    to a key at a fixed place. A derived key of a side of two inputs whose delimiters differ is
+    computed in each record by its input's delimiters and pairs so too (it stopped before the
+    run)."""
     rng = random.Random(89)
     by_locale = ("LOCALE", locale.strxfrm, "aAbB9 ")
     ignored = ("ASCII NULLCHAR '-' FOLDED",
@@ -2170,6 +2188,11 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
         # beyond 6 left out).
         ("locale, derived left, delimited right", by_locale, ("left", "right:delimited")),
         ("locale, delimited left, derived right", by_locale, ("left:delimited", "right")),
+        # A derived key of a side of two inputs whose delimiters differ (',' and ';'), computed
+        # in each record by its input's delimiters (it stopped before the run).
+        ("locale, derived left of inputs delimited apart", by_locale, ("left:apart",)),
+        ("'-' ignored, both derived, the right of inputs delimited apart", ignored,
+         ("left", "right:apart")),
     )
     def filled(k):
         while len(k) > 6 and k.endswith(" "):
@@ -2180,6 +2203,7 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
         for name, (sequence, weights, letters), forms in cases:
             derived = [f.split(":")[0] for f in forms]
             delimited = [f.split(":")[0] for f in forms if f.endswith(":delimited")]
+            apart = [f.split(":")[0] for f in forms if f.endswith(":apart")]
 
             def key():
                 k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 9)))
@@ -2208,10 +2232,18 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
                     if given_sorted:
                         records = sorted(records, key=lambda r: weighed[r[1]])
                     s = side[0]
+                    if side in apart:
+                        # Every other record in a second input separated by ';'.
+                        write(os.path.join(work, side + "2.txt"),
+                              ["%s;%s" % r for r in records[1::2]])
+                        records = records[::2]
                     if side in derived:
                         write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in records])
                         fields += [f"{s}v 1: - 1: CHARACTER", f"{s}p 2: - 2: CHARACTER"]
                         statements[side] = f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                        if side in apart:
+                            statements[side] += (f"/INFILE {side}2.txt STREAM LF "
+                                                 "FIELDSEPARATOR ';'\n")
                         if side in delimited:
                             fields.append(f"{s}k 1: - 1: CHARACTER c")
                         else:
@@ -2248,23 +2280,27 @@ def derived_keys_shorter_than_their_partner_pair_filled_under_transforms(work):
     that its side's sort weighs it so filled too. python3 cuts, fills and weighs the values;
     every run method, sides given in that order or sorted by the run, both sides' unpaired
     records kept (a missing derived side's payload empty, a missing fixed one blank), the merge
-    join in that order."""
+    join in that order. So does such a key of a side of two inputs whose delimiters differ (','
+    and ';'), computed in each record by its input's delimiters (it stopped before the run)."""
     rng = random.Random(149)
-    for case in CUT_KEY_CASES:
+    for case, apart in [(c, False) for c in CUT_KEY_CASES] + [(c, True) for c in CUT_KEY_CASES]:
         sequence, _, size, longer, derived_side, _, _ = case
         fixed_side = "right" if derived_side == "left" else "left"
         sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
         d, f = derived_side[0], fixed_side[0]
+        second = (f"/INFILE {derived_side}2.txt STREAM LF FIELDSEPARATOR ';'\n" if apart
+                  else "")
         inputs = {derived_side: f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
-                                f"/DERIVEDFIELD {d}k {d}v {size} CHARACTER f\n",
+                                f"{second}/DERIVEDFIELD {d}k {d}v {size} CHARACTER f\n",
                   fixed_side: f"/INFILE {fixed_side}.txt STREAM LF\n"}
         fields = (f"{d}v 1: - 1: CHARACTER, {d}p 2: - 2: CHARACTER, "
                   f"{f}k 1 CHARACTER {longer} f, {f}p {longer + 1} CHARACTER 5")
-        name = f"derived key of {size} against {longer} filled: {sequence}, {derived_side}"
+        name = (f"derived key of {size} against {longer} filled: {sequence}, {derived_side}"
+                f"{' of inputs delimited apart' if apart else ''}")
         filled_joins_as_python(
             name, work, sequence, sides, filled,
             lambda side, k, p: k[1] + ("," if side == derived_side else "") + p, inputs,
-            fields, expected, shown)
+            fields, expected, shown, apart={derived_side: ";"} if apart else None)
 
 
 def delimited_keys_without_a_length_pair_by_their_collation(work):
