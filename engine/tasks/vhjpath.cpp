@@ -1502,16 +1502,11 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
 }
 
 // 1 when a side's key the task computes is the same computed value in every input's records:
-// a side without inputs told apart, or whose inputs' delimiters differ (no header placing a name
-// apart), each input's own key that value over the fields its input's delimiters find, as its
-// side's sort computes it for each record by the record's input.
+// a side without inputs told apart, or whose inputs' delimiters differ or whose headers place a
+// name apart, each input's own key that value over the fields its input's delimiters find or its
+// header places, as its side's sort computes it for each record by the record's input.
 bool computedAlikeByInput(const JoinSideRun* side, const JoinKeyItem& key) {
   if (side->keysBySource == nullptr) return true;
-  const JoinSide* definition = side->definition;
-  if (side->inputScans == nullptr ||
-      vhsourcefields_placed_apart_among(vhtask_current(), definition->inputs.head,
-                                        definition->inputs.tail) != 0)
-    return false;
   const auto index = static_cast<int64_t>(&key - side->keys);
   if (index < 0 || index >= side->keyCount) return false;
   for (int32_t input = 0; input < side->inputCount; ++input) {

@@ -1706,13 +1706,21 @@ def filled_joins_as_python(name, work, sequence, sides, filled, line_of, inputs,
     and /NOTSORTEDOUTPUT; with hash_declined, either side small asked for over sides to sort,
     which the hash join declines for keys found differently, HSJKTM) writing python3's pairs
     (expected), the merge join in key order. With apart ({side: separator}) every other record
-    of that side goes to <side>2.txt, its first ',' that separator."""
+    of that side goes to <side>2.txt, its first ',' that separator; with the separator
+    "headers", <side>.txt and <side>2.txt begin with a header naming the two fields (the side's
+    letter and "v", "p"), in the other order in <side>2.txt, whose records hold them so."""
     apart = apart or {}
     for given_sorted in (True, False):
         for side, records in sides.items():
             ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
             lines = [line_of(side, k, p) for k, p in ordered]
-            if side in apart:
+            if apart.get(side) == "headers":
+                v, p = side[0] + "v", side[0] + "p"
+                with open(os.path.join(work, side + "2.txt"), "wb") as f:
+                    f.write("".join([f"{p},{v}\n"] + [",".join(line.split(",", 1)[::-1]) + "\n"
+                                                     for line in lines[1::2]]).encode("latin-1"))
+                lines = [f"{v},{p}"] + lines[::2]
+            elif side in apart:
                 with open(os.path.join(work, side + "2.txt"), "wb") as f:
                     f.write("".join(line.replace(",", apart[side], 1) + "\n"
                                     for line in lines[1::2]).encode("latin-1"))
@@ -2193,6 +2201,8 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
         ("locale, derived left of inputs delimited apart", by_locale, ("left:apart",)),
         ("'-' ignored, both derived, the right of inputs delimited apart", ignored,
          ("left", "right:apart")),
+        # Or of two inputs whose headers place the field apart (it stopped before the run).
+        ("locale, derived right placed apart by headers", by_locale, ("right:headers",)),
     )
     def filled(k):
         while len(k) > 6 and k.endswith(" "):
@@ -2204,6 +2214,7 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
             derived = [f.split(":")[0] for f in forms]
             delimited = [f.split(":")[0] for f in forms if f.endswith(":delimited")]
             apart = [f.split(":")[0] for f in forms if f.endswith(":apart")]
+            headed = [f.split(":")[0] for f in forms if f.endswith(":headers")]
 
             def key():
                 k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 9)))
@@ -2237,7 +2248,19 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
                         write(os.path.join(work, side + "2.txt"),
                               ["%s;%s" % r for r in records[1::2]])
                         records = records[::2]
-                    if side in derived:
+                    if side in headed:
+                        # Every other record in a second input whose header names the fields
+                        # in the other order.
+                        write(os.path.join(work, side + "2.txt"), [f"{s}p,{s}v"] +
+                              ["%s,%s" % (p, k) for k, p in records[1::2]])
+                        write(os.path.join(work, side + ".txt"), [f"{s}v,{s}p"] +
+                              ["%s,%s" % r for r in records[::2]])
+                        statements[side] = "".join(
+                            f"/HEADER {s}{n} 1 RECORDS NAMESRECORD 1 LAYOUT {s}n{n}\n"
+                            f"/INFILE {side}{name}.txt STREAM LF FIELDSEPARATOR ',' "
+                            f"HEADER {s}{n} LAYOUT {s}n{n}\n" for n, name in ((1, ""), (2, "2")))
+                        statements[side] += f"/DERIVEDFIELD {s}k {s}v 6 CHARACTER c\n"
+                    elif side in derived:
                         write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in records])
                         fields += [f"{s}v 1: - 1: CHARACTER", f"{s}p 2: - 2: CHARACTER"]
                         statements[side] = f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR ','\n"
@@ -2281,26 +2304,36 @@ def derived_keys_shorter_than_their_partner_pair_filled_under_transforms(work):
     every run method, sides given in that order or sorted by the run, both sides' unpaired
     records kept (a missing derived side's payload empty, a missing fixed one blank), the merge
     join in that order. So does such a key of a side of two inputs whose delimiters differ (','
-    and ';'), computed in each record by its input's delimiters (it stopped before the run)."""
+    and ';') or whose headers place its field apart, computed in each record by its input's
+    delimiters or header (it stopped before the run)."""
     rng = random.Random(149)
-    for case, apart in [(c, False) for c in CUT_KEY_CASES] + [(c, True) for c in CUT_KEY_CASES]:
+    for case, apart in [(c, None) for c in CUT_KEY_CASES] + [(c, ";") for c in CUT_KEY_CASES] + \
+            [(c, "headers") for c in CUT_KEY_CASES]:
         sequence, _, size, longer, derived_side, _, _ = case
         fixed_side = "right" if derived_side == "left" else "left"
         sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
         d, f = derived_side[0], fixed_side[0]
-        second = (f"/INFILE {derived_side}2.txt STREAM LF FIELDSEPARATOR ';'\n" if apart
-                  else "")
-        inputs = {derived_side: f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
-                                f"{second}/DERIVEDFIELD {d}k {d}v {size} CHARACTER f\n",
-                  fixed_side: f"/INFILE {fixed_side}.txt STREAM LF\n"}
         fields = (f"{d}v 1: - 1: CHARACTER, {d}p 2: - 2: CHARACTER, "
                   f"{f}k 1 CHARACTER {longer} f, {f}p {longer + 1} CHARACTER 5")
+        derived_inputs = (f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                          f"/INFILE {derived_side}2.txt STREAM LF FIELDSEPARATOR ';'\n")
+        if apart is None:
+            derived_inputs = f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
+        elif apart == "headers":
+            derived_inputs = "".join(
+                f"/HEADER h{n} 1 RECORDS NAMESRECORD 1 LAYOUT n{n}\n" for n in (1, 2)) + "".join(
+                f"/INFILE {derived_side}{n}.txt STREAM LF FIELDSEPARATOR ',' HEADER h{n or 1} "
+                f"LAYOUT n{n or 1}\n" for n in ("", 2))
+            fields = f"{f}k 1 CHARACTER {longer} f, {f}p {longer + 1} CHARACTER 5"
+        inputs = {derived_side: f"{derived_inputs}/DERIVEDFIELD {d}k {d}v {size} CHARACTER f\n",
+                  fixed_side: f"/INFILE {fixed_side}.txt STREAM LF\n"}
+        how = {None: "", ";": " of inputs delimited apart", "headers": " placed apart by headers"}
         name = (f"derived key of {size} against {longer} filled: {sequence}, {derived_side}"
-                f"{' of inputs delimited apart' if apart else ''}")
+                f"{how[apart]}")
         filled_joins_as_python(
             name, work, sequence, sides, filled,
             lambda side, k, p: k[1] + ("," if side == derived_side else "") + p, inputs,
-            fields, expected, shown, apart={derived_side: ";"} if apart else None)
+            fields, expected, shown, apart={derived_side: apart} if apart else None)
 
 
 def delimited_keys_without_a_length_pair_by_their_collation(work):
