@@ -37,6 +37,7 @@
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -1431,12 +1432,21 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
     return;
   }
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
-  // A derived field that only names a delimited field of a side whose inputs share their
-  // delimiters is that field as each record holds it (its value descriptor finds it, with its
-  // position words): found where it lies, as its side's sort finds it
-  // (vh_setup_delimited_key_part).
+  // A derived field that only names a delimited field is that field as each record holds it (its
+  // value descriptor finds it, with its position words): found where it lies, by each input's
+  // delimiters, as its side's sort finds it (vh_setup_delimited_key_part). Of a field the inputs'
+  // headers place apart, each input's key is the delimited field its header places.
   constexpr int32_t kValueField = 3;
   const ProcessingDescriptor* named = source->value;
+  if (field->kind == kValueField && named != nullptr && named->kind == kDescBySource) {
+    ProcessingDescriptor* bundle = const_cast<ProcessingDescriptor*>(named);
+    const auto count = static_cast<int32_t>(bundle->slot[kSourceCountSlot].word);
+    const int32_t number = side->firstInput + input;
+    ProcessingDescriptor* const* entries = sourceDescriptors(bundle);
+    if (entries != nullptr && number >= 0 && number < count && entries[number] != nullptr &&
+        (entries[number]->kind == kDescDelimited || entries[number]->kind == kDescEnclosed))
+      named = entries[number];
+  }
   const auto* namedNulls =
       named != nullptr ? static_cast<const NullIndicationSpec*>(named->nullIndication) : nullptr;
   const bool namesDelimited =

@@ -1490,7 +1490,8 @@ def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, o
     """Joins sides ({"left": [(key, payload)], "right": ...}), a delimited key without a length
     of its own on delimited_side (with derived, a derived field that names that delimited field;
     with apart, its records dealt over two inputs separated by ',' and by ';', each finding the
-    field by its own delimiters) and a key at a fixed place of 6 bytes on the other, both collated by the sequence the
+    field by its own delimiters, or with apart "headers" over two inputs whose headers name the
+    fields in other orders) and a key at a fixed place of 6 bytes on the other, both collated by the sequence the
     statement sequence names (own: the fields' " f", or "" for the task's DEFAULT), under
     LC_ALL=where, records written and read in codec; sides given in the keys' order or sorted by
     the run, each by every method of filled_key_methods. The records are python3's pairs of the
@@ -1505,20 +1506,37 @@ def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, o
         for side, records in sides.items():
             ordered = sorted(records, key=lambda r: weighed[r[1]]) if given_sorted else records
             form = "%s,%s" if side == delimited_side else "%-6s%s"
-            if apart and side == delimited_side:
+            head = ""
+            if apart == "headers" and side == delimited_side:
+                named = f"{side[0]}{'f' if derived else 'k'}"
+                with open(os.path.join(work, side + "2.txt"), "wb") as f:
+                    f.write("".join([f"{side[0]}p,{named}\n"] + ["%s,%s\n" % (p, k)
+                                    for k, p in ordered[1::2]]).encode(codec))
+                ordered = ordered[::2]
+                head = f"{named},{side[0]}p\n"
+            elif apart and side == delimited_side:
                 with open(os.path.join(work, side + "2.txt"), "wb") as f:
                     f.write("".join("%s;%s\n" % r for r in ordered[1::2]).encode(codec))
                 ordered = ordered[::2]
             with open(os.path.join(work, side + ".txt"), "wb") as f:
-                f.write("".join(form % r + "\n" for r in ordered).encode(codec))
+                f.write((head + "".join(form % r + "\n" for r in ordered)).encode(codec))
         joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
         named = "{s}f" if derived else "{s}k"
         forms = {delimited_side: named + " 1: - 1: CHARACTER{f}, {s}p 2: - 2: CHARACTER",
                  fixed_side: "{s}k 1 CHARACTER 6{f}, {s}p 7 CHARACTER 6"}
-        fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right"))
         separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
         second = {delimited_side: f"/INFILE {delimited_side}2.txt STREAM LF FIELDSEPARATOR ';'\n"
                   if apart else "", fixed_side: ""}
+        if apart == "headers":
+            # The delimited side's fields are its headers' names.
+            del forms[delimited_side]
+            separator[delimited_side] += " HEADER h1 LAYOUT n1"
+            second[delimited_side] = (f"/INFILE {delimited_side}2.txt STREAM LF FIELDSEPARATOR "
+                                      "',' HEADER h2 LAYOUT n2\n")
+            sequence += ("/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
+                         "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n")
+        fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right")
+                           if s in forms)
         alias = f"/DERIVEDFIELD {delimited_side[0]}k {delimited_side[0]}f\n" if derived else ""
         task = (sequence + f"/INFILE left.txt STREAM LF{separator['left']}\n{second['left']}"
                 f"{joinkeys}lk\n/INFILE right.txt STREAM LF{separator['right']}\n"
@@ -1544,8 +1562,9 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
     with duplicates and unpaired records on both sides, in that order. The hash join, asked for
     (either side small, /NOTSORTEDOUTPUT), declines keys found in different ways (HSJKTM) and the
     merge join writes the same records. A derived field that only names the delimited field
-    (/DERIVEDFIELD lk lf) pairs as that field does, on a side of one input or of two inputs
-    whose delimiters differ (each stopped before the run)."""
+    (/DERIVEDFIELD lk lf) pairs as that field does, on a side of one input, of two inputs
+    whose delimiters differ or of two whose headers place the field apart (each stopped before
+    the run)."""
     rng = random.Random(71)
     letters = "aAbB9- "
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
@@ -1588,6 +1607,11 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
          "delimited apart right", ignoring, "right", "DEFAULT", True, True),
         ("folded transform ignoring '-', a derived field of the delimited key of inputs "
          "delimited apart left", folded_transform, "left", "f", True, True),
+        # Or of two inputs whose headers place it apart (it stopped before the run).
+        ("the task's locale, a derived field of the delimited key placed apart by headers left",
+         by_locale, "left", "DEFAULT", True, "headers"),
+        ("the task's transform ignoring '-', a derived field of the delimited key placed apart "
+         "by headers right", transform, "right", "DEFAULT", True, "headers"),
     )
 
     def filled(k):
@@ -1612,7 +1636,8 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             filled_against_fixed(work, f"delimited keys filled to a fixed key: {name}", sides,
                                  delimited_side, weighed,
                                  f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n", own, where,
-                                 derived=len(forms) > 0, apart=len(forms) > 1)
+                                 derived=len(forms) > 0 and forms[0],
+                                 apart=forms[1] if len(forms) > 1 else False)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
