@@ -1737,12 +1737,6 @@ bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
   return true;
 }
 
-// 1 when a side's key is a field its inputs' headers place apart (its value one of each input's,
-// each input's own key found where that input's header names it).
-bool placedByHeaders(const JoinKeyItem& key) {
-  return key.value != nullptr && key.value->kind == kDescBySource;
-}
-
 // A key of a delimited field of two- or four-byte characters to be filled to its partner's
 // length: collated by the locale, on a side whose inputs share their delimiters. As it stands, a
 // field of a given length is compared at its own length within it, as its side's sort can order
@@ -1753,17 +1747,14 @@ bool placedByHeaders(const JoinKeyItem& key) {
 // otherwise; key may have been changed.
 bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   // Text of such characters is sorted filled without a null test or null when blank (its
-  // encoding's blanks and tabs only, or nothing, a null before every value). A field its inputs'
-  // headers place apart is sorted as text of its own encoding by its characters' codes, not by
-  // the locale: it would pair other values than those its side's sort orders together.
+  // encoding's blanks and tabs only, or nothing, a null before every value).
   const auto* nulls = key->value != nullptr
                           ? static_cast<const NullIndicationSpec*>(key->value->nullIndication)
                           : nullptr;
   if (key->kind != kJoinValueDelimited ||
       (partner.localeChanges != nullptr && key->weighLength > 0) ||
       (key->nullIfEmpty != 0 && key->nullIfBlank == 0) ||
-      (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank) ||
-      placedByHeaders(*key)) {
+      (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank)) {
     return false;
   }
   // Inputs whose delimiters differ: a field running to its end, each input's found by its own

@@ -5058,11 +5058,17 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     (an ignored '-') pair filled with the encoding's blanks too. A delimited key running to its
     field's end null when blank (NULLIFEMPTY) against a key of 3 characters at a fixed place,
     either side, is weighed filled so too, its values of the encoding's blanks only or empty null
-    and paired with no fixed value (it stopped before the run)."""
+    and paired with no fixed value (it stopped before the run). A side of two inputs whose
+    headers place the key apart (the first field of one, the second of the other) pairs as its
+    key compared at its own length or filled to a key at a fixed place (its side's sort collated
+    it by its characters' codes, not by the locale, and the join lost pairs)."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
     nullable = NULL_WHEN_BLANK
+    # A delimited key to its field's end of two inputs whose headers name the fields in other
+    # orders.
+    headed = "placed apart by headers"
 
     def filled(k, n):
         while len(k) > n and k.endswith(" "):
@@ -5099,6 +5105,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, 4, lambda l, r: l.ljust(4) == r, "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
         (nullable, 3, lambda l, r: l.strip(" ") != "" and filled(l, 3) == r, locale_order),
         (3, nullable, lambda l, r: r.strip(" ") != "" and l == filled(r, 3), locale_order),
+        (headed, to_end, lambda l, r: l == r, locale_order),
+        (3, headed, lambda l, r: l == filled(r, 3), locale_order),
     )
 
     def key():
@@ -5123,6 +5131,15 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     fields.append(f"{s}k 1 CHARACTER {layout * width}, "
                                   f"{s}p {layout * width + 1} CHARACTER {5 * width}")
                     forms[side] = form + coded
+                elif layout == headed:
+                    sides[side] = records[side]
+                    with open(os.path.join(work, side + "2.w"), "wb") as f:
+                        f.write("".join([f"{s}p,{s}k\n"] + [f"{p},{k}\n" for k, p in
+                                                            sides[side][1::2]]).encode(codec))
+                    lines = [f"{s}k,{s}p"] + [k + "," + p for k, p in sides[side][::2]]
+                    forms[side] = (form + f" FIELDSEPARATOR ',' HEADER {s}1{coded} LAYOUT {s}n1"
+                                   f"\n/INFILE {side}2.w{form} FIELDSEPARATOR ',' HEADER {s}2"
+                                   f"{coded} LAYOUT {s}n2")
                 elif layout == nullable:
                     sides[side] = records[side]
                     lines = [k + "," + p for k, p in sides[side]]
@@ -5136,7 +5153,10 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     forms[side] = form + " FIELDSEPARATOR ','" + coded
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(line + "\n" for line in lines).encode(codec))
-            task = (sequence + f"/INFILE left.w{forms['left']}\n/JOINKEYS lk\n"
+            headers = "".join(f"/HEADER {side[0]}{n} 1 RECORDS NAMESRECORD 1 LAYOUT "
+                              f"{side[0]}n{n}\n" for side, layout in layouts.items()
+                              if layout == headed for n in (1, 2))
+            task = (sequence + headers + f"/INFILE left.w{forms['left']}\n/JOINKEYS lk\n"
                     f"/INFILE right.w{forms['right']}\n/JOINKEYS rk\n"
                     f"/FIELDS {', '.join(fields)}\n/JOIN UNPAIRED\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
@@ -5204,10 +5224,10 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
     locale as it stands or through the task's changes to it (NULLCHAR '-'), is weighed filled
     with the encoding's blanks to the fixed key's length (blanks beyond it left out) before '-'
     is left out, each input's key found by its own delimiters (it stopped before the run). The
-    pairs and both sides' unpaired records are python3's, whichever method runs the join. Such a
-    key that the inputs' headers place apart (first and second field), whose side's sort orders
-    it by its characters' codes, stops as not built rather than pair other values than its
-    side's sort orders together."""
+    pairs and both sides' unpaired records are python3's, whichever method runs the join. So
+    are those of such a key that the inputs' headers place apart (the first field of one, the
+    second of the other): its side's sort collated it by its characters' codes, not by the
+    locale, and the join lost pairs."""
     rng = random.Random(5359)
 
     def key():
@@ -5296,10 +5316,10 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
                     f"rp {size * width + 1} CHARACTER {5 * width}\n/JOIN UNPAIRED\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            status, err = run(work, task, {"LC_ALL": "en_US.utf8"})
-            if status == 0 or "not built" not in err:
-                fail(f"wide keys placed apart by headers filled to {size} by {sequence} "
-                     f"{encoding}", f"status {status}, not stopped as not built: {err}")
+            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+                           {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+                wide_pairs_are(work, f"wide keys placed apart by headers filled to {size} by "
+                               f"{sequence} {encoding} {method}", task, method, codec, rows)
 
 
 # A delimited key running to its field's end, null when blank (NULLIFEMPTY of a delimited record
