@@ -1064,6 +1064,24 @@ bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
                                  spanJoinerLength);
 }
 
+// Whether a field its sources' headers place apart (places), delimited in each source, of the
+// records' own text of two- or four-byte characters (scan) is collated by the locale: such a
+// field keeps its records' encoding (vhkydsc), which would compare it by its characters' codes,
+// not by the locale as the same field of one source and the join's pairing collate it.
+bool placedApartAsRecordsText(const FieldProcessingInfo* info, const int32_t (*places)[6],
+                              const ContextCollation* collation, const DelimitedScanInfo* scan) {
+  if (places == nullptr || collation == nullptr || collation->localeFlag == 0 ||
+      collation->callerRoutine != nullptr || scan == nullptr || scan->width <= 1 ||
+      info->dataType != 0 || info->encoding == nullptr ||
+      !vh_holds_records_text(vhtask_current(), info->encoding))
+    return false;
+  const RecordProcessingControl* control = vhrpini_get_control();
+  for (int32_t n = 0; control != nullptr && n < control->inputCount; ++n) {
+    if (places[n][0] <= kFixedPlace) return false;
+  }
+  return control != nullptr;
+}
+
 }  // namespace
 
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
@@ -1092,6 +1110,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   void* collateParameter = nullptr;
   RecordInstance first{};
   const DelimitedScanInfo* scan = delimitedInfoOf(&first);
+  if (placedApartAsRecordsText(info, places, collation, scan)) {
+    // Collated by the locale as the records' own text, as the same field of one source is.
+    auto* records = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+    *records = *info;
+    records->encoding = nullptr;
+    info = records;
+  }
   if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15) {
     // Unicode data compares through its own collation; UTF-8 text without one compares as its
     // bytes (their order is the characters'), as any text does here. UTF-16 or UTF-32 text in
@@ -1216,10 +1241,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   if (scan->width > 1) {
     const RecordProcessingControl* sources = vhrpini_get_control();
     // Text null when blank is tested by the records' blank and tab where it is compared as
-    // their characters (not collated, not weighed), each input's of one encoding.
+    // their characters, as they stand or collated by the locale (not weighed by a table), each
+    // input's of one encoding.
     const bool spelled = info->dataType == kTypeEditedNumeric || date || scientific;
-    const bool blankText = info->dataType == 0 && collate == nullptr && weights == nullptr &&
-                           sameWideEncoding(scan);
+    const bool byLocale =
+        collate == &vh_locale_compare_lengths || collate == &vh_locale_compare_weighted;
+    const bool blankText = info->dataType == 0 && (collate == nullptr || byLocale) &&
+                           weights == nullptr && sameWideEncoding(scan);
     if ((info->dataType != 0 && !digits && !spelled) ||
         (!spelled && !blankText && nulls != nullptr && nulls->kind != 0) ||
         (sources != nullptr && sources->sourcesDelimitedApart != 0 && !widePairsMarked(sources)))
@@ -1259,10 +1287,22 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     locator->spanJoinerLength = spanJoinerLength;
   }
   if (locator->width > 1) {
-    // Character positions in the field count characters: found as bytes of the encoding.
+    // Character positions in the field count characters: found as bytes of the encoding, each
+    // source's where its header places the field too.
     const int32_t w = locator->width;
     locator->position[1] *= w;
     if (locator->position[4] >= 0) locator->position[4] = (locator->position[4] + 1) * w - 1;
+    if (places != nullptr && locator->sourceCount > 0) {
+      auto* widened = static_cast<int32_t(*)[6]>(
+          vhgtmef(static_cast<int64_t>(sizeof(int32_t[6])) * locator->sourceCount));
+      for (int32_t n = 0; n < locator->sourceCount; ++n) {
+        std::memcpy(widened[n], places[n], sizeof widened[n]);
+        if (widened[n][0] <= kFixedPlace) continue;
+        widened[n][1] *= w;
+        if (widened[n][4] >= 0) widened[n][4] = (widened[n][4] + 1) * w - 1;
+      }
+      locator->placeOfSource = widened;
+    }
     // The fill character in the order its bytes compare: a blank fill is the encoding's blank.
     for (int32_t k = 0; k < locator->width; ++k) {
       const uint8_t byte = locator->fill == ' ' ? scan->blank[k] : locator->fill;
@@ -1776,6 +1816,12 @@ const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const Wi
 // two values compared as compareCollatedValues compares one-byte text.
 int compareWideCollatedValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
                               const WideKeyValue& y) {
+  if (locator->nullIfBlank) {
+    // A null before every value, two nulls equal.
+    const bool xNull = wideBlank(locator, x);
+    const bool yNull = wideBlank(locator, y);
+    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
+  }
   thread_local WideLocaleWork first;
   thread_local WideLocaleWork second;
   int32_t a = 0;

@@ -523,8 +523,28 @@ void wideTextUnenclosed(const JoinSideRun* side, int32_t input, const unsigned c
 }
 
 // Whether a key null when blank holds blanks only; a number of two- or four-byte characters is
-// read as the characters it spells, as its side's sort reads it.
-bool blankValue(const JoinKeyItem& item, const unsigned char* value, int32_t length) {
+// read as the characters it spells, text of such characters (found by the input's delimiters of
+// such characters) holds only its encoding's blanks and tabs, as its side's sort reads them.
+bool blankValue(const JoinSideRun* side, int32_t input, const JoinKeyItem& item,
+                const unsigned char* value, int32_t length) {
+  if (item.dataType == kTypeCharacter && item.wideNumbers == nullptr && wideScan(side, input)) {
+    const DelimitedScanInfo* info =
+        side->inputScans != nullptr && input >= 0 && input < side->inputCount
+            ? side->inputScans[input]
+            : side->scanInfo;
+    const int32_t w = info->width;
+    // The encoding's tab is its blank with the tab's code in place of the blank's.
+    uint8_t tab[4];
+    for (int32_t k = 0; k < w; ++k) tab[k] = info->blank[k] == ' ' ? '\t' : info->blank[k];
+    // (A character cut short by the value's end is neither.)
+    const auto n = static_cast<size_t>(w);
+    for (int32_t at = 0; at < length; at += w) {
+      if (length - at < w ||
+          (std::memcmp(value + at, info->blank, n) != 0 && std::memcmp(value + at, tab, n) != 0))
+        return false;
+    }
+    return true;
+  }
   if (item.wideNumbers == nullptr) return vh_is_blank_value(item.blanks, value, length);
   unsigned char text[kLongestForeignNumberText];
   const int32_t count = vh_foreign_number_ascii(item.wideNumbers, value, length, text);
@@ -559,7 +579,8 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
       }
       // A key null when blank is absent when it holds blanks only, within its enclosing
       // characters or not, as its side's sort orders it among the nulls.
-      if (items[i].nullIfBlank != 0 && key.absent == 0 && blankValue(items[i], value, valueLength))
+      if (items[i].nullIfBlank != 0 && key.absent == 0 &&
+          blankValue(side, node->source, items[i], value, valueLength))
         key.absent = 1;
     } else {
       valueOf(side, &items[i], node->data, length, &value, &valueLength, &key.absent,

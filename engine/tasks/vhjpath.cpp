@@ -37,6 +37,7 @@
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -1432,18 +1433,27 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
     return;
   }
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
-  // A derived field that only names a delimited field of a side whose inputs share their
-  // delimiters is that field as each record holds it (its value descriptor finds it, with its
-  // position words): found where it lies, as its side's sort finds it
-  // (vh_setup_delimited_key_part).
+  // A derived field that only names a delimited field is that field as each record holds it (its
+  // value descriptor finds it, with its position words): found where it lies, by each input's
+  // delimiters, as its side's sort finds it (vh_setup_delimited_key_part). Of a field the inputs'
+  // headers place apart, each input's key is the delimited field its header places.
   constexpr int32_t kValueField = 3;
   const ProcessingDescriptor* named = source->value;
+  if (field->kind == kValueField && named != nullptr && named->kind == kDescBySource) {
+    ProcessingDescriptor* bundle = const_cast<ProcessingDescriptor*>(named);
+    const auto count = static_cast<int32_t>(bundle->slot[kSourceCountSlot].word);
+    const int32_t number = side->firstInput + input;
+    ProcessingDescriptor* const* entries = sourceDescriptors(bundle);
+    if (entries != nullptr && number >= 0 && number < count && entries[number] != nullptr &&
+        (entries[number]->kind == kDescDelimited || entries[number]->kind == kDescEnclosed))
+      named = entries[number];
+  }
   const auto* namedNulls =
       named != nullptr ? static_cast<const NullIndicationSpec*>(named->nullIndication) : nullptr;
   const bool namesDelimited =
       field->kind == kValueField && named != nullptr &&
       (named->kind == kDescDelimited || named->kind == kDescEnclosed) &&
-      side->scanner != nullptr && side->inputScans == nullptr && side->inputsApart == 0 &&
+      side->scanner != nullptr &&
       (namedNulls == nullptr || namedNulls->kind == 0);
   if (namesDelimited ||
       (part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount <= 1 &&
@@ -1502,6 +1512,21 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
          key.weighLength > key.length;
 }
 
+// 1 when a side's key the task computes is the same computed value in every input's records:
+// a side without inputs told apart, or whose inputs' delimiters differ or whose headers place a
+// name apart, each input's own key that value over the fields its input's delimiters find or its
+// header places, as its side's sort computes it for each record by the record's input.
+bool computedAlikeByInput(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (side->keysBySource == nullptr) return true;
+  const auto index = static_cast<int64_t>(&key - side->keys);
+  if (index < 0 || index >= side->keyCount) return false;
+  for (int32_t input = 0; input < side->inputCount; ++input) {
+    const JoinKeyItem& own = side->keysBySource[input * side->keyCount + index];
+    if (own.kind != kJoinValueEvaluated || own.field != key.field) return false;
+  }
+  return true;
+}
+
 // 1 when a key the task computes of one length of its own (a derived field of a length, or a
 // text converted into its partner's encoding, weighed at the longest text the conversion gives)
 // is weighed through a sequence's transform filled with the key fill byte to its longer
@@ -1509,7 +1534,7 @@ bool filledAtFixedPlace(const JoinKeyItem& key) {
 // (vhkydsc).
 bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t length) {
   if (key.kind != kJoinValueEvaluated || key.transform == nullptr || key.byLocale != 0 ||
-      key.field == nullptr || side->keysBySource != nullptr ||
+      key.field == nullptr || !computedAlikeByInput(side, key) ||
       (key.value != nullptr && key.value->kind == kDescConverted))
     return false;
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
@@ -1722,13 +1747,15 @@ bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& pa
 // pairing alike (one of a given length is weighed filled to its own length: wideWhole). False
 // otherwise; key may have been changed.
 bool wideFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
-  // Text of such characters is sorted filled only without a null test.
+  // Text of such characters is sorted filled without a null test or null when blank (its
+  // encoding's blanks and tabs only, or nothing, a null before every value).
   const auto* nulls = key->value != nullptr
                           ? static_cast<const NullIndicationSpec*>(key->value->nullIndication)
                           : nullptr;
   if (key->kind != kJoinValueDelimited ||
-      (partner.localeChanges != nullptr && key->weighLength > 0) || key->nullIfEmpty != 0 ||
-      (nulls != nullptr && nulls->kind != 0)) {
+      (partner.localeChanges != nullptr && key->weighLength > 0) ||
+      (key->nullIfEmpty != 0 && key->nullIfBlank == 0) ||
+      (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank)) {
     return false;
   }
   // Inputs whose delimiters differ: a field running to its end, each input's found by its own
@@ -1952,7 +1979,7 @@ bool filledWideDelimited(const JoinSideRun* side, const JoinKeyItem& key) {
 // with blanks to it (weighByLocale, weigh), as its side's sort compares the field's values.
 void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
   if (key->kind != kJoinValueEvaluated || key->weighLength != 0 || key->field == nullptr ||
-      key->dataType != kTypeCharacter || side->keysBySource != nullptr) {
+      key->dataType != kTypeCharacter || !computedAlikeByInput(side, *key)) {
     return;
   }
   const FieldProcessingInfo* info = vhflini(side->context, key->field);

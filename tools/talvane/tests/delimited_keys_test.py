@@ -1108,7 +1108,7 @@ WIDE_CHANGES = (
     ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""),
      "aAbBc\u00e9\u00c9 -\u2c41"),
 )
-WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed")
+WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed", "null when blank")
 
 
 def wide_keys_through_changes_to_the_locale(work):
@@ -1118,7 +1118,9 @@ def wide_keys_through_changes_to_the_locale(work):
     under en_US.utf8 (an ignored '-'), over a delimited key of three characters, one to its
     field's end, one read with ENCLOSEDBY and one of three characters at a fixed place, decoded
     equal python3's stable order by locale.strxfrm of the changed text, in memory and through
-    sortwork; a /MERGE of two halves each sorted so gives the same order."""
+    sortwork; a /MERGE of two halves each sorted so gives the same order. A key to its field's
+    end null when blank (NULLIFEMPTY) orders its empty values and those of blanks only first, in
+    input order (it stopped as not built)."""
     import csv
     import locale
     rng = random.Random(5356)
@@ -1139,20 +1141,27 @@ def wide_keys_through_changes_to_the_locale(work):
             else:
                 lines = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
                 values = [k[:3].ljust(3) if form == "1:1 - 1:3" else k for k in keys]
-            order = sorted(range(len(lines)), key=lambda i: locale.strxfrm(change(values[i])))
+            nullable = form == "null when blank"
+            order = sorted(range(len(lines)), key=lambda i: (
+                (0, "") if nullable and values[i].strip(" ") == "" else
+                (1, locale.strxfrm(change(values[i])))))
             reference = "".join(lines[i] + "\n" for i in order)
             for encoding, codec in WIDE_ENCODINGS:
                 width = 2 if "16" in codec else 4
                 if form == "placed":
                     source = ""
-                    fields = f"k 1 CHARACTER {3 * width}, t {3 * width + 1} CHARACTER {5 * width}"
+                    fields = f"/FIELDS k 1 CHARACTER {3 * width}, t {3 * width + 1} CHARACTER "
+                    fields += f"{5 * width}\n"
+                elif nullable:
+                    source = " FIELDSEPARATOR \",\""
+                    fields = "/DELIMITEDRECORDLAYOUT d { k CHARACTER NULLIFEMPTY, t }\n"
                 else:
                     source = " FIELDSEPARATOR \",\"" + (form if "ENCLOSEDBY" in form else "")
-                    fields = f"k {form if ':' in form else '1:'}, t 2:"
+                    fields = f"/FIELDS k {form if ':' in form else '1:'}, t 2:\n"
                 wide_sorted_and_merged(work, f"wide keys by {sequence} {form} {encoding}",
                                        lines, codec, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
                                        f"/INFILE @.txt STREAM LF{source} ENCODING {encoding}\n",
-                                       f"/FIELDS {fields}\n/KEYS k\n",
+                                       f"{fields}/KEYS k\n",
                                        f"STREAM LF ENCODING {encoding}", {"LC_ALL": language},
                                        reference)
         locale.setlocale(locale.LC_COLLATE, "C")

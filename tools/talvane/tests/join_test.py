@@ -1486,10 +1486,12 @@ def filled_pairs(groups, delimited_side):
 
 
 def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, own, where,
-                         codec="utf-8", derived=False):
+                         codec="utf-8", derived=False, apart=False):
     """Joins sides ({"left": [(key, payload)], "right": ...}), a delimited key without a length
-    of its own on delimited_side (with derived, a derived field that names that delimited field)
-    and a key at a fixed place of 6 bytes on the other, both collated by the sequence the
+    of its own on delimited_side (with derived, a derived field that names that delimited field;
+    with apart, its records dealt over two inputs separated by ',' and by ';', each finding the
+    field by its own delimiters, or with apart "headers" over two inputs whose headers name the
+    fields in other orders) and a key at a fixed place of 6 bytes on the other, both collated by the sequence the
     statement sequence names (own: the fields' " f", or "" for the task's DEFAULT), under
     LC_ALL=where, records written and read in codec; sides given in the keys' order or sorted by
     the run, each by every method of filled_key_methods. The records are python3's pairs of the
@@ -1504,17 +1506,41 @@ def filled_against_fixed(work, name, sides, delimited_side, weighed, sequence, o
         for side, records in sides.items():
             ordered = sorted(records, key=lambda r: weighed[r[1]]) if given_sorted else records
             form = "%s,%s" if side == delimited_side else "%-6s%s"
+            head = ""
+            if apart == "headers" and side == delimited_side:
+                named = f"{side[0]}{'f' if derived else 'k'}"
+                with open(os.path.join(work, side + "2.txt"), "wb") as f:
+                    f.write("".join([f"{side[0]}p,{named}\n"] + ["%s,%s\n" % (p, k)
+                                    for k, p in ordered[1::2]]).encode(codec))
+                ordered = ordered[::2]
+                head = f"{named},{side[0]}p\n"
+            elif apart and side == delimited_side:
+                with open(os.path.join(work, side + "2.txt"), "wb") as f:
+                    f.write("".join("%s;%s\n" % r for r in ordered[1::2]).encode(codec))
+                ordered = ordered[::2]
             with open(os.path.join(work, side + ".txt"), "wb") as f:
-                f.write("".join(form % r + "\n" for r in ordered).encode(codec))
+                f.write((head + "".join(form % r + "\n" for r in ordered)).encode(codec))
         joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
         named = "{s}f" if derived else "{s}k"
         forms = {delimited_side: named + " 1: - 1: CHARACTER{f}, {s}p 2: - 2: CHARACTER",
                  fixed_side: "{s}k 1 CHARACTER 6{f}, {s}p 7 CHARACTER 6"}
-        fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right"))
         separator = {delimited_side: " FIELDSEPARATOR ','", fixed_side: ""}
+        second = {delimited_side: f"/INFILE {delimited_side}2.txt STREAM LF FIELDSEPARATOR ';'\n"
+                  if apart else "", fixed_side: ""}
+        if apart == "headers":
+            # The delimited side's fields are its headers' names.
+            del forms[delimited_side]
+            separator[delimited_side] += " HEADER h1 LAYOUT n1"
+            second[delimited_side] = (f"/INFILE {delimited_side}2.txt STREAM LF FIELDSEPARATOR "
+                                      "',' HEADER h2 LAYOUT n2\n")
+            sequence += ("/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
+                         "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n")
+        fields = ", ".join(forms[s].format(s=s[0], f=own) for s in ("left", "right")
+                           if s in forms)
         alias = f"/DERIVEDFIELD {delimited_side[0]}k {delimited_side[0]}f\n" if derived else ""
-        task = (sequence + f"/INFILE left.txt STREAM LF{separator['left']}\n{joinkeys}lk\n"
-                f"/INFILE right.txt STREAM LF{separator['right']}\n{joinkeys}rk\n"
+        task = (sequence + f"/INFILE left.txt STREAM LF{separator['left']}\n{second['left']}"
+                f"{joinkeys}lk\n/INFILE right.txt STREAM LF{separator['right']}\n"
+                f"{second['right']}{joinkeys}rk\n"
                 f"/FIELDS {fields}\n{alias}/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         order = "sorted" if given_sorted else "to sort"
@@ -1536,7 +1562,9 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
     with duplicates and unpaired records on both sides, in that order. The hash join, asked for
     (either side small, /NOTSORTEDOUTPUT), declines keys found in different ways (HSJKTM) and the
     merge join writes the same records. A derived field that only names the delimited field
-    (/DERIVEDFIELD lk lf) pairs as that field does (it stopped before the run)."""
+    (/DERIVEDFIELD lk lf) pairs as that field does, on a side of one input, of two inputs
+    whose delimiters differ or of two whose headers place the field apart (each stopped before
+    the run)."""
     rng = random.Random(71)
     letters = "aAbB9- "
     by_locale = ("LOCALE", lambda k: locale.strxfrm(k), "en_US.utf8")
@@ -1572,6 +1600,18 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
          "f", True),
         ("folded transform ignoring '-', a derived field of the delimited key right",
          folded_transform, "right", "f", True),
+        # So is such a field of a side of inputs delimited apart (it stopped before the run).
+        ("locale, a derived field of the delimited key of inputs delimited apart left",
+         by_locale, "left", "f", True, True),
+        ("the task's locale ignoring '-', a derived field of the delimited key of inputs "
+         "delimited apart right", ignoring, "right", "DEFAULT", True, True),
+        ("folded transform ignoring '-', a derived field of the delimited key of inputs "
+         "delimited apart left", folded_transform, "left", "f", True, True),
+        # Or of two inputs whose headers place it apart (it stopped before the run).
+        ("the task's locale, a derived field of the delimited key placed apart by headers left",
+         by_locale, "left", "DEFAULT", True, "headers"),
+        ("the task's transform ignoring '-', a derived field of the delimited key placed apart "
+         "by headers right", transform, "right", "DEFAULT", True, "headers"),
     )
 
     def filled(k):
@@ -1580,7 +1620,7 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             k = k[:-1]
         return k.ljust(size)
     try:
-        for name, (sequence, weights, where), delimited_side, sequence_name, *derived in cases:
+        for name, (sequence, weights, where), delimited_side, sequence_name, *forms in cases:
             locale.setlocale(locale.LC_COLLATE, where)
 
             def key():
@@ -1596,7 +1636,8 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
             filled_against_fixed(work, f"delimited keys filled to a fixed key: {name}", sides,
                                  delimited_side, weighed,
                                  f"/COLLATINGSEQUENCE {sequence_name} {sequence}\n", own, where,
-                                 derived=bool(derived))
+                                 derived=len(forms) > 0 and forms[0],
+                                 apart=forms[1] if len(forms) > 1 else False)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -1690,13 +1731,21 @@ def filled_joins_as_python(name, work, sequence, sides, filled, line_of, inputs,
     and /NOTSORTEDOUTPUT; with hash_declined, either side small asked for over sides to sort,
     which the hash join declines for keys found differently, HSJKTM) writing python3's pairs
     (expected), the merge join in key order. With apart ({side: separator}) every other record
-    of that side goes to <side>2.txt, its first ',' that separator."""
+    of that side goes to <side>2.txt, its first ',' that separator; with the separator
+    "headers", <side>.txt and <side>2.txt begin with a header naming the two fields (the side's
+    letter and "v", "p"), in the other order in <side>2.txt, whose records hold them so."""
     apart = apart or {}
     for given_sorted in (True, False):
         for side, records in sides.items():
             ordered = sorted(records, key=lambda r: filled[r[0]]) if given_sorted else records
             lines = [line_of(side, k, p) for k, p in ordered]
-            if side in apart:
+            if apart.get(side) == "headers":
+                v, p = side[0] + "v", side[0] + "p"
+                with open(os.path.join(work, side + "2.txt"), "wb") as f:
+                    f.write("".join([f"{p},{v}\n"] + [",".join(line.split(",", 1)[::-1]) + "\n"
+                                                     for line in lines[1::2]]).encode("latin-1"))
+                lines = [f"{v},{p}"] + lines[::2]
+            elif side in apart:
                 with open(os.path.join(work, side + "2.txt"), "wb") as f:
                     f.write("".join(line.replace(",", apart[side], 1) + "\n"
                                     for line in lines[1::2]).encode("latin-1"))
@@ -2154,7 +2203,9 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
     order or sorted by the run, both sides' unpaired records kept; the merge join in that order,
     the hash join asked for (either side small, /NOTSORTEDOUTPUT) the same records. A delimited
     key without a length of its own joined to a derived key is filled to its length, as it is
-    to a key at a fixed place."""
+    to a key at a fixed place. A derived key of a side of two inputs whose delimiters differ is
+    computed in each record by its input's delimiters and pairs so too (it stopped before the
+    run)."""
     rng = random.Random(89)
     by_locale = ("LOCALE", locale.strxfrm, "aAbB9 ")
     ignored = ("ASCII NULLCHAR '-' FOLDED",
@@ -2170,6 +2221,13 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
         # beyond 6 left out).
         ("locale, derived left, delimited right", by_locale, ("left", "right:delimited")),
         ("locale, delimited left, derived right", by_locale, ("left:delimited", "right")),
+        # A derived key of a side of two inputs whose delimiters differ (',' and ';'), computed
+        # in each record by its input's delimiters (it stopped before the run).
+        ("locale, derived left of inputs delimited apart", by_locale, ("left:apart",)),
+        ("'-' ignored, both derived, the right of inputs delimited apart", ignored,
+         ("left", "right:apart")),
+        # Or of two inputs whose headers place the field apart (it stopped before the run).
+        ("locale, derived right placed apart by headers", by_locale, ("right:headers",)),
     )
     def filled(k):
         while len(k) > 6 and k.endswith(" "):
@@ -2180,6 +2238,8 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
         for name, (sequence, weights, letters), forms in cases:
             derived = [f.split(":")[0] for f in forms]
             delimited = [f.split(":")[0] for f in forms if f.endswith(":delimited")]
+            apart = [f.split(":")[0] for f in forms if f.endswith(":apart")]
+            headed = [f.split(":")[0] for f in forms if f.endswith(":headers")]
 
             def key():
                 k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 9)))
@@ -2208,10 +2268,30 @@ def derived_keys_weighed_as_a_whole_pair_at_their_length(work):
                     if given_sorted:
                         records = sorted(records, key=lambda r: weighed[r[1]])
                     s = side[0]
-                    if side in derived:
+                    if side in apart:
+                        # Every other record in a second input separated by ';'.
+                        write(os.path.join(work, side + "2.txt"),
+                              ["%s;%s" % r for r in records[1::2]])
+                        records = records[::2]
+                    if side in headed:
+                        # Every other record in a second input whose header names the fields
+                        # in the other order.
+                        write(os.path.join(work, side + "2.txt"), [f"{s}p,{s}v"] +
+                              ["%s,%s" % (p, k) for k, p in records[1::2]])
+                        write(os.path.join(work, side + ".txt"), [f"{s}v,{s}p"] +
+                              ["%s,%s" % r for r in records[::2]])
+                        statements[side] = "".join(
+                            f"/HEADER {s}{n} 1 RECORDS NAMESRECORD 1 LAYOUT {s}n{n}\n"
+                            f"/INFILE {side}{name}.txt STREAM LF FIELDSEPARATOR ',' "
+                            f"HEADER {s}{n} LAYOUT {s}n{n}\n" for n, name in ((1, ""), (2, "2")))
+                        statements[side] += f"/DERIVEDFIELD {s}k {s}v 6 CHARACTER c\n"
+                    elif side in derived:
                         write(os.path.join(work, side + ".txt"), ["%s,%s" % r for r in records])
                         fields += [f"{s}v 1: - 1: CHARACTER", f"{s}p 2: - 2: CHARACTER"]
                         statements[side] = f"/INFILE {side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                        if side in apart:
+                            statements[side] += (f"/INFILE {side}2.txt STREAM LF "
+                                                 "FIELDSEPARATOR ';'\n")
                         if side in delimited:
                             fields.append(f"{s}k 1: - 1: CHARACTER c")
                         else:
@@ -2248,23 +2328,37 @@ def derived_keys_shorter_than_their_partner_pair_filled_under_transforms(work):
     that its side's sort weighs it so filled too. python3 cuts, fills and weighs the values;
     every run method, sides given in that order or sorted by the run, both sides' unpaired
     records kept (a missing derived side's payload empty, a missing fixed one blank), the merge
-    join in that order."""
+    join in that order. So does such a key of a side of two inputs whose delimiters differ (','
+    and ';') or whose headers place its field apart, computed in each record by its input's
+    delimiters or header (it stopped before the run)."""
     rng = random.Random(149)
-    for case in CUT_KEY_CASES:
+    for case, apart in [(c, None) for c in CUT_KEY_CASES] + [(c, ";") for c in CUT_KEY_CASES] + \
+            [(c, "headers") for c in CUT_KEY_CASES]:
         sequence, _, size, longer, derived_side, _, _ = case
         fixed_side = "right" if derived_side == "left" else "left"
         sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
         d, f = derived_side[0], fixed_side[0]
-        inputs = {derived_side: f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
-                                f"/DERIVEDFIELD {d}k {d}v {size} CHARACTER f\n",
-                  fixed_side: f"/INFILE {fixed_side}.txt STREAM LF\n"}
         fields = (f"{d}v 1: - 1: CHARACTER, {d}p 2: - 2: CHARACTER, "
                   f"{f}k 1 CHARACTER {longer} f, {f}p {longer + 1} CHARACTER 5")
-        name = f"derived key of {size} against {longer} filled: {sequence}, {derived_side}"
+        derived_inputs = (f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
+                          f"/INFILE {derived_side}2.txt STREAM LF FIELDSEPARATOR ';'\n")
+        if apart is None:
+            derived_inputs = f"/INFILE {derived_side}.txt STREAM LF FIELDSEPARATOR ','\n"
+        elif apart == "headers":
+            derived_inputs = "".join(
+                f"/HEADER h{n} 1 RECORDS NAMESRECORD 1 LAYOUT n{n}\n" for n in (1, 2)) + "".join(
+                f"/INFILE {derived_side}{n}.txt STREAM LF FIELDSEPARATOR ',' HEADER h{n or 1} "
+                f"LAYOUT n{n or 1}\n" for n in ("", 2))
+            fields = f"{f}k 1 CHARACTER {longer} f, {f}p {longer + 1} CHARACTER 5"
+        inputs = {derived_side: f"{derived_inputs}/DERIVEDFIELD {d}k {d}v {size} CHARACTER f\n",
+                  fixed_side: f"/INFILE {fixed_side}.txt STREAM LF\n"}
+        how = {None: "", ";": " of inputs delimited apart", "headers": " placed apart by headers"}
+        name = (f"derived key of {size} against {longer} filled: {sequence}, {derived_side}"
+                f"{how[apart]}")
         filled_joins_as_python(
             name, work, sequence, sides, filled,
             lambda side, k, p: k[1] + ("," if side == derived_side else "") + p, inputs,
-            fields, expected, shown)
+            fields, expected, shown, apart={derived_side: apart} if apart else None)
 
 
 def delimited_keys_without_a_length_pair_by_their_collation(work):
@@ -5003,10 +5097,20 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     that ignores '-', and ASCII FOLDED over delimited keys, weigh one-byte characters: such keys
     pair as their bytes (filled with the encoding's blanks), as their sides' sorts order them.
     Keys at fixed places of 3 and 4 characters through the task's changes to the locale's order
-    (an ignored '-') pair filled with the encoding's blanks too."""
+    (an ignored '-') pair filled with the encoding's blanks too. A delimited key running to its
+    field's end null when blank (NULLIFEMPTY) against a key of 3 characters at a fixed place,
+    either side, is weighed filled so too, its values of the encoding's blanks only or empty null
+    and paired with no fixed value (it stopped before the run). A side of two inputs whose
+    headers place the key apart (the first field of one, the second of the other) pairs as its
+    key compared at its own length or filled to a key at a fixed place (its side's sort collated
+    it by its characters' codes, not by the locale, and the join lost pairs)."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
+    nullable = NULL_WHEN_BLANK
+    # A delimited key to its field's end of two inputs whose headers name the fields in other
+    # orders.
+    headed = "placed apart by headers"
 
     def filled(k, n):
         while len(k) > n and k.endswith(" "):
@@ -5041,6 +5145,10 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, 3, lambda l, r: l == r, ignoring_folded),
         (to_end, to_end, lambda l, r: l.rstrip(" ") == r.rstrip(" "), ascii_folded),
         (3, 4, lambda l, r: l.ljust(4) == r, "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"),
+        (nullable, 3, lambda l, r: l.strip(" ") != "" and filled(l, 3) == r, locale_order),
+        (3, nullable, lambda l, r: r.strip(" ") != "" and l == filled(r, 3), locale_order),
+        (headed, to_end, lambda l, r: l == r, locale_order),
+        (3, headed, lambda l, r: l == filled(r, 3), locale_order),
     )
 
     def key():
@@ -5065,6 +5173,21 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     fields.append(f"{s}k 1 CHARACTER {layout * width}, "
                                   f"{s}p {layout * width + 1} CHARACTER {5 * width}")
                     forms[side] = form + coded
+                elif layout == headed:
+                    sides[side] = records[side]
+                    with open(os.path.join(work, side + "2.w"), "wb") as f:
+                        f.write("".join([f"{s}p,{s}k\n"] + [f"{p},{k}\n" for k, p in
+                                                            sides[side][1::2]]).encode(codec))
+                    lines = [f"{s}k,{s}p"] + [k + "," + p for k, p in sides[side][::2]]
+                    forms[side] = (form + f" FIELDSEPARATOR ',' HEADER {s}1{coded} LAYOUT {s}n1"
+                                   f"\n/INFILE {side}2.w{form} FIELDSEPARATOR ',' HEADER {s}2"
+                                   f"{coded} LAYOUT {s}n2")
+                elif layout == nullable:
+                    sides[side] = records[side]
+                    lines = [k + "," + p for k, p in sides[side]]
+                    forms[side] = (form + " FIELDSEPARATOR ','" + coded +
+                                   f"\n/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER "
+                                   f"NULLIFEMPTY, {s}p }}")
                 else:
                     sides[side] = records[side]
                     lines = [k + "," + p for k, p in sides[side]]
@@ -5072,7 +5195,10 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     forms[side] = form + " FIELDSEPARATOR ','" + coded
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(line + "\n" for line in lines).encode(codec))
-            task = (sequence + f"/INFILE left.w{forms['left']}\n/JOINKEYS lk\n"
+            headers = "".join(f"/HEADER {side[0]}{n} 1 RECORDS NAMESRECORD 1 LAYOUT "
+                              f"{side[0]}n{n}\n" for side, layout in layouts.items()
+                              if layout == headed for n in (1, 2))
+            task = (sequence + headers + f"/INFILE left.w{forms['left']}\n/JOINKEYS lk\n"
                     f"/INFILE right.w{forms['right']}\n/JOINKEYS rk\n"
                     f"/FIELDS {', '.join(fields)}\n/JOIN UNPAIRED\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
@@ -5140,7 +5266,10 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
     locale as it stands or through the task's changes to it (NULLCHAR '-'), is weighed filled
     with the encoding's blanks to the fixed key's length (blanks beyond it left out) before '-'
     is left out, each input's key found by its own delimiters (it stopped before the run). The
-    pairs and both sides' unpaired records are python3's, whichever method runs the join."""
+    pairs and both sides' unpaired records are python3's, whichever method runs the join. So
+    are those of such a key that the inputs' headers place apart (the first field of one, the
+    second of the other): its side's sort collated it by its characters' codes, not by the
+    locale, and the join lost pairs."""
     rng = random.Random(5359)
 
     def key():
@@ -5213,13 +5342,38 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
                 wide_pairs_are(work, f"wide keys to their fields' ends of inputs delimited apart "
                                f"filled to {size} by {sequence} {encoding} {method}", task,
                                method, codec, rows)
+            with open(os.path.join(work, "l1.w"), "wb") as f:
+                f.write("".join(["lk,lp\n"] + [f"{k},{p}\n" for k, p in records["l1"]])
+                        .encode(codec))
+            with open(os.path.join(work, "l2.w"), "wb") as f:
+                f.write("".join(["lp,lk\n"] + [f"{p},{k}\n" for k, p in records["l2"]])
+                        .encode(codec))
+            headers = ("/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
+                       "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
+                       f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' HEADER h1 {coded} LAYOUT n1\n"
+                       f"/INFILE l2.w STREAM LF FIELDSEPARATOR ',' HEADER h2 {coded} LAYOUT n2\n")
+            task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n{headers}/JOINKEYS lk\n"
+                    f"/INFILE r.w STREAM LF {coded}\n/JOINKEYS rk\n"
+                    f"/FIELDS rk 1 CHARACTER {size * width}, "
+                    f"rp {size * width + 1} CHARACTER {5 * width}\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+                           {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+                wide_pairs_are(work, f"wide keys placed apart by headers filled to {size} by "
+                               f"{sequence} {encoding} {method}", task, method, codec, rows)
+
+
+# A delimited key running to its field's end, null when blank (NULLIFEMPTY of a delimited record
+# layout): empty or of blanks and tabs only, it is null.
+NULL_WHEN_BLANK = "null when blank"
 
 
 def wide_side_files(work, sides, layouts, encoding, codec):
     """Writes each side's (key, payload) records to <side>.w in codec: by its layout a key of
     that many characters at a fixed place before a payload of 5 (an int), else a delimited key
-    of that field layout and the payload after ','. Answers the /FIELDS items and each side's
-    /INFILE form."""
+    of that field layout (NULL_WHEN_BLANK: of a delimited record layout) and the payload after
+    ','. Answers the /FIELDS items and each side's /INFILE form (and layout)."""
     width = 2 if "16" in codec else 4
     fields, forms = [], {}
     for side, layout in layouts.items():
@@ -5229,6 +5383,10 @@ def wide_side_files(work, sides, layouts, encoding, codec):
             fields.append(f"{s}k 1 CHARACTER {layout * width}, "
                           f"{s}p {layout * width + 1} CHARACTER {5 * width}")
             forms[side] = f"STREAM LF ENCODING {encoding}"
+        elif layout == NULL_WHEN_BLANK:
+            lines = [f"{k},{p}" for k, p in sides[side]]
+            forms[side] = (f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+                           f"/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER NULLIFEMPTY, {s}p }}")
         else:
             lines = [f"{k},{p}" for k, p in sides[side]]
             fields.append(f"{s}k {layout}, {s}p 2:")
@@ -5267,14 +5425,17 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     side's sort and in the pairing before '-' is left out ("a-" pairs with "a- " of 3, not
     with "a  "; "ab-c", longer than 3, weighs whole, as "abc"); it stopped before the run. The
     pairs and both sides' unpaired records are those of python3's strxfrm of the keys so
-    changed, whichever method runs the join."""
+    changed, whichever method runs the join. So does a delimited key to its field's end null
+    when blank against a key at a fixed place of 3 characters (either side): its empty values and
+    those of blanks and tabs only are null and pair with no fixed value (it stopped before the
+    run)."""
     rng = random.Random(5357)
 
     def key():
         return "".join(rng.choice("aAb-\u00e9\u2c41") for _ in range(rng.randrange(0, 4)))
     # Values that weigh in another order filled than alone: "a-" weighs "a" before "a\t", filled
     # to four characters "a   " after "a\t  ".
-    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t", "ab-c", "abc", "-a-b-"]
+    fixture = ["a-", "a\t", "a--", "a\t-", "a", "-a\t", "ab-c", "abc", "-a-b-", " ", "\t "]
     sides = {side: [(k, side[0].upper() + "%04d" % i)
                     for i, k in enumerate(fixture + [key() for _ in range(count)])]
              for side, count in (("left", 600), ("right", 400))}
@@ -5286,7 +5447,7 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
         if isinstance(layout, int):
             # A shorter key at a fixed place is filled to its longer partner's length.
             k = k[:layout].ljust(max(layout, partner) if isinstance(partner, int) else layout)
-        elif layout == to_end and isinstance(partner, int):
+        elif layout in (to_end, NULL_WHEN_BLANK) and isinstance(partner, int):
             # Without a length of its own, filled to the partner's (a longer value whole).
             k = k.ljust(partner)
         elif layout != to_end:
@@ -5302,11 +5463,18 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
                                 (3, 3), (3, 4), (4, 3), (given2, given4), (given4, given2),
-                                (given2, 3), (to_end, 3), (4, to_end)):
-        right = [(locale.strxfrm(weighed(right_key, left_key, k)), p) for k, p in sides["right"]]
+                                (given2, 3), (to_end, 3), (4, to_end), (NULL_WHEN_BLANK, 3),
+                                (3, NULL_WHEN_BLANK)):
+        def weights(layout, partner, k):
+            """A value's weights; a null's (a key null when blank of blanks and tabs only) none,
+            which pair with no value."""
+            if layout == NULL_WHEN_BLANK and k.strip(" \t") == "":
+                return object()
+            return locale.strxfrm(weighed(layout, partner, k))
+        right = [(weights(right_key, left_key, k), p) for k, p in sides["right"]]
         rows, paired = [], set()
         for k, p in sides["left"]:
-            w = locale.strxfrm(weighed(left_key, right_key, k))
+            w = weights(left_key, right_key, k)
             partners = [rp for rw, rp in right if rw == w]
             paired.update(partners)
             rows += [p + rp for rp in partners] or [p + missing(right_key)]
