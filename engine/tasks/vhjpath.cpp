@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -2410,17 +2411,16 @@ bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key) {
 // 1 when a key the task names as a field at a fixed place of records of two or four bytes a
 // character as it stands (a derived field of the field alone, read where it lies) is weighed by a
 // sequence's table a byte at a time, as its side's sort weighs it there, against a partner at a
-// fixed place of its length weighed by the same table: both compare as two such keys at fixed
-// places do. (Of another length the rest of the longer would compare against one-byte fill.)
+// fixed place of such records weighed by the same table: both compare as two such keys at fixed
+// places do (of different lengths, widePadWeights).
 bool foundWeighedAtFixedPlace(const JoinSideRun* side, const JoinKeyItem& key,
                               const JoinKeyItem& partner) {
   if (key.kind != kJoinValueEvaluated || key.value == nullptr ||
       key.value->kind != kDescRecordField || key.weights == nullptr || key.transform != nullptr ||
       key.byLocale != 0 || key.weighed == 0 || side->keysBySource != nullptr ||
       partner.kind != kJoinValueFixed || partner.weights == nullptr ||
-      partner.transform != nullptr || partner.byLocale != 0 ||
-      partner.weightWidth != key.weightWidth ||
-      static_cast<int32_t>(key.value->length) != partner.length)
+      partner.transform != nullptr || partner.byLocale != 0 || partner.fillWidth <= 1 ||
+      partner.weightWidth != key.weightWidth)
     return false;
   return std::memcmp(partner.weights, key.weights, 256 * static_cast<size_t>(key.weightWidth)) ==
          0;
@@ -2709,15 +2709,29 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     // Keys at fixed places of different lengths in records of two- or four-byte characters
     // weighed by a sequence's table (a transform is refused above): the rest of the longer
-    // compares against the weights of the encoding's blank (widePadWeights).
+    // compares against the weights of the encoding's blank (widePadWeights). No task gives them
+    // another form: a key at a fixed place holds such a blank only weighed (encodedBlank), not
+    // by the locale only by a table of one weight a byte (collateKey: a transform leaves the
+    // records' text alone); its partner at a fixed place lies in records of the same encoding
+    // (the key check reads a key of another into its partner's, a value then), and the key check
+    // gives both one sequence (840 for two), so both hold one table and one blank, of at most
+    // four bytes of weights.
     if (a.kind == kJoinValueFixed && b.kind == kJoinValueFixed && a.length != b.length &&
         ((a.fillWidth > 1 && a.byLocale == 0) || (b.fillWidth > 1 && b.byLocale == 0)) &&
         !widePadWeights(&control->left->keys[i], &control->right->keys[i])) {
-      vh_raise_not_built(
-          "not built: join keys at fixed places of different lengths in records of two or four "
-          "bytes a character weighed byte by byte by tables that differ, of blanks of different "
-          "widths or of more than four bytes of weights a blank (the rest of the longer has no "
-          "one blank's weights to compare against)");
+      vhinterr("vhcetij_setup", 11);
+    }
+    // So is a value the task names over such a key against its partner at a fixed place
+    // (foundWeighedAtFixedPlace): it takes the partner's blank (its records' encoding's).
+    for (auto [side, key, partner] :
+         {std::tuple{control->left, &control->left->keys[i], &control->right->keys[i]},
+          std::tuple{control->right, &control->right->keys[i], &control->left->keys[i]}}) {
+      if (!foundWeighedAtFixedPlace(side, *key, *partner) ||
+          static_cast<int32_t>(key->value->length) == partner->length)
+        continue;
+      key->fillWidth = partner->fillWidth;
+      std::memcpy(key->fillCharacter, partner->fillCharacter, sizeof key->fillCharacter);
+      if (!widePadWeights(key, partner)) vhinterr("vhcetij_setup", 12);
     }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;

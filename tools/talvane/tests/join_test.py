@@ -5485,8 +5485,9 @@ def fixed_keys_of_delimited_wide_records_pair_by_their_table(work):
     in the task's characters) both are weighed by the table ("abc" pairs with "ABC"; the key's
     converted text stopped as not built, and without the table named on it they paired by their
     bytes); a derived field that only names such a key, taking its partner's FOLDED, is weighed
-    by it where it lies as a key at a fixed place of its length is (it stopped as not built). The
-    pairs are python3's, whichever method runs the join."""
+    by it where it lies as a key at a fixed place is, a shorter one filled with the encoding's
+    blanks ("ab" pairs with "AB "; it stopped as not built). The pairs are python3's, whichever
+    method runs the join."""
     rng = random.Random(5377)
 
     def draw():
@@ -5496,9 +5497,10 @@ def fixed_keys_of_delimited_wide_records_pair_by_their_table(work):
                                             [draw() for _ in range(count)])]
                for side, count in (("left", 300), ("right", 200))}
     upper = {c: c - 32 for c in range(ord("a"), ord("z") + 1)}
-    # (case, the left key's form, the right's, the sequence each names): "placed" a key at a fixed
-    # place of delimited records, "named" a derived field that names such a key, "fixed" a key of
-    # records without delimiters, "derived" a derived field of 9 characters of a delimited field.
+    # (case, the left key's form, the right's, the sequence each names): "placed" a key of 3
+    # characters at a fixed place of delimited records, "named" ("short") a derived field that
+    # names such a key (of 2 characters), "fixed" a key of 3 characters of records without
+    # delimiters, "derived" a derived field of 9 characters of a delimited field.
     cases = (
         ("a key at a fixed place of delimited records naming FOLDED against a derived field",
          "placed", "derived", " sa", ""),
@@ -5508,6 +5510,8 @@ def fixed_keys_of_delimited_wide_records_pair_by_their_table(work):
          " sa"),
         ("a key naming FOLDED against a derived field naming a key of delimited records", "fixed",
          "named", " sa", ""),
+        ("a derived field naming a shorter key of delimited records, taking FOLDED", "short",
+         "fixed", "", " sa"),
     )
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
@@ -5529,11 +5533,12 @@ def fixed_keys_of_delimited_wide_records_pair_by_their_table(work):
                     fields.append(f"{s}f 1:, {s}p 2:")
                     derivations += f"/DERIVEDFIELD {s}k {s}f CHARACTER 9{sequence}\n"
                 else:
-                    lines = [k[:3].ljust(3) + "," + p for k, p in records[side]]
+                    size = 2 if form == "short" else 3
+                    lines = [k[:size].ljust(size) + "," + p for k, p in records[side]]
                     forms[side] = "STREAM LF FIELDSEPARATOR ','"
                     placed = f"{s}k" if form == "placed" else f"{s}f"
-                    fields.append(f"{placed} 1 CHARACTER {3 * width}{sequence}, {s}p 2:")
-                    if form == "named":
+                    fields.append(f"{placed} 1 CHARACTER {size * width}{sequence}, {s}p 2:")
+                    if form != "placed":
                         derivations += f"/DERIVEDFIELD {s}k {s}f\n"
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(line + "\n" for line in lines).encode(codec))
@@ -5543,9 +5548,11 @@ def fixed_keys_of_delimited_wide_records_pair_by_their_table(work):
                     f"/FIELDS {', '.join(fields)}\n{derivations}"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            # A derived field holds its field's whole text, the others its first 3 characters.
+            # A derived field holds its field's whole text, the others their first 3 characters
+            # (2 the shorter key a derived field names), a shorter filled with blanks.
             def value(k, form):
-                return (k if form == "derived" else k[:3]).rstrip(" ").translate(upper)
+                k = k if form == "derived" else k[:2] if form == "short" else k[:3]
+                return k.rstrip(" ").translate(upper)
             expected = sorted(
                 lp + rp for lk, lp in records["left"] for rk, rp in records["right"]
                 if value(lk, left_form) == value(rk, right_form))
