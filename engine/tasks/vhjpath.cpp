@@ -2403,7 +2403,8 @@ bool weighHeldByTable(JoinSideRun* left, JoinKeyItem* a, JoinSideRun* right, Joi
 // in another its join check reads it in (the task's characters beside a derived field held in
 // them).
 bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key) {
-  if (key.field == nullptr) return true;
+  // (Another type's format is no encoding: a datetime's is its mask.)
+  if (key.field == nullptr || key.dataType != kTypeCharacter) return true;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
   return info == nullptr || vh_holds_records_text(vhtask_current(), info->encoding);
 }
