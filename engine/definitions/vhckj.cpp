@@ -7,7 +7,9 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/api/vherrframe.h"
+#include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -115,6 +117,32 @@ bool callersRoutine(const ValueAttributes& attributes) {
       static_cast<const CollatingSequenceDescriptor*>(attributes.alternateSequence);
   return descriptor != nullptr && descriptor->descriptorKind == kSequenceDescriptorCaller &&
          descriptor->words[1] == kCallerCompareRoutine;
+}
+
+// 1 when a field lies at a fixed place of its records (not a delimited field, not a value the task
+// computes).
+bool atFixedPlace(const FieldDefinition* field) {
+  constexpr int32_t kLayoutField = 2;
+  return field != nullptr && field->kind == kLayoutField && field->layout.positionPart != nullptr &&
+         field->layout.positionPart->subKind == 1;
+}
+
+// 1 when a key's sequence is a table of one weight a byte (folded ASCII, EBCDIC, a defined
+// sequence of such weights), neither the locale's order, a transform nor a caller's routine: a
+// key at a fixed place of records of two or four bytes a character is weighed by it a byte at a
+// time where it lies, as its sort weighs it.
+bool weighsEachByte(const ValueAttributes& attributes) {
+  constexpr int32_t kKindLocale = 4;  // the locale's order (sequence kind, base code)
+  auto* descriptor = static_cast<CollatingSequenceDescriptor*>(attributes.alternateSequence);
+  if (descriptor == nullptr || descriptor->descriptorKind != kSequenceDescriptorDefined ||
+      descriptor->sequenceKind == kKindLocale)
+    return false;
+  const auto* definition = static_cast<const AlternateSequence*>(descriptor->extra);
+  if (definition != nullptr && definition->baseCode == kKindLocale) return false;
+  ProcessingContext context{};
+  const ContextCollation* collation = vh_context_collation(&context, descriptor, 0);
+  return collation->table != nullptr && collation->weights == nullptr &&
+         collation->localeFlag == 0 && collation->callerRoutine == nullptr;
 }
 
 // The format a derived field's text converted into the task's characters takes
@@ -350,24 +378,34 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     JoinField* held = heldA ? first : other;
     const ValueAttributes& own = heldA ? b : a;
     const ValueAttributes& heldOwn = heldA ? a : b;
+    // A key at a fixed place of records of two or four bytes a character, which its sort weighs
+    // by a sequence's table a byte at a time where it lies.
+    const auto ownEncoding = static_cast<int32_t>(own.encoding);
+    const bool fixedWide = atFixedPlace(converted->checkedField) &&
+                           ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     if (vhckj_convert_field_encoding(task, context, converted, taskCharactersFormat(),
                                      own.format) != 1)
       return 1;  // faults found there are reported by the field's own check
     // Both keys hold their text in the task's characters now, which a caller's compare routine
     // reads alike on both sides: the converted text is compared by the routine of either key,
-    // as two such keys' sequences match, and both sides' sorts order their values by it.
+    // as two such keys' sequences match, and both sides' sorts order their values by it. So is
+    // a table of one weight a byte that a key at a fixed place of records of two or four bytes a
+    // character takes or names: its sort weighs it by the table, and both keys' converted texts
+    // are weighed by it (the join weighs the held text by it too), so that "abc" pairs with "ABC"
+    // under a folded sequence as the task asks. (Other sequences do not weigh such a key, nor the
+    // held text: both compare by their bytes.)
     void* sequence = taskSequence(task);
     const bool ownSequence = own.alternateSequence != sequence || own.collationKind != 0;
     const bool heldSequence = heldOwn.alternateSequence != sequence || heldOwn.collationKind != 0;
-    // A caller's routine on either key (the other may name a sequence of its own, which then
-    // conflicts with it).
-    if (!(ownSequence && callersRoutine(own)) && !(heldSequence && callersRoutine(heldOwn)))
-      return 1;
+    // Keys naming sequences of their own that differ have no one order, whichever compares the
+    // converted text (a caller's routine on either key among them).
     if (ownSequence && heldSequence && (own.alternateSequence != heldOwn.alternateSequence ||
                                         own.collationKind != heldOwn.collationKind)) {
       vhck_report(kMsgSequence, 32, &other->location);
       return 0;
     }
+    const ValueAttributes& named = ownSequence ? own : heldOwn;
+    if (!callersRoutine(named) && !(fixedWide && weighsEachByte(named))) return 1;
     if (!ownSequence && !heldSequence) return 1;
     const ValueAttributes& by = heldSequence ? heldOwn : own;
     FieldDefinition* wrapper = converted->checkedField;

@@ -662,7 +662,11 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                                   flags->spanJoinerLength, flags->aggregationDimension != 0,
                                   wideWeighed))
     return part;
-  if (wideWeighed)
+  // A text the task holds in its own characters (a derived field over such records, a key read
+  // converted into them beside one) is weighed by the table as it stands, as the join pairs it.
+  const ProcessingDescriptor* found = info->valueDescriptor;
+  if (wideWeighed && found != nullptr &&
+      (found->kind == kDescDelimited || found->kind == kDescEnclosed))
     vh_raise_not_built("not built: delimited keys of two or four bytes a character weighed by a "
                        "sequence's table a byte at a time, other than within one field read "
                        "without enclosing characters");

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -1101,8 +1102,10 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   // without the sequence pairs so too: by its bytes.
   uint8_t blank[4] = {};
   if (vh_wide_key_ignores_sequence(info) && sideBlank(side, blank) > 1) {
-    // (A delimited key keeps the table for a partner weighed by it: weighByPartnersTable.)
-    if (key->kind == kJoinValueDelimited && collation->table != nullptr &&
+    // (A delimited key keeps the table for a partner weighed by it: weighByPartnersTable; so
+    // does a text the task holds in its own characters: weighHeldByTable.)
+    if ((key->kind == kJoinValueDelimited || key->kind == kJoinValueEvaluated) &&
+        collation->table != nullptr &&
         collation->weights == nullptr && collation->localeFlag == 0 &&
         collation->callerRoutine == nullptr) {
       key->wideTable = collation->table;
@@ -2363,6 +2366,116 @@ bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun
   return true;
 }
 
+// The field a key's field reads through the value fields the join check made around it (a
+// conversion into the task's characters, a sequence): the field itself when it is none of them.
+FieldDefinition* unwrapped(FieldDefinition* field) {
+  constexpr int32_t kValueField = 3;
+  constexpr int32_t kFieldValue = 0;
+  while (field->kind == kValueField && field->name.length == 0 && field->value.value != nullptr &&
+         field->value.value->valueKind == kFieldValue && field->value.value->node != nullptr &&
+         static_cast<const ValueNode*>(field->value.value->node)->target != nullptr) {
+    field = static_cast<FieldDefinition*>(
+        static_cast<const ValueNode*>(field->value.value->node)->target);
+  }
+  return field;
+}
+
+// 1 when a key's field is, through the value fields the join check made around it, a field at a
+// fixed place of its records.
+bool readsFixedPlace(FieldDefinition* field) {
+  int32_t position = 0;
+  int32_t length = 0;
+  return field != nullptr && fixedPlace(unwrapped(field), &position, &length);
+}
+
+// 1 when a key is a text the task holds in its own characters (a derived field over text of two or
+// four bytes a character, or a key the join check reads converted into them beside such a field):
+// its side's sort leaves a sequence's table out as it would for the records' text
+// (vh_wide_key_ignores_sequence), though the text is not in their encoding.
+bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || key.field == nullptr ||
+      key.field->kind != 3 || side->keysBySource != nullptr)
+    return false;
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  if (info == nullptr || info->encoding != nullptr || info->fixedLength == 0) return false;
+  if (vhflini_written_text_encoding(key.field, info) >= 0) return true;
+  // A sequence the join check hung on such a field: the field's own text.
+  FieldDefinition* held = unwrapped(key.field);
+  return held != key.field && held->kind == 3 &&
+         vhflini_written_text_encoding(held, vhflini(side->context, held)) >= 0;
+}
+
+// A key held in the task's characters (heldInTaskCharacters) whose sequence's table its side's
+// sort leaves out (JoinKeyItem::wideTable), paired with a key read converted into those
+// characters from a key at a fixed place of records of two or four bytes a character that is
+// weighed by the same table (the join check gave both keys that key's table: vhckj_match_fields),
+// weighed by it too or holding it likewise: each such key is weighed by the table a byte at a time,
+// in the pairing and on its side's sort (kKeyWeighedWide), the rest of the longer value against
+// the weights of the key fill byte, so that both sides are in one order and the table the task
+// named holds ("abc" pairs with "ABC" under FOLDED). False, nothing changed, for other keys.
+bool weighHeldByTable(JoinSideRun* left, JoinKeyItem* a, JoinSideRun* right, JoinKeyItem* b) {
+  const auto table = [](const JoinSideRun* side, const JoinKeyItem& k) -> const uint8_t* {
+    if (k.weighed != 0)
+      return k.weights != nullptr && k.transform == nullptr && k.byLocale == 0 &&
+                     k.valueRoutine == nullptr && k.weightWidth == 1 && k.fillWidth <= 1
+                 ? k.weights
+                 : nullptr;
+    return heldInTaskCharacters(side, k) && k.wideTableWidth == 1 ? k.wideTable : nullptr;
+  };
+  const uint8_t* at = table(left, *a);
+  const uint8_t* bt = table(right, *b);
+  // Only a key read from a field at a fixed place takes this form beside a held one (a pair of
+  // derived fields keeps the order their sorts give them alone).
+  if (at == nullptr || bt == nullptr || (a->weighed != 0 && b->weighed != 0) ||
+      std::memcmp(at, bt, 256) != 0 || a->compare != nullptr || b->compare != nullptr ||
+      (!readsFixedPlace(a->field) && !readsFixedPlace(b->field)))
+    return false;
+  for (auto [side, key] : {std::pair{left, a}, std::pair{right, b}}) {
+    if (key->weighed != 0) continue;
+    key->weights = key->wideTable;
+    key->weightWidth = 1;
+    key->padWeights[0] = key->wideTable[side->context->keyFillByte];
+    key->padWidth = 0;
+    key->encodedBlank = 0;
+    key->weighed = 1;
+    key->wideWeighed = 1;
+    const int64_t room = static_cast<int64_t>(side->longest) * 2 + 1;
+    if (side->weighRoom < room) {
+      side->weighWork = static_cast<unsigned char*>(vhgtmef(room));
+      side->weighRoom = room;
+    }
+  }
+  return true;
+}
+
+// 1 when a key's text is in its records' encoding (a field naming none is given its file's), not
+// in another its join check reads it in (the task's characters beside a derived field held in
+// them).
+bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key) {
+  // (Another type's format is no encoding: a datetime's is its mask.)
+  if (key.field == nullptr || key.dataType != kTypeCharacter) return true;
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  return info == nullptr || vh_holds_records_text(vhtask_current(), info->encoding);
+}
+
+// 1 when a key the task names as a field at a fixed place of records of two or four bytes a
+// character as it stands (a derived field of the field alone, read where it lies) is weighed by a
+// sequence's table a byte at a time, as its side's sort weighs it there, against a partner at a
+// fixed place of such records weighed by the same table: both compare as two such keys at fixed
+// places do (of different lengths, widePadWeights).
+bool foundWeighedAtFixedPlace(const JoinSideRun* side, const JoinKeyItem& key,
+                              const JoinKeyItem& partner) {
+  if (key.kind != kJoinValueEvaluated || key.value == nullptr ||
+      key.value->kind != kDescRecordField || key.weights == nullptr || key.transform != nullptr ||
+      key.byLocale != 0 || key.weighed == 0 || side->keysBySource != nullptr ||
+      partner.kind != kJoinValueFixed || partner.weights == nullptr ||
+      partner.transform != nullptr || partner.byLocale != 0 || partner.fillWidth <= 1 ||
+      partner.weightWidth != key.weightWidth)
+    return false;
+  return std::memcmp(partner.weights, key.weights, 256 * static_cast<size_t>(key.weightWidth)) ==
+         0;
+}
+
 // The stack of the output leg's thread, which a data-size limit counts whole: none without such
 // a limit or without a leg. (The sides' threads are counted when the sides start:
 // vhjoin_memory_now.)
@@ -2540,6 +2653,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                               &control->right->keys[i], control->keyFillByte))
       weighByPartnersTable(control->right, &control->right->keys[i], control->left,
                            &control->left->keys[i], control->keyFillByte);
+    weighHeldByTable(control->left, &control->left->keys[i], control->right,
+                     &control->right->keys[i]);
     uint8_t wideBlank[4] = {};
     if ((a.weights != nullptr && a.transform == nullptr && a.byLocale == 0 && b.weighed == 0) ||
         (b.weights != nullptr && b.transform == nullptr && b.byLocale == 0 && a.weighed == 0)) {
@@ -2564,10 +2679,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       // FOLDED). Where every input of the side is of one such encoding the key compares by its
       // bytes without the sequence (collateKey), as its sort compares it; a delimited key of a
       // side whose inputs are not all so is still weighed here and stops. (A table weighs each
-      // byte of a key at a fixed place where it lies, as its sort does.)
+      // byte of a key at a fixed place where it lies, as its sort does; so it does a value the
+      // task names over such a field, as it stands, against a partner of its length weighed
+      // alike: foundWeighedAtFixedPlace. A text read in another encoding, the task's characters
+      // beside a derived field held in them, is not in theirs: weighed as any one-byte text.)
       const bool wide = (key->kind == kJoinValueFixed && key->fillWidth > 1) ||
                         (key->kind != kJoinValueFixed && side->scanInfo != nullptr &&
-                         side->scanInfo->width > 1);
+                         side->scanInfo->width > 1 && holdsRecordsText(side, *key) &&
+                         !foundWeighedAtFixedPlace(side, *key, partner));
       const bool bySequence =
           key->transform != nullptr ||
           (key->weights != nullptr && key->kind != kJoinValueFixed && key->wideWeighed == 0);
@@ -2640,15 +2759,29 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     // Keys at fixed places of different lengths in records of two- or four-byte characters
     // weighed by a sequence's table (a transform is refused above): the rest of the longer
-    // compares against the weights of the encoding's blank (widePadWeights).
+    // compares against the weights of the encoding's blank (widePadWeights). No task gives them
+    // another form: a key at a fixed place holds such a blank only weighed (encodedBlank), not
+    // by the locale only by a table of one weight a byte (collateKey: a transform leaves the
+    // records' text alone); its partner at a fixed place lies in records of the same encoding
+    // (the key check reads a key of another into its partner's, a value then), and the key check
+    // gives both one sequence (840 for two), so both hold one table and one blank, of at most
+    // four bytes of weights.
     if (a.kind == kJoinValueFixed && b.kind == kJoinValueFixed && a.length != b.length &&
         ((a.fillWidth > 1 && a.byLocale == 0) || (b.fillWidth > 1 && b.byLocale == 0)) &&
         !widePadWeights(&control->left->keys[i], &control->right->keys[i])) {
-      vh_raise_not_built(
-          "not built: join keys at fixed places of different lengths in records of two or four "
-          "bytes a character weighed byte by byte by tables that differ, of blanks of different "
-          "widths or of more than four bytes of weights a blank (the rest of the longer has no "
-          "one blank's weights to compare against)");
+      vhinterr("vhcetij_setup", 11);
+    }
+    // So is a value the task names over such a key against its partner at a fixed place
+    // (foundWeighedAtFixedPlace): it takes the partner's blank (its records' encoding's).
+    for (auto [side, key, partner] :
+         {std::tuple{control->left, &control->left->keys[i], &control->right->keys[i]},
+          std::tuple{control->right, &control->right->keys[i], &control->left->keys[i]}}) {
+      if (!foundWeighedAtFixedPlace(side, *key, *partner) ||
+          static_cast<int32_t>(key->value->length) == partner->length)
+        continue;
+      key->fillWidth = partner->fillWidth;
+      std::memcpy(key->fillCharacter, partner->fillCharacter, sizeof key->fillCharacter);
+      if (!widePadWeights(key, partner)) vhinterr("vhcetij_setup", 12);
     }
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;

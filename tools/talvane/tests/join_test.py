@@ -5689,6 +5689,94 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                     fail(case, f"{len(got)} pairs, {len(expected)} expected; not python3's")
 
 
+def fixed_keys_of_delimited_wide_records_pair_by_their_table(work):
+    """Keys at a fixed place of records of two or four bytes a character read as delimited ones
+    (FIELDSEPARATOR ','), weighed by ASCII FOLDED: against a derived field of such records (held
+    in the task's characters) both are weighed by the table ("abc" pairs with "ABC"; the key's
+    converted text stopped as not built, and without the table named on it they paired by their
+    bytes); a derived field that only names such a key, taking its partner's FOLDED, is weighed
+    by it where it lies as a key at a fixed place is, a shorter one filled with the encoding's
+    blanks ("ab" pairs with "AB "; it stopped as not built). The pairs are python3's, whichever
+    method runs the join."""
+    rng = random.Random(5377)
+
+    def draw():
+        return "".join(rng.choice("aAbBx ") for _ in range(rng.randrange(0, 5)))
+    records = {side: [(k, "%s%03d" % (side[0].upper(), i))
+                      for i, k in enumerate(["abc", "ABC", "ab", "AB ", ""] +
+                                            [draw() for _ in range(count)])]
+               for side, count in (("left", 300), ("right", 200))}
+    upper = {c: c - 32 for c in range(ord("a"), ord("z") + 1)}
+    # (case, the left key's form, the right's, the sequence each names): "placed" a key of 3
+    # characters at a fixed place of delimited records, "named" ("short") a derived field that
+    # names such a key (of 2 characters), "fixed" a key of 3 characters of records without
+    # delimiters, "derived" a derived field of 9 characters of a delimited field.
+    cases = (
+        ("a key at a fixed place of delimited records naming FOLDED against a derived field",
+         "placed", "derived", " sa", ""),
+        ("a derived field naming FOLDED against a key at a fixed place of delimited records",
+         "derived", "placed", " sa", ""),
+        ("a derived field naming a key of delimited records, taking FOLDED", "named", "fixed", "",
+         " sa"),
+        ("a key naming FOLDED against a derived field naming a key of delimited records", "fixed",
+         "named", " sa", ""),
+        ("a derived field naming a shorter key of delimited records, taking FOLDED", "short",
+         "fixed", "", " sa"),
+    )
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    for encoding, codec in WIDE_ENCODINGS:
+        width = len(" ".encode(codec))
+        for name, left_form, right_form, left_sequence, right_sequence in cases:
+            fields, derivations, forms = [], "", {}
+            for side, form, sequence in (("left", left_form, left_sequence),
+                                         ("right", right_form, right_sequence)):
+                s = side[0]
+                if form == "fixed":
+                    lines = [k[:3].ljust(3) + p for k, p in records[side]]
+                    forms[side] = "STREAM LF"
+                    fields.append(f"{s}k 1 CHARACTER {3 * width}{sequence}, "
+                                  f"{s}p {3 * width + 1} CHARACTER {4 * width}")
+                elif form == "derived":
+                    lines = [f"{k},{p}" for k, p in records[side]]
+                    forms[side] = "STREAM LF FIELDSEPARATOR ','"
+                    fields.append(f"{s}f 1:, {s}p 2:")
+                    derivations += f"/DERIVEDFIELD {s}k {s}f CHARACTER 9{sequence}\n"
+                else:
+                    size = 2 if form == "short" else 3
+                    lines = [k[:size].ljust(size) + "," + p for k, p in records[side]]
+                    forms[side] = "STREAM LF FIELDSEPARATOR ','"
+                    placed = f"{s}k" if form == "placed" else f"{s}f"
+                    fields.append(f"{placed} 1 CHARACTER {size * width}{sequence}, {s}p 2:")
+                    if form != "placed":
+                        derivations += f"/DERIVEDFIELD {s}k {s}f\n"
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+            task = ("/COLLATINGSEQUENCE sa ASCII FOLDED\n"
+                    f"/INFILE left.w {forms['left']} ENCODING {encoding}\n/JOINKEYS lk\n"
+                    f"/INFILE right.w {forms['right']} ENCODING {encoding}\n/JOINKEYS rk\n"
+                    f"/FIELDS {', '.join(fields)}\n{derivations}"
+                    f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            # A derived field holds its field's whole text, the others their first 3 characters
+            # (2 the shorter key a derived field names), a shorter filled with blanks.
+            def value(k, form):
+                k = k if form == "derived" else k[:2] if form == "short" else k[:3]
+                return k.rstrip(" ").translate(upper)
+            expected = sorted(
+                lp + rp for lk, lp in records["left"] for rk, rp in records["right"]
+                if value(lk, left_form) == value(rk, right_form))
+            for method in methods:
+                case = f"fixed keys of delimited wide records, {name}, {encoding} {method}"
+                status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                got = sorted(read(os.path.join(work, "out.w")).decode(codec).splitlines())
+                if got != expected:
+                    fail(case, f"{len(got)} pairs, {len(expected)} expected; not python3's")
+
+
 def derived_keys_of_wide_records_pair_by_their_text(work):
     """A derived field of CHARACTER 9 over a delimited field of UTF-16, UTF-32 or EBCDIC records
     holds its text in the task's characters (UTF-8 under en_US.utf8, one byte a character under
@@ -5697,8 +5785,12 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
     never matched, and the join paired nothing (in EBCDIC records it ended with an internal
     error). They pair by their text, a shorter one filled with blanks ("ab" with "ab "), the
     derived field on either side, with ASCII FOLDED too (the text of wide records compares as it
-    stands); under the locale's order the run stops as not built rather than pair nothing. The
-    pairs and both sides' unpaired records are python3's, whichever method runs the join."""
+    stands); under the locale's order the run stops as not built rather than pair nothing. A key
+    at a fixed place weighed by ASCII FOLDED (named by it, by the derived field or by the task)
+    weighs the derived field's text by that table too, a byte of the task's characters at a time,
+    as its own sort weighs it ("abc" pairs with "ABC"; the table was dropped and they paired by
+    their bytes). The pairs and both sides' unpaired records are python3's, whichever method runs
+    the join."""
     rng = random.Random(5371)
 
     def key(letters):
@@ -5706,8 +5798,19 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
         return k + rng.choice(("", "", " ", "  "))
     wide = "aAb\u00e9\u2c41"
     ebcdic = (("CP37USA", "cp037"),)
+    # ASCII FOLDED's table (a-z as A-Z, the Latin-1 small letters as their capitals) over the
+    # bytes of the task's characters (UTF-8 under en_US.utf8, Latin-1 under C).
+    table = bytes(b - 32 if ord("a") <= b <= ord("z") or (224 <= b <= 254 and b != 247) else b
+                  for b in range(256))
+    folded = "/COLLATINGSEQUENCE sa ASCII FOLDED\n"
+
+    def weighed(where):
+        codec = "utf-8" if where == "en_US.utf8" else "latin-1"
+        return lambda k: k.encode(codec).translate(table)
     # (case, locale, letters, the partner key's layout (int: characters at a fixed place), the
-    # derived field's side, sequence, pairs as python3's (else the run stops), the encodings)
+    # derived field's side, sequence, pairs as python3's (else the run stops as not built, or
+    # with the message given), the encodings[, how python3 weighs the text, the sequences the
+    # partner key and the derived field name])
     cases = (
         ("given length", "en_US.utf8", wide, "1:1 - 1:3", "right", "", True, WIDE_ENCODINGS),
         ("to the field's end", "en_US.utf8", wide, "1:", "left", "", True, WIDE_ENCODINGS),
@@ -5720,8 +5823,24 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
          "/COLLATINGSEQUENCE DEFAULT LOCALE\n", False, WIDE_ENCODINGS),
         ("EBCDIC", "en_US.utf8", "aAb\u00e9", "1:1 - 1:3", "right", "", True, ebcdic),
         ("EBCDIC at a fixed place", "C", "aAb\u00e9", 3, "left", "", True, ebcdic),
+        ("ASCII FOLDED of the key at a fixed place", "en_US.utf8", wide, 3, "right", folded, True,
+         WIDE_ENCODINGS, weighed("en_US.utf8"), " sa", ""),
+        ("ASCII FOLDED of the derived field beside a key at a fixed place", "en_US.utf8", wide, 3,
+         "left", folded, True, WIDE_ENCODINGS, weighed("en_US.utf8"), "", " sa"),
+        ("ASCII FOLDED of both in one-byte task characters", "C", "aAb\u00e9", 3, "right", folded,
+         True, WIDE_ENCODINGS, weighed("C"), " sa", " sa"),
+        ("the task's ASCII FOLDED beside a key at a fixed place", "C", "aAb\u00e9", 3, "left",
+         "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", True, WIDE_ENCODINGS, weighed("C"), "", ""),
+        # Sequences of their own that differ give the keys no one order.
+        ("ASCII FOLDED against EBCDIC at a fixed place", "en_US.utf8", wide, 3, "left",
+         folded + "/COLLATINGSEQUENCE sb EBCDIC\n", "conflicting collating sequence for join",
+         WIDE_ENCODINGS, str, " sa", " sb"),
+        ("ASCII FOLDED of a delimited key against EBCDIC", "C", "aAb\u00e9", "1:", "right",
+         folded + "/COLLATINGSEQUENCE sb EBCDIC\n", "conflicting collating sequence for join",
+         WIDE_ENCODINGS, str, " sa", " sb"),
     )
-    for name, where, letters, layout, derived, sequence, pairs, encodings in cases:
+    for name, where, letters, layout, derived, sequence, pairs, encodings, *weighing in cases:
+        weigh, *named = weighing if weighing else (str, "", "")
         records = {side: [(key(letters), "%s%04d" % (side[0].upper(), i)) for i in range(count)]
                    for side, count in (("left", 400), ("right", 300))}
         partner = "left" if derived == "right" else "right"
@@ -5732,7 +5851,7 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
                 k = k[:3]
             elif side == partner and isinstance(layout, int):
                 k = k[:layout]
-            return k.rstrip(" ")
+            return weigh(k.rstrip(" "))
         groups = {}
         for side, rows in records.items():
             for k, p in rows:
@@ -5747,32 +5866,35 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
         for encoding, codec in encodings:
             width = len(" ".encode(codec))
             fields, forms = [], {}
+            named_by = {partner: named[0], derived: named[1]}
             for side, rows in records.items():
                 s = side[0]
                 if side == partner and isinstance(layout, int):
                     lines = [k[:layout].ljust(layout) + p for k, p in rows]
-                    fields.append(f"{s}k 1 CHARACTER {layout * width}, "
+                    fields.append(f"{s}k 1 CHARACTER {layout * width}{named_by[side]}, "
                                   f"{s}p {layout * width + 1} CHARACTER {5 * width}")
                     forms[side] = f"STREAM LF ENCODING {encoding}"
                 else:
                     lines = [f"{k},{p}" for k, p in rows]
-                    fields.append(f"{s}k {layout}, {s}p 2:" if side == partner else
-                                  f"{s}f 1:, {s}p 2:")
+                    fields.append(f"{s}k {layout}{named_by[side]}, {s}p 2:" if side == partner
+                                  else f"{s}f 1:, {s}p 2:")
                     forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(line + "\n" for line in lines).encode(codec))
             d = derived[0]
             task = (sequence + f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
                     f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
-                    f"/FIELDS {', '.join(fields)}\n/DERIVEDFIELD {d}k {d}f CHARACTER 9\n"
+                    f"/FIELDS {', '.join(fields)}\n"
+                    f"/DERIVEDFIELD {d}k {d}f CHARACTER 9{named_by[derived]}\n"
                     f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            for method in methods_for(False):
+            for method in methods_for(False) + ({"TLV_HIGH_SPEED_JOIN": "1"},):
                 case = f"derived key of wide records, {name}, {encoding} {method}"
                 status, err = run(work, task, dict(method, LC_ALL=where))
-                if not pairs:
-                    if status == 0 or "not built" not in err:
-                        fail(case, f"status {status}, not stopped as not built: {err}")
+                if pairs is not True:
+                    stop = pairs or "not built"
+                    if status == 0 or stop not in err:
+                        fail(case, f"status {status}, not stopped with {stop!r}: {err}")
                     break
                 if status != 0:
                     fail(case, f"status {status}: {err}")
@@ -5922,6 +6044,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_keys_by_a_sequence_pair_by_their_bytes,
              wide_fixed_keys_weighed_by_one_sides_table,
              derived_keys_of_wide_records_pair_by_their_text,
+             fixed_keys_of_delimited_wide_records_pair_by_their_table,
              derived_text_of_ebcdic_records_is_written_in_their_code_page,
              outputs_converted_into_the_targets_encoding,
              filled_delimited_keys_of_enclosed_nullable_and_apart_inputs,
