@@ -107,15 +107,10 @@ void writePlacedLines(PlacedAhead* a, int32_t step) {
   }
 }
 
-}  // namespace
-
-PlacedAhead* vh_placed_ahead_make(const SortRunState* run, int32_t length, int32_t loads,
-                                  KeyAddress* const* tables, const int32_t* records) {
-  if (length <= 0 || length > kPlacedAheadPiece || loads < 1) return nullptr;
-  const int64_t bytes =
-      64 + kAheadHead + kPlacedAheadPiece * kPlacedAheadSteps +
-      static_cast<int64_t>(sizeof(KeyAddress*) + sizeof(int64_t) + sizeof(int32_t) + 1) * loads;
-  void* block = vhgtmef_try(bytes);
+// The writer's block: its head, the steps' buffers and tailBytes behind them (*tail), 64-byte
+// aligned; none when the memory or the targets to write at their places are lacking.
+PlacedAhead* newPlacedAhead(const SortRunState* run, int64_t tailBytes, unsigned char** tail) {
+  void* block = vhgtmef_try(64 + kAheadHead + kPlacedAheadPiece * kPlacedAheadSteps + tailBytes);
   if (block == nullptr) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(block);
   auto* at = reinterpret_cast<unsigned char*>((start + 63) & ~uintptr_t{63});
@@ -130,7 +125,33 @@ PlacedAhead* vh_placed_ahead_make(const SortRunState* run, int32_t length, int32
   for (int32_t k = 0; k < kPlacedAheadSteps; ++k) {
     a->steps[k] = PlacedAheadStep{a, buffers + kPlacedAheadPiece * k};
   }
-  auto* ownTables = reinterpret_cast<KeyAddress**>(buffers + kPlacedAheadPiece * kPlacedAheadSteps);
+  *tail = buffers + kPlacedAheadPiece * kPlacedAheadSteps;
+  return a;
+}
+
+// Nothing taken, written or failed yet; the loads already sorted are told.
+void startPlacedAhead(PlacedAhead* a) {
+  a->sorted.store(0);
+  a->stop.store(false);
+  a->taken.store(0);
+  a->written.store(0);
+  a->failed.store(-1);
+  a->error = 0;
+  vh_placed_ahead_sorted(a, nullptr);
+}
+
+}  // namespace
+
+PlacedAhead* vh_placed_ahead_make(const SortRunState* run, int32_t length, int32_t loads,
+                                  KeyAddress* const* tables, const int32_t* records) {
+  if (length <= 0 || length > kPlacedAheadPiece || loads < 1) return nullptr;
+  unsigned char* tail = nullptr;
+  PlacedAhead* a = newPlacedAhead(
+      run,
+      static_cast<int64_t>(sizeof(KeyAddress*) + sizeof(int64_t) + sizeof(int32_t) + 1) * loads,
+      &tail);
+  if (a == nullptr) return nullptr;
+  auto* ownTables = reinterpret_cast<KeyAddress**>(tail);
   auto* before = reinterpret_cast<int64_t*>(ownTables + loads);
   auto* counts = reinterpret_cast<int32_t*>(before + loads);
   auto* done = reinterpret_cast<uint8_t*>(counts + loads);
@@ -148,13 +169,7 @@ PlacedAhead* vh_placed_ahead_make(const SortRunState* run, int32_t length, int32
   a->done = done;
   a->loads = loads;
   a->length = length;
-  a->sorted.store(0);
-  a->stop.store(false);
-  a->taken.store(0);
-  a->written.store(0);
-  a->failed.store(-1);
-  a->error = 0;
-  vh_placed_ahead_sorted(a, nullptr);
+  startPlacedAhead(a);
   // The steps' writes, and the final pass's behind them, find the targets' blocks allocated.
   vh_reserve_places(a->fds, a->places, a->count, total * length);
   return a;
@@ -174,28 +189,15 @@ PlacedAhead* vh_placed_ahead_make_lines(const SortRunState* run, int32_t loads,
       units == 0) {
     return nullptr;
   }
-  const int64_t bytes =
-      64 + kAheadHead + kPlacedAheadPiece * kPlacedAheadSteps +
+  unsigned char* tail = nullptr;
+  PlacedAhead* a = newPlacedAhead(
+      run,
       static_cast<int64_t>(sizeof(PlacedLineUnit)) * units +
-      static_cast<int64_t>(sizeof(KeyAddress*) + sizeof(int64_t) + 2 * sizeof(int32_t) + 1) *
-          (loads + 1);
-  void* block = vhgtmef_try(bytes);
-  if (block == nullptr) return nullptr;
-  const auto start = reinterpret_cast<uintptr_t>(block);
-  auto* at = reinterpret_cast<unsigned char*>((start + 63) & ~uintptr_t{63});
-  auto* a = new (at) PlacedAhead();
-  a->block = block;
-  a->count = vh_placed_targets(run, a->fds, a->places, kMostPlacedTargets);
-  if (a->count == 0) {
-    vh_free_placed_ahead(a);
-    return nullptr;
-  }
-  unsigned char* buffers = at + kAheadHead;
-  for (int32_t k = 0; k < kPlacedAheadSteps; ++k) {
-    a->steps[k] = PlacedAheadStep{a, buffers + kPlacedAheadPiece * k};
-  }
-  auto* ownUnits =
-      reinterpret_cast<PlacedLineUnit*>(buffers + kPlacedAheadPiece * kPlacedAheadSteps);
+          static_cast<int64_t>(sizeof(KeyAddress*) + sizeof(int64_t) + 2 * sizeof(int32_t) + 1) *
+              (loads + 1),
+      &tail);
+  if (a == nullptr) return nullptr;
+  auto* ownUnits = reinterpret_cast<PlacedLineUnit*>(tail);
   auto* ownTables = reinterpret_cast<KeyAddress**>(ownUnits + units);
   auto* before = reinterpret_cast<int64_t*>(ownTables + loads + 1);
   auto* counts = reinterpret_cast<int32_t*>(before + loads + 1);
@@ -225,13 +227,7 @@ PlacedAhead* vh_placed_ahead_make_lines(const SortRunState* run, int32_t loads,
   a->done = done;
   a->loads = loads;
   a->length = 0;
-  a->sorted.store(0);
-  a->stop.store(false);
-  a->taken.store(0);
-  a->written.store(0);
-  a->failed.store(-1);
-  a->error = 0;
-  vh_placed_ahead_sorted(a, nullptr);
+  startPlacedAhead(a);
   vh_reserve_places(a->fds, a->places, a->count,
                     ownUnits[made - 1].place + ownUnits[made - 1].bytes);
   return a;
