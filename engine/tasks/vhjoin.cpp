@@ -1278,6 +1278,7 @@ void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsi
     *valueLength = 0;
     *absent = 1;
   }
+  if (source->cutLength > 0 && *valueLength > source->cutLength) *valueLength = source->cutLength;
 }
 
 JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {

@@ -2380,6 +2380,23 @@ FieldDefinition* unwrapped(FieldDefinition* field) {
   return field;
 }
 
+// The length a derived field of character data of a length of its own is cut to, as its side's
+// sort cuts it into its key: its value may be longer (text converted into the task's characters
+// is converted whole, "A  A" of a field of 3), read as it stands or through the value field the
+// join check hung a sequence on. 0 for any other key, taken as computed.
+int32_t ownLengthCut(const JoinSideRun* side, const JoinKeyItem& key) {
+  constexpr int32_t kValueField = 3;
+  if (key.kind != kJoinValueEvaluated || key.field == nullptr || side->keysBySource != nullptr ||
+      key.dataType != kTypeCharacter)
+    return 0;
+  const FieldDefinition* derived = unwrapped(key.field);
+  if (derived->kind != kValueField || derived->name.length == 0 ||
+      derived->value.lengthGiven == 0)
+    return 0;
+  const FieldProcessingInfo* own = vhflini(side->context, key.field);
+  return own != nullptr && own->fixedLength != 0 ? static_cast<int32_t>(own->length) : 0;
+}
+
 // 1 when a key's field is, through the value fields the join check made around it, a field at a
 // fixed place of its records.
 bool readsFixedPlace(FieldDefinition* field) {
@@ -2592,6 +2609,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   }
   control->keyCount = control->left->keyCount;
   for (int32_t i = 0; i < control->keyCount; ++i) {
+    for (JoinSideRun* side : {control->left, control->right})
+      side->keys[i].cutLength = ownLengthCut(side, side->keys[i]);
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
     // Values the task computes without a length of their own pair as their sides' sorts order

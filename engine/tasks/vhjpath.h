@@ -140,6 +140,10 @@ struct JoinKeyItem {
   int32_t weighLength;
   // Any of the forms above: the key is weighed as it is extracted.
   int32_t weighed;
+  // A value the task computes of a length of its own (a derived field of a given length) longer
+  // than that length (text converted into the task's characters keeps the whole text): cut to
+  // it, as its side's sort cuts it into its key. 0: taken as computed.
+  int32_t cutLength;
   // A delimited key of a given length compared as its partner without a length of its own is,
   // at its own length within its length: its side's sort orders it so (kKeyAtOwnLength).
   int32_t atOwnLength;

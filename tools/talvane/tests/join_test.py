@@ -5789,7 +5789,9 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
     at a fixed place weighed by ASCII FOLDED (named by it, by the derived field or by the task)
     weighs the derived field's text by that table too, a byte of the task's characters at a time,
     as its own sort weighs it ("abc" pairs with "ABC"; the table was dropped and they paired by
-    their bytes). The pairs and both sides' unpaired records are python3's, whichever method runs
+    their bytes). A derived field of 2 characters over longer text is cut to them ("a a" pairs
+    with "a"), as its side's sort cuts it (the pairing compared the whole text: it paired
+    nothing longer, and the merge join lost pairs the hash join found). The pairs and both sides' unpaired records are python3's, whichever method runs
     the join."""
     rng = random.Random(5371)
 
@@ -5838,9 +5840,18 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
         ("ASCII FOLDED of a delimited key against EBCDIC", "C", "aAb\u00e9", "1:", "right",
          folded + "/COLLATINGSEQUENCE sb EBCDIC\n", "conflicting collating sequence for join",
          WIDE_ENCODINGS, str, " sa", " sb"),
+        # A derived field of 2 characters over longer text ("a a") holds its first 2 ("a "),
+        # which its side's sort orders by and the pairing compares.
+        ("2 characters of longer text beside a key at a fixed place", "en_US.utf8", "aA b", 3,
+         "right", "", True, WIDE_ENCODINGS, str, "", "", 2),
+        ("2 characters of longer text beside a delimited key", "C", "aA b", "1:1 - 1:3", "left",
+         "", True, WIDE_ENCODINGS, str, "", "", 2),
+        ("2 characters of longer text beside a key at a fixed place naming ASCII FOLDED",
+         "en_US.utf8", "aA b", 3, "left", folded, True, WIDE_ENCODINGS, weighed("en_US.utf8"),
+         " sa", "", 2),
     )
     for name, where, letters, layout, derived, sequence, pairs, encodings, *weighing in cases:
-        weigh, *named = weighing if weighing else (str, "", "")
+        weigh, *named, size = (list(weighing) + [9])[:4] if weighing else (str, "", "", 9)
         records = {side: [(key(letters), "%s%04d" % (side[0].upper(), i)) for i in range(count)]
                    for side, count in (("left", 400), ("right", 300))}
         partner = "left" if derived == "right" else "right"
@@ -5851,6 +5862,8 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
                 k = k[:3]
             elif side == partner and isinstance(layout, int):
                 k = k[:layout]
+            elif side == derived:
+                k = k[:size]
             return weigh(k.rstrip(" "))
         groups = {}
         for side, rows in records.items():
@@ -5885,7 +5898,7 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
             task = (sequence + f"/INFILE left.w {forms['left']}\n/JOINKEYS lk\n"
                     f"/INFILE right.w {forms['right']}\n/JOINKEYS rk\n"
                     f"/FIELDS {', '.join(fields)}\n"
-                    f"/DERIVEDFIELD {d}k {d}f CHARACTER 9{named_by[derived]}\n"
+                    f"/DERIVEDFIELD {d}k {d}f CHARACTER {size}{named_by[derived]}\n"
                     f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
             for method in methods_for(False) + ({"TLV_HIGH_SPEED_JOIN": "1"},):
