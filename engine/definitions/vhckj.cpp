@@ -145,6 +145,20 @@ bool weighsEachByte(const ValueAttributes& attributes) {
          collation->localeFlag == 0 && collation->callerRoutine == nullptr;
 }
 
+// 1 when a key's sequence is the locale's order (LOCALE, or a defined sequence over it with
+// changes of its own).
+bool weighsByLocale(const ValueAttributes& attributes) {
+  constexpr int32_t kKindLocale = 4;  // the locale's order (sequence kind, base code)
+  auto* descriptor = static_cast<CollatingSequenceDescriptor*>(attributes.alternateSequence);
+  if (descriptor == nullptr || descriptor->descriptorKind != kSequenceDescriptorDefined)
+    return false;
+  if (descriptor->sequenceKind == kKindLocale) return true;
+  const auto* definition = static_cast<const AlternateSequence*>(descriptor->extra);
+  if (definition != nullptr && definition->baseCode == kKindLocale) return true;
+  ProcessingContext context{};
+  return vh_context_collation(&context, descriptor, 0)->localeFlag != 0;
+}
+
 // The format a derived field's text converted into the task's characters takes
 // (vhflini_value_field): under a locale of more than one byte a character its charset, else none
 // (one-byte text).
@@ -392,8 +406,10 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     // a table of one weight a byte that a key at a fixed place of records of two or four bytes a
     // character takes or names: its sort weighs it by the table, and both keys' converted texts
     // are weighed by it (the join weighs the held text by it too), so that "abc" pairs with "ABC"
-    // under a folded sequence as the task asks. (Other sequences do not weigh such a key, nor the
-    // held text: both compare by their bytes.)
+    // under a folded sequence as the task asks. So is the locale's order, with the task's changes
+    // to it, that such a key takes or names: both texts, in the task's characters, are weighed by
+    // the locale on both sides' sorts and in the pairing ("-ab" pairs with "ab-" ignoring '-').
+    // (Other sequences do not weigh such a key, nor the held text: both compare by their bytes.)
     void* sequence = taskSequence(task);
     const bool ownSequence = own.alternateSequence != sequence || own.collationKind != 0;
     const bool heldSequence = heldOwn.alternateSequence != sequence || heldOwn.collationKind != 0;
@@ -405,7 +421,9 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
       return 0;
     }
     const ValueAttributes& named = ownSequence ? own : heldOwn;
-    if (!callersRoutine(named) && !(fixedWide && weighsEachByte(named))) return 1;
+    if (!callersRoutine(named) &&
+        !(fixedWide && (weighsEachByte(named) || weighsByLocale(named))))
+      return 1;
     if (!ownSequence && !heldSequence) return 1;
     const ValueAttributes& by = heldSequence ? heldOwn : own;
     FieldDefinition* wrapper = converted->checkedField;

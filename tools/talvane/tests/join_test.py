@@ -5805,6 +5805,11 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
     table = bytes(b - 32 if ord("a") <= b <= ord("z") or (224 <= b <= 254 and b != 247) else b
                   for b in range(256))
     folded = "/COLLATINGSEQUENCE sa ASCII FOLDED\n"
+    by_locale = "/COLLATINGSEQUENCE sl LOCALE NULLCHAR '-'\n"
+
+    def changed_by_locale(k):
+        # Filled with blanks to its 3 characters, '-' left out, weighed by en_US.utf8.
+        return locale.strxfrm(k.ljust(3).replace("-", ""))
 
     def weighed(where):
         codec = "utf-8" if where == "en_US.utf8" else "latin-1"
@@ -5849,7 +5854,25 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
         ("2 characters of longer text beside a key at a fixed place naming ASCII FOLDED",
          "en_US.utf8", "aA b", 3, "left", folded, True, WIDE_ENCODINGS, weighed("en_US.utf8"),
          " sa", "", 2),
+        # The locale's order ignoring '-' weighs both keys' texts of 3 characters ("-ab" pairs
+        # with "ab-"), named by either.
+        ("the locale ignoring '-' of the key at a fixed place", "en_US.utf8", "ab-", 3, "right",
+         by_locale, True, WIDE_ENCODINGS, changed_by_locale, " sl", "", 3),
+        ("the locale ignoring '-' of the key at a fixed place, the derived field first",
+         "en_US.utf8", "ab-", 3, "left", by_locale, True, WIDE_ENCODINGS, changed_by_locale,
+         " sl", "", 3),
+        ("the locale ignoring '-' of the derived field beside a key at a fixed place",
+         "en_US.utf8", "ab-", 3, "right", by_locale, True, WIDE_ENCODINGS, changed_by_locale, "",
+         " sl", 3),
     )
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        derived_keys_of_wide_records_pair_by_their_text_in(work, key, cases)
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def derived_keys_of_wide_records_pair_by_their_text_in(work, key, cases):
     for name, where, letters, layout, derived, sequence, pairs, encodings, *weighing in cases:
         weigh, *named, size = (list(weighing) + [9])[:4] if weighing else (str, "", "", 9)
         records = {side: [(key(letters), "%s%04d" % (side[0].upper(), i)) for i in range(count)]
