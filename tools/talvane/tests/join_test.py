@@ -5791,8 +5791,11 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
     as its own sort weighs it ("abc" pairs with "ABC"; the table was dropped and they paired by
     their bytes). A derived field of 2 characters over longer text is cut to them ("a a" pairs
     with "a"), as its side's sort cuts it (the pairing compared the whole text: it paired
-    nothing longer, and the merge join lost pairs the hash join found). The pairs and both sides' unpaired records are python3's, whichever method runs
-    the join."""
+    nothing longer, and the merge join lost pairs the hash join found). The locale's order
+    ignoring '-', named by the key at a fixed place or by the derived field, weighs both texts
+    ("-ab" pairs with "ab-", as python3's strxfrm says; it was dropped and they paired by their
+    bytes). The pairs and both sides' unpaired records are python3's, whichever method runs the
+    join."""
     rng = random.Random(5371)
 
     def key(letters):
@@ -5873,6 +5876,7 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
 
 
 def derived_keys_of_wide_records_pair_by_their_text_in(work, key, cases):
+    """The cases of derived_keys_of_wide_records_pair_by_their_text, under its collation."""
     for name, where, letters, layout, derived, sequence, pairs, encodings, *weighing in cases:
         weigh, *named, size = (list(weighing) + [9])[:4] if weighing else (str, "", "", 9)
         records = {side: [(key(letters), "%s%04d" % (side[0].upper(), i)) for i in range(count)]
