@@ -1283,6 +1283,35 @@ def derived_keys_by_a_table(work):
                                    f"STREAM LF{named}", {"LC_ALL": "C"}, reference)
 
 
+def wide_text_to_the_record_end_by_a_transform(work):
+    """Text running to the record's end of UTF-16 and UTF-32 records under a sequence whose
+    weights are not one a byte (ASCII NULLCHAR '-' FOLDED, named by the field or DEFAULT) stops
+    the sort as not built before any record is written (it ordered the raw bytes filled with
+    X'20': "a" and "A" apart, "a" and "a " apart), in memory and through sortwork."""
+    lines = ["tb", "tA", "ta ", "ta", "tB", "t-a"]
+    out = os.path.join(work, "out.txt")
+    for sequence, named in (("/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n", " f"),
+                            ("/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n", "")):
+        for encoding, codec in WIDE_ENCODINGS:
+            width = len(" ".encode(codec))
+            with open(os.path.join(work, "w.txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+            for memory_name, memory in MEMORY:
+                case = (f"text to the record's end by a transform {encoding}{named} "
+                        f"{memory_name} refused")
+                if os.path.exists(out):
+                    os.unlink(out)
+                status, err = run(work, sequence + memory +
+                                  f"/INFILE w.txt STREAM LF ENCODING {encoding}\n"
+                                  f"/FIELDS t 1 CHARACTER {width}, k {width + 1} CHARACTER"
+                                  f"{named}\n/KEYS k\n/STABLE\n"
+                                  f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                                  {"LC_ALL": "C"})
+                if status != 2 or "not built: keys over text to the record's end" not in err \
+                        or os.path.exists(out):
+                    fail(case, f"status {status}: {err}")
+
+
 def filled_code_points(text, length):
     """The text's code points filled with blanks to length, as a key of UTF-16 or UTF-32 text
     compares: by code point (a character beyond U+FFFF after U+FFxx, as UTF-16's units would
@@ -1483,6 +1512,7 @@ def main():
         wide_keys_longer_than_the_key_area(work)
         wide_keys_by_a_sequence(work)
         derived_keys_by_a_table(work)
+        wide_text_to_the_record_end_by_a_transform(work)
         ebcdic_locale_keys(work)
         unicode_text_keys_of_one_byte_records(work)
         collated_and_null_unicode_keys_of_one_byte_records(work)
@@ -1507,6 +1537,7 @@ def main():
              2 * (len(WIDE_CHANGES) + 1) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(HELD_CASES) * (len(WIDE_ENCODINGS) + 1) * (len(MEMORY) + 1) +
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) +
              len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY) +
              2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1 +
              5 * len(WIDE_ENCODINGS) * len(MEMORY) + 2 * len(WIDE_ENCODINGS) * len(MEMORY) +
