@@ -666,9 +666,9 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       vh_raise_not_built(
           "not built: keys of two or four bytes a character collated by a sequence's weights "
           "under conversion settings");
-    // Text running to the record's end would be compared as its bytes filled with the pad
-    // byte, neither weighed nor filled with the encoding's blank: a sort stops rather than
-    // order it so ("a" and "A" apart, "a" and "a " apart).
+    // Text running to the record's end would be compared as its raw bytes filled with the pad
+    // byte, not weighed: a sort stops rather than order it so ("a" and "A" apart, "a" and "a "
+    // apart).
     if (flags->joinSide == 0 && plainField(info->valueDescriptor) && info->fixedLength == 0)
       vh_raise_not_built(
           "not built: keys over text to the record's end of two or four bytes a character "
