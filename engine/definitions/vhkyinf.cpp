@@ -19,6 +19,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdtmask.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhflinival.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhiktyp.h"
 #include "engine/definitions/vhkeydsc.h"
@@ -580,6 +581,19 @@ bool foundInRecords(const FieldProcessingInfo* info) {
   return plainField(info->valueDescriptor);
 }
 
+// Whether a character key is a derived field of a length of its own holding text the engine
+// wrote in the task's characters (vhflini_written_text_encoding), weighed by a sequence's table
+// alone (one weight a byte, no transform, locale or caller's routine).
+bool heldInTaskText(const FieldProcessingInfo* info) {
+  const auto* collation = static_cast<const ContextCollation*>(info->collation);
+  const FieldDefinition* field = info->field;
+  return field != nullptr && field->kind == 3 && info->fixedLength != 0 &&
+         info->varyingLength == 0 && collation != nullptr && collation->table != nullptr &&
+         collation->weights == nullptr && collation->localeFlag == 0 &&
+         collation->callerRoutine == nullptr && (collation->width == 0 || collation->width == 1) &&
+         vhflini_written_text_encoding(field, info) >= 0;
+}
+
 }  // namespace
 
 bool vh_wide_key_ignores_sequence(const FieldProcessingInfo* info) {
@@ -636,7 +650,14 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   // (A join key weighed as its partner at a fixed place is, kKeyWeighedWide, keeps the table.)
   const bool wideWeighed = flags->wideWeighed != 0 && vh_wide_key_ignores_sequence(info) &&
                            wideRecords() && vhctx()->conversionSettings == nullptr;
-  if (vh_wide_key_ignores_sequence(info) && wideRecords() && !wideWeighed) {
+  // A text the task computes of a length of its own in its own characters (a derived field over
+  // such records) holds one-byte characters: a sort other than a join side's weighs it by the
+  // sequence's table as it weighs such a text of one-byte records. (A join pairs such a key as
+  // its sides' sorts order it, vhjpath.cpp's heldInTaskCharacters.)
+  const bool heldWeighed = flags->joinSide == 0 && !wideWeighed &&
+                           vh_wide_key_ignores_sequence(info) && wideRecords() &&
+                           vhctx()->conversionSettings == nullptr && heldInTaskText(info);
+  if (vh_wide_key_ignores_sequence(info) && wideRecords() && !wideWeighed && !heldWeighed) {
     // Characters of two or four bytes are in an encoding that is not ASCII's: without
     // conversion settings a sequence does not apply to them, and the key compares as it would
     // without one; a join's side sorts so too, as the join pairs such keys (its set-up asks
@@ -645,6 +666,13 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       vh_raise_not_built(
           "not built: keys of two or four bytes a character collated by a sequence's weights "
           "under conversion settings");
+    // Text running to the record's end would be compared as its raw bytes filled with the pad
+    // byte, not weighed: a sort stops rather than order it so ("a" and "A" apart, "a" and "a "
+    // apart).
+    if (flags->joinSide == 0 && plainField(info->valueDescriptor) && info->fixedLength == 0)
+      vh_raise_not_built(
+          "not built: keys over text to the record's end of two or four bytes a character "
+          "weighed by a sequence");
     auto* plain = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
     *plain = *info;
     plain->collation = nullptr;
@@ -828,6 +856,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           part->routine = const_cast<ContextCollation*>(collation);
           // Read from the field where it lies; a value built otherwise has no place.
           part->position = plainField(info->valueDescriptor) ? part->fieldPosition : -1;
+          // A value the task computes is evaluated for each record through its descriptor.
+          if (part->position < 0) part->valueDescriptor = info->valueDescriptor;
           part->keyLength = part->slotLength = collation->width * length;
           if (part->padAllowed != 0) {
             part->padBuffer = static_cast<unsigned char*>(vhgtmef(length > 0 ? length : 1));

@@ -761,14 +761,20 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       // Weights of a table, one weight of width bytes per byte of a field at a fixed place.
       const auto* collation = static_cast<const ContextCollation*>(n->routine);
       const int32_t width = collation != nullptr && collation->width > 0 ? collation->width : 1;
+      // A value the task computes (a derived field of a length) is evaluated for each record
+      // and weighed so, filled with the pad byte to its length.
+      const bool computed = n->position < 0 && n->valueDescriptor != nullptr &&
+                            n->valueDescriptor->kind != kDescRecordField;
       if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
-          n->position < 0 || n->keyLength != n->sourceLength * width ||
+          (n->position < 0 && !computed) || n->keyLength != n->sourceLength * width ||
           at + n->keyLength > item.offset + item.length) {
         *count = before;
         return false;
       }
-      copies[(*count)++] = KeyAreaCopy{index,        n->position, n->sourceLength, at - item.offset,
-                                       item.length, collation->table, width};
+      copies[(*count)++] =
+          KeyAreaCopy{index,           computed ? 0 : n->position, n->sourceLength,
+                      at - item.offset, item.length, collation->table, width,
+                      computed ? n->valueDescriptor : nullptr};
       continue;
     }
     if (n->kind == kKeyPartThroughDescriptor && n->valueDescriptor != nullptr &&

@@ -1244,6 +1244,74 @@ def wide_keys_by_a_sequence(work):
                                    f"STREAM LF ENCODING {encoding}", {"LC_ALL": "C"}, reference)
 
 
+# Keys over a field the task derives of a length of its own from a field at a fixed place:
+# (what, the sequence, the derived field, the characters of the key it holds).
+HELD_CASES = [
+    ("the task's sequence", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+     "/DERIVEDFIELD d k 2 CHARACTER\n", 2),
+    ("its own sequence", "/COLLATINGSEQUENCE f ASCII FOLDED\n",
+     "/DERIVEDFIELD d k 2 CHARACTER f\n", 2),
+    ("its first character", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
+     "/DERIVEDFIELD d k 1 CHARACTER\n", 1),
+]
+
+
+def derived_keys_by_a_table(work):
+    """A key over a field derived of a length of its own from a field at a fixed place of UTF-16,
+    UTF-32 and one-byte records, under ASCII FOLDED named by the task (DEFAULT) or by the derived
+    field, weighs its characters by the sequence's table: the records decoded equal python3's
+    stable order by the derived characters with a-z folded to A-Z ("a" beside "A", "a-" after
+    "A "), in memory, through sortwork and merged (the table was left out over two- or four-byte
+    characters, and such a key of one-byte records stopped the run)."""
+    rng = random.Random(5358)
+    letters = "aAbB1- "
+    keys = ["ab ", "Ab1", "aB-", "b- ", "B1a", "a  ", "A-b", "1aa", " b "] * 2
+    keys += ["".join(rng.choice(letters) for _ in range(3)) for _ in range(3000)]
+    lines = ["%st%05d" % (k, i) for i, k in enumerate(keys)]
+    folded = str.maketrans("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+    encodings = list(WIDE_ENCODINGS) + [("", "latin-1")]
+    for name, sequence, derived, held in HELD_CASES:
+        order = sorted(range(len(lines)), key=lambda i: keys[i][:held].translate(folded))
+        reference = "".join(lines[i] + "\n" for i in order)
+        for encoding, codec in encodings:
+            width = len(" ".encode(codec))
+            named = f" ENCODING {encoding}" if encoding else ""
+            wide_sorted_and_merged(work, f"derived key by a table, {name} {encoding or 'ASCII'}",
+                                   lines, codec, sequence, f"/INFILE @.txt STREAM LF{named}\n",
+                                   f"/FIELDS k 1 CHARACTER {3 * width}, t {3 * width + 1} "
+                                   f"CHARACTER {6 * width}\n{derived}/KEYS d\n",
+                                   f"STREAM LF{named}", {"LC_ALL": "C"}, reference)
+
+
+def wide_text_to_the_record_end_by_a_transform(work):
+    """Text running to the record's end of UTF-16 and UTF-32 records under a sequence whose
+    weights are not one a byte (ASCII NULLCHAR '-' FOLDED, named by the field or DEFAULT) stops
+    the sort as not built before any record is written (it ordered the raw bytes filled with
+    X'20': "a" and "A" apart, "a" and "a " apart), in memory and through sortwork."""
+    lines = ["tb", "tA", "ta ", "ta", "tB", "t-a"]
+    out = os.path.join(work, "out.txt")
+    for sequence, named in (("/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n", " f"),
+                            ("/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n", "")):
+        for encoding, codec in WIDE_ENCODINGS:
+            width = len(" ".encode(codec))
+            with open(os.path.join(work, "w.txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines).encode(codec))
+            for memory_name, memory in MEMORY:
+                case = (f"text to the record's end by a transform {encoding}{named} "
+                        f"{memory_name} refused")
+                if os.path.exists(out):
+                    os.unlink(out)
+                status, err = run(work, sequence + memory +
+                                  f"/INFILE w.txt STREAM LF ENCODING {encoding}\n"
+                                  f"/FIELDS t 1 CHARACTER {width}, k {width + 1} CHARACTER"
+                                  f"{named}\n/KEYS k\n/STABLE\n"
+                                  f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                                  {"LC_ALL": "C"})
+                if status != 2 or "not built: keys over text to the record's end" not in err \
+                        or os.path.exists(out):
+                    fail(case, f"status {status}: {err}")
+
+
 def filled_code_points(text, length):
     """The text's code points filled with blanks to length, as a key of UTF-16 or UTF-32 text
     compares: by code point (a character beyond U+FFFF after U+FFxx, as UTF-16's units would
@@ -1443,6 +1511,8 @@ def main():
         wide_keys_through_changes_to_the_locale(work)
         wide_keys_longer_than_the_key_area(work)
         wide_keys_by_a_sequence(work)
+        derived_keys_by_a_table(work)
+        wide_text_to_the_record_end_by_a_transform(work)
         ebcdic_locale_keys(work)
         unicode_text_keys_of_one_byte_records(work)
         collated_and_null_unicode_keys_of_one_byte_records(work)
@@ -1466,6 +1536,8 @@ def main():
              len(WIDE_CHANGES) * len(WIDE_FORMS) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              2 * (len(WIDE_CHANGES) + 1) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
+             len(HELD_CASES) * (len(WIDE_ENCODINGS) + 1) * (len(MEMORY) + 1) +
+             2 * len(WIDE_ENCODINGS) * len(MEMORY) +
              len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY) +
              2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1 +
              5 * len(WIDE_ENCODINGS) * len(MEMORY) + 2 * len(WIDE_ENCODINGS) * len(MEMORY) +
