@@ -127,27 +127,12 @@ bool atFixedPlace(const FieldDefinition* field) {
          field->layout.positionPart->subKind == 1;
 }
 
-// 1 when a key's sequence is a table of one weight a byte (folded ASCII, EBCDIC, a defined
-// sequence of such weights), neither the locale's order, a transform nor a caller's routine: a
-// key at a fixed place of records of two or four bytes a character is weighed by it a byte at a
-// time where it lies, as its sort weighs it.
-bool weighsEachByte(const ValueAttributes& attributes) {
-  constexpr int32_t kKindLocale = 4;  // the locale's order (sequence kind, base code)
-  auto* descriptor = static_cast<CollatingSequenceDescriptor*>(attributes.alternateSequence);
-  if (descriptor == nullptr || descriptor->descriptorKind != kSequenceDescriptorDefined ||
-      descriptor->sequenceKind == kKindLocale)
-    return false;
-  const auto* definition = static_cast<const AlternateSequence*>(descriptor->extra);
-  if (definition != nullptr && definition->baseCode == kKindLocale) return false;
-  ProcessingContext context{};
-  const ContextCollation* collation = vh_context_collation(&context, descriptor, 0);
-  return collation->table != nullptr && collation->weights == nullptr &&
-         collation->localeFlag == 0 && collation->callerRoutine == nullptr;
-}
-
-// 1 when a key's sequence is the locale's order (LOCALE, or a defined sequence over it with
-// changes of its own).
-bool weighsByLocale(const ValueAttributes& attributes) {
+// 1 when a key's sequence weighs a key at a fixed place of records of two or four bytes a
+// character where it lies, as its sort weighs it: a table of one weight a byte (folded ASCII,
+// EBCDIC, a defined sequence of such weights), weighing it a byte at a time, or the locale's
+// order (LOCALE, or a defined sequence over it with changes of its own); not a transform nor a
+// caller's routine.
+bool weighsWhereItLies(const ValueAttributes& attributes) {
   constexpr int32_t kKindLocale = 4;  // the locale's order (sequence kind, base code)
   auto* descriptor = static_cast<CollatingSequenceDescriptor*>(attributes.alternateSequence);
   if (descriptor == nullptr || descriptor->descriptorKind != kSequenceDescriptorDefined)
@@ -156,7 +141,10 @@ bool weighsByLocale(const ValueAttributes& attributes) {
   const auto* definition = static_cast<const AlternateSequence*>(descriptor->extra);
   if (definition != nullptr && definition->baseCode == kKindLocale) return true;
   ProcessingContext context{};
-  return vh_context_collation(&context, descriptor, 0)->localeFlag != 0;
+  const ContextCollation* collation = vh_context_collation(&context, descriptor, 0);
+  return collation->localeFlag != 0 ||
+         (collation->table != nullptr && collation->weights == nullptr &&
+          collation->callerRoutine == nullptr);
 }
 
 // The format a derived field's text converted into the task's characters takes
@@ -421,9 +409,7 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
       return 0;
     }
     const ValueAttributes& named = ownSequence ? own : heldOwn;
-    if (!callersRoutine(named) &&
-        !(fixedWide && (weighsEachByte(named) || weighsByLocale(named))))
-      return 1;
+    if (!callersRoutine(named) && !(fixedWide && weighsWhereItLies(named))) return 1;
     if (!ownSequence && !heldSequence) return 1;
     const ValueAttributes& by = heldSequence ? heldOwn : own;
     FieldDefinition* wrapper = converted->checkedField;
