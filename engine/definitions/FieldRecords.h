@@ -324,6 +324,10 @@ struct KeyDefinition {
   // records hold them).
   const char* spanJoiner;
   int32_t spanJoinerLength;
+  // A join key the task computes without a length weighed a byte at a time (kKeyWeighedWide) by
+  // its partner's table at a fixed place, which its own text takes none of: that table (256
+  // weights of one byte); none for other keys.
+  const uint8_t* weighedTable;
 };
 
 // The processing format a comparison takes an operand in (set 1 when there is one).

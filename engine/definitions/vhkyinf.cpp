@@ -1091,6 +1091,25 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
   const KeyDefinition* key = wholeRecord ? nullptr : first;
   for (int32_t i = 0; i < keyCount; ++i, key = key != nullptr ? key->next : nullptr) {
     FieldProcessingInfo* info = result->infos[i];
+    if (key != nullptr && (key->keyFlags & kKeyWeighedWide) != 0 &&
+        key->weighedTable != nullptr && info->dataType == kTypeCharacter) {
+      // Weighed by its join partner's table, which its own text takes none of.
+      auto* collation = static_cast<ContextCollation*>(vhgtmef(sizeof(ContextCollation)));
+      *collation = ContextCollation{};
+      if (info->collation != nullptr)
+        *collation = *static_cast<const ContextCollation*>(info->collation);
+      collation->next = nullptr;
+      collation->tableBased = 1;
+      collation->table = key->weighedTable;
+      collation->width = 1;
+      collation->weights = nullptr;
+      collation->localeFlag = 0;
+      collation->callerRoutine = nullptr;
+      auto* weighed = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+      *weighed = *info;
+      weighed->collation = collation;
+      info = weighed;
+    }
     const ProcessingDescriptor* d = info->valueDescriptor;
     const bool addressable = d != nullptr && (d->kind == kDescRecordField || d->kind == kDescDelimited);
     const bool overlapsSummary = vh_field_shares_summed_bytes(task, info->field) != 0;

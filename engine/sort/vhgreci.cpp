@@ -557,6 +557,16 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         copies[*count] =
             KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, collation->table, width, d};
         copies[*count].filled = n->comparedFilled;
+        if (n->comparedFilled != 0 && n->comparedFillWidth > 1 && width == 1) {
+          // Text of two- or four-byte characters weighed a byte at a time (a join key weighed
+          // as its partner at a fixed place is): filled with the weights of the fill
+          // character's bytes.
+          auto* fill = static_cast<KeyAreaPadWeights*>(vhgtmef(sizeof(KeyAreaPadWeights)));
+          *fill = KeyAreaPadWeights{{}, n->comparedFillWidth};
+          for (int32_t c = 0; c < n->comparedFillWidth; ++c)
+            fill->bytes[c] = collation->table[n->comparedFill[c]];
+          copies[*count].filledWith = fill;
+        }
         copies[(*count)++].variable = 1;
         return true;
       }

@@ -1654,7 +1654,10 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       key->fieldReferenceKind = 1;
       key->order = 1;
       if (side->keys[i].atOwnLength != 0) key->keyFlags = kKeyAtOwnLength;
-      if (side->keys[i].wideWeighed != 0) key->keyFlags |= kKeyWeighedWide;
+      if (side->keys[i].wideWeighed != 0) {
+        key->keyFlags |= kKeyWeighedWide;
+        if (side->keys[i].kind == kJoinValueEvaluated) key->weighedTable = side->keys[i].wideTable;
+      }
       if (side->keys[i].comparedFilled != 0) {
         key->keyFlags |= kKeyComparedFilled;
         // Text of two- or four-byte characters is filled with its encoding's fill character.
@@ -1662,6 +1665,12 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
           std::memcpy(key->filledCharacter, side->keys[i].padWeights,
                       sizeof key->filledCharacter);
           key->filledCharacterWidth = side->keys[i].weightWidth;
+        } else if (side->keys[i].wideWeighed != 0 && side->keys[i].fillWidth > 1) {
+          // Weighed a byte at a time: filled with the character whose weights it is compared
+          // against (weighFilledWide).
+          std::memcpy(key->filledCharacter, side->keys[i].fillCharacter,
+                      sizeof key->filledCharacter);
+          key->filledCharacterWidth = side->keys[i].fillWidth;
         }
       }
       if (keptWholeFilled(side->keys[i])) {
@@ -2366,6 +2375,63 @@ bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun
   return true;
 }
 
+// A key the task computes without a length (computedWithoutLength) in records of two- or four-
+// byte characters, whose sequence's table of one weight a byte its side's sort leaves out
+// (JoinKeyItem::wideTable), whose partner lies at a fixed place of such records and is weighed a
+// byte at a time by that table where it lies: the computed value holds the text in the records'
+// encoding, as the partner does, and is weighed by the table a byte at a time too, in the pairing
+// and on its side's sort (kKeyWeighedWide), the rest of the longer against the weights of the
+// encoding's blank (or of the key fill byte in each byte of a character), each of its bytes
+// weighed (padWeights, padWidth), as the partner's values hold them ("ab" pairs with "AB" and
+// blanks under FOLDED); its side's sort compares the weights it keeps whole so filled
+// (comparedFilled, with that character). False, nothing changed, for other keys.
+bool weighFilledWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                     JoinKeyItem* partner, uint8_t keyFill) {
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(side, blank);
+  if (key->kind != kJoinValueEvaluated || key->weighed != 0 ||
+      (key->wideTable != nullptr && key->wideTableWidth != 1) || key->valueRoutine != nullptr ||
+      key->compare != nullptr || key->dataType != kTypeCharacter || key->joiner != nullptr ||
+      key->filledToPartner != 0 ||
+      side->keysBySource != nullptr || width <= 1 || partner->kind != kJoinValueFixed ||
+      partner->weighed == 0 || partner->weights == nullptr || partner->transform != nullptr ||
+      partner->byLocale != 0 || partner->weightWidth != 1 || partner->wideTable != nullptr ||
+      partner->fillWidth != width ||
+      std::memcmp(partner->fillCharacter, blank, static_cast<size_t>(width)) != 0 ||
+      (key->wideTable != nullptr && std::memcmp(key->wideTable, partner->weights, 256) != 0) ||
+      partnerSide->keysBySource != nullptr || side->context->keyFillByte != keyFill)
+    return false;
+  // A text the task computes in its records' encoding whose own field takes no table (a function
+  // of text of two or four bytes a character) is weighed by the partner's (its side's sort is
+  // handed it: KeyDefinition::weighedTable).
+  key->wideTable = partner->weights;
+  key->wideTableWidth = 1;
+  key->weights = key->wideTable;
+  key->weightWidth = 1;
+  key->weighed = 1;
+  key->encodedBlank = 0;
+  key->wideWeighed = 1;
+  key->comparedFilled = 1;
+  key->fillWidth = width;
+  // The character its side's sort fills its values with: the encoding's blank, or the key fill
+  // byte in each of its bytes.
+  for (int32_t c = 0; c < width; ++c)
+    key->fillCharacter[c] = keyFill == ' ' ? blank[c] : keyFill;
+  for (JoinKeyItem* k : {key, partner}) {
+    for (int32_t c = 0; c < width; ++c)
+      k->padWeights[c] = partner->weights[key->fillCharacter[c]];
+    k->padWidth = width;
+  }
+  // Room for the weights of the side's longest value, as a key weighed from the start has
+  // (collateKey).
+  const int64_t room = static_cast<int64_t>(side->longest) * 2 + 1;
+  if (side->weighRoom < room) {
+    side->weighWork = static_cast<unsigned char*>(vhgtmef(room));
+    side->weighRoom = room;
+  }
+  return true;
+}
+
 // The field a key's field reads through the value fields the join check made around it (a
 // conversion into the task's characters, a sequence): the field itself when it is none of them.
 FieldDefinition* unwrapped(FieldDefinition* field) {
@@ -2627,6 +2693,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         !byCallersRoutine(wholeSide->keys[i], partnerSide->keys[i]) &&
         !weighFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
         !weighFilledToFixed(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
+        !weighFilledWide(wholeSide, &wholeSide->keys[i], partnerSide, &partnerSide->keys[i],
+                         control->keyFillByte) &&
         !collateAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
                                    &partnerSide->keys[i]))
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "

@@ -3326,6 +3326,17 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
          1500, ""),
         ("UTF-16LE delimited right, ASCII FOLDED", "UTF-16LE", "utf-16-le", "left", "delimited",
          None, 1500, "ASCII FOLDED"),
+        # Against a key at a fixed place, which its sort weighs by the table a byte at a time
+        # where it lies: the computed text is weighed so too, filled with the weights of the
+        # encoding's blank ("ab" pairs with "AB" and blanks).
+        ("UTF-16LE fixed right, ASCII FOLDED", "UTF-16LE", "utf-16-le", "left", "fixed", None,
+         1500, "ASCII FOLDED"),
+        ("UTF-32BE fixed left, ASCII FOLDED", "UTF-32BE", "utf-32-be", "right", "fixed", None,
+         1500, "ASCII FOLDED"),
+        ("UTF-16BE fixed left, ASCII FOLDED, /PADKEY 'x'", "UTF-16BE", "utf-16-be", "right",
+         "fixed", "x", 1500, "ASCII FOLDED"),
+        ("UTF-16LE fixed right, ASCII FOLDED, through sortwork", "UTF-16LE", "utf-16-le", "left",
+         "fixed", None, 40000, "ASCII FOLDED"),
         ("UTF-16LE delimited left through sortwork", "UTF-16LE", "utf-16-le", "right",
          "delimited", None, 40000, ""),
         ("UTF-32LE fixed right through sortwork", "UTF-32LE", "utf-32-le", "left", "fixed", None,
@@ -3336,7 +3347,11 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
         width = len(" ".encode(codec))
         fill = (pad or " ").encode() * width if pad else " ".encode(codec)
         many = count > 10000
-        letters = "aAbB \t\u00e9" + ("cdefgh" if many else "") + (pad or "")
+        # Weighed by a table a byte at a time, text whose bytes it changes though ToUpper leaves
+        # it ('\u0162' weighs as '\u0142' in UTF-16LE, '\u6100' as '\u4100' in UTF-16BE).
+        weighed = sequence and form == "fixed"
+        letters = "aAbB \t\u00e9" + ("cdefgh" if many else "") + (pad or "") + \
+            ("\u0162\u0142\u6100\u4100" if weighed else "")
 
         def text(size=None):
             if size is not None:
@@ -3358,12 +3373,20 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
         def value(side, t):
             return t.upper() if side == computed else t[:3] if form == "within a field" else t
 
+        # A key at a fixed place weighed by ASCII FOLDED's table (a-z as A-Z, the Latin-1 small
+        # letters as their capitals) a byte at a time, and its partner weighed as it.
+        folded = bytes(b - 32 if ord("a") <= b <= ord("z") or (224 <= b <= 254 and b != 247)
+                       else b for b in range(256)) if weighed else None
+
         def weights(v):
-            # The encoded value without its trailing fill characters, and filled to 16.
+            # The encoded value (weighed) without its trailing fill characters, and filled to 16.
             b = v.encode(codec)
-            while b[-width:] == fill and len(b) >= width:
+            weighed_fill = fill
+            if folded:
+                b, weighed_fill = b.translate(folded), fill.translate(folded)
+            while b[-width:] == weighed_fill and len(b) >= width:
                 b = b[:-width]
-            return b, b + fill * (16 - len(b) // width)
+            return b, b + weighed_fill * (16 - len(b) // width)
         records = {side: [(value(side, t), tag) for t, tag in zip(sides[side], tags[side])]
                    for side in sides}
         expected, key_of = unpaired_join_as_python(records, weights)
@@ -3414,7 +3437,7 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
                 fail(case, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
             elif ordered and shown != sorted(shown):
                 fail(case, "not in the order of the filled values")
-        if pad or many:
+        if pad or many or folded:
             continue
         gnu_pairs_without_fill(work, f"computed key without a length in wide records, {name}",
                                records, expected, lambda k: k.rstrip(" "))
