@@ -3307,7 +3307,11 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
     the records' encoding, and values pair when equal filled with that encoding's blank ("AB"
     with "AB" and blanks, not with "AB\t"), or with the /PADKEY byte in each byte of a character,
     as the partner's sort fills its values, and the merge join writes them in the order of the
-    filled bytes ("AB\t" before "AB"); under ASCII FOLDED too, which such text ignores. python3's
+    filled bytes ("AB\t" before "AB"); under ASCII FOLDED too, which such text ignores beside
+    a delimited key. Beside a key at a fixed place, which its sort weighs by that table a byte at
+    a time where it lies, the computed text is weighed so too, in the pairing and on its side's
+    sort, filled with the weights of the blank ("ab" pairs with "AB" and blanks, '\u0162' with
+    '\u0142' in UTF-16LE, whose bytes the table changes though ToUpper leaves them). python3's
     pairs over the encoded values, both sides' unpaired records kept, duplicates on both sides,
     every join method, in memory and through sortwork; the paired records are GNU join's over
     the values without their trailing fill."""
