@@ -1602,7 +1602,13 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     }
     if (part.derived != 0 && part.keySection == 4) {
       // Compared by its bytes up to the record's end: those without the pad bytes behind them,
-      // and their count.
+      // and their count (a null by the byte in front of it: its null state alone, as the run
+      // compares it).
+      const KeyPart& run = part.keyOrder->keys->parts[0];
+      if (run.nullIndicatorKind != 0 && data[run.nullIndicatorOffset] == 0) {
+        x = (x ^ 0x100000U) * 0x100000001B3ULL;
+        continue;
+      }
       const std::string_view v = keyedValueOf(part.keyOrder, data);
       at = reinterpret_cast<const unsigned char*>(v.data());
       length = static_cast<int32_t>(v.size());
@@ -3735,10 +3741,18 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
-    if (toEndText && dimensionOfPart[i] < 0) {
+    // Text running to the record's end that may be null (by the byte in front of it, or when
+    // empty), beside a hierarchy dimension: compared by the run's keys, its null state first.
+    const bool toEndNullable = hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
+                               at->subKind == kPositionalPart && at->positional.length <= 0 &&
+                               at->positional.startPosition >= 1 &&
+                               f->layout.nullIndication > 1 &&
+                               at->positional.dataType == kCharacterType &&
+                               vh_field_shares_summed_bytes(task, f) == 0;
+    if ((toEndText || toEndNullable) && dimensionOfPart[i] < 0) {
       // Text running to the record's end beside a hierarchy dimension that only the run's keys
       // compare (collated in records of UTF-16, UTF-32 or an EBCDIC code page, by bytes or by
-      // the locale's routine):
+      // the locale's routine; one that may be null):
       // the expansion leaves its bytes where they are, so it is compared as the run compares
       // it, by the part of the run's keys for it, as a value the task derives is.
       KeyPartDescriptor part{0, 0, -1};

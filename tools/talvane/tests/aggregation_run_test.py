@@ -1648,6 +1648,68 @@ def hierarchy_beside_a_field_to_the_record_end(work):
     if got != [(LABEL, 8), ("C1", 5), ("C3", 3), ("R2", 3)]:
         fail(case, got)
 
+def nullable_text_to_the_record_end(work):
+    """Text running to the record's end null by the byte in front of it (NULLBYTEPREFIX, 0 null,
+    1 or 255 present) in a ROLLUP with labels '**', as the records' characters and as UTF-8, in a
+    table that holds its groups and in one that spills, against a GROUP BY: beside a hierarchy
+    dimension (a city expanded to its region and country, the orphans one group through the
+    orphan element) and as a dimension without hierarchies. Nulls are one group whatever bytes
+    they hold (a value's among them), values equal but for the blanks behind them one group; a
+    dropped text is written as its label with the indicator saying present, and one without a
+    label of its own (the default label, a null) with the indicator saying null."""
+    rng = random.Random(5491)
+    cities = sorted(REGION) + ["ZZ"]
+    texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "bb", "bb   ", " x", ""] * 300
+    rows = [(rng.choice(cities), None if rng.random() < 0.2 else rng.choice(texts),
+             rng.randrange(100)) for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(a.encode() + b"%07d" % amt +
+                         (b"\0" + rng.choice(texts).encode() if t is None else
+                          rng.choice([b"\x01", b"\xff"]) + t.encode()) + b"\n"
+                         for a, t, amt in rows))
+    keyed = [((a, None if t is None else t.rstrip(" ")), amt) for a, t, amt in rows]
+    # (what, the hierarchy, the ROLLUP's dimensions and their options, the expansions, the
+    # text's label: given, or the default label)
+    cases = (("beside a hierarchy dimension", GEO, "a HIERARCHY GEO OMIT ROOT, t",
+              "ORPHANVALUES GEO INCLUDE NOWARN", {0: lambda v: geo_levels(v, "OMIT ROOT")},
+              LABEL),
+             ("without hierarchies", "", "a, t", "", {}, LABEL),
+             ("without hierarchies, the default label", "", "a, t", "", {}, None))
+    for (what, hierarchy, dimensions, options, expansions, label), attribute, (held, memory) in \
+            itertools.product(cases, ("", " ENCODING UTF-8"),
+                              (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+        if MODE and hierarchy:
+            continue  # a path expanding hierarchies is folded in its table on every road
+        case = f"nullable text to the record's end {what}{attribute}, {held}"
+        labels = f"a '{LABEL}'" + (f" t '{label}'" if label else "")
+        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { a CHARACTER 2, "
+                               f"amt EN 7, i CHARACTER 1, t CHARACTER{attribute} NULLBYTEPREFIX }}\n"
+                               + hierarchy + memory + f"/DIMENSIONSET S ROLLUP ({dimensions}) "
+                               f"ALLVALUELABELS {labels} {options}\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        expected = once(("nullable to the end", what), lambda: collections.Counter(
+            (a, None if t == LABEL and label is None else t, amt) for (a, t, amt), n in
+            expanded_reference(keyed, expansions, [{0, 1}, {0}, set()]).items()
+            for _ in range(n)))
+        got = collections.Counter()
+        wrong = []
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            for line in f.read().split(b"\n")[:-1]:
+                text = line[10:].decode("latin-1")
+                # A label's indicator is 1 (no value is a label's).
+                if text == LABEL and line[9] != 1:
+                    wrong.append(line)
+                got[(line[0:2].decode(), None if line[9] == 0 else text.rstrip(" "),
+                     int(line[2:9]))] += 1
+        if wrong:
+            fail(case, f"labels with the indicator of a record: {wrong[:3]}")
+        check_groups(case, got, expected, out)
+
+
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
 NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
            "PARENT 500 OFFSPRING LOW 1 HIGH 49, OFFSPRING LOW 50 HIGH 99 "
@@ -5737,7 +5799,7 @@ def main():
               wide_fixed_hierarchies, null_hierarchy_dimensions,
               null_typed_hierarchy_dimensions, nullable_values_beside_hierarchy_dimensions,
               nullable_dimensions_sharing_a_summed_field, derived_beside_hierarchy_dimensions,
-              hierarchy_beside_a_field_to_the_record_end,
+              hierarchy_beside_a_field_to_the_record_end, nullable_text_to_the_record_end,
               paths_over_a_pipe,
               short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
