@@ -3741,18 +3741,19 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
-    // Text running to the record's end that may be null (by the byte in front of it, or when
-    // empty), beside a hierarchy dimension: compared by the run's keys, its null state first.
-    const bool toEndNullable = hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
+    // Text running to the record's end beside a hierarchy dimension that may be null (by the
+    // byte in front of it), or whose bytes a summed field shares: compared by the run's keys,
+    // its null state first, or by the copy of the value read that the run keeps for it.
+    const bool toEndCompared = hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
                                at->subKind == kPositionalPart && at->positional.length <= 0 &&
                                at->positional.startPosition >= 1 &&
-                               f->layout.nullIndication > 1 &&
-                               at->positional.dataType == kCharacterType &&
-                               vh_field_shares_summed_bytes(task, f) == 0;
-    if ((toEndText || toEndNullable) && dimensionOfPart[i] < 0) {
+                               (f->layout.nullIndication > 1 ||
+                                vh_field_shares_summed_bytes(task, f) != 0) &&
+                               at->positional.dataType == kCharacterType;
+    if ((toEndText || toEndCompared) && dimensionOfPart[i] < 0) {
       // Text running to the record's end beside a hierarchy dimension that only the run's keys
       // compare (collated in records of UTF-16, UTF-32 or an EBCDIC code page, by bytes or by
-      // the locale's routine; one that may be null):
+      // the locale's routine; one that may be null or shares a summed field's bytes):
       // the expansion leaves its bytes where they are, so it is compared as the run compares
       // it, by the part of the run's keys for it, as a value the task derives is.
       KeyPartDescriptor part{0, 0, -1};

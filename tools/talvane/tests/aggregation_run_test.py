@@ -1710,6 +1710,48 @@ def nullable_text_to_the_record_end(work):
         check_groups(case, got, expected, out)
 
 
+def text_to_the_record_end_over_the_total(work):
+    """Text running to the record's end that holds the summed field (TOTAL amt inside it) beside
+    a hierarchy dimension in a ROLLUP with labels '**', in a table that holds its groups and in
+    one that spills, against a GROUP BY over the text as read: values equal but for the blanks
+    behind them are one group, written with the group's total over its first bytes and the rest
+    of its first record's text; where the text is dropped its label replaces it, total and all,
+    as in a path without hierarchies."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5497)
+    cities = sorted(REGION) + ["ZZ"]
+    tails = ["", "a", "a ", "a  ", "bb", "bb  ", " x"] + ["%d" % n for n in range(30)]
+    rows = [(rng.choice(cities), rng.randrange(1, 100), rng.choice(tails)) for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{a}{amt:07d}{tail}\n" for a, amt, tail in rows))
+    totals = collections.Counter()
+    for kept in ({0, 1}, {0}, set()):
+        for a, amt, tail in rows:
+            for element in geo_levels(a, "OMIT ROOT") if 0 in kept else [LABEL]:
+                totals[(element, (amt, tail.rstrip(" ")) if 1 in kept else LABEL)] += amt
+    # A group of the text shows its total and the rest of its text; a dropped text its label.
+    expected = collections.Counter(
+        (a, (t[1], total) if t != LABEL else LABEL) for (a, t), total in totals.items())
+    for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        case = f"text to the record's end over the total beside a hierarchy dimension, {held}"
+        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, "
+                               "amt 3 EN 7, t 3 CHARACTER\n" + GEO + memory +
+                               "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
+                               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
+                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            got = collections.Counter(
+                (line[0:2], LABEL if line[2:] == LABEL else
+                 (line[9:].rstrip(" "), int(line[2:9]))) for line in f.read().splitlines())
+        check_groups(case, got, expected, out)
+
+
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
 NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
            "PARENT 500 OFFSPRING LOW 1 HIGH 49, OFFSPRING LOW 50 HIGH 99 "
@@ -5800,6 +5842,7 @@ def main():
               null_typed_hierarchy_dimensions, nullable_values_beside_hierarchy_dimensions,
               nullable_dimensions_sharing_a_summed_field, derived_beside_hierarchy_dimensions,
               hierarchy_beside_a_field_to_the_record_end, nullable_text_to_the_record_end,
+              text_to_the_record_end_over_the_total,
               paths_over_a_pipe,
               short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
