@@ -41,6 +41,7 @@
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsmallutil.h"
@@ -51,6 +52,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/execution/vhAvgExt.h"
@@ -3192,6 +3194,27 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
                          "the value's own bytes (a text running to the record's end compared by "
                          "a caller's routine, a derived value kept as weights filled with the "
                          "pad byte's)");
+    if (part.keySection == 3 &&
+        part.keyOrder->keys->parts[0].routine == &vh_compare_caller_sequence) {
+      // A caller's routine over text to the record's end, which it reads without the values'
+      // lengths: handed each value (the record's, or the one kept for it) filled with the
+      // text's blank to the longest record's length, so that it never reads past a value. The
+      // part is the table's own copy of the run's.
+      KeyPart& own = part.keyOrder->keys->parts[0];
+      auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
+      *padding = CallerPadding{reinterpret_cast<int (*)(const void*, const void*)>(own.parameter),
+                               0, part.unitBlank[0], 0, {}};
+      if (part.unitWidth > 1) {
+        padding->width = part.unitWidth;
+        std::memcpy(padding->character, part.unitBlank, sizeof padding->character);
+      }
+      constexpr int32_t kLongestRecordText = 65535;
+      const int32_t longest = vh_hierarchy_longest_record();
+      const int32_t width = std::max(part.unitWidth, 1);
+      padding->length = ((longest > 0 ? longest : kLongestRecordText) + width - 1) / width * width;
+      own.routine = &vh_compare_caller_sequence_padded;
+      own.parameter = padding;
+    }
     if (part.keySection == 3) {
       // Hashed by the value kept for it that the run's routine calls equal to its own.
       h->keyedValues.resize(h->parts.size());
@@ -3755,9 +3778,16 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       // compare (collated in records of UTF-16, UTF-32 or an EBCDIC code page, by bytes or by
       // the locale's routine; one that may be null or shares a summed field's bytes):
       // the expansion leaves its bytes where they are, so it is compared as the run compares
-      // it, by the part of the run's keys for it, as a value the task derives is.
+      // it, by the part of the run's keys for it, as a value the task derives is. A caller's
+      // routine is handed its values filled with the blank of its encoding (unitBlank).
       KeyPartDescriptor part{0, 0, -1};
       part.derived = 1;
+      if (toEndUnicode.width > 1) {
+        part.unitWidth = toEndUnicode.width;
+        std::memcpy(part.unitBlank, toEndUnicode.bytes, sizeof part.unitBlank);
+      } else if (isEbcdicCodePage(toEndEncoding)) {
+        part.unitBlank[0] = kEbcdicBlank;
+      }
       descriptors.push_back(part);
       continue;
     }

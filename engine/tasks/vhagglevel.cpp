@@ -391,11 +391,13 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
   if (copy == nullptr && place.joined == 0 &&
       (own.kind == kKeyRoutineToEnd || own.kind == kKeyRoutineFixed ||
        own.kind == kKeyRoutine32 || own.kind == kKeyRoutine16) &&
-      own.routine != nullptr && own.routine != &vh_compare_caller_sequence) {
+      own.routine != nullptr &&
+      (own.routine != &vh_compare_caller_sequence || own.kind == kKeyRoutineToEnd ||
+       own.kind == kKeyRoutineFixed)) {
     // A value the run compares by a routine of the part's own where the record holds it, or
     // where its slot locates it: compared through a copy of the part with a work area of its
-    // own. (A caller's routine handed values without their lengths reads on past a value kept
-    // apart from its record.)
+    // own. A caller's routine, handed values without their lengths, is one over values where
+    // the record holds them: the caller hands it values filled to a length it reads within.
     *section = 3;
     *offset = own.offset;
     *length = 0;

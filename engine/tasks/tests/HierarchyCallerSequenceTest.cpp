@@ -188,11 +188,15 @@ class HierarchyCallerSequence : public CallFilesTest {
     EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(routine), name, &handle),
               0);
     const std::string sequence(name, 6);
-    std::string fields;
+    std::string fields = fields_;
+    for (size_t at = fields.find("{sequence}"); at != std::string::npos;
+         at = fields.find("{sequence}"))
+      fields.replace(at, 10, sequence);
     const std::string encoding = wideForm(form)     ? " ENCODING UTF-16BE"
                                  : ebcdicForm(form) ? " ENCODING CP37USA"
                                                     : "";
-    if (fixedForm(form) && nullIfEmpty_) {
+    if (!fields_.empty()) {
+    } else if (fixedForm(form) && nullIfEmpty_) {
       const int c = cityLength_;
       fields = "/INFILE " + dir_ + "/in.dat " + std::to_string(c + keyLength + 10) +
                " /RECORDLAYOUT r { c CHARACTER " + std::to_string(c) + " " + sequence +
@@ -322,6 +326,8 @@ class HierarchyCallerSequence : public CallFilesTest {
   double workspace_ = -1;  // the work space the last run used, in bytes
   int cityLength_ = 3;     // of a city at a fixed place (kLongCity: compared whole)
   std::string (*cities_)(const std::string&) = nullptr;  // reads a written city, or writtenAs
+  // The records' file and fields in place of the form's ({sequence}: the sequence's name).
+  std::string fields_;
 };
 
 TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAsOne) {
@@ -435,6 +441,69 @@ TEST_F(HierarchyCallerSequence, KeptValuesCountInTheTablesMemory) {
                                      {{"***", "*", total}, 1}};
   EXPECT_EQ(written(2), want);
   EXPECT_GT(workspace_, 0);
+}
+
+TEST_F(HierarchyCallerSequence, TextToTheRecordsEndBesideTheDimensionGroupsByTheRoutine) {
+  // A key running to the record's end collated by the routine beside the city: keys the routine
+  // calls equal are one group, whatever bytes they hold and however short they are (handed to
+  // the routine filled with blanks, a key shorter than the three bytes it reads among them, an
+  // empty one too), held in the table and spilled to its work file, against a GROUP BY by the
+  // routine's classes. Each group is written with its first record's key.
+  const char* const keys[] = {"abc", "ABC", "aBcdef", "abc   ", "ab", "AB", "ab ", "a",
+                              "",    " ",   "xyz",    "XYZw",   "q",  "Q  ", "abd", "AbD"};
+  for (const auto& [what, count, options] :
+       {std::tuple<const char*, int, std::string>{"held", 4000, ""},
+        std::tuple<const char*, int, std::string>{"spilled", 60000,
+                                                  "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_}}) {
+    SCOPED_TRACE(what);
+    fields_ = "/INFILE " + dir_ + "/in.dat STREAM LF /FIELDS c 1 CHARACTER 3 {sequence}, " +
+              "amt 4 EN 9, k 13 CHARACTER {sequence}";
+    const std::vector<std::string> spellings = {"PAR", "par", "Ber", "nyc", "rio", "zz ", "eUR"};
+    std::mt19937 rng(5491);
+    std::string data;
+    std::map<std::tuple<int, std::string, std::string>, long> totals;
+    for (int i = 0; i < count; ++i) {
+      const std::string city = spellings[rng() % spellings.size()];
+      // Spilled, three letters or digits in front of most keys (of either case) make classes
+      // enough to fill the memory.
+      std::string key = keys[rng() % std::size(keys)];
+      if (count > 4000 && rng() % 4 != 0) {
+        const char* const alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        std::string front;
+        for (int k = 0; k < 3; ++k) front += alphabet[rng() % 62];
+        key = front + key;
+      }
+      const long amount = static_cast<long>(rng() % 100);
+      char line[64];
+      std::snprintf(line, sizeof line, "%s%09ld%s\n", city.c_str(), amount, key.c_str());
+      data += line;
+      for (const std::string& element : levelsOf(city)) {
+        totals[{2, element, classOf(key)}] += amount;
+        totals[{1, element, "*"}] += amount;
+      }
+      totals[{0, "***", "*"}] += amount;
+    }
+    writeFile(dir_ + "/in.dat", data);
+    std::map<Group, int> want;
+    for (const auto& [group, total] : totals)
+      ++want[{std::get<1>(group), std::get<2>(group), total}];
+    ASSERT_EQ(aggregate(0, options), 0) << log_;
+    const std::string out = readFile(dir_ + "/out.dat");
+    std::map<Group, int> got;
+    size_t at = 0;
+    for (size_t end = out.find('\n'); end != std::string::npos;
+         at = end + 1, end = out.find('\n', at)) {
+      const std::string line = out.substr(at, end - at);
+      ASSERT_GE(line.size(), 12u) << line;
+      std::string city = line.substr(0, 3);
+      city = city.substr(0, city.find_last_not_of(' ') + 1);
+      const std::string key = line.substr(12);
+      ++got[{writtenAs(city), key == "*" ? key : classOf(key), std::stol(line.substr(3, 9))}];
+    }
+    EXPECT_EQ(at, out.size());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(workspace_ > 0, std::string(what) == "spilled") << workspace_;
+  }
 }
 
 TEST_F(HierarchyCallerSequence, LeavesTheRoutineCallsEqualStopTheRun) {
