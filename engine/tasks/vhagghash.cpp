@@ -3191,9 +3191,8 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
     if (part.keyOrder == nullptr)
       vh_raise_not_built("not built: hierarchy paths beside a field that the run's keys "
                          "compare otherwise than by a copy, a located value or a routine over "
-                         "the value's own bytes (a text running to the record's end compared by "
-                         "a caller's routine, a derived value kept as weights filled with the "
-                         "pad byte's)");
+                         "the value's own bytes (a derived value kept as weights filled with "
+                         "the pad byte's, or handed to a caller's routine filled)");
     if (part.keySection == 3 &&
         part.keyOrder->keys->parts[0].routine == &vh_compare_caller_sequence) {
       // A caller's routine over text to the record's end, which it reads without the values'
@@ -3719,9 +3718,21 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
             : vh_field_text_encoding_settled(task, at->positional.encoding,
                                              at->positional.formatSettings);
     const UnicodeBlank toEndUnicode = unicodeBlankOf(toEndEncoding);
+    // As the hierarchy dimension such a text may be null by the byte in front of it (a null
+    // matches no leaf), or be nullable by the task's setting that the task's /NULLIF classes do
+    // not take (never null).
+    const int32_t toEndNull =
+        hierarchy != nullptr && dimensionOfPart[i] >= 0 && f != nullptr &&
+                f->layout.nullIndication > 1
+            ? nullKindOf(task, f)
+            : -1;
+    const bool toEndNullByte = toEndNull == kNullBytePrefixField && at != nullptr &&
+                               at->subKind == kPositionalPart &&
+                               at->positional.startPosition >= 2;
     const bool toEndText = hierarchy != nullptr && at != nullptr &&
                            at->subKind == kPositionalPart && at->positional.length <= 0 &&
-                           at->positional.startPosition >= 1 && f->layout.nullIndication <= 1 &&
+                           at->positional.startPosition >= 1 &&
+                           (f->layout.nullIndication <= 1 || toEndNull == 0 || toEndNullByte) &&
                            at->positional.dataType == kCharacterType &&
                            vh_field_shares_summed_bytes(task, f) == 0;
     if (toEndText && at->positional.collatingSequence == nullptr &&
@@ -3736,6 +3747,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
+      part.nullByte = toEndNullByte ? 1 : 0;
       if (toEndEncoding != kEncodingDefaultAscii) {
         part.converted = 1;
         part.textEncoding = toEndEncoding;
@@ -3760,6 +3772,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
+      part.nullByte = toEndNullByte ? 1 : 0;
       part.form = toEndCollated;
       descriptors.push_back(part);
       continue;

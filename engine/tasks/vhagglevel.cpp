@@ -416,10 +416,13 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
   }
   // A value of the variable section is taken kept as it stands or as its weights: a sequence's
   // table's or transform's weight strings, or the locale's, which the run compares byte by byte
-  // (vh_plan_key_area). Weights compared filled with the pad byte's are a join key's only.
+  // (vh_plan_key_area). Weights compared filled with the pad byte's are a join key's only, and
+  // so is a value handed to a caller's routine filled (its part's routine is not the bytes'
+  // order the table hashes by).
   if (copy == nullptr ||
       (copy->variable != 0 && copy->variable != 1 && copy->variable != kKeyAreaVariableWeighed) ||
-      (copy->variable == 1 && copy->weights != nullptr && copy->filled != 0))
+      (copy->variable == 1 && copy->weights != nullptr && copy->filled != 0) ||
+      copy->caller != nullptr)
     return nullptr;
   const bool weighed = copy->weights != nullptr || copy->transform != nullptr ||
                        copy->variable == kKeyAreaVariableWeighed;

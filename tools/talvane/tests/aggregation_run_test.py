@@ -1710,6 +1710,64 @@ def nullable_text_to_the_record_end(work):
         check_groups(case, got, expected, out)
 
 
+def nullable_hierarchy_dimension_to_the_record_end(work):
+    """A city running to the record's end null by the byte in front of it (NULLBYTEPREFIX, 0 null,
+    1 or 255 present) as the hierarchy dimension of a ROLLUP with labels '**', as the records'
+    characters and as UTF-8, in a table that holds its groups and in one that spills, against a
+    GROUP BY over the expanded values: a city matches its leaf whatever blanks follow it and is
+    expanded to its region and country, written in its place; a null matches no leaf, whatever
+    bytes it holds (a leaf's among them), and is folded with the other orphans through the
+    orphan element; a dropped city is written as its label, the indicator saying present."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5503)
+    cities = [c + " " * n for c in sorted(REGION) for n in range(3)] + ["ZZ", "", "c1", "C1x"]
+    rows = [(None if rng.random() < 0.2 else rng.choice(cities), "%04d" % rng.randrange(3000),
+             rng.randrange(100)) for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(b"%07d" % amt + b.encode() +
+                         (b"\0" + rng.choice(cities).encode() if a is None else
+                          rng.choice([b"\x01", b"\xff"]) + a.encode()) + b"\n"
+                         for a, b, amt in rows))
+    elements = set(REGION) | set(REGION.values()) | set(COUNTRY.values()) | {LABEL}
+
+    def leaf(city):
+        return city.rstrip(" ") if city is not None and city.rstrip(" ") in REGION else "?"
+    expected = expanded_reference([((leaf(a), b), amt) for a, b, amt in rows],
+                                  {0: lambda v: geo_levels(v, "OMIT ROOT") if v != "?" else ["?"]},
+                                  [{0, 1}, {0}, set()])
+    for attribute, (held, memory) in itertools.product(
+            ("", " ENCODING UTF-8"),
+            (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+        case = f"nullable hierarchy dimension to the record's end{attribute}, {held}"
+        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { amt EN 7, "
+                               f"b CHARACTER 4, i CHARACTER 1, a CHARACTER{attribute} "
+                               "NULLBYTEPREFIX }\n" + GEO + memory +
+                               "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, b) "
+                               f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' "
+                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        got = collections.Counter()
+        wrong = []
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            for line in f.read().split(b"\n")[:-1]:
+                city = line[12:].decode("latin-1").rstrip(" ")
+                # A label's indicator is 1, an element's above the leaves the record's (no
+                # null is a leaf; the orphans' group may show a null's bytes, a leaf's among them).
+                if (city == LABEL and line[11] != 1) or \
+                        (city in elements - set(REGION) and line[11] == 0):
+                    wrong.append(line)
+                got[(city if line[11] != 0 and city in elements else "?",
+                     line[7:11].decode().rstrip(" "), int(line[0:7]))] += 1
+        if wrong:
+            fail(case, f"elements with the indicator of a null: {wrong[:3]}")
+        check_groups(case, got, expected, out)
+
+
 def text_to_the_record_end_over_the_total(work):
     """Text running to the record's end that holds the summed field (TOTAL amt inside it) beside
     a hierarchy dimension in a ROLLUP with labels '**', in a table that holds its groups and in
@@ -5842,6 +5900,7 @@ def main():
               null_typed_hierarchy_dimensions, nullable_values_beside_hierarchy_dimensions,
               nullable_dimensions_sharing_a_summed_field, derived_beside_hierarchy_dimensions,
               hierarchy_beside_a_field_to_the_record_end, nullable_text_to_the_record_end,
+              nullable_hierarchy_dimension_to_the_record_end,
               text_to_the_record_end_over_the_total,
               paths_over_a_pipe,
               short_lines_over_a_pipe,
