@@ -1360,10 +1360,14 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
       continue;
     }
     if (part.elementSlot != 0) {
-      // The record's own value stands for itself.
+      // The record's own value stands for itself (collated by a caller's routine: hashed by
+      // the text kept for it).
       const DelimitedValue v{nullptr, 0, 0};
       std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->recordForms.data())), &v,
                   sizeof v);
+      if (part.routine != nullptr)
+        setKeptText(h, part, h->recordForms.data(),
+                    keptRoutineText(h, p, data + part.offset, std::max(0, length - part.offset)));
       continue;
     }
     if (part.form == nullptr) continue;
@@ -1517,6 +1521,7 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     int32_t n = 0;
     const unsigned char* a = valueToEnd(h, part, xForms, x, &m);
     const unsigned char* b = valueToEnd(h, part, yForms, y, &n);
+    if (part.routine != nullptr) return vh_hierarchy_padded_order(part.routine, a, m, b, n);
     if (part.converted != 0) return compareUnitPadded(a, m, b, n, part.unitBlank, part.unitWidth);
     const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
     if (c != 0) return c;
@@ -1643,6 +1648,12 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
       // Its copy in the key area.
       at = data + part.keyOffset;
       length = part.keyLength;
+    } else if (part.toEnd != 0 && part.routine != nullptr) {
+      // Text running to the record's end collated by a caller's routine: the text kept for it.
+      const std::string* kept = keptTextIn(h, part, h->forms.data());
+      at = reinterpret_cast<const unsigned char*>(kept->data());
+      length = static_cast<int32_t>(kept->size());
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x80000U) * 0x100000001B3ULL;
     } else if (part.toEnd != 0 && part.form != nullptr &&
                numberFormIn(h, part, h->forms.data())[0] != 0) {
       // Collated text: its weights (the first of a text weighed whole).
@@ -3777,6 +3788,21 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
+    if (toEndText && dimensionOfPart[i] >= 0 && toEndCollated != nullptr &&
+        toEndCollated->kind == kHierarchyFormRoutine && toEndCollated->padding != nullptr) {
+      // Text running to the record's end collated by a caller's routine as the hierarchy
+      // dimension: compared by the routine as the records hold it, filled to the longest
+      // record, and hashed by the text kept for it, as delimited text so collated is; the
+      // record keeps it as read, the element standing for it (written in the records'
+      // encoding with its tree) in its slot.
+      KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
+      part.toEnd = 1;
+      part.elementSlot = 1;
+      part.nullByte = toEndNullByte ? 1 : 0;
+      part.routine = toEndCollated;
+      descriptors.push_back(part);
+      continue;
+    }
     // Text running to the record's end beside a hierarchy dimension that may be null (by the
     // byte in front of it), or whose bytes a summed field shares: compared by the run's keys,
     // its null state first, or by the copy of the value read that the run keeps for it.
@@ -3931,10 +3957,13 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         continue;
       }
       if (part.elementSlot != 0 || (part.toEnd != 0 && part.form != nullptr)) {
-        // Collated text running to the record's end keeps its form behind its slot.
+        // Collated text running to the record's end keeps its form behind its slot, text
+        // collated by a caller's routine the address of the text kept for it.
         part.formAt = h->layout.formArea + h->layout.formLength;
         h->layout.formLength += static_cast<int32_t>(sizeof(DelimitedValue));
         if (part.form != nullptr) h->layout.formLength += 1 + part.form->formLength;
+        if (part.routine != nullptr)
+          h->layout.formLength += static_cast<int32_t>(sizeof(const std::string*));
         continue;
       }
       if (part.form == nullptr) continue;

@@ -506,6 +506,77 @@ TEST_F(HierarchyCallerSequence, TextToTheRecordsEndBesideTheDimensionGroupsByThe
   }
 }
 
+TEST_F(HierarchyCallerSequence, ACityToTheRecordsEndMatchesTheLeafTheRoutineCallsEqual) {
+  // The city as the hierarchy dimension running to the record's end: a city matches the leaf the
+  // routine calls equal to it whatever bytes it holds and however long or short it is (handed
+  // to the routine filled with the records' blank), and is expanded to its elements, written in
+  // its place (the record written at the element's length); the others are one group through
+  // the orphan element. Held in the table and spilled to its work file, in one-byte records and
+  // in records of code page 37, against a GROUP BY by the routine's classes.
+  const std::vector<std::string> spellings = {"PAR", "par", "Paris", "pAR   ", "BER", "Berlin",
+                                              "ber", "nyc", "Nyc",   "NYCity", "pa",  "rio",
+                                              "RIO", "zz",  "",      "Eurasia", "eUR"};
+  struct Run {
+    const char* what;
+    int count;
+    int keys;
+    const char* options;
+  };
+  for (const Form form : {Form::kDelimited, Form::kEbcdic}) {
+    for (const Run& c : {Run{"held", 4000, 5, ""},
+                         Run{"spilled", 60000, 20000, "/MEMORY 1 MEGABYTES /WORKSPACE "}}) {
+      SCOPED_TRACE(std::string(c.what) + (form == Form::kEbcdic ? " in code page 37" : ""));
+      fields_ = "/INFILE " + dir_ + "/in.dat STREAM LF" +
+                (form == Form::kEbcdic ? " ENCODING CP37USA" : "") +
+                " /FIELDS amt 1 EN 9, k 10 CHARACTER 5, c 15 CHARACTER {sequence}";
+      std::mt19937 rng(5509);
+      std::string data;
+      std::map<std::tuple<int, std::string, std::string>, long> totals;
+      for (int i = 0; i < c.count; ++i) {
+        const std::string city = spellings[rng() % spellings.size()];
+        char key[8];
+        std::snprintf(key, sizeof key, "%05u", static_cast<unsigned>(rng() % c.keys));
+        const long amount = static_cast<long>(rng() % 100);
+        char line[64];
+        std::snprintf(line, sizeof line, "%09ld%s%s\n", amount, key, city.c_str());
+        data += form == Form::kEbcdic ? ebcdic(line) : line;
+        for (const std::string& element : levelsOf(city)) {
+          totals[{2, element, key}] += amount;
+          totals[{1, element, "*"}] += amount;
+        }
+        totals[{0, "***", "*"}] += amount;
+      }
+      writeFile(dir_ + "/in.dat", data);
+      std::map<Group, int> want;
+      for (const auto& [group, total] : totals)
+        ++want[{std::get<1>(group), std::get<2>(group), total}];
+      const std::string options = *c.options != 0 ? std::string(c.options) + dir_ : "";
+      ASSERT_EQ(aggregate(0, options, kHierarchy, form,
+                          "ROLLUP (c HIERARCHY G, k) ALLVALUELABELS c '***' k '*'"
+                          " ORPHANVALUES G INCLUDE NOWARN"),
+                0)
+          << log_;
+      std::string out = readFile(dir_ + "/out.dat");
+      if (form == Form::kEbcdic) out = ebcdic(out, true);
+      std::map<Group, int> got;
+      size_t at = 0;
+      for (size_t end = out.find('\n'); end != std::string::npos;
+           at = end + 1, end = out.find('\n', at)) {
+        const std::string line = out.substr(at, end - at);
+        ASSERT_GE(line.size(), 14u) << line;
+        std::string key = line.substr(9, 5);
+        key = key.substr(0, key.find_last_not_of(' ') + 1);
+        std::string city = line.substr(14);
+        city = city.substr(0, city.find_last_not_of(' ') + 1);
+        ++got[{writtenAs(city), key, std::stol(line.substr(0, 9))}];
+      }
+      EXPECT_EQ(at, out.size());
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(workspace_ > 0, std::string(c.what) == "spilled") << workspace_;
+    }
+  }
+}
+
 TEST_F(HierarchyCallerSequence, LeavesTheRoutineCallsEqualStopTheRun) {
   // 'par' and 'PAR' are one value to the routine: a value twice in the hierarchy.
   writeRecords(10, 2, 2, 1);
