@@ -299,10 +299,11 @@ struct KeyPartDescriptor {
   // the dimension's label, the record written at the element's length.
   int32_t toEnd = 0;
   int32_t elementSlot = 0;
-  // A delimited text collated by a caller's routine: its operations (vhhrynode.h), by whose
-  // padding its values are handed to the routine where they lie, as the records hold them (an
-  // element's text as their encoding writes it); behind its slot in a form area, the address of
-  // the value kept for it (AggregationPathState::routineTexts). None for other parts.
+  // A delimited text collated by a caller's routine, or such a hierarchy dimension running to
+  // the record's end: its operations (vhhrynode.h), by whose padding its values are handed to
+  // the routine where they lie, as the records hold them (an element's text as their encoding
+  // writes it); behind its slot in a form area, the address of the value kept for it
+  // (AggregationPathState::routineTexts). None for other parts.
   const HierarchyNodeOperations* routine = nullptr;
   // A header field the sources' headers place apart: its words in each source's records (six a
   // source, by the number the record's key area carries) and the sources whose header lacks it

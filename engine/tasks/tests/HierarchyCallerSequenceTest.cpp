@@ -468,7 +468,8 @@ TEST_F(HierarchyCallerSequence, TextToTheRecordsEndBesideTheDimensionGroupsByThe
       // enough to fill the memory.
       std::string key = keys[rng() % std::size(keys)];
       if (count > 4000 && rng() % 4 != 0) {
-        const char* const alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        const char* const alphabet =
+            "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
         std::string front;
         for (int k = 0; k < 3; ++k) front += alphabet[rng() % 62];
         key = front + key;

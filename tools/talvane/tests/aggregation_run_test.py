@@ -1683,7 +1683,8 @@ def nullable_text_to_the_record_end(work):
         case = f"nullable text to the record's end {what}{attribute}, {held}"
         labels = f"a '{LABEL}'" + (f" t '{label}'" if label else "")
         status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { a CHARACTER 2, "
-                               f"amt EN 7, i CHARACTER 1, t CHARACTER{attribute} NULLBYTEPREFIX }}\n"
+                               f"amt EN 7, i CHARACTER 1, t CHARACTER{attribute} "
+                               "NULLBYTEPREFIX }\n"
                                + hierarchy + memory + f"/DIMENSIONSET S ROLLUP ({dimensions}) "
                                f"ALLVALUELABELS {labels} {options}\n"
                                "/GROUPBY S /SUMMARIZE TOTAL amt\n"
