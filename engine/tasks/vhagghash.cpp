@@ -41,6 +41,7 @@
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsmallutil.h"
@@ -51,6 +52,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/execution/vhAvgExt.h"
@@ -297,10 +299,11 @@ struct KeyPartDescriptor {
   // the dimension's label, the record written at the element's length.
   int32_t toEnd = 0;
   int32_t elementSlot = 0;
-  // A delimited text collated by a caller's routine: its operations (vhhrynode.h), by whose
-  // padding its values are handed to the routine where they lie, as the records hold them (an
-  // element's text as their encoding writes it); behind its slot in a form area, the address of
-  // the value kept for it (AggregationPathState::routineTexts). None for other parts.
+  // A delimited text collated by a caller's routine, or such a hierarchy dimension running to
+  // the record's end: its operations (vhhrynode.h), by whose padding its values are handed to
+  // the routine where they lie, as the records hold them (an element's text as their encoding
+  // writes it); behind its slot in a form area, the address of the value kept for it
+  // (AggregationPathState::routineTexts). None for other parts.
   const HierarchyNodeOperations* routine = nullptr;
   // A header field the sources' headers place apart: its words in each source's records (six a
   // source, by the number the record's key area carries) and the sources whose header lacks it
@@ -1358,10 +1361,14 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
       continue;
     }
     if (part.elementSlot != 0) {
-      // The record's own value stands for itself.
+      // The record's own value stands for itself (collated by a caller's routine: hashed by
+      // the text kept for it).
       const DelimitedValue v{nullptr, 0, 0};
       std::memcpy(const_cast<unsigned char*>(formIn(h, part, h->recordForms.data())), &v,
                   sizeof v);
+      if (part.routine != nullptr)
+        setKeptText(h, part, h->recordForms.data(),
+                    keptRoutineText(h, p, data + part.offset, std::max(0, length - part.offset)));
       continue;
     }
     if (part.form == nullptr) continue;
@@ -1515,6 +1522,7 @@ int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
     int32_t n = 0;
     const unsigned char* a = valueToEnd(h, part, xForms, x, &m);
     const unsigned char* b = valueToEnd(h, part, yForms, y, &n);
+    if (part.routine != nullptr) return vh_hierarchy_padded_order(part.routine, a, m, b, n);
     if (part.converted != 0) return compareUnitPadded(a, m, b, n, part.unitBlank, part.unitWidth);
     const int c = std::memcmp(a, b, static_cast<size_t>(std::min(m, n)));
     if (c != 0) return c;
@@ -1602,7 +1610,13 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     }
     if (part.derived != 0 && part.keySection == 4) {
       // Compared by its bytes up to the record's end: those without the pad bytes behind them,
-      // and their count.
+      // and their count (a null by the byte in front of it: its null state alone, as the run
+      // compares it).
+      const KeyPart& run = part.keyOrder->keys->parts[0];
+      if (run.nullIndicatorKind != 0 && data[run.nullIndicatorOffset] == 0) {
+        x = (x ^ 0x100000U) * 0x100000001B3ULL;
+        continue;
+      }
       const std::string_view v = keyedValueOf(part.keyOrder, data);
       at = reinterpret_cast<const unsigned char*>(v.data());
       length = static_cast<int32_t>(v.size());
@@ -1635,6 +1649,12 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
       // Its copy in the key area.
       at = data + part.keyOffset;
       length = part.keyLength;
+    } else if (part.toEnd != 0 && part.routine != nullptr) {
+      // Text running to the record's end collated by a caller's routine: the text kept for it.
+      const std::string* kept = keptTextIn(h, part, h->forms.data());
+      at = reinterpret_cast<const unsigned char*>(kept->data());
+      length = static_cast<int32_t>(kept->size());
+      x = (x ^ static_cast<uint32_t>(length) ^ 0x80000U) * 0x100000001B3ULL;
     } else if (part.toEnd != 0 && part.form != nullptr &&
                numberFormIn(h, part, h->forms.data())[0] != 0) {
       // Collated text: its weights (the first of a text weighed whole).
@@ -3183,9 +3203,29 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
     if (part.keyOrder == nullptr)
       vh_raise_not_built("not built: hierarchy paths beside a field that the run's keys "
                          "compare otherwise than by a copy, a located value or a routine over "
-                         "the value's own bytes (a text running to the record's end compared by "
-                         "a caller's routine, a derived value kept as weights filled with the "
-                         "pad byte's)");
+                         "the value's own bytes (a derived value kept as weights filled with "
+                         "the pad byte's, or handed to a caller's routine filled)");
+    if (part.keySection == 3 &&
+        part.keyOrder->keys->parts[0].routine == &vh_compare_caller_sequence) {
+      // A caller's routine over text to the record's end, which it reads without the values'
+      // lengths: handed each value (the record's, or the one kept for it) filled with the
+      // text's blank to the longest record's length, so that it never reads past a value. The
+      // part is the table's own copy of the run's.
+      KeyPart& own = part.keyOrder->keys->parts[0];
+      auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
+      *padding = CallerPadding{reinterpret_cast<int (*)(const void*, const void*)>(own.parameter),
+                               0, part.unitBlank[0], 0, {}};
+      if (part.unitWidth > 1) {
+        padding->width = part.unitWidth;
+        std::memcpy(padding->character, part.unitBlank, sizeof padding->character);
+      }
+      constexpr int32_t kLongestRecordText = 65535;
+      const int32_t longest = vh_hierarchy_longest_record();
+      const int32_t width = std::max(part.unitWidth, 1);
+      padding->length = ((longest > 0 ? longest : kLongestRecordText) + width - 1) / width * width;
+      own.routine = &vh_compare_caller_sequence_padded;
+      own.parameter = padding;
+    }
     if (part.keySection == 3) {
       // Hashed by the value kept for it that the run's routine calls equal to its own.
       h->keyedValues.resize(h->parts.size());
@@ -3690,9 +3730,21 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
             : vh_field_text_encoding_settled(task, at->positional.encoding,
                                              at->positional.formatSettings);
     const UnicodeBlank toEndUnicode = unicodeBlankOf(toEndEncoding);
+    // As the hierarchy dimension such a text may be null by the byte in front of it (a null
+    // matches no leaf), or be nullable by the task's setting that the task's /NULLIF classes do
+    // not take (never null).
+    const int32_t toEndNull =
+        hierarchy != nullptr && dimensionOfPart[i] >= 0 && f != nullptr &&
+                f->layout.nullIndication > 1
+            ? nullKindOf(task, f)
+            : -1;
+    const bool toEndNullByte = toEndNull == kNullBytePrefixField && at != nullptr &&
+                               at->subKind == kPositionalPart &&
+                               at->positional.startPosition >= 2;
     const bool toEndText = hierarchy != nullptr && at != nullptr &&
                            at->subKind == kPositionalPart && at->positional.length <= 0 &&
-                           at->positional.startPosition >= 1 && f->layout.nullIndication <= 1 &&
+                           at->positional.startPosition >= 1 &&
+                           (f->layout.nullIndication <= 1 || toEndNull == 0 || toEndNullByte) &&
                            at->positional.dataType == kCharacterType &&
                            vh_field_shares_summed_bytes(task, f) == 0;
     if (toEndText && at->positional.collatingSequence == nullptr &&
@@ -3707,6 +3759,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
+      part.nullByte = toEndNullByte ? 1 : 0;
       if (toEndEncoding != kEncodingDefaultAscii) {
         part.converted = 1;
         part.textEncoding = toEndEncoding;
@@ -3731,18 +3784,50 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
+      part.nullByte = toEndNullByte ? 1 : 0;
       part.form = toEndCollated;
       descriptors.push_back(part);
       continue;
     }
-    if (toEndText && dimensionOfPart[i] < 0) {
+    if (toEndText && dimensionOfPart[i] >= 0 && toEndCollated != nullptr &&
+        toEndCollated->kind == kHierarchyFormRoutine && toEndCollated->padding != nullptr) {
+      // Text running to the record's end collated by a caller's routine as the hierarchy
+      // dimension: compared by the routine as the records hold it, filled to the longest
+      // record, and hashed by the text kept for it, as delimited text so collated is; the
+      // record keeps it as read, the element standing for it (written in the records'
+      // encoding with its tree) in its slot.
+      KeyPartDescriptor part{at->positional.startPosition - 1, 0, -1};
+      part.toEnd = 1;
+      part.elementSlot = 1;
+      part.nullByte = toEndNullByte ? 1 : 0;
+      part.routine = toEndCollated;
+      descriptors.push_back(part);
+      continue;
+    }
+    // Text running to the record's end beside a hierarchy dimension that may be null (by the
+    // byte in front of it), or whose bytes a summed field shares: compared by the run's keys,
+    // its null state first, or by the copy of the value read that the run keeps for it.
+    const bool toEndCompared = hierarchy != nullptr && dimensionOfPart[i] < 0 && at != nullptr &&
+                               at->subKind == kPositionalPart && at->positional.length <= 0 &&
+                               at->positional.startPosition >= 1 &&
+                               (f->layout.nullIndication > 1 ||
+                                vh_field_shares_summed_bytes(task, f) != 0) &&
+                               at->positional.dataType == kCharacterType;
+    if ((toEndText || toEndCompared) && dimensionOfPart[i] < 0) {
       // Text running to the record's end beside a hierarchy dimension that only the run's keys
       // compare (collated in records of UTF-16, UTF-32 or an EBCDIC code page, by bytes or by
-      // the locale's routine):
+      // the locale's routine; one that may be null or shares a summed field's bytes):
       // the expansion leaves its bytes where they are, so it is compared as the run compares
-      // it, by the part of the run's keys for it, as a value the task derives is.
+      // it, by the part of the run's keys for it, as a value the task derives is. A caller's
+      // routine is handed its values filled with the blank of its encoding (unitBlank).
       KeyPartDescriptor part{0, 0, -1};
       part.derived = 1;
+      if (toEndUnicode.width > 1) {
+        part.unitWidth = toEndUnicode.width;
+        std::memcpy(part.unitBlank, toEndUnicode.bytes, sizeof part.unitBlank);
+      } else if (isEbcdicCodePage(toEndEncoding)) {
+        part.unitBlank[0] = kEbcdicBlank;
+      }
       descriptors.push_back(part);
       continue;
     }
@@ -3873,10 +3958,13 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         continue;
       }
       if (part.elementSlot != 0 || (part.toEnd != 0 && part.form != nullptr)) {
-        // Collated text running to the record's end keeps its form behind its slot.
+        // Collated text running to the record's end keeps its form behind its slot, text
+        // collated by a caller's routine the address of the text kept for it.
         part.formAt = h->layout.formArea + h->layout.formLength;
         h->layout.formLength += static_cast<int32_t>(sizeof(DelimitedValue));
         if (part.form != nullptr) h->layout.formLength += 1 + part.form->formLength;
+        if (part.routine != nullptr)
+          h->layout.formLength += static_cast<int32_t>(sizeof(const std::string*));
         continue;
       }
       if (part.form == nullptr) continue;

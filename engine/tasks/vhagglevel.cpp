@@ -391,11 +391,13 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
   if (copy == nullptr && place.joined == 0 &&
       (own.kind == kKeyRoutineToEnd || own.kind == kKeyRoutineFixed ||
        own.kind == kKeyRoutine32 || own.kind == kKeyRoutine16) &&
-      own.routine != nullptr && own.routine != &vh_compare_caller_sequence) {
+      own.routine != nullptr &&
+      (own.routine != &vh_compare_caller_sequence || own.kind == kKeyRoutineToEnd ||
+       own.kind == kKeyRoutineFixed)) {
     // A value the run compares by a routine of the part's own where the record holds it, or
     // where its slot locates it: compared through a copy of the part with a work area of its
-    // own. (A caller's routine handed values without their lengths reads on past a value kept
-    // apart from its record.)
+    // own. A caller's routine, handed values without their lengths, is one over values where
+    // the record holds them: the caller hands it values filled to a length it reads within.
     *section = 3;
     *offset = own.offset;
     *length = 0;
@@ -414,10 +416,13 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
   }
   // A value of the variable section is taken kept as it stands or as its weights: a sequence's
   // table's or transform's weight strings, or the locale's, which the run compares byte by byte
-  // (vh_plan_key_area). Weights compared filled with the pad byte's are a join key's only.
+  // (vh_plan_key_area). Weights compared filled with the pad byte's are a join key's only, and
+  // so is a value handed to a caller's routine filled (its part's routine is not the bytes'
+  // order the table hashes by).
   if (copy == nullptr ||
       (copy->variable != 0 && copy->variable != 1 && copy->variable != kKeyAreaVariableWeighed) ||
-      (copy->variable == 1 && copy->weights != nullptr && copy->filled != 0))
+      (copy->variable == 1 && copy->weights != nullptr && copy->filled != 0) ||
+      copy->caller != nullptr)
     return nullptr;
   const bool weighed = copy->weights != nullptr || copy->transform != nullptr ||
                        copy->variable == kKeyAreaVariableWeighed;

@@ -87,10 +87,12 @@ KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
 // sequence's table's or transform's, the locale's) compared byte by byte at its own length (1),
 // or compared as bytes filled with the pad byte (2); 3: a value the run compares by a routine of
 // its part's own (a collation of text in another encoding than the task's characters, a
-// caller's routine), where the record holds it or where the part's slot locates it, the part
-// with a work area of its own; 4: a value the run compares by its bytes where the record holds
-// it up to its end, padded with the pad byte. None when the run keeps the value otherwise (as
-// weights filled with the pad byte's, or not at all).
+// caller's routine, only where the record holds it: the caller hands that routine values
+// filled to a length it reads within), where the record holds it or where the part's slot
+// locates it, the part with a work area of its own; 4: a value the run compares by its bytes
+// where the record holds it up to its end, padded with the pad byte. None when the run keeps the
+// value otherwise (as weights filled with the pad byte's, or handed to a caller's routine
+// filled, or not at all).
 KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
                                              const KeyDefinition* runKeys,
                                              const FieldDefinition* field, int32_t dataOffset,

@@ -935,17 +935,24 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
 HierarchyNodeOperations* vh_hierarchy_delimited_routine_operations(
     const FieldDefinition* field, const HierarchyReference* references, int32_t longestRecord) {
   const PositionPart* at = weighedPlace(field);
-  if (at == nullptr || at->subKind != kFormDelimitedPart || at->delimited.startField < 1 ||
-      at->delimited.dataType != kTypeCharacter)
-    return nullptr;
-  const ContextCollation* collation = collationOf(at->delimited);
+  // Delimited text, or text at a fixed place running to the record's end.
+  const bool delimited = at != nullptr && at->subKind == kFormDelimitedPart &&
+                         at->delimited.startField >= 1 &&
+                         at->delimited.dataType == kTypeCharacter;
+  const bool toEnd = at != nullptr && at->subKind == kFormPositionalPart &&
+                     at->positional.startPosition >= 1 && at->positional.length <= 0 &&
+                     at->positional.dataType == kTypeCharacter;
+  if (!delimited && !toEnd) return nullptr;
+  const ContextCollation* collation =
+      delimited ? collationOf(at->delimited) : collationOf(at->positional);
   if (collation == nullptr || collation->callerRoutine == nullptr) return nullptr;
   HierarchyNodeOperations* operations = newOperations(field, kTypeCharacter, 1);
   operations->kind = kHierarchyFormRoutine;
   operations->callerRoutine =
       reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine);
   const int32_t encoding = recordsTextOf(
-      textEncodingOf(at->delimited.encoding, at->delimited.formatSettings));
+      delimited ? textEncodingOf(at->delimited.encoding, at->delimited.formatSettings)
+                : textEncodingOf(at->positional.encoding, at->positional.formatSettings));
   int32_t width = 1;
   auto* padding = static_cast<CallerPadding*>(vhgtmef(sizeof(CallerPadding)));
   *padding = CallerPadding{operations->callerRoutine, 0, ' ', 0, {}};

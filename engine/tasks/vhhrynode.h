@@ -128,12 +128,13 @@ struct HierarchyNodeOperations {
 int vh_hierarchy_padded_order(const HierarchyNodeOperations* operations, const unsigned char* a,
                               int32_t m, const unsigned char* b, int32_t n);
 
-// The operations of a delimited character field collated by a caller's routine (none for any
-// other field or collation): its values are handed to the routine filled to the longest of the
-// field's own length, the records' longest (longestRecord; at least the longest value of the
-// hierarchies of references as their records' encoding writes it), with the records' blank (one
-// byte, or the two or four bytes of UTF-16 and UTF-32). The elements of its trees are written in
-// the records' encoding (vh_hierarchy_encode_value).
+// The operations of a delimited character field collated by a caller's routine, or of one at a
+// fixed place running to the record's end (none for any other field or collation): its values
+// are handed to the routine filled to the longest of the field's own length, the records'
+// longest (longestRecord; at least the longest value of the hierarchies of references as their
+// records' encoding writes it), with the records' blank (one byte, or the two or four bytes of
+// UTF-16 and UTF-32). The elements of its trees are written in the records' encoding
+// (vh_hierarchy_encode_value).
 HierarchyNodeOperations* vh_hierarchy_delimited_routine_operations(
     const FieldDefinition* field, const HierarchyReference* references, int32_t longestRecord);
 

@@ -1817,6 +1817,7 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
                             part->positional.encoding);
       endBlankOf(field, part->positional.dataType, part->positional.formatSettings,
                  part->positional.encoding);
+      noteNullByte(field, f, field->position, d->label);
       ++labels->toEndCount;
       *tail = field;
       tail = &field->next;
@@ -2082,6 +2083,10 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
     if (p.label == nullptr) continue;
     std::memcpy(to, data + done, static_cast<size_t>(p.at - done));
     to += p.at - done;
+    // A field to the record's end null by the byte in front of it: as vh_summary_write_labels
+    // writes that byte for a field of a length (a record that ends before it has none).
+    if (const int32_t indicator = p.label->nullByteAt - 1; indicator >= done && indicator < p.at)
+      to[indicator - p.at] = p.label->labelFromArray == 0 && p.label->labelNull != 0 ? 0 : 1;
     writeBlanks(labels, record, to, p.behind);
     to += p.behind;
     int32_t textLength = 0;

@@ -188,11 +188,15 @@ class HierarchyCallerSequence : public CallFilesTest {
     EXPECT_EQ(varn_define_sequence(&type, reinterpret_cast<const void*>(routine), name, &handle),
               0);
     const std::string sequence(name, 6);
-    std::string fields;
+    std::string fields = fields_;
+    for (size_t at = fields.find("{sequence}"); at != std::string::npos;
+         at = fields.find("{sequence}"))
+      fields.replace(at, 10, sequence);
     const std::string encoding = wideForm(form)     ? " ENCODING UTF-16BE"
                                  : ebcdicForm(form) ? " ENCODING CP37USA"
                                                     : "";
-    if (fixedForm(form) && nullIfEmpty_) {
+    if (!fields_.empty()) {
+    } else if (fixedForm(form) && nullIfEmpty_) {
       const int c = cityLength_;
       fields = "/INFILE " + dir_ + "/in.dat " + std::to_string(c + keyLength + 10) +
                " /RECORDLAYOUT r { c CHARACTER " + std::to_string(c) + " " + sequence +
@@ -322,6 +326,8 @@ class HierarchyCallerSequence : public CallFilesTest {
   double workspace_ = -1;  // the work space the last run used, in bytes
   int cityLength_ = 3;     // of a city at a fixed place (kLongCity: compared whole)
   std::string (*cities_)(const std::string&) = nullptr;  // reads a written city, or writtenAs
+  // The records' file and fields in place of the form's ({sequence}: the sequence's name).
+  std::string fields_;
 };
 
 TEST_F(HierarchyCallerSequence, ValuesTheRoutineCallsEqualMatchOneLeafAndGroupAsOne) {
@@ -435,6 +441,161 @@ TEST_F(HierarchyCallerSequence, KeptValuesCountInTheTablesMemory) {
                                      {{"***", "*", total}, 1}};
   EXPECT_EQ(written(2), want);
   EXPECT_GT(workspace_, 0);
+}
+
+TEST_F(HierarchyCallerSequence, TextToTheRecordsEndBesideTheDimensionGroupsByTheRoutine) {
+  // A key running to the record's end collated by the routine beside the city: keys the routine
+  // calls equal are one group, whatever bytes they hold and however short they are (handed to
+  // the routine filled with the records' blank, a key shorter than the three characters it
+  // reads among them, an empty one too), held in the table and spilled to its work file, in
+  // one-byte records, in records of code page 37 and in UTF-16BE ones, against a GROUP BY by the
+  // routine's classes. Each group is written with its first record's key.
+  const char* const keys[] = {"abc", "ABC", "aBcdef", "abc   ", "ab", "AB", "ab ", "a",
+                              "",    " ",   "xyz",    "XYZw",   "q",  "Q  ", "abd", "AbD"};
+  for (const Form form : {Form::kFixed, Form::kEbcdic, Form::kWide}) {
+    for (const auto& [what, count, options] :
+         {std::tuple<const char*, int, std::string>{"held", 4000, ""},
+          std::tuple<const char*, int, std::string>{"spilled", 60000,
+                                                    "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_}}) {
+      SCOPED_TRACE(std::string(what) + " form " + std::to_string(static_cast<int>(form)));
+      // Places and lengths in bytes: two a character in UTF-16.
+      const int w = form == Form::kWide ? 2 : 1;
+      fields_ = "/INFILE " + dir_ + "/in.dat STREAM LF" +
+                (form == Form::kEbcdic ? " ENCODING CP37USA"
+                 : w > 1               ? " ENCODING UTF-16BE"
+                                       : "") +
+                " /FIELDS c 1 CHARACTER " + std::to_string(3 * w) + " {sequence}, amt " +
+                std::to_string(3 * w + 1) + " EN " + std::to_string(9 * w) + ", k " +
+                std::to_string(12 * w + 1) + " CHARACTER {sequence}";
+      const std::vector<std::string> spellings = {"PAR", "par", "Ber", "nyc",
+                                                  "rio", "zz ", "eUR"};
+      std::mt19937 rng(5491);
+      std::string data;
+      std::map<std::tuple<int, std::string, std::string>, long> totals;
+      for (int i = 0; i < count; ++i) {
+        const std::string city = spellings[rng() % spellings.size()];
+        // Spilled, three letters or digits in front of most keys (of either case) make classes
+        // enough to fill the memory.
+        std::string key = keys[rng() % std::size(keys)];
+        if (count > 4000 && rng() % 4 != 0) {
+          const char* const alphabet =
+              "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+          std::string front;
+          for (int k = 0; k < 3; ++k) front += alphabet[rng() % 62];
+          key = front + key;
+        }
+        const long amount = static_cast<long>(rng() % 100);
+        char line[64];
+        std::snprintf(line, sizeof line, "%s%09ld%s\n", city.c_str(), amount, key.c_str());
+        data += form == Form::kEbcdic ? ebcdic(line) : w > 1 ? wide(line) : line;
+        for (const std::string& element : levelsOf(city)) {
+          totals[{2, element, classOf(key)}] += amount;
+          totals[{1, element, "*"}] += amount;
+        }
+        totals[{0, "***", "*"}] += amount;
+      }
+      writeFile(dir_ + "/in.dat", data);
+      std::map<Group, int> want;
+      for (const auto& [group, total] : totals)
+        ++want[{std::get<1>(group), std::get<2>(group), total}];
+      ASSERT_EQ(aggregate(0, options, kHierarchy, form), 0) << log_;
+      std::string out = readFile(dir_ + "/out.dat");
+      if (form == Form::kEbcdic) out = ebcdic(out, true);
+      if (w > 1) out = narrow(out);
+      std::map<Group, int> got;
+      size_t at = 0;
+      for (size_t end = out.find('\n'); end != std::string::npos;
+           at = end + 1, end = out.find('\n', at)) {
+        const std::string line = out.substr(at, end - at);
+        ASSERT_GE(line.size(), 12u) << line;
+        std::string city = line.substr(0, 3);
+        city = city.substr(0, city.find_last_not_of(' ') + 1);
+        const std::string key = line.substr(12);
+        ++got[{writtenAs(city), key == "*" ? key : classOf(key), std::stol(line.substr(3, 9))}];
+      }
+      EXPECT_EQ(at, out.size());
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(workspace_ > 0, std::string(what) == "spilled") << workspace_;
+    }
+  }
+}
+
+TEST_F(HierarchyCallerSequence, ACityToTheRecordsEndMatchesTheLeafTheRoutineCallsEqual) {
+  // The city as the hierarchy dimension running to the record's end: a city matches the leaf the
+  // routine calls equal to it whatever bytes it holds and however long or short it is (handed
+  // to the routine filled with the records' blank), and is expanded to its elements, written in
+  // its place (the record written at the element's length); the others are one group through
+  // the orphan element. Held in the table and spilled to its work file, in one-byte records, in
+  // records of code page 37 and in UTF-16BE ones, against a GROUP BY by the routine's classes.
+  const std::vector<std::string> spellings = {"PAR", "par", "Paris", "pAR   ", "BER", "Berlin",
+                                              "ber", "nyc", "Nyc",   "NYCity", "pa",  "rio",
+                                              "RIO", "zz",  "",      "Eurasia", "eUR"};
+  struct Run {
+    const char* what;
+    int count;
+    int keys;
+    const char* options;
+  };
+  for (const Form form : {Form::kDelimited, Form::kEbcdic, Form::kWide}) {
+    for (const Run& c : {Run{"held", 4000, 5, ""},
+                         Run{"spilled", 60000, 20000, "/MEMORY 1 MEGABYTES /WORKSPACE "}}) {
+      SCOPED_TRACE(std::string(c.what) + " form " + std::to_string(static_cast<int>(form)));
+      // Places and lengths in bytes: two a character in UTF-16.
+      const int w = form == Form::kWide ? 2 : 1;
+      fields_ = "/INFILE " + dir_ + "/in.dat STREAM LF" +
+                (form == Form::kEbcdic ? " ENCODING CP37USA"
+                 : w > 1               ? " ENCODING UTF-16BE"
+                                       : "") +
+                " /FIELDS amt 1 EN " + std::to_string(9 * w) + ", k " + std::to_string(9 * w + 1) +
+                " CHARACTER " + std::to_string(5 * w) + ", c " + std::to_string(14 * w + 1) +
+                " CHARACTER {sequence}";
+      std::mt19937 rng(5509);
+      std::string data;
+      std::map<std::tuple<int, std::string, std::string>, long> totals;
+      for (int i = 0; i < c.count; ++i) {
+        const std::string city = spellings[rng() % spellings.size()];
+        char key[8];
+        std::snprintf(key, sizeof key, "%05u", static_cast<unsigned>(rng() % c.keys));
+        const long amount = static_cast<long>(rng() % 100);
+        char line[64];
+        std::snprintf(line, sizeof line, "%09ld%s%s\n", amount, key, city.c_str());
+        data += form == Form::kEbcdic ? ebcdic(line) : w > 1 ? wide(line) : line;
+        for (const std::string& element : levelsOf(city)) {
+          totals[{2, element, key}] += amount;
+          totals[{1, element, "*"}] += amount;
+        }
+        totals[{0, "***", "*"}] += amount;
+      }
+      writeFile(dir_ + "/in.dat", data);
+      std::map<Group, int> want;
+      for (const auto& [group, total] : totals)
+        ++want[{std::get<1>(group), std::get<2>(group), total}];
+      const std::string options = *c.options != 0 ? std::string(c.options) + dir_ : "";
+      ASSERT_EQ(aggregate(0, options, kHierarchy, form,
+                          "ROLLUP (c HIERARCHY G, k) ALLVALUELABELS c '***' k '*'"
+                          " ORPHANVALUES G INCLUDE NOWARN"),
+                0)
+          << log_;
+      std::string out = readFile(dir_ + "/out.dat");
+      if (form == Form::kEbcdic) out = ebcdic(out, true);
+      if (w > 1) out = narrow(out);
+      std::map<Group, int> got;
+      size_t at = 0;
+      for (size_t end = out.find('\n'); end != std::string::npos;
+           at = end + 1, end = out.find('\n', at)) {
+        const std::string line = out.substr(at, end - at);
+        ASSERT_GE(line.size(), 14u) << line;
+        std::string key = line.substr(9, 5);
+        key = key.substr(0, key.find_last_not_of(' ') + 1);
+        std::string city = line.substr(14);
+        city = city.substr(0, city.find_last_not_of(' ') + 1);
+        ++got[{writtenAs(city), key, std::stol(line.substr(0, 9))}];
+      }
+      EXPECT_EQ(at, out.size());
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(workspace_ > 0, std::string(c.what) == "spilled") << workspace_;
+    }
+  }
 }
 
 TEST_F(HierarchyCallerSequence, LeavesTheRoutineCallsEqualStopTheRun) {

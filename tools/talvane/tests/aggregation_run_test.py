@@ -1648,6 +1648,169 @@ def hierarchy_beside_a_field_to_the_record_end(work):
     if got != [(LABEL, 8), ("C1", 5), ("C3", 3), ("R2", 3)]:
         fail(case, got)
 
+def nullable_text_to_the_record_end(work):
+    """Text running to the record's end null by the byte in front of it (NULLBYTEPREFIX, 0 null,
+    1 or 255 present) in a ROLLUP with labels '**', as the records' characters and as UTF-8, in a
+    table that holds its groups and in one that spills, against a GROUP BY: beside a hierarchy
+    dimension (a city expanded to its region and country, the orphans one group through the
+    orphan element) and as a dimension without hierarchies. Nulls are one group whatever bytes
+    they hold (a value's among them), values equal but for the blanks behind them one group; a
+    dropped text is written as its label with the indicator saying present, and one without a
+    label of its own (the default label, a null) with the indicator saying null."""
+    rng = random.Random(5491)
+    cities = sorted(REGION) + ["ZZ"]
+    texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "bb", "bb   ", " x", ""] * 300
+    rows = [(rng.choice(cities), None if rng.random() < 0.2 else rng.choice(texts),
+             rng.randrange(100)) for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(a.encode() + b"%07d" % amt +
+                         (b"\0" + rng.choice(texts).encode() if t is None else
+                          rng.choice([b"\x01", b"\xff"]) + t.encode()) + b"\n"
+                         for a, t, amt in rows))
+    keyed = [((a, None if t is None else t.rstrip(" ")), amt) for a, t, amt in rows]
+    # (what, the hierarchy, the ROLLUP's dimensions and their options, the expansions, the
+    # text's label: given, or the default label)
+    cases = (("beside a hierarchy dimension", GEO, "a HIERARCHY GEO OMIT ROOT, t",
+              "ORPHANVALUES GEO INCLUDE NOWARN", {0: lambda v: geo_levels(v, "OMIT ROOT")},
+              LABEL),
+             ("without hierarchies", "", "a, t", "", {}, LABEL),
+             ("without hierarchies, the default label", "", "a, t", "", {}, None))
+    for (what, hierarchy, dimensions, options, expansions, label), attribute, (held, memory) in \
+            itertools.product(cases, ("", " ENCODING UTF-8"),
+                              (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+        if MODE and hierarchy:
+            continue  # a path expanding hierarchies is folded in its table on every road
+        case = f"nullable text to the record's end {what}{attribute}, {held}"
+        labels = f"a '{LABEL}'" + (f" t '{label}'" if label else "")
+        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { a CHARACTER 2, "
+                               f"amt EN 7, i CHARACTER 1, t CHARACTER{attribute} "
+                               "NULLBYTEPREFIX }\n"
+                               + hierarchy + memory + f"/DIMENSIONSET S ROLLUP ({dimensions}) "
+                               f"ALLVALUELABELS {labels} {options}\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        expected = once(("nullable to the end", what), lambda: collections.Counter(
+            (a, None if t == LABEL and label is None else t, amt) for (a, t, amt), n in
+            expanded_reference(keyed, expansions, [{0, 1}, {0}, set()]).items()
+            for _ in range(n)))
+        got = collections.Counter()
+        wrong = []
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            for line in f.read().split(b"\n")[:-1]:
+                text = line[10:].decode("latin-1")
+                # A label's indicator is 1 (no value is a label's).
+                if text == LABEL and line[9] != 1:
+                    wrong.append(line)
+                got[(line[0:2].decode(), None if line[9] == 0 else text.rstrip(" "),
+                     int(line[2:9]))] += 1
+        if wrong:
+            fail(case, f"labels with the indicator of a record: {wrong[:3]}")
+        check_groups(case, got, expected, out)
+
+
+def nullable_hierarchy_dimension_to_the_record_end(work):
+    """A city running to the record's end null by the byte in front of it (NULLBYTEPREFIX, 0 null,
+    1 or 255 present) as the hierarchy dimension of a ROLLUP with labels '**', as the records'
+    characters and as UTF-8, in a table that holds its groups and in one that spills, against a
+    GROUP BY over the expanded values: a city matches its leaf whatever blanks follow it and is
+    expanded to its region and country, written in its place; a null matches no leaf, whatever
+    bytes it holds (a leaf's among them), and is folded with the other orphans through the
+    orphan element; a dropped city is written as its label, the indicator saying present."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5503)
+    cities = [c + " " * n for c in sorted(REGION) for n in range(3)] + ["ZZ", "", "c1", "C1x"]
+    rows = [(None if rng.random() < 0.2 else rng.choice(cities), "%04d" % rng.randrange(3000),
+             rng.randrange(100)) for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(b"%07d" % amt + b.encode() +
+                         (b"\0" + rng.choice(cities).encode() if a is None else
+                          rng.choice([b"\x01", b"\xff"]) + a.encode()) + b"\n"
+                         for a, b, amt in rows))
+    elements = set(REGION) | set(REGION.values()) | set(COUNTRY.values()) | {LABEL}
+
+    def leaf(city):
+        return city.rstrip(" ") if city is not None and city.rstrip(" ") in REGION else "?"
+    expected = expanded_reference([((leaf(a), b), amt) for a, b, amt in rows],
+                                  {0: lambda v: geo_levels(v, "OMIT ROOT") if v != "?" else ["?"]},
+                                  [{0, 1}, {0}, set()])
+    for attribute, (held, memory) in itertools.product(
+            ("", " ENCODING UTF-8"),
+            (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"))):
+        case = f"nullable hierarchy dimension to the record's end{attribute}, {held}"
+        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { amt EN 7, "
+                               f"b CHARACTER 4, i CHARACTER 1, a CHARACTER{attribute} "
+                               "NULLBYTEPREFIX }\n" + GEO + memory +
+                               "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, b) "
+                               f"ALLVALUELABELS a '{LABEL}' b '{LABEL}' "
+                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        got = collections.Counter()
+        wrong = []
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            for line in f.read().split(b"\n")[:-1]:
+                city = line[12:].decode("latin-1").rstrip(" ")
+                # A label's indicator is 1, an element's above the leaves the record's (no
+                # null is a leaf; the orphans' group may show a null's bytes, a leaf's among them).
+                if (city == LABEL and line[11] != 1) or \
+                        (city in elements - set(REGION) and line[11] == 0):
+                    wrong.append(line)
+                got[(city if line[11] != 0 and city in elements else "?",
+                     line[7:11].decode().rstrip(" "), int(line[0:7]))] += 1
+        if wrong:
+            fail(case, f"elements with the indicator of a null: {wrong[:3]}")
+        check_groups(case, got, expected, out)
+
+
+def text_to_the_record_end_over_the_total(work):
+    """Text running to the record's end that holds the summed field (TOTAL amt inside it) beside
+    a hierarchy dimension in a ROLLUP with labels '**', in a table that holds its groups and in
+    one that spills, against a GROUP BY over the text as read: values equal but for the blanks
+    behind them are one group, written with the group's total over its first bytes and the rest
+    of its first record's text; where the text is dropped its label replaces it, total and all,
+    as in a path without hierarchies."""
+    if MODE:
+        return  # a path expanding hierarchies is folded in its table on every road
+    rng = random.Random(5497)
+    cities = sorted(REGION) + ["ZZ"]
+    tails = ["", "a", "a ", "a  ", "bb", "bb  ", " x"] + ["%d" % n for n in range(30)]
+    rows = [(rng.choice(cities), rng.randrange(1, 100), rng.choice(tails)) for _ in range(60000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{a}{amt:07d}{tail}\n" for a, amt, tail in rows))
+    totals = collections.Counter()
+    for kept in ({0, 1}, {0}, set()):
+        for a, amt, tail in rows:
+            for element in geo_levels(a, "OMIT ROOT") if 0 in kept else [LABEL]:
+                totals[(element, (amt, tail.rstrip(" ")) if 1 in kept else LABEL)] += amt
+    # A group of the text shows its total and the rest of its text; a dropped text its label.
+    expected = collections.Counter(
+        (a, (t[1], total) if t != LABEL else LABEL) for (a, t), total in totals.items())
+    for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        case = f"text to the record's end over the total beside a hierarchy dimension, {held}"
+        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, "
+                               "amt 3 EN 7, t 3 CHARACTER\n" + GEO + memory +
+                               "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
+                               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
+                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                               "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 0 or ids:
+            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            got = collections.Counter(
+                (line[0:2], LABEL if line[2:] == LABEL else
+                 (line[9:].rstrip(" "), int(line[2:9]))) for line in f.read().splitlines())
+        check_groups(case, got, expected, out)
+
+
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
 NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
            "PARENT 500 OFFSPRING LOW 1 HIGH 49, OFFSPRING LOW 50 HIGH 99 "
@@ -5737,7 +5900,9 @@ def main():
               wide_fixed_hierarchies, null_hierarchy_dimensions,
               null_typed_hierarchy_dimensions, nullable_values_beside_hierarchy_dimensions,
               nullable_dimensions_sharing_a_summed_field, derived_beside_hierarchy_dimensions,
-              hierarchy_beside_a_field_to_the_record_end,
+              hierarchy_beside_a_field_to_the_record_end, nullable_text_to_the_record_end,
+              nullable_hierarchy_dimension_to_the_record_end,
+              text_to_the_record_end_over_the_total,
               paths_over_a_pipe,
               short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, encoded_field_labels, number_hierarchies,
