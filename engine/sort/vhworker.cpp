@@ -522,6 +522,12 @@ void vh_workers_end_kind(std::int32_t kind) {
         vhworker_active_dec();
       }
       w->entry->state = 2;
+    } else if (w->entry != nullptr && w->entry->state == 5 && w->state != 2) {
+      // Given up and cancelled, its release answered for it before this wait: its thread ends
+      // before the records it may still touch are freed.
+      if (w->thread != nullptr) vhthread_join(w->thread);
+      vhworker_active_dec();
+      w->entry->state = 2;
     }
     w->state = 2;
     if (w->threadRecord != nullptr) vhthread_record_free(&w->threadRecord);
