@@ -23,6 +23,7 @@
 #include "engine/execution/RunContext.h"
 #include "engine/records/vhfile.h"
 #include "engine/records/vhrtsvc.h"
+#include "engine/sort/vhchkliv.h"
 #include "talvane/vhutil.h"
 
 namespace {
@@ -120,6 +121,8 @@ void vhcall_error_cleanup(int engineInitialised, int* cleanupDone, int* severity
   if (first == nullptr || first->number == 20) ctx->internalError = 1;
   if (first != nullptr && first->number == 597) ctx->semaphoreFailure = 1;
   MessageRecord* pending = vhmsg_take_pending();
+  // A wait the error left gives up its worker before anything below waits for the workers.
+  vh_cancel_wait(vh_master_wait(), 1);
 
   if (*cleanupDone == 0) {
     *cleanupDone = 1;

@@ -241,6 +241,8 @@ void vhprres() {
       break;
     case 2: {
       WorkerRecord* worker = request->worker;
+      // Already joined: the second answer of a worker cancelled in a failed run's clean-up.
+      if (worker->state == 2) break;
       worker->state = 2;
       if (std::int32_t* count = vhctx()->activeWorkerCount)
         std::atomic_ref<std::int32_t>(*count).fetch_sub(1);

@@ -5,6 +5,7 @@
 // may not be used again.
 #include "engine/sort/vhchkliv.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,4 +90,34 @@ int vh_requests_drained(void*, void*) {
   return 1;
 }
 
-void vhqueue_timeout_hook(InvocationQueue*, int) {}
+void vh_cancel_wait(WaitRecord* wait, int force) {
+  if (wait == nullptr || wait->queue == nullptr) return;
+  if (vhctx_in_error_cleanup() == 0 || vhismast() == 0) return;
+  if (force == 0 && wait->tolerance > 0) {
+    --wait->tolerance;
+    return;
+  }
+  WorkerRequest* pending = wait->pending;
+  WorkerEntry* server = wait->server;
+  if (pending != nullptr && pending->worker != nullptr && pending->worker->entry != nullptr)
+    server = pending->worker->entry;
+  if (server != nullptr && server->state == 0) {
+    server->state = 5;
+    if (server->identity != nullptr && vhppctl_worker_kind() != kWorkerProcesses)
+      pthread_cancel(*static_cast<pthread_t*>(server->identity));
+  }
+  if (pending != nullptr) {
+    pending->failure[0] = 0;
+    pending->failure[1] = 0;
+    if (pending->io != nullptr)
+      std::atomic_ref<std::int32_t>(pending->io->completed).store(1, std::memory_order_release);
+    vhaddbq(wait->queue, pending, 1);
+  }
+  *wait = WaitRecord{};
+}
+
+void vhqueue_timeout_hook(InvocationQueue* queue, int flag) {
+  if (vhismast() == 0) return;  // the waits a record names are the master's
+  WaitRecord* wait = vh_master_wait();
+  if (queue != nullptr && wait != nullptr && wait->queue == queue) vh_cancel_wait(wait, flag);
+}

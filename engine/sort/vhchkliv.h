@@ -2,7 +2,11 @@
 // with which a thread waits for its I/O requests.
 #pragma once
 
+#include <cstdint>
+
 struct InvocationQueue;
+struct WorkerEntry;
+struct WorkerRequest;
 
 // Message 605 (CPERROR): a problem was encountered in a child process.
 constexpr int kMsgWorkerFailed = 605;
@@ -42,6 +46,30 @@ void vh_service_pending_requests();
 // (or there are none), else 0.
 int vh_requests_drained(void* argument, void* data);
 
-// Run on a monitor time-out for the queue whose removal waits there; nothing to cancel while no
-// worker must stop.
+// The owner of one of the master's waits: the queue it takes its answer from, the worker that is
+// to give the answer and how many more time-outs the wait tolerates before that worker is given
+// up. A request leaves its queue while a worker holds it, so the record also keeps the request
+// whose answer the wait expects, when there is one.
+struct WaitRecord {
+  InvocationQueue* queue;  // none: no wait
+  WorkerEntry* server;     // the serving worker's registry entry, or none
+  std::int32_t tolerance;  // time-outs still tolerated
+  WorkerRequest* pending;  // the request in the worker's hands, or none
+};
+
+// Gives up a wait of the master during the failed-call clean-up: acts only on the master thread,
+// while the clean-up runs, for a record with a queue. Without force, a record that still
+// tolerates time-outs loses one and nothing else happens. Otherwise the worker that serves the
+// pending request (or else the record's own server) is cancelled when it is still running: its
+// entry gets state 5 before pthread_cancel, so a second pass leaves it alone. A pending request
+// is then answered in the worker's place: its failure words cleared, its completion flag set, it
+// is put at the back of the wait's queue, which wakes the wait. Finally the record is cleared.
+void vh_cancel_wait(WaitRecord* wait, int force);
+
+// The master's current wait (kept with the sort core's workers, so it outlives a wait left by an
+// error); none while the invocation has no workers.
+WaitRecord* vh_master_wait();
+
+// Run on a monitor time-out for the queue whose removal waits there: when the master's current
+// wait is on that queue, vh_cancel_wait(wait, flag).
 void vhqueue_timeout_hook(InvocationQueue* queue, int flag);

@@ -51,6 +51,7 @@ struct WorkerPool {
   int32_t count;
   IoRequest* freeIo;             // free I/O request blocks
   IoRequest* waitedIo;           // the request the master is about to wait for
+  WaitRecord masterWait;         // the master's wait for a worker's answer (vhchkliv.h)
 };
 
 namespace {
@@ -60,6 +61,9 @@ constexpr int kMsgSemaphoreLock = 597;
 constexpr int kMsgQuit = 77;
 constexpr int kMsgIgnoredOnWorker = 380;
 constexpr int kAbortLimit = 10;
+// Time-outs of the master's wait for a release that a worker may let pass, during the failed-call
+// clean-up, before it is cancelled.
+constexpr std::int32_t kReleaseTimeoutsTolerated = 2;
 
 // Whether a worker's stack is set to kWorkerStack rather than the default stack: a smaller
 // default is raised to it, and under a data-size limit, which counts a thread's whole stack, a
@@ -440,6 +444,7 @@ void vh_workers_end_kind(std::int32_t kind) {
   auto chosen = [kind](const WorkerRecord* w) { return kind < 0 || w->kind == kind; };
   // CPU workers share a queue: one release per living one, each taken by one worker.
   int32_t living = 0;
+  WorkerRequest* releases[kWorkerLimit] = {};
   for (int32_t i = 0; i < p->count; ++i) {
     WorkerRecord* w = p->workers[i];
     if (!chosen(w) || w->state != 0 || w->entry == nullptr || w->entry->state != 0) continue;
@@ -448,6 +453,8 @@ void vh_workers_end_kind(std::int32_t kind) {
     auto* release = static_cast<WorkerRequest*>(vhgtshmf(sizeof(WorkerRequest)));
     *release = WorkerRequest{};
     release->kind = kRequestRelease;
+    release->worker = w;
+    releases[i] = release;
     vhaddbq(w->queue, release, 1);
   }
   // Each release comes back as a kind-2 reply; the worker's thread is joined then.
@@ -459,13 +466,35 @@ void vh_workers_end_kind(std::int32_t kind) {
     return true;
   };
   InvocationQueue* replies = vhctx()->runtime.requestQueue;
+  // The wait names one worker at a time, the first whose release is unanswered: during the
+  // failed-call clean-up a worker that lets kReleaseTimeoutsTolerated more time-outs pass is
+  // cancelled and its release answered in its place (vh_cancel_wait).
+  WaitRecord& wait = p->masterWait;
+  int32_t waitedFor = -1;
+  auto nameWaitedWorker = [&] {
+    if (waitedFor >= 0 && wait.queue != nullptr && p->workers[waitedFor]->state == 0) return;
+    wait = WaitRecord{};
+    waitedFor = -1;
+    for (int32_t i = 0; i < p->count; ++i) {
+      WorkerRecord* w = p->workers[i];
+      if (releases[i] == nullptr || w->state != 0) continue;
+      if (w->entry != nullptr && w->entry->state == 5) continue;  // given up: answered for it
+      wait = WaitRecord{replies, w->entry, kReleaseTimeoutsTolerated, releases[i]};
+      waitedFor = i;
+      return;
+    }
+  };
   while (living > 0 && !released()) {
+    nameWaitedWorker();
     auto* request = static_cast<WorkerRequest*>(vhrmtq(replies, 1));
     if (request->kind == kRequestRelease) {
       WorkerRecord* w = request->worker;
+      // A cancelled worker that still got to its release answers it a second time.
+      if (w->state == 2) continue;
       w->state = 2;
       vhworker_active_dec();
       vhthread_join(w->thread);
+      if (w->entry != nullptr) w->entry->state = 2;
     } else if (request->kind == kRequestFailed) {
       request->worker->state = 4;
     } else if (request->kind == kRequestStep) {
@@ -478,6 +507,7 @@ void vh_workers_end_kind(std::int32_t kind) {
       vhio_complete(request->io);
     }
   }
+  wait = WaitRecord{};
   int32_t kept = 0;
   for (int32_t i = 0; i < p->count; ++i) {
     WorkerRecord* w = p->workers[i];
@@ -491,6 +521,12 @@ void vh_workers_end_kind(std::int32_t kind) {
         vhthread_join(w->thread);
         vhworker_active_dec();
       }
+      w->entry->state = 2;
+    } else if (w->entry != nullptr && w->entry->state == 5 && w->state != 2) {
+      // Given up and cancelled, its release answered for it before this wait: its thread ends
+      // before the records it may still touch are freed.
+      if (w->thread != nullptr) vhthread_join(w->thread);
+      vhworker_active_dec();
       w->entry->state = 2;
     }
     w->state = 2;
@@ -554,6 +590,11 @@ void vh_cleanup_wait_clear() {
   if (vhismast() == 0) return;
   WorkerPool* p = pool(false);
   if (p != nullptr) p->waitedIo = nullptr;
+}
+
+WaitRecord* vh_master_wait() {
+  WorkerPool* p = pool(false);
+  return p != nullptr ? &p->masterWait : nullptr;
 }
 
 IoRequest* vh_cleanup_wait_request() {

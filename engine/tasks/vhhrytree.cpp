@@ -283,9 +283,12 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
   auto* hierarchy = static_cast<HierarchyDefinition*>(reference->hierarchyName);
   if (reference->resolutionState != 1 || hierarchy == nullptr || hierarchy->processState != 1)
     vhinterr("vhHierarchyTree", 2);
-  if (valueClass == kTypeClassDatetime && operations == nullptr)
-    vh_raise_not_built("not built: hierarchies of date/time dimensions without a date mask at a "
-                       "fixed place");
+  // Every date/time dimension a task can name has its operations: it is a field of the records
+  // (a derived one is refused by the option checks), its type phrase needs a mask (a database
+  // column read in its default text form gets the form's mask), it names no encoding of its own,
+  // and it lies at a fixed place of a length above 0 or is found by its delimiters. Dates of an
+  // XML document are text.
+  if (valueClass == kTypeClassDatetime && operations == nullptr) vhinterr("vhHierarchyTree", 5);
   Builder b{hierarchy, valueClass, {}, {}};
   if (operations != nullptr && operations->kind == kHierarchyFormCollated) b.text = operations;
 

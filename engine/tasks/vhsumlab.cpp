@@ -387,10 +387,11 @@ ValueSpec* recordsTextCopy(ValueSpec* label, int32_t encoding, FieldEncodingDesc
   makeCharEncodingDescriptor(static_cast<EncodingEnum>(encoding), text);
   ValueSpec* read = recordsTextValue(label, encoding, *text);
   // The label passed the task's checks over the same fields, which its copy reads as text of
-  // another encoding, each function and join taking it so or as the task's characters.
-  if (read != label && !analysedQuietly(read))
-    vh_raise_not_built("not built: an aggregation label whose function or join takes the "
-                       "records' text neither in their encoding nor as the task's characters");
+  // another encoding, each function and join taking it so or as the task's characters. A node
+  // that refuses the records' text gets every text argument made of it as the task's
+  // characters, the form the checks analysed it in; its other arguments are the same values over
+  // the same types. So the copy is valid whenever the label is.
+  if (read != label && !analysedQuietly(read)) vhinterr("vhsumlab", 18);
   return read;
 }
 

@@ -177,6 +177,13 @@ TEST_F(Queues, AnEndedWorkerIsJoinedAndNoLongerCounted) {
   vh_wait_workers_ended();
   EXPECT_EQ(active, 0);
   EXPECT_EQ(record.state, 2);
+  // A worker given up in a failed run's clean-up may still answer its release: the second
+  // answer of a worker already joined is dropped, its thread not joined again nor uncounted.
+  active = 1;
+  vhaddbq(rt.requestQueue, &ended, 1);
+  vh_serve_requests();
+  EXPECT_EQ(active, 1);
+  EXPECT_EQ(record.state, 2);
   vhctx()->activeWorkerCount = nullptr;
 }
 
