@@ -501,7 +501,8 @@ void detect_processor_topology(ProcessorTopology* topology, int* errorCode, int*
 }
 
 void detect_processor_cores(ProcessorTopology* topology, int* errorCode, int* errorNumber) {
-  if (get_processor_vendor() == 1) {
+  const int vendor = get_processor_vendor();
+  if (vendor == 1) {
     detect_processor_topology(topology, errorCode, errorNumber);
     return;
   }
@@ -522,7 +523,7 @@ void detect_processor_cores(ProcessorTopology* topology, int* errorCode, int* er
   if (logical == 0) {
     logical = static_cast<int>(online);
     cores = 0;
-  } else if (get_processor_vendor() != 2) {
+  } else if (vendor != 2) {
     cores = static_cast<int>(online);
   }
   *topology = ProcessorTopology{};
