@@ -39,7 +39,7 @@ void vhsyn_exec_bind_to_cores(const ProcessorTopology* topology, CoreBinding* bi
   if (topology == nullptr) {
     int code = 0;
     int number = 0;
-    vh_processor_topology(&probed, &code, &number);
+    vh_processor_cores(&probed, &code, &number);
     topology = &probed;
   }
   if (topology->threadsPerCore < 2 || topology->cores < 1) return;

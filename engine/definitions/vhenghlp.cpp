@@ -47,6 +47,11 @@ TopologyCache& topologyCache() {
   return cache;
 }
 
+TopologyCache& coresCache() {
+  static TopologyCache cache;
+  return cache;
+}
+
 }  // namespace
 
 int vh_key_array_text(const int64_t* keys, char** fieldText, int32_t* fieldLength,
@@ -92,6 +97,18 @@ void vh_processor_topology(ProcessorTopology* topology, int* status, int* errorN
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (!cache.filled) {
     detect_processor_topology(&cache.topology, &cache.status, &cache.errorNumber);
+    cache.filled = true;
+  }
+  *topology = cache.topology;
+  *status = cache.status;
+  *errorNumber = cache.errorNumber;
+}
+
+void vh_processor_cores(ProcessorTopology* topology, int* status, int* errorNumber) {
+  TopologyCache& cache = coresCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (!cache.filled) {
+    detect_processor_cores(&cache.topology, &cache.status, &cache.errorNumber);
     cache.filled = true;
   }
   *topology = cache.topology;

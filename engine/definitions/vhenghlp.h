@@ -35,6 +35,10 @@ int32_t vh_segment_end(int32_t digits, int32_t decimals, const LocaleConventions
 // status (0, -2 no probe process, -3 no shared memory) and system error number.
 void vh_processor_topology(ProcessorTopology* topology, int* status, int* errorNumber);
 
+// The process's cores and threads per core (detect_processor_cores), probed once per process like
+// the topology: what the engine plans its threads with.
+void vh_processor_cores(ProcessorTopology* topology, int* status, int* errorNumber);
+
 // The handler of the error frame the terminal message display pushes: 2 (continue at the frame)
 // for the pending terminal errors 381, 382 and 383, 1 (pass on) for every other message.
 int vh_terminal_error_filter(ErrorFrame* frame, int* result);

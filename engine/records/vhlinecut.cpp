@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "common/Generic/Utilities/ProcessorProbe.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define VH_LINE_CUT_AVX2 1
@@ -272,9 +274,8 @@ bool vh_line_cut_road_available(LineCutRoad road) {
   if (lineCutRoutine(road) == nullptr) return false;
 #if defined(VH_LINE_CUT_AVX2)
   if (road == LineCutRoad::Avx2) {
-    // The processor's answer also says whether the system saves the wide registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    // The answer also says whether the system saves the wide registers.
+    return processor_runs_avx2() != 0;
   }
 #endif
   return true;

@@ -16,6 +16,7 @@
 #endif
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ProcessorProbe.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/fields/RecordInstance.h"
@@ -854,7 +855,7 @@ OutputRecordProcedure vh_install_reformat_output(RecLevelProcInfo* input,
 bool vh_record_copy_road_available(RecordCopyRoad road) {
   if (road == RecordCopyRoad::Plain) return true;
 #if defined(VH_BATCH_COPY_AVX2)
-  return __builtin_cpu_supports("avx2") != 0;
+  return processor_runs_avx2() != 0;
 #else
   return false;
 #endif

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/Generic/Utilities/ProcessorProbe.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -971,9 +972,8 @@ unsigned char* copyLinesSearched(const SortRunState* run, const KeyAddress* reco
 // The copy of lines the processor serves best, chosen once a process.
 LineCopy lineCopy() {
 #if defined(VH_GATHER_CHUNKS)
-  // The processor's answer also says whether the system saves the wide registers.
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") != 0) return copyLinesByChunks;
+  // The answer also says whether the system saves the wide registers.
+  if (processor_runs_avx2() != 0) return copyLinesByChunks;
 #endif
   return copyLinesSearched;
 }

@@ -814,7 +814,15 @@ void phase1Files(SortRunState* run, const Phase1LoadFold* fold) {
     }
   }
   const int64_t carry = vh_carry_offset(inputRecord, alignment);
-  const int64_t room = std::max<int64_t>(run->plan->bufferPlan.inputBufferSize / b * b, b);
+  int64_t room = std::max<int64_t>(run->plan->bufferPlan.inputBufferSize / b * b, b);
+  // Plain files smaller than the planned read take buffers of their size (and room for a record
+  // longer than they are, should they grow): the first touch of a large page of the buffer
+  // zeroes it whole, 2 MiB for a file of a few records.
+  const int64_t fileBytes = vh_input_file_bytes(run->inputs);
+  if (fileBytes >= 0) {
+    const int64_t fitted = std::max((fileBytes + b) / b * b, (inputRecord + b - 1) / b * b + b);
+    room = std::min(room, fitted);
+  }
   // Two input buffers: while one is cut, the next read fills the other (on the inputs' I/O
   // worker when the run has one).
   void* inputBuffers[kInputBuffers] = {};

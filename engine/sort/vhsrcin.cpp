@@ -617,6 +617,19 @@ int vh_inputs_unsized(const FileInputList* list) {
   return 0;
 }
 
+int64_t vh_input_file_bytes(const FileInputList* list) {
+  if (list == nullptr) return -1;
+  int64_t total = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    const FileInputEntry& entry = list->entries[i];
+    if (entry.objectIo != nullptr || entry.compression != 0) return -1;
+    struct stat st {};
+    if (stat(entry.name, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    total += st.st_size;
+  }
+  return total;
+}
+
 void vh_input_position_back(InputPosition* position, int64_t n) {
   int64_t m = n - position->offset + 513;
   position->sector += 1 - (m + 511) / 512;

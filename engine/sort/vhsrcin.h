@@ -204,6 +204,11 @@ void vh_close_input_files(FileInputList* list);
 // 1 when some input's size cannot be known before it is read (a pipe, a terminal, a device).
 int vh_inputs_unsized(const FileInputList* list);
 
+// The bytes the inputs of the list hold when every one is a plain uncompressed file, else -1 (a
+// pipe, a source read through object I/O, a compressed file: their records' bytes are known only
+// once read). Files may still grow before they are read.
+int64_t vh_input_file_bytes(const FileInputList* list);
+
 // Input position of the record procedures: a 512-byte sector (from 1) and an offset in it
 // (1-512) of the next byte. Moving back by n bytes.
 struct InputPosition {

@@ -43,12 +43,12 @@ std::int32_t setting(const char* name) {
   return static_cast<std::int32_t>(value);
 }
 
-// The probe starts child processes: the process asks it once (vh_processor_topology keeps it).
+// The probe starts child processes: the process asks it once (vh_processor_cores keeps it).
 const ProcessorTopology& topology() {
   static const ProcessorTopology probed = [] {
     ProcessorTopology t{};
     int errorCode = 0, errorNumber = 0;
-    vh_processor_topology(&t, &errorCode, &errorNumber);
+    vh_processor_cores(&t, &errorCode, &errorNumber);
     return t;
   }();
   return probed;

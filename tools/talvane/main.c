@@ -5,9 +5,12 @@
    The engine writes its message lines to standard error. Exit status: 0 success, 1 warnings,
    2 failure. "-h" or "--help" as the only argument prints the usage text and runs nothing. */
 #include <malloc.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <stdint.h>
 #include <unistd.h>
 
 #include "talvane/vhutil.h"
@@ -44,6 +47,41 @@ void __cxa_pure_virtual(void) {
   abort();
 }
 
+/* On a busy machine a thread the engine wakes (a worker handed its share, the writer given the
+   final pass's token) waits for the running task's time slice to end, and the threads waiting on
+   it wait with it. The program asks for the shortest slice the kernel takes, 0.1 ms, so that a
+   woken thread runs sooner; its share of the processors stays what it was. Its threads and child
+   processes inherit it. A kernel without slices of a task's own choosing ignores the request; a
+   scheduling policy other than the default, and the nice value, are kept as they are. */
+#if defined(__linux__) && defined(SYS_sched_getattr) && defined(SYS_sched_setattr)
+/* The attributes sched_getattr and sched_setattr take (the C library declares no wrapper). */
+struct SchedulingAttributes {
+  uint32_t size;
+  uint32_t policy;
+  uint64_t flags;
+  int32_t nice;
+  uint32_t priority;
+  uint64_t runtime; /* the slice under the default policy, in nanoseconds */
+  uint64_t deadline;
+  uint64_t period;
+  uint32_t utilizationMin;
+  uint32_t utilizationMax;
+};
+#define TALVANE_TIME_SLICE 1
+#endif
+
+static void shortenTimeSlice(void) {
+#if defined(TALVANE_TIME_SLICE)
+  struct SchedulingAttributes attr;
+  memset(&attr, 0, sizeof attr);
+  if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.policy != SCHED_OTHER)
+    return;
+  attr.size = sizeof attr;
+  attr.runtime = 100 * 1000;
+  (void)syscall(SYS_sched_setattr, 0, &attr, 0);
+#endif
+}
+
 int main(int argc, char **argv) {
   long packed = 0;
   if (argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
@@ -57,6 +95,7 @@ int main(int argc, char **argv) {
      apart. */
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  shortenTimeSlice();
   vhclargi(argc, argv);
   int status = vhsyn_exec(&packed);
   if (status == 0 || status == 1) return 0;

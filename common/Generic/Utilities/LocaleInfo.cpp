@@ -65,7 +65,9 @@ bool isUsable(int mask, const char* name) {
   return true;
 }
 
-// 1 January 1995, at the given hour.
+// 1 January 1995, at the given hour. The names need only its fields made whole (the weekday),
+// which timegm does without the time zone: mktime looks at the zone's file at every call, 21 of
+// them in each process's set-up of the conventions.
 struct tm referenceDay(int hour) {
   struct tm t {};
   t.tm_year = 95;
@@ -94,7 +96,7 @@ int32_t collectNames(int count, int tm::*field, const char* fullPattern, const c
   struct tm t = referenceDay(12);
   int32_t lastFull = 0, lastAbbreviated = 0;
   for (int i = 0; i < count; ++i) {
-    if (mktime(&t) == static_cast<time_t>(-1)) {
+    if (timegm(&t) == static_cast<time_t>(-1)) {
       lastFull = lastAbbreviated = 0;
       break;
     }
@@ -200,7 +202,7 @@ void LocaleInfo::buildConventions() {
   bool amPmKnown = true;
   for (int hour : {0, 12}) {
     struct tm t = referenceDay(hour);
-    if (mktime(&t) == static_cast<time_t>(-1)) {
+    if (timegm(&t) == static_cast<time_t>(-1)) {
       amPmKnown = false;
       break;
     }

@@ -50,12 +50,11 @@ long unifiedQuota(const std::string& folder) {
 // The quota of one group's folder of the cpu controller (cfs quota -1 for none).
 long controllerQuota(const std::string& folder) {
   std::string quota, period;
-  if (!readSmallFile(folder + "/cpu.cfs_quota_us", quota) ||
-      !readSmallFile(folder + "/cpu.cfs_period_us", period)) {
-    return 0;
-  }
-  return quotaProcessors(leadingNumber(quota.c_str(), nullptr),
-                         leadingNumber(period.c_str(), nullptr));
+  if (!readSmallFile(folder + "/cpu.cfs_quota_us", quota)) return 0;
+  const long long microseconds = leadingNumber(quota.c_str(), nullptr);
+  // -1: no quota, and the period is not read.
+  if (microseconds <= 0 || !readSmallFile(folder + "/cpu.cfs_period_us", period)) return 0;
+  return quotaProcessors(microseconds, leadingNumber(period.c_str(), nullptr));
 }
 
 // The smallest quota from `path`'s group up to the hierarchy's root at `mount`; 0 for none.
@@ -124,7 +123,11 @@ long get_cgroup_quota_processors(const char* root, const char* membership) {
       if (quota == 0) quota = smallestQuotaUpwards(mount + "/unified", path, true);
     } else if (namesCpuController(controllers)) {
       quota = smallestQuotaUpwards(mount + "/" + controllers, path, false);
-      if (quota == 0) quota = smallestQuotaUpwards(mount + "/cpu", path, false);
+      // The controller's own folder when it is mounted with others ("cpu,cpuacct"), else it is
+      // the one just read.
+      if (quota == 0 && controllers != "cpu") {
+        quota = smallestQuotaUpwards(mount + "/cpu", path, false);
+      }
     }
     if (quota > 0 && (smallest == 0 || quota < smallest)) smallest = quota;
   }

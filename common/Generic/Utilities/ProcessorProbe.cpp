@@ -26,6 +26,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define TALVANE_LIBC_CPU_FEATURES 1
+#endif
 
 #include "common/Generic/Utilities/CommandPipe.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -352,6 +356,17 @@ int cpuid_if_safe(uint32_t leaf, CpuidResult* result) {
   return 1;
 }
 
+int processor_runs_avx2() {
+#if defined(TALVANE_LIBC_CPU_FEATURES)
+  return CPU_FEATURE_ACTIVE(AVX2) ? 1 : 0;
+#elif defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0 ? 1 : 0;
+#else
+  return 0;
+#endif
+}
+
 int get_processor_vendor() {
   CpuidResult r{0, 0, 0, 0};
   if (cpuid_if_safe(0, &r) == 0) return 0;
@@ -383,20 +398,43 @@ int get_max_cores_per_package() {
   return cores <= 0 ? 1 : cores;
 }
 
+namespace {
+
+// How an initial APIC id splits: the widths of its thread and core fields.
+struct ApicSplit {
+  bool readable;  // false when the leaves cannot be read
+  int threadBits;
+  int coreBits;
+};
+
+// The split is the same on every processor of the machine (leaf 1's count of logical processors
+// and leaf 4's cores per package), so it is read once a process: the topology splits an id for
+// every processor, and on a virtual machine each CPUID stops the processor for the hypervisor.
+const ApicSplit& apicSplit() {
+  static const ApicSplit split = [] {
+    CpuidResult leaf0{0, 0, 0, 0};
+    CpuidResult leaf1{0, 0, 0, 0};
+    if (cpuid_if_safe(0, &leaf0) == 0 || cpuid_if_safe(1, &leaf1) == 0)
+      return ApicSplit{false, 0, 0};
+    int c = get_max_cores_per_package();
+    int l = static_cast<int>((leaf1.ebx >> 16) & 0xff);
+    if (l <= 0) l = 1;
+    int t = l / c;
+    return ApicSplit{true, t >= 2 ? bitWidth(t) : 0, c == 1 ? 0 : bitWidth(c)};
+  }();
+  return split;
+}
+
+}  // namespace
+
 int split_apic_id(int id, int* packageId, int* coreId, int* threadId) {
   *packageId = -1;
   *coreId = -1;
   *threadId = -1;
-  CpuidResult leaf0{0, 0, 0, 0};
-  CpuidResult leaf1{0, 0, 0, 0};
-  if (id < 0 || cpuid_if_safe(0, &leaf0) == 0 || cpuid_if_safe(1, &leaf1) == 0) return -1;
-
-  int c = get_max_cores_per_package();
-  int l = static_cast<int>((leaf1.ebx >> 16) & 0xff);
-  if (l <= 0) l = 1;
-  int t = l / c;
-  int threadBits = t >= 2 ? bitWidth(t) : 0;
-  int coreBits = c == 1 ? 0 : bitWidth(c);
+  const ApicSplit& split = apicSplit();
+  if (id < 0 || !split.readable) return -1;
+  const int threadBits = split.threadBits;
+  const int coreBits = split.coreBits;
 
   unsigned low = static_cast<unsigned>(id) & 0xff;
   *threadId = static_cast<int>(low & ((1u << threadBits) - 1));
@@ -461,3 +499,43 @@ void detect_processor_topology(ProcessorTopology* topology, int* errorCode, int*
     topology->coresPerPackage = divideRoundingUp(topology->cores, topology->packages);
   }
 }
+
+void detect_processor_cores(ProcessorTopology* topology, int* errorCode, int* errorNumber) {
+  const int vendor = get_processor_vendor();
+  if (vendor == 1) {
+    detect_processor_topology(topology, errorCode, errorNumber);
+    return;
+  }
+  *errorCode = 0;
+  *errorNumber = 0;
+  // The walk's count: the permitted online processors (each has its record), else the online
+  // processors.
+  const long online = get_online_processor_count();
+  int logical = 0;
+  cpu_set_t permitted;
+  CPU_ZERO(&permitted);
+  if (sched_getaffinity(0, sizeof permitted, &permitted) == 0) {
+    for (long j = 0; j < online && j < CPU_SETSIZE && logical < kMaxRecords; ++j) {
+      if (CPU_ISSET(j, &permitted)) ++logical;
+    }
+  }
+  int cores = logical;
+  if (logical == 0) {
+    logical = static_cast<int>(online);
+    cores = 0;
+  } else if (vendor != 2) {
+    cores = static_cast<int>(online);
+  }
+  *topology = ProcessorTopology{};
+  topology->logicalProcessors = logical;
+  topology->valid = 1;
+  if (cores <= 0) {
+    topology->threadsPerCore = 1;
+    topology->cores = logical;
+  } else {
+    topology->cores = cores;
+    topology->threadsPerCore = divideRoundingUp(logical, cores);
+  }
+}
+
+#undef TALVANE_LIBC_CPU_FEATURES

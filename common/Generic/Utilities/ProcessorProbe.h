@@ -36,6 +36,18 @@ struct CpuidResult {
 // filled from the online processor count then.
 void detect_processor_topology(ProcessorTopology* topology, int* errorCode, int* errorNumber);
 
+// 1 when the processor has AVX2 and the system saves its registers, else 0. Read from the C
+// library's record of the processor, made once as every program starts, so no CPUID runs here (on
+// a virtual machine each one stops the processor for the hypervisor) and nothing runs at start.
+int processor_runs_avx2();
+
+// The cores and threads per core of detect_processor_topology, without its walk of the
+// processors where the processor's maker makes each processor a core of its own (every maker
+// but Intel): the walk reads /proc/cpuinfo, which costs a third of a millisecond on 15
+// processors, a large part of a small task's run. The packages are not counted then (0, and
+// coresPerPackage 0). Same error codes as detect_processor_topology.
+void detect_processor_cores(ProcessorTopology* topology, int* errorCode, int* errorNumber);
+
 // Runs CPUID for the leaf in a guarded child first; only when the child survives runs it here,
 // fills result and returns 1. 0 (result untouched) when the child faulted or could not run.
 int cpuid_if_safe(uint32_t leaf, CpuidResult* result);

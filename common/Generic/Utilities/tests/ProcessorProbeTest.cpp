@@ -22,6 +22,18 @@ std::string cpuinfoVendor() {
   return "";
 }
 
+// The kernel's flags of the first processor ("avx2" only when the system also saves the wide
+// registers).
+bool cpuinfoHasFlag(const std::string& flag) {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    return (line + " ").find(" " + flag + " ") != std::string::npos;
+  }
+  return false;
+}
+
 TEST(ProcessorProbeTest, VendorMatchesTheKernelsView) {
   std::string vendor = cpuinfoVendor();
   int expected = vendor == "GenuineIntel" ? 1 : vendor == "AuthenticAMD" ? 2 : 0;
@@ -89,6 +101,40 @@ TEST(ProcessorProbeTest, CountsOnlyThePermittedProcessors) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(t.logicalProcessors, static_cast<int>(c.processors.size())) << first << " " << last;
     EXPECT_GE(t.cores, 1);
+  }
+}
+
+TEST(ProcessorProbeTest, Avx2AsTheKernelReportsIt) {
+  EXPECT_EQ(processor_runs_avx2(), cpuinfoHasFlag("avx2") ? 1 : 0);
+}
+
+// The cores and threads per core found without the walk are the walk's, under the whole mask
+// and under masks of one and of two processors.
+TEST(ProcessorProbeTest, CoresAreTheTopologysUnderEachMask) {
+  cpu_set_t original;
+  CPU_ZERO(&original);
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  std::set<int> all;
+  for (int j = 0; j < CPU_SETSIZE; ++j) {
+    if (CPU_ISSET(j, &original)) all.insert(j);
+  }
+  ASSERT_FALSE(all.empty());
+  const std::set<int> masks[] = {all, {*all.begin()}, {*all.begin(), *all.rbegin()}};
+  for (const std::set<int>& mask : masks) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int j : mask) CPU_SET(j, &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    ProcessorTopology walked{}, cores{};
+    int walkCode = -9, walkNumber = -9, code = -9, number = -9;
+    detect_processor_topology(&walked, &walkCode, &walkNumber);
+    detect_processor_cores(&cores, &code, &number);
+    ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+    EXPECT_EQ(code, walkCode);
+    EXPECT_EQ(cores.valid, 1);
+    EXPECT_EQ(cores.logicalProcessors, walked.logicalProcessors) << mask.size();
+    EXPECT_EQ(cores.cores, walked.cores) << mask.size();
+    EXPECT_EQ(cores.threadsPerCore, walked.threadsPerCore) << mask.size();
   }
 }
 
