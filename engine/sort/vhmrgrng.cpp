@@ -225,6 +225,9 @@ void writeRanges(RangeSlot* slots, int32_t slotCount, PlacedWriteQueue* q, int32
   if (targets->failed < 0) vh_placed_queue_failure(q, &targets->failed, &targets->error);
   vh_settle_places(targets->fds, targets->places, targets->count, placedBytes(control, targets),
                    targets->failed >= 0, &targets->failed, &targets->error);
+  // A range is booked once gathered, its last buffers possibly still waiting for the token: after
+  // a failed write every target is cut back to its place, so none of its records stays written.
+  if (targets->failed >= 0) targets->written = 0;
 }
 
 }  // namespace
