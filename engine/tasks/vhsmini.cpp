@@ -1050,7 +1050,8 @@ void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl*
                   SummaryField* f, const FieldDefinition* field) {
   if (!vh_counted_placed(task, field)) return;
   if (f->nullPosition >= 0 || f->bitLength > 0) vhinterr("VHSMINI", 17);
-  std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
+  // Groups whose occurrences hold counts of their own are placed occurrence by occurrence.
+  std::vector<CountedNode> nodes = vh_counted_unrolled(task, vh_counted_nodes(task, field));
   if (nodes.empty()) vhinterr("VHSMINI", 18);
   // The first node of a record is its outermost first counted group: it names the record.
   size_t set = 0;
