@@ -2614,7 +2614,8 @@ def counts_in_each_occurrence(work):
     record keeps its counts, and a record holding an occurrence of a summed field that it lacks
     starts a summary record of its own (SHSUM). Generated records with every count, in memory
     and through sortwork, against a python3 fold; a group repeated a fixed number of times with
-    a count in each occurrence; an inner count out of its limits stops the run with ODOFOOR.
+    a count in each occurrence, and counts in each occurrence of a group inside another such
+    group; an inner count out of its limits stops the run with ODOFOOR.
     Counts that have no one value for the group they count are refused before the run: one
     after its group (PFAVF, as a field after a variable length one), one in an occurrence of a
     group that does not hold the group it counts (ISCRP)."""
@@ -2699,16 +2700,30 @@ def counts_in_each_occurrence(work):
         if status != 2 or want not in err:
             fail("an inner count of the second occurrence out of its limits",
                  f"status {status}: {err}")
-    # A group repeated twice with a count in each occurrence.
-    with open(os.path.join(work, "fixed.cpy"), "w") as f:
-        f.write("       01 R.\n           05 K PIC X(2).\n"
-                "           05 F OCCURS 2.\n              10 M PIC 9.\n"
-                "              10 A OCCURS 0 TO 2 TIMES DEPENDING ON M PIC 9.\n"
-                "              10 C PIC X.\n           05 T PIC 9.\n")
-    status, err, got = summarised("fixed.cpy", b"k1212x13y1\nk114a0b2\nk10c256d3\n",
-                                  "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, MAXIMUM C, TOTAL T\n")
-    if got != b"k1252x13y3\nk10c256d3\n":
-        fail("counts in each occurrence of a group repeated twice", f"{got!r}: {err}")
+    # A group repeated twice with a count in each occurrence, and counts in each occurrence of
+    # a group inside one counted in each occurrence of its own (G holds M counting H, each H
+    # holds P counting A).
+    small = [
+        ("           05 F OCCURS 2.\n              10 M PIC 9.\n"
+         "              10 A OCCURS 0 TO 2 TIMES DEPENDING ON M PIC 9.\n"
+         "              10 C PIC X.\n",
+         b"k1212x13y1\nk114a0b2\nk10c256d3\n", b"k1252x13y3\nk10c256d3\n"),
+        ("           05 N PIC 9.\n           05 G OCCURS 0 TO 2 TIMES DEPENDING ON N.\n"
+         "              10 M PIC 9.\n              10 H OCCURS 0 TO 2 TIMES DEPENDING ON M.\n"
+         "                 15 P PIC 9.\n"
+         "                 15 A OCCURS 0 TO 2 TIMES DEPENDING ON P PIC 9.\n"
+         "              10 C PIC X.\n",
+         b"k12211223x10y1\nk12214256a10b2\nk2110z3\nk2111c4\n",
+         b"k12215279x10y3\nk2110z3\nk2111c4\n"),
+    ]
+    for members, lines, want in small:
+        with open(os.path.join(work, "small.cpy"), "w") as f:
+            f.write("       01 R.\n           05 K PIC X(2).\n" + members
+                    + "           05 T PIC 9.\n")
+        status, err, got = summarised(
+            "small.cpy", lines, "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, MAXIMUM C, TOTAL T\n")
+        if got != want:
+            fail(f"counts in each occurrence of {members!r}", f"{got!r}: {err}")
     # Counts without one value for their group.
     refused = [
         ("           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9.\n           05 N PIC 9.\n",
