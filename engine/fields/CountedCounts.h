@@ -110,9 +110,9 @@ inline void vh_counted_close(const CountedCounts* k, Figures& s, int32_t i) {
 }
 
 // Reads the record's counts, each where the counts before it put it, and measures every node
-// into figures (CountedFigures, or the same members as arrays). False when the record ends
-// before a count. A count outside its limits stops the run with 2169 (ODOFOOR) naming
-// recordNumber.
+// into figures (CountedFigures, or the same members as arrays); a count in an occurrence the
+// record lacks is not looked at. False when the record ends before a count. A count outside its
+// limits stops the run with 2169 (ODOFOOR) naming recordNumber.
 template <typename Figures>
 inline bool vh_counted_read_counts(const CountedCounts* k, const unsigned char* data,
                                       int32_t length, int64_t recordNumber, Figures& s) {

@@ -202,7 +202,8 @@ int32_t nodeOfGroup(const std::vector<CountedNode>& nodes, const FieldDefinition
   return -1;
 }
 
-// Makes the unrolled copies of node i and the nodes it holds, offset bytes on (vh_counted_unrolled).
+// Makes the copies of node i and the nodes it holds, offset bytes on: one per occurrence of a
+// node to unroll (vh_counted_unrolled), each counted by the count its occurrence holds.
 class Unroller {
  public:
   Unroller(const std::vector<CountedNode>& nodes, const std::vector<uint8_t>& unroll,
@@ -211,16 +212,17 @@ class Unroller {
 
   void emit(int32_t i, int64_t offset, int32_t parent) {
     const CountedNode& n = nodes_[static_cast<size_t>(i)];
-    const int32_t copies = unroll_[static_cast<size_t>(i)] != 0 ? n.largest : 1;
-    for (int32_t k = 0; k < copies; ++k) {
+    const bool unrolled = unroll_[static_cast<size_t>(i)] != 0;
+    for (int32_t k = 0; k < (unrolled ? n.largest : 1); ++k) {
+      const int64_t moved = offset + (unrolled ? k * n.step : 0);
       CountedNode copy = n;
-      copy.start = n.start + offset + (unroll_[static_cast<size_t>(i)] != 0 ? k * n.step : 0);
+      copy.start = n.start + moved;
       copy.parent = parent;
       if (const FieldDefinition* count = counts_[static_cast<size_t>(i)]) {
         copy.count = count;
         copy.countAt = placeOfField(count) + shiftOf(placeOfField(count));
       }
-      if (unroll_[static_cast<size_t>(i)] != 0) {
+      if (unrolled) {
         copy.largest = 1;
         copy.smallest = 1;
         if (vh_counted_group(n.group)) {
@@ -234,11 +236,9 @@ class Unroller {
       out.push_back(copy);
       const auto self = static_cast<int32_t>(out.size() - 1);
       for (size_t j = 0; j < nodes_.size(); ++j) {
-        if (nodes_[j].parent == i)
-          emit(static_cast<int32_t>(j), offset + (unroll_[static_cast<size_t>(i)] != 0 ? k * n.step : 0),
-               self);
+        if (nodes_[j].parent == i) emit(static_cast<int32_t>(j), moved, self);
       }
-      if (unroll_[static_cast<size_t>(i)] != 0) shifts_.pop_back();
+      if (unrolled) shifts_.pop_back();
     }
   }
 
@@ -276,8 +276,8 @@ std::vector<CountedNode> vh_counted_unrolled(const TaskDefinition* task,
     if (!vh_counted_group(n.group)) continue;
     const FieldDefinition* count = n.count != nullptr ? n.count : namedCount(task, n.group);
     if (count == nullptr) continue;  // none, or more than one: vh_counted_counts refuses it
-    // A count after the bytes of the group it counts is where the group's own occurrences put
-    // it.
+    // A count that does not end before its group starts would lie where the group's own
+    // occurrences put it: it has no one place.
     if (placeOfField(count) + std::max(count->layout.positionPart->positional.length, 1) >
         n.start)
       vhperr_raise(kMsgFollowsVariable, 1024, 0);
@@ -497,9 +497,14 @@ CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const ch
             return d.field == c.field && d.at == c.at;
           })));
     }
-    k->nodes[i] = {n.step,  n.threshold > 0 ? n.countLargest : n.largest,
-                   n.threshold > 0 ? n.countSmallest : n.smallest,
-                   index,   n.parent, n.threshold};
+    // An unrolled group's occurrence is checked against the group's limits.
+    const bool occurrence = n.threshold > 0;
+    k->nodes[i] = {n.step,
+                   occurrence ? n.countLargest : n.largest,
+                   occurrence ? n.countSmallest : n.smallest,
+                   index,
+                   n.parent,
+                   n.threshold};
   }
   k->countCount = static_cast<int32_t>(counts.size());
   k->counts = generalArray<CountedCountField>(counts.size());
