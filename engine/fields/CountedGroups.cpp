@@ -541,7 +541,7 @@ void vh_counted_out_of_range(int32_t smallest, int32_t largest, const unsigned c
 
 CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefinition* field,
                                    int64_t place, int64_t length) {
-  const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
+  const std::vector<CountedNode> nodes = vh_counted_unrolled(task, vh_counted_nodes(task, field));
   if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
   auto* r = generalArray<CountedReading>(1);
   r->counts = vh_counted_counts(nodes, kCountKindNotBuilt);

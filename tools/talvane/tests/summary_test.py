@@ -2615,7 +2615,8 @@ def counts_in_each_occurrence(work):
     starts a summary record of its own (SHSUM). Generated records with every count, in memory
     and through sortwork, against a python3 fold; a group repeated a fixed number of times with
     a count in each occurrence, and counts in each occurrence of a group inside another such
-    group; an inner count out of its limits stops the run with ODOFOOR.
+    group; keys, a condition and reformat items on such fields read them where each record's
+    counts put them; an inner count out of its limits stops the run with ODOFOOR.
     Counts that have no one value for the group they count are refused before the run: one
     after its group (PFAVF, as a field after a variable length one), one in an occurrence of a
     group that does not hold the group it counts (ISCRP)."""
@@ -2686,6 +2687,21 @@ def counts_in_each_occurrence(work):
             "rec.cpy", None, "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL B, MAXIMUM C, TOTAL T\n" + memory)
         if status != 1 or "SHSUM" not in err or got != expected:
             fail(f"counts in each occurrence {memory!r}", f"status {status}: {err[-800:]}")
+    # Keys, a condition and reformat items read the fields where each record's counts put them
+    # (B's first occurrence, absent where the record holds no G or no H in it, sorts first).
+    firsts = {"T": lambda r: r[2],
+              "B": lambda r: (-1,) if not r[1] or not r[1][0][0] else (r[1][0][0][0],)}
+    for key, value in firsts.items():
+        status, err, got = summarised("rec.cpy", None, f"/KEYS {key}\n/STABLE\n")
+        if status != 0 or got != b"".join(text(*r) for r in sorted(records, key=value)):
+            fail(f"a key on {key} placed by counts in each occurrence", f"status {status}: {err}")
+    status, err, got = summarised("rec.cpy", None, "/CONDITION c T GT 6\n/INCLUDE c\n"
+                                  "/KEYS K\n/STABLE\n/REFORMAT K, T\n")
+    want = b"".join(k + b"%05d\n" % t for k, _, t in sorted(records, key=lambda r: r[0])
+                    if t > 6)
+    if status != 0 or got != want:
+        fail("a condition and reformat items placed by counts in each occurrence",
+             f"status {status}: {err}")
     # Only T summed: the counts place it, whatever occurrences the records hold.
     lines = (text(b"k00", [([1, 2], b"x"), ([3], b"y")], 1) + text(b"k00", [], 20)
              + text(b"k00", [([], b"z"), ([4, 5], b"w"), ([6], b"v")], 300))
