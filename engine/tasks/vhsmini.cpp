@@ -275,7 +275,8 @@ int compareQuadruple(const void* a, int32_t, const void* b, int32_t) {
 
 // An average sums in double precision: each value read into a double (one beyond its range, or
 // no number, cannot be averaged: 74), the quotient widened back exactly.
-int quadrupleToDouble(const void* source, int32_t, void* target, int32_t, ConversionStatus* status) {
+int quadrupleToDouble(const void* source, int32_t, void* target, int32_t,
+                      ConversionStatus* status) {
   const Quadruple q = loadQuadruple(source);
   const auto d = static_cast<double>(q);
   if (!finiteQuadruple(q) || !std::isfinite(d))
@@ -304,15 +305,16 @@ void setUpWideFloat(SummaryField* f, bool adds, bool compares) {
     return;
   }
 #ifdef VHSMINI_QUADRUPLE
-  if (adds) f->combine = addQuadruple;
-  if (compares) f->compare = compareQuadruple;
   if (f->function == kAverage) {
     f->inbound = quadrupleToDouble;
     f->outbound = doubleToQuadruple;
     f->combine = vh_add_double;
     f->accumulatorType = kTypeDouble;
     f->accumulatorLength = 8;
+  } else if (adds) {
+    f->combine = addQuadruple;
   }
+  if (compares) f->compare = compareQuadruple;
 #else
   if (adds || compares)
     vh_raise_not_built("not built: summarising 16-byte floating-point fields on this machine");
