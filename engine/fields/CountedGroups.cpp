@@ -81,8 +81,11 @@ bool vh_counted_placed(const TaskDefinition* task, const FieldDefinition* field)
   return false;
 }
 
-const FieldDefinition* vh_counted_group_count(const TaskDefinition* task,
-                                              const FieldDefinition* group) {
+namespace {
+
+// The field a counted group's DEPENDING ON names (vh_counted_group_count), whether or not it
+// repeats.
+const FieldDefinition* namedCount(const TaskDefinition* task, const FieldDefinition* group) {
   const FieldDefinition* record = vh_counted_record_of(group);
   const NameReference* names = group->layout.positionPart->positional.dimension->dependingOn;
   const FieldDefinition* found = nullptr;
@@ -99,6 +102,14 @@ const FieldDefinition* vh_counted_group_count(const TaskDefinition* task,
     if (found != nullptr) return nullptr;
     found = f;
   }
+  return found;
+}
+
+}  // namespace
+
+const FieldDefinition* vh_counted_group_count(const TaskDefinition* task,
+                                              const FieldDefinition* group) {
+  const FieldDefinition* found = namedCount(task, group);
   return found != nullptr && !repeats(found) ? found : nullptr;
 }
 
@@ -167,6 +178,135 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task,
     }
   }
   return nodes;
+}
+
+namespace {
+
+constexpr int kMsgFollowsVariable = 241;  // PFAVF
+constexpr int kMsgTooFewSubscripts = 473;  // ISCRP
+
+int64_t placeOfField(const FieldDefinition* f) {
+  return f->layout.positionPart->positional.startPosition - 1;
+}
+
+// The node of nodes a repeated group of the layout is (the layout may list copies of it), or -1.
+int32_t nodeOfGroup(const std::vector<CountedNode>& nodes, const FieldDefinition* g) {
+  const auto& p = g->layout.positionPart->positional;
+  const int32_t largest = vh_counted_group(g) ? p.dimension->maxOccurrences : p.occurrenceCount;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const CountedNode& n = nodes[i];
+    if (n.group == g || (n.start == placeOfField(g) && n.step == vh_counted_group_step(g) &&
+                         n.largest == largest && vh_counted_group(n.group) == vh_counted_group(g)))
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// Makes the copies of node i and the nodes it holds, offset bytes on: one per occurrence of a
+// node to unroll (vh_counted_unrolled), each counted by the count its occurrence holds.
+class Unroller {
+ public:
+  Unroller(const std::vector<CountedNode>& nodes, const std::vector<uint8_t>& unroll,
+           const std::vector<const FieldDefinition*>& repeatedCounts)
+      : nodes_(nodes), unroll_(unroll), counts_(repeatedCounts) {}
+
+  void emit(int32_t i, int64_t offset, int32_t parent) {
+    const CountedNode& n = nodes_[static_cast<size_t>(i)];
+    const bool unrolled = unroll_[static_cast<size_t>(i)] != 0;
+    for (int32_t k = 0; k < (unrolled ? n.largest : 1); ++k) {
+      const int64_t moved = offset + (unrolled ? k * n.step : 0);
+      CountedNode copy = n;
+      copy.start = n.start + moved;
+      copy.parent = parent;
+      if (const FieldDefinition* count = counts_[static_cast<size_t>(i)]) {
+        copy.count = count;
+        copy.countAt = placeOfField(count) + shiftOf(placeOfField(count));
+      }
+      if (unrolled) {
+        copy.largest = 1;
+        copy.smallest = 1;
+        if (vh_counted_group(n.group)) {
+          copy.threshold = k + 1;
+          copy.countSmallest = n.smallest;
+          copy.countLargest = n.largest;
+          copy.smallest = 0;
+        }
+        shifts_.push_back({n.start, n.step, k * n.step});
+      }
+      out.push_back(copy);
+      const auto self = static_cast<int32_t>(out.size() - 1);
+      for (size_t j = 0; j < nodes_.size(); ++j) {
+        if (nodes_[j].parent == i) emit(static_cast<int32_t>(j), moved, self);
+      }
+      if (unrolled) shifts_.pop_back();
+    }
+  }
+
+  std::vector<CountedNode> out;
+
+ private:
+  struct Shift {
+    int64_t start;
+    int64_t step;
+    int64_t by;
+  };
+  // The bytes the occurrences being made move a place of the layout's first occurrences by.
+  int64_t shiftOf(int64_t place) const {
+    int64_t by = 0;
+    for (const Shift& s : shifts_) {
+      if (s.start <= place && place < s.start + s.step) by += s.by;
+    }
+    return by;
+  }
+
+  const std::vector<CountedNode>& nodes_;
+  const std::vector<uint8_t>& unroll_;
+  const std::vector<const FieldDefinition*>& counts_;
+  std::vector<Shift> shifts_;
+};
+
+}  // namespace
+
+std::vector<CountedNode> vh_counted_unrolled(const TaskDefinition* task,
+                                             const std::vector<CountedNode>& nodes) {
+  std::vector<uint8_t> unroll(nodes.size(), 0);
+  std::vector<const FieldDefinition*> repeatedCounts(nodes.size(), nullptr);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const CountedNode& n = nodes[i];
+    if (!vh_counted_group(n.group)) continue;
+    const FieldDefinition* count = n.count != nullptr ? n.count : namedCount(task, n.group);
+    if (count == nullptr) continue;  // none, or more than one: vh_counted_counts refuses it
+    // A count that does not end before its group starts would lie where the group's own
+    // occurrences put it: it has no one place.
+    if (placeOfField(count) + std::max(count->layout.positionPart->positional.length, 1) >
+        n.start)
+      vhperr_raise(kMsgFollowsVariable, 1024, 0);
+    if (n.count != nullptr) continue;
+    // Every group the count repeats in must hold the group it counts: each occurrence then
+    // counts its own.
+    for (const FieldDefinition* p = count->layout.parent; p != nullptr; p = p->layout.parent) {
+      if (!vh_counted_positional(p)) continue;
+      const auto& part = p->layout.positionPart->positional;
+      if (part.occurrenceCount <= 1 && part.dimension == nullptr) continue;
+      bool holdsGroup = false;
+      for (const FieldDefinition* q = n.group->layout.parent; q != nullptr && !holdsGroup;
+           q = q->layout.parent)
+        holdsGroup = q == p;
+      const int32_t node = holdsGroup ? nodeOfGroup(nodes, p) : -1;
+      if (node < 0) {
+        vhperr_raise(kMsgTooFewSubscripts, 1024, 1, kInsertText, count->name.data,
+                     count->name.length);
+      }
+      unroll[static_cast<size_t>(node)] = 1;
+    }
+    repeatedCounts[i] = count;
+  }
+  if (std::none_of(unroll.begin(), unroll.end(), [](uint8_t u) { return u != 0; })) return nodes;
+  Unroller unroller(nodes, unroll, repeatedCounts);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].parent < 0) unroller.emit(static_cast<int32_t>(i), 0, -1);
+  }
+  return unroller.out;
 }
 
 namespace {
@@ -282,43 +422,66 @@ bool vh_counted_count_reader(int32_t dataType, int32_t length, const void* forma
 }
 
 CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const char* notBuilt) {
-  std::vector<const FieldDefinition*> fields;
+  // A count is a field at a place: an unrolled group's occurrences each have their own.
+  struct Count {
+    const FieldDefinition* field;
+    int64_t at;
+  };
+  auto countOf = [](const CountedNode& n) {
+    return Count{n.count, n.countAt >= 0 ? n.countAt : placeOfField(n.count)};
+  };
+  std::vector<Count> fields;
   for (const CountedNode& n : nodes) {
     if (!vh_counted_group(n.group)) continue;
     if (n.count == nullptr) vh_raise_not_built(notBuilt);
-    if (std::find(fields.begin(), fields.end(), n.count) == fields.end())
-      fields.push_back(n.count);
+    const Count c = countOf(n);
+    if (std::none_of(fields.begin(), fields.end(),
+                     [&c](const Count& d) { return d.field == c.field && d.at == c.at; }))
+      fields.push_back(c);
   }
-  auto placeOf = [](const FieldDefinition* f) {
-    return static_cast<int64_t>(f->layout.positionPart->positional.startPosition - 1);
-  };
-  std::sort(fields.begin(), fields.end(), [&placeOf](const FieldDefinition* a,
-                                                     const FieldDefinition* b) {
-    return placeOf(a) < placeOf(b);
+  std::sort(fields.begin(), fields.end(),
+            [](const Count& a, const Count& b) { return a.at < b.at; });
+  // Nodes close by the end of their bytes, each after the nodes it holds.
+  std::vector<int32_t> closeOrder(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) closeOrder[i] = static_cast<int32_t>(i);
+  std::sort(closeOrder.begin(), closeOrder.end(), [&nodes](int32_t a, int32_t b) {
+    const int64_t ea = extentEnd(nodes[static_cast<size_t>(a)]);
+    const int64_t eb = extentEnd(nodes[static_cast<size_t>(b)]);
+    return ea != eb ? ea < eb : a > b;
   });
   std::vector<CountedCountField> counts;
   std::vector<CountedTerm> terms;
-  for (const FieldDefinition* f : fields) {
-    const auto& p = f->layout.positionPart->positional;
+  for (const Count& c : fields) {
+    const auto& p = c.field->layout.positionPart->positional;
     CountedCountField count{};
-    if (p.length <= 0 || !vh_counted_count_reader(p.dataType, p.length, p.formatSettings, &count))
+    if (p.length <= 0 ||
+        !vh_counted_count_reader(p.dataType, p.length, p.formatSettings, &count))
       vh_raise_not_built(notBuilt);
-    const int64_t at = placeOf(f);
+    const int64_t at = c.at;
     count.placeAtLargest = at;
     count.length = p.length;
     for (const CountedNode& n : nodes) {
-      if (n.start >= at + p.length) continue;
-      // A node before the count must end before it.
-      if (n.start + n.step * n.largest > at) vh_raise_not_built(notBuilt);
-      ++count.nodesBefore;
+      if (n.start < at + p.length) ++count.opensBefore;
+      if (extentEnd(n) <= at) ++count.closesBefore;
+      // The count of a node lies before it.
+      if (n.count == c.field && countOf(n).at == at && at + p.length > n.start)
+        vh_raise_not_built(notBuilt);
     }
-    for (const CountedNode& n : nodes) {
-      if (n.count == f && at + p.length > n.start) vh_raise_not_built(notBuilt);
-    }
+    // A count inside a node lies in its one occurrence (an unrolled group's) and the record's
+    // counts before it place it.
     const CountedPlace placed = vh_counted_place(nodes, at, p.length);
+    for (const CountedTerm& t : placed.terms) {
+      if (t.occurrences != 0) vh_raise_not_built(notBuilt);
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const CountedNode& n = nodes[i];
+      if (n.start < at && extentEnd(n) > at && n.largest != 1) vh_raise_not_built(notBuilt);
+    }
     count.termsStart = static_cast<int32_t>(terms.size());
     count.termsCount = static_cast<int32_t>(placed.terms.size());
+    count.needsCount = static_cast<int32_t>(placed.needs.size());
     terms.insert(terms.end(), placed.terms.begin(), placed.terms.end());
+    terms.insert(terms.end(), placed.needs.begin(), placed.needs.end());
     counts.push_back(count);
   }
   auto* k = generalArray<CountedCounts>(1);
@@ -326,16 +489,30 @@ CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const ch
   k->nodes = generalArray<CountedCountsNode>(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
     const CountedNode& n = nodes[i];
-    const auto found = std::find(fields.begin(), fields.end(), n.count);
-    const int32_t index =
-        n.count == nullptr ? -1 : static_cast<int32_t>(std::distance(fields.begin(), found));
-    k->nodes[i] = {n.step, n.largest, n.smallest, index, n.parent};
+    int32_t index = -1;
+    if (n.count != nullptr) {
+      const Count c = countOf(n);
+      index = static_cast<int32_t>(std::distance(
+          fields.begin(), std::find_if(fields.begin(), fields.end(), [&c](const Count& d) {
+            return d.field == c.field && d.at == c.at;
+          })));
+    }
+    // An unrolled group's occurrence is checked against the group's limits.
+    const bool occurrence = n.threshold > 0;
+    k->nodes[i] = {n.step,
+                   occurrence ? n.countLargest : n.largest,
+                   occurrence ? n.countSmallest : n.smallest,
+                   index,
+                   n.parent,
+                   n.threshold};
   }
   k->countCount = static_cast<int32_t>(counts.size());
   k->counts = generalArray<CountedCountField>(counts.size());
   std::copy(counts.begin(), counts.end(), k->counts);
   k->terms = generalArray<CountedTerm>(terms.size());
   std::copy(terms.begin(), terms.end(), k->terms);
+  k->closeOrder = generalArray<int32_t>(closeOrder.size());
+  std::copy(closeOrder.begin(), closeOrder.end(), k->closeOrder);
   return k;
 }
 
@@ -364,7 +541,7 @@ void vh_counted_out_of_range(int32_t smallest, int32_t largest, const unsigned c
 
 CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefinition* field,
                                    int64_t place, int64_t length) {
-  const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
+  const std::vector<CountedNode> nodes = vh_counted_unrolled(task, vh_counted_nodes(task, field));
   if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
   auto* r = generalArray<CountedReading>(1);
   r->counts = vh_counted_counts(nodes, kCountKindNotBuilt);

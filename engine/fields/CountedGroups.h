@@ -54,6 +54,14 @@ struct CountedNode {
   int32_t parent;                // the node whose first occurrence holds it, -1 none
   const FieldDefinition* count;  // its count field; null for a group without one, or a counted
                                  // group whose DEPENDING ON names no single field
+  // An occurrence of a group made a node of its own (vh_counted_unrolled): with threshold k the
+  // node is occurrence k of a counted group, present when the count reaches k, within the
+  // group's limits countSmallest..countLargest (the node's own largest is 1).
+  int32_t threshold = 0;
+  int32_t countSmallest = 0;
+  int32_t countLargest = 0;
+  int64_t countAt = -1;  // where its count stands (the count of its own occurrence of an
+                         // unrolled group); -1 the count field's place
 };
 
 // A term of a place: with occurrences 0 the bytes one whole node lacks (it lies before the
@@ -76,6 +84,17 @@ struct CountedPlace {
 // count varies that record. Nodes that overlap without one holding the other stop the run with
 // "not built: fields over the bytes of groups that occur as a count says".
 std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const FieldDefinition* field);
+
+// The nodes with every group whose occurrences hold counts of their own (a count field inside
+// the group, counting a group in the same occurrence: G OCCURS DEPENDING ON N holding M and
+// H OCCURS DEPENDING ON M) made one node per occurrence, each holding its own copies of the
+// inner nodes, counted by the count of that occurrence; other nodes as they are. A count that
+// has no one value for the group it counts stops the run before it: one that does not precede
+// its group (241 PFAVF, as a field after a variable length one), one in an occurrence of a
+// group that does not hold the group it counts (473 ISCRP, the count is named without the
+// occurrence it stands in).
+std::vector<CountedNode> vh_counted_unrolled(const TaskDefinition* task,
+                                             const std::vector<CountedNode>& nodes);
 
 // How the counts place length bytes the layout puts at place. Bytes that cover a node's
 // occurrences only in part (a field that redefines or holds a counted group) stop the run with

@@ -3,6 +3,7 @@
 // vhsum.h. Every buffer a fold touches is made here, once per run.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -231,10 +232,93 @@ void readInForeignOrder(SummaryField* f, const void* formatSettings) {
   f->outbound = isSigned ? nativeToForeign<true> : nativeToForeign<false>;
 }
 
-// Floating-point fields of a length other than the native 4 and 8 bytes.
-bool shortFloat(const SummaryField* f) {
-  return (f->dataType == kTypeFloat && f->length != 4) ||
-         (f->dataType == kTypeDouble && f->length != 8);
+// Floating-point fields of type 10 in their wider forms, which the conversion settings allow: 8
+// bytes hold a double precision number, as a field of type 11 does (the sort orders such keys
+// as doubles), and 16 bytes a quadruple precision number (IEEE binary128), both in the
+// machine's byte order.
+bool wideFloat(const SummaryField* f) {
+  return f->dataType == kTypeFloat && (f->length == 8 || f->length == 16);
+}
+
+#if defined(__SIZEOF_FLOAT128__)
+using Quadruple = __float128;
+#define VHSMINI_QUADRUPLE 1
+#elif defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 113 && __SIZEOF_LONG_DOUBLE__ == 16
+using Quadruple = long double;
+#define VHSMINI_QUADRUPLE 1
+#endif
+
+#ifdef VHSMINI_QUADRUPLE
+Quadruple loadQuadruple(const void* bytes) {
+  Quadruple q;
+  std::memcpy(&q, bytes, 16);
+  return q;
+}
+
+bool finiteQuadruple(Quadruple q) { return q == q && q - q == 0; }
+
+// A total of 16-byte values in their own precision: a sum beyond the form's range is 74, as
+// the other float additions report it, and a zero sum has no minus sign.
+int addQuadruple(void* target, const void* source, int32_t, ConversionStatus* status) {
+  Quadruple sum = loadQuadruple(target) + loadQuadruple(source);
+  if (!finiteQuadruple(sum)) return vh_conversion_result(kConversionFloatOverflow, status);
+  if (sum == 0) sum = 0;
+  std::memcpy(target, &sum, 16);
+  return kConversionSuccess;
+}
+
+int compareQuadruple(const void* a, int32_t, const void* b, int32_t) {
+  const Quadruple x = loadQuadruple(a);
+  const Quadruple y = loadQuadruple(b);
+  return x < y ? -1 : y < x ? 1 : 0;
+}
+
+// An average sums in double precision: each value read into a double (one beyond its range, or
+// no number, cannot be averaged: 74), the quotient widened back exactly.
+int quadrupleToDouble(const void* source, int32_t, void* target, int32_t,
+                      ConversionStatus* status) {
+  const Quadruple q = loadQuadruple(source);
+  const auto d = static_cast<double>(q);
+  if (!finiteQuadruple(q) || !std::isfinite(d))
+    return vh_conversion_result(kConversionFloatOverflow, status);
+  std::memcpy(target, &d, 8);
+  return kConversionSuccess;
+}
+
+int doubleToQuadruple(const void* source, int32_t, void* target, int32_t, ConversionStatus*) {
+  double d;
+  std::memcpy(&d, source, 8);
+  const auto q = static_cast<Quadruple>(d);
+  std::memcpy(target, &q, 16);
+  return kConversionSuccess;
+}
+#endif
+
+// The routines of a wide type-10 field: an 8-byte one adds and compares as the double it holds
+// (an average sums in it as it stands), a 16-byte one in its own precision. A 16-byte field on
+// a machine without quadruple precision stops as not built.
+void setUpWideFloat(SummaryField* f, bool adds, bool compares) {
+  if (f->length == 8) {
+    if (adds) f->combine = vh_add_double;
+    if (compares) f->compare = vh_compare_double;
+    if (f->function == kAverage) f->accumulatorType = kTypeDouble;
+    return;
+  }
+#ifdef VHSMINI_QUADRUPLE
+  if (f->function == kAverage) {
+    f->inbound = quadrupleToDouble;
+    f->outbound = doubleToQuadruple;
+    f->combine = vh_add_double;
+    f->accumulatorType = kTypeDouble;
+    f->accumulatorLength = 8;
+  } else if (adds) {
+    f->combine = addQuadruple;
+  }
+  if (compares) f->compare = compareQuadruple;
+#else
+  if (adds || compares)
+    vh_raise_not_built("not built: summarising 16-byte floating-point fields on this machine");
+#endif
 }
 
 // Sets the field's routines and buffers up for its function. The option checks let only numeric
@@ -252,11 +336,9 @@ void setUpAccumulator(SummaryField* f) {
   if ((f->dataType == kTypeFloat || f->dataType == kTypeDouble) &&
       vh_check_type_length(static_cast<int32_t>(f->dataType), &checked) != 42)
     vhperr_raise(kMsgTypeLength, 1024, 0);
-  // The 8- and 16-byte forms of type 10 the conversion settings allow have no arithmetic: they
-  // are kept by FIRST and LAST only.
-  if ((adds || compares) && shortFloat(f))
-    vh_raise_not_built("not built: summarising floating-point fields of 8 or 16 bytes of type 10");
-  if (f->dataType == kTypeEditedNumeric) {
+  if (wideFloat(f)) {
+    setUpWideFloat(f, adds, compares);
+  } else if (f->dataType == kTypeEditedNumeric) {
     if (adds) f->accumulatorLength = kExactDecimalBytes;
   } else if (adds && f->dataType == kTypeScientific) {
     // Totalled and averaged as doubles, written back as scientific notation.
@@ -269,14 +351,14 @@ void setUpAccumulator(SummaryField* f) {
     f->combine = vhadfix(static_cast<int32_t>(f->dataType), f->length);
     if (f->combine == nullptr) vhinterr("VHSMINI", 12);
   }
-  if (f->function == kAverage) widenAverage(f);
+  if (f->function == kAverage && !wideFloat(f)) widenAverage(f);
   // Every accumulator an average widens into divides by its count.
   if (f->function == kAverage && !divisible(static_cast<int32_t>(f->accumulatorType))) {
     vhinterr("VHSMINI", 6);
   }
   if (compares && f->dataType == kTypeDatetime) {
     // Compared by date and time through the reader of the field's mask (vhsmini_add_field).
-  } else if (compares) {
+  } else if (compares && !wideFloat(f)) {
     // Every type the field grammars declare has its comparison but the large object (refused
     // with 432 by the option checks). A type without an order (the undefined type, the null
     // type, literals) has no minimum or maximum: refused the same way.
@@ -970,7 +1052,8 @@ void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl*
                   SummaryField* f, const FieldDefinition* field) {
   if (!vh_counted_placed(task, field)) return;
   if (f->nullPosition >= 0 || f->bitLength > 0) vhinterr("VHSMINI", 17);
-  std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
+  // Groups whose occurrences hold counts of their own are placed occurrence by occurrence.
+  std::vector<CountedNode> nodes = vh_counted_unrolled(task, vh_counted_nodes(task, field));
   if (nodes.empty()) vhinterr("VHSMINI", 18);
   // The first node of a record is its outermost first counted group: it names the record.
   size_t set = 0;
@@ -1491,3 +1574,5 @@ int32_t vhsmini_accumulator_length(uint32_t function, int32_t dataType, int32_t 
       vhinterr("VHSMINI", 1);
   }
 }
+
+#undef VHSMINI_QUADRUPLE

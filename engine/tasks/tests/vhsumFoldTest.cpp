@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/conversions/vhdtypes.h"
@@ -348,6 +352,100 @@ TEST_F(SummaryFold, TypesWithoutAFoldRoutineAreRefused) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(vhsmini_add_field(control_, kTotal, kTypeCharacter, 0, 4), "");
   GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Values of the wide floating-point forms of type 10 and their folds, written by python3 from
+// exact fractions: 8 bytes through struct's doubles, 16 bytes as IEEE binary128 built bit by bit.
+// Each line: function, length, the group's values, "=", the values of the records that remain.
+const char kWideFloatCases[] = R"(
+import struct
+from fractions import Fraction as F
+
+def quad(v):
+    v = F(v)
+    if v == 0:
+        return bytes(16)
+    a = abs(v)
+    e = a.numerator.bit_length() - a.denominator.bit_length()
+    if F(2) ** e > a:
+        e -= 1
+    m = a / F(2) ** (e - 112)
+    assert m.denominator == 1 and 2 ** 112 <= m < 2 ** 113 and 0 < e + 16383 < 32767
+    bits = (1 << 127 if v < 0 else 0) | (e + 16383) << 112 | (int(m) - 2 ** 112)
+    return bits.to_bytes(16, "little")
+
+def double(v):
+    assert F(float(v)) == F(v)
+    return struct.pack("<d", float(v))
+
+def average(values):
+    total = 0.0
+    for v in values:
+        total += float(v)
+    return total / len(values)
+
+big = F(3, 2) * F(2) ** 16383
+cases = [
+    (2, 8, [F(1, 2), F(2) ** -30, -3], [F(1, 2) + F(2) ** -30 - 3]),
+    (2, 16, [1, F(2) ** -100, F(2) ** -60], [1 + F(2) ** -100 + F(2) ** -60]),
+    (2, 16, [big, big, F(2) ** 16280], [big, big + F(2) ** 16280]),
+    (5, 8, [F(5, 2), -F(2) ** 1000, 7], [-F(2) ** 1000]),
+    (4, 8, [F(5, 2), -F(2) ** 1000, 7], [7]),
+    (4, 16, [1 + F(2) ** -101, 1 + F(2) ** -100, 1], [1 + F(2) ** -100]),
+    (4, 16, [F(2) ** 2000, -F(2) ** 3000, 3], [F(2) ** 2000]),
+    (5, 16, [3, -F(2) ** 2999, -F(2) ** 3000], [-F(2) ** 3000]),
+    (6, 8, [1, 2, 4], [F(average([1, 2, 4]))]),
+    (6, 16, [1, 2, 4, F(1, 8)], [F(average([1, 2, 4, F(1, 8)]))]),
+]
+for function, length, values, kept in cases:
+    form = double if length == 8 else quad
+    print(function, length, " ".join(form(v).hex() for v in values), "=",
+          " ".join(form(v).hex() for v in kept))
+)";
+
+std::string fromHex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// The 8- and 16-byte forms of type 10 that the conversion settings allow: totalled and compared
+// in their own precision and range (a 16-byte sum beyond the range closes the group), averaged
+// in double precision, each result written back in the field's form, in phase 1 and at the merge.
+TEST_F(SummaryFold, WideFloatingPointFormsFoldByTheirValues) {
+  {
+    std::ofstream script(dir_ + "/cases.py");
+    script << kWideFloatCases;
+  }
+  const std::string command = "python3 '" + dir_ + "/cases.py' > '" + dir_ + "/cases.txt'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream lines(dir_ + "/cases.txt");
+  char settings = 0;
+  vhctx()->conversionSettings = &settings;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    uint32_t function = 0;
+    int32_t length = 0;
+    in >> function >> length;
+    Texts values;
+    Texts kept;
+    for (std::string word; in >> word && word != "=";) values.push_back(fromHex(word));
+    for (std::string word; in >> word;) kept.push_back("a" + fromHex(word));
+    kept.push_back("b" + values[0]);
+    for (bool phase1 : {true, false}) {
+      SCOPED_TRACE(line + (phase1 ? " phase 1" : " merge"));
+      setUp(false, 1 + length);
+      vhsmini_add_field(control_, function, kTypeFloat, 1, length);
+      geometry();
+      std::vector<unsigned char*> records;
+      for (const std::string& v : values) records.push_back(record("a" + v));
+      records.push_back(record("b" + values[0]));
+      EXPECT_EQ(batch(records, phase1, true), kept);
+      messages();
+    }
+  }
+  vhctx()->conversionSettings = nullptr;
 }
 
 TEST_F(SummaryFold, ASerialRunForWantOfTheMemoryMonitorIsWarnedOf) {

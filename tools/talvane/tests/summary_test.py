@@ -11,10 +11,10 @@ SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against py
 and of numbers in scientific notation by value, against python3's Decimal; repeated fields folded
 occurrence by occurrence (under an input reformat, the occurrences its reshaped records hold),
 and value fields folded in the place of the field they take; copybook groups that occur as many
-times as a count field of the record says, one or several counts, and fields of two copybook
-records each placed by its own record's counts; the total of a field inside a key that runs to
-the record's end (the whole record when no keys are given), over sortwork of the order of the
-data.
+times as a count field of the record says, one or several counts, counts in each occurrence of
+their group, and fields of two copybook records each placed by its own record's counts; the total
+of a field inside a key that runs to the record's end (the whole record when no keys are given),
+over sortwork of the order of the data.
 Usage: summary_test.py <talvane program> [case ...]
 """
 import decimal
@@ -2607,6 +2607,158 @@ def groups_occurring_by_several_counts(work):
             fail(f"a key on {key}", f"status {status}: {err}")
 
 
+def counts_in_each_occurrence(work):
+    """A count field inside an occurring group that counts a group of the same occurrence: G
+    occurs N times and each occurrence holds its own count M and M occurrences of H. Each
+    record's fields lie where its own counts put them, occurrence by occurrence; the summary
+    record keeps its counts, and a record holding an occurrence of a summed field that it lacks
+    starts a summary record of its own (SHSUM). Generated records with every count, in memory
+    and through sortwork, against a python3 fold; a group repeated a fixed number of times with
+    a count in each occurrence, and counts in each occurrence of a group inside another such
+    group; keys, a condition and reformat items on such fields read them where each record's
+    counts put them; an inner count out of its limits stops the run with ODOFOOR.
+    Counts that have no one value for the group they count are refused before the run: one
+    after its group (PFAVF, as a field after a variable length one), one in an occurrence of a
+    group that does not hold the group it counts (ISCRP)."""
+    with open(os.path.join(work, "rec.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
+                "           05 G OCCURS 0 TO 3 TIMES DEPENDING ON N.\n"
+                "              10 M PIC 9.\n"
+                "              10 H OCCURS 0 TO 2 TIMES DEPENDING ON M.\n"
+                "                 15 B PIC 9(4).\n"
+                "              10 C PIC X.\n"
+                "           05 T PIC 9(5).\n")
+    rng = random.Random(5355)
+
+    def text(key, groups, tail):
+        return (key + b"%d" % len(groups)
+                + b"".join(b"%d" % len(bs) + b"".join(b"%04d" % b for b in bs) + c
+                           for bs, c in groups)
+                + b"%05d" % tail + b"\n")
+
+    records = []
+    for _ in range(60000):
+        groups = [([rng.randrange(10) for _ in range(rng.randrange(3))],
+                   bytes([rng.randrange(97, 123)])) for _ in range(rng.randrange(4))]
+        records.append((b"%03d" % rng.randrange(200), groups, rng.randrange(10)))
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(text(*r) for r in records))
+
+    def lacks(summary, groups):
+        return len(groups) > len(summary) or any(
+            len(bs) > len(summary[g][0]) for g, (bs, _) in enumerate(groups))
+
+    by_key = {}
+    for r in records:
+        by_key.setdefault(r[0], []).append(r)
+    expected = b""
+    for key in sorted(by_key):
+        summary = None
+        for _, groups, tail in by_key[key]:
+            if summary is None or lacks(summary[0], groups):
+                if summary is not None:
+                    expected += text(key, *summary)
+                summary = ([[list(bs), c] for bs, c in groups], tail)
+                continue
+            for g, (bs, c) in enumerate(groups):
+                for h, b in enumerate(bs):
+                    summary[0][g][0][h] += b
+                summary[0][g][1] = max(summary[0][g][1], c)
+            summary = (summary[0], summary[1] + tail)
+        expected += text(key, *summary)
+
+    def summarised(copybook, lines, statements):
+        out = os.path.join(work, "out.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        if lines is not None:
+            with open(os.path.join(work, "odd.txt"), "wb") as f:
+                f.write(lines)
+        source = "in.txt" if lines is None else "odd.txt"
+        status, err = run(work, f"/DATADICTIONARY {copybook} COBOL\n/INFILE {source} STREAM LF\n"
+                          + statements + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if not os.path.exists(out):
+            return status, err, b""
+        with open(out, "rb") as f:
+            return status, err, f.read()
+
+    for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+        status, err, got = summarised(
+            "rec.cpy", None, "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL B, MAXIMUM C, TOTAL T\n" + memory)
+        if status != 1 or "SHSUM" not in err or got != expected:
+            fail(f"counts in each occurrence {memory!r}", f"status {status}: {err[-800:]}")
+    # Keys, a condition and reformat items read the fields where each record's counts put them
+    # (B's first occurrence, absent where the record holds no G or no H in it, sorts first).
+    firsts = {"T": lambda r: r[2],
+              "B": lambda r: (-1,) if not r[1] or not r[1][0][0] else (r[1][0][0][0],)}
+    for key, value in firsts.items():
+        status, err, got = summarised("rec.cpy", None, f"/KEYS {key}\n/STABLE\n")
+        if status != 0 or got != b"".join(text(*r) for r in sorted(records, key=value)):
+            fail(f"a key on {key} placed by counts in each occurrence", f"status {status}: {err}")
+    status, err, got = summarised("rec.cpy", None, "/CONDITION c T GT 6\n/INCLUDE c\n"
+                                  "/KEYS K\n/STABLE\n/REFORMAT K, T\n")
+    want = b"".join(k + b"%05d\n" % t for k, _, t in sorted(records, key=lambda r: r[0])
+                    if t > 6)
+    if status != 0 or got != want:
+        fail("a condition and reformat items placed by counts in each occurrence",
+             f"status {status}: {err}")
+    # Only T summed: the counts place it, whatever occurrences the records hold.
+    lines = (text(b"k00", [([1, 2], b"x"), ([3], b"y")], 1) + text(b"k00", [], 20)
+             + text(b"k00", [([], b"z"), ([4, 5], b"w"), ([6], b"v")], 300))
+    status, err, got = summarised("rec.cpy", lines, "/KEYS K\n/SUMMARIZE TOTAL T\n")
+    if status != 0 or got != text(b"k00", [([1, 2], b"x"), ([3], b"y")], 321):
+        fail("a field after groups counted in each occurrence", f"status {status}: {got!r} {err}")
+    # M of the second occurrence out of H's limits, and one under no occurrence of G.
+    valid = text(b"k00", [([1], b"x")], 1)
+    for line, want in ((text(b"k00", [([1], b"x"), ([1, 2, 3], b"y")], 1),
+                        'between 0 and 2. It has a value of "3" in record 2'),):
+        status, err, _ = summarised("rec.cpy", valid + line, "/KEYS K\n/SUMMARIZE TOTAL T\n")
+        if status != 2 or want not in err:
+            fail("an inner count of the second occurrence out of its limits",
+                 f"status {status}: {err}")
+    # A group repeated twice with a count in each occurrence, and counts in each occurrence of
+    # a group inside one counted in each occurrence of its own (G holds M counting H, each H
+    # holds P counting A).
+    small = [
+        ("           05 F OCCURS 2.\n              10 M PIC 9.\n"
+         "              10 A OCCURS 0 TO 2 TIMES DEPENDING ON M PIC 9.\n"
+         "              10 C PIC X.\n",
+         b"k1212x13y1\nk114a0b2\nk10c256d3\n", b"k1252x13y3\nk10c256d3\n"),
+        ("           05 N PIC 9.\n           05 G OCCURS 0 TO 2 TIMES DEPENDING ON N.\n"
+         "              10 M PIC 9.\n              10 H OCCURS 0 TO 2 TIMES DEPENDING ON M.\n"
+         "                 15 P PIC 9.\n"
+         "                 15 A OCCURS 0 TO 2 TIMES DEPENDING ON P PIC 9.\n"
+         "              10 C PIC X.\n",
+         b"k12211223x10y1\nk12214256a10b2\nk2110z3\nk2111c4\n",
+         b"k12215279x10y3\nk2110z3\nk2111c4\n"),
+    ]
+    for members, lines, want in small:
+        with open(os.path.join(work, "small.cpy"), "w") as f:
+            f.write("       01 R.\n           05 K PIC X(2).\n" + members
+                    + "           05 T PIC 9.\n")
+        status, err, got = summarised(
+            "small.cpy", lines, "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, MAXIMUM C, TOTAL T\n")
+        if got != want:
+            fail(f"counts in each occurrence of {members!r}", f"{got!r}: {err}")
+    # Counts without one value for their group.
+    refused = [
+        ("           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9.\n           05 N PIC 9.\n",
+         "(PFAVF)"),
+        ("           05 G OCCURS 2.\n"
+         "              10 A OCCURS 0 TO 2 DEPENDING ON M PIC 9.\n              10 M PIC 9.\n",
+         "(PFAVF)"),
+        ("           05 G OCCURS 2.\n              10 M PIC 9.\n"
+         "           05 A OCCURS 0 TO 3 DEPENDING ON M PIC 9.\n", '(ISCRP) field reference "M"'),
+    ]
+    for members, want in refused:
+        with open(os.path.join(work, "bad.cpy"), "w") as f:
+            f.write("       01 R.\n           05 K PIC X(2).\n" + members
+                    + "           05 T PIC 9.\n")
+        status, err, got = summarised("bad.cpy", b"k1111\n", "/KEYS K\n/SUMMARIZE TOTAL T\n")
+        if status != 2 or want not in err or got:
+            fail(f"a count refused {want}", f"status {status}: {err}")
+
+
 def fields_of_two_records_by_their_counts(work):
     """A copybook of two records, R and S, each with a counted group of its own: both describe
     every input record (R its first sixteen bytes, S the bytes after them), and a summary of fields
@@ -3187,7 +3339,8 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              keys_to_the_record_end_holding_the_total,
              null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
-             fields_of_two_records_by_their_counts, header_fields_beside_xml_sources,
+             counts_in_each_occurrence, fields_of_two_records_by_their_counts,
+             header_fields_beside_xml_sources,
              xml_numbers_a_layout_makes_nillable, header_texts_beside_nillable_xml_texts,
              xml_texts_of_documents_in_different_encodings,
              header_texts_beside_xml_texts_of_wide_characters,
