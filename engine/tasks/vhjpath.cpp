@@ -2316,9 +2316,12 @@ bool widePadWeights(JoinKeyItem* a, JoinKeyItem* b) {
 // blank, each of its bytes weighed (padWeights, padWidth), so that both sides are in one order
 // and the table the task named holds ("abc" pairs with "ABC" under FOLDED); under a key fill
 // other than a blank both compare against the weights of that byte in each byte of a character,
-// as the delimited key's sort fills it. False, nothing changed, for other keys (found with
-// enclosing characters, over several fields, null when empty or blank, of inputs delimited
-// apart).
+// as the delimited key's sort fills it. So is such a key found with enclosing characters (its
+// text without them), over several fields (their bytes and separators as they stand), null when
+// blank (its values of blanks and tabs only absent, as its sort orders them first) or of inputs
+// delimited apart in one encoding (each found by its own delimiters). False, nothing changed,
+// for other keys (a key the inputs' headers place apart, null when empty only, of inputs in
+// other encodings).
 bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
                           JoinKeyItem* partner, uint8_t keyFill) {
   const DelimitedScanInfo* scan = side->scanInfo;
@@ -2331,13 +2334,29 @@ bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun
       scan == nullptr || scan->width != partner->fillWidth ||
       std::memcmp(scan->blank, partner->fillCharacter, static_cast<size_t>(scan->width)) != 0 ||
       static_cast<size_t>(partner->fillWidth * partner->weightWidth) > sizeof key->padWeights ||
-      side->context->keyFillByte != keyFill || side->keysBySource != nullptr ||
-      side->inputScans != nullptr || side->scanner == nullptr ||
-      side->scanner->enclosedScanner() != nullptr || key->joiner != nullptr ||
-      key->delimitedPosition[3] > key->delimitedPosition[0] || key->nullIfBlank != 0 ||
-      key->nullIfEmpty != 0 || key->valueRoutine != nullptr || key->compare != nullptr ||
+      side->context->keyFillByte != keyFill || side->scanner == nullptr || (key->nullIfEmpty != 0 && key->nullIfBlank == 0) ||
+      key->valueRoutine != nullptr || key->compare != nullptr ||
       key->dataType != kTypeCharacter || partnerSide->keysBySource != nullptr)
     return false;
+  // Inputs delimited apart are each found by their own delimiters, in one encoding, the key
+  // the same field of each. (A key the inputs' headers place apart is sorted by each input's
+  // own field, which its side's sort does not weigh so.)
+  if (side->keysBySource != nullptr && side->inputScans == nullptr) return false;
+  const int32_t index = static_cast<int32_t>(key - side->keys);
+  for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
+    const DelimitedScanInfo* own = side->inputScans[input];
+    if (own == nullptr || own->width != scan->width ||
+        std::memcmp(own->blank, scan->blank, static_cast<size_t>(scan->width)) != 0)
+      return false;
+    if (side->keysBySource == nullptr) continue;
+    const JoinKeyItem& its =
+        side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index];
+    if (its.kind != kJoinValueDelimited || its.nullIfBlank != key->nullIfBlank ||
+        its.nullIfEmpty != key->nullIfEmpty ||
+        std::memcmp(its.delimitedPosition, key->delimitedPosition,
+                    sizeof key->delimitedPosition) != 0)
+      return false;
+  }
   const int32_t width = partner->weightWidth;
   key->weights = key->wideTable;
   key->weightWidth = width;
@@ -2667,7 +2686,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // bytes of the other and lose pairs its sorts' orders hold. (A key that takes its partner's
     // sequence takes it as that partner does.)
     // A delimited key whose sequence's table the other, at a fixed place, is weighed by is
-    // weighed by it too (weighByPartnersTable).
+    // weighed by it too (weighByPartnersTable): within one field or over several, with or
+    // without enclosing characters, null when blank, of inputs delimited apart. Left: a key its
+    // inputs' headers place apart, whose side's sort keys each record by a copy of its own
+    // input's field as it stands, and one null when empty only or of inputs in other encodings.
     if (!weighByPartnersTable(control->left, &control->left->keys[i], control->right,
                               &control->right->keys[i], control->keyFillByte))
       weighByPartnersTable(control->right, &control->right->keys[i], control->left,
@@ -2681,8 +2703,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of two or four bytes a character of which only one is "
             "weighed by a sequence's table (a key at a fixed place against a delimited key its "
-            "side's sort compares by its bytes: found with enclosing characters, over several "
-            "fields, null when empty or blank or of inputs delimited apart)");
+            "side's sort compares by its bytes: placed apart by its inputs' headers, null when "
+            "empty only or of inputs in other encodings)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
@@ -2919,6 +2941,17 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         if (common.kind == kJoinValueDelimited && own.kind == kJoinValueDelimited &&
             common.fillWidth > 1) {
           own.fillByte = common.fillByte;
+          own.fillWidth = common.fillWidth;
+          std::memcpy(own.fillCharacter, common.fillCharacter, sizeof own.fillCharacter);
+        }
+        // A delimited key weighed by its partner's table a byte at a time
+        // (weighByPartnersTable) is weighed so in each input's records.
+        if (common.kind == kJoinValueDelimited && common.wideWeighed != 0) {
+          own.weights = common.weights;
+          own.weightWidth = common.weightWidth;
+          own.weighed = common.weighed;
+          own.encodedBlank = common.encodedBlank;
+          own.wideWeighed = 1;
           own.fillWidth = common.fillWidth;
           std::memcpy(own.fillCharacter, common.fillCharacter, sizeof own.fillCharacter);
         }
