@@ -1229,14 +1229,22 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // So is a collated one of two- or four-byte characters (its offsets would count the opening
   // character too; a piece of a field of one-byte characters is read within its text), and a
   // weighed or collated one over several fields that is not built (the first field's opening
-  // character would be taken for the value's).
+  // character would be taken for the value's). A piece of one field compared at its own length
+  // (a join key beside a partner without a length) is read within the field's text, its offsets
+  // counted in the text's characters (wideKeyValue), as the join pairs it.
   if (collate != nullptr && node->slot[4].word >= 0 && scan->width > 1 &&
-      scan->scanner->enclosedScanner() != nullptr)
+      scan->scanner->enclosedScanner() != nullptr && !(atOwnLength && !severalFields))
     return false;
   const RecordProcessingControl* delimiting = vhrpini_get_control();
-  // (A span weighed a byte at a time in two- or four-byte characters is found where it lies.)
+  // (A span of two- or four-byte characters weighed by a table a byte at a time, or collated by
+  // the locale as its characters at its own length or filled to a join partner's, is found where
+  // it lies, its separators among them.)
+  const bool wideSpan =
+      (wideWeighed && weights != nullptr) ||
+      ((collate == &vh_locale_compare_lengths || collate == &vh_locale_compare_weighted) &&
+       !wideBeyondArea && (atOwnLength || wholeSpan || filledLength > 0));
   if ((collate != nullptr || weights != nullptr) && severalFields && !built &&
-      (enclosing || (scan->width > 1 && !(wideWeighed && weights != nullptr)) ||
+      (enclosing || (scan->width > 1 && !wideSpan) ||
        (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0)))
     return false;
   // Characters of two or four bytes: text without a null test of its own, edited numerics and

@@ -1208,13 +1208,15 @@ void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false, bool acrossFi
 
 // 1 when a side's delimited key running over several fields is found as the bytes it spans
 // (one-byte characters of inputs that share their delimiters, without enclosing characters: an
-// opening character of the first field would be taken for the value's), or is built from the
-// fields it spans (JoinKeyItem::joiner), as its side's sort finds it.
+// opening character of the first field would be taken for the value's; two- or four-byte ones
+// so collated by the locale, which reads them as its characters), or is built from the fields
+// it spans (JoinKeyItem::joiner), as its side's sort finds it.
 bool foundAcrossFields(const JoinSideRun* side, const JoinKeyItem& key) {
   return key.joiner != nullptr ||
          (side->scanner != nullptr && side->scanner->enclosedScanner() == nullptr &&
           side->inputScans == nullptr && side->keysBySource == nullptr &&
-          (side->scanInfo == nullptr || side->scanInfo->width <= 1));
+          (side->scanInfo == nullptr || side->scanInfo->width <= 1 ||
+           (key.byLocale != 0 && key.transform == nullptr)));
 }
 
 }  // namespace
@@ -1711,9 +1713,13 @@ bool collatedValues(const JoinKeyItem& key) {
 // own input's delimiters in one-byte characters (its side's sort finds it so).
 // False, the key left alone, otherwise.
 bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+  // (A piece of one field of two- or four-byte characters read with enclosing characters is
+  // found in its text, its offsets counted in its characters, on its side's sort and here alike;
+  // over several fields it is not.)
   if (key->kind != kJoinValueDelimited || key->weighLength <= 0 || key->nullIfEmpty != 0 ||
       side->scanInfo == nullptr || side->scanner == nullptr ||
-      (side->scanInfo->width > 1 && side->scanner->enclosedScanner() != nullptr)) {
+      (side->scanInfo->width > 1 && side->scanner->enclosedScanner() != nullptr &&
+       key->delimitedPosition[3] > key->delimitedPosition[0])) {
     return false;
   }
   for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
@@ -2710,7 +2716,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
     // partner of a length by the locale (wideWhole): weighed filled with one-byte blanks, or at a
     // length its sort does not weigh it at, it would pair other values than those its side's
-    // sort orders together.
+    // sort orders together. (Beside a key without a length of its own, one of a given length is
+    // collated at its own length, a piece of an enclosed field read within its text
+    // (collateAsPartner); a key over several fields of such characters by the locale is collated
+    // at its own length, the bytes it spans (foundAcrossFields).) Left: a partner the task
+    // computes, a derived field of a length whose text is held in the task's characters, filled
+    // to its length in their bytes where this key is filled in its characters.
     for (const JoinSideRun* side : {control->left, control->right}) {
       JoinKeyItem* key = &side->keys[i];
       const JoinKeyItem& partner = side == control->left ? b : a;

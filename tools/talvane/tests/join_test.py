@@ -5103,7 +5103,13 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     and paired with no fixed value (it stopped before the run). A side of two inputs whose
     headers place the key apart (the first field of one, the second of the other) pairs as its
     key compared at its own length or filled to a key at a fixed place (its side's sort collated
-    it by its characters' codes, not by the locale, and the join lost pairs)."""
+    it by its characters' codes, not by the locale, and the join lost pairs). A key of a given
+    length of a side read with ENCLOSEDBY '"' against a key to its field's end compares at its
+    own length within the field's text, its offsets counted from the text's first character;
+    keys over two fields ("1: - 2:", "1:1 - 2:2", a ',' between their texts) compare at their
+    own lengths, their separator among their characters, against each other, against a key of
+    a given length or to its field's end of a side separated by ';', and filled to a key at a
+    fixed place (they all stopped before the run)."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -5111,6 +5117,14 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     # A delimited key to its field's end of two inputs whose headers name the fields in other
     # orders.
     headed = "placed apart by headers"
+    # A delimited key of a side read with ENCLOSEDBY '"' (every value enclosed); keys over two
+    # fields (to the second's end, or to its second character), against keys at a fixed place,
+    # over two fields, or delimited of a right side separated by ';' (to the field's end, or
+    # "1:1 - 1:4"): a case with a key over two fields holds a ',' after each key's first
+    # character on both sides.
+    enclosed2 = '"1:1 - 1:2"'
+    span, span_end = "1: - 2:", "1:1 - 2:2"
+    parted4, parted_to_end = "1:1 - 1:4;", "1:;"
 
     def filled(k, n):
         while len(k) > n and k.endswith(" "):
@@ -5149,6 +5163,16 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, nullable, lambda l, r: r.strip(" ") != "" and l == filled(r, 3), locale_order),
         (headed, to_end, lambda l, r: l == r, locale_order),
         (3, headed, lambda l, r: l == filled(r, 3), locale_order),
+        (enclosed2, to_end, lambda l, r: l[:2] == r, locale_order),
+        (to_end, enclosed2, lambda l, r: l == r[:2], locale_order),
+        (span, parted4, lambda l, r: l == r[:4], locale_order),
+        (span_end, parted_to_end, lambda l, r: l[:4] == r, locale_order),
+        (span, span_end, lambda l, r: l == r[:4], locale_order),
+        (span_end, span, lambda l, r: l[:4] == r, locale_order),
+        (span_end, 3, lambda l, r: filled(l[:4], 3) == r, locale_order),
+        (3, span_end, lambda l, r: l == filled(r[:4], 3), locale_order),
+        (span, 3, lambda l, r: filled(l, 3) == r, locale_order),
+        (3, span, lambda l, r: l == filled(r, 3), locale_order),
     )
 
     def key():
@@ -5156,8 +5180,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         return k + rng.choice(("", "", " ", "  ", "    "))
     records = {"left": [(key(), "L%04d" % i) for i in range(700)],
                "right": [(key(), "R%04d" % i) for i in range(500)]}
-    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
-               {"TLV_SMALL_JOIN_SIDE": "2"})
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
     for encoding, codec in WIDE_ENCODINGS:
         width = 2 if "16" in codec else 4
         form = " STREAM LF"
@@ -5165,10 +5189,12 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         for left_key, right_key, equal, sequence in cases:
             layouts = {"left": left_key, "right": right_key}
             sides, fields, forms = {}, [], {}
+            comma = span in layouts.values() or span_end in layouts.values()
             for side, layout in layouts.items():
                 s = side[0]
+                keyed = [(k[:1] + "," + k[1:] if comma else k, p) for k, p in records[side]]
                 if isinstance(layout, int):
-                    sides[side] = [(k[:layout].ljust(layout), p) for k, p in records[side]]
+                    sides[side] = [(k[:layout].ljust(layout), p) for k, p in keyed]
                     lines = [k + p for k, p in sides[side]]
                     fields.append(f"{s}k 1 CHARACTER {layout * width}, "
                                   f"{s}p {layout * width + 1} CHARACTER {5 * width}")
@@ -5188,6 +5214,21 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     forms[side] = (form + " FIELDSEPARATOR ','" + coded +
                                    f"\n/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER "
                                    f"NULLIFEMPTY, {s}p }}")
+                elif layout == enclosed2:
+                    sides[side] = keyed
+                    lines = ['"' + k + '",' + p for k, p in sides[side]]
+                    fields.append(f"{s}k {layout[1:-1]}, {s}p 2:")
+                    forms[side] = form + " FIELDSEPARATOR ',' ENCLOSEDBY '\"'" + coded
+                elif layout in (parted4, parted_to_end):
+                    sides[side] = keyed
+                    lines = [k + ";" + p for k, p in sides[side]]
+                    fields.append(f"{s}k {layout[:-1]}, {s}p 2:")
+                    forms[side] = form + " FIELDSEPARATOR ';'" + coded
+                elif layout in (span, span_end):
+                    sides[side] = keyed
+                    lines = [k + "," + p for k, p in sides[side]]
+                    fields.append(f"{s}k {layout}, {s}p 3:")
+                    forms[side] = form + " FIELDSEPARATOR ','" + coded
                 else:
                     sides[side] = records[side]
                     lines = [k + "," + p for k, p in sides[side]]
