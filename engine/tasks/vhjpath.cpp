@@ -2340,9 +2340,10 @@ bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun
       scan == nullptr || scan->width != partner->fillWidth ||
       std::memcmp(scan->blank, partner->fillCharacter, static_cast<size_t>(scan->width)) != 0 ||
       static_cast<size_t>(partner->fillWidth * partner->weightWidth) > sizeof key->padWeights ||
-      side->context->keyFillByte != keyFill || side->scanner == nullptr || (key->nullIfEmpty != 0 && key->nullIfBlank == 0) ||
-      key->valueRoutine != nullptr || key->compare != nullptr ||
-      key->dataType != kTypeCharacter || partnerSide->keysBySource != nullptr)
+      side->context->keyFillByte != keyFill || side->scanner == nullptr ||
+      (key->nullIfEmpty != 0 && key->nullIfBlank == 0) || key->valueRoutine != nullptr ||
+      key->compare != nullptr || key->dataType != kTypeCharacter ||
+      partnerSide->keysBySource != nullptr)
     return false;
   // Inputs delimited apart are each found by their own delimiters, in one encoding, the key
   // the same field of each. (A key the inputs' headers place apart is sorted by each input's

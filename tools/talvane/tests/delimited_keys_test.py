@@ -1123,7 +1123,7 @@ WIDE_CHANGES = (
     ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""),
      "aAbBc\u00e9\u00c9 -\u2c41"),
 )
-WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed", "null when blank")
+WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed", "null when blank", "1: - 2:")
 
 
 def wide_keys_through_changes_to_the_locale(work):
@@ -1135,7 +1135,8 @@ def wide_keys_through_changes_to_the_locale(work):
     equal python3's stable order by locale.strxfrm of the changed text, in memory and through
     sortwork; a /MERGE of two halves each sorted so gives the same order. A key to its field's
     end null when blank (NULLIFEMPTY) orders its empty values and those of blanks only first, in
-    input order (it stopped as not built)."""
+    input order (it stopped as not built). A key over two whole fields ("1: - 2:") orders as
+    their characters with the separator between them (it stopped as not built)."""
     import csv
     import locale
     rng = random.Random(5356)
@@ -1153,6 +1154,10 @@ def wide_keys_through_changes_to_the_locale(work):
                 lines = ["%s,t%05d" % (enclosed(k.replace("b", ","), i % 3 == 0), i)
                          for i, k in enumerate(keys)]
                 values = [row[0] for row in csv.reader(lines)]
+            elif form == "1: - 2:":
+                # Over two fields, the first holding the key's first character.
+                lines = ["%s,%s,t%05d" % (k[:1], k[1:], i) for i, k in enumerate(keys)]
+                values = [k[:1] + "," + k[1:] for k in keys]
             else:
                 lines = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
                 values = [k[:3].ljust(3) if form == "1:1 - 1:3" else k for k in keys]
@@ -1172,7 +1177,8 @@ def wide_keys_through_changes_to_the_locale(work):
                     fields = "/DELIMITEDRECORDLAYOUT d { k CHARACTER NULLIFEMPTY, t }\n"
                 else:
                     source = " FIELDSEPARATOR \",\"" + (form if "ENCLOSEDBY" in form else "")
-                    fields = f"/FIELDS k {form if ':' in form else '1:'}, t 2:\n"
+                    fields = f"/FIELDS k {form if ':' in form else '1:'}, "
+                    fields += "t 3:\n" if form == "1: - 2:" else "t 2:\n"
                 wide_sorted_and_merged(work, f"wide keys by {sequence} {form} {encoding}",
                                        lines, codec, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
                                        f"/INFILE @.txt STREAM LF{source} ENCODING {encoding}\n",
