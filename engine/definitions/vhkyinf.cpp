@@ -696,8 +696,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   if (wideWeighed && found != nullptr &&
       (found->kind == kDescDelimited || found->kind == kDescEnclosed))
     vh_raise_not_built("not built: delimited keys of two or four bytes a character weighed by a "
-                       "sequence's table a byte at a time, other than within one field read "
-                       "without enclosing characters");
+                       "sequence's table a byte at a time, other than within one field or "
+                       "over several read without enclosing characters");
 
   switch (info->dataType) {
     case kTypeCharacter:

@@ -1207,33 +1207,45 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     return false;
   // Inputs of one task share their delimiters (the first input's descriptor serves all).
   if (scan == nullptr || scan->scanner == nullptr) return false;
-  // Weighed a byte at a time in two- or four-byte characters only within one field read without
-  // enclosing characters (its offsets count its characters' bytes where they lie).
-  if (wideWeighed &&
-      (weights == nullptr || scan->width <= 1 || node->kind == kDescEnclosed ||
-       scan->scanner->enclosedScanner() != nullptr || node->slot[3].word > node->slot[0].word))
-    return false;
   const bool severalFields = node->slot[3].word > node->slot[0].word;
+  const bool enclosing =
+      node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr;
+  // Weighed a byte at a time in two- or four-byte characters: within one field, its value
+  // without its enclosing characters (a doubled closing character once; a piece of it counted in
+  // the text's characters), or over several fields read without them as their bytes stand, their
+  // separators among them (a span of inputs delimited apart is refused below).
+  if (wideWeighed && (weights == nullptr || scan->width <= 1 || (severalFields && enclosing)))
+    return false;
   // A span of several fields read with enclosing characters or of inputs whose separators
   // differ is built as it compares, collated or weighed as any value.
   int32_t joinerLength = 0;
   const bool built = spanBuilt(scan, node, places, &joinerLength, spanJoiner, spanJoinerLength);
   // A weighed field of a given length is found as its bytes stand: the first bytes of an
   // enclosed value would be read with its opening character.
-  if (weights != nullptr && !built && (node->slot[4].word >= 0 || severalFields) &&
-      (node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr))
+  // (In two- or four-byte characters such a piece is read within the text: wideKeyValue.)
+  if (weights != nullptr && !built && (node->slot[4].word >= 0 || severalFields) && enclosing &&
+      (scan->width <= 1 || severalFields))
     return false;
   // So is a collated one of two- or four-byte characters (its offsets would count the opening
   // character too; a piece of a field of one-byte characters is read within its text), and a
   // weighed or collated one over several fields that is not built (the first field's opening
-  // character would be taken for the value's).
+  // character would be taken for the value's). A piece of one field compared at its own length
+  // (a join key beside a partner without a length) is read within the field's text, its offsets
+  // counted in the text's characters (wideKeyValue), as the join pairs it.
   if (collate != nullptr && node->slot[4].word >= 0 && scan->width > 1 &&
-      scan->scanner->enclosedScanner() != nullptr)
+      scan->scanner->enclosedScanner() != nullptr && !(atOwnLength && !severalFields))
     return false;
   const RecordProcessingControl* delimiting = vhrpini_get_control();
+  // (A span of two- or four-byte characters weighed by a table a byte at a time, or collated by
+  // the locale as its characters at its own length or filled to a join partner's, is found where
+  // it lies, its separators among them.)
+  const bool wideSpan =
+      (wideWeighed && weights != nullptr) ||
+      ((collate == &vh_locale_compare_lengths || collate == &vh_locale_compare_weighted) &&
+       !wideBeyondArea && (atOwnLength || wholeSpan || filledLength > 0));
   if ((collate != nullptr || weights != nullptr) && severalFields && !built &&
-      (scan->scanner->enclosedScanner() != nullptr || node->kind == kDescEnclosed ||
-       scan->width > 1 || (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0)))
+      (enclosing || (scan->width > 1 && !wideSpan) ||
+       (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0)))
     return false;
   // Characters of two or four bytes: text without a null test of its own, edited numerics and
   // dates (compared as the characters they spell, null when blank); of inputs whose delimiters
@@ -1246,8 +1258,9 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     const bool spelled = info->dataType == kTypeEditedNumeric || date || scientific;
     const bool byLocale =
         collate == &vh_locale_compare_lengths || collate == &vh_locale_compare_weighted;
+    // (So is it weighed by a table a byte at a time, as a join pairs it: wideWeighed.)
     const bool blankText = info->dataType == 0 && (collate == nullptr || byLocale) &&
-                           weights == nullptr && sameWideEncoding(scan);
+                           (weights == nullptr || wideWeighed) && sameWideEncoding(scan);
     if ((info->dataType != 0 && !digits && !spelled) ||
         (!spelled && !blankText && nulls != nullptr && nulls->kind != 0) ||
         (sources != nullptr && sources->sourcesDelimitedApart != 0 && !widePairsMarked(sources)))
@@ -1407,6 +1420,12 @@ int compareDelimitedWeighedKeys(const unsigned char* record1, const unsigned cha
                                 const int32_t* length1, const int32_t* length2, void** parameter);
 int compareLocatedWeighedKeys(const unsigned char* value1, const unsigned char* value2,
                               const int32_t* length1, const int32_t* length2, void** parameter);
+int compareDelimitedWideWeighedKeys(const unsigned char* record1, const unsigned char* record2,
+                                    const int32_t* length1, const int32_t* length2,
+                                    void** parameter);
+int compareLocatedWideWeighedKeys(const unsigned char* value1, const unsigned char* value2,
+                                  const int32_t* length1, const int32_t* length2,
+                                  void** parameter);
 }  // namespace
 
 namespace {
@@ -1429,6 +1448,10 @@ bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
                              ? &compareDelimitedWideNumbers
                          : byValue(locator)            ? &vh_compare_delimited_numbers
                          : locator->collate != nullptr ? &compareDelimitedCollatedKeys
+                         : locator->weights != nullptr && locator->width > 1 &&
+                                 (locator->analyseEnclosure || locator->nullIfBlank ||
+                                  locator->perSource != nullptr)
+                             ? &compareDelimitedWideWeighedKeys
                          : locator->weights != nullptr ? &compareDelimitedWeighedKeys
                          : locator->width > 1          ? &compareDelimitedWideKeys
                                                        : &vh_compare_delimited_keys;
@@ -1574,6 +1597,38 @@ int compareWeighedValues(const DelimitedKeyLocator* locator, const DelimitedKeyV
     if (a == b) continue;
     const int r = std::memcmp(locator->weights + a * w, locator->weights + b * w, width);
     if (r != 0) return r < 0 ? -1 : 1;
+  }
+}
+
+// Text of two- or four-byte characters weighed by a sequence's table a byte at a time, each value
+// without its enclosing characters (a doubled closing character once): as compareWeighedValues,
+// a null when blank (of the encoding's blanks and tabs only) first, the shorter filled with the
+// fill character, each of its bytes weighed in its place.
+int compareWideWeighedValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
+                             const WideKeyValue& y) {
+  if (locator->nullIfBlank) {
+    const bool xNull = wideBlank(locator, x);
+    const bool yNull = wideBlank(locator, y);
+    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
+  }
+  const int32_t c = locator->width;
+  const auto width = static_cast<size_t>(locator->weightWidth);
+  int32_t i = 0;
+  int32_t j = 0;
+  for (;;) {
+    int64_t a = nextWideCharacter(x, c, &i);
+    int64_t b = nextWideCharacter(y, c, &j);
+    if (a < 0 && b < 0) return 0;
+    if (a < 0) a = locator->fillCharacter;
+    if (b < 0) b = locator->fillCharacter;
+    if (a == b) continue;
+    for (int32_t k = c - 1; k >= 0; --k) {
+      const auto p = static_cast<size_t>((a >> (8 * k)) & 0xff);
+      const auto q = static_cast<size_t>((b >> (8 * k)) & 0xff);
+      if (p == q) continue;
+      const int r = std::memcmp(locator->weights + p * width, locator->weights + q * width, width);
+      if (r != 0) return r < 0 ? -1 : 1;
+    }
   }
 }
 
@@ -1990,6 +2045,25 @@ int compareLocatedWeighedKeys(const unsigned char* value1, const unsigned char* 
                               locatedValue(value1, length1), locatedValue(value2, length2));
 }
 
+// Such text of two- or four-byte characters read with enclosing characters, null when blank or
+// of inputs delimited apart, each value found without its enclosing characters (a piece counted
+// in the text's characters), by its own input's delimiters.
+int compareDelimitedWideWeighedKeys(const unsigned char* record1, const unsigned char* record2,
+                                    const int32_t* length1, const int32_t* length2,
+                                    void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return compareWideWeighedValues(locator, wideKeyValue(locator, record1, *length1),
+                                  wideKeyValue(locator, record2, *length2));
+}
+
+int compareLocatedWideWeighedKeys(const unsigned char* value1, const unsigned char* value2,
+                                  const int32_t* length1, const int32_t* length2,
+                                  void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return compareWideWeighedValues(locator, locatedWideValue(locator, value1, length1),
+                                  locatedWideValue(locator, value2, length2));
+}
+
 }  // namespace
 
 int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
@@ -2027,6 +2101,7 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
   if (routine == &compareDelimitedWideKeys) located = &compareLocatedWideKeys;
   if (routine == &compareDelimitedWideNumbers) located = &compareLocatedWideNumbers;
   if (routine == &compareDelimitedWideDates) located = &compareLocatedWideDates;
+  if (routine == &compareDelimitedWideWeighedKeys) located = &compareLocatedWideWeighedKeys;
   // Only these routines' parameter is a locator. A value of two- or four-byte characters is
   // compared in its record unless only a located value knows its input's delimiters.
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);

@@ -1208,13 +1208,15 @@ void collateToFieldEnd(JoinKeyItem* key, bool givenLength = false, bool acrossFi
 
 // 1 when a side's delimited key running over several fields is found as the bytes it spans
 // (one-byte characters of inputs that share their delimiters, without enclosing characters: an
-// opening character of the first field would be taken for the value's), or is built from the
-// fields it spans (JoinKeyItem::joiner), as its side's sort finds it.
+// opening character of the first field would be taken for the value's; two- or four-byte ones
+// so collated by the locale, which reads them as its characters), or is built from the fields
+// it spans (JoinKeyItem::joiner), as its side's sort finds it.
 bool foundAcrossFields(const JoinSideRun* side, const JoinKeyItem& key) {
   return key.joiner != nullptr ||
          (side->scanner != nullptr && side->scanner->enclosedScanner() == nullptr &&
           side->inputScans == nullptr && side->keysBySource == nullptr &&
-          (side->scanInfo == nullptr || side->scanInfo->width <= 1));
+          (side->scanInfo == nullptr || side->scanInfo->width <= 1 ||
+           (key.byLocale != 0 && key.transform == nullptr)));
 }
 
 }  // namespace
@@ -1720,9 +1722,13 @@ bool collatedValues(const JoinKeyItem& key) {
 // own input's delimiters in one-byte characters (its side's sort finds it so).
 // False, the key left alone, otherwise.
 bool collateAsPartner(JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
+  // (A piece of one field of two- or four-byte characters read with enclosing characters is
+  // found in its text, its offsets counted in its characters, on its side's sort and here alike;
+  // over several fields it is not.)
   if (key->kind != kJoinValueDelimited || key->weighLength <= 0 || key->nullIfEmpty != 0 ||
       side->scanInfo == nullptr || side->scanner == nullptr ||
-      (side->scanInfo->width > 1 && side->scanner->enclosedScanner() != nullptr)) {
+      (side->scanInfo->width > 1 && side->scanner->enclosedScanner() != nullptr &&
+       key->delimitedPosition[3] > key->delimitedPosition[0])) {
     return false;
   }
   for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
@@ -2325,9 +2331,12 @@ bool widePadWeights(JoinKeyItem* a, JoinKeyItem* b) {
 // blank, each of its bytes weighed (padWeights, padWidth), so that both sides are in one order
 // and the table the task named holds ("abc" pairs with "ABC" under FOLDED); under a key fill
 // other than a blank both compare against the weights of that byte in each byte of a character,
-// as the delimited key's sort fills it. False, nothing changed, for other keys (found with
-// enclosing characters, over several fields, null when empty or blank, of inputs delimited
-// apart).
+// as the delimited key's sort fills it. So is such a key found with enclosing characters (its
+// text without them), over several fields (their bytes and separators as they stand), null when
+// blank (its values of blanks and tabs only absent, as its sort orders them first) or of inputs
+// delimited apart in one encoding (each found by its own delimiters). False, nothing changed,
+// for other keys (a key the inputs' headers place apart, null when empty only, of inputs in
+// other encodings).
 bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
                           JoinKeyItem* partner, uint8_t keyFill) {
   const DelimitedScanInfo* scan = side->scanInfo;
@@ -2340,13 +2349,30 @@ bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun
       scan == nullptr || scan->width != partner->fillWidth ||
       std::memcmp(scan->blank, partner->fillCharacter, static_cast<size_t>(scan->width)) != 0 ||
       static_cast<size_t>(partner->fillWidth * partner->weightWidth) > sizeof key->padWeights ||
-      side->context->keyFillByte != keyFill || side->keysBySource != nullptr ||
-      side->inputScans != nullptr || side->scanner == nullptr ||
-      side->scanner->enclosedScanner() != nullptr || key->joiner != nullptr ||
-      key->delimitedPosition[3] > key->delimitedPosition[0] || key->nullIfBlank != 0 ||
-      key->nullIfEmpty != 0 || key->valueRoutine != nullptr || key->compare != nullptr ||
-      key->dataType != kTypeCharacter || partnerSide->keysBySource != nullptr)
+      side->context->keyFillByte != keyFill || side->scanner == nullptr ||
+      (key->nullIfEmpty != 0 && key->nullIfBlank == 0) || key->valueRoutine != nullptr ||
+      key->compare != nullptr || key->dataType != kTypeCharacter ||
+      partnerSide->keysBySource != nullptr)
     return false;
+  // Inputs delimited apart are each found by their own delimiters, in one encoding, the key
+  // the same field of each. (A key the inputs' headers place apart is sorted by each input's
+  // own field, which its side's sort does not weigh so.)
+  if (side->keysBySource != nullptr && side->inputScans == nullptr) return false;
+  const int32_t index = static_cast<int32_t>(key - side->keys);
+  for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
+    const DelimitedScanInfo* own = side->inputScans[input];
+    if (own == nullptr || own->width != scan->width ||
+        std::memcmp(own->blank, scan->blank, static_cast<size_t>(scan->width)) != 0)
+      return false;
+    if (side->keysBySource == nullptr) continue;
+    const JoinKeyItem& its =
+        side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index];
+    if (its.kind != kJoinValueDelimited || its.nullIfBlank != key->nullIfBlank ||
+        its.nullIfEmpty != key->nullIfEmpty ||
+        std::memcmp(its.delimitedPosition, key->delimitedPosition,
+                    sizeof key->delimitedPosition) != 0)
+      return false;
+  }
   const int32_t width = partner->weightWidth;
   key->weights = key->wideTable;
   key->weightWidth = width;
@@ -2735,7 +2761,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // bytes of the other and lose pairs its sorts' orders hold. (A key that takes its partner's
     // sequence takes it as that partner does.)
     // A delimited key whose sequence's table the other, at a fixed place, is weighed by is
-    // weighed by it too (weighByPartnersTable).
+    // weighed by it too (weighByPartnersTable): within one field or over several, with or
+    // without enclosing characters, null when blank, of inputs delimited apart. Left: a key its
+    // inputs' headers place apart, whose side's sort keys each record by a copy of its own
+    // input's field as it stands, and one null when empty only or of inputs in other encodings.
     if (!weighByPartnersTable(control->left, &control->left->keys[i], control->right,
                               &control->right->keys[i], control->keyFillByte))
       weighByPartnersTable(control->right, &control->right->keys[i], control->left,
@@ -2749,14 +2778,19 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of two or four bytes a character of which only one is "
             "weighed by a sequence's table (a key at a fixed place against a delimited key its "
-            "side's sort compares by its bytes: found with enclosing characters, over several "
-            "fields, null when empty or blank or of inputs delimited apart)");
+            "side's sort compares by its bytes: placed apart by its inputs' headers, null when "
+            "empty only or of inputs in other encodings)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
     // partner of a length by the locale (wideWhole): weighed filled with one-byte blanks, or at a
     // length its sort does not weigh it at, it would pair other values than those its side's
-    // sort orders together.
+    // sort orders together. (Beside a key without a length of its own, one of a given length is
+    // collated at its own length, a piece of an enclosed field read within its text
+    // (collateAsPartner); a key over several fields of such characters by the locale is collated
+    // at its own length, the bytes it spans (foundAcrossFields).) Left: a partner the task
+    // computes, a derived field of a length whose text is held in the task's characters, filled
+    // to its length in their bytes where this key is filled in its characters.
     for (const JoinSideRun* side : {control->left, control->right}) {
       JoinKeyItem* key = &side->keys[i];
       const JoinKeyItem& partner = side == control->left ? b : a;
@@ -2987,6 +3021,17 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         if (common.kind == kJoinValueDelimited && own.kind == kJoinValueDelimited &&
             common.fillWidth > 1) {
           own.fillByte = common.fillByte;
+          own.fillWidth = common.fillWidth;
+          std::memcpy(own.fillCharacter, common.fillCharacter, sizeof own.fillCharacter);
+        }
+        // A delimited key weighed by its partner's table a byte at a time
+        // (weighByPartnersTable) is weighed so in each input's records.
+        if (common.kind == kJoinValueDelimited && common.wideWeighed != 0) {
+          own.weights = common.weights;
+          own.weightWidth = common.weightWidth;
+          own.weighed = common.weighed;
+          own.encodedBlank = common.encodedBlank;
+          own.wideWeighed = 1;
           own.fillWidth = common.fillWidth;
           std::memcpy(own.fillCharacter, common.fillCharacter, sizeof own.fillCharacter);
         }

@@ -869,8 +869,10 @@ def wide_locale_keys(work):
     equals GNU sort -s -t, -k1,1 of the same lines in UTF-8 under the locale ("Ab" before "ac");
     read with ENCLOSEDBY, values holding the separator and doubled quotes order without their
     enclosing characters, as python3's locale.strcoll orders the values csv reads; keys of three
-    characters at a fixed place of such records order as python3's locale.strxfrm weighs them.
-    In memory and through sortwork."""
+    characters at a fixed place of such records order as python3's locale.strxfrm weighs them;
+    keys over two whole fields ("1: - 2:") order as the fields' characters with the separator
+    between them, as GNU sort -k1,2 orders them (they stopped as not built). In memory and
+    through sortwork."""
     import csv
     import locale
     rng = random.Random(5354)
@@ -892,21 +894,34 @@ def wide_locale_keys(work):
     locale.setlocale(locale.LC_COLLATE, "C")
     with open(os.path.join(work, "plain.txt"), "w", encoding="utf-8") as f:
         f.write("".join(line + "\n" for line in plain))
-    gnu = subprocess.run(["sort", "-s", "-t,", "-k1,1", "plain.txt"], cwd=work,
-                         stdout=subprocess.PIPE, check=True,
-                         env=dict(os.environ, LC_ALL="en_US.utf8")).stdout.decode("utf-8")
+    # Keys over two fields, the first holding a key's first character, each value with the
+    # separator between its fields.
+    spanned = ["%s,%s,t%05d" % (k[:1], k[1:], i) for i, k in enumerate(keys)]
+    with open(os.path.join(work, "spanned.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(line + "\n" for line in spanned))
+
+    def gnu_sort_of(name, key):
+        return subprocess.run(["sort", "-s", "-t,", key, name], cwd=work,
+                              stdout=subprocess.PIPE, check=True,
+                              env=dict(os.environ, LC_ALL="en_US.utf8")).stdout.decode("utf-8")
+    gnu = gnu_sort_of("plain.txt", "-k1,1")
     python_order = "".join(quoted[i] + "\n" for i in by_strcoll)
+    spans = {"1: - 2:": "-k1,2"}
     for form, lines, expected, oracle in (
             ("", plain, gnu, "GNU sort"),
             (" ENCLOSEDBY '\"'", quoted, python_order, "python3 strcoll"),
-            ("placed", placed, "".join(line + "\n" for line in by_weights), "python3 strxfrm")):
+            ("placed", placed, "".join(line + "\n" for line in by_weights), "python3 strxfrm"),
+            *((span, spanned, gnu_sort_of("spanned.txt", key), "GNU sort")
+              for span, key in spans.items())):
         for encoding, codec in WIDE_ENCODINGS:
             width = 2 if "16" in codec else 4
             with open(os.path.join(work, "w.txt"), "wb") as f:
                 f.write("".join(line + "\n" for line in lines).encode(codec))
             fields = (f"/FIELDS k 1 CHARACTER {3 * width}, t {3 * width + 1} CHARACTER "
-                      f"{5 * width}\n" if form == "placed" else "/FIELDS k 1:, t 2:\n")
-            source = "" if form == "placed" else f" FIELDSEPARATOR \",\"{form}"
+                      f"{5 * width}\n" if form == "placed" else
+                      f"/FIELDS k {form}, t 3:\n" if form in spans else "/FIELDS k 1:, t 2:\n")
+            source = ("" if form == "placed" else " FIELDSEPARATOR \",\"" if form in spans else
+                      f" FIELDSEPARATOR \",\"{form}")
             for memory_name, memory in MEMORY:
                 case = f"wide locale keys {form or 'delimited'} {encoding} {memory_name}"
                 got = wide_output(work, case, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
@@ -1108,7 +1123,7 @@ WIDE_CHANGES = (
     ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""),
      "aAbBc\u00e9\u00c9 -\u2c41"),
 )
-WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed", "null when blank")
+WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed", "null when blank", "1: - 2:")
 
 
 def wide_keys_through_changes_to_the_locale(work):
@@ -1120,7 +1135,8 @@ def wide_keys_through_changes_to_the_locale(work):
     equal python3's stable order by locale.strxfrm of the changed text, in memory and through
     sortwork; a /MERGE of two halves each sorted so gives the same order. A key to its field's
     end null when blank (NULLIFEMPTY) orders its empty values and those of blanks only first, in
-    input order (it stopped as not built)."""
+    input order (it stopped as not built). A key over two whole fields ("1: - 2:") orders as
+    their characters with the separator between them (it stopped as not built)."""
     import csv
     import locale
     rng = random.Random(5356)
@@ -1138,6 +1154,10 @@ def wide_keys_through_changes_to_the_locale(work):
                 lines = ["%s,t%05d" % (enclosed(k.replace("b", ","), i % 3 == 0), i)
                          for i, k in enumerate(keys)]
                 values = [row[0] for row in csv.reader(lines)]
+            elif form == "1: - 2:":
+                # Over two fields, the first holding the key's first character.
+                lines = ["%s,%s,t%05d" % (k[:1], k[1:], i) for i, k in enumerate(keys)]
+                values = [k[:1] + "," + k[1:] for k in keys]
             else:
                 lines = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
                 values = [k[:3].ljust(3) if form == "1:1 - 1:3" else k for k in keys]
@@ -1157,7 +1177,8 @@ def wide_keys_through_changes_to_the_locale(work):
                     fields = "/DELIMITEDRECORDLAYOUT d { k CHARACTER NULLIFEMPTY, t }\n"
                 else:
                     source = " FIELDSEPARATOR \",\"" + (form if "ENCLOSEDBY" in form else "")
-                    fields = f"/FIELDS k {form if ':' in form else '1:'}, t 2:\n"
+                    fields = f"/FIELDS k {form if ':' in form else '1:'}, "
+                    fields += "t 3:\n" if form == "1: - 2:" else "t 2:\n"
                 wide_sorted_and_merged(work, f"wide keys by {sequence} {form} {encoding}",
                                        lines, codec, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
                                        f"/INFILE @.txt STREAM LF{source} ENCODING {encoding}\n",

@@ -5130,7 +5130,13 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     and paired with no fixed value (it stopped before the run). A side of two inputs whose
     headers place the key apart (the first field of one, the second of the other) pairs as its
     key compared at its own length or filled to a key at a fixed place (its side's sort collated
-    it by its characters' codes, not by the locale, and the join lost pairs)."""
+    it by its characters' codes, not by the locale, and the join lost pairs). A key of a given
+    length of a side read with ENCLOSEDBY '"' against a key to its field's end compares at its
+    own length within the field's text, its offsets counted from the text's first character;
+    keys over two fields ("1: - 2:", "1:1 - 2:2", a ',' between their texts) compare at their
+    own lengths, their separator among their characters, against each other, against a key of
+    a given length or to its field's end of a side separated by ';', and filled to a key at a
+    fixed place (they all stopped before the run)."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -5138,6 +5144,14 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     # A delimited key to its field's end of two inputs whose headers name the fields in other
     # orders.
     headed = "placed apart by headers"
+    # A delimited key of a side read with ENCLOSEDBY '"' (every value enclosed); keys over two
+    # fields (to the second's end, or to its second character), against keys at a fixed place,
+    # over two fields, or delimited of a right side separated by ';' (to the field's end, or
+    # "1:1 - 1:4"): a case with a key over two fields holds a ',' after each key's first
+    # character on both sides.
+    enclosed2 = '"1:1 - 1:2"'
+    span, span_end = "1: - 2:", "1:1 - 2:2"
+    parted4, parted_to_end = "1:1 - 1:4;", "1:;"
 
     def filled(k, n):
         while len(k) > n and k.endswith(" "):
@@ -5176,6 +5190,16 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         (3, nullable, lambda l, r: r.strip(" ") != "" and l == filled(r, 3), locale_order),
         (headed, to_end, lambda l, r: l == r, locale_order),
         (3, headed, lambda l, r: l == filled(r, 3), locale_order),
+        (enclosed2, to_end, lambda l, r: l[:2] == r, locale_order),
+        (to_end, enclosed2, lambda l, r: l == r[:2], locale_order),
+        (span, parted4, lambda l, r: l == r[:4], locale_order),
+        (span_end, parted_to_end, lambda l, r: l[:4] == r, locale_order),
+        (span, span_end, lambda l, r: l == r[:4], locale_order),
+        (span_end, span, lambda l, r: l[:4] == r, locale_order),
+        (span_end, 3, lambda l, r: filled(l[:4], 3) == r, locale_order),
+        (3, span_end, lambda l, r: l == filled(r[:4], 3), locale_order),
+        (span, 3, lambda l, r: filled(l, 3) == r, locale_order),
+        (3, span, lambda l, r: l == filled(r, 3), locale_order),
     )
 
     def key():
@@ -5183,8 +5207,8 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         return k + rng.choice(("", "", " ", "  ", "    "))
     records = {"left": [(key(), "L%04d" % i) for i in range(700)],
                "right": [(key(), "R%04d" % i) for i in range(500)]}
-    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
-               {"TLV_SMALL_JOIN_SIDE": "2"})
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
     for encoding, codec in WIDE_ENCODINGS:
         width = 2 if "16" in codec else 4
         form = " STREAM LF"
@@ -5192,10 +5216,12 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         for left_key, right_key, equal, sequence in cases:
             layouts = {"left": left_key, "right": right_key}
             sides, fields, forms = {}, [], {}
+            comma = span in layouts.values() or span_end in layouts.values()
             for side, layout in layouts.items():
                 s = side[0]
+                keyed = [(k[:1] + "," + k[1:] if comma else k, p) for k, p in records[side]]
                 if isinstance(layout, int):
-                    sides[side] = [(k[:layout].ljust(layout), p) for k, p in records[side]]
+                    sides[side] = [(k[:layout].ljust(layout), p) for k, p in keyed]
                     lines = [k + p for k, p in sides[side]]
                     fields.append(f"{s}k 1 CHARACTER {layout * width}, "
                                   f"{s}p {layout * width + 1} CHARACTER {5 * width}")
@@ -5215,6 +5241,21 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     forms[side] = (form + " FIELDSEPARATOR ','" + coded +
                                    f"\n/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER "
                                    f"NULLIFEMPTY, {s}p }}")
+                elif layout == enclosed2:
+                    sides[side] = keyed
+                    lines = ['"' + k + '",' + p for k, p in sides[side]]
+                    fields.append(f"{s}k {layout[1:-1]}, {s}p 2:")
+                    forms[side] = form + " FIELDSEPARATOR ',' ENCLOSEDBY '\"'" + coded
+                elif layout in (parted4, parted_to_end):
+                    sides[side] = keyed
+                    lines = [k + ";" + p for k, p in sides[side]]
+                    fields.append(f"{s}k {layout[:-1]}, {s}p 2:")
+                    forms[side] = form + " FIELDSEPARATOR ';'" + coded
+                elif layout in (span, span_end):
+                    sides[side] = keyed
+                    lines = [k + "," + p for k, p in sides[side]]
+                    fields.append(f"{s}k {layout}, {s}p 3:")
+                    forms[side] = form + " FIELDSEPARATOR ','" + coded
                 else:
                     sides[side] = records[side]
                     lines = [k + "," + p for k, p in sides[side]]
@@ -5640,9 +5681,16 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
         return "".join(rng.choice("aAbBxX ") for _ in range(rng.randrange(0, 5)))
     keys = {side: list(fixture) + [draw() for _ in range(count)]
             for side, count in (("left", 300), ("right", 200))}
-    records = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(ks)]
-               for side, ks in keys.items()}
+    drawn = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(ks)]
+             for side, ks in keys.items()}
     folded = str.upper
+    # The delimited key over the first two fields, the first field read with ENCLOSEDBY '"', or
+    # its first 3 characters.
+    SPAN, ENCLOSED, ENCLOSED_PIECE = "1: - 2:", '"1:"', '"1:1 - 1:3"'
+    # The delimited key to its field's end null when blank (NULLIFEMPTY of a delimited record
+    # layout: empty or of blanks and tabs only, it pairs with nothing), or of a side of two
+    # inputs separated by ',' and by ';' (each record found by its own input's delimiters).
+    NULLS, APART = NULL_WHEN_BLANK, "1: of inputs delimited apart"
     # (case, left key's sequence, right key's, the delimited side's layout (None: both at a
     # fixed place), the delimited side, how python3 compares the keys[, the key fill])
     cases = [
@@ -5665,6 +5713,27 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
          folded, "x"),
         ("a delimited key of a given length taking FOLDED under /PADKEY", "", " sa", "1:1 - 1:3",
          "left", folded, "x"),
+        ("FOLDED against a key over two delimited fields taking it", " sa", "", SPAN, "right",
+         folded),
+        ("a key over two delimited fields naming FOLDED", "", " sa", SPAN, "left", folded),
+        ("EBCDIC against a key over two delimited fields taking it", " sb", "", SPAN, "right",
+         str),
+        ("FOLDED against an enclosed delimited key taking it", " sa", "", ENCLOSED, "right",
+         folded),
+        ("an enclosed delimited key naming FOLDED", "", " sa", ENCLOSED, "left", folded),
+        ("FOLDED against a piece of an enclosed delimited key", " sa", "", ENCLOSED_PIECE,
+         "left", folded),
+        ("a piece of an enclosed delimited key taking EBCDIC", "", " sb", ENCLOSED_PIECE,
+         "right", str),
+        ("an enclosed delimited key taking FOLDED under /PADKEY", " sa", "", ENCLOSED, "right",
+         folded, "x"),
+        ("FOLDED against a delimited key null when blank taking it", " sa", "", NULLS, "right",
+         folded),
+        ("EBCDIC against a delimited key null when blank taking it", "", " sb", NULLS, "left",
+         str),
+        ("FOLDED against a key of inputs delimited apart taking it", " sa", "", APART, "right",
+         folded),
+        ("a key of inputs delimited apart naming FOLDED", "", " sa", APART, "left", folded),
     ]
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
@@ -5672,39 +5741,82 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
     def value(k, layout, fill):
         """The text a key is compared as, filled with the key fill (a blank, or for another
         key fill a NUL standing for the character of its bytes): at a fixed place its first 3
-        characters as the record holds them, delimited its field's, or that field's first 3."""
-        k = k[:3].ljust(3) if layout == 3 else k[:3] if layout != "1:" else k
+        characters as the record holds them, delimited its field's (or its two fields' with the
+        ',' between them; without its enclosing '"', a doubled one once), or that field's first
+        3."""
+        if layout == NULLS and k.strip(" \t") == "":
+            return None
+        whole = layout in ("1:", SPAN, ENCLOSED, NULLS, APART)
+        k = k[:3].ljust(3) if layout == 3 else k if whole else k[:3]
         return k.ljust(5, " " if fill == " " else "\0")
+
+    def text(k, layout):
+        """A key's text in the records of a case: over two fields, or enclosed, a ',' after its
+        first character (enclosed, its x's are '"')."""
+        if layout == SPAN:
+            return k[:1] + "," + k[1:]
+        if layout in (ENCLOSED, ENCLOSED_PIECE):
+            return (k[:1] + "," + k[1:]).replace("x", '"')
+        return k
+
+    def line(k, p, layout, delimited):
+        """A record: the key delimited in its layout, or its first 3 characters, and the
+        payload."""
+        if not delimited:
+            return k[:3].ljust(3) + p
+        if layout in (ENCLOSED, ENCLOSED_PIECE):
+            return '"' + k.replace('"', '""') + '",' + p
+        return k + "," + p
     for encoding, codec in WIDE_ENCODINGS:
         width = len(" ".encode(codec))
         for name, lseq, rseq, layout, delimited, compared, *fill in cases:
             fill = fill[0] if fill else " "
             sequences = {"left": lseq, "right": rseq}
-            fields, forms = [], {}
+            records = {side: [(text(k, layout), p) for k, p in rows]
+                       for side, rows in drawn.items()}
+            fields, inputs = [], {}
+            coded = f"ENCODING {encoding}"
             for side in ("left", "right"):
                 s = side[0]
+                lines = [line(k, p, layout, side == delimited) for k, p in records[side]]
+                if side == delimited and layout == APART:
+                    # Every other record in a second input separated by ';'.
+                    with open(os.path.join(work, side + "2.w"), "wb") as f:
+                        f.write("".join(t.replace(",", ";") + "\n"
+                                        for t in lines[1::2]).encode(codec))
+                    lines = lines[::2]
                 with open(os.path.join(work, side + ".w"), "wb") as f:
-                    f.write("".join((k + "," if side == delimited else k[:3].ljust(3)) + p + "\n"
-                                    for k, p in records[side]).encode(codec))
+                    f.write("".join(t + "\n" for t in lines).encode(codec))
+                inputs[side] = f"/INFILE {side}.w STREAM LF {coded}\n"
                 if side == delimited:
-                    forms[side] = "STREAM LF FIELDSEPARATOR ','"
-                    fields.append(f"{s}k {layout}{sequences[side]}, {s}p 2:")
+                    enclosed = " ENCLOSEDBY '\"'" if layout in (ENCLOSED, ENCLOSED_PIECE) else ""
+                    inputs[side] = (f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ','{enclosed} "
+                                    f"{coded}\n")
+                    if layout == NULLS:
+                        inputs[side] += (f"/DELIMITEDRECORDLAYOUT {s}r "
+                                         f"{{ {s}k CHARACTER NULLIFEMPTY, {s}p }}\n")
+                        continue
+                    if layout == APART:
+                        inputs[side] += (f"/INFILE {side}2.w STREAM LF FIELDSEPARATOR ';' "
+                                         f"{coded}\n")
+                    payload = "3:" if layout == SPAN else "2:"
+                    named = "1:" if layout == APART else layout.strip('"')
+                    fields.append(f"{s}k {named}{sequences[side]}, {s}p {payload}")
                 else:
-                    forms[side] = "STREAM LF"
                     fields.append(f"{s}k 1 CHARACTER {3 * width}{sequences[side]}, "
                                   f"{s}p {3 * width + 1} CHARACTER {4 * width}")
             padkey = f"/PADKEY '{fill}'\n" if fill != " " else ""
             task = (padkey + "/COLLATINGSEQUENCE sa ASCII FOLDED\n/COLLATINGSEQUENCE sb EBCDIC\n"
-                    f"/INFILE left.w {forms['left']} ENCODING {encoding}\n/JOINKEYS lk\n"
-                    f"/INFILE right.w {forms['right']} ENCODING {encoding}\n/JOINKEYS rk\n"
+                    f"{inputs['left']}/JOINKEYS lk\n{inputs['right']}/JOINKEYS rk\n"
                     f"/FIELDS {', '.join(fields)}\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
             layouts = {side: layout if side == delimited else 3 for side in ("left", "right")}
+            weighed = {side: [(value(k, layouts[side], fill), p) for k, p in records[side]]
+                       for side in ("left", "right")}
             expected = sorted(
-                lp + rp for lk, lp in records["left"] for rk, rp in records["right"]
-                if compared(value(lk, layouts["left"], fill)) ==
-                compared(value(rk, layouts["right"], fill)))
+                lp + rp for lk, lp in weighed["left"] for rk, rp in weighed["right"]
+                if lk is not None and rk is not None and compared(lk) == compared(rk))
             for method in methods:
                 case = f"wide fixed keys, {name}, {encoding} {method}"
                 status, err = run(work, task, method)
