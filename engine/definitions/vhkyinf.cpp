@@ -666,13 +666,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       vh_raise_not_built(
           "not built: keys of two or four bytes a character collated by a sequence's weights "
           "under conversion settings");
-    // Text running to the record's end would be compared as its raw bytes filled with the pad
-    // byte, not weighed: a sort stops rather than order it so ("a" and "A" apart, "a" and "a "
-    // apart).
-    if (flags->joinSide == 0 && plainField(info->valueDescriptor) && info->fixedLength == 0)
-      vh_raise_not_built(
-          "not built: keys over text to the record's end of two or four bytes a character "
-          "weighed by a sequence");
+    // (Text running to the record's end compares so too, the bytes a shorter record lacks
+    // standing as the records' blank: engine/sort/vhgreci.cpp.)
     auto* plain = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
     *plain = *info;
     plain->collation = nullptr;
