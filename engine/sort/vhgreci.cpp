@@ -379,8 +379,18 @@ int compareWeighedToEnd(const unsigned char* a, const unsigned char* b, const in
                         const int32_t* bLength, void** parameter) {
   const auto* form = static_cast<const WeighedToEnd*>(*parameter);
   const int32_t n = *aLength < *bLength ? *aLength : *bLength;
-  for (int32_t k = 0; k < n; ++k) {
-    if (const int r = weighedOrder(form, a[k], b[k]); r != 0) return r;
+  if (form->weights == nullptr) {
+    const int r = n > 0 ? std::memcmp(a, b, static_cast<size_t>(n)) : 0;
+    if (r != 0) return r < 0 ? -1 : 1;
+  } else if (form->width == 1) {
+    const uint8_t* w = form->weights;
+    for (int32_t k = 0; k < n; ++k) {
+      if (w[a[k]] != w[b[k]]) return w[a[k]] < w[b[k]] ? -1 : 1;
+    }
+  } else {
+    for (int32_t k = 0; k < n; ++k) {
+      if (const int r = weighedOrder(form, a[k], b[k]); r != 0) return r;
+    }
   }
   const bool first = *aLength > *bLength;
   const unsigned char* rest = first ? a : b;
