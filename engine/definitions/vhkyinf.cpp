@@ -338,9 +338,9 @@ FieldProcessingInfo* wholeRecordInfo(TaskDefinition* task, ProcessingContext* in
 }
 
 // Whether a key part takes a character field of the record that runs to each record's end (one
-// without a length, the whole record of records that vary in length) as its bytes stand: copied
-// at the longest record's length, or compared where it lies. Where a summary rewrites its bytes
-// it is copied, at each record's own length.
+// without a length, the whole record of records that vary in length) as its bytes stand or as
+// the weights of a sequence's table: copied at the longest record's length, or compared where it
+// lies. Where a summary rewrites its bytes it is copied, at each record's own length.
 bool copiedToRecordEnd(const FieldProcessingInfo* info, const KeyNode* part) {
   int32_t first = 0;
   int32_t end = 0;
@@ -348,6 +348,13 @@ bool copiedToRecordEnd(const FieldProcessingInfo* info, const KeyNode* part) {
   const bool asBytes = collation == nullptr ||
                        (collation->table == nullptr && collation->weights == nullptr &&
                         collation->localeFlag == 0 && collation->callerRoutine == nullptr);
+  const bool byTable = collation != nullptr && collation->table != nullptr &&
+                       collation->weights == nullptr && collation->localeFlag == 0 &&
+                       collation->callerRoutine == nullptr;
+  if (byTable && part->kind == kKeyPartVariableCollated)
+    return info->dataType == kTypeCharacter && part->encoding == nullptr &&
+           part->nullKind == 0 && fixedByteRange(info->field, &first, &end) && end < 0 &&
+           plainField(part->valueDescriptor) && part->delimitedFlag == 0 && part->keyLength > 0;
   if (info->dataType != kTypeCharacter || !asBytes ||
       part->encoding != nullptr || part->nullKind != 0 ||
       !fixedByteRange(info->field, &first, &end) || end >= 0)
@@ -666,13 +673,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       vh_raise_not_built(
           "not built: keys of two or four bytes a character collated by a sequence's weights "
           "under conversion settings");
-    // Text running to the record's end would be compared as its raw bytes filled with the pad
-    // byte, not weighed: a sort stops rather than order it so ("a" and "A" apart, "a" and "a "
-    // apart).
-    if (flags->joinSide == 0 && plainField(info->valueDescriptor) && info->fixedLength == 0)
-      vh_raise_not_built(
-          "not built: keys over text to the record's end of two or four bytes a character "
-          "weighed by a sequence");
+    // (Text running to the record's end compares so too, the bytes a shorter record lacks
+    // standing as the records' blank: engine/sort/vhgreci.cpp.)
     auto* plain = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
     *plain = *info;
     plain->collation = nullptr;

@@ -32,6 +32,8 @@
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhrpini.h"
+#include "engine/api/vhtaskcur.h"
+#include "engine/records/vhinf.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {
@@ -339,6 +341,105 @@ const KeyAreaBlank* encodedBlank(const FieldEncodingDescriptor* encoding) {
   return kept;
 }
 
+// What the bytes a shorter value lacks stand as, where text runs to each record's end: the pad
+// byte, or in records of two- or four-byte characters the records' blank for a blank pad byte
+// (else the pad byte in each byte of a character). Answers its bytes (1, 2 or 4) in fill.
+int32_t recordsFill(uint8_t pad, uint8_t fill[4]) {
+  uint8_t blank[4] = {};
+  const TaskDefinition* task = vhtask_current();
+  const int32_t width = task != nullptr ? vhinf_wide_records(&task->inputList, blank) : 0;
+  if (width <= 1) {
+    fill[0] = pad;
+    return 1;
+  }
+  for (int32_t b = 0; b < width; ++b) fill[b] = pad == ' ' ? blank[b] : pad;
+  return width;
+}
+
+// Text running to each record's end compared where it lies by the weights of a sequence's table
+// (weights, width bytes of weight a byte; none: its bytes as they stand), the shorter value's
+// missing tail standing as fill (fillWidth bytes, repeated), weighed too.
+struct WeighedToEnd {
+  const uint8_t* weights;
+  int32_t width;
+  uint8_t fill[4];
+  int32_t fillWidth;
+};
+
+// The order of two bytes as form weighs them.
+int weighedOrder(const WeighedToEnd* form, unsigned char x, unsigned char y) {
+  if (x == y) return 0;
+  if (form->weights == nullptr) return x < y ? -1 : 1;
+  const auto w = static_cast<size_t>(form->width);
+  const int r = std::memcmp(form->weights + x * w, form->weights + y * w, w);
+  return (r > 0) - (r < 0);
+}
+
+int compareWeighedToEnd(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                        const int32_t* bLength, void** parameter) {
+  const auto* form = static_cast<const WeighedToEnd*>(*parameter);
+  const int32_t n = *aLength < *bLength ? *aLength : *bLength;
+  if (form->weights == nullptr) {
+    const int r = n > 0 ? std::memcmp(a, b, static_cast<size_t>(n)) : 0;
+    if (r != 0) return r < 0 ? -1 : 1;
+  } else if (form->width == 1) {
+    const uint8_t* w = form->weights;
+    for (int32_t k = 0; k < n; ++k) {
+      if (w[a[k]] != w[b[k]]) return w[a[k]] < w[b[k]] ? -1 : 1;
+    }
+  } else {
+    for (int32_t k = 0; k < n; ++k) {
+      if (const int r = weighedOrder(form, a[k], b[k]); r != 0) return r;
+    }
+  }
+  const bool first = *aLength > *bLength;
+  const unsigned char* rest = first ? a : b;
+  const int32_t longer = first ? *aLength : *bLength;
+  for (int32_t k = n; k < longer; ++k) {
+    const int r = weighedOrder(form, rest[k], form->fill[k % form->fillWidth]);
+    if (r != 0) return first ? r : -r;
+  }
+  return 0;
+}
+
+// The plain table of one weight a byte (or of width bytes a byte) of a part's collation; none
+// for any other collation (a transform, the locale, a caller's routine).
+const ContextCollation* plainTable(const KeyNode* n) {
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  if (n->kind != kKeyPartVariableCollated || collation == nullptr ||
+      collation->table == nullptr || collation->weights != nullptr ||
+      collation->localeFlag != 0 || collation->callerRoutine != nullptr)
+    return nullptr;
+  return collation;
+}
+
+// The weights of the fill a copy kept as a sequence's weights of each byte is compared filled
+// with, in records of two- or four-byte characters (each byte of the fill character weighed);
+// none in records of one-byte characters, whose pad byte's weights the key area gives itself.
+const KeyAreaPadWeights* filledWithWeights(uint8_t pad, const uint8_t* weights, int32_t width) {
+  uint8_t fill[4];
+  const int32_t fillWidth = recordsFill(pad, fill);
+  if (fillWidth <= 1) return nullptr;
+  if (width != 1) vh_raise_not_built("not built: keys over text to the record's end of two or "
+                                     "four bytes a character weighed by a sequence of several "
+                                     "bytes of weight a byte");
+  auto* padded = static_cast<KeyAreaPadWeights*>(vhgtmef(sizeof(KeyAreaPadWeights)));
+  *padded = KeyAreaPadWeights{{}, fillWidth};
+  for (int32_t b = 0; b < fillWidth; ++b) padded->bytes[b] = weights[fill[b]];
+  return padded;
+}
+
+// The fill of such a copy kept as it stands; none in records of one-byte characters.
+const KeyAreaPadWeights* filledWithBytes(uint8_t pad) {
+  uint8_t fill[4];
+  const int32_t fillWidth = recordsFill(pad, fill);
+  if (fillWidth <= 1) return nullptr;
+  auto* padded = static_cast<KeyAreaPadWeights*>(vhgtmef(sizeof(KeyAreaPadWeights)));
+  *padded = KeyAreaPadWeights{{}, fillWidth};
+  std::memcpy(padded->bytes, fill, static_cast<size_t>(fillWidth));
+  return padded;
+}
+
 // Whether a part's null state is the one its evaluation gives each record, kept in a byte before
 // its copy (a value the task computes without a null test of its own, whose weights may stand in
 // the copy), rather than a test over its bytes (a field null when blank, whose blanks weigh
@@ -500,6 +601,13 @@ bool unlengthedDerived(const KeyCompareItem& item, const KeyNode* n) {
          d->kind != kDescTextRoutine;
 }
 
+// A text read in another encoding for each record without a longest length it is kept to (a
+// delimited key read in its partner's encoding in a join).
+bool unlengthedConverted(const KeyCompareItem& item, const KeyNode* n) {
+  return unlengthedComputed(item, n) && n->valueDescriptor->kind == kDescTextRoutine &&
+         n->dataLength <= 0 && !unicodeText(n);
+}
+
 // The task's changes to the locale's order of a text the task computes without a length it
 // keeps within (unlengthedDerived) collated through them, one weight a byte, not of two- or
 // four-byte characters: the table that changes it before the locale weighs it; none for other
@@ -525,7 +633,7 @@ const CollationTable* unlengthedChanged(const KeyCompareItem& item, const KeyNod
 // offset, and converted texts of several keys share one; earlier: how many items of no room
 // before this one share its offset (its part is the next of no room at that offset).
 bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* control,
-                int32_t earlier, KeyAreaCopy* copies, int32_t* count) {
+                int32_t earlier, uint8_t pad, KeyAreaCopy* copies, int32_t* count) {
   if (control == nullptr || control->keySetCount != 1) return false;
   const int32_t before = *count;
   if (item.compareCode == kCmpVariableBytes) {
@@ -544,19 +652,22 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         const auto source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
         copies[*count] = KeyAreaCopy{index, source, n->keyLength, 0, kKeyAreaSlotBytes};
         copies[*count].variable = 1;
+        copies[*count].filledWith = filledWithBytes(pad);
         copies[(*count)++].filled = 1;
         return true;
       }
-      if (n->kind == kKeyPartVariableCollated && unlengthedDerived(item, n) &&
+      if (n->kind == kKeyPartVariableCollated &&
+          (unlengthedDerived(item, n) || unlengthedConverted(item, n)) &&
           collation != nullptr && collation->table != nullptr && collation->weights == nullptr &&
           collation->localeFlag == 0 && collation->callerRoutine == nullptr) {
         // Such a text collated by a sequence's table of one weight a byte: its weights kept
         // whole in the variable section, compared filled with the pad byte's weights where its
-        // part asks for it.
+        // part asks for it, and always for a delimited field read in another encoding, whose
+        // weights compare filled so where it is found.
         const int32_t width = collation->width > 0 ? collation->width : 1;
         copies[*count] =
             KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, collation->table, width, d};
-        copies[*count].filled = n->comparedFilled;
+        copies[*count].filled = d->kind == kDescTextRoutine ? 1 : n->comparedFilled;
         if (n->comparedFilled != 0 && n->comparedFillWidth > 1 && width == 1) {
           // Text of two- or four-byte characters weighed a byte at a time (a join key weighed
           // as its partner at a fixed place is): filled with the weights of the fill
@@ -567,6 +678,22 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
             fill->bytes[c] = collation->table[n->comparedFill[c]];
           copies[*count].filledWith = fill;
         }
+        copies[(*count)++].variable = 1;
+        return true;
+      }
+      if (d != nullptr && d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word == 0 &&
+          n->dataType == kTypeCharacter && !unicodeText(n) && item.nullKind == 0 &&
+          n->dataLength > 0 && plainTable(n) != nullptr) {
+        // Text running to each record's end collated by a sequence's table whose bytes a
+        // summary rewrites: the weights of the record's own bytes as it was read kept whole in
+        // the variable section, compared filled with the pad byte's weights (of the records'
+        // fill character's bytes), as such text compares where it lies.
+        const auto source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
+        const int32_t width = collation->width > 0 ? collation->width : 1;
+        copies[*count] = KeyAreaCopy{index, source, n->dataLength, 0, kKeyAreaSlotBytes,
+                                     collation->table, width};
+        copies[*count].filled = 1;
+        copies[*count].filledWith = filledWithWeights(pad, collation->table, width);
         copies[(*count)++].variable = 1;
         return true;
       }
@@ -637,10 +764,8 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         }
       }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
-          d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
-          d->kind != kDescEnclosed && d->kind != kDescTextRoutine && n->keyLength <= 1 &&
-          n->dataLength <= 0 && item.nullKind != 1 &&
-          item.compareRoutine == &vh_locale_compare_lengths &&
+          d != nullptr && unlengthedDerived(item, n) && n->keyLength <= 1 &&
+          n->dataLength <= 0 && item.compareRoutine == &vh_locale_compare_lengths &&
           (n->routine == nullptr ||
            static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
         // A text the task computes without a length it keeps within, collated by the locale as
@@ -803,6 +928,7 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       // compares.
       copies[*count] = KeyAreaCopy{index, n->position, n->keyLength, 0, kKeyAreaSlotBytes};
       copies[*count].variable = 1;
+      copies[*count].filledWith = filledWithBytes(pad);
       copies[(*count)++].filled = 1;
       return true;
     }
@@ -827,6 +953,21 @@ bool computedOfUnknownLength(const KeyCompareItem& item, const KeyControl* contr
     const ProcessingDescriptor* d = n->valueDescriptor;
     return n->kind == kKeyPartVariable && d != nullptr && d->kind != kDescRecordField &&
            n->keyLength <= 0;
+  }
+  return false;
+}
+
+// Whether an item is a text read in another encoding without a length of its own
+// (unlengthedConverted) that its part weighs as a whole, by the locale or a transform.
+bool convertedWeighedWhole(const KeyCompareItem& item, const KeyControl* control) {
+  if (control == nullptr || control->keySetCount != 1 || item.compareCode != kCmpVariableRoutine)
+    return false;
+  for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
+    if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+    return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter &&
+           n->valueDescriptor != nullptr && unlengthedConverted(item, n) &&
+           (item.compareRoutine == &vh_locale_compare_lengths ||
+            item.compareRoutine == &vh_compare_weight_strings);
   }
   return false;
 }
@@ -914,7 +1055,7 @@ KeyDescList* groupKeyList(const KeyCompareHeader* header, int variable, const Ke
 // pad byte, a value compared by its routine (an edited number) up to the record's end; not one
 // whose bytes a summary rewrites (KeyNode::copiedToRecordEnd), which is copied.
 bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int32_t* source,
-                      int32_t* length) {
+                      int32_t* length, const KeyNode** node) {
   const bool text = item.compareCode == kCmpVariableBytes;
   const bool routine = (item.compareCode == kCmpVariableRoutine ||
                         item.compareCode == kCmpVariableGrouped) &&
@@ -923,13 +1064,17 @@ bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int
   for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
     if (n->itemOffset - control->firstItemOffset != item.offset) continue;
     const ProcessingDescriptor* d = n->valueDescriptor;
-    if (n->kind != kKeyPartVariable || (text && n->dataType != kTypeCharacter) || d == nullptr ||
-        d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word != 0 || n->keyLength <= 0 ||
-        n->copiedToRecordEnd != 0) {
+    // Text collated by a sequence's table is weighed as it is compared there.
+    const bool weighed = text && plainTable(n) != nullptr && !unicodeText(n);
+    if ((n->kind != kKeyPartVariable && !weighed) || (text && n->dataType != kTypeCharacter) ||
+        d == nullptr || d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word != 0 ||
+        n->keyLength <= 0 || n->copiedToRecordEnd != 0) {
       return false;
     }
     *source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
-    *length = n->keyLength;
+    // A weighed text's part counts the bytes of its weights; the text's own bytes are compared.
+    *length = weighed ? n->dataLength : n->keyLength;
+    *node = n;
     return true;
   }
   return false;
@@ -965,12 +1110,19 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     const bool copied = part.offset < 0;
     int32_t source = 0;
     int32_t valueLength = 0;
-    const bool inRecord = copied && valueToRecordEnd(item, control, &source, &valueLength);
+    const KeyNode* toEnd = nullptr;
+    const bool inRecord =
+        copied && valueToRecordEnd(item, control, &source, &valueLength, &toEnd);
     if (inRecord) {
       part.offset = source;
       part.length = valueLength;
-    } else if (copied && !itemCopies(item, i, control, roomlessBefore(header, i), copies,
-                                     &copyCount)) {
+    } else if (copied && !itemCopies(item, i, control, roomlessBefore(header, i),
+                                     keys->padByte, copies, &copyCount)) {
+      if (convertedWeighedWhole(item, control))
+        vh_raise_not_built("not built: keys read in another encoding without a length of their "
+                           "own weighed as a whole by the locale or by a sequence whose weights "
+                           "are not one a byte (a join weighs them filled to the longest text "
+                           "the conversion gives)");
       if (computedOfUnknownLength(item, control))
         vh_raise_not_built("not built: keys over values the task computes without a length (a "
                            "derived field of a function that gives none)");
@@ -989,6 +1141,28 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       if (part.kind == kKeyRoutineToEnd) {
         part.routine = item.compareRoutine;
         part.parameter = item.routineParameter;
+      }
+      const ContextCollation* table = plainTable(toEnd);
+      uint8_t fill[4] = {};
+      const int32_t fillWidth = recordsFill(keys->padByte, fill);
+      const TaskDefinition* task = vhtask_current();
+      if (part.kind == kKeyBytesToEnd && table != nullptr && fillWidth > 1 && task != nullptr &&
+          task->joinSideTask != 0)
+        vh_raise_not_built("not built: join keys over text to the record's end of two or four "
+                           "bytes a character weighed by a sequence's table (the pairing fills "
+                           "a shorter value with the pad byte's weight, not the blank's)");
+      if (part.kind == kKeyBytesToEnd && (table != nullptr || fillWidth > 1)) {
+        // Text weighed by a sequence's table, or of two- or four-byte characters: the bytes a
+        // shorter record lacks stand as the fill character, weighed too.
+        auto* form = static_cast<WeighedToEnd*>(vhgtmef(sizeof(WeighedToEnd)));
+        *form = WeighedToEnd{table != nullptr ? table->table : nullptr,
+                             table != nullptr && table->width > 0 ? table->width : 1,
+                             {},
+                             fillWidth};
+        std::memcpy(form->fill, fill, sizeof fill);
+        part.kind = kKeyRoutineToEnd;
+        part.routine = &compareWeighedToEnd;
+        part.parameter = form;
       }
       if (item.nullKind == 2) {
         blankNullPart(item, blankNulls++, control, keys->padByte, false, &part);

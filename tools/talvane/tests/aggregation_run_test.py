@@ -1441,10 +1441,6 @@ def wide_levels(city):
     return [city, WIDE_REGION[city], WIDE_COUNTRY[WIDE_REGION[city]]]
 
 
-# A case whose run stops as not built.
-REFUSED = object()
-
-
 def hierarchy_beside_a_field_to_the_record_end(work):
     """Text running to the record's end in a ROLLUP with labels '**' over lines of varying
     length, in a table that holds its groups and in one that spills, each grouping set against
@@ -1453,12 +1449,13 @@ def hierarchy_beside_a_field_to_the_record_end(work):
     the hierarchy dimension, a city matches its leaf whatever blanks follow it and is expanded to
     its region and country, each written from the field's place to the record's end (the record
     longer than read, or shorter), the orphans (empty, other text) one group through the orphan
-    element. Text of UTF-16 or UTF-32 records beside the dimension weighed by that sequence
-    stops the run as not built. So in records of UTF-16 and UTF-32 of either byte order and of the code page
+    element. Text of UTF-16 or UTF-32 records beside the dimension under that sequence compares
+    by its characters' bytes filled with blanks, as without one. So in records of UTF-16 and UTF-32 of either byte order and of the code page
     CP37USA (made and read with python3's codecs), their blanks the encoding's and the elements
     written in it; for a field of UTF-8, or of UTF-16 or UTF-32 naming no byte order (read
     big-endian, as its keys read it), in records of one byte a character; and for a field
-    collated by a sequence that folds case and ignores '-' (beside the dimension weighed whole,
+    collated by a sequence that folds case (its table weighing each byte, "a" beside "A  ") and
+    by one that folds case and ignores '-' (beside the dimension weighed whole,
     its blanks among its weights; as the dimension over its longest element, "c-1 " its leaf
     C1) and by the en_US locale (python3's locale.strxfrm of the whole text, and of the text
     filled with blanks to the hierarchy's longest value). An element that would make a record
@@ -1520,6 +1517,7 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                                             names else leaf_of(fold)(line[11:]),
                                             line[7:11].rstrip(" "), int(line[0:7])))]
     folded = "/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n"
+    plain_folded = "/COLLATINGSEQUENCE f ASCII FOLDED\n"
     local = "/COLLATINGSEQUENCE f LOCALE\n"
 
     def strxfrm(text):
@@ -1542,6 +1540,10 @@ def hierarchy_beside_a_field_to_the_record_end(work):
 
     def folding_blanks(t):
         return folding(t).rstrip(" ")
+
+    def case_folded(t):
+        # A table weighs each byte, the blanks a shorter value lacks too.
+        return t.upper().rstrip(" ")
 
     def by_locale(t):
         return strxfrm(t)
@@ -1569,6 +1571,8 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                  ("", "ascii", "utf-32-be", 1, True, " ENCODING UTF-32", "", by_bytes, by_bytes,
                   None),
                  ("", "ascii", "ascii", 1, False, " f", folded, folding, folding_blanks, None),
+                 ("", "ascii", "ascii", 1, False, " f", plain_folded, case_folded, case_folded,
+                  None),
                  ("", "ascii", "ascii", 1, False, " f", local, by_locale, by_locale_filled,
                   "en_US.utf8"))
     def by_code_units(codec):
@@ -1580,12 +1584,13 @@ def hierarchy_beside_a_field_to_the_record_end(work):
     # Beside the hierarchy dimension only: text of UTF-16, UTF-32 or CP37USA records collated by
     # a sequence or the locale, which the run's keys compare (the sequence by the bytes as they
     # stand; the locale by the characters, a blank behind them one more) and the table compares
-    # as they do. Text of two or four bytes a character weighed by the sequence stops the run as
-    # not built (REFUSED): its keys would leave the sequence out.
+    # as they do. Text of two or four bytes a character under a sequence that ignores '-' is
+    # compared by its characters' bytes, filled with blanks, as without a sequence (as such text
+    # at a fixed place or delimited is).
     beside_only = ((" ENCODING UTF-16LE", "utf-16-le", "utf-16-le", 2, False, " f", folded,
-                    REFUSED, None, None),
+                    by_bytes, None, None),
                    (" ENCODING UTF-32BE", "utf-32-be", "utf-32-be", 4, False, " f", folded,
-                    REFUSED, None, None),
+                    by_bytes, None, None),
                    (" ENCODING UTF-16BE", "utf-16-be", "utf-16-be", 2, False, " f", local,
                     by_characters, None, "en_US.utf8"),
                    (" ENCODING UTF-32LE", "utf-32-le", "utf-32-le", 4, False, " f", local,
@@ -1598,12 +1603,9 @@ def hierarchy_beside_a_field_to_the_record_end(work):
             encoding, codec, text_codec, width, layout, attribute, prelude, beside_key,
             dimension_key, lc) in itertools.chain(itertools.product(cases, encodings),
                                                   itertools.product(cases[:1], beside_only)):
-        refused = beside_key is REFUSED
-        fold = once_a_text(by_code_units(codec) if refused else
-                           dimension_key if place == 11 else beside_key)
-        expected = None if refused else once(("to the end", what, fold),
-                                              lambda: expanded_reference(
-                                                  rows(fold), expansions, [{0, 1}, {0}, set()]))
+        fold = once_a_text(dimension_key if place == 11 else beside_key)
+        expected = once(("to the end", what, fold),
+                        lambda: expanded_reference(rows(fold), expansions, [{0, 1}, {0}, set()]))
         with open(os.path.join(work, "in.txt"), "wb") as f:
             f.write(text.encode(codec) if text_codec == codec else b"".join(
                 line[:place].encode(codec) + line[place:].encode(text_codec) + b"\n"
@@ -1617,10 +1619,6 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                                    "/GROUPBY S /SUMMARIZE TOTAL amt\n"
                                    f"/OUTFILE out.txt OVERWRITE STREAM LF{encoding}\n",
                                    None if lc is None else {"LC_ALL": lc})
-            if refused:
-                if status != 2 or "not built: keys over text to the record's end" not in out:
-                    fail(case + " refused", f"status {status}, {ids}\n{out[-2000:]}")
-                continue
             if status != 0 or ids:
                 fail(case, f"status {status}, {ids}\n{out[-2000:]}")
                 continue

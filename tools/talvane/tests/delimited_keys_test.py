@@ -1304,33 +1304,73 @@ def derived_keys_by_a_table(work):
                                    f"STREAM LF{named}", {"LC_ALL": "C"}, reference)
 
 
-def wide_text_to_the_record_end_by_a_transform(work):
-    """Text running to the record's end of UTF-16 and UTF-32 records under a sequence whose
-    weights are not one a byte (ASCII NULLCHAR '-' FOLDED, named by the field or DEFAULT) stops
-    the sort as not built before any record is written (it ordered the raw bytes filled with
-    X'20': "a" and "A" apart, "a" and "a " apart), in memory and through sortwork."""
-    lines = ["tb", "tA", "ta ", "ta", "tB", "t-a"]
-    out = os.path.join(work, "out.txt")
-    for sequence, named in (("/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n", " f"),
-                            ("/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n", "")):
-        for encoding, codec in WIDE_ENCODINGS:
+# Text running to the record's end under a sequence: (what, the sequence and the field's
+# attribute naming it, one-byte records' python3 order of a key's text filled with blanks to the
+# longest, UTF-16 and UTF-32 records' order of that filled text encoded (None: one-byte records
+# only)).
+TO_END_CASES = [
+    # A table weighs each byte ("a" beside "A", "a" beside "a " filled with blanks); over two-
+    # or four-byte characters each of their bytes, filled with the blank's bytes weighed.
+    ("folded", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", "",
+     lambda t: t.upper(), lambda t, codec: t.upper().encode(codec)),
+    ("folded, named by the field", "/COLLATINGSEQUENCE f ASCII FOLDED\n", " f",
+     lambda t: t.upper(), lambda t, codec: t.upper().encode(codec)),
+    ("EBCDIC's order", "/COLLATINGSEQUENCE DEFAULT EBCDIC\n", "",
+     lambda t: t.encode("cp037"), None),
+    # A transform leaves two- or four-byte characters in the order of their bytes, as it does at a
+    # fixed place or delimited, filled with blanks: as without a sequence.
+    ("ignoring '-'", "/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n", " f", None,
+     lambda t, codec: t.encode(codec)),
+    ("ignoring '-', the task's", "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n", "",
+     None, lambda t, codec: t.encode(codec)),
+    ("no sequence", "", "", None, lambda t, codec: t.encode(codec)),
+]
+
+
+def text_to_the_record_end_by_a_sequence(work):
+    """A key over text running to the record's end (after a record number) under a sequence's
+    table, in one-byte records (folded: "ab-" after "AB", "ab" beside "AB  "; EBCDIC's order:
+    lower case first) and in UTF-16 and UTF-32 records (folded, each byte of a character weighed,
+    the shorter filled with the blank), and under a transform or none in such records (their
+    bytes, "a" beside "a  "), decoded equal python3's stable order of the text filled with
+    blanks to the longest, ascending and descending, in memory, through sortwork and merged; the
+    folded order of one-byte records equals GNU sort -s -f's of the text without blanks behind
+    it (which orders a prefix first, as filling with blanks does where every other character
+    weighs more)."""
+    rng = random.Random(5359)
+    table = ["ab", "AB  ", "ab-", "Ab", "a", "", "A b", "-a", "b1", "B", "ab ", "zZ"]
+    keys = table * 2 + ["".join(rng.choice("aAbB1- z") for _ in range(rng.randrange(0, 8)))
+                        for _ in range(3000)]
+    lines = ["%05d%s" % (i, k) for i, k in enumerate(keys)]
+    longest = max(len(k) for k in keys)
+    folded = sorted(range(len(keys)), key=lambda i: keys[i].upper().ljust(longest))
+    with open(os.path.join(work, "gnu.txt"), "w") as f:
+        f.write("".join(line.rstrip(" ") + "\n" for line in lines))
+    gnu = subprocess.run(["sort", "-s", "-f", "-t|", "-k1.6", "gnu.txt"], cwd=work,
+                         stdout=subprocess.PIPE, check=True,
+                         env=dict(os.environ, LC_ALL="C")).stdout.decode()
+    if [int(line[:5]) for line in gnu.splitlines()] != folded:
+        fail("text to the record's end folded", "GNU sort -f and python3 disagree")
+    for name, sequence, named, narrow, wide in TO_END_CASES:
+        encodings = ([("", "latin-1")] if narrow else []) + (list(WIDE_ENCODINGS) if wide else [])
+        for encoding, codec in encodings:
             width = len(" ".encode(codec))
-            with open(os.path.join(work, "w.txt"), "wb") as f:
-                f.write("".join(line + "\n" for line in lines).encode(codec))
-            for memory_name, memory in MEMORY:
-                case = (f"text to the record's end by a transform {encoding}{named} "
-                        f"{memory_name} refused")
-                if os.path.exists(out):
-                    os.unlink(out)
-                status, err = run(work, sequence + memory +
-                                  f"/INFILE w.txt STREAM LF ENCODING {encoding}\n"
-                                  f"/FIELDS t 1 CHARACTER {width}, k {width + 1} CHARACTER"
-                                  f"{named}\n/KEYS k\n/STABLE\n"
-                                  f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
-                                  {"LC_ALL": "C"})
-                if status != 2 or "not built: keys over text to the record's end" not in err \
-                        or os.path.exists(out):
-                    fail(case, f"status {status}: {err}")
+            for descending in (False, True):
+                if encoding:
+                    order = sorted(range(len(keys)), key=lambda i: wide(
+                        keys[i].ljust(longest), codec), reverse=descending)
+                else:
+                    order = sorted(range(len(keys)), key=lambda i: narrow(
+                        keys[i].ljust(longest)), reverse=descending)
+                direction = " DESCENDING" if descending else ""
+                named_encoding = f" ENCODING {encoding}" if encoding else ""
+                wide_sorted_and_merged(
+                    work, f"text to the record's end, {name}{direction.lower()} "
+                    f"{encoding or 'one byte'}", lines, codec, sequence,
+                    f"/INFILE @.txt STREAM LF{named_encoding}\n",
+                    f"/FIELDS n 1 CHARACTER {5 * width}, t {5 * width + 1} CHARACTER{named}\n"
+                    f"/KEYS t{direction}\n", f"STREAM LF{named_encoding}", {"LC_ALL": "C"},
+                    "".join(lines[i] + "\n" for i in order))
 
 
 def filled_code_points(text, length):
@@ -1533,7 +1573,7 @@ def main():
         wide_keys_longer_than_the_key_area(work)
         wide_keys_by_a_sequence(work)
         derived_keys_by_a_table(work)
-        wide_text_to_the_record_end_by_a_transform(work)
+        text_to_the_record_end_by_a_sequence(work)
         ebcdic_locale_keys(work)
         unicode_text_keys_of_one_byte_records(work)
         collated_and_null_unicode_keys_of_one_byte_records(work)
@@ -1558,7 +1598,8 @@ def main():
              2 * (len(WIDE_CHANGES) + 1) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
              len(HELD_CASES) * (len(WIDE_ENCODINGS) + 1) * (len(MEMORY) + 1) +
-             2 * len(WIDE_ENCODINGS) * len(MEMORY) +
+             sum((1 if narrow else 0) + (len(WIDE_ENCODINGS) if wide else 0)
+                 for _, _, _, narrow, wide in TO_END_CASES) * 2 * (len(MEMORY) + 1) +
              len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY) +
              2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1 +
              5 * len(WIDE_ENCODINGS) * len(MEMORY) + 2 * len(WIDE_ENCODINGS) * len(MEMORY) +

@@ -1298,6 +1298,119 @@ def ebcdic_keys_take_their_partners_sequence(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
+    """A delimited key without a length of its own in code page 037 (CP37USA) joined to a
+    delimited ISO-8859-1 key under a sequence's table (ASCII FOLDED, EBCDIC), on either side: the
+    EBCDIC key, read as its partner's text, is weighed a byte at a time by the table on its side's
+    sort, filled with the blank's weight as its partner is ("ab" pairs with "AB  " folded, "a-"
+    not with "a"), and the join writes python3's pairs (codecs, the texts filled with blanks) in
+    the table's order, threaded and inline, and with its sides sorted in a megabyte through
+    sortwork; asked for, the hash join with either side small (which keys found differently
+    decline) writes the same pairs. Under the locale or a transform, which the join
+    weighs filled to the longest text the conversion gives, the run stops as not built before it
+    writes a record."""
+    rng = random.Random(5360)
+    letters = "aAbB9-xY"
+    table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 "]
+    cases = (("folded", "ASCII FOLDED", lambda k: k.upper()),
+             ("EBCDIC's order", "EBCDIC", lambda k: k.encode("cp037")))
+    for ebcdic_side in ("left", "right"):
+        sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
+            table + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+                     for _ in range(count)])]
+            for side, count in (("left", 900), ("right", 600))}
+        for side, records in sides.items():
+            codec = "cp037" if side == ebcdic_side else "latin-1"
+            with open(os.path.join(work, side + ".dat"), "wb") as f:
+                f.write(b"".join(k.encode(codec) + b"|" + p.encode() + b"\n" for k, p in records))
+        longest = max(len(k) for records in sides.values() for k, _ in records)
+        encodings = {s: " ENCODING CP37USA" if s == ebcdic_side else "" for s in sides}
+        task = ("/INFILE left.dat STREAM LF FIELDSEPARATOR '|'\n"
+                f"/DELIMITEDRECORDLAYOUT lr {{ lk CHARACTER{encodings['left']}, lp }}\n"
+                "/JOINKEYS lk\n/INFILE right.dat STREAM LF FIELDSEPARATOR '|'\n"
+                f"/DELIMITEDRECORDLAYOUT rr {{ rk CHARACTER{encodings['right']}, rp }}\n"
+                "/JOINKEYS rk\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for name, sequence, weights in cases:
+            def value_of(k, weights=weights):
+                return weights(k.ljust(longest))
+            outer, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
+            expected = [line for line in outer if " " not in line]
+            key_of = {p: value_of(k) for records in sides.values() for k, p in records}
+            for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                case = f"delimited EBCDIC key {ebcdic_side}, {name}{memory_name}"
+                joined = f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task
+                pairs_as_python(case, work, joined, {}, ({}, {"TLV_HIGH_SPEED_JOIN": "7"}),
+                                expected, lambda g: key_of[g[:6]])
+                for method in ({"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+                    status, err = run(work, joined, method)
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines() \
+                        if status == 0 else []
+                    if status != 0 or sorted(got) != sorted(expected):
+                        fail(f"{case} {method}", f"status {status}, {len(got)} records, "
+                             f"{len(expected)} expected: {err}")
+        for sequence in ("LOCALE",) if ebcdic_side == "left" else ("ASCII NULLCHAR '-' FOLDED",):
+            case = f"delimited EBCDIC key {ebcdic_side} under {sequence} refused"
+            out = os.path.join(work, "out.txt")
+            if os.path.exists(out):
+                os.unlink(out)
+            status, err = run(work, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + task,
+                              {"LC_ALL": "en_US.utf8"})
+            if status != 2 or "not built: keys read in another encoding" not in err or \
+                    (os.path.exists(out) and os.path.getsize(out) > 0):
+                fail(case, f"status {status}: {err}")
+
+
+def keys_to_the_record_end_pair_by_their_table(work):
+    """Keys over text running to the record's end (after a 6-byte payload) of one-byte records
+    under a sequence's table (ASCII FOLDED, EBCDIC's order) pair as python3 pairs the texts
+    weighed and filled with blanks ("ab" with "AB  " folded), in the table's order, by every
+    method and with the sides sorted in a megabyte through sortwork. In UTF-16 records such keys
+    stop the run as not built before it writes a record: the pairing would fill a shorter value
+    with the pad byte's weight where the sides' sorts fill it with the blank's."""
+    rng = random.Random(5361)
+    table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", ""]
+    sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
+        table + ["".join(rng.choice("aAbB9- ") for _ in range(rng.randrange(0, 7)))
+                 for _ in range(count)])]
+        for side, count in (("left", 1500), ("right", 900))}
+    longest = max(len(k) for records in sides.values() for k, _ in records)
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
+               {"TLV_SMALL_JOIN_SIDE": "2"})
+    task = ("/INFILE left.dat STREAM LF{e}\n/JOINKEYS lk\n/INFILE right.dat STREAM LF{e}\n"
+            "/JOINKEYS rk\n/FIELDS lp 1 CHARACTER {p}, lk {k} CHARACTER, rp 1 CHARACTER {p}, "
+            "rk {k} CHARACTER\n/OUTFILE out.txt OVERWRITE STREAM LF{e}\n"
+            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    for side, records in sides.items():
+        write(os.path.join(work, side + ".dat"), [p + k for k, p in records])
+    for name, sequence, weights in (("folded", "ASCII FOLDED", lambda k: k.upper()),
+                                    ("EBCDIC's order", "EBCDIC", lambda k: k.encode("cp037"))):
+        def value_of(k, weights=weights):
+            return weights(k.ljust(longest))
+        outer, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
+        expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+        key_of = {p: value_of(k) for records in sides.values() for k, p in records}
+        for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            pairs_as_python(f"keys to the record's end, {name}{memory_name}", work,
+                            f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
+                            task.format(e="", p=6, k=7), {}, methods, expected,
+                            lambda g: key_of[g[:6]])
+    for side, records in sides.items():
+        with open(os.path.join(work, side + ".dat"), "wb") as f:
+            f.write("".join(p + k + "\n" for k, p in records).encode("utf-16-le"))
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    status, err = run(work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" +
+                      task.format(e=" ENCODING UTF-16LE", p=12, k=13))
+    if status != 2 or "not built: join keys over text to the record's end" not in err or \
+            (os.path.exists(out) and os.path.getsize(out) > 0):
+        fail("keys to the record's end of UTF-16LE records, folded, refused",
+             f"status {status}: {err}")
+
+
 def two_converted_keys_pair_by_both(work):
     """Two keys in EBCDIC code page 037 joined to two ISO-8859-1 keys: both converted texts are
     read in the partner's encoding for the side's sort, each by its own key (they take no room
@@ -6210,6 +6323,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_compared_by_a_collating_sequence_pair_by_it,
              keys_of_different_encodings_pair_by_their_text,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
+             delimited_ebcdic_keys_weighed_by_their_partners_table,
+             keys_to_the_record_end_pair_by_their_table,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,

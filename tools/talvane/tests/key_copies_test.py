@@ -98,7 +98,8 @@ def generated(work):
 def collated(work):
     """A key collated by a folded sequence over bytes 1-9, whose amount in bytes 1-6 is summed:
     the key's weights are taken before the totals rewrite the amount, names of either case meet
-    in one group, both directions."""
+    in one group, both directions; so too for such a key running to the record's end, names
+    with blanks behind them meeting those without."""
     rng = random.Random(45)
     names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(30)]
     lines = [f"{rng.randrange(20):06d}{rng.choice(names)}t{i:06d}" for i in range(20000)]
@@ -115,6 +116,22 @@ def collated(work):
             status, got, err = run(work, task)
             check(f"folded key over the amount{direction.lower()}, {memory_name}",
                   got if status == 0 else b"", expected, err)
+    # The key running to the record's end, over the amount and names of one to three letters
+    # with blanks behind some: "000003aB " and "000003Ab" are one group, the blanks a shorter
+    # record lacks weighed as the pad byte.
+    lines = [f"{rng.randrange(20):06d}{rng.choice(names)[:rng.randrange(1, 4)]}"
+             f"{' ' * rng.randrange(3)}" for _ in range(20000)]
+    with open(os.path.join(work, "e.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    key = lambda l: l.upper().rstrip(" ")
+    expected = fold(lines, key, lambda l: int(l[:6]), 6, key)
+    for memory_name, memory in MEMORY:
+        task = (f"{memory}/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n/INFILE e.txt STREAM LF\n"
+                "/FIELDS n 1 EN 6, t 1 CHARACTER\n/KEYS t\n/SUMMARIZE TOTAL n\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, got, err = run(work, task)
+        check(f"folded key to the record's end over the amount, {memory_name}",
+              got if status == 0 else b"", expected, err)
 
 
 # (case, input lines, fields, keys, summarised field, expected output lines)
