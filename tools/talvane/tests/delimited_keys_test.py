@@ -1582,29 +1582,7 @@ def main():
         spans_of_inputs_delimited_apart(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
-             len(TYPED_CASES) * (len(MEMORY) * len(READERS) + len(WIDE_ENCODINGS)) +
-             len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
-             len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
-             (2 * len(UNSIZED_CASES) - 2) * len(MEMORY) * len(READERS) +
-             2 * len(MEMORY) * len(READERS) + 6 * len(MEMORY) * len(READERS) +
-             3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 3 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             3 * len(MEMORY) * len(READERS) + 3 * len(MEMORY) * len(READERS) + len(MEMORY) +
-             len(MEMORY) * len(READERS) +
-             2 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
-             len(WIDE_CHANGES) * len(WIDE_FORMS) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
-             2 * (len(WIDE_CHANGES) + 1) * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
-             5 * len(WIDE_ENCODINGS) * (len(MEMORY) + 1) +
-             len(HELD_CASES) * (len(WIDE_ENCODINGS) + 1) * (len(MEMORY) + 1) +
-             sum((1 if narrow else 0) + (len(WIDE_ENCODINGS) if wide else 0)
-                 for _, _, _, narrow, wide in TO_END_CASES) * 2 * (len(MEMORY) + 1) +
-             len(EBCDIC_LOCALE_CASES) * len(EBCDIC_LOCALES) * len(MEMORY) +
-             2 * len(WIDE_ENCODINGS) * len(MEMORY) + 1 +
-             5 * len(WIDE_ENCODINGS) * len(MEMORY) + 2 * len(WIDE_ENCODINGS) * len(MEMORY) +
-             (len(PIECE_CASES) + len(SPAN_CASES) + len(APART_CASES)) * len(MEMORY) + 1)
-    print(f"{cases - len(failures)} passed, {len(failures)} failed")
+    print(f"{len(failures)} failed")
     return 1 if failures else 0
 
 
