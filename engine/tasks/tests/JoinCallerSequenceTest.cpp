@@ -500,19 +500,22 @@ TEST_F(JoinCallerSequence, KeysReadInTheirPartnersEncodingPairByTheRoutine) {
   // in both sides' sorts alike (it stopped as not built). The routine reads four bytes, two
   // characters: "ab" pairs with "abc" and "abcd". A key naming a sequence of its own beside the
   // routine is refused before the run.
-  const char* lefts[] = {"ab  xL1", "abc xL2", "b   xL3", "c   xL4"};
+  const char* lefts[] = {"ab  xL1", "abc xL2", "b   xL3", "c   xL4", "B   xL5"};
   std::string left;
   for (const char* l : lefts) left += utf16(std::string(l) + "\n");
   writeFile(dir_ + "/left.txt", left);
-  const char* keys[] = {"ab  ", "b   ", "abcd", "a   "};
+  // ("B" orders after "a" in code page 037, before it in UTF-16LE.)
+  const char* keys[] = {"ab  ", "b   ", "abcd", "a   ", "B   "};
   std::string ebcdic;
   std::string big;
   std::string ascii;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     const std::string rest = utf16("x" + std::string("R") + std::to_string(i + 1) + "\n");
     for (const char* c = keys[i]; *c != '\0'; ++c) {
-      // Code page 037: 'a' X'81', a blank X'40'; UTF-16BE: the byte 0 first.
-      ebcdic += *c == ' ' ? '\x40' : static_cast<char>(0x81 + (*c - 'a'));
+      // Code page 037: 'a' X'81', 'A' X'C1', a blank X'40'; UTF-16BE: the byte 0 first.
+      ebcdic += *c == ' '   ? '\x40'
+                : *c >= 'a' ? static_cast<char>(0x81 + (*c - 'a'))
+                            : static_cast<char>(0xC1 + (*c - 'A'));
       big += std::string(1, '\0') + *c;
     }
     ebcdic += rest;
@@ -529,9 +532,9 @@ TEST_F(JoinCallerSequence, KeysReadInTheirPartnersEncodingPairByTheRoutine) {
            " ENCODING UTF-16LE /RECORDLAYOUT rr { rk " + key +
            ", rx CHARACTER 2, rp CHARACTER 4 } /JOINKEYS rk ";
   };
-  // Descending by four bytes: "c", "b", "ab" (with "abc" and "abcd"), "a"; a missing payload two
-  // blanks.
-  const std::string expected = utf16("L4  \nL3R2\nL1R1\nL1R3\nL2R1\nL2R3\n  R4\n");
+  // Descending by four bytes: "c", "b", "ab" (with "abc" and "abcd"), "a", "B"; a missing payload
+  // two blanks.
+  const std::string expected = utf16("L4  \nL3R2\nL1R1\nL1R3\nL2R1\nL2R3\n  R4\nL5R5\n");
   const std::string cases[] = {
       wide + right("ebcdic.txt", 12, "CHARACTER 4 ENCODING CP37USA"),
       wide + right("big.txt", 16, "CHARACTER 8 ENCODING UTF-16BE"),
