@@ -346,12 +346,19 @@ ProcessingDescriptor* reencodeConstant(const ConversionKey& k, const ProcessingD
 }
 
 // Character text re-encoded per record through a converter of the node's own (see
-// reencodeLocalText); the value may take up to the larger encoding's expansion of its length.
+// reencodeLocalText); the value may take up to the larger encoding's expansion of its length. A
+// piece of a delimited field ending at a given offset is as long as the characters it takes,
+// each of the source encoding's code units: its bytes are that many units ("1:1 - 1:3" of UTF-16
+// records is 6 bytes, up to 12 in UTF-8), not as many bytes as characters.
 ProcessingDescriptor* reencodedField(const ConversionKey& k, ProcessingDescriptor* source) {
-  const int32_t sourceLength = k.sourceLength > 0 ? k.sourceLength : 1;
+  constexpr int kPositionEnd = 4;  // the piece's last offset in its last field, -1 to its end
+  const auto from = static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.sourceEncoding));
+  const bool piece = (source->kind == kDescDelimited || source->kind == kDescEnclosed) &&
+                     source->slot[kPositionEnd].word >= 0;
+  const int unit = piece ? CharacterEncodingHelper::getCodeUnitSize(from) : 1;
+  const int32_t sourceLength = (k.sourceLength > 0 ? k.sourceLength : 1) * (unit > 1 ? unit : 1);
   const int factor = CharacterEncodingHelper::getMaximumExpansionFactor(
-      static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.sourceEncoding)),
-      static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.targetEncoding)));
+      from, static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.targetEncoding)));
   const int32_t length = sourceLength * (factor > 1 ? factor : 1);
   ProcessingDescriptor* node = vh_new_processing_descriptor(kDescTextRoutine);
   node->cloneProc = cloneReencoding;

@@ -127,12 +127,19 @@ bool atFixedPlace(const FieldDefinition* field) {
          field->layout.positionPart->subKind == 1;
 }
 
-// 1 when a key's sequence weighs a key at a fixed place of records of two or four bytes a
-// character where it lies, as its sort weighs it: a table of one weight a byte (folded ASCII,
-// EBCDIC, a defined sequence of such weights), weighing it a byte at a time, or the locale's
-// order (LOCALE, or a defined sequence over it with changes of its own); not a transform nor a
-// caller's routine.
-bool weighsWhereItLies(const ValueAttributes& attributes) {
+// The collation a key's sequence names: none for a sequence that is not a defined one (a caller's
+// routine).
+const ContextCollation* definedCollation(const ValueAttributes& attributes) {
+  auto* descriptor = static_cast<CollatingSequenceDescriptor*>(attributes.alternateSequence);
+  if (descriptor == nullptr || descriptor->descriptorKind != kSequenceDescriptorDefined)
+    return nullptr;
+  ProcessingContext context{};
+  return vh_context_collation(&context, descriptor, 0);
+}
+
+// 1 when a key's sequence is the locale's order (LOCALE, or a defined sequence over it with
+// changes of its own).
+bool weighsByLocale(const ValueAttributes& attributes) {
   constexpr int32_t kKindLocale = 4;  // the locale's order (sequence kind, base code)
   auto* descriptor = static_cast<CollatingSequenceDescriptor*>(attributes.alternateSequence);
   if (descriptor == nullptr || descriptor->descriptorKind != kSequenceDescriptorDefined)
@@ -140,11 +147,29 @@ bool weighsWhereItLies(const ValueAttributes& attributes) {
   if (descriptor->sequenceKind == kKindLocale) return true;
   const auto* definition = static_cast<const AlternateSequence*>(descriptor->extra);
   if (definition != nullptr && definition->baseCode == kKindLocale) return true;
-  ProcessingContext context{};
-  const ContextCollation* collation = vh_context_collation(&context, descriptor, 0);
-  return collation->localeFlag != 0 ||
-         (collation->table != nullptr && collation->weights == nullptr &&
-          collation->callerRoutine == nullptr);
+  return definedCollation(attributes)->localeFlag != 0;
+}
+
+// 1 when a field is a piece of one delimited field ending at a given offset ("1:1 - 1:3"): its
+// text has a length of its own, the characters it takes.
+bool pieceOfOneField(const FieldDefinition* field) {
+  constexpr int32_t kLayoutField = 2;
+  if (field == nullptr || field->kind != kLayoutField || field->layout.positionPart == nullptr ||
+      field->layout.positionPart->subKind != 2)
+    return false;
+  const auto& d = field->layout.positionPart->delimited;
+  return d.endOffset > 0 && d.endField <= d.startField;
+}
+
+// 1 when a key's sequence weighs a key at a fixed place of records of two or four bytes a
+// character where it lies, as its sort weighs it: a table of one weight a byte (folded ASCII,
+// EBCDIC, a defined sequence of such weights), weighing it a byte at a time, or the locale's
+// order; not a transform nor a caller's routine.
+bool weighsWhereItLies(const ValueAttributes& attributes) {
+  if (weighsByLocale(attributes)) return true;
+  const ContextCollation* collation = definedCollation(attributes);
+  return collation != nullptr && collation->table != nullptr && collation->weights == nullptr &&
+         collation->callerRoutine == nullptr;
 }
 
 // The format a derived field's text converted into the task's characters takes
@@ -361,6 +386,39 @@ int vhckj_match_streams(TaskDefinition* task, FieldResolutionContext* context) {
   return valid;
 }
 
+namespace {
+
+// Keys of which one is read converted into the other's encoding (converted, now the value field
+// over it): both hold one text in the same bytes, which a caller's compare routine reads alike on
+// both sides. A routine one of them names compares both, as two keys' sequences match (the key
+// without a sequence of its own takes it), so that both sides' sorts and the pairing order by it;
+// the converted key keeps the routine it named over its converted text. Keys naming sequences of
+// their own that differ are refused (840). Keys without a routine keep what the conversion made
+// of them. a and b: the two keys' attributes before the conversion.
+int matchRoutineAcrossConversion(TaskDefinition* task, FieldResolutionContext* context,
+                                 JoinField* first, const ValueAttributes& a, JoinField* other,
+                                 const ValueAttributes& b, JoinField* converted) {
+  if (!callersRoutine(a) && !callersRoutine(b)) return 1;
+  void* sequence = taskSequence(task);
+  const bool ownA = a.alternateSequence != sequence || a.collationKind != 0;
+  const bool ownB = b.alternateSequence != sequence || b.collationKind != 0;
+  if (ownA && ownB &&
+      (a.alternateSequence != b.alternateSequence || a.collationKind != b.collationKind)) {
+    vhck_report(kMsgSequence, 32, &other->location);
+    return 0;
+  }
+  const ValueAttributes& by = callersRoutine(a) ? a : b;
+  JoinField* kept = converted == first ? other : first;
+  FieldDefinition* wrapper = converted->checkedField;
+  wrapper->value.collationKind = static_cast<int32_t>(by.collationKind);
+  wrapper->value.collatingSequence = by.alternateSequence;
+  if (attributesOf(wrapper, context, &converted->location).valid != 1) return 0;
+  return vhckj_set_field_sequence(task, context, kept, static_cast<int32_t>(by.collationKind),
+                                  by.alternateSequence);
+}
+
+}  // namespace
+
 int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, JoinField* first,
                        JoinField* other) {
   const ValueAttributes a = attributesOf(first->checkedField, context, &first->location);
@@ -385,6 +443,8 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     const auto ownEncoding = static_cast<int32_t>(own.encoding);
     const bool fixedWide = atFixedPlace(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
+    const bool pieceWide = pieceOfOneField(converted->checkedField) &&
+                           ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     if (vhckj_convert_field_encoding(task, context, converted, taskCharactersFormat(),
                                      own.format) != 1)
       return 1;  // faults found there are reported by the field's own check
@@ -395,9 +455,11 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     // character takes or names: its sort weighs it by the table, and both keys' converted texts
     // are weighed by it (the join weighs the held text by it too), so that "abc" pairs with "ABC"
     // under a folded sequence as the task asks. So is the locale's order, with the task's changes
-    // to it, that such a key takes or names: both texts, in the task's characters, are weighed by
-    // the locale on both sides' sorts and in the pairing ("-ab" pairs with "ab-" ignoring '-').
-    // (Other sequences do not weigh such a key, nor the held text: both compare by their bytes.)
+    // to it, that such a key or a piece of one delimited field of such records ending at a given
+    // offset takes or names (its converted text has a length, the longest its characters give):
+    // both texts, in the task's characters, are weighed by the locale on both sides' sorts and in
+    // the pairing ("-ab" pairs with "ab-" ignoring '-'). (Other sequences do not weigh such a key,
+    // nor the held text: both compare by their bytes.)
     void* sequence = taskSequence(task);
     const bool ownSequence = own.alternateSequence != sequence || own.collationKind != 0;
     const bool heldSequence = heldOwn.alternateSequence != sequence || heldOwn.collationKind != 0;
@@ -409,7 +471,9 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
       return 0;
     }
     const ValueAttributes& named = ownSequence ? own : heldOwn;
-    if (!callersRoutine(named) && !(fixedWide && weighsWhereItLies(named))) return 1;
+    if (!callersRoutine(named) && !(fixedWide && weighsWhereItLies(named)) &&
+        !(pieceWide && weighsByLocale(named)))
+      return 1;
     if (!ownSequence && !heldSequence) return 1;
     const ValueAttributes& by = heldSequence ? heldOwn : own;
     FieldDefinition* wrapper = converted->checkedField;
@@ -432,15 +496,18 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
   if (a.dataType == 0 && unicodeA != unicodeB) {
     // The field that is not Unicode is read in the Unicode field's encoding; faults found there
     // are reported by the field's own check.
-    if (unicodeA) vhckj_convert_field_encoding(task, context, other, a.format, b.format);
-    else vhckj_convert_field_encoding(task, context, first, b.format, a.format);
-    return 1;
+    if (unicodeA) {
+      if (vhckj_convert_field_encoding(task, context, other, a.format, b.format) != 1) return 1;
+      return matchRoutineAcrossConversion(task, context, first, a, other, b, other);
+    }
+    if (vhckj_convert_field_encoding(task, context, first, b.format, a.format) != 1) return 1;
+    return matchRoutineAcrossConversion(task, context, first, a, other, b, first);
   }
   if (a.dataType == 0 && unicodeA && unicodeB && a.encoding != b.encoding) {
     // Two Unicode encodings hold one text in different bytes: the other side's field is read in
     // the first side's encoding, as a field that is not Unicode would be.
-    vhckj_convert_field_encoding(task, context, other, a.format, b.format);
-    return 1;
+    if (vhckj_convert_field_encoding(task, context, other, a.format, b.format) != 1) return 1;
+    return matchRoutineAcrossConversion(task, context, first, a, other, b, other);
   }
   void* sequence = taskSequence(task);
   // Keys in EBCDIC code pages are read as text of another encoding here when neither key has a

@@ -2811,10 +2811,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       const bool bySequence =
           key->transform != nullptr ||
           (key->weights != nullptr && key->kind != kJoinValueFixed && key->wideWeighed == 0);
-      if (bySequence && key->byLocale == 0 && wide) {
-        vh_raise_not_built(
-            "not built: keys of two or four bytes a character collated by a sequence's weights");
-      }
+      // No task gives such a key a sequence's weights: collateKey leaves them out of every key of
+      // the records' own text where the side's sources are of one such encoding (the key check
+      // refuses sources of a task in different encodings, CESD and UCES), a key at a fixed place
+      // holds their blank only so, and a delimited key takes a table again only weighed as its
+      // sort weighs it (wideWeighed) and a transform only in one-byte characters (fillToPartner).
+      if (bySequence && key->byLocale == 0 && wide) vhinterr("VHJPATH", 23);
       if (key->kind == kJoinValueDelimited && key->filledToPartner == 0 &&
           (key->byLocale != 0 || key->transform != nullptr) && side->scanInfo != nullptr &&
           side->scanInfo->width > 1 && !wideWhole(side, key, partner)) {

@@ -493,6 +493,86 @@ TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
   }
 }
 
+TEST_F(JoinCallerSequence, KeysReadInTheirPartnersEncodingPairByTheRoutine) {
+  // A key of UTF-16LE records naming the routine beside a key of the other side's UTF-16LE records
+  // held in another encoding of its own (an EBCDIC code page, UTF-16BE, ASCII), which the join
+  // reads in UTF-16LE: both keys' UTF-16LE texts are compared by the routine, in the pairing and
+  // in both sides' sorts alike (it stopped as not built). The routine reads four bytes, two
+  // characters: "ab" pairs with "abc" and "abcd". A key naming a sequence of its own beside the
+  // routine is refused before the run.
+  const char* lefts[] = {"ab  xL1", "abc xL2", "b   xL3", "c   xL4", "B   xL5"};
+  std::string left;
+  for (const char* l : lefts) left += utf16(std::string(l) + "\n");
+  writeFile(dir_ + "/left.txt", left);
+  // ("B" orders after "a" in code page 037, before it in UTF-16LE.)
+  const char* keys[] = {"ab  ", "b   ", "abcd", "a   ", "B   "};
+  std::string ebcdic;
+  std::string big;
+  std::string ascii;
+  for (int i = 0; i < 5; ++i) {
+    const std::string rest = utf16("x" + std::string("R") + std::to_string(i + 1) + "\n");
+    for (const char* c = keys[i]; *c != '\0'; ++c) {
+      // Code page 037: 'a' X'81', 'A' X'C1', a blank X'40'; UTF-16BE: the byte 0 first.
+      ebcdic += *c == ' '   ? '\x40'
+                : *c >= 'a' ? static_cast<char>(0x81 + (*c - 'a'))
+                            : static_cast<char>(0xC1 + (*c - 'A'));
+      big += std::string(1, '\0') + *c;
+    }
+    ebcdic += rest;
+    big += rest;
+    ascii += keys[i] + rest;
+  }
+  writeFile(dir_ + "/ebcdic.txt", ebcdic);
+  writeFile(dir_ + "/big.txt", big);
+  writeFile(dir_ + "/ascii.txt", ascii);
+  const std::string wide = "/INFILE " + dir_ + "/left.txt 16 ENCODING UTF-16LE /RECORDLAYOUT lr "
+                           "{ lk CHARACTER 8 K_0000, lx CHARACTER 2, lp CHARACTER 4 } /JOINKEYS lk ";
+  const auto right = [&](const std::string& file, int length, const std::string& key) {
+    return "/INFILE " + dir_ + "/" + file + " " + std::to_string(length) +
+           " ENCODING UTF-16LE /RECORDLAYOUT rr { rk " + key +
+           ", rx CHARACTER 2, rp CHARACTER 4 } /JOINKEYS rk ";
+  };
+  // Descending by four bytes: "c", "b", "ab" (with "abc" and "abcd"), "a", "B"; a missing payload
+  // two blanks.
+  const std::string expected = utf16("L4  \nL3R2\nL1R1\nL1R3\nL2R1\nL2R3\n  R4\nL5R5\n");
+  const std::string cases[] = {
+      wide + right("ebcdic.txt", 12, "CHARACTER 4 ENCODING CP37USA"),
+      wide + right("big.txt", 16, "CHARACTER 8 ENCODING UTF-16BE"),
+      wide + right("ascii.txt", 12, "CHARACTER 4 ENCODING ASCII"),
+      wide + right("ascii.txt", 12, "CHARACTER 4 K_0000 ENCODING ASCII"),
+  };
+  struct Method {
+    const char* name;
+    const char* value;
+    const char* task;
+  };
+  const Method methods[] = {{nullptr, nullptr, ""},
+                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
+                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
+                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
+  for (const std::string& sides : cases) {
+    for (const Method& method : methods) {
+      SCOPED_TRACE(sides + (method.name ? method.name : "") + (method.value ? method.value : "") +
+                   method.task);
+      if (method.name != nullptr) setenv(method.name, method.value, 1);
+      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", sides + method.task, &fourBytesDescending), 0) << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+  EXPECT_NE(joinWith("lq 1 CHARACTER 1",
+                     "/COLLATINGSEQUENCE f ASCII FOLDED " + wide +
+                         right("ascii.txt", 12, "CHARACTER 4 f ENCODING ASCII"),
+                     &fourBytesDescending),
+            0);
+  EXPECT_NE(log_.find("(JDIFFSEQUENCE) conflicting collating sequence for join"),
+            std::string::npos)
+      << log_;
+}
+
 TEST_F(JoinCallerSequence, NullableComputedKeysPairOnlyAsNulls) {
   // A key the task computes over a field null when blank (ToUpper of a NULLIFEMPTY field, without
   // a length; a derived field of four characters over it) is null where its field is: its side's

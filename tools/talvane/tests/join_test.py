@@ -6037,7 +6037,10 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
     never matched, and the join paired nothing (in EBCDIC records it ended with an internal
     error). They pair by their text, a shorter one filled with blanks ("ab" with "ab "), the
     derived field on either side, with ASCII FOLDED too (the text of wide records compares as it
-    stands); under the locale's order the run stops as not built rather than pair nothing. A key
+    stands); under the locale's order, the task's or named by either key, both texts are weighed
+    by it beside a delimited key of a given length too (the key's converted text was taken as long
+    as its characters in bytes, cut in its side's sort, and lost pairs), and beside a delimited key
+    to its field's end the run stops as not built rather than pair nothing. A key
     at a fixed place weighed by ASCII FOLDED (named by it, by the derived field or by the task)
     weighs the derived field's text by that table too, a byte of the task's characters at a time,
     as its own sort weighs it ("abc" pairs with "ABC"; the table was dropped and they paired by
@@ -6081,8 +6084,21 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
          WIDE_ENCODINGS),
         ("ASCII FOLDED", "en_US.utf8", wide, "1:", "right",
          "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", True, WIDE_ENCODINGS),
+        # The locale's order, the task's or named by either key, weighs both texts beside a
+        # delimited key too ("\u2c41\u2c41\u2c41" of 3 characters is 9 bytes of UTF-8).
         ("the locale's order", "en_US.utf8", wide, "1:1 - 1:3", "right",
-         "/COLLATINGSEQUENCE DEFAULT LOCALE\n", False, WIDE_ENCODINGS),
+         "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True, WIDE_ENCODINGS, locale.strxfrm, "", ""),
+        # (Its converted text to the field's end has no length its side's sort weighs it at.)
+        ("the locale's order beside a delimited key to its field's end", "en_US.utf8", wide, "1:",
+         "left", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", False, WIDE_ENCODINGS),
+        ("the locale of the derived field beside a delimited key", "en_US.utf8", wide,
+         "1:1 - 1:3", "left", "/COLLATINGSEQUENCE sl LOCALE\n", True, WIDE_ENCODINGS,
+         locale.strxfrm, "", " sl"),
+        ("the locale ignoring '-' of a delimited key", "en_US.utf8", "ab-", "1:1 - 1:3", "right",
+         by_locale, True, WIDE_ENCODINGS, changed_by_locale, " sl", "", 3),
+        ("the locale ignoring '-' of the derived field beside a delimited key", "en_US.utf8",
+         "ab-", "1:1 - 1:3", "left", by_locale, True, WIDE_ENCODINGS, changed_by_locale, "",
+         " sl", 3),
         ("EBCDIC", "en_US.utf8", "aAb\u00e9", "1:1 - 1:3", "right", "", True, ebcdic),
         ("EBCDIC at a fixed place", "C", "aAb\u00e9", 3, "left", "", True, ebcdic),
         ("ASCII FOLDED of the key at a fixed place", "en_US.utf8", wide, 3, "right", folded, True,
