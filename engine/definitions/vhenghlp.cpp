@@ -42,14 +42,18 @@ struct TopologyCache {
   int errorNumber = 0;
 };
 
-TopologyCache& topologyCache() {
-  static TopologyCache cache;
-  return cache;
-}
-
-TopologyCache& coresCache() {
-  static TopologyCache cache;
-  return cache;
+// The cache's answer, probed by detect the first time a process asks.
+void cachedTopology(TopologyCache& cache,
+                    void (*detect)(ProcessorTopology*, int*, int*),
+                    ProcessorTopology* topology, int* status, int* errorNumber) {
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (!cache.filled) {
+    detect(&cache.topology, &cache.status, &cache.errorNumber);
+    cache.filled = true;
+  }
+  *topology = cache.topology;
+  *status = cache.status;
+  *errorNumber = cache.errorNumber;
 }
 
 }  // namespace
@@ -93,27 +97,13 @@ int32_t vh_segment_end(int32_t digits, int32_t decimals, const LocaleConventions
 }
 
 void vh_processor_topology(ProcessorTopology* topology, int* status, int* errorNumber) {
-  TopologyCache& cache = topologyCache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (!cache.filled) {
-    detect_processor_topology(&cache.topology, &cache.status, &cache.errorNumber);
-    cache.filled = true;
-  }
-  *topology = cache.topology;
-  *status = cache.status;
-  *errorNumber = cache.errorNumber;
+  static TopologyCache cache;
+  cachedTopology(cache, detect_processor_topology, topology, status, errorNumber);
 }
 
 void vh_processor_cores(ProcessorTopology* topology, int* status, int* errorNumber) {
-  TopologyCache& cache = coresCache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (!cache.filled) {
-    detect_processor_cores(&cache.topology, &cache.status, &cache.errorNumber);
-    cache.filled = true;
-  }
-  *topology = cache.topology;
-  *status = cache.status;
-  *errorNumber = cache.errorNumber;
+  static TopologyCache cache;
+  cachedTopology(cache, detect_processor_cores, topology, status, errorNumber);
 }
 
 int vh_terminal_error_filter(ErrorFrame*, int*) {
