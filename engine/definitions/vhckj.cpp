@@ -6,6 +6,8 @@
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -20,6 +22,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/conversions/vhopcls.h"
@@ -388,6 +391,16 @@ int vhckj_match_streams(TaskDefinition* task, FieldResolutionContext* context) {
 
 namespace {
 
+// 1 when character text of the given format is of an encoding of its own that is not the
+// records' (UTF-16, UTF-32 or an EBCDIC code page in records of other text): without conversion
+// settings no sequence applies to it at run time, as vh_field_collation finds.
+bool takesNoSequence(const TaskDefinition* task, const void* format) {
+  constexpr int32_t kCharacter = 0;
+  return vhctx()->conversionSettings == nullptr && !vh_holds_records_text(task, format) &&
+         (unicode_field_is_ebcdic(kCharacter, format) != 0 ||
+          unicode_field_is_utf(kCharacter, format) != 0);
+}
+
 // Keys of which one is read converted into the other's encoding (converted, now the value field
 // over it): both hold one text in the same bytes, which a caller's compare routine reads alike on
 // both sides. A routine one of them names compares both, as two keys' sequences match (the key
@@ -404,6 +417,15 @@ int matchRoutineAcrossConversion(TaskDefinition* task, FieldResolutionContext* c
   const bool ownB = b.alternateSequence != sequence || b.collationKind != 0;
   if (ownA && ownB &&
       (a.alternateSequence != b.alternateSequence || a.collationKind != b.collationKind)) {
+    vhck_report(kMsgSequence, 32, &other->location);
+    return 0;
+  }
+  // Both keys now hold the kept key's encoding. A text of an encoding of its own other than
+  // the records' (a field of one-byte records naming UTF-16 or an EBCDIC code page) takes no
+  // sequence (vh_field_collation): the routine, handed bytes of the task's characters, is not
+  // given such text, and both keys would compare by their bytes whatever it orders. Refused so.
+  const ValueAttributes& common = converted == first ? b : a;
+  if (common.dataType == 0 && takesNoSequence(task, common.format)) {
     vhck_report(kMsgSequence, 32, &other->location);
     return 0;
   }

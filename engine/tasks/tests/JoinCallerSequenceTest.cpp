@@ -683,5 +683,115 @@ TEST_F(JoinCallerSequence, RoutineBesideAnotherSequenceReadInTheTaskCharactersIs
   }
 }
 
-}  // namespace TALVANE_UNITY_ID
+// Four bytes from where each value starts, ignoring the case of ASCII letters.
+int fourBytesIgnoringCase(const void* a, const void* b) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (int i = 0; i < 4; ++i) {
+    const int p = std::tolower(x[i]);
+    const int q = std::tolower(y[i]);
+    if (p != q) return p < q ? -1 : 1;
+  }
+  return 0;
+}
 
+TEST_F(JoinCallerSequence, OneByteKeyNamingTheRoutineBesideAWideKey) {
+  // A one-byte key naming a routine that ignores case beside a wide key of the other side, which
+  // the join reads the one-byte key in. In records of that wide text the routine compares both
+  // keys' converted texts, in the pairing and in both sides' sorts alike: "ab" pairs with "AB",
+  // "B" with "b" (by their bytes they pair nothing). A wide key naming UTF-16 as its own encoding
+  // in one-byte records takes no sequence, which the routine cannot be given: the pairing is
+  // refused before the run (it ran comparing both keys by their bytes).
+  const char* keys[] = {"AB  ", "b   ", "C   ", "e   "};
+  const char* ones[] = {"ab  ", "B   ", "c   ", "D   "};
+  std::string little;  // UTF-16LE keys in one-byte records
+  std::string big;     // UTF-16BE keys in one-byte records
+  std::string wide;    // UTF-16LE records
+  std::string oneByte;        // one-byte records
+  std::string oneByteInWide;  // one-byte keys in UTF-16LE records
+  for (int i = 0; i < 4; ++i) {
+    const std::string right = "xR" + std::to_string(i + 1) + "\n";
+    const std::string left = "xL" + std::to_string(i + 1) + "\n";
+    for (const char* c = keys[i]; *c != '\0'; ++c) {
+      little += std::string(1, *c) + '\0';
+      big += std::string(1, '\0') + *c;
+    }
+    little += right;
+    big += right;
+    wide += utf16(keys[i] + right);
+    oneByte += ones[i] + left;
+    oneByteInWide += ones[i] + utf16(left);
+  }
+  writeFile(dir_ + "/little.txt", little);
+  writeFile(dir_ + "/big.txt", big);
+  writeFile(dir_ + "/wide.txt", wide);
+  writeFile(dir_ + "/onebyte.txt", oneByte);
+  writeFile(dir_ + "/onebyteinwide.txt", oneByteInWide);
+  // A side of one-byte records; of one-byte records with a wide key; of UTF-16LE records.
+  const auto narrow = [&](const std::string& k, const std::string& sequence) {
+    return "/INFILE " + dir_ + "/onebyte.txt 8 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 4 " + sequence + ", " + k + "x CHARACTER 1, " + k +
+           "p CHARACTER 2 } /JOINKEYS " + k + "k ";
+  };
+  const auto wideKey = [&](const std::string& k, const std::string& file,
+                           const std::string& encoding) {
+    return "/INFILE " + dir_ + "/" + file + " 12 /RECORDLAYOUT " + k + "r { " + k +
+           "k CHARACTER 8 ENCODING " + encoding + ", " + k + "x CHARACTER 1, " + k +
+           "p CHARACTER 2 } /JOINKEYS " + k + "k ";
+  };
+  const auto inWide = [&](const std::string& k, const std::string& key) {
+    const std::string file = key.find("ASCII") != std::string::npos ? "onebyteinwide.txt 12"
+                                                                    : "wide.txt 16";
+    return "/INFILE " + dir_ + "/" + file + " ENCODING UTF-16LE /RECORDLAYOUT " + k + "r { " +
+           k + "k " + key + ", " + k + "x CHARACTER 2, " + k + "p CHARACTER 4 } /JOINKEYS " + k +
+           "k ";
+  };
+  struct Case {
+    std::string sides, expected;
+  };
+  // In the routine's order: "ab" (with "AB"), "B" (with "b"), "c" (with "C"), "D", "e"; a
+  // missing payload two blanks.
+  const Case carried[] = {
+      {inWide("l", "CHARACTER 4 K_0000 ENCODING ASCII") + inWide("r", "CHARACTER 8"),
+       utf16("L1R1\nL2R2\nL3R3\nL4  \n  R4\n")},
+      {inWide("l", "CHARACTER 8") + inWide("r", "CHARACTER 4 K_0000 ENCODING ASCII"),
+       utf16("R1L1\nR2L2\nR3L3\n  L4\nR4  \n")},
+  };
+  struct Method {
+    const char* name;
+    const char* value;
+    const char* task;
+  };
+  const Method methods[] = {{nullptr, nullptr, ""},
+                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
+                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
+                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
+                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
+  for (const Case& c : carried) {
+    for (const Method& method : methods) {
+      SCOPED_TRACE(c.sides + (method.name ? method.name : "") +
+                   (method.value ? method.value : "") + method.task);
+      if (method.name != nullptr) setenv(method.name, method.value, 1);
+      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", c.sides + method.task, &fourBytesIgnoringCase), 0)
+          << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
+  const std::string refused[] = {
+      narrow("l", "K_0000") + wideKey("r", "little.txt", "UTF-16LE"),
+      narrow("l", "K_0000") + wideKey("r", "big.txt", "UTF-16BE"),
+      wideKey("l", "little.txt", "UTF-16LE") + narrow("r", "K_0000"),
+  };
+  for (const std::string& sides : refused) {
+    SCOPED_TRACE(sides);
+    EXPECT_NE(joinWith("lq 1 CHARACTER 1", sides, &fourBytesIgnoringCase), 0);
+    EXPECT_NE(log_.find("(JDIFFSEQUENCE) conflicting collating sequence for join"),
+              std::string::npos)
+        << log_;
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
