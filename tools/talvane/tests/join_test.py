@@ -1370,8 +1370,9 @@ def keys_to_the_record_end_pair_by_their_table(work):
     weighed and filled with blanks ("ab" with "AB  " folded), in the table's order, by every
     method and with the sides sorted in a megabyte through sortwork. So do such keys of UTF-16LE,
     UTF-16BE and UTF-32LE records folded: python3's pairs of the texts filled with the encoding's
-    blank, each of their bytes weighed by the folding table, in that order (the sides' sorts and
-    the pairing fill a shorter value with the blank's weights alike)."""
+    blank (under /PADKEY 'x' with that byte in each byte of a character), each of their bytes
+    weighed by the folding table, in that order (the sides' sorts and the pairing fill a shorter
+    value with the same weights)."""
     rng = random.Random(5361)
     table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", ""]
     sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
@@ -1400,21 +1401,29 @@ def keys_to_the_record_end_pair_by_their_table(work):
                             f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
                             task.format(e="", p=6, k=7), {}, methods, expected,
                             lambda g: key_of[g[:6]])
-    for encoding, codec, width in (("UTF-16LE", "utf-16-le", 2), ("UTF-16BE", "utf-16-be", 2),
-                                   ("UTF-32LE", "utf-32-le", 4)):
+    # (encoding, python3's codec, bytes a character, the key fill: /PADKEY's byte in each byte of
+    # a character, or the encoding's blank)
+    for encoding, codec, width, fill in (("UTF-16LE", "utf-16-le", 2, None),
+                                         ("UTF-16BE", "utf-16-be", 2, None),
+                                         ("UTF-32LE", "utf-32-le", 4, None),
+                                         ("UTF-16LE", "utf-16-le", 2, "x")):
         for side, records in sides.items():
             with open(os.path.join(work, side + ".dat"), "wb") as f:
                 f.write("".join(p + k + "\n" for k, p in records).encode(codec))
 
-        def value_of(k, codec=codec):
-            return k.ljust(longest).encode(codec).upper()
+        def value_of(k, codec=codec, width=width, fill=fill):
+            if fill is None:
+                return k.ljust(longest).encode(codec).upper()
+            return k.encode(codec).ljust(longest * width, fill.encode()).upper()
         outer, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
         expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
         key_of = {p: value_of(k) for records in sides.values() for k, p in records}
+        padkey = f"/PADKEY '{fill}'\n" if fill is not None else ""
         for memory_name, memory in (("", ""), (", sorted through sortwork",
                                                 "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-            pairs_as_python(f"keys to the record's end of {encoding} records, folded{memory_name}",
-                            work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + memory +
+            pairs_as_python(f"keys to the record's end of {encoding} records, folded, "
+                            f"{padkey.strip() or 'blank-filled'}{memory_name}",
+                            work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + padkey + memory +
                             task.format(e=f" ENCODING {encoding}", p=6 * width,
                                         k=6 * width + 1),
                             {}, methods, expected, lambda g: key_of[g[:6]], codec)
