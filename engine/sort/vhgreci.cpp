@@ -1145,12 +1145,6 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       const ContextCollation* table = plainTable(toEnd);
       uint8_t fill[4] = {};
       const int32_t fillWidth = recordsFill(keys->padByte, fill);
-      const TaskDefinition* task = vhtask_current();
-      if (part.kind == kKeyBytesToEnd && table != nullptr && fillWidth > 1 && task != nullptr &&
-          task->joinSideTask != 0)
-        vh_raise_not_built("not built: join keys over text to the record's end of two or four "
-                           "bytes a character weighed by a sequence's table (the pairing fills "
-                           "a shorter value with the pad byte's weight, not the blank's)");
       if (part.kind == kKeyBytesToEnd && (table != nullptr || fillWidth > 1)) {
         // Text weighed by a sequence's table, or of two- or four-byte characters: the bytes a
         // shorter record lacks stand as the fill character, weighed too.

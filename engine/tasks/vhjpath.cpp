@@ -2585,6 +2585,53 @@ bool foundWeighedAtFixedPlace(const JoinSideRun* side, const JoinKeyItem& key,
          0;
 }
 
+// 1 when a key is text at a fixed place running to each record's end (a field without a length
+// of its own in records of varying length) weighed by a sequence's table where it lies.
+bool weighedToRecordEnd(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word == 0 &&
+         key.weighed != 0 && key.weights != nullptr && key.transform == nullptr &&
+         key.byLocale == 0 && key.wideWeighed == 0 && key.dataType == kTypeCharacter;
+}
+
+// Keys over text running to each record's end in records of two- or four-byte characters of one
+// encoding, weighed by one sequence's table: each side's sort fills the shorter of two values
+// with the records' blank (under a key fill other than a blank, that byte in each byte of a
+// character), each of its bytes weighed by the table, so the rest of the longer compares against
+// those weights (padWeights, padWidth) in the pairing too ("ab" pairs with "AB  " folded). False,
+// nothing changed, for other keys; a key that is so against a partner weighed otherwise or of
+// records of another blank stops the run.
+bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSideRun* right,
+                          JoinKeyItem* b, uint8_t keyFill) {
+  uint8_t blank[4] = {};
+  uint8_t other[4] = {};
+  const int32_t width = sideBlank(left, blank);
+  const int32_t otherWidth = sideBlank(right, other);
+  const bool aWide = weighedToRecordEnd(*a) && width > 1 && holdsRecordsText(left, *a);
+  const bool bWide = weighedToRecordEnd(*b) && otherWidth > 1 && holdsRecordsText(right, *b);
+  if (!aWide && !bWide) return false;
+  if (!aWide || !bWide || width != otherWidth ||
+      std::memcmp(blank, other, static_cast<size_t>(width)) != 0 ||
+      a->weightWidth != b->weightWidth ||
+      std::memcmp(a->weights, b->weights, 256 * static_cast<size_t>(a->weightWidth)) != 0 ||
+      static_cast<size_t>(width * a->weightWidth) > sizeof a->padWeights ||
+      left->context->keyFillByte != keyFill || right->context->keyFillByte != keyFill)
+    vh_raise_not_built("not built: join keys over text to the record's end of two or four bytes "
+                       "a character weighed by a sequence's table, other than two such keys of "
+                       "records of one encoding weighed by one table of at most two bytes of "
+                       "weight a byte (or one in records of four bytes a character)");
+  const int32_t weightWidth = a->weightWidth;
+  for (JoinKeyItem* key : {a, b}) {
+    for (int32_t c = 0; c < width; ++c) {
+      const uint8_t fill = keyFill == ' ' ? blank[c] : keyFill;
+      std::memcpy(key->padWeights + c * weightWidth, key->weights + fill * weightWidth,
+                  static_cast<size_t>(weightWidth));
+    }
+    key->padWidth = width * weightWidth;
+  }
+  return true;
+}
+
 // The stack of the output leg's thread, which a data-size limit counts whole: none without such
 // a limit or without a leg. (The sides' threads are counted when the sides start:
 // vhjoin_memory_now.)
@@ -2906,6 +2953,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       std::memcpy(key->fillCharacter, partner->fillCharacter, sizeof key->fillCharacter);
       if (!widePadWeights(key, partner)) vhinterr("vhcetij_setup", 12);
     }
+    // Text running to each record's end of such records weighed by a sequence's table: the rest
+    // of the longer value against the weights of the blank its sides' sorts fill the shorter
+    // with (weighToRecordEndWide). (Against a partner at a fixed place it took that partner's
+    // blank above.)
+    if (a.padWidth == 0 && b.padWidth == 0)
+      weighToRecordEndWide(control->left, &control->left->keys[i], control->right,
+                           &control->right->keys[i], control->keyFillByte);
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
     const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;

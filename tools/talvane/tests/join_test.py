@@ -1163,9 +1163,11 @@ def keys_of_different_encodings_pair_by_their_text(work):
                     if shown != sorted(shown):
                         fail(case, "not in the keys' order")
 
-def pairs_as_python(case, work, task, environment, methods, expected, shown_key):
+def pairs_as_python(case, work, task, environment, methods, expected, shown_key,
+                    codec="utf-8"):
     """Runs a join task (environment beside each method) and checks that it writes python3's
-    pairs (expected), the merge join's in the order shown_key(line) gives."""
+    pairs (expected, its output read by codec), the merge join's in the order shown_key(line)
+    gives."""
     out = os.path.join(work, "out.txt")
     for method in methods:
         named = f"{case} {method}"
@@ -1176,7 +1178,7 @@ def pairs_as_python(case, work, task, environment, methods, expected, shown_key)
         if status != 0 or "(HSJ" in err:
             fail(named, f"status {status}: {err}")
             continue
-        got = read(out).decode().splitlines()
+        got = read(out).decode(codec).splitlines()
         if sorted(got) != sorted(expected):
             fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
         elif "TLV_SMALL_JOIN_SIDE" not in method:
@@ -1366,9 +1368,11 @@ def keys_to_the_record_end_pair_by_their_table(work):
     """Keys over text running to the record's end (after a 6-byte payload) of one-byte records
     under a sequence's table (ASCII FOLDED, EBCDIC's order) pair as python3 pairs the texts
     weighed and filled with blanks ("ab" with "AB  " folded), in the table's order, by every
-    method and with the sides sorted in a megabyte through sortwork. In UTF-16 records such keys
-    stop the run as not built before it writes a record: the pairing would fill a shorter value
-    with the pad byte's weight where the sides' sorts fill it with the blank's."""
+    method and with the sides sorted in a megabyte through sortwork. So do such keys of UTF-16LE,
+    UTF-16BE and UTF-32LE records folded: python3's pairs of the texts filled with the encoding's
+    blank (under /PADKEY 'x' with that byte in each byte of a character), each of their bytes
+    weighed by the folding table, in that order (the sides' sorts and the pairing fill a shorter
+    value with the same weights)."""
     rng = random.Random(5361)
     table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", ""]
     sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
@@ -1397,18 +1401,32 @@ def keys_to_the_record_end_pair_by_their_table(work):
                             f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
                             task.format(e="", p=6, k=7), {}, methods, expected,
                             lambda g: key_of[g[:6]])
-    for side, records in sides.items():
-        with open(os.path.join(work, side + ".dat"), "wb") as f:
-            f.write("".join(p + k + "\n" for k, p in records).encode("utf-16-le"))
-    out = os.path.join(work, "out.txt")
-    if os.path.exists(out):
-        os.unlink(out)
-    status, err = run(work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" +
-                      task.format(e=" ENCODING UTF-16LE", p=12, k=13))
-    if status != 2 or "not built: join keys over text to the record's end" not in err or \
-            (os.path.exists(out) and os.path.getsize(out) > 0):
-        fail("keys to the record's end of UTF-16LE records, folded, refused",
-             f"status {status}: {err}")
+    # (encoding, python3's codec, bytes a character, the key fill: /PADKEY's byte in each byte of
+    # a character, or the encoding's blank)
+    for encoding, codec, width, fill in (("UTF-16LE", "utf-16-le", 2, None),
+                                         ("UTF-16BE", "utf-16-be", 2, None),
+                                         ("UTF-32LE", "utf-32-le", 4, None),
+                                         ("UTF-16LE", "utf-16-le", 2, "x")):
+        for side, records in sides.items():
+            with open(os.path.join(work, side + ".dat"), "wb") as f:
+                f.write("".join(p + k + "\n" for k, p in records).encode(codec))
+
+        def value_of(k, codec=codec, width=width, fill=fill):
+            if fill is None:
+                return k.ljust(longest).encode(codec).upper()
+            return k.encode(codec).ljust(longest * width, fill.encode()).upper()
+        outer, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
+        expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+        key_of = {p: value_of(k) for records in sides.values() for k, p in records}
+        padkey = f"/PADKEY '{fill}'\n" if fill is not None else ""
+        for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            pairs_as_python(f"keys to the record's end of {encoding} records, folded, "
+                            f"{padkey.strip() or 'blank-filled'}{memory_name}",
+                            work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + padkey + memory +
+                            task.format(e=f" ENCODING {encoding}", p=6 * width,
+                                        k=6 * width + 1),
+                            {}, methods, expected, lambda g: key_of[g[:6]], codec)
 
 
 def two_converted_keys_pair_by_both(work):
