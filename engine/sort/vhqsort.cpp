@@ -47,8 +47,8 @@ struct NeverStopped {
   void operator()() const {}
 };
 
-// stop() is called before each partition: it may raise to end the run there, leaving the
-// entries permuted but whole.
+// stop() is called before each partition and each exchange of a partition: it may raise to end
+// the run there, leaving the entries permuted but whole.
 template <class Entry, class Compare, class Stop = NeverStopped>
 void quickSort(Entry* e, int32_t count, const Compare& cmp, const Stop& stop = Stop{}) {
   if (count < 2) return;
@@ -73,6 +73,7 @@ void quickSort(Entry* e, int32_t count, const Compare& cmp, const Stop& stop = S
       int32_t j = hi;
       bool swapped = false;
       for (;;) {
+        stop();
         do --j;
         while (cmp(e[j], pivot) > 0);
         do ++i;
@@ -228,7 +229,7 @@ void vh_qsort_translated(KeyAddress* entries, int32_t count, KeyCompareContext* 
 void vh_qsort_general(KeyAddress* entries, int32_t count, KeyCompareContext* context) {
   // Keys compared through routines may take long over one load (texts weighed by the locale):
   // a run another thread asked to stop (vhinvocation_request_stop: its records are no longer
-  // wanted) ends before the next partition, as it would before its next load.
+  // wanted) ends at its next exchange, as it would before its next load.
   const int32_t* stopFlag = &vhctx()->stopRequested;
   quickSort(
       entries, count,
