@@ -7,12 +7,17 @@
 // bytes as one number, read from the records or handed over by the distribution.
 #include "engine/sort/vhqsort.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <utility>
 
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+
 namespace {
 
+constexpr int kMsgStopped = 77;  // QUIT
 constexpr int32_t kPartitionMinimum = 12;
 constexpr int32_t kInsertionBudget = 10;
 constexpr int kRangeStackSize = 32;
@@ -37,8 +42,15 @@ inline bool insertionSort(Entry* e, int32_t lo, int32_t hi, const Compare& cmp) 
   return true;
 }
 
-template <class Entry, class Compare>
-void quickSort(Entry* e, int32_t count, const Compare& cmp) {
+// A kernel that is never stopped part way.
+struct NeverStopped {
+  void operator()() const {}
+};
+
+// stop() is called before each partition and each exchange of a partition: it may raise to end
+// the run there, leaving the entries permuted but whole.
+template <class Entry, class Compare, class Stop = NeverStopped>
+void quickSort(Entry* e, int32_t count, const Compare& cmp, const Stop& stop = Stop{}) {
   if (count < 2) return;
   struct Range {
     int32_t lo;
@@ -51,6 +63,7 @@ void quickSort(Entry* e, int32_t count, const Compare& cmp) {
     int32_t lo = stack[--top].lo;
     int32_t hi = stack[top].hi;
     while (hi - lo + 1 >= kPartitionMinimum) {
+      stop();
       int32_t mid = lo + (hi - lo) / 2;
       if (cmp(e[mid], e[hi]) > 0) std::swap(e[mid], e[hi]);
       if (cmp(e[lo], e[mid]) > 0) std::swap(e[lo], e[mid]);
@@ -60,6 +73,7 @@ void quickSort(Entry* e, int32_t count, const Compare& cmp) {
       int32_t j = hi;
       bool swapped = false;
       for (;;) {
+        stop();
         do --j;
         while (cmp(e[j], pivot) > 0);
         do ++i;
@@ -213,7 +227,15 @@ void vh_qsort_translated(KeyAddress* entries, int32_t count, KeyCompareContext* 
 }
 
 void vh_qsort_general(KeyAddress* entries, int32_t count, KeyCompareContext* context) {
-  quickSort(entries, count, [=](const unsigned char* a, const unsigned char* b) {
-    return vh_cmp_general(a, b, context);
-  });
+  // Keys compared through routines may take long over one load (texts weighed by the locale):
+  // a run another thread asked to stop (vhinvocation_request_stop: its records are no longer
+  // wanted) ends at its next exchange, as it would before its next load.
+  const int32_t* stopFlag = &vhctx()->stopRequested;
+  quickSort(
+      entries, count,
+      [=](const unsigned char* a, const unsigned char* b) { return vh_cmp_general(a, b, context); },
+      [stopFlag] {
+        if (std::atomic_ref<const int32_t>(*stopFlag).load(std::memory_order_relaxed) != 0)
+          vhperr_raise(kMsgStopped, 1024, 0);
+      });
 }

@@ -1574,6 +1574,10 @@ void vhjoin_quit(const JoinControl* control) {
 void vhjoin_abort(JoinControl* control) {
   if (control == nullptr || control->cleanedUp != 0) return;
   control->cleanedUp = 1;
+  // Both sides are told to stop before either is waited for: a side still sorting when the other
+  // failed would otherwise run its whole sort first.
+  // (A finished join has joined its sides' threads already.)
+  for (JoinSideRun* side : {control->left, control->right}) vhjoin_cancel_port(side);
   for (JoinSideRun* side : {control->left, control->right}) {
     if (side == nullptr) continue;
     // A side's thread uses its invocation until it is joined.

@@ -23,6 +23,7 @@
 
 #include "engine/api/varninternal.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/execution/PipedItem.h"
@@ -270,6 +271,15 @@ bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side) {
   if (port->result == -1) vhjoin_take_failure(control, port->errorNumber, port->errorText);
   if (code != 1 || port->result == -1) vhperr_raise(kPortMsgQuit, 1024, 0);
   return false;
+}
+
+void vhjoin_cancel_port(JoinSideRun* side) {
+  JoinSidePort* port = side != nullptr ? side->port : nullptr;
+  if (port == nullptr || !port->threadRuns) return;
+  // The run stops at its next look at its stop flag, rather than sort and hand over records no
+  // one reads any more; a put that waits answers at once.
+  vhinvocation_request_stop(port->handle);
+  port->pipe.getInputInterface()->close(0);
 }
 
 int vhjoin_stop_port(JoinControl* control, JoinSideRun* side, bool takeFailure) {

@@ -652,6 +652,10 @@ bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side);
 // result (-1 when it failed), 0 without port. With takeFailure, a failed run's error number and
 // text are recorded as the join's (vhjoin_take_failure).
 int vhjoin_stop_port(JoinControl* control, JoinSideRun* side, bool takeFailure = false);
+// Asks a running side's thread to end at once, its run and its records no longer wanted (the
+// join is abandoned): its invocation is asked to stop and the port's pipe closed; the thread is
+// joined by vhjoin_stop_port.
+void vhjoin_cancel_port(JoinSideRun* side);
 // The next record of the side into a node (none at the end); the node's keys are extracted.
 JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side);
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node);

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "common/Generic/Utilities/tests/OutsideFilter.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/sort/tests/KeyTestRecords.h"
 
@@ -402,6 +405,32 @@ TEST(SortKernels, ClassComparisonsRefineTheComparisonByKeys) {
       }
     }
   }
+}
+
+// A run another thread asked to stop ends its sort of keys compared through routines with QUIT
+// (77), its entries permuted but whole; cleared, the same kernel sorts them.
+TEST(SortKernels, StopRequestEndsTheGeneralSort) {
+  KeyTestRecords records;
+  std::vector<KeyAddress> entries;
+  for (uint32_t i = 0; i < 5000; ++i) entries.push_back(records.add(fixedKey(i * 7919 % 5003)));
+  KeyTestKey key({keyPart(kKeyBytesToEnd, 0, 4)});
+  int32_t& stop = vhctx()->stopRequested;
+  std::vector<KeyAddress> sorted = entries;
+  stop = 1;
+  ErrorFrame frame{};
+  int caught = 0;
+  vherrframe_guard(
+      frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr,
+      [&] { vh_qsort_general(sorted.data(), static_cast<int32_t>(sorted.size()), &key.context); },
+      [&] {
+        MessageRecord* pending = vhmsg_take_pending();
+        caught = pending != nullptr ? pending->number : -1;
+        vhmsg_free_chain(pending);
+      });
+  stop = 0;
+  EXPECT_EQ(caught, 77);
+  EXPECT_TRUE(std::is_permutation(sorted.begin(), sorted.end(), entries.begin()));
+  sortAndCheck(&vh_qsort_general, &vh_cmp_general, entries, key);
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -1352,16 +1352,25 @@ def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
                     if status != 0 or sorted(got) != sorted(expected):
                         fail(f"{case} {method}", f"status {status}, {len(got)} records, "
                              f"{len(expected)} expected: {err}")
+        # The refusing side stops the other side's sort as well, wherever it is: the run ends
+        # with the refusal alone, and leaves no sortwork, output or temporary file behind.
         for sequence in ("LOCALE",) if ebcdic_side == "left" else ("ASCII NULLCHAR '-' FOLDED",):
-            case = f"delimited EBCDIC key {ebcdic_side} under {sequence} refused"
-            out = os.path.join(work, "out.txt")
-            if os.path.exists(out):
-                os.unlink(out)
-            status, err = run(work, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + task,
-                              {"LC_ALL": "en_US.utf8"})
-            if status != 2 or "not built: keys read in another encoding" not in err or \
-                    (os.path.exists(out) and os.path.getsize(out) > 0):
-                fail(case, f"status {status}: {err}")
+            for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                case = f"delimited EBCDIC key {ebcdic_side} under {sequence} refused{memory_name}"
+                out = os.path.join(work, "out.txt")
+                if os.path.exists(out):
+                    os.unlink(out)
+                before = sorted(os.listdir(work))
+                status, err = run(work, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
+                                  task, {"LC_ALL": "en_US.utf8"})
+                said = [line for line in err.splitlines() if line.startswith("Talvane : (")]
+                left = sorted(os.listdir(work))
+                if status != 2 or "not built: keys read in another encoding" not in err or \
+                        said[-2:] != ["Talvane : (CALLNOTAPPLICABLE) an unexpected subroutine "
+                                      "has been called", "Talvane : (ABORT) Talvane has aborted"] \
+                        or left != before:
+                    fail(case, f"status {status}, {sorted(set(left) - set(before))} left: {err}")
 
 
 def keys_to_the_record_end_pair_by_their_table(work):
