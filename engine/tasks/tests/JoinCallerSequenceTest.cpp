@@ -66,6 +66,31 @@ class JoinCallerSequence : public CallFilesTest {
     std::remove(log.c_str());
     return errorNumber;
   }
+  // Runs the join of every way it runs (the merge join threaded and inline, the hash join asked
+  // for and with either side small, unsorted output) and checks each run's output.
+  void expectEveryMethod(const std::string& keys, const std::string& sides,
+                         int (*routine)(const void*, const void*), const std::string& expected) {
+    struct Method {
+      const char* name;
+      const char* value;
+      const char* task;
+    };
+    const Method methods[] = {{nullptr, nullptr, ""},
+                              {"TLV_HIGH_SPEED_JOIN", "1", ""},
+                              {"TLV_HIGH_SPEED_JOIN", "7", ""},
+                              {"TLV_SMALL_JOIN_SIDE", "1", ""},
+                              {"TLV_SMALL_JOIN_SIDE", "2", ""},
+                              {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
+    for (const Method& method : methods) {
+      SCOPED_TRACE(sides + " " + keys + " " + (method.name ? method.name : "") +
+                   (method.value ? method.value : "") + method.task);
+      if (method.name != nullptr) setenv(method.name, method.value, 1);
+      EXPECT_EQ(joinWith(keys, sides + method.task, routine), 0) << log_;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), expected);
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+      unsetenv("TLV_SMALL_JOIN_SIDE");
+    }
+  }
   std::string log_;
 };
 
@@ -272,28 +297,7 @@ TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairFilledToTheirPairsLengt
   };
   // Every way the join runs; asked for, the hash join declines such keys and the merge join runs
   // in the routine's order.
-  struct Method {
-    const char* name;
-    const char* value;
-    const char* task;
-  };
-  const Method methods[] = {{nullptr, nullptr, ""},
-                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
-                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
-                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
-  for (const Case& c : cases) {
-    for (const Method& method : methods) {
-      SCOPED_TRACE(c.sides + " " + c.keys + " " + (method.name ? method.name : "") +
-                   (method.value ? method.value : "") + method.task);
-      if (method.name != nullptr) setenv(method.name, method.value, 1);
-      EXPECT_EQ(joinWith(c.keys, c.sides + method.task, &fourBytesDescending), 0) << log_;
-      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
-      unsetenv("TLV_HIGH_SPEED_JOIN");
-      unsetenv("TLV_SMALL_JOIN_SIDE");
-    }
-  }
+  for (const Case& c : cases) expectEveryMethod(c.keys, c.sides, &fourBytesDescending, c.expected);
 }
 
 TEST_F(JoinCallerSequence, KeysComputedWithoutALengthPairThroughSortwork) {
@@ -469,28 +473,8 @@ TEST_F(JoinCallerSequence, KeysConvertedBesideADerivedFieldPairByTheRoutine) {
       ebcdic("left", "K_0000") + derived("right", ""),
       ebcdic("left", "") + derived("right", "K_0000"),
   };
-  struct Method {
-    const char* name;
-    const char* value;
-    const char* task;
-  };
-  const Method methods[] = {{nullptr, nullptr, ""},
-                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
-                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
-                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
-  for (const std::string& sides : cases) {
-    for (const Method& method : methods) {
-      SCOPED_TRACE(sides + (method.name ? method.name : "") + (method.value ? method.value : "") +
-                   method.task);
-      if (method.name != nullptr) setenv(method.name, method.value, 1);
-      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", sides + method.task, &fourBytesDescending), 0) << log_;
-      EXPECT_EQ(readFile(dir_ + "/out.txt"), expected);
-      unsetenv("TLV_HIGH_SPEED_JOIN");
-      unsetenv("TLV_SMALL_JOIN_SIDE");
-    }
-  }
+  for (const std::string& sides : cases)
+    expectEveryMethod("lq 1 CHARACTER 1", sides, &fourBytesDescending, expected);
 }
 
 TEST_F(JoinCallerSequence, KeysReadInTheirPartnersEncodingPairByTheRoutine) {
@@ -541,28 +525,8 @@ TEST_F(JoinCallerSequence, KeysReadInTheirPartnersEncodingPairByTheRoutine) {
       wide + right("ascii.txt", 12, "CHARACTER 4 ENCODING ASCII"),
       wide + right("ascii.txt", 12, "CHARACTER 4 K_0000 ENCODING ASCII"),
   };
-  struct Method {
-    const char* name;
-    const char* value;
-    const char* task;
-  };
-  const Method methods[] = {{nullptr, nullptr, ""},
-                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
-                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
-                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
-  for (const std::string& sides : cases) {
-    for (const Method& method : methods) {
-      SCOPED_TRACE(sides + (method.name ? method.name : "") + (method.value ? method.value : "") +
-                   method.task);
-      if (method.name != nullptr) setenv(method.name, method.value, 1);
-      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", sides + method.task, &fourBytesDescending), 0) << log_;
-      EXPECT_EQ(readFile(dir_ + "/out.txt"), expected);
-      unsetenv("TLV_HIGH_SPEED_JOIN");
-      unsetenv("TLV_SMALL_JOIN_SIDE");
-    }
-  }
+  for (const std::string& sides : cases)
+    expectEveryMethod("lq 1 CHARACTER 1", sides, &fourBytesDescending, expected);
   EXPECT_NE(joinWith("lq 1 CHARACTER 1",
                      "/COLLATINGSEQUENCE f ASCII FOLDED " + wide +
                          right("ascii.txt", 12, "CHARACTER 4 f ENCODING ASCII"),
@@ -607,29 +571,8 @@ TEST_F(JoinCallerSequence, NullableComputedKeysPairOnlyAsNulls) {
       {ofFour + delimited + "/JOINKEYS ra", paired},
       {ofFour + fixed, againstFixed},
   };
-  struct Method {
-    const char* name;
-    const char* value;
-    const char* task;
-  };
-  const Method methods[] = {{nullptr, nullptr, ""},
-                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
-                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
-                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
-  for (const Case& c : cases) {
-    for (const Method& method : methods) {
-      SCOPED_TRACE(c.sides + " " + (method.name ? method.name : "") +
-                   (method.value ? method.value : "") + method.task);
-      if (method.name != nullptr) setenv(method.name, method.value, 1);
-      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", c.sides + method.task, &fourBytesDescending), 0)
-          << log_;
-      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
-      unsetenv("TLV_HIGH_SPEED_JOIN");
-      unsetenv("TLV_SMALL_JOIN_SIDE");
-    }
-  }
+  for (const Case& c : cases)
+    expectEveryMethod("lq 1 CHARACTER 1", c.sides, &fourBytesDescending, c.expected);
 }
 
 TEST_F(JoinCallerSequence, RoutineBesideAnotherSequenceReadInTheTaskCharactersIsRefused) {
@@ -757,29 +700,8 @@ TEST_F(JoinCallerSequence, OneByteKeyNamingTheRoutineBesideAWideKey) {
       {inWide("l", "CHARACTER 8") + inWide("r", "CHARACTER 4 K_0000 ENCODING ASCII"),
        utf16("R1L1\nR2L2\nR3L3\n  L4\nR4  \n")},
   };
-  struct Method {
-    const char* name;
-    const char* value;
-    const char* task;
-  };
-  const Method methods[] = {{nullptr, nullptr, ""},
-                            {"TLV_HIGH_SPEED_JOIN", "1", ""},
-                            {"TLV_HIGH_SPEED_JOIN", "7", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "1", ""},
-                            {"TLV_SMALL_JOIN_SIDE", "2", ""},
-                            {nullptr, nullptr, " /NOTSORTEDOUTPUT"}};
-  for (const Case& c : carried) {
-    for (const Method& method : methods) {
-      SCOPED_TRACE(c.sides + (method.name ? method.name : "") +
-                   (method.value ? method.value : "") + method.task);
-      if (method.name != nullptr) setenv(method.name, method.value, 1);
-      EXPECT_EQ(joinWith("lq 1 CHARACTER 1", c.sides + method.task, &fourBytesIgnoringCase), 0)
-          << log_;
-      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
-      unsetenv("TLV_HIGH_SPEED_JOIN");
-      unsetenv("TLV_SMALL_JOIN_SIDE");
-    }
-  }
+  for (const Case& c : carried)
+    expectEveryMethod("lq 1 CHARACTER 1", c.sides, &fourBytesIgnoringCase, c.expected);
   const std::string refused[] = {
       narrow("l", "K_0000") + wideKey("r", "little.txt", "UTF-16LE"),
       narrow("l", "K_0000") + wideKey("r", "big.txt", "UTF-16BE"),
