@@ -1338,6 +1338,14 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
 void vhjoin_restart_side(JoinControl* control, JoinSideRun* side) {
   vhjoin_stop_port(control, side);
   endInvocation(control, &side->handle);
+  // The side's run left the file definitions it made (in its invocation's memory, now given
+  // back) on the task's sources, which its next run reads: that run makes its own.
+  for (InputEntry* e = side->definition->inputs.head; e != nullptr; e = e->next) {
+    auto* spec = e->sourceKind == 2 ? static_cast<SourceSpecification*>(e->sourcePart) : nullptr;
+    if (spec != nullptr && spec->specKind == 1 && spec->specPart != nullptr)
+      static_cast<FileSourcePart*>(spec->specPart)->engineFile = nullptr;
+    if (e == side->definition->inputs.tail) break;
+  }
   // What its run freed leaves the process before the side runs again.
   vhmem_give_back();
   side->started = 0;
