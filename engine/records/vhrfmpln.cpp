@@ -13,6 +13,7 @@
 #include "common/XML/XmlSourceRecordDescriptor.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/api/vherrframe.h"
+#include "engine/definitions/vhckmsg.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtaskcur.h"
@@ -83,6 +84,7 @@ constexpr int32_t kJoinTask = 4;  // the task type of a join
 constexpr int32_t kConstantValue = 1;     // a value spec holding a constant
 constexpr int32_t kBitStringConstant = 2;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
+constexpr int kMsgReformatSideNotExpected = 863;          // JSIDEIV
 constexpr int kMsgNotUnicode = 2425;              // INUNIVAL
 constexpr int32_t kUnsignedDecimal = 1;
 constexpr int32_t kRecordNumberDigits = 10;
@@ -1264,8 +1266,9 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     previousOption = item->itemWords[6] == 0 ? item->itemWords[0] : 0;
     if (side->joinSides[0] != nullptr && field->kind == 2 &&
         joinedSideValue(side, item, field) == nullptr) {
-      // Bytes at the field's place in a joined record are no field's value.
-      vh_raise_not_built("not built: join target fields without their side");
+      // Bytes at the field's place in a joined record are no field's value: the item check
+      // gives every field of a join's item its side or drops the item (464).
+      vhinterr("vhrfmpln", 9);
     }
     if (const ValueSpec* sideValue = joinedSideValue(side, item, field)) {
       // Over joined records a side's field is read within its side's part of the record.
@@ -1497,10 +1500,12 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
       field = recordNumberField();
     } else if (value->valueKind == kValueField) {
       auto* node = static_cast<ValueNode*>(value->node);
-      // A side's field is the join's to locate in its joined records.
+      // A side's field is the join's to locate in its joined records; other tasks have no
+      // sides (863 at the qualifier, the item dropped).
       if (node->joinSide != 0 &&
           (context->task == nullptr || context->task->taskType != kJoinTask)) {
-        vh_raise_not_built("not built: fields of a join side");
+        vhck_report(kMsgReformatSideNotExpected, 32, &node->sideLocation);
+        continue;
       }
       at = &node->nameLocation;
       field = fieldresolution_resolve_field(node->target, node->referenceKind == 1 ? 1 : 0,
