@@ -126,7 +126,7 @@ FieldProcessingInfo* countPlacedField(ProcessingContext* context, FieldDefinitio
   const auto& p = part->positional;
   if (p.length <= 0 || field->layout.nullIndication == kNullBytePrefix ||
       field->layout.nullIndication == kNullIfEmpty) {
-    reportInternalError("VHFLINI", 1);
+    vhinterr("VHFLINI", 5);
   }
   const int32_t offset = p.startPosition - 1;
   ProcessingDescriptor* read = vh_new_field_descriptor(0, 0, p.length, 1, context->padByte,

@@ -228,9 +228,12 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   }
   // A field a record's counts place (engine/fields/CountedGroups.h) is read where each record's
   // counts put it: a value of the field's length, evaluated (null where the record lacks it).
+  // Whole arrays the counts move are written member by member (writtenByMembers) by every list
+  // that can hold them (an XML layout holds no arrays, XMLARRNA), and copybook items have a
+  // length.
   if (part->subKind == 1 && vh_counted_placed(vhtask_current(), field)) {
     if (part->positional.occurrenceCount > 1 || part->positional.length <= 0) {
-      vh_raise_not_built("not built: whole groups that occur as a count says in a reformat");
+      vhinterr("vhrfmpln", 13);
     }
     evaluatedItem(side, field, &item);
     item.length = part->positional.length;
@@ -1268,7 +1271,7 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
         joinedSideValue(side, item, field) == nullptr) {
       // Bytes at the field's place in a joined record are no field's value: the item check
       // gives every field of a join's item its side or drops the item (464).
-      vhinterr("vhrfmpln", 9);
+      vhinterr("vhrfmpln", 12);
     }
     if (const ValueSpec* sideValue = joinedSideValue(side, item, field)) {
       // Over joined records a side's field is read within its side's part of the record.
