@@ -167,6 +167,9 @@ TEST_F(JoinSideLayoutFiles, ASidesFieldOutsideAJoinIsRefusedAtItsQualifier) {
        "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lv\n"
        "/COPY\n/OUTFILE o STREAM LF\n/REFORMAT LAYOUT out\n",
        "(JSIDEIV) side qualifier is not expected"},
+      {"/INFILE l.txt STREAM LF\n/FIELDS lv 7 CHARACTER 4\n/RECORDLAYOUT tgt { x 4 }\n/COPY\n"
+       "/OUTFILE o STREAM LF\n/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ RIGHTSIDE:lv\n",
+       "(JSIDEIV) side qualifier is not expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
