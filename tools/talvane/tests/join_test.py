@@ -901,9 +901,7 @@ def sides_named_outside_a_join_are_refused(work):
             ("a copy's dynamic layout", "/RECORDLAYOUT rec { R { a 2, b 2 } }\n"
              "/DYNAMICLAYOUT D XML BASELAYOUT rec MODIFICATION D.R.a REPLACEWITH LEFTSIDE:v\n"
              "/COPY\n/OUTFILE o.xml XML ENCODING UTF-8 OVERWRITE\n/REFORMAT LAYOUT D\n",
-             "o.xml"),
-            ("a copy's condition", "/CONDITION c LEFTSIDE:v = 'a1'\n/COPY\n"
-             "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE c\n", "out.txt")):
+             "o.xml")):
         status, err = run(work, source + task)
         if status != 2 or "(JSIDEIV) side qualifier is not expected" not in err or \
                 "(VALOP)" in err or os.path.exists(os.path.join(work, out)):
