@@ -45,6 +45,7 @@ constexpr int kMsgSourceAfterLastSide = 2101;
 constexpr int kMsgCallerSource = 1883;
 constexpr int kMsgFieldKind = 860;
 constexpr int kMsgUserValueFunction = 2330;
+constexpr int kMsgJoinInputSide = 1491;  // CONDINVALIDONJOININPUTSIDE
 constexpr int kMsgFieldType = 2723;
 constexpr int kMsgFieldCount = 839;
 constexpr int kMsgTypeClass = 1856;
@@ -293,6 +294,10 @@ int vhckj_check_field(JoinField* field, FieldResolutionContext* context, int32_t
         vhck_report(kMsgFieldKind, 32, &field->location);
       } else if ((result.usage & kUsageUserValueFunction) != 0) {
         vhck_report(kMsgUserValueFunction, 32, &field->location);
+      } else if ((result.usage & kUsageJoinRecord) != 0) {
+        // A key computed from whether a joined record is paired: the side's records are read
+        // before any pairing (the condition may have been checked first over joined records).
+        vhck_report(kMsgJoinInputSide, 32, &field->location);
       } else if (result.dataType == 19 || result.dataType == 21) {
         const char* name = nullptr;
         int32_t length = 0;

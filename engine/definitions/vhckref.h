@@ -36,6 +36,9 @@ constexpr uint32_t kUsageSubcube = 4;
 constexpr uint32_t kUsageUserValueFunction = 8;
 constexpr uint32_t kUsageCondition = 16;
 constexpr uint32_t kUsageSourceName = 32;
+// A value that reads which sides a joined record holds (PAIRED, UNPAIRED): there is none in
+// a side's own records.
+constexpr uint32_t kUsageJoinRecord = 64;
 
 // One summarized field of /SUMMARIZE: its reference and reference kind, its function (2 TOTAL,
 // 6 AVERAGE, ...), whether it is positioned, and where it stands.

@@ -106,7 +106,9 @@ FieldProcessingInfo* joinSideField(ProcessingContext* context, const ValueNode* 
       }
     }
   }
-  if (side != 1 && side != 2) vh_raise_not_built("not built: fields of a joined record without their side");
+  // The checks leave no other field in a joined record's values: layout fields take a side
+  // or end the run (464), values are read above, aggregates and controls are refused.
+  if (side != 1 && side != 2) vhinterr("vhcrval", 1);
   int32_t previousMaximum = 0;
   const FieldProcessingInfo* own =
       vh_field_descriptor_get_or_add(context->joinSides[side - 1], field, &previousMaximum);
@@ -166,7 +168,8 @@ FieldProcessingInfo* create_value_for_operand(ProcessingContext* context, ValueS
     case 5:
       return newInfo(9, 8, vh_new_record_number_descriptor(targetCountOfCurrentTask()));
     case 6:  // the sides a joined record holds
-      if (context->joinSides[0] == nullptr) vh_raise_not_built("not built: join-record values");
+      // Refused before the run outside a join (1439) and on a join's sides (1491).
+      if (context->joinSides[0] == nullptr) vhinterr("vhcrval", 2);
       return joinedSides();
     case 9:
       return vhfunction_build_operand(context, value);

@@ -119,14 +119,14 @@ FieldProcessingInfo* tableValueField(ProcessingContext* context, FieldDefinition
 // A field of a copybook record that its counts place (a member of a group that occurs as a count
 // field says, or a field after one): read from the place the record's counts give, absent (null)
 // where the record lacks its occurrence. Its value is not at a fixed place, so keys copy it,
-// and conditions and reformats evaluate it. A null statement of its own or a field without a
-// length of its own stops the run as not built.
+// and conditions and reformats evaluate it. Copybook items have a length (a group holds an
+// item at least) and no null statement of their own: counts place no other field.
 FieldProcessingInfo* countPlacedField(ProcessingContext* context, FieldDefinition* field,
                                       PositionPart* part) {
   const auto& p = part->positional;
   if (p.length <= 0 || field->layout.nullIndication == kNullBytePrefix ||
       field->layout.nullIndication == kNullIfEmpty) {
-    vh_raise_not_built("not built: fields placed by a count field of this kind");
+    vhinterr("VHFLINI", 5);
   }
   const int32_t offset = p.startPosition - 1;
   ProcessingDescriptor* read = vh_new_field_descriptor(0, 0, p.length, 1, context->padByte,

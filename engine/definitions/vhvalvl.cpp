@@ -6,6 +6,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/fields/FieldResolution.h"
@@ -46,6 +47,7 @@ int vhvalvl(ValueSpec* value, const TextPosition* location, FieldResolutionConte
       result->valid = 1;
       result->dataType = 8;
       result->length = vh_join_record_length();
+      result->usage |= kUsageJoinRecord;
       return 0;
     case 7:
       result->valid = 1;

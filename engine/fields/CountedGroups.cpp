@@ -84,8 +84,9 @@ bool vh_counted_placed(const TaskDefinition* task, const FieldDefinition* field)
 namespace {
 
 // The field a counted group's DEPENDING ON names (vh_counted_group_count), whether or not it
-// repeats.
-const FieldDefinition* namedCount(const TaskDefinition* task, const FieldDefinition* group) {
+// repeats; null when its record holds no such field or more than one (matches says how many).
+const FieldDefinition* namedCount(const TaskDefinition* task, const FieldDefinition* group,
+                                  int32_t* matches = nullptr) {
   const FieldDefinition* record = vh_counted_record_of(group);
   const NameReference* names = group->layout.positionPart->positional.dimension->dependingOn;
   const FieldDefinition* found = nullptr;
@@ -99,6 +100,7 @@ const FieldDefinition* namedCount(const TaskDefinition* task, const FieldDefinit
       if (named(p, qualifier)) qualifier = qualifier->next;
     }
     if (qualifier != nullptr) continue;
+    if (matches != nullptr) ++*matches;
     if (found != nullptr) return nullptr;
     found = f;
   }
@@ -184,6 +186,8 @@ namespace {
 
 constexpr int kMsgFollowsVariable = 241;  // PFAVF
 constexpr int kMsgTooFewSubscripts = 473;  // ISCRP
+constexpr int kMsgCountNotDefined = 297;   // FLND
+constexpr int kMsgCountAmbiguous = 464;    // IQNAM
 
 int64_t placeOfField(const FieldDefinition* f) {
   return f->layout.positionPart->positional.startPosition - 1;
@@ -274,8 +278,15 @@ std::vector<CountedNode> vh_counted_unrolled(const TaskDefinition* task,
   for (size_t i = 0; i < nodes.size(); ++i) {
     const CountedNode& n = nodes[i];
     if (!vh_counted_group(n.group)) continue;
-    const FieldDefinition* count = n.count != nullptr ? n.count : namedCount(task, n.group);
-    if (count == nullptr) continue;  // none, or more than one: vh_counted_counts refuses it
+    int32_t matches = 0;
+    const FieldDefinition* count =
+        n.count != nullptr ? n.count : namedCount(task, n.group, &matches);
+    if (count == nullptr) {
+      // The group's record holds no field of the name its DEPENDING ON gives, or several.
+      const NameReference* name = n.group->layout.positionPart->positional.dimension->dependingOn;
+      vhperr_raise(matches == 0 ? kMsgCountNotDefined : kMsgCountAmbiguous, 1024, 1, kInsertText,
+                   name->text, static_cast<int>(name->length));
+    }
     // A count that does not end before its group starts would lie where the group's own
     // occurrences put it: it has no one place.
     if (placeOfField(count) + std::max(count->layout.positionPart->positional.length, 1) >
@@ -433,7 +444,9 @@ CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const ch
   std::vector<Count> fields;
   for (const CountedNode& n : nodes) {
     if (!vh_counted_group(n.group)) continue;
-    if (n.count == nullptr) vh_raise_not_built(notBuilt);
+    // Every counted group has its count: vh_counted_unrolled refused a name its record holds
+    // no field of, or several (FLND, IQNAM), and gave each occurrence of a count its own.
+    if (n.count == nullptr) vhinterr("CountedGroups", 1);
     const Count c = countOf(n);
     if (std::none_of(fields.begin(), fields.end(),
                      [&c](const Count& d) { return d.field == c.field && d.at == c.at; }))
@@ -454,18 +467,21 @@ CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const ch
   for (const Count& c : fields) {
     const auto& p = c.field->layout.positionPart->positional;
     CountedCountField count{};
+    // Copybook items of every usage have a count reader (text, zoned, packed, binary and
+    // floating items of the lengths their pictures allow).
     if (p.length <= 0 ||
         !vh_counted_count_reader(p.dataType, p.length, p.formatSettings, &count))
-      vh_raise_not_built(notBuilt);
+      vhinterr("CountedGroups", 2);
     const int64_t at = c.at;
     count.placeAtLargest = at;
     count.length = p.length;
     for (const CountedNode& n : nodes) {
       if (n.start < at + p.length) ++count.opensBefore;
       if (extentEnd(n) <= at) ++count.closesBefore;
-      // The count of a node lies before it.
+      // The count of a node lies before it (vh_counted_unrolled refused one that does not,
+      // PFAVF).
       if (n.count == c.field && countOf(n).at == at && at + p.length > n.start)
-        vh_raise_not_built(notBuilt);
+        vhinterr("CountedGroups", 3);
     }
     // A count inside a node lies in its one occurrence (an unrolled group's) and the record's
     // counts before it place it.
@@ -542,7 +558,8 @@ void vh_counted_out_of_range(int32_t smallest, int32_t largest, const unsigned c
 CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefinition* field,
                                    int64_t place, int64_t length) {
   const std::vector<CountedNode> nodes = vh_counted_unrolled(task, vh_counted_nodes(task, field));
-  if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
+  // A field its counts place lies after or in a counted group of its record, a node.
+  if (nodes.empty()) vhinterr("CountedGroups", 4);
   auto* r = generalArray<CountedReading>(1);
   r->counts = vh_counted_counts(nodes, kCountKindNotBuilt);
   const CountedPlace own = vh_counted_place(nodes, place, length);

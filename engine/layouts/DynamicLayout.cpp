@@ -162,6 +162,7 @@ struct Reference {
   void* target = nullptr;
   int32_t byPointer = 0;
   const TextPosition* location = nullptr;
+  const TextPosition* sideLocation = nullptr;
   int32_t joinSide = 0;
 };
 
@@ -174,6 +175,7 @@ Reference referenceOf(void* valueSpec) {
   reference.byPointer = node->referenceKind == 1 ? 1 : 0;
   reference.location = &node->nameLocation;
   reference.joinSide = node->joinSide;
+  reference.sideLocation = &node->sideLocation;
   return reference;
 }
 
@@ -301,7 +303,7 @@ DynamicLayoutField* DynamicLayout::addField(void* valueSpec, uint32_t level,
                                             const std::string& newName, uint32_t nullKind) {
   const Reference reference = referenceOf(valueSpec);
   if (reference.target == nullptr) return nullptr;
-  checkJoinSide(reference.joinSide);
+  if (!checkJoinSide(reference.joinSide, reference.sideLocation)) return nullptr;
   FieldDefinition* field = fieldresolution_resolve_field(reference.target, reference.byPointer,
                                                          context_, reference.location);
   while (field != nullptr && field->kind == 5 && field->aliased != nullptr &&

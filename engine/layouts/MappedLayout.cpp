@@ -233,7 +233,7 @@ bool MappedLayout::applyMappings() {
       return false;
     }
     const auto* node = static_cast<const ValueNode*>(value->node);
-    checkJoinSide(node->joinSide);
+    if (!checkJoinSide(node->joinSide, &node->sideLocation)) return false;
     FieldDefinition* sourceField = fieldresolution_resolve_field(
         node->target, node->referenceKind == 1 ? 1 : 0, context_, &node->nameLocation);
     if (sourceField == nullptr) return false;

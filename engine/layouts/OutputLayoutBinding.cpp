@@ -99,8 +99,8 @@ ReformattedLayout* output_layout_bound(void* reformat) {
 bool output_layout_join_fields(const ReformattedLayout* layout,
                                std::vector<SideFieldAsRead>* fields) {
   if (layout->sideFieldsAsRead(fields)) return true;
-  if (!layout->everyFieldOfASide()) {
-    vh_raise_not_built("not built: join target fields without their side");
-  }
+  // A join's layout gives each field it reads from the records a side when it is built
+  // (settleJoinSides, else 464 and no run); what it adds later are values.
+  if (!layout->everyFieldOfASide()) vhinterr("OutputLayoutBinding", 1);
   return false;
 }

@@ -17,6 +17,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhckmsg.h"
 #include "engine/conversions/vhvlencs.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/FieldResolution.h"
@@ -33,6 +34,7 @@ constexpr int kMsgEnclosingNotValid = 2429;  // ENCLNTVL
 constexpr int kMsgQualifiedNameExpected = 2652;  // QUALIEXP
 constexpr int kMsgFieldNotDefined = 297;     // FLND
 constexpr int kMsgDefinedTwice = 475;        // DUPNM
+constexpr int kMsgLayoutSideNotExpected = 863;  // JSIDEIV
 constexpr int32_t kReformattedEncodingAscii = 8;
 constexpr int32_t kJoinTask = 4;  // the task type of a join
 constexpr int32_t kValueFieldKind = 3;  // a field's kind: a value field
@@ -323,12 +325,12 @@ bool ReformattedLayout::everyFieldOfASide() const {
   return true;
 }
 
-void ReformattedLayout::checkJoinSide(int32_t side) const {
-  if (side == 0) return;
+bool ReformattedLayout::checkJoinSide(int32_t side, const TextPosition* at) const {
+  if (side == 0) return true;
   const TaskDefinition* task = context_ != nullptr ? context_->task : nullptr;
-  if (task == nullptr || task->taskType != kJoinTask) {
-    vh_raise_not_built("not built: fields of a join side");
-  }
+  if (task != nullptr && task->taskType == kJoinTask) return true;
+  vhck_report(kMsgLayoutSideNotExpected, 32, at);
+  return false;
 }
 
 bool ReformattedLayout::settleJoinSides() {

@@ -23,6 +23,7 @@ struct MessageRecord;
 struct NameReference;
 struct ReformatEnclosure;
 struct SeparatorText;
+struct TextPosition;
 class RecordDescriptor;
 class XMLDocumentField;
 class XMLDocumentLayout;
@@ -168,8 +169,8 @@ class ReformattedLayout {
   // that the value is read within that side's part of a joined record.
   FieldDefinition* newValueFieldOver(FieldDefinition* source, int32_t side) const;
   // A field of a join's side (side 1 or 2) is read from joined records only: in any other task
-  // the run stops with the feature not built, as for a listed item.
-  void checkJoinSide(int32_t side) const;
+  // the qualifier is reported (863 at its place, as for a listed item) and false is returned.
+  bool checkJoinSide(int32_t side, const TextPosition* at) const;
   // In a join's target, gives each included field read from the records without a side the
   // side whose sources alone hold its name (SourceFields.h); false after 464 for a name the
   // sources of both sides hold. Nothing to do in any other task.

@@ -212,6 +212,9 @@ OccurrenceMap* vh_occurrence_map(const TaskDefinition* task, const FieldDefiniti
   const FieldDefinition* record = vh_counted_record_of(field);
   const std::vector<CountedNode> nodes = vh_counted_nodes(task, record);
   if (nodes.empty()) return nullptr;
+  // Counts without one value for their group are refused as for any use of the record's
+  // fields (PFAVF, ISCRP, FLND, IQNAM); a map lays out counts of whole groups only.
+  if (vh_counted_unrolled(task, nodes).size() != nodes.size()) vh_raise_not_built(kCountNotBuilt);
   const CountedCounts* counts = vh_counted_counts(nodes, kCountNotBuilt);
   MapBuilder builder(task, record, nodes, counts);
   builder.emit(record, 0);

@@ -13,6 +13,7 @@
 #include "common/XML/XmlSourceRecordDescriptor.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/api/vherrframe.h"
+#include "engine/definitions/vhckmsg.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtaskcur.h"
@@ -83,6 +84,7 @@ constexpr int32_t kJoinTask = 4;  // the task type of a join
 constexpr int32_t kConstantValue = 1;     // a value spec holding a constant
 constexpr int32_t kBitStringConstant = 2;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
+constexpr int kMsgReformatSideNotExpected = 863;          // JSIDEIV
 constexpr int kMsgNotUnicode = 2425;              // INUNIVAL
 constexpr int32_t kUnsignedDecimal = 1;
 constexpr int32_t kRecordNumberDigits = 10;
@@ -226,9 +228,12 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   }
   // A field a record's counts place (engine/fields/CountedGroups.h) is read where each record's
   // counts put it: a value of the field's length, evaluated (null where the record lacks it).
+  // Whole arrays the counts move are written member by member (writtenByMembers) by every list
+  // that can hold them (an XML layout holds no arrays, XMLARRNA), and copybook items have a
+  // length.
   if (part->subKind == 1 && vh_counted_placed(vhtask_current(), field)) {
     if (part->positional.occurrenceCount > 1 || part->positional.length <= 0) {
-      vh_raise_not_built("not built: whole groups that occur as a count says in a reformat");
+      vhinterr("vhrfmpln", 13);
     }
     evaluatedItem(side, field, &item);
     item.length = part->positional.length;
@@ -1264,8 +1269,9 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     previousOption = item->itemWords[6] == 0 ? item->itemWords[0] : 0;
     if (side->joinSides[0] != nullptr && field->kind == 2 &&
         joinedSideValue(side, item, field) == nullptr) {
-      // Bytes at the field's place in a joined record are no field's value.
-      vh_raise_not_built("not built: join target fields without their side");
+      // Bytes at the field's place in a joined record are no field's value: the item check
+      // gives every field of a join's item its side or drops the item (464).
+      vhinterr("vhrfmpln", 12);
     }
     if (const ValueSpec* sideValue = joinedSideValue(side, item, field)) {
       // Over joined records a side's field is read within its side's part of the record.
@@ -1497,10 +1503,12 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
       field = recordNumberField();
     } else if (value->valueKind == kValueField) {
       auto* node = static_cast<ValueNode*>(value->node);
-      // A side's field is the join's to locate in its joined records.
+      // A side's field is the join's to locate in its joined records; other tasks have no
+      // sides (863 at the qualifier, the item dropped).
       if (node->joinSide != 0 &&
           (context->task == nullptr || context->task->taskType != kJoinTask)) {
-        vh_raise_not_built("not built: fields of a join side");
+        vhck_report(kMsgReformatSideNotExpected, 32, &node->sideLocation);
+        continue;
       }
       at = &node->nameLocation;
       field = fieldresolution_resolve_field(node->target, node->referenceKind == 1 ? 1 : 0,

@@ -1397,10 +1397,13 @@ void vhsort_run(StateRecord* state) {
   const bool callerRecords = c->input.inputKind == kRunInputCallerRecords ||
                              c->input.inputKind == kRunInputCallerControl;
   const bool releasedToCaller = callerRecords && c->output.outputKind == kRunOutputCaller;
-  // Records are summarised on their way to the caller as into files.
+  // Records are summarised on their way to the caller as into files. Those are all the runs
+  // there are: sources are files, released records or the caller's input routine; every task
+  // has a target (standard output by default), a file or the caller's fetch or output routine,
+  // and database sources and targets reach the sort as the caller's.
   if (!files && !releasedToFiles && !filesToCaller && !releasedToCaller &&
       (vhsum_current_control() != nullptr || task->summarizedFields != nullptr)) {
-    vh_raise_not_built("not built: summaries of records the calling program releases or fetches");
+    vhinterr("VHSORT", 10);
   }
   if ((files || filesToCaller) && c->probeMark == 0) {
     c->fileRun = prepareFileRun(c, state->task, limit, files);

@@ -367,13 +367,19 @@ TEST_F(CreateValueTest, SpecialValuesHaveTheirTypesAndLengths) {
   }
 }
 
-TEST_F(CreateValueTest, ChoicesGiveTheCallersDefaultAndUnbuiltKindsAreReported) {
+TEST_F(CreateValueTest, ChoicesGiveTheCallersDefault) {
   FieldProcessingInfo marker{};
   FieldProcessingInfo* info = nullptr;
   ASSERT_EQ(inCall([&] { info = create_value_for_operand(&context_, valueOf(3), &marker); }), 0);
   EXPECT_EQ(info, &marker);
-  freshInvocation();  // a raised 1402 ends the invocation
-  EXPECT_EQ(inCall([&] { create_value_for_operand(&context_, valueOf(6), nullptr); }), 1402);
+}
+
+// The checks refuse the pairing outside a join (1439) and on a join's sides (1491): outside
+// joined records it is a state no task makes.
+TEST_F(CreateValueTest, ThePairingOutsideJoinedRecordsStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(inCall([&] { create_value_for_operand(&context_, valueOf(6), nullptr); }),
+               "2 in vhcrval");
 }
 
 TEST_F(CreateValueTest, TextConstantsAreRepeated) {

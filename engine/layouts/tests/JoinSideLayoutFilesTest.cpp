@@ -5,7 +5,7 @@
 // does (against python3's packing and csv writer), as listed fields of a delimited target are
 // separated by its separator, with the names record first when the target asks for one; an XML
 // layout's document holds each joined record's values (python3's xml.etree, xmllint); a side's
-// field outside a join stops the run naming what is not built.
+// field outside a join is refused at its qualifier (JSIDEIV).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -156,7 +156,7 @@ TEST_F(JoinSideLayoutFiles, ALayoutOfTheSidesFieldsWritesThemAsTheSidesHoldThem)
   }
 }
 
-TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
+TEST_F(JoinSideLayoutFiles, ASidesFieldOutsideAJoinIsRefusedAtItsQualifier) {
   struct Case {
     std::string task;
     const char* message;
@@ -166,7 +166,10 @@ TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
       {"/INFILE l.txt STREAM LF\n/FIELDS lv 7 CHARACTER 4\n/RECORDLAYOUT rec { a 4 }\n"
        "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lv\n"
        "/COPY\n/OUTFILE o STREAM LF\n/REFORMAT LAYOUT out\n",
-       "not built: fields of a join side"},
+       "(JSIDEIV) side qualifier is not expected"},
+      {"/INFILE l.txt STREAM LF\n/FIELDS lv 7 CHARACTER 4\n/RECORDLAYOUT tgt { x 4 }\n/COPY\n"
+       "/OUTFILE o STREAM LF\n/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ RIGHTSIDE:lv\n",
+       "(JSIDEIV) side qualifier is not expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -201,9 +201,11 @@ TEST_F(CopybookExpansion, RecordsNoCountVariesHaveNoMap) {
   EXPECT_EQ(vh_occurrence_map(task_, task_->layoutFields), nullptr);
 }
 
-TEST_F(CopybookExpansion, ACountInsideTheGroupItCountsStopsTheRunAsNotBuilt) {
+// A count inside the group it counts has no one place: refused as a field after a variable
+// length one (PFAVF), as the record's fields are.
+TEST_F(CopybookExpansion, ACountInsideTheGroupItCountsIsRefused) {
   read({"01 R.", "   05 G OCCURS 1 TO 3 TIMES DEPENDING ON N.", "      10 N PIC 9."});
-  EXPECT_EQ(raisedMessageNumber([&] { vh_occurrence_map(task_, task_->layoutFields); }), 1402);
+  EXPECT_EQ(raisedMessageNumber([&] { vh_occurrence_map(task_, task_->layoutFields); }), 241);
 }
 
 }  // namespace

@@ -889,9 +889,29 @@ def selections_before_any_target_are_refused(work):
             fail(f"selection before the target {statement.split()[-1]}", f"status {status}: {err}")
 
 
+def sides_named_outside_a_join_are_refused(work):
+    """A side's field named in a task that joins nothing (a sort's /REFORMAT item, a copy's
+    dynamic layout replacing a field with it) is refused at the qualifier with JSIDEIV, as a
+    condition naming it is: status 2, nothing written (the run stopped as not built)."""
+    write(os.path.join(work, "in.txt"), ["k1a1", "k2a2"])
+    source = "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 2, v 3 CHARACTER 2\n"
+    for name, task, out in (
+            ("a sort's reformat item", "/KEYS k\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+             "/REFORMAT k, RIGHTSIDE:v\n", "out.txt"),
+            ("a copy's dynamic layout", "/RECORDLAYOUT rec { R { a 2, b 2 } }\n"
+             "/DYNAMICLAYOUT D XML BASELAYOUT rec MODIFICATION D.R.a REPLACEWITH LEFTSIDE:v\n"
+             "/COPY\n/OUTFILE o.xml XML ENCODING UTF-8 OVERWRITE\n/REFORMAT LAYOUT D\n",
+             "o.xml")):
+        status, err = run(work, source + task)
+        if status != 2 or "(JSIDEIV) side qualifier is not expected" not in err or \
+                "(VALOP)" in err or os.path.exists(os.path.join(work, out)):
+            fail(f"a side named outside a join: {name}", f"status {status}: {err}")
+
+
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
-    """Join keys of different type classes, of conflicting collating sequences, or naming an
-    aggregate end the task at its check (status 2, before VALOP says the options were validated,
+    """Join keys of different type classes, of conflicting collating sequences, naming an
+    aggregate, or chosen by whether a joined record pairs (PAIRED, RIGHTSIDE UNPAIRED) end the
+    task at its check (status 2, before VALOP says the options were validated,
     nothing written). A key of a delimited field without a length of its own compared by a
     sequence whose weights are not one string a character, joined to one with a length read from
     inputs with enclosing characters, pairs as GNU join pairs the keys (the one with a length
@@ -906,7 +926,16 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
             ("sequences", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 g", sequences,
              "(JDIFFSEQUENCE)", ""),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
-             "(AGGREGATEIV)", "")):
+             "(AGGREGATEIV)", ""),
+            # A side's records are read before any pairing: a key chosen by it has no value
+            # (it stopped the run as not built).
+            ("chosen by the pairing", "x 1 CHARACTER 10, rk 1 CHARACTER 10",
+             "/CONDITION p PAIRED\n/DERIVEDFIELD lk IF p THEN x ELSE 'K000000001'\n",
+             "(CONDINVALIDONJOININPUTSIDE) the condition is not valid on the input side of join",
+             ""),
+            ("chosen by a side's pairing", "x 1 CHARACTER 10, rk 1 CHARACTER 10",
+             "/CONDITION p RIGHTSIDE UNPAIRED\n/DERIVEDFIELD lk IF p THEN x ELSE x\n",
+             "(CONDINVALIDONJOININPUTSIDE)", "")):
         task = (extra + f"/INFILE left.txt STREAM LF{separator}\n/JOINKEYS lk\n"
                 f"/INFILE right.txt STREAM LF{separator}\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
@@ -6363,6 +6392,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              floating_point_keys_pair_by_value,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
              keys_the_join_cannot_compare_are_refused_before_the_run,
+             sides_named_outside_a_join_are_refused,
              keys_compared_by_a_collating_sequence_pair_by_it,
              keys_of_different_encodings_pair_by_their_text,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,

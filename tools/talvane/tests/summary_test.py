@@ -2619,7 +2619,8 @@ def counts_in_each_occurrence(work):
     counts put them; an inner count out of its limits stops the run with ODOFOOR.
     Counts that have no one value for the group they count are refused before the run: one
     after its group (PFAVF, as a field after a variable length one), one in an occurrence of a
-    group that does not hold the group it counts (ISCRP)."""
+    group that does not hold the group it counts (ISCRP), a name the record holds no field of
+    (FLND) or two fields of (IQNAM)."""
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
                 "           05 G OCCURS 0 TO 3 TIMES DEPENDING ON N.\n"
@@ -2749,6 +2750,11 @@ def counts_in_each_occurrence(work):
          "(PFAVF)"),
         ("           05 G OCCURS 2.\n              10 M PIC 9.\n"
          "           05 A OCCURS 0 TO 3 DEPENDING ON M PIC 9.\n", '(ISCRP) field reference "M"'),
+        # A count its record does not hold, or holds twice (they stopped as not built).
+        ("           05 N PIC 9.\n           05 A OCCURS 0 TO 3 DEPENDING ON NX PIC 9.\n",
+         '(FLND) the referenced field "NX" is not defined'),
+        ("           05 P.\n              10 M PIC 9.\n           05 Q.\n              10 M PIC 9.\n"
+         "           05 A OCCURS 0 TO 3 DEPENDING ON M PIC 9.\n", '(IQNAM) field reference "M"'),
     ]
     for members, want in refused:
         with open(os.path.join(work, "bad.cpy"), "w") as f:
