@@ -1065,12 +1065,15 @@ bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
 }
 
 // Whether a field its sources' headers place apart (places), delimited in each source, of the
-// records' own text of two- or four-byte characters (scan) is collated by the locale: such a
-// field keeps its records' encoding (vhkydsc), which would compare it by its characters' codes,
-// not by the locale as the same field of one source and the join's pairing collate it.
+// records' own text of two- or four-byte characters (scan) is collated by the locale, or weighed
+// by a sequence's table a byte at a time as a join key weighed as its partner at a fixed place
+// is (wideWeighed): such a field keeps its records' encoding (vhkydsc), which would compare it by
+// its characters' codes, not as the same field of one source and the join's pairing collate it.
 bool placedApartAsRecordsText(const FieldProcessingInfo* info, const int32_t (*places)[6],
-                              const ContextCollation* collation, const DelimitedScanInfo* scan) {
-  if (places == nullptr || collation == nullptr || collation->localeFlag == 0 ||
+                              const ContextCollation* collation, const DelimitedScanInfo* scan,
+                              bool wideWeighed) {
+  if (places == nullptr || collation == nullptr ||
+      (collation->localeFlag == 0 && !wideWeighed) ||
       collation->callerRoutine != nullptr || scan == nullptr || scan->width <= 1 ||
       info->dataType != 0 || info->encoding == nullptr ||
       !vh_holds_records_text(vhtask_current(), info->encoding))
@@ -1110,8 +1113,9 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   void* collateParameter = nullptr;
   RecordInstance first{};
   const DelimitedScanInfo* scan = delimitedInfoOf(&first);
-  if (placedApartAsRecordsText(info, places, collation, scan)) {
-    // Collated by the locale as the records' own text, as the same field of one source is.
+  if (placedApartAsRecordsText(info, places, collation, scan, wideWeighed)) {
+    // Collated by the locale, or weighed by the table, as the records' own text, as the same
+    // field of one source is.
     auto* records = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
     *records = *info;
     records->encoding = nullptr;

@@ -2354,23 +2354,27 @@ bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun
       key->compare != nullptr || key->dataType != kTypeCharacter ||
       partnerSide->keysBySource != nullptr)
     return false;
-  // Inputs delimited apart are each found by their own delimiters, in one encoding, the key
-  // the same field of each. (A key the inputs' headers place apart is sorted by each input's
-  // own field, which its side's sort does not weigh so.)
-  if (side->keysBySource != nullptr && side->inputScans == nullptr) return false;
+  // Inputs delimited apart are each found by their own delimiters, in one encoding. A key the
+  // inputs' headers place apart is each input's own delimited field, weighed so where it lies on
+  // its side's sort too (vh_setup_delimited_key_part).
   const int32_t index = static_cast<int32_t>(key - side->keys);
-  for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
-    const DelimitedScanInfo* own = side->inputScans[input];
+  for (int32_t input = 0; (side->inputScans != nullptr || side->keysBySource != nullptr) &&
+                          input < side->inputCount;
+       ++input) {
+    const DelimitedScanInfo* own =
+        side->inputScans != nullptr ? side->inputScans[input] : scan;
     if (own == nullptr || own->width != scan->width ||
         std::memcmp(own->blank, scan->blank, static_cast<size_t>(scan->width)) != 0)
       return false;
     if (side->keysBySource == nullptr) continue;
     const JoinKeyItem& its =
         side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index];
+    // (An input whose header lacks the key's name holds it empty, as its sort finds it.)
+    const bool lacking = its.kind == kJoinValueEvaluated && its.value != nullptr &&
+                         its.value->kind == kDescConstant;
+    if (lacking) continue;
     if (its.kind != kJoinValueDelimited || its.nullIfBlank != key->nullIfBlank ||
-        its.nullIfEmpty != key->nullIfEmpty ||
-        std::memcmp(its.delimitedPosition, key->delimitedPosition,
-                    sizeof key->delimitedPosition) != 0)
+        its.nullIfEmpty != key->nullIfEmpty)
       return false;
   }
   const int32_t width = partner->weightWidth;
@@ -2809,9 +2813,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // sequence takes it as that partner does.)
     // A delimited key whose sequence's table the other, at a fixed place, is weighed by is
     // weighed by it too (weighByPartnersTable): within one field or over several, with or
-    // without enclosing characters, null when blank, of inputs delimited apart. Left: a key its
-    // inputs' headers place apart, whose side's sort keys each record by a copy of its own
-    // input's field as it stands, and one null when empty only or of inputs in other encodings.
+    // without enclosing characters, null when blank, of inputs delimited apart or placed apart
+    // by their headers (its side's sort weighs each record's own input's field where it lies,
+    // that of an input whose header lacks the name empty). Left: one null when empty only or of
+    // inputs in other encodings.
     if (!weighByPartnersTable(control->left, &control->left->keys[i], control->right,
                               &control->right->keys[i], control->keyFillByte))
       weighByPartnersTable(control->right, &control->right->keys[i], control->left,
@@ -2825,8 +2830,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of two or four bytes a character of which only one is "
             "weighed by a sequence's table (a key at a fixed place against a delimited key its "
-            "side's sort compares by its bytes: placed apart by its inputs' headers, null when "
-            "empty only or of inputs in other encodings)");
+            "side's sort compares by its bytes: null when empty only or of inputs in other "
+            "encodings)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a

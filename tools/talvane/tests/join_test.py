@@ -5813,7 +5813,10 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
     with "ab" and a tab; "abxy" with nothing), under /PADKEY 'x' with the character each of whose
     bytes is an x, which no key holds ("ab" pairs with no key at a fixed place, not with "ab "
     nor "abx"; "abx" with "ABX"): without it its side's sort ordered it by its bytes and the run
-    stopped. The pairs are python3's."""
+    stopped. So is a delimited key of a side of two inputs whose headers name it first and
+    second, on its side's sort in each input's records too (it stopped before the run, and
+    sorted by its bytes lost the pairs of "abc" with "ABC"), the records of an input whose header
+    lacks it holding it empty (pairing with blanks). The pairs are python3's."""
     rng = random.Random(5369)
     fixture = ("abc", "ABC", "xyz", "ab", "AB ", "ab\t", "abxy", "", " ", "a b", "A")
 
@@ -5831,6 +5834,10 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
     # layout: empty or of blanks and tabs only, it pairs with nothing), or of a side of two
     # inputs separated by ',' and by ';' (each record found by its own input's delimiters).
     NULLS, APART = NULL_WHEN_BLANK, "1: of inputs delimited apart"
+    # The delimited key of a side of two inputs whose headers name it first and second.
+    HEADERS = "1: placed apart by its inputs' headers"
+    # So, the second's header lacking the key: its records hold it empty.
+    LACKING = "1: of inputs one of whose headers lacks it"
     # (case, left key's sequence, right key's, the delimited side's layout (None: both at a
     # fixed place), the delimited side, how python3 compares the keys[, the key fill])
     cases = [
@@ -5874,6 +5881,14 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
         ("FOLDED against a key of inputs delimited apart taking it", " sa", "", APART, "right",
          folded),
         ("a key of inputs delimited apart naming FOLDED", "", " sa", APART, "left", folded),
+        ("FOLDED against a key its inputs' headers place apart", " sa", "", HEADERS, "right",
+         folded),
+        ("EBCDIC against a key its inputs' headers place apart", "", " sb", HEADERS, "left",
+         str),
+        ("FOLDED against a key its inputs' headers place apart under /PADKEY", " sa", "",
+         HEADERS, "right", folded, "x"),
+        ("FOLDED against a key one of its inputs' headers lacks", "", " sa", LACKING, "left",
+         folded),
     ]
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
@@ -5886,7 +5901,7 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
         3."""
         if layout == NULLS and k.strip(" \t") == "":
             return None
-        whole = layout in ("1:", SPAN, ENCLOSED, NULLS, APART)
+        whole = layout in ("1:", SPAN, ENCLOSED, NULLS, APART, HEADERS, LACKING)
         k = k[:3].ljust(3) if layout == 3 else k if whole else k[:3]
         return k.ljust(5, " " if fill == " " else "\0")
 
@@ -5925,6 +5940,14 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                         f.write("".join(t.replace(",", ";") + "\n"
                                         for t in lines[1::2]).encode(codec))
                     lines = lines[::2]
+                if side == delimited and layout in (HEADERS, LACKING):
+                    # Every other record in a second input whose header names the key second
+                    # (or names another field there).
+                    named = f"{s}k" if layout == HEADERS else f"{s}z"
+                    with open(os.path.join(work, side + "2.w"), "wb") as f:
+                        f.write("".join([f"{s}p,{named}\n"] + [f"{p},{k}\n" for k, p in
+                                        records[side][1::2]]).encode(codec))
+                    lines = [f"{s}k,{s}p"] + lines[::2]
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(t + "\n" for t in lines).encode(codec))
                 inputs[side] = f"/INFILE {side}.w STREAM LF {coded}\n"
@@ -5932,6 +5955,11 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                     enclosed = " ENCLOSEDBY '\"'" if layout in (ENCLOSED, ENCLOSED_PIECE) else ""
                     inputs[side] = (f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ','{enclosed} "
                                     f"{coded}\n")
+                    if layout in (HEADERS, LACKING):
+                        inputs[side] = "".join(
+                            f"/INFILE {side}{n}.w STREAM LF FIELDSEPARATOR ',' HEADER {s}{n or 1} "
+                            f"{coded} LAYOUT {s}n{n or 1}\n" for n in ("", 2))
+                        continue
                     if layout == NULLS:
                         inputs[side] += (f"/DELIMITEDRECORDLAYOUT {s}r "
                                          f"{{ {s}k CHARACTER NULLIFEMPTY, {s}p }}\n")
@@ -5946,13 +5974,18 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                     fields.append(f"{s}k 1 CHARACTER {3 * width}{sequences[side]}, "
                                   f"{s}p {3 * width + 1} CHARACTER {4 * width}")
             padkey = f"/PADKEY '{fill}'\n" if fill != " " else ""
+            if layout in (HEADERS, LACKING):
+                padkey += "".join(f"/HEADER {delimited[0]}{n} 1 RECORDS NAMESRECORD 1 LAYOUT "
+                                  f"{delimited[0]}n{n}\n" for n in (1, 2))
             task = (padkey + "/COLLATINGSEQUENCE sa ASCII FOLDED\n/COLLATINGSEQUENCE sb EBCDIC\n"
                     f"{inputs['left']}/JOINKEYS lk\n{inputs['right']}/JOINKEYS rk\n"
                     f"/FIELDS {', '.join(fields)}\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
             layouts = {side: layout if side == delimited else 3 for side in ("left", "right")}
-            weighed = {side: [(value(k, layouts[side], fill), p) for k, p in records[side]]
+            weighed = {side: [(value(k if layout != LACKING or side != delimited or i % 2 == 0
+                                     else "", layouts[side], fill), p)
+                              for i, (k, p) in enumerate(records[side])]
                        for side in ("left", "right")}
             expected = sorted(
                 lp + rp for lk, lp in weighed["left"] for rk, rp in weighed["right"]
