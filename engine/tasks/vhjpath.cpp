@@ -1553,12 +1553,14 @@ bool keptWholeFilled(const JoinKeyItem& key) {
   return key.kind == kJoinValueEvaluated && key.filledToPartner != 0;
 }
 
-// 1 when a key at a fixed place of two- or four-byte characters is weighed by the locale through
-// the task's changes to its order filled with the encoding's blanks to its longer partner's
-// length (weighWideThroughChanges): its side's sort weighs its values so filled too.
+// 1 when a key at a fixed place of two- or four-byte characters, or of an EBCDIC code page, is
+// weighed by the locale through the task's changes to its order filled with the encoding's
+// blanks to its longer partner's length (weighWideThroughChanges, and so as the code page's
+// characters): its side's sort weighs its values so filled too.
 bool filledWideAtFixedPlace(const JoinKeyItem& key) {
   return key.kind == kJoinValueFixed && key.byLocale != 0 && key.localeChanges != nullptr &&
-         key.fillWidth > 1 && key.weighLength > key.length;
+         (key.fillWidth > 1 || key.wideLocale.codePage != nullptr) &&
+         key.weighLength > key.length;
 }
 
 // 1 when a delimited key of a given length within one field, weighed through a sequence's
@@ -2571,6 +2573,17 @@ bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key) {
   return info == nullptr || vh_holds_records_text(vhtask_current(), info->encoding);
 }
 
+// The EBCDIC code page (an encoding id) of a character key's text where it is its records' own
+// text in one, at a fixed place or delimited, as its side's sort reads it; 0 otherwise.
+int32_t recordsCodePage(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.dataType != kTypeCharacter ||
+      (key.kind != kJoinValueFixed && key.kind != kJoinValueDelimited) || key.field == nullptr ||
+      !holdsRecordsText(side, key))
+    return 0;
+  const int32_t page = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
+  return isEbcdicCodePage(page) ? page : 0;
+}
+
 // 1 when a key the task names as a field at a fixed place of records of two or four bytes a
 // character as it stands (a derived field of the field alone, read where it lies) is weighed by a
 // sequence's table a byte at a time, as its side's sort weighs it there, against a partner at a
@@ -3040,6 +3053,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         weighWideThroughChanges(side, &key);
         continue;
       }
+      // So is text of the records' EBCDIC code page changed as the characters its bytes stand
+      // for.
+      if (const int32_t page = recordsCodePage(side, key);
+          key.localeChanges != nullptr && key.byLocale != 0 && page != 0) {
+        if (key.localeChanges->width != 1) vhinterr("vhcetij_setup", 10);
+        key.wideLocale = vh_code_page_locale_form(page);
+        key.wideLocale.changes = key.localeChanges;
+        continue;
+      }
       if (key.localeChanges != nullptr) continue;
       if (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
           side->scanInfo->width > 1 && key.valueRoutine == &vh_locale_compare_weighted) {
@@ -3056,6 +3078,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       } else if (key.kind == kJoinValueFixed && key.byLocale != 0 && key.fillWidth > 1) {
         // A field without an encoding of its own in such records (encodedBlank).
         key.wideLocale = vh_wide_locale_form(key.fillWidth, key.fillCharacter);
+      } else if (const int32_t page = recordsCodePage(side, key);
+                 page != 0 && (key.byLocale != 0 || key.valueRoutine == &vh_locale_compare_lengths)) {
+        // Text of the records' EBCDIC code page: collated as the locale's characters its bytes
+        // stand for, as its side's sort collates it (its values, at a fixed place or delimited,
+        // read through the code page), not as bytes the locale reads as its own.
+        key.wideLocale = vh_code_page_locale_form(page);
       }
     }
   }

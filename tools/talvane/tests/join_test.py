@@ -5276,7 +5276,12 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     keys over two fields ("1: - 2:", "1:1 - 2:2", a ',' between their texts) compare at their
     own lengths, their separator among their characters, against each other, against a key of
     a given length or to its field's end of a side separated by ';', and filled to a key at a
-    fixed place (they all stopped before the run)."""
+    fixed place (they all stopped before the run). Records of an EBCDIC code page (CP37USA)
+    under the locale pair so too, collated as the characters their bytes stand for on the sides'
+    sorts and in the pairing alike, a shorter key filled with the code page's blank (the pairing
+    weighed their bytes as the locale's own characters: "ab" paired with no "ab", "a" with "b"
+    and "B"; a key to its field's end filled to a key at a fixed place stopped before the run),
+    of a side whose inputs' headers place the key apart too (its side's sort compared its bytes)."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -5349,17 +5354,26 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                "right": [(key(), "R%04d" % i) for i in range(500)]}
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
-    for encoding, codec in WIDE_ENCODINGS:
-        width = 2 if "16" in codec else 4
+    # Records of an EBCDIC code page (their "\u2c41" an "\u00c4", which it holds) are collated
+    # by the locale as the characters their bytes stand for, on the sides' sorts and in the
+    # pairing alike.
+    ebcdic = {side: [(k.replace("\u2c41", "\u00c4"), p) for k, p in rows]
+              for side, rows in records.items()}
+    for encoding, codec in WIDE_ENCODINGS + (("CP37USA", "cp037"),):
+        width = 1 if codec == "cp037" else 2 if "16" in codec else 4
         form = " STREAM LF"
         coded = f" ENCODING {encoding}"
+        own = ebcdic if codec == "cp037" else records
         for left_key, right_key, equal, sequence in cases:
+            # (A sequence's table weighs an EBCDIC text's bytes otherwise.)
+            if codec == "cp037" and "LOCALE" not in sequence:
+                continue
             layouts = {"left": left_key, "right": right_key}
             sides, fields, forms = {}, [], {}
             comma = span in layouts.values() or span_end in layouts.values()
             for side, layout in layouts.items():
                 s = side[0]
-                keyed = [(k[:1] + "," + k[1:] if comma else k, p) for k, p in records[side]]
+                keyed = [(k[:1] + "," + k[1:] if comma else k, p) for k, p in own[side]]
                 if isinstance(layout, int):
                     sides[side] = [(k[:layout].ljust(layout), p) for k, p in keyed]
                     lines = [k + p for k, p in sides[side]]
@@ -5367,7 +5381,7 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                                   f"{s}p {layout * width + 1} CHARACTER {5 * width}")
                     forms[side] = form + coded
                 elif layout == headed:
-                    sides[side] = records[side]
+                    sides[side] = own[side]
                     with open(os.path.join(work, side + "2.w"), "wb") as f:
                         f.write("".join([f"{s}p,{s}k\n"] + [f"{p},{k}\n" for k, p in
                                                             sides[side][1::2]]).encode(codec))
@@ -5376,7 +5390,7 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                                    f"\n/INFILE {side}2.w{form} FIELDSEPARATOR ',' HEADER {s}2"
                                    f"{coded} LAYOUT {s}n2")
                 elif layout == nullable:
-                    sides[side] = records[side]
+                    sides[side] = own[side]
                     lines = [k + "," + p for k, p in sides[side]]
                     forms[side] = (form + " FIELDSEPARATOR ','" + coded +
                                    f"\n/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER "
@@ -5397,7 +5411,7 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     fields.append(f"{s}k {layout}, {s}p 3:")
                     forms[side] = form + " FIELDSEPARATOR ','" + coded
                 else:
-                    sides[side] = records[side]
+                    sides[side] = own[side]
                     lines = [k + "," + p for k, p in sides[side]]
                     fields.append(f"{s}k {layout}, {s}p 2:")
                     forms[side] = form + " FIELDSEPARATOR ','" + coded
@@ -5477,7 +5491,10 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
     pairs and both sides' unpaired records are python3's, whichever method runs the join. So
     are those of such a key that the inputs' headers place apart (the first field of one, the
     second of the other): its side's sort collated it by its characters' codes, not by the
-    locale, and the join lost pairs."""
+    locale, and the join lost pairs. Records of an EBCDIC code page (CP37USA) pair so too, read
+    as the characters their bytes stand for and filled with the code page's blank (the join
+    weighed their bytes as the locale's own and paired nothing, and a key to its field's end
+    filled to the fixed key's length stopped before the run)."""
     rng = random.Random(5359)
 
     def key():
@@ -5492,10 +5509,18 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
         paired.update(partners)
         rows += [p + rp for rp in partners] or [p]
     rows = sorted(rows + [rp for _, rp in records["r"] if rp not in paired])
-    for encoding, codec in WIDE_ENCODINGS:
+
+    def held(k, codec):
+        """A key as records of the codec hold it: an EBCDIC code page an "\u00c4" for each
+        "\u2c41" (the same text to the locale's weights, read as the characters the code page's
+        bytes stand for)."""
+        return k.replace("\u2c41", "\u00c4") if codec == "cp037" else k
+    encodings = WIDE_ENCODINGS + (("CP37USA", "cp037"),)
+    for encoding, codec in encodings:
         for name, separator in inputs.items():
             with open(os.path.join(work, name + ".w"), "wb") as f:
-                f.write("".join(f"{k}{separator}{p}\n" for k, p in records[name]).encode(codec))
+                f.write("".join(f"{held(k, codec)}{separator}{p}\n"
+                                for k, p in records[name]).encode(codec))
         coded = f"ENCODING {encoding}"
         task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n"
                 f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' {coded}\n"
@@ -5529,12 +5554,12 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
             rows += [p + rp for rp in partners] or [p + " " * 5]
         rows = sorted(rows + [rp for _, rp in right if rp not in paired])
         locale.setlocale(locale.LC_COLLATE, "C")
-        for encoding, codec in WIDE_ENCODINGS:
-            width = 2 if "16" in codec else 4
+        for encoding, codec in encodings:
+            width = 1 if codec == "cp037" else 2 if "16" in codec else 4
             for name, separator in inputs.items():
                 with open(os.path.join(work, name + ".w"), "wb") as f:
-                    f.write("".join((f"{k}{separator}{p}\n" if name != "r" else
-                                     f"{k[:size].ljust(size)}{p}\n")
+                    f.write("".join((f"{held(k, codec)}{separator}{p}\n" if name != "r" else
+                                     f"{held(k, codec)[:size].ljust(size)}{p}\n")
                                     for k, p in records[name]).encode(codec))
             coded = f"ENCODING {encoding}"
             task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
@@ -5551,11 +5576,11 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
                                f"filled to {size} by {sequence} {encoding} {method}", task,
                                method, codec, rows)
             with open(os.path.join(work, "l1.w"), "wb") as f:
-                f.write("".join(["lk,lp\n"] + [f"{k},{p}\n" for k, p in records["l1"]])
-                        .encode(codec))
+                f.write("".join(["lk,lp\n"] + [f"{held(k, codec)},{p}\n"
+                                                for k, p in records["l1"]]).encode(codec))
             with open(os.path.join(work, "l2.w"), "wb") as f:
-                f.write("".join(["lp,lk\n"] + [f"{p},{k}\n" for k, p in records["l2"]])
-                        .encode(codec))
+                f.write("".join(["lp,lk\n"] + [f"{p},{held(k, codec)}\n"
+                                                for k, p in records["l2"]]).encode(codec))
             headers = ("/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
                        "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
                        f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' HEADER h1 {coded} LAYOUT n1\n"
