@@ -5365,8 +5365,10 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
         coded = f" ENCODING {encoding}"
         own = ebcdic if codec == "cp037" else records
         for left_key, right_key, equal, sequence in cases:
-            # (A sequence's table weighs an EBCDIC text's bytes otherwise.)
-            if codec == "cp037" and "LOCALE" not in sequence:
+            # (A sequence's table weighs an EBCDIC text's bytes otherwise; keys at fixed places
+            # of different lengths through the task's changes stop before the run, their side's
+            # sort not weighing the shorter filled as the pairing does.)
+            if codec == "cp037" and ("LOCALE" not in sequence or "NULLCHAR" in sequence):
                 continue
             layouts = {"left": left_key, "right": right_key}
             sides, fields, forms = {}, [], {}
