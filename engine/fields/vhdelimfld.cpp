@@ -1065,13 +1065,21 @@ bool spanBuilt(const DelimitedScanInfo* scan, const ProcessingDescriptor* node,
 }
 
 // Whether a field its sources' headers place apart (places), delimited in each source, of the
-// records' own text of two- or four-byte characters (scan) is collated by the locale: such a
-// field keeps its records' encoding (vhkydsc), which would compare it by its characters' codes,
-// not by the locale as the same field of one source and the join's pairing collate it.
+// records' own text of two- or four-byte characters (scan) is collated by the locale, or weighed
+// by a sequence's table a byte at a time as a join key weighed as its partner at a fixed place
+// is (wideWeighed): such a field keeps its records' encoding (vhkydsc), which would compare it by
+// its characters' codes, not as the same field of one source and the join's pairing collate it.
 bool placedApartAsRecordsText(const FieldProcessingInfo* info, const int32_t (*places)[6],
-                              const ContextCollation* collation, const DelimitedScanInfo* scan) {
-  if (places == nullptr || collation == nullptr || collation->localeFlag == 0 ||
-      collation->callerRoutine != nullptr || scan == nullptr || scan->width <= 1 ||
+                              const ContextCollation* collation, const DelimitedScanInfo* scan,
+                              bool wideWeighed) {
+  // (So is such a field of records of an EBCDIC code page collated by the locale: read then as
+  // the characters its bytes stand for.)
+  const bool codePage =
+      scan != nullptr && scan->width <= 1 && collation != nullptr && collation->localeFlag != 0 &&
+      isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii));
+  if (places == nullptr || collation == nullptr ||
+      (collation->localeFlag == 0 && !wideWeighed) ||
+      collation->callerRoutine != nullptr || scan == nullptr || (scan->width <= 1 && !codePage) ||
       info->dataType != 0 || info->encoding == nullptr ||
       !vh_holds_records_text(vhtask_current(), info->encoding))
     return false;
@@ -1110,8 +1118,9 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   void* collateParameter = nullptr;
   RecordInstance first{};
   const DelimitedScanInfo* scan = delimitedInfoOf(&first);
-  if (placedApartAsRecordsText(info, places, collation, scan)) {
-    // Collated by the locale as the records' own text, as the same field of one source is.
+  if (placedApartAsRecordsText(info, places, collation, scan, wideWeighed)) {
+    // Collated by the locale, or weighed by the table, as the records' own text, as the same
+    // field of one source is.
     auto* records = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
     *records = *info;
     records->encoding = nullptr;
@@ -1353,10 +1362,9 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     // Text of an EBCDIC code page collated by the locale: read as the locale's characters.
     const int32_t codePage = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
     if (isEbcdicCodePage(codePage)) {
-      if (filledLength > 0)
-        vh_raise_not_built(
-            "not built: delimited keys of an EBCDIC code page collated by the locale filled to "
-            "their partner's length");
+      // Filled to a join partner's length, it is filled with the code page's blank as it is
+      // compared (filledText), then read as the locale's characters (changed as them) and
+      // weighed, as the join weighs it.
       locator->wideLocale = vh_code_page_locale_form(codePage);
       if (collate == &vh_locale_compare_weighted)
         locator->wideLocale.changes = static_cast<const CollationTable*>(collateParameter);
@@ -1665,16 +1673,25 @@ const unsigned char* filledText(const DelimitedKeyLocator* locator, const unsign
           : nullptr;
   // The fill character in its encoding's bytes: two or four of them where characters take as
   // many (fillCharacter), else the fill byte.
+  // (Text of an EBCDIC code page read as the locale's characters is filled with the code page's
+  // byte for the fill character.)
   const int32_t w = locator->width > 1 ? locator->width : 1;
-  uint8_t fill[4] = {locator->fill};
+  const WideLocaleForm& page = locator->wideLocale;
+  uint8_t fill[4] = {page.codePage != nullptr && page.fromLatin1 != nullptr
+                         ? page.fromLatin1[locator->fill]
+                         : locator->fill};
   for (int32_t k = 0; w > 1 && k < w; ++k)
     fill[k] = static_cast<uint8_t>(locator->fillCharacter >> (8 * (w - 1 - k)));
   if (w > 1) {
     while (n - w >= to && std::memcmp(text + n - w, fill, static_cast<size_t>(w)) == 0) n -= w;
   } else if (changed == nullptr) {
-    while (n > to && text[n - 1] == locator->fill) --n;
+    while (n > to && text[n - 1] == fill[0]) --n;
   } else {
-    while (n > to && changed[text[n - 1]] == changed[locator->fill]) --n;
+    // (Text of an EBCDIC code page is changed as the characters its bytes stand for.)
+    const auto weight = [&](unsigned char b) {
+      return changed[page.codePage != nullptr ? page.codePage[b] : b];
+    };
+    while (n > to && weight(text[n - 1]) == weight(fill[0])) --n;
   }
   *length = n;
   if (n >= to) return text;
@@ -1695,7 +1712,7 @@ int32_t localeWeights(const DelimitedKeyLocator* locator, const unsigned char* v
                       std::vector<unsigned char>* weights) {
   // (Text of two- or four-byte characters was changed as it was read as the locale's.)
   const auto* changes = locator->collate == &vh_locale_compare_weighted &&
-                                locator->wideLocale.width <= 1
+                                !vh_wide_locale_reads(locator->wideLocale)
                             ? static_cast<const CollationTable*>(locator->collateParameter)
                             : nullptr;
   if (text->size() < static_cast<size_t>(length) + 1) text->resize(static_cast<size_t>(length) + 1);
@@ -1809,16 +1826,22 @@ int compareCollatedValues(const DelimitedKeyLocator* locator, const DelimitedKey
   if (locator->filledLength > 0) {
     p = filledText(locator, p, &a, &firstFilled);
     q = filledText(locator, q, &b, &secondFilled);
-    // A sequence's transform weighs the filled values as the routine weighs any two.
-    if (locator->collate != &vh_compare_weight_strings)
-      return compareLocaleWeights(locator, p, a, q, b);
   }
+  thread_local std::vector<char> firstText;
+  thread_local std::vector<char> secondText;
   if (locator->wideLocale.codePage != nullptr) {
-    // Text of an EBCDIC code page: its characters as the locale's (changed as them).
-    thread_local std::vector<char> firstText;
-    thread_local std::vector<char> secondText;
+    // Text of an EBCDIC code page: its characters as the locale's (changed as them), filled
+    // first where it is compared filled, then weighed as the join weighs them.
     a = localeCharacters(locator->wideLocale, p, a, &firstText);
     b = localeCharacters(locator->wideLocale, q, b, &secondText);
+    p = reinterpret_cast<const unsigned char*>(firstText.data());
+    q = reinterpret_cast<const unsigned char*>(secondText.data());
+    if (locator->filledLength > 0) return compareLocaleWeights(locator, p, a, q, b);
+  }
+  // A sequence's transform weighs the filled values as the routine weighs any two.
+  if (locator->filledLength > 0 && locator->collate != &vh_compare_weight_strings)
+    return compareLocaleWeights(locator, p, a, q, b);
+  if (locator->wideLocale.codePage != nullptr) {
     order = vh_locale_compare(reinterpret_cast<const unsigned char*>(firstText.data()),
                               reinterpret_cast<const unsigned char*>(secondText.data()), a, b);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);

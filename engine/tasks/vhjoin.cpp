@@ -285,6 +285,15 @@ const unsigned char* asLocaleCharacters(JoinSideRun* side, const JoinKeyItem* it
   return reinterpret_cast<const unsigned char*>(to);
 }
 
+// The byte a key's value is filled with for the fill character given: in text of an EBCDIC code
+// page collated by the locale as the characters it stands for (JoinKeyItem::wideLocale), the
+// code page's byte for that character, as its side's sort fills it; else the fill itself.
+unsigned char codePageFill(const JoinKeyItem& item, unsigned char fill) {
+  return item.wideLocale.codePage != nullptr && item.wideLocale.fromLatin1 != nullptr
+             ? item.wideLocale.fromLatin1[fill]
+             : fill;
+}
+
 // A key filled to its partner's length (filledToPartner): its bytes beyond that length that weigh
 // as the fill byte (through the task's changes to the locale's order) left out, a shorter value
 // filled to it with the key's fill byte (whole fill characters of two or four bytes where its
@@ -292,7 +301,7 @@ const unsigned char* asLocaleCharacters(JoinSideRun* side, const JoinKeyItem* it
 // takes (given) and the fill byte.
 void filledValue(const JoinKeyItem& item, const unsigned char* value, int32_t length,
                  int32_t* full, int32_t* given, unsigned char* fill) {
-  *fill = item.fillByte;
+  *fill = codePageFill(item, item.fillByte);
   const uint8_t* changed = item.localeChanges != nullptr ? item.localeChanges->weights : nullptr;
   const int32_t w = item.fillWidth;
   if (w > 1) {
@@ -303,7 +312,10 @@ void filledValue(const JoinKeyItem& item, const unsigned char* value, int32_t le
   } else if (changed == nullptr) {
     while (length > *full && value[length - 1] == *fill) --length;
   } else {
-    while (length > *full && changed[value[length - 1]] == changed[*fill]) --length;
+    // (Text of an EBCDIC code page is changed as the characters its bytes stand for.)
+    const unsigned char* page = item.wideLocale.codePage;
+    const auto weight = [&](unsigned char b) { return changed[page != nullptr ? page[b] : b]; };
+    while (length > *full && weight(value[length - 1]) == weight(*fill)) --length;
   }
   *given = length;
   if (length > *full) *full = length;
@@ -317,13 +329,15 @@ void filledValue(const JoinKeyItem& item, const unsigned char* value, int32_t le
 void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
                    int32_t* length) {
   int32_t full = item->weighLength > 0 ? item->weighLength : item->length;
-  unsigned char fill = ' ';
+  // (Text of an EBCDIC code page is filled with the code page's blank: codePageFill.)
+  unsigned char fill = codePageFill(*item, ' ');
   int32_t given = std::min(*length, full);
   if (item->filledToPartner != 0) filledValue(*item, *value, *length, &full, &given, &fill);
   unsigned char* text = weighArea(side, full + 1);
   int32_t n = 0;
   // Text of two- or four-byte characters is changed as its characters (wideLocale.changes).
-  const CollationTable* changes = item->wideLocale.width > 1 ? nullptr : item->localeChanges;
+  const CollationTable* changes =
+      vh_wide_locale_reads(item->wideLocale) ? nullptr : item->localeChanges;
   const bool wide = item->fillWidth > 1;
   for (int32_t k = 0; k < full; ++k) {
     const unsigned char c = k < given ? (*value)[k]
@@ -337,7 +351,8 @@ void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned ch
   }
   text[n] = 0;
   // Characters of two or four bytes are weighed as the locale's characters they are.
-  if (item->wideLocale.width > 1) text = const_cast<unsigned char*>(asLocaleCharacters(side, item, text, &n));
+  if (vh_wide_locale_reads(item->wideLocale))
+    text = const_cast<unsigned char*>(asLocaleCharacters(side, item, text, &n));
   int64_t at = 0;
   for (int32_t part = 0; part <= n;) {
     const char* from = reinterpret_cast<const char*>(text + part);
@@ -596,7 +611,7 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
       numericText(side, &items[i], &value, &valueLength, &key.absent);
     } else if (items[i].weighed != 0 && key.absent == 0) {
       weigh(side, &items[i], &value, &valueLength);
-    } else if (items[i].wideLocale.width > 1 && key.absent == 0) {
+    } else if (vh_wide_locale_reads(items[i].wideLocale) && key.absent == 0) {
       // Collated at its own length as the locale's characters.
       value = asLocaleCharacters(side, &items[i], value, &valueLength);
     }

@@ -1553,12 +1553,14 @@ bool keptWholeFilled(const JoinKeyItem& key) {
   return key.kind == kJoinValueEvaluated && key.filledToPartner != 0;
 }
 
-// 1 when a key at a fixed place of two- or four-byte characters is weighed by the locale through
-// the task's changes to its order filled with the encoding's blanks to its longer partner's
-// length (weighWideThroughChanges): its side's sort weighs its values so filled too.
+// 1 when a key at a fixed place of two- or four-byte characters, or of an EBCDIC code page, is
+// weighed by the locale through the task's changes to its order filled with the encoding's
+// blanks to its longer partner's length (weighWideThroughChanges, and so as the code page's
+// characters): its side's sort weighs its values so filled too.
 bool filledWideAtFixedPlace(const JoinKeyItem& key) {
   return key.kind == kJoinValueFixed && key.byLocale != 0 && key.localeChanges != nullptr &&
-         key.fillWidth > 1 && key.weighLength > key.length;
+         (key.fillWidth > 1 || key.wideLocale.codePage != nullptr) &&
+         key.weighLength > key.length;
 }
 
 // 1 when a delimited key of a given length within one field, weighed through a sequence's
@@ -2354,23 +2356,27 @@ bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun
       key->compare != nullptr || key->dataType != kTypeCharacter ||
       partnerSide->keysBySource != nullptr)
     return false;
-  // Inputs delimited apart are each found by their own delimiters, in one encoding, the key
-  // the same field of each. (A key the inputs' headers place apart is sorted by each input's
-  // own field, which its side's sort does not weigh so.)
-  if (side->keysBySource != nullptr && side->inputScans == nullptr) return false;
+  // Inputs delimited apart are each found by their own delimiters, in one encoding. A key the
+  // inputs' headers place apart is each input's own delimited field, weighed so where it lies on
+  // its side's sort too (vh_setup_delimited_key_part).
   const int32_t index = static_cast<int32_t>(key - side->keys);
-  for (int32_t input = 0; side->inputScans != nullptr && input < side->inputCount; ++input) {
-    const DelimitedScanInfo* own = side->inputScans[input];
+  for (int32_t input = 0; (side->inputScans != nullptr || side->keysBySource != nullptr) &&
+                          input < side->inputCount;
+       ++input) {
+    const DelimitedScanInfo* own =
+        side->inputScans != nullptr ? side->inputScans[input] : scan;
     if (own == nullptr || own->width != scan->width ||
         std::memcmp(own->blank, scan->blank, static_cast<size_t>(scan->width)) != 0)
       return false;
     if (side->keysBySource == nullptr) continue;
     const JoinKeyItem& its =
         side->keysBySource[static_cast<int64_t>(input) * side->keyCount + index];
+    // (An input whose header lacks the key's name holds it empty, as its sort finds it.)
+    const bool lacking = its.kind == kJoinValueEvaluated && its.value != nullptr &&
+                         its.value->kind == kDescConstant;
+    if (lacking) continue;
     if (its.kind != kJoinValueDelimited || its.nullIfBlank != key->nullIfBlank ||
-        its.nullIfEmpty != key->nullIfEmpty ||
-        std::memcmp(its.delimitedPosition, key->delimitedPosition,
-                    sizeof key->delimitedPosition) != 0)
+        its.nullIfEmpty != key->nullIfEmpty)
       return false;
   }
   const int32_t width = partner->weightWidth;
@@ -2565,6 +2571,17 @@ bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key) {
   if (key.field == nullptr || key.dataType != kTypeCharacter) return true;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
   return info == nullptr || vh_holds_records_text(vhtask_current(), info->encoding);
+}
+
+// The EBCDIC code page (an encoding id) of a character key's text where it is its records' own
+// text in one, at a fixed place or delimited, as its side's sort reads it; 0 otherwise.
+int32_t recordsCodePage(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.dataType != kTypeCharacter ||
+      (key.kind != kJoinValueFixed && key.kind != kJoinValueDelimited) || key.field == nullptr ||
+      !holdsRecordsText(side, key))
+    return 0;
+  const int32_t page = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
+  return isEbcdicCodePage(page) ? page : 0;
 }
 
 // 1 when a key the task names as a field at a fixed place of records of two or four bytes a
@@ -2809,9 +2826,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // sequence takes it as that partner does.)
     // A delimited key whose sequence's table the other, at a fixed place, is weighed by is
     // weighed by it too (weighByPartnersTable): within one field or over several, with or
-    // without enclosing characters, null when blank, of inputs delimited apart. Left: a key its
-    // inputs' headers place apart, whose side's sort keys each record by a copy of its own
-    // input's field as it stands, and one null when empty only or of inputs in other encodings.
+    // without enclosing characters, null when blank, of inputs delimited apart or placed apart
+    // by their headers (its side's sort weighs each record's own input's field where it lies,
+    // that of an input whose header lacks the name empty). Left: one null when empty only or of
+    // inputs in other encodings.
     if (!weighByPartnersTable(control->left, &control->left->keys[i], control->right,
                               &control->right->keys[i], control->keyFillByte))
       weighByPartnersTable(control->right, &control->right->keys[i], control->left,
@@ -2825,8 +2843,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of two or four bytes a character of which only one is "
             "weighed by a sequence's table (a key at a fixed place against a delimited key its "
-            "side's sort compares by its bytes: placed apart by its inputs' headers, null when "
-            "empty only or of inputs in other encodings)");
+            "side's sort compares by its bytes: null when empty only or of inputs in other "
+            "encodings)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
@@ -3035,6 +3053,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         weighWideThroughChanges(side, &key);
         continue;
       }
+      // So is text of the records' EBCDIC code page changed as the characters its bytes stand
+      // for.
+      if (const int32_t page = recordsCodePage(side, key);
+          key.localeChanges != nullptr && key.byLocale != 0 && page != 0) {
+        if (key.localeChanges->width != 1) vhinterr("vhcetij_setup", 10);
+        key.wideLocale = vh_code_page_locale_form(page);
+        key.wideLocale.changes = key.localeChanges;
+        continue;
+      }
       if (key.localeChanges != nullptr) continue;
       if (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
           side->scanInfo->width > 1 && key.valueRoutine == &vh_locale_compare_weighted) {
@@ -3051,6 +3078,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       } else if (key.kind == kJoinValueFixed && key.byLocale != 0 && key.fillWidth > 1) {
         // A field without an encoding of its own in such records (encodedBlank).
         key.wideLocale = vh_wide_locale_form(key.fillWidth, key.fillCharacter);
+      } else if (const int32_t page = recordsCodePage(side, key);
+                 page != 0 && (key.byLocale != 0 || key.valueRoutine == &vh_locale_compare_lengths)) {
+        // Text of the records' EBCDIC code page: collated as the locale's characters its bytes
+        // stand for, as its side's sort collates it (its values, at a fixed place or delimited,
+        // read through the code page), not as bytes the locale reads as its own.
+        key.wideLocale = vh_code_page_locale_form(page);
       }
     }
   }

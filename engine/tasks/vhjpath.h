@@ -172,9 +172,10 @@ struct JoinKeyItem {
   int32_t encodedBlank;
   // Text of two- or four-byte characters compared by the locale as it stands (a delimited field
   // weighed or collated at its own length by vh_locale_compare_lengths, a field at a fixed place
-  // without an encoding of its own weighed): its characters are read as the locale's
-  // (vhwideloc.h) before they are weighed or collated, as its side's sort reads them. Width 0 for
-  // every other key.
+  // without an encoding of its own weighed), and so text of the records' EBCDIC code page (a
+  // form of width 1 with its code page): its characters are read as the locale's (vhwideloc.h)
+  // before they are weighed or collated, as its side's sort reads them. Width 0 for every other
+  // key.
   WideLocaleForm wideLocale;
   // A delimited key of records of two- or four-byte characters whose sequence's table its side's
   // sort leaves out (vh_wide_key_ignores_sequence): that table (wideTableWidth bytes of weights a

@@ -5305,7 +5305,12 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
     keys over two fields ("1: - 2:", "1:1 - 2:2", a ',' between their texts) compare at their
     own lengths, their separator among their characters, against each other, against a key of
     a given length or to its field's end of a side separated by ';', and filled to a key at a
-    fixed place (they all stopped before the run)."""
+    fixed place (they all stopped before the run). Records of an EBCDIC code page (CP37USA)
+    under the locale pair so too, collated as the characters their bytes stand for on the sides'
+    sorts and in the pairing alike, a shorter key filled with the code page's blank (the pairing
+    weighed their bytes as the locale's own characters: "ab" paired with no "ab", "a" with "b"
+    and "B"; a key to its field's end filled to a key at a fixed place stopped before the run),
+    of a side whose inputs' headers place the key apart too (its side's sort compared its bytes)."""
     rng = random.Random(5353)
     in_locale = {"LC_ALL": "en_US.utf8"}
     to_end, given2, given4 = "1:", "1:1 - 1:2", "1:1 - 1:4"
@@ -5378,17 +5383,28 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                "right": [(key(), "R%04d" % i) for i in range(500)]}
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
-    for encoding, codec in WIDE_ENCODINGS:
-        width = 2 if "16" in codec else 4
+    # Records of an EBCDIC code page (their "\u2c41" an "\u00c4", which it holds) are collated
+    # by the locale as the characters their bytes stand for, on the sides' sorts and in the
+    # pairing alike.
+    ebcdic = {side: [(k.replace("\u2c41", "\u00c4"), p) for k, p in rows]
+              for side, rows in records.items()}
+    for encoding, codec in WIDE_ENCODINGS + (("CP37USA", "cp037"),):
+        width = 1 if codec == "cp037" else 2 if "16" in codec else 4
         form = " STREAM LF"
         coded = f" ENCODING {encoding}"
+        own = ebcdic if codec == "cp037" else records
         for left_key, right_key, equal, sequence in cases:
+            # (A sequence's table weighs an EBCDIC text's bytes otherwise; keys at fixed places
+            # of different lengths through the task's changes stop before the run, their side's
+            # sort not weighing the shorter filled as the pairing does.)
+            if codec == "cp037" and ("LOCALE" not in sequence or "NULLCHAR" in sequence):
+                continue
             layouts = {"left": left_key, "right": right_key}
             sides, fields, forms = {}, [], {}
             comma = span in layouts.values() or span_end in layouts.values()
             for side, layout in layouts.items():
                 s = side[0]
-                keyed = [(k[:1] + "," + k[1:] if comma else k, p) for k, p in records[side]]
+                keyed = [(k[:1] + "," + k[1:] if comma else k, p) for k, p in own[side]]
                 if isinstance(layout, int):
                     sides[side] = [(k[:layout].ljust(layout), p) for k, p in keyed]
                     lines = [k + p for k, p in sides[side]]
@@ -5396,7 +5412,7 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                                   f"{s}p {layout * width + 1} CHARACTER {5 * width}")
                     forms[side] = form + coded
                 elif layout == headed:
-                    sides[side] = records[side]
+                    sides[side] = own[side]
                     with open(os.path.join(work, side + "2.w"), "wb") as f:
                         f.write("".join([f"{s}p,{s}k\n"] + [f"{p},{k}\n" for k, p in
                                                             sides[side][1::2]]).encode(codec))
@@ -5405,7 +5421,7 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                                    f"\n/INFILE {side}2.w{form} FIELDSEPARATOR ',' HEADER {s}2"
                                    f"{coded} LAYOUT {s}n2")
                 elif layout == nullable:
-                    sides[side] = records[side]
+                    sides[side] = own[side]
                     lines = [k + "," + p for k, p in sides[side]]
                     forms[side] = (form + " FIELDSEPARATOR ','" + coded +
                                    f"\n/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER "
@@ -5426,7 +5442,7 @@ def wide_delimited_keys_under_the_locale_pair_as_their_sides_sort(work):
                     fields.append(f"{s}k {layout}, {s}p 3:")
                     forms[side] = form + " FIELDSEPARATOR ','" + coded
                 else:
-                    sides[side] = records[side]
+                    sides[side] = own[side]
                     lines = [k + "," + p for k, p in sides[side]]
                     fields.append(f"{s}k {layout}, {s}p 2:")
                     forms[side] = form + " FIELDSEPARATOR ','" + coded
@@ -5506,7 +5522,10 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
     pairs and both sides' unpaired records are python3's, whichever method runs the join. So
     are those of such a key that the inputs' headers place apart (the first field of one, the
     second of the other): its side's sort collated it by its characters' codes, not by the
-    locale, and the join lost pairs."""
+    locale, and the join lost pairs. Records of an EBCDIC code page (CP37USA) pair so too, read
+    as the characters their bytes stand for and filled with the code page's blank (the join
+    weighed their bytes as the locale's own and paired nothing, and a key to its field's end
+    filled to the fixed key's length stopped before the run)."""
     rng = random.Random(5359)
 
     def key():
@@ -5521,10 +5540,18 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
         paired.update(partners)
         rows += [p + rp for rp in partners] or [p]
     rows = sorted(rows + [rp for _, rp in records["r"] if rp not in paired])
-    for encoding, codec in WIDE_ENCODINGS:
+
+    def held(k, codec):
+        """A key as records of the codec hold it: an EBCDIC code page an "\u00c4" for each
+        "\u2c41" (the same text to the locale's weights, read as the characters the code page's
+        bytes stand for)."""
+        return k.replace("\u2c41", "\u00c4") if codec == "cp037" else k
+    encodings = WIDE_ENCODINGS + (("CP37USA", "cp037"),)
+    for encoding, codec in encodings:
         for name, separator in inputs.items():
             with open(os.path.join(work, name + ".w"), "wb") as f:
-                f.write("".join(f"{k}{separator}{p}\n" for k, p in records[name]).encode(codec))
+                f.write("".join(f"{held(k, codec)}{separator}{p}\n"
+                                for k, p in records[name]).encode(codec))
         coded = f"ENCODING {encoding}"
         task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n"
                 f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' {coded}\n"
@@ -5558,12 +5585,12 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
             rows += [p + rp for rp in partners] or [p + " " * 5]
         rows = sorted(rows + [rp for _, rp in right if rp not in paired])
         locale.setlocale(locale.LC_COLLATE, "C")
-        for encoding, codec in WIDE_ENCODINGS:
-            width = 2 if "16" in codec else 4
+        for encoding, codec in encodings:
+            width = 1 if codec == "cp037" else 2 if "16" in codec else 4
             for name, separator in inputs.items():
                 with open(os.path.join(work, name + ".w"), "wb") as f:
-                    f.write("".join((f"{k}{separator}{p}\n" if name != "r" else
-                                     f"{k[:size].ljust(size)}{p}\n")
+                    f.write("".join((f"{held(k, codec)}{separator}{p}\n" if name != "r" else
+                                     f"{held(k, codec)[:size].ljust(size)}{p}\n")
                                     for k, p in records[name]).encode(codec))
             coded = f"ENCODING {encoding}"
             task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
@@ -5580,11 +5607,11 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
                                f"filled to {size} by {sequence} {encoding} {method}", task,
                                method, codec, rows)
             with open(os.path.join(work, "l1.w"), "wb") as f:
-                f.write("".join(["lk,lp\n"] + [f"{k},{p}\n" for k, p in records["l1"]])
-                        .encode(codec))
+                f.write("".join(["lk,lp\n"] + [f"{held(k, codec)},{p}\n"
+                                                for k, p in records["l1"]]).encode(codec))
             with open(os.path.join(work, "l2.w"), "wb") as f:
-                f.write("".join(["lp,lk\n"] + [f"{p},{k}\n" for k, p in records["l2"]])
-                        .encode(codec))
+                f.write("".join(["lp,lk\n"] + [f"{p},{held(k, codec)}\n"
+                                                for k, p in records["l2"]]).encode(codec))
             headers = ("/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
                        "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
                        f"/INFILE l1.w STREAM LF FIELDSEPARATOR ',' HEADER h1 {coded} LAYOUT n1\n"
@@ -5842,7 +5869,10 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
     with "ab" and a tab; "abxy" with nothing), under /PADKEY 'x' with the character each of whose
     bytes is an x, which no key holds ("ab" pairs with no key at a fixed place, not with "ab "
     nor "abx"; "abx" with "ABX"): without it its side's sort ordered it by its bytes and the run
-    stopped. The pairs are python3's."""
+    stopped. So is a delimited key of a side of two inputs whose headers name it first and
+    second, on its side's sort in each input's records too (it stopped before the run, and
+    sorted by its bytes lost the pairs of "abc" with "ABC"), the records of an input whose header
+    lacks it holding it empty (pairing with blanks). The pairs are python3's."""
     rng = random.Random(5369)
     fixture = ("abc", "ABC", "xyz", "ab", "AB ", "ab\t", "abxy", "", " ", "a b", "A")
 
@@ -5860,6 +5890,10 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
     # layout: empty or of blanks and tabs only, it pairs with nothing), or of a side of two
     # inputs separated by ',' and by ';' (each record found by its own input's delimiters).
     NULLS, APART = NULL_WHEN_BLANK, "1: of inputs delimited apart"
+    # The delimited key of a side of two inputs whose headers name it first and second.
+    HEADERS = "1: placed apart by its inputs' headers"
+    # So, the second's header lacking the key: its records hold it empty.
+    LACKING = "1: of inputs one of whose headers lacks it"
     # (case, left key's sequence, right key's, the delimited side's layout (None: both at a
     # fixed place), the delimited side, how python3 compares the keys[, the key fill])
     cases = [
@@ -5903,6 +5937,14 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
         ("FOLDED against a key of inputs delimited apart taking it", " sa", "", APART, "right",
          folded),
         ("a key of inputs delimited apart naming FOLDED", "", " sa", APART, "left", folded),
+        ("FOLDED against a key its inputs' headers place apart", " sa", "", HEADERS, "right",
+         folded),
+        ("EBCDIC against a key its inputs' headers place apart", "", " sb", HEADERS, "left",
+         str),
+        ("FOLDED against a key its inputs' headers place apart under /PADKEY", " sa", "",
+         HEADERS, "right", folded, "x"),
+        ("FOLDED against a key one of its inputs' headers lacks", "", " sa", LACKING, "left",
+         folded),
     ]
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
@@ -5915,7 +5957,7 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
         3."""
         if layout == NULLS and k.strip(" \t") == "":
             return None
-        whole = layout in ("1:", SPAN, ENCLOSED, NULLS, APART)
+        whole = layout in ("1:", SPAN, ENCLOSED, NULLS, APART, HEADERS, LACKING)
         k = k[:3].ljust(3) if layout == 3 else k if whole else k[:3]
         return k.ljust(5, " " if fill == " " else "\0")
 
@@ -5954,6 +5996,14 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                         f.write("".join(t.replace(",", ";") + "\n"
                                         for t in lines[1::2]).encode(codec))
                     lines = lines[::2]
+                if side == delimited and layout in (HEADERS, LACKING):
+                    # Every other record in a second input whose header names the key second
+                    # (or names another field there).
+                    named = f"{s}k" if layout == HEADERS else f"{s}z"
+                    with open(os.path.join(work, side + "2.w"), "wb") as f:
+                        f.write("".join([f"{s}p,{named}\n"] + [f"{p},{k}\n" for k, p in
+                                        records[side][1::2]]).encode(codec))
+                    lines = [f"{s}k,{s}p"] + lines[::2]
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(t + "\n" for t in lines).encode(codec))
                 inputs[side] = f"/INFILE {side}.w STREAM LF {coded}\n"
@@ -5961,6 +6011,11 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                     enclosed = " ENCLOSEDBY '\"'" if layout in (ENCLOSED, ENCLOSED_PIECE) else ""
                     inputs[side] = (f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ','{enclosed} "
                                     f"{coded}\n")
+                    if layout in (HEADERS, LACKING):
+                        inputs[side] = "".join(
+                            f"/INFILE {side}{n}.w STREAM LF FIELDSEPARATOR ',' HEADER {s}{n or 1} "
+                            f"{coded} LAYOUT {s}n{n or 1}\n" for n in ("", 2))
+                        continue
                     if layout == NULLS:
                         inputs[side] += (f"/DELIMITEDRECORDLAYOUT {s}r "
                                          f"{{ {s}k CHARACTER NULLIFEMPTY, {s}p }}\n")
@@ -5975,13 +6030,18 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                     fields.append(f"{s}k 1 CHARACTER {3 * width}{sequences[side]}, "
                                   f"{s}p {3 * width + 1} CHARACTER {4 * width}")
             padkey = f"/PADKEY '{fill}'\n" if fill != " " else ""
+            if layout in (HEADERS, LACKING):
+                padkey += "".join(f"/HEADER {delimited[0]}{n} 1 RECORDS NAMESRECORD 1 LAYOUT "
+                                  f"{delimited[0]}n{n}\n" for n in (1, 2))
             task = (padkey + "/COLLATINGSEQUENCE sa ASCII FOLDED\n/COLLATINGSEQUENCE sb EBCDIC\n"
                     f"{inputs['left']}/JOINKEYS lk\n{inputs['right']}/JOINKEYS rk\n"
                     f"/FIELDS {', '.join(fields)}\n"
                     f"/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                     "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
             layouts = {side: layout if side == delimited else 3 for side in ("left", "right")}
-            weighed = {side: [(value(k, layouts[side], fill), p) for k, p in records[side]]
+            weighed = {side: [(value(k if layout != LACKING or side != delimited or i % 2 == 0
+                                     else "", layouts[side], fill), p)
+                              for i, (k, p) in enumerate(records[side])]
                        for side in ("left", "right")}
             expected = sorted(
                 lp + rp for lk, lp in weighed["left"] for rk, rp in weighed["right"]
