@@ -1139,7 +1139,9 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.nullIndicatorOffset = item.nullOffset + header->entryKeyLength;
       ++keys->nullablePartCount;
     } else if (item.nullKind != 0 && item.nullKind != 2) {
-      vh_raise_not_built("not built: keys whose null state is kept in the key");
+      // The key set-up marks a part null by an indicator in the record or by a null state per
+      // record; no task makes another kind.
+      vhinterr("VHGRECI", 2);
     }
     if (inRecord) {
       part.kind = item.compareCode == kCmpVariableBytes ? kKeyBytesToEnd : kKeyRoutineToEnd;

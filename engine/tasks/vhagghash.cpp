@@ -1416,6 +1416,22 @@ int compareWhole(const AggregationPathState* h, const KeyPartDescriptor& part,
   return vh_hierarchy_whole_text_compare(part.form, xWeights.data(), m, yWeights.data(), n);
 }
 
+// The value of a part running to the record's end in a stored record r, and its length: the
+// text of the element standing for it where its slot in forms holds one, else the record's own.
+const unsigned char* valueToEnd(const AggregationPathState* h, const KeyPartDescriptor& part,
+                                const unsigned char* forms, const unsigned char* r,
+                                int32_t* length) {
+  if (part.elementSlot != 0) {
+    const DelimitedValue v = slotOf(formIn(h, part, forms));
+    if (v.element != nullptr) {
+      *length = v.length;
+      return v.element;
+    }
+  }
+  *length = std::max(0, vh_stored_length(h->run, r) - part.offset);
+  return r + part.offset;
+}
+
 // Whether the part's value in data (a delimited one where forms' slot places it) is null: a
 // part null when empty holding blanks and tabs only (of its encoding), or nothing; a part null
 // by the byte in front of it where that byte is 0.
@@ -1427,6 +1443,9 @@ bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
   const unsigned char* at = data + part.offset;
   int32_t length = part.length;
   if (part.delimited != 0) at = delimitedText(formIn(h, part, forms), data, &length);
+  // Text running to the record's end: the element standing for it, or the record's own to its
+  // end (none when the record ends before it).
+  if (part.toEnd != 0) at = valueToEnd(h, part, forms, data, &length);
   if (part.nullWidth > 1 || part.nullBlank[0] != ' ') {
     // Characters of the field's encoding, each its blank or its tab.
     const auto w = static_cast<size_t>(part.nullWidth);
@@ -1444,31 +1463,18 @@ bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
 
 // Writes a null of a part at a fixed place into a record's data, as the summary writes a null
 // field: a bit field's bits as zeros, any other's bytes as blanks of its encoding.
-void writeNull(const KeyPartDescriptor& part, unsigned char* data) {
+// Text running to the record's end keeps its length, its bytes blanks.
+void writeNull(const AggregationPathState* h, const KeyPartDescriptor& part, unsigned char* data) {
   if (part.form != nullptr && part.form->kind == kHierarchyFormBits) {
     bitfield_clear(data + part.offset, part.form->bitOffset + 1, part.form->bitCount);
     return;
   }
-  for (int32_t i = 0; i < part.length; i += part.nullWidth) {
+  const int32_t length =
+      part.toEnd != 0 ? std::max(0, vh_stored_length(h->run, data) - part.offset) : part.length;
+  for (int32_t i = 0; i < length; i += part.nullWidth) {
     std::memcpy(data + part.offset + i, part.nullBlank,
-                static_cast<size_t>(std::min(part.nullWidth, part.length - i)));
+                static_cast<size_t>(std::min(part.nullWidth, length - i)));
   }
-}
-
-// The value of a part running to the record's end in a stored record r, and its length: the
-// text of the element standing for it where its slot in forms holds one, else the record's own.
-const unsigned char* valueToEnd(const AggregationPathState* h, const KeyPartDescriptor& part,
-                                const unsigned char* forms, const unsigned char* r,
-                                int32_t* length) {
-  if (part.elementSlot != 0) {
-    const DelimitedValue v = slotOf(formIn(h, part, forms));
-    if (v.element != nullptr) {
-      *length = v.length;
-      return v.element;
-    }
-  }
-  *length = std::max(0, vh_stored_length(h->run, r) - part.offset);
-  return r + part.offset;
 }
 
 // Compares one part of two records: a null value before every value and equal to a null; a
@@ -2049,7 +2055,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       // as zeros.
       if (own.delimited == 0 && own.nullAt < 0 &&
           nullValueIn(h, own, h->recordForms.data(), r, false))
-        writeNull(own, expanded);
+        writeNull(h, own, expanded);
       if (d < 0) continue;
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
@@ -3523,6 +3529,13 @@ void setDelimitedNull(const TaskDefinition* task, const PositionPart& at, int32_
   setNullBlanks(task, at, part, true);
 }
 
+// Makes a hierarchy dimension running to the record's end null when empty: blanks and tabs of
+// its encoding, or nothing, a null written as blanks of its length.
+void setToEndNull(const TaskDefinition* task, const PositionPart& at, KeyPartDescriptor* part) {
+  part->nullIfEmpty = 1;
+  setNullBlanks(task, at, part);
+}
+
 }  // namespace
 
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
@@ -3730,9 +3743,9 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
             : vh_field_text_encoding_settled(task, at->positional.encoding,
                                              at->positional.formatSettings);
     const UnicodeBlank toEndUnicode = unicodeBlankOf(toEndEncoding);
-    // As the hierarchy dimension such a text may be null by the byte in front of it (a null
-    // matches no leaf), or be nullable by the task's setting that the task's /NULLIF classes do
-    // not take (never null).
+    // As the hierarchy dimension such a text may be null by the byte in front of it or when
+    // empty (blanks and tabs of its encoding, or nothing; a null matches no leaf), or be
+    // nullable by the task's setting that the task's /NULLIF classes do not take (never null).
     const int32_t toEndNull =
         hierarchy != nullptr && dimensionOfPart[i] >= 0 && f != nullptr &&
                 f->layout.nullIndication > 1
@@ -3741,10 +3754,12 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     const bool toEndNullByte = toEndNull == kNullBytePrefixField && at != nullptr &&
                                at->subKind == kPositionalPart &&
                                at->positional.startPosition >= 2;
+    const bool toEndNullIfEmpty = toEndNull == kNullIfEmptyField;
     const bool toEndText = hierarchy != nullptr && at != nullptr &&
                            at->subKind == kPositionalPart && at->positional.length <= 0 &&
                            at->positional.startPosition >= 1 &&
-                           (f->layout.nullIndication <= 1 || toEndNull == 0 || toEndNullByte) &&
+                           (f->layout.nullIndication <= 1 || toEndNull == 0 || toEndNullByte ||
+                            toEndNullIfEmpty) &&
                            at->positional.dataType == kCharacterType &&
                            vh_field_shares_summed_bytes(task, f) == 0;
     if (toEndText && at->positional.collatingSequence == nullptr &&
@@ -3760,6 +3775,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
       part.nullByte = toEndNullByte ? 1 : 0;
+      if (toEndNullIfEmpty) setToEndNull(task, *at, &part);
       if (toEndEncoding != kEncodingDefaultAscii) {
         part.converted = 1;
         part.textEncoding = toEndEncoding;
@@ -3785,6 +3801,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
       part.nullByte = toEndNullByte ? 1 : 0;
+      if (toEndNullIfEmpty) setToEndNull(task, *at, &part);
       part.form = toEndCollated;
       descriptors.push_back(part);
       continue;
@@ -3800,6 +3817,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.toEnd = 1;
       part.elementSlot = 1;
       part.nullByte = toEndNullByte ? 1 : 0;
+      if (toEndNullIfEmpty) setToEndNull(task, *at, &part);
       part.routine = toEndCollated;
       descriptors.push_back(part);
       continue;

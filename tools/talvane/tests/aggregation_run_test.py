@@ -1767,6 +1767,91 @@ def nullable_hierarchy_dimension_to_the_record_end(work):
         check_groups(case, got, expected, out)
 
 
+def blank_text_to_the_record_end(work):
+    """Text running to the record's end null when empty (NULLIFEMPTY: nothing, or blanks and
+    tabs of the records' encoding only) in a ROLLUP with labels '**', in a table that holds its
+    groups and in one that spills, against a GROUP BY, in lines of one byte a character, of
+    UTF-16LE and of the code page CP37USA (made and read with python3's codecs): as the
+    hierarchy dimension a city matches its leaf whatever blanks follow it and is expanded to its
+    region and country, a null matches no leaf and is folded with the other orphans through the
+    orphan element; beside a hierarchy dimension and as a dimension without hierarchies every
+    null is one group, values equal but for the blanks behind them one group ("a\t" not among
+    them)."""
+    rng = random.Random(5521)
+    nulls = ["", " ", "\t", " \t", "\t  "]
+    cities = [c + " " * n for c in sorted(REGION) for n in range(3)] + \
+        ["ZZ", "c1", "C1x", " C1", "C1\t"] + nulls * 3
+    texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "a\t", "bb", "bb  ", " x"] * 200 + \
+        nulls * 400
+    dims = ["C1", "C3", "C4", "ZZ"]
+    elements = set(REGION) | set(REGION.values()) | set(COUNTRY.values()) | {LABEL}
+
+    def leaf(city):
+        return city.rstrip(" ") if city.rstrip(" ") in REGION else "?"
+
+    def text_key(t):
+        return None if not t.strip(" \t") else t.rstrip(" ")
+
+    def shown_text(t):
+        return LABEL if t == LABEL else text_key(t)
+
+    def shown_city(c):
+        return c.rstrip(" ") if c.rstrip(" ") in elements else "?"
+    # (what, the records' (amount, first, second) rows, the fields given the width of a
+    # character, the dimensions and their options, the expansions, the reference's key of a row's
+    # first and second values, the output's of a line's characters after the amount, the
+    # encodings it runs in; first the text to the record's end)
+    hierarchy = [(rng.randrange(100), "%04d" % rng.randrange(3000), rng.choice(cities))
+                 for _ in range(60000)]
+    beside = [(rng.randrange(100), rng.choice(dims), rng.choice(texts)) for _ in range(60000)]
+    cases = (("as the hierarchy dimension", hierarchy,
+              lambda w: f"/RECORDLAYOUT r {{ amt EN {7 * w}, b CHARACTER {4 * w}, "
+                        "a CHARACTER NULLIFEMPTY }\n" + GEO,
+              "a HIERARCHY GEO OMIT ROOT, b", "a", "b", "ORPHANVALUES GEO INCLUDE NOWARN",
+              {0: lambda v: geo_levels(v, "OMIT ROOT") if v != "?" else ["?"]},
+              lambda first, second: (leaf(second), first),
+              lambda rest: (shown_city(rest[4:]), rest[:4].rstrip(" ")),
+              ("ascii", "utf-16-le", "cp037")),
+             ("beside a hierarchy dimension", beside,
+              lambda w: f"/RECORDLAYOUT r {{ amt EN {7 * w}, a CHARACTER {2 * w}, "
+                        "t CHARACTER NULLIFEMPTY }\n" + GEO,
+              "a HIERARCHY GEO OMIT ROOT, t", "a", "t", "ORPHANVALUES GEO INCLUDE NOWARN",
+              {0: lambda v: geo_levels(v, "OMIT ROOT")},
+              lambda first, second: (first, text_key(second)),
+              lambda rest: (rest[:2], shown_text(rest[2:])), ("ascii", "utf-16-le")),
+             ("without hierarchies", beside,
+              lambda w: f"/RECORDLAYOUT r {{ amt EN {7 * w}, a CHARACTER {2 * w}, "
+                        "t CHARACTER NULLIFEMPTY }\n",
+              "a, t", "a", "t", "", {}, lambda first, second: (first, text_key(second)),
+              lambda rest: (rest[:2], shown_text(rest[2:])), ("ascii", "utf-16-le")))
+    names = {"ascii": "", "utf-16-le": " ENCODING UTF-16LE", "cp037": " ENCODING CP37USA"}
+    for (what, rows, fields, dimensions, first, second, options, expansions, keyed, shown,
+         codecs) in cases:
+        if MODE and expansions:
+            continue  # a path expanding hierarchies is folded in its table on every road
+        expected = expanded_reference([(keyed(x, y), amt) for amt, x, y in rows], expansions,
+                                      [{0, 1}, {0}, set()])
+        for codec in codecs:
+            w = len(" ".encode(codec))
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write("".join(f"{amt:07d}{x}{y}\n" for amt, x, y in rows).encode(codec))
+            for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                case = f"text to the record's end null when empty {what}, {codec}, {held}"
+                status, ids, out = run(work, f"/INFILE in.txt STREAM LF{names[codec]}\n" +
+                                       fields(w) + memory +
+                                       f"/DIMENSIONSET S ROLLUP ({dimensions}) ALLVALUELABELS "
+                                       f"{first} '{LABEL}' {second} '{LABEL}' {options}\n"
+                                       "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                       f"/OUTFILE out.txt OVERWRITE STREAM LF{names[codec]}\n")
+                if status != 0 or ids:
+                    fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    lines = f.read().decode(codec).split("\n")[:-1]
+                got = collections.Counter(shown(line[7:]) + (int(line[:7]),) for line in lines)
+                check_groups(case, got, expected, out)
+
+
 def text_to_the_record_end_over_the_total(work):
     """Text running to the record's end that holds the summed field (TOTAL amt inside it) beside
     a hierarchy dimension in a ROLLUP with labels '**', in a table that holds its groups and in
@@ -5900,6 +5985,7 @@ def main():
               nullable_dimensions_sharing_a_summed_field, derived_beside_hierarchy_dimensions,
               hierarchy_beside_a_field_to_the_record_end, nullable_text_to_the_record_end,
               nullable_hierarchy_dimension_to_the_record_end,
+              blank_text_to_the_record_end,
               text_to_the_record_end_over_the_total,
               paths_over_a_pipe,
               short_lines_over_a_pipe,
