@@ -1858,40 +1858,50 @@ def text_to_the_record_end_over_the_total(work):
     one that spills, against a GROUP BY over the text as read: values equal but for the blanks
     behind them are one group, written with the group's total over its first bytes and the rest
     of its first record's text; where the text is dropped its label replaces it, total and all,
-    as in a path without hierarchies."""
+    as in a path without hierarchies. So for such text collated by a sequence that folds case
+    (its table weighing each byte, the blanks a shorter value lacks too): "a" and "A " are one
+    group."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5497)
     cities = sorted(REGION) + ["ZZ"]
-    tails = ["", "a", "a ", "a  ", "bb", "bb  ", " x"] + ["%d" % n for n in range(30)]
+    tails = ["", "a", "a ", "a  ", "A", "A ", "bb", "bb  ", "Bb", " x", " X"] + \
+        ["%d" % n for n in range(30)]
     rows = [(rng.choice(cities), rng.randrange(1, 100), rng.choice(tails)) for _ in range(60000)]
     with open(os.path.join(work, "in.txt"), "w") as f:
         f.write("".join(f"{a}{amt:07d}{tail}\n" for a, amt, tail in rows))
-    totals = collections.Counter()
-    for kept in ({0, 1}, {0}, set()):
-        for a, amt, tail in rows:
-            for element in geo_levels(a, "OMIT ROOT") if 0 in kept else [LABEL]:
-                totals[(element, (amt, tail.rstrip(" ")) if 1 in kept else LABEL)] += amt
-    # A group of the text shows its total and the rest of its text; a dropped text its label.
-    expected = collections.Counter(
-        (a, (t[1], total) if t != LABEL else LABEL) for (a, t), total in totals.items())
-    for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-        case = f"text to the record's end over the total beside a hierarchy dimension, {held}"
-        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, "
-                               "amt 3 EN 7, t 3 CHARACTER\n" + GEO + memory +
-                               "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
-                               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
-                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
-                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                               "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-        if status != 0 or ids:
-            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
-            continue
-        with open(os.path.join(work, "out.txt")) as f:
-            got = collections.Counter(
-                (line[0:2], LABEL if line[2:] == LABEL else
-                 (line[9:].rstrip(" "), int(line[2:9]))) for line in f.read().splitlines())
-        check_groups(case, got, expected, out)
+    # (what, a prelude, the text's attribute, the text's comparison key)
+    for what, prelude, attribute, fold in (
+            ("", "", "", lambda t: t.rstrip(" ")),
+            (", collated by a sequence that folds case", "/COLLATINGSEQUENCE f ASCII FOLDED\n",
+             " f", lambda t: t.upper().rstrip(" "))):
+        totals = collections.Counter()
+        for kept in ({0, 1}, {0}, set()):
+            for a, amt, tail in rows:
+                for element in geo_levels(a, "OMIT ROOT") if 0 in kept else [LABEL]:
+                    totals[(element, (amt, fold(tail)) if 1 in kept else LABEL)] += amt
+        # A group of the text shows its total and the rest of its text; a dropped text its label.
+        expected = collections.Counter(
+            (a, (t[1], total) if t != LABEL else LABEL) for (a, t), total in totals.items())
+        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            case = (f"text to the record's end over the total beside a hierarchy dimension{what}, "
+                    f"{held}")
+            status, ids, out = run(work, "/INFILE in.txt STREAM LF\n" + prelude +
+                                   "/FIELDS a 1 CHARACTER 2, "
+                                   f"amt 3 EN 7, t 3 CHARACTER{attribute}\n" + GEO + memory +
+                                   "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
+                                   f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
+                                   "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = collections.Counter(
+                    (line[0:2], LABEL if line[2:] == LABEL else
+                     (fold(line[9:]), int(line[2:9]))) for line in f.read().splitlines())
+            check_groups(case, got, expected, out)
 
 
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
