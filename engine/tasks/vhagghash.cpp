@@ -3206,11 +3206,14 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
                                               vh_aggregation_key_field(h->path, p),
                                               own->dataOffset, &part.keyOffset, &part.keyLength,
                                               &part.keySection);
-    if (part.keyOrder == nullptr)
-      vh_raise_not_built("not built: hierarchy paths beside a field that the run's keys "
-                         "compare otherwise than by a copy, a located value or a routine over "
-                         "the value's own bytes (a derived value kept as weights filled with "
-                         "the pad byte's, or handed to a caller's routine filled)");
+    // The run's keys are the path's dimensions, each a part of its own or joined with its
+    // neighbours as copies or bytes where they lie: a value the task derives is copied into the
+    // key area, kept in the variable section (as it stands, as weights, filled with the pad
+    // byte or its weights) or located where the record holds it, and text running to the
+    // record's end is compared where it lies or as a copy; vh_aggregation_copied_key reads each.
+    // Only a join side's keys hand a value to a caller's routine filled to a partner's length or
+    // weigh it filled so: no aggregate task comes here.
+    if (part.keyOrder == nullptr) vhinterr("VHAGGHASH", 15);
     if (part.keySection == 3 &&
         part.keyOrder->keys->parts[0].routine == &vh_compare_caller_sequence) {
       // A caller's routine over text to the record's end, which it reads without the values'
