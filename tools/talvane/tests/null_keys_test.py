@@ -195,8 +195,8 @@ TO_END_VALUES = ["", " ", "\t", " \t ", "   ", "a", "a ", "a  ", "a\t", "ab", "b
 
 def blank_nulls_to_the_record_end(work):
     """A key running to the record's end, null when blank (empty, or spaces and tabs only: the
-    records' own), sorted both ways, after and before a one-byte key null when blank, and
-    summarised: lines of one byte a character, of UTF-16LE and of the code page CP37USA (made
+    records' own), sorted both ways, as a derived copy, after and before a one-byte key null
+    when blank, and summarised: lines of one byte a character, of UTF-16LE and of the code page CP37USA (made
     with python3's codecs), and fixed records. Nulls come first ascending and last descending
     in input order; values compare by their bytes, a shorter one filled with the key pad byte
     (an ASCII blank, also beside EBCDIC text) or in UTF-16 with the records' blank (so in ASCII
@@ -235,6 +235,7 @@ def blank_nulls_to_the_record_end(work):
             return (False, b"") if row[1] == " " else (True, row[1].encode(codec))
         cases = (("ascending", "/KEYS k\n", k_key, False),
                  ("descending", "/KEYS k DESCENDING\n", k_key, True),
+                 ("a derived copy", "/DERIVEDFIELD y k\n/KEYS y\n", k_key, False),
                  ("before a key null when blank", "/KEYS k, s\n",
                   lambda r: (k_key(r), s_key(r)), False),
                  ("after a key null when blank", "/KEYS s, k\n",
